@@ -1,0 +1,53 @@
+# Zantorel developer entry points.
+#   make run    install what is missing, build, start the program
+#   make test   install what is missing, build with AddressSanitizer and UBSan, run every test
+#   make bench  build optimised and run the benchmarks against peer tools
+#   make fuzz   build the libFuzzer targets with clang and run each for FUZZ_SECONDS
+
+JOBS        ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+RELEASE_DIR := build/release
+TEST_DIR    := build/asan
+FUZZ_DIR    := build/fuzz
+SAMPLE_PDF  ?= $(firstword $(wildcard /usr/share/doc/texlive-doc/latex/*/*.pdf) /usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf)
+
+export CCACHE_DIR ?= $(HOME)/.cache/zantorel-ccache
+
+.PHONY: deps run build test bench fuzz clean
+
+deps:
+	@scripts/install-deps
+
+$(RELEASE_DIR)/build.ninja:
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TESTS=OFF -DZT_BENCH=ON
+
+build: deps $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build
+	@echo "Running ztpdf on $(SAMPLE_PDF)"
+	$(RELEASE_DIR)/tools/ztpdf/ztpdf parse "$(SAMPLE_PDF)"
+	$(RELEASE_DIR)/tools/ztpdf/ztpdf roundtrip "$(SAMPLE_PDF)"
+
+$(TEST_DIR)/build.ninja:
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DZT_SANITIZE=ON
+
+test: deps $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@scripts/install-deps --bench
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TESTS=OFF -DZT_BENCH=ON
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	bench/run-all $(RELEASE_DIR)
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
+	  -DCMAKE_CXX_COMPILER=clang++-19 -DZT_TESTS=OFF -DZT_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	fuzz/run-all $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,29 @@
+# zt_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...])
+# Builds libs/NAME as the static library zt_NAME from src/*.cpp with include/ as its
+# public include folder, and its tests from tests/*.cpp into zt_NAME_tests.
+function(zt_library name)
+  cmake_parse_arguments(ZL "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  if(srcs)
+    add_library(zt_${name} STATIC ${srcs})
+    target_include_directories(zt_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                          PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(zt_${name} PUBLIC ${ZL_DEPS} PRIVATE ${ZL_PRIVATE_DEPS})
+  else()
+    add_library(zt_${name} INTERFACE)
+    target_include_directories(zt_${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(zt_${name} INTERFACE ${ZL_DEPS})
+  endif()
+  if(ZT_TESTS)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(tests)
+      add_executable(zt_${name}_tests ${tests})
+      target_link_libraries(zt_${name}_tests PRIVATE zt_${name} ${ZL_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+      target_include_directories(zt_${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
+      target_compile_definitions(zt_${name}_tests PRIVATE
+        ZT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+      gtest_discover_tests(zt_${name}_tests DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 600)
+    endif()
+  endif()
+endfunction()

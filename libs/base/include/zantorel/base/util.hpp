@@ -1,0 +1,32 @@
+// Small helpers every library needs: saturating arithmetic, file access.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "zantorel/base/bytes.hpp"
+
+namespace zantorel::base {
+
+constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
+}
+
+constexpr std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept {
+    if (a == 0 || b == 0) return 0;
+    return a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a * b;
+}
+
+// Reads a whole file. The error is a lower-case message naming the path.
+std::expected<ByteVec, std::string> read_file(const std::filesystem::path& path);
+
+// Writes a file through a temporary file beside it that is then moved into place,
+// so that a reader never sees a half-written file.
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, ByteView bytes);
+
+}  // namespace zantorel::base
