@@ -1,0 +1,243 @@
+#include "zantorel/cos/writer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <variant>
+
+namespace zantorel::cos {
+
+namespace {
+
+constexpr char kHexUpper[] = "0123456789ABCDEF";
+
+void put(base::ByteVec& out, std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
+void put(base::ByteVec& out, char c) { out.push_back(static_cast<std::uint8_t>(c)); }
+
+bool name_byte_needs_escape(std::uint8_t b) noexcept {
+    if (b <= 0x20 || b >= 0x7F) return true;
+    switch (b) {
+        case '#': case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}':
+            return true;
+        default: return false;
+    }
+}
+
+bool is_text_byte(std::uint8_t b) noexcept { return (b >= 0x20 && b <= 0x7E) || b == '\t' || b == '\n' || b == '\r'; }
+
+}  // namespace
+
+void write_integer(std::int64_t value, base::ByteVec& out) {
+    char buf[24];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    (void)ec;
+    out.insert(out.end(), buf, p);
+}
+
+void write_real(double value, base::ByteVec& out) {
+    if (!std::isfinite(value)) {
+        put(out, '0');
+        return;
+    }
+    if (std::trunc(value) == value && std::fabs(value) < 1e15) {
+        write_integer(static_cast<std::int64_t>(value), out);  // also turns -0.0 into 0
+        return;
+    }
+    // Shortest round-trip digits in positional notation: at most ~330 characters.
+    char buf[400];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (ec != std::errc()) {
+        put(out, '0');
+        return;
+    }
+    out.insert(out.end(), buf, p);
+}
+
+void write_name(std::string_view name_bytes, base::ByteVec& out) {
+    put(out, '/');
+    for (unsigned char b : name_bytes) {
+        if (name_byte_needs_escape(b)) {
+            put(out, '#');
+            put(out, kHexUpper[b >> 4]);
+            put(out, kHexUpper[b & 15]);
+        } else {
+            out.push_back(b);
+        }
+    }
+}
+
+void write_string(const PdfString& string, base::ByteVec& out) {
+    const std::string& bytes = string.bytes;
+    std::size_t non_text = 0;
+    for (unsigned char b : bytes) non_text += is_text_byte(b) ? 0 : 1;
+    const std::size_t length = bytes.empty() ? 1 : bytes.size();
+    if (!string.hex && non_text * 4 <= length) {
+        put(out, '(');
+        for (unsigned char b : bytes) {
+            switch (b) {
+                case '\n': put(out, "\\n"); break;
+                case '\r': put(out, "\\r"); break;
+                case '\t': put(out, "\\t"); break;
+                case '\b': put(out, "\\b"); break;
+                case '\f': put(out, "\\f"); break;
+                case '(': put(out, "\\("); break;
+                case ')': put(out, "\\)"); break;
+                case '\\': put(out, "\\\\"); break;
+                default:
+                    if (b < 0x20 || b > 0x7E) {
+                        put(out, '\\');
+                        put(out, static_cast<char>('0' + (b >> 6)));
+                        put(out, static_cast<char>('0' + ((b >> 3) & 7)));
+                        put(out, static_cast<char>('0' + (b & 7)));
+                    } else {
+                        out.push_back(b);
+                    }
+            }
+        }
+        put(out, ')');
+        return;
+    }
+    put(out, '<');
+    for (unsigned char b : bytes) {
+        put(out, kHexUpper[b >> 4]);
+        put(out, kHexUpper[b & 15]);
+    }
+    put(out, '>');
+}
+
+void write_dictionary(const Dictionary& dict, base::ByteVec& out) {
+    put(out, "<<");
+    for (const auto& [key, value] : dict) {
+        write_name(key, out);
+        put(out, ' ');
+        write_object(value, out);
+    }
+    put(out, ">>");
+}
+
+void write_object(const Object& object, base::ByteVec& out) {
+    switch (object.kind()) {
+        case ObjectKind::Null: put(out, "null"); return;
+        case ObjectKind::Boolean: put(out, *object.as_bool() ? "true" : "false"); return;
+        case ObjectKind::Integer: write_integer(std::get<std::int64_t>(object.value()), out); return;
+        case ObjectKind::Real: write_real(std::get<double>(object.value()), out); return;
+        case ObjectKind::String: write_string(*object.as_string(), out); return;
+        case ObjectKind::Name: write_name(*object.as_name(), out); return;
+        case ObjectKind::Array: {
+            put(out, '[');
+            bool first = true;
+            for (const auto& e : *object.as_array()) {
+                if (!first) put(out, ' ');
+                first = false;
+                write_object(e, out);
+            }
+            put(out, ']');
+            return;
+        }
+        case ObjectKind::Dictionary: write_dictionary(*object.as_dictionary(), out); return;
+        case ObjectKind::Stream: {
+            const Stream& s = *object.as_stream();
+            const base::ByteView data = s.raw_data();
+            Dictionary dict = s.dict;
+            dict.set("Length", Object::from_i64(static_cast<std::int64_t>(data.size())));
+            write_dictionary(dict, out);
+            put(out, "\nstream\n");
+            out.insert(out.end(), data.begin(), data.end());
+            put(out, "\nendstream");
+            return;
+        }
+        case ObjectKind::Reference: {
+            const ObjectId id = *object.as_reference();
+            write_integer(id.number, out);
+            put(out, ' ');
+            write_integer(id.generation, out);
+            put(out, " R");
+            return;
+        }
+    }
+}
+
+base::ByteVec serialize_object(const Object& object) {
+    base::ByteVec out;
+    write_object(object, out);
+    return out;
+}
+
+std::string serialize_object_text(const Object& object) {
+    base::ByteVec bytes = serialize_object(object);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+namespace {
+
+bool dict_equivalent(const Dictionary& a, const Dictionary& b) {
+    if (a.size() != b.size()) return false;
+    auto ib = b.begin();
+    for (const auto& [key, value] : a) {
+        if (key != ib->first || !equivalent_after_write(value, ib->second)) return false;
+        ++ib;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const Object& object) {
+    std::string text;
+    if (const Stream* s = object.as_stream()) {
+        Dictionary dict = s->dict;
+        dict.set("Length", Object::from_i64(static_cast<std::int64_t>(s->raw_data().size())));
+        base::ByteVec out;
+        write_dictionary(dict, out);
+        text.assign(out.begin(), out.end());
+        text += " stream (" + std::to_string(s->raw_data().size()) + " bytes)";
+    } else {
+        text = serialize_object_text(object);
+    }
+    constexpr std::size_t kMax = 2000;
+    if (text.size() > kMax) text = text.substr(0, kMax) + "...";
+    return os << text;
+}
+
+std::ostream& operator<<(std::ostream& os, const ObjectId& id) { return os << id.to_string(); }
+std::ostream& operator<<(std::ostream& os, const CosError& error) { return os << error.message(); }
+
+bool equivalent_after_write(const Object& original, const Object& reread) {
+    switch (original.kind()) {
+        case ObjectKind::Integer:
+        case ObjectKind::Real: {
+            if (reread.kind() != ObjectKind::Integer && reread.kind() != ObjectKind::Real) return false;
+            double a = *original.as_f64();
+            if (!std::isfinite(a)) a = 0.0;
+            if (original.kind() == ObjectKind::Integer)
+                return reread.kind() == ObjectKind::Integer && original.as_integer() == reread.as_integer();
+            return *reread.as_f64() == a;
+        }
+        case ObjectKind::String:
+            return reread.kind() == ObjectKind::String && original.as_string()->bytes == reread.as_string()->bytes;
+        case ObjectKind::Array: {
+            const Array* b = reread.as_array();
+            const Array& a = *original.as_array();
+            if (!b || a.size() != b->size()) return false;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (!equivalent_after_write(a[i], (*b)[i])) return false;
+            return true;
+        }
+        case ObjectKind::Dictionary:
+            return reread.kind() == ObjectKind::Dictionary && dict_equivalent(*original.as_dictionary(), *reread.as_dictionary());
+        case ObjectKind::Stream: {
+            const Stream* b = reread.as_stream();
+            if (!b) return false;
+            const Stream& a = *original.as_stream();
+            const auto ra = a.raw_data();
+            const auto rb = b->raw_data();
+            if (!std::equal(ra.begin(), ra.end(), rb.begin(), rb.end())) return false;
+            Dictionary written = a.dict;
+            written.set("Length", Object::from_i64(static_cast<std::int64_t>(ra.size())));
+            return dict_equivalent(written, b->dict);
+        }
+        default: return original == reread;
+    }
+}
+
+}  // namespace zantorel::cos

@@ -1,0 +1,126 @@
+// FlateDecode through zlib, and the zlib encoder for new streams.
+#include <zlib.h>
+
+#include <climits>
+
+#include "internal.hpp"
+
+namespace zantorel::filters {
+
+using namespace detail;
+
+namespace {
+
+constexpr std::size_t kMaxChunk = UINT_MAX;  // zlib counts in uInt
+
+struct Inflater {
+    z_stream strm{};
+    bool ready = false;
+    Inflater() { ready = inflateInit2(&strm, -MAX_WBITS) == Z_OK; }
+    ~Inflater() {
+        if (ready) inflateEnd(&strm);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+};
+
+// Inflates raw deflate data. The output grows in steps of at least 4 KiB and
+// never past limit + 1 bytes, so a hostile stream costs no more than the limit.
+DecodeResult inflate_raw(ByteView data, std::uint64_t limit) {
+    Inflater inf;
+    if (!inf.ready) return corrupt(kFlateName, "deflate decompression error", {});
+    z_stream& s = inf.strm;
+
+    // One past the limit, so that an overlong stream is seen as such.
+    const std::size_t cap = limit >= std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
+                                                                              : static_cast<std::size_t>(limit) + 1;
+    const std::size_t in_twice = data.size() > std::numeric_limits<std::size_t>::max() / 2
+                                     ? std::numeric_limits<std::size_t>::max()
+                                     : data.size() * 2;
+    ByteVec out;
+    std::size_t len = 0;
+    std::size_t in_pos = 0;
+
+    for (;;) {
+        if (len == out.size()) {
+            if (len >= cap) return limit_failure(limit);
+            std::size_t step = std::max({std::size_t{4096}, out.size(), in_twice});
+            out.resize(len + std::min(cap - len, step));
+        }
+        std::size_t in_avail = std::min(data.size() - in_pos, kMaxChunk);
+        std::size_t out_avail = std::min(out.size() - len, kMaxChunk);
+        s.next_in = const_cast<Bytef*>(data.data() + in_pos);
+        s.avail_in = static_cast<uInt>(in_avail);
+        s.next_out = out.data() + len;
+        s.avail_out = static_cast<uInt>(out_avail);
+
+        int ret = inflate(&s, Z_NO_FLUSH);
+
+        std::size_t consumed = in_avail - s.avail_in;
+        std::size_t produced = out_avail - s.avail_out;
+        in_pos += consumed;
+        len += produced;
+        if (len > limit) return limit_failure(limit);
+        if (ret == Z_STREAM_END) {
+            out.resize(len);
+            return out;
+        }
+        if (ret != Z_OK && ret != Z_BUF_ERROR) {
+            out.resize(len);
+            return corrupt(kFlateName, "deflate decompression error", std::move(out));
+        }
+        if (len < out.size() && ((consumed == 0 && produced == 0) || in_pos == data.size())) {
+            out.resize(len);
+            return corrupt(kFlateName, "unexpected end of deflate data", std::move(out));
+        }
+    }
+}
+
+bool is_zlib_header(ByteView data) {
+    if (data.size() < 2) return false;
+    unsigned cmf = data[0], flg = data[1];
+    return (cmf & 0x8F) == 8 && (cmf * 256 + flg) % 31 == 0;
+}
+
+}  // namespace
+
+DecodeResult flate_decode(ByteView data, std::uint64_t limit) {
+    if (!is_zlib_header(data)) return inflate_raw(data, limit);
+    if (data[1] & 0x20) return corrupt(kFlateName, "zlib preset dictionary is not allowed in PDF", {});
+    auto first = inflate_raw(data.subspan(2), limit);
+    if (first || !first.error().error.is_corrupt() || !first.error().partial.empty()) return first;
+    // Raw deflate data whose first two bytes merely look like a zlib header.
+    auto retry = inflate_raw(data, limit);
+    if (retry) return retry;
+    return first;
+}
+
+ByteVec flate_encode(ByteView bytes) {
+    z_stream s{};
+    if (deflateInit(&s, 6) != Z_OK) return {};
+    ByteVec out(bytes.size() / 2 + 64);
+    std::size_t in_pos = 0, len = 0;
+    for (;;) {
+        if (len == out.size()) out.resize(out.size() * 2);
+        std::size_t in_avail = std::min(bytes.size() - in_pos, kMaxChunk);
+        std::size_t out_avail = std::min(out.size() - len, kMaxChunk);
+        s.next_in = const_cast<Bytef*>(bytes.data() + in_pos);
+        s.avail_in = static_cast<uInt>(in_avail);
+        s.next_out = out.data() + len;
+        s.avail_out = static_cast<uInt>(out_avail);
+        bool last = in_pos + in_avail == bytes.size();
+        int ret = deflate(&s, last ? Z_FINISH : Z_NO_FLUSH);
+        in_pos += in_avail - s.avail_in;
+        len += out_avail - s.avail_out;
+        if (ret == Z_STREAM_END) break;
+        if (ret != Z_OK && ret != Z_BUF_ERROR) {
+            len = 0;  // cannot happen with valid arguments
+            break;
+        }
+    }
+    deflateEnd(&s);
+    out.resize(len);
+    return out;
+}
+
+}  // namespace zantorel::filters
