@@ -1,0 +1,32 @@
+// Reading one cross-reference section (a classic table or a cross-reference
+// stream) at a byte offset of a file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/cos/object.hpp"
+
+namespace zantorel::cos {
+
+// Upper bound on the entries of one table subsection.
+inline constexpr std::int64_t kMaxXrefSubsectionEntries = 10000000;
+
+struct XrefSectionResult {
+    Dictionary trailer;
+    bool is_stream = false;
+};
+
+// Reads the section at `offset` of `file` into `section` (which should be empty),
+// appending the numbers of entries it does not trust to `anomalies`. Stream data
+// is decoded with at most `decode_limit` bytes.
+CosResult<XrefSectionResult> parse_xref_section(base::ByteView file, std::uint64_t decode_limit,
+                                                std::uint64_t offset, XrefIndex& section,
+                                                std::vector<std::uint32_t>& anomalies);
+// The same for the bytes and decode limit of a document.
+CosResult<XrefSectionResult> parse_xref_section(const Document& document, std::uint64_t offset,
+                                                XrefIndex& section, std::vector<std::uint32_t>& anomalies);
+
+}  // namespace zantorel::cos

@@ -1,0 +1,510 @@
+// The full rewrite: every object the trailer reaches, renumbered breadth-first from
+// 1, optionally packed into object streams, with one cross-reference section.
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <list>
+#include <thread>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "save_internal.hpp"
+#include "zantorel/cos/parser.hpp"
+#include "zantorel/cos/save.hpp"
+#include "zantorel/cos/writer.hpp"
+
+namespace zantorel::cos {
+
+using save_detail::put;
+using save_detail::put_decimal;
+
+namespace {
+
+constexpr std::uint64_t kNoNumberLeft = 4294967295ULL;
+
+CosError too_many_objects() { return CosError::syntax("too many objects to save", 0); }
+
+// Reads the objects of a rewrite from the working copy. Objects stored in object
+// streams are parsed here from decoded streams that this reader keeps in a small
+// least-recently-used list of its own (at most kKeptStreamBytes of decoded data):
+// the breadth-first order of a rewrite jumps between object streams, and the
+// document's own cache, which drops every stream but one when it is full, would
+// decode the same streams over and over. Everything else goes through
+// Document::load_object, with the answers that call gives.
+class RewriteReader {
+public:
+    explicit RewriteReader(const Document& doc, std::uint64_t stream_budget = 33554432)
+        : doc_(doc), budget_(stream_budget) {
+        // Where each object of the index lies in an object stream, by number.
+        const XrefIndex& xref = doc.xref();
+        if (!xref.empty() && xref.rbegin()->first < 4 * xref.size() + 1024) {
+            in_stream_.assign(xref.rbegin()->first + 1, nullptr);
+            for (const auto& [n, e] : xref)
+                if (e.kind == XrefKind::InStream) in_stream_[n] = &e;
+        }
+    }
+
+    CosResult<ObjectRef> load(std::uint32_t number) {
+        if (doc_.is_object_changed(number)) return doc_.load_object(number);
+        const XrefEntry* entry = nullptr;
+        std::optional<XrefEntry> found;
+        if (number < in_stream_.size()) {
+            entry = in_stream_[number];
+        } else if (in_stream_.empty() && (found = doc_.xref_entry(number))) {
+            entry = &*found;
+        }
+        if (!entry || entry->kind != XrefKind::InStream) return doc_.load_object(number);
+        auto stream = object_stream(entry->stream);
+        if (!stream) return std::unexpected(stream.error());
+        const auto& entries = (*stream)->entries;
+        std::optional<std::uint64_t> offset;
+        if (entry->index < entries.size() && entries[entry->index].first == number) {
+            offset = entries[entry->index].second;
+        } else {
+            for (const auto& [n, off] : entries)
+                if (n == number) {
+                    offset = off;
+                    break;
+                }
+        }
+        if (!offset) return std::unexpected(CosError::missing_object(number));
+        const auto data = (*stream)->data.view();
+        Lexer lexer(data, static_cast<std::size_t>(std::min<std::uint64_t>(*offset, data.size())));
+        auto parsed = parse_object(lexer, 0);
+        if (!parsed) return std::unexpected(parsed.error());
+        return make_ref(std::move(*parsed));
+    }
+
+    // load() with every failure read as null.
+    ObjectRef get(std::uint32_t number) {
+        auto r = load(number);
+        return r ? *r : make_ref(Object::null());
+    }
+
+private:
+    CosResult<ObjectStreamRef> object_stream(std::uint32_t number) {
+        if (auto it = index_.find(number); it != index_.end()) {
+            lru_.splice(lru_.begin(), lru_, it->second);
+            return it->second->second;
+        }
+        auto loaded = doc_.load_object_stream(number);
+        if (!loaded) return std::unexpected(loaded.error());
+        const std::uint64_t size = (*loaded)->data.size() + 16 * (*loaded)->entries.size();
+        while (!lru_.empty() && held_ + size > budget_) {
+            const auto& last = lru_.back();
+            held_ -= last.second->data.size() + 16 * last.second->entries.size();
+            index_.erase(last.first);
+            lru_.pop_back();
+        }
+        lru_.emplace_front(number, *loaded);
+        index_[number] = lru_.begin();
+        held_ += size;
+        return *loaded;
+    }
+
+    const Document& doc_;
+    std::uint64_t budget_;
+    std::vector<const XrefEntry*> in_stream_;
+    std::list<std::pair<std::uint32_t, ObjectStreamRef>> lru_;
+    std::unordered_map<std::uint32_t, decltype(lru_)::iterator> index_;
+    std::uint64_t held_ = 0;
+};
+
+// The number map of a rewrite: a dense table for generation 0 and the numbers a
+// file actually uses, a hash map for everything else.
+class NumberTable {
+public:
+    explicit NumberTable(std::uint64_t dense) : dense_(static_cast<std::size_t>(dense), 0) {}
+    std::optional<std::uint32_t> find(ObjectId id) const {
+        if (id.generation == 0 && id.number < dense_.size()) {
+            const std::uint32_t v = dense_[id.number];
+            return v ? std::optional<std::uint32_t>(v) : std::nullopt;
+        }
+        auto it = others_.find(id);
+        return it == others_.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+    }
+    bool contains(ObjectId id) const { return find(id).has_value(); }
+    void emplace(ObjectId id, std::uint32_t number) {
+        if (id.generation == 0 && id.number < dense_.size())
+            dense_[id.number] = number;
+        else
+            others_.emplace(id, number);
+    }
+
+private:
+    std::vector<std::uint32_t> dense_;  // new numbers start at 1, so 0 means absent
+    RenumberMap others_;
+};
+
+template <class Lookup>
+Object renumber_with(const Object& object, const Lookup& lookup) {
+    switch (object.kind()) {
+        case ObjectKind::Reference: {
+            auto found = lookup(*object.as_reference());
+            return found ? Object::reference(*found, 0) : Object::null();
+        }
+        case ObjectKind::Array: {
+            Array copy;
+            copy.reserve(object.as_array()->size());
+            for (const Object& e : *object.as_array()) copy.push_back(renumber_with(e, lookup));
+            return Object::array(std::move(copy));
+        }
+        case ObjectKind::Dictionary:
+        case ObjectKind::Stream: {
+            // Keys of a dictionary are unique already: appended without a search.
+            Dictionary copy;
+            for (const auto& [k, v] : *object.as_dictionary()) copy.append_unchecked(k, renumber_with(v, lookup));
+            if (const Stream* s = object.as_stream())
+                return Object::stream(Stream::windowed(std::move(copy), s->data, s->start, s->end));
+            return Object::from_dictionary(std::move(copy));
+        }
+        default: return object;
+    }
+}
+
+// Appends the text of the renumbered object without making the renumbered copy
+// first: the same bytes as write_object(renumber_with(object, lookup)) for every
+// object that is not a stream.
+template <class Lookup>
+void write_renumbered(const Object& object, const Lookup& lookup, base::ByteVec& out) {
+    switch (object.kind()) {
+        case ObjectKind::Reference: {
+            if (auto found = lookup(*object.as_reference())) {
+                save_detail::put_decimal(out, *found);
+                put(out, " 0 R");
+            } else {
+                put(out, "null");
+            }
+            return;
+        }
+        case ObjectKind::Array: {
+            out.push_back('[');
+            bool first = true;
+            for (const Object& e : *object.as_array()) {
+                if (!first) out.push_back(' ');
+                first = false;
+                write_renumbered(e, lookup, out);
+            }
+            out.push_back(']');
+            return;
+        }
+        case ObjectKind::Dictionary: {
+            put(out, "<<");
+            for (const auto& [k, v] : *object.as_dictionary()) {
+                write_name(k, out);
+                out.push_back(' ');
+                write_renumbered(v, lookup, out);
+            }
+            put(out, ">>");
+            return;
+        }
+        case ObjectKind::Stream: write_object(renumber_with(object, lookup), out); return;
+        default: write_object(object, out); return;
+    }
+}
+
+struct Kept {
+    std::uint32_t number;
+    std::uint16_t generation;
+    bool is_stream;
+};
+
+// The objects waiting to be packed into the next object stream.
+struct PendingStream {
+    std::string header;
+    base::ByteVec body;
+    std::uint32_t count = 0;
+};
+
+struct Writer {
+    base::ByteVec out;
+    XrefEntryMap entries;
+    std::shared_ptr<const crypt::SecurityHandler> handler;
+    PendingStream pending;
+    std::uint64_t next_stream_number = 0;
+    // Object streams being compressed on other threads, in file order. With a
+    // limit of 0 they are compressed here, one at a time.
+    struct Compressing {
+        std::uint32_t number;
+        std::future<CosResult<Object>> stream;
+    };
+    std::deque<Compressing> compressing;
+    std::size_t max_compressing = 0;
+
+    // Writes the pending objects as one object stream and empties the pending state.
+    CosResult<void> write_object_streams() {
+        if (pending.count == 0) return {};
+        if (next_stream_number >= kNoNumberLeft) return std::unexpected(too_many_objects());
+        const auto number = static_cast<std::uint32_t>(next_stream_number);
+        Dictionary dict;
+        dict.append_unchecked("Type", Object::name("ObjStm"));
+        dict.append_unchecked("N", Object::from_i64(pending.count));
+        dict.append_unchecked("First", Object::from_i64(static_cast<std::int64_t>(pending.header.size())));
+        base::ByteVec data;
+        data.reserve(pending.header.size() + pending.body.size());
+        put(data, pending.header);
+        data.insert(data.end(), pending.body.begin(), pending.body.end());
+        pending.header.clear();
+        pending.body.clear();
+        pending.count = 0;
+        ++next_stream_number;
+        auto job = [dict = std::move(dict), data = std::move(data), h = handler, number]() -> CosResult<Object> {
+            Object stream = Object::stream(Stream::new_flate(dict, data));
+            if (!h) return stream;
+            return save_detail::encrypt_for_writing(stream, *h, number, 0);
+        };
+        if (max_compressing > 0) {
+            try {
+                compressing.push_back({number, std::async(std::launch::async, std::move(job))});
+                while (compressing.size() > max_compressing)
+                    if (auto r = write_oldest(); !r) return r;
+                return {};
+            } catch (const std::system_error&) {
+                // No thread to be had: carry on here.
+                max_compressing = 0;
+                if (auto r = finish_object_streams(); !r) return r;
+            }
+        }
+        auto stream = job();
+        if (!stream) return std::unexpected(stream.error());
+        emit(number, *stream);
+        return {};
+    }
+
+    // Writes every object stream still being compressed.
+    CosResult<void> finish_object_streams() {
+        while (!compressing.empty())
+            if (auto r = write_oldest(); !r) return r;
+        return {};
+    }
+
+private:
+    void emit(std::uint32_t number, const Object& stream) {
+        entries[number] = XrefEntry::in_file(0, out.size());
+        save_detail::put_indirect(out, number, 0, stream);
+    }
+    CosResult<void> write_oldest() {
+        Compressing c = std::move(compressing.front());
+        compressing.pop_front();
+        auto stream = c.stream.get();
+        if (!stream) return std::unexpected(stream.error());
+        emit(c.number, *stream);
+        return {};
+    }
+};
+
+// A rough count of the memory a parsed object holds, for the budget of objects
+// kept from the walk.
+std::uint64_t approx_size(const Object& object) {
+    std::uint64_t size = sizeof(Object);
+    switch (object.kind()) {
+        case ObjectKind::String: size += object.as_string()->bytes.size(); break;
+        case ObjectKind::Name: size += object.as_name()->size(); break;
+        case ObjectKind::Array:
+            for (const Object& e : *object.as_array()) size += approx_size(e);
+            break;
+        case ObjectKind::Dictionary:
+        case ObjectKind::Stream:
+            for (const auto& [k, v] : *object.as_dictionary()) size += sizeof(DictEntry) + k.size() + approx_size(v);
+            break;
+        default: break;
+    }
+    return size;
+}
+
+}  // namespace
+
+CosResult<std::uint32_t> object_number_for_index(std::uint64_t index) {
+    if (index >= kNoNumberLeft - 1) return std::unexpected(too_many_objects());
+    return static_cast<std::uint32_t>(index + 1);
+}
+
+Object renumber_object(const Object& object, const RenumberMap& numbers) {
+    return renumber_with(object, [&](ObjectId id) -> std::optional<std::uint32_t> {
+        auto it = numbers.find(id);
+        return it == numbers.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+    });
+}
+
+namespace {
+CosResult<ObjectRef> checked_for_writing(CosResult<ObjectRef> loaded, std::uint32_t number, bool expect_stream) {
+    if (!loaded) return std::unexpected(loaded.error());
+    const Object& o = **loaded;
+    if (o.is_null() || (o.kind() == ObjectKind::Stream) != expect_stream)
+        return std::unexpected(CosError::syntax(
+            "object " + std::to_string(number) + " read differently while saving; nothing was written", 0));
+    return *loaded;
+}
+}  // namespace
+
+CosResult<ObjectRef> get_object_for_writing(const DocumentSnapshot& snapshot, std::uint32_t number,
+                                            bool expect_stream) {
+    return checked_for_writing(snapshot.load_object_cached(number), number, expect_stream);
+}
+
+CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions& options) {
+    if (document.decode_limit() < kMaxDecodeLimit) return std::unexpected(CosError::read_only());
+
+    // The working copy: own caches, so the document keeps no trace of the rewrite.
+    Document work = document.snapshot().document();
+    update_mod_date(work, options);
+    // A direct Info dictionary becomes an object of its own, so that the new
+    // trailer (which only takes references) does not lose it.
+    if (const Object* info = work.trailer().get("Info"); info && info->kind() == ObjectKind::Dictionary) {
+        Dictionary copy = *info->as_dictionary();
+        if (auto id = work.add_dictionary(std::move(copy))) work.trailer_mut().set("Info", Object::reference(*id));
+    }
+    const DocumentSnapshot snapshot = work.snapshot();
+    const Document& snap_doc = snapshot.document();
+    const Dictionary old_trailer = snap_doc.trailer();
+    RewriteReader reader(snap_doc);
+
+    // Reachability walk, breadth-first. Objects that may be packed are kept from
+    // the walk while they fit a budget, so that the write pass need not read them
+    // again; the rest are read a second time when they are written.
+    constexpr std::uint64_t kHeldBudget = 16777216;
+    std::uint64_t held_size = 0;
+    std::vector<ObjectRef> held;
+    std::vector<Kept> kept;
+    const std::uint64_t known = snap_doc.xref().size() + snap_doc.overlay().size();
+    NumberTable numbers(std::min<std::uint64_t>(snap_doc.next_object_number(), 4 * known + 1024));
+    const auto lookup = [&](ObjectId id) { return numbers.find(id); };
+    std::unordered_set<ObjectId> dropped;
+    std::deque<ObjectId> queue;
+    for (const char* key : {"Root", "Info", "Encrypt"})
+        if (auto id = old_trailer.get_reference(key)) queue.push_back(*id);
+    while (!queue.empty()) {
+        const ObjectId id = queue.front();
+        queue.pop_front();
+        if (numbers.contains(id) || dropped.contains(id)) continue;
+        ObjectRef object = reader.get(id.number);
+        if (object->is_null()) {
+            dropped.insert(id);
+            continue;
+        }
+        auto number = object_number_for_index(kept.size());
+        if (!number) return std::unexpected(number.error());
+        numbers.emplace(id, *number);
+        kept.push_back({id.number, id.generation, object->kind() == ObjectKind::Stream});
+        held.emplace_back();
+        if (options.object_streams && object->kind() != ObjectKind::Stream && held_size < kHeldBudget) {
+            held_size += approx_size(*object);
+            held.back() = object;
+        }
+        save_detail::for_each_reference(*object, [&](ObjectId ref) {
+            if (!numbers.contains(ref) && !dropped.contains(ref)) queue.push_back(ref);
+        });
+    }
+
+    std::string version = snap_doc.version();
+    if (options.object_streams && version < std::string("1.5")) version = "1.5";
+
+    Writer w;
+    w.out.reserve(snap_doc.file_bytes().size() + 4096);
+    w.handler = snap_doc.save_security_handler();
+    const bool encrypts = w.handler != nullptr;
+    put(w.out, "%PDF-");
+    put(w.out, version);
+    put(w.out, "\n%\xE2\xE3\xCF\xD3\n");
+
+    // What /Encrypt reaches is written in the clear and never packed.
+    std::unordered_set<std::uint32_t> clear_numbers;
+    for (const ObjectId& id :
+         save_detail::encryption_set(old_trailer, [&](std::uint32_t n) { return reader.get(n); }))
+        clear_numbers.insert(id.number);
+    const auto dict_number =
+        snap_doc.security_changed() ? snap_doc.new_encrypt_dict_number() : snap_doc.encrypt_dict_number();
+    if (encrypts && dict_number) clear_numbers.insert(*dict_number);
+    std::optional<ObjectId> catalog;
+    if (encrypts) catalog = old_trailer.get_reference("Root");
+
+    // Write pass.
+    std::vector<std::size_t> deferred;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const Kept& rec = kept[i];
+        const auto n = static_cast<std::uint32_t>(i + 1);
+        const bool clear = clear_numbers.contains(rec.number);
+        if (options.object_streams && !rec.is_stream && !clear &&
+            !(catalog && *catalog == ObjectId{rec.number, rec.generation})) {
+            deferred.push_back(i);
+            continue;
+        }
+        held[i].reset();
+        auto loaded = checked_for_writing(reader.load(rec.number), rec.number, rec.is_stream);
+        if (!loaded) return std::unexpected(loaded.error());
+        Object object = renumber_with(**loaded, lookup);
+        if (encrypts && !clear) {
+            auto enc = save_detail::encrypt_for_writing(object, *w.handler, n, 0);
+            if (!enc) return std::unexpected(enc.error());
+            object = std::move(*enc);
+        }
+        w.entries[n] = XrefEntry::in_file(0, w.out.size());
+        save_detail::put_indirect(w.out, n, 0, object);
+    }
+
+    // Object streams, compressed on other threads while the next one is filled
+    // (and written in order).
+    w.next_stream_number = kept.size() + 1;
+    w.max_compressing = std::thread::hardware_concurrency() > 1 ? 8 : 0;
+    base::ByteVec text;
+    for (std::size_t i : deferred) {
+        const Kept& rec = kept[i];
+        const auto n = static_cast<std::uint32_t>(i + 1);
+        ObjectRef object = std::move(held[i]);
+        if (!object) {
+            auto loaded = checked_for_writing(reader.load(rec.number), rec.number, false);
+            if (!loaded) return std::unexpected(loaded.error());
+            object = std::move(*loaded);
+        }
+        text.clear();
+        write_renumbered(*object, lookup, text);
+        object.reset();
+        if (w.pending.count > 0 && w.pending.body.size() + text.size() >= kObjectStreamMaxBytes)
+            if (auto r = w.write_object_streams(); !r) return std::unexpected(r.error());
+        if (w.next_stream_number >= kNoNumberLeft) return std::unexpected(too_many_objects());
+        w.pending.header += std::to_string(n);
+        w.pending.header += ' ';
+        w.pending.header += std::to_string(w.pending.body.size());
+        w.pending.header += ' ';
+        w.pending.body.insert(w.pending.body.end(), text.begin(), text.end());
+        w.pending.body.push_back('\n');
+        w.entries[n] = XrefEntry::in_stream(static_cast<std::uint32_t>(w.next_stream_number), w.pending.count);
+        ++w.pending.count;
+        if (w.pending.count >= kObjectStreamMaxObjects || w.pending.body.size() >= kObjectStreamMaxBytes)
+            if (auto r = w.write_object_streams(); !r) return std::unexpected(r.error());
+    }
+    if (auto r = w.write_object_streams(); !r) return std::unexpected(r.error());
+    if (auto r = w.finish_object_streams(); !r) return std::unexpected(r.error());
+
+    // Trailer and cross-reference section.
+    Dictionary trailer;
+    for (const char* key : {"Root", "Info", "Encrypt"}) {
+        if (auto id = old_trailer.get_reference(key)) {
+            if (auto found = numbers.find(*id)) trailer.set(key, Object::reference(*found, 0));
+        }
+    }
+    if (const Object* enc = old_trailer.get("Encrypt"); enc && enc->kind() == ObjectKind::Dictionary)
+        trailer.set("Encrypt", renumber_with(*enc, lookup));
+    if (const Object* id = old_trailer.get("ID")) trailer.set("ID", *id);
+    if (!encrypts) ensure_document_id(trailer, options, snap_doc.file_bytes().view());
+
+    if (options.object_streams) {
+        if (w.next_stream_number > kNoNumberLeft) return std::unexpected(too_many_objects());
+        write_xref_stream(w.out, 0, trailer, std::move(w.entries), static_cast<std::uint32_t>(w.next_stream_number));
+    } else {
+        trailer.set("Size", Object::from_i64(static_cast<std::int64_t>(kept.size()) + 1));
+        const std::uint64_t table_offset = w.out.size();
+        write_xref_table(w.out, w.entries, true);
+        put(w.out, "trailer\n");
+        write_dictionary(trailer, w.out);
+        put(w.out, "\nstartxref\n");
+        put_decimal(w.out, table_offset);
+        put(w.out, "\n%%EOF\n");
+    }
+    w.out.shrink_to_fit();
+    return std::move(w.out);
+}
+
+}  // namespace zantorel::cos

@@ -1,0 +1,113 @@
+// Document::save: an incremental update appended to the loaded bytes when
+// possible, else a full rewrite.
+#include "save_internal.hpp"
+#include "zantorel/base/util.hpp"
+#include "zantorel/cos/save.hpp"
+#include "zantorel/cos/writer.hpp"
+#include "zantorel/cos/xref.hpp"
+
+namespace zantorel::cos {
+
+using save_detail::put;
+using save_detail::put_decimal;
+
+namespace {
+
+// The old /Size as an unsigned 32-bit number: an integer, or a whole real.
+std::optional<std::uint32_t> old_size(const Dictionary& trailer) {
+    const Object* size = trailer.get("Size");
+    if (!size) return std::nullopt;
+    auto v = size->as_integer();  // integers, and whole finite reals with saturation
+    if (!v) return std::nullopt;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(*v));
+}
+
+// When the file has bytes before its header, whether the newest section's recorded
+// offset counts from the header rather than from the first byte of the file.
+bool offsets_count_from_header(const Document& doc, const XrefSection& newest) {
+    if (doc.header_offset() == 0) return false;
+    XrefIndex scratch;
+    std::vector<std::uint32_t> anomalies;
+    if (parse_xref_section(doc, newest.offset, scratch, anomalies)) return false;
+    scratch.clear();
+    anomalies.clear();
+    return parse_xref_section(doc, base::saturating_add(newest.offset, doc.header_offset()), scratch, anomalies)
+        .has_value();
+}
+
+CosResult<base::ByteVec> write_incremental(const Document& document, const SaveOptions& options) {
+    Document work = document;  // shares the bytes, the index and the caches
+    update_mod_date(work, options);
+
+    const base::ByteView loaded = work.file_bytes().view();
+    const std::size_t length = loaded.size();
+    const bool separator = length == 0 || (loaded.back() != '\n' && loaded.back() != '\r');
+    const XrefSection newest = work.xref_sections().back();
+    // Offsets of the update follow the convention of the section it extends, so
+    // that one file never mixes header-relative and absolute offsets.
+    const std::uint64_t shift = offsets_count_from_header(work, newest) ? work.header_offset() : 0;
+    const std::uint64_t base = length + (separator ? 1 : 0) - shift;
+
+    const auto& handler = work.security_handler();
+    std::unordered_set<std::uint32_t> clear_numbers;
+    if (handler) {
+        for (const ObjectId& id : save_detail::encryption_set(
+                 work.trailer(), [&](std::uint32_t n) { return work.get_object(n); }))
+            clear_numbers.insert(id.number);
+        if (auto n = work.encrypt_dict_number()) clear_numbers.insert(*n);
+    }
+
+    base::ByteVec body;
+    XrefEntryMap entries;
+    for (const auto& [number, entry] : work.overlay()) {
+        if (entry.is_deleted()) {
+            entries[number] = XrefEntry::free(entry.generation);
+            continue;
+        }
+        entries[number] = XrefEntry::in_file(entry.generation, base + body.size());
+        if (handler && !clear_numbers.contains(number)) {
+            auto enc = save_detail::encrypt_for_writing(*entry.object, *handler, number, entry.generation);
+            if (!enc) return std::unexpected(enc.error());
+            save_detail::put_indirect(body, number, entry.generation, *enc);
+        } else {
+            save_detail::put_indirect(body, number, entry.generation, *entry.object);
+        }
+    }
+
+    Dictionary trailer = work.trailer();
+    if (!handler) ensure_document_id(trailer, options, loaded);
+    trailer.set("Prev", Object::from_i64(static_cast<std::int64_t>(newest.offset)));
+    std::uint64_t size = work.next_object_number();
+    if (auto old = old_size(trailer)) size = std::max<std::uint64_t>(size, *old);
+
+    if (newest.is_stream) {
+        if (size > kMaxObjectNumber) return std::unexpected(CosError::syntax("too many objects to save", 0));
+        write_xref_stream(body, base, trailer, std::move(entries), static_cast<std::uint32_t>(size));
+    } else {
+        trailer.set("Size", Object::from_i64(static_cast<std::int64_t>(size)));
+        const std::uint64_t xref_offset = base + body.size();
+        write_xref_table(body, entries, false);
+        put(body, "trailer\n");
+        write_dictionary(trailer, body);
+        put(body, "\nstartxref\n");
+        put_decimal(body, xref_offset);
+        put(body, "\n%%EOF\n");
+    }
+
+    base::ByteVec result;
+    result.reserve(length + 1 + body.size());
+    result.insert(result.end(), loaded.begin(), loaded.end());
+    if (separator) result.push_back('\n');
+    result.insert(result.end(), body.begin(), body.end());
+    return result;
+}
+
+}  // namespace
+
+CosResult<base::ByteVec> Document::save(const SaveOptions& options) const {
+    if (decode_limit() < kMaxDecodeLimit) return std::unexpected(CosError::read_only());
+    if (xref_sections().empty() || security_changed() || full_rewrite_required()) return write_full(*this, options);
+    return write_incremental(*this, options);
+}
+
+}  // namespace zantorel::cos

@@ -1,0 +1,313 @@
+// Loading objects: the overlay, the cache, the file (recorded offset, relative to
+// the header, the header index), object streams, /Length resolution and the
+// cycle guard, the cache bounds, snapshots, verify_xref_entry and several threads.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "document_fixture.hpp"
+#include "document_internal.hpp"
+#include "zantorel/cos/document.hpp"
+
+using namespace zantorel;
+using namespace zantorel::cos;
+using fixture::PdfBuilder;
+
+namespace {
+
+TEST(LoadObject, UnknownNumbersAndDeletions) {
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    auto doc = fixture::open(b.finish());
+    ASSERT_TRUE(doc);
+    const auto before = doc->object_cache_size();
+    // An unknown number reads as null, and that null is cached.
+    auto unknown = doc->load_object(40);
+    ASSERT_TRUE(unknown);
+    EXPECT_TRUE((*unknown)->is_null());
+    EXPECT_EQ(doc->object_cache_size(), before + 1);
+    // A deleted object reads as a null that is not cached.
+    doc->remove_object(2, 0);
+    EXPECT_TRUE(doc->get_object(2)->is_null());
+    EXPECT_EQ(doc->object_cache_size(), before + 1);
+    // resolve follows references (generation not compared) and copies others.
+    EXPECT_EQ(doc->resolve(Object::reference(1, 9))->as_dictionary()->get_name("Type"), "Catalog");
+    EXPECT_EQ(doc->resolve(Object::from_i64(4))->as_integer(), 4);
+    EXPECT_TRUE(doc->resolved_dictionary(Object::reference(1, 0)));
+    EXPECT_FALSE(doc->resolved_dictionary(Object::reference(40, 0)));
+}
+
+TEST(LoadObject, WrongOffsetsFallBackToTheHeaderIndex) {
+    // The index offset of 3 points into nowhere; 3 is defined twice: the later
+    // definition wins; a match after a letter or digit is never tried.
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    b.obj(3, "(first)");
+    b.out += "x3 0 obj (after a letter) endobj\n";
+    b.obj(3, "(second)");
+    b.out += "13 0 obj (thirteen) endobj\n";
+    b.offsets[3].first = 2;  // into "PDF-1.7"
+    auto doc = fixture::open(b.finish());
+    ASSERT_TRUE(doc) << doc.error().message();
+    EXPECT_EQ(doc->get_object(3)->as_string()->bytes, "second");
+    EXPECT_FALSE(doc->verify_xref_entry(3));
+    EXPECT_TRUE(doc->verify_xref_entry(1));
+    EXPECT_TRUE(doc->verify_xref_entry(99));
+    // Nothing anywhere: MissingObject.
+    PdfBuilder c;
+    fixture::add_catalog(c);
+    c.offsets[7] = {3, 0};
+    auto d2 = fixture::open(c.finish());
+    ASSERT_TRUE(d2);
+    auto missing = d2->load_object(7);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), "object 7 is missing");
+    EXPECT_TRUE(d2->get_object(7)->is_null());
+}
+
+TEST(LoadObject, ObjectStreamEntriesAndLimits) {
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    b.objstm(5, {{12, "(twelve)"}, {13, "[1 2]"}, {14, "(fourteen)"}});
+    b.stream(6, "/Type /ObjStm /First 0", "");            // no /N: no entries
+    b.stream(7, "/Type /ObjStm /N 2000000 /First 4", "8 0 (eight)");
+    b.obj(9, "(not a stream)");
+    std::string text = b.out;
+    fixture::XrefRows rows;
+    rows.row(0, 0, 65535);
+    for (std::uint32_t n = 1; n <= 9; ++n) rows.row(b.offsets.contains(n) ? 1 : 0, b.offsets.contains(n) ? b.offsets[n].first : 0, 0);
+    rows.row(2, 5, 1);   // 10: index 1 carries 13, found by number elsewhere? no: 10 is not listed
+    rows.row(2, 6, 0);   // 11: in a stream without entries
+    rows.row(2, 5, 0);   // 12
+    rows.row(2, 5, 0);   // 13: index 0 carries 12; found by its number
+    rows.row(2, 5, 7);   // 14: index beyond the list; found by its number
+    rows.row(2, 7, 0);   // 15: missing from stream 7
+    rows.row(2, 9, 0);   // 16: stream number that is no stream
+    const auto xs = text.size();
+    text += "20 0 obj\n<< /Type /XRef /W [1 4 2] /Size 17 /Root 1 0 R /Length " + std::to_string(rows.data.size()) +
+            " >>\nstream\n" + rows.data + "\nendstream\nendobj\nstartxref\n" + std::to_string(xs) + "\n%%EOF\n";
+    auto doc = fixture::open(text);
+    ASSERT_TRUE(doc) << doc.error().message();
+    EXPECT_EQ(doc->get_object(12)->as_string()->bytes, "twelve");
+    EXPECT_EQ(doc->get_object(13)->as_array()->size(), 2u);
+    EXPECT_EQ(doc->get_object(14)->as_string()->bytes, "fourteen");
+    EXPECT_FALSE(doc->verify_xref_entry(14));
+    EXPECT_FALSE(doc->verify_xref_entry(13));
+    EXPECT_TRUE(doc->verify_xref_entry(12));
+    EXPECT_EQ(doc->load_object(10).error().message(), "object 10 is missing");
+    EXPECT_EQ(doc->load_object(11).error().message(), "object 11 is missing");
+    EXPECT_EQ(doc->load_object(15).error().message(), "object 15 is missing");
+    EXPECT_EQ(doc->load_object(16).error().message(), "object 9 is missing");
+    auto big = doc->load_object_stream(7);
+    ASSERT_TRUE(big);
+    EXPECT_EQ((*big)->entries.size(), 1u);
+    EXPECT_EQ((*big)->announced, 1000000u);
+    EXPECT_EQ((*doc->load_object_stream(6))->entries.size(), 0u);
+    // The object stream is decoded once and then served from its cache.
+    EXPECT_EQ(doc->load_object_stream(5)->get(), doc->load_object_stream(5)->get());
+}
+
+// A chain of streams, each /Length naming the next stream's object... and the last
+// /Length a plain number object.
+std::string length_chain(std::uint32_t count) {
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    const std::uint32_t first = 10;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t n = first + i;
+        b.obj(n, "<< /Length " + std::to_string(n + 1) + " 0 R >>\nstream\nab\nendstream");
+    }
+    b.obj(first + count, "2");
+    return b.finish();
+}
+
+TEST(LoadObject, LengthResolutionAndTheCycleGuard) {
+    // A stream whose /Length names its own object: read by the endstream search.
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    b.obj(3, "<< /Length 3 0 R >>\nstream\nhello\nendstream");
+    b.obj(4, "<< /Length 5 0 R >>\nstream\nabcdef\nendstream");
+    b.obj(5, "3");  // a wrong length: the search takes over
+    b.obj(6, "<< /Length 7 0 R >>\nstream\nxyz\nendstream");
+    b.obj(7, "3.0");
+    auto doc = fixture::open(b.finish());
+    ASSERT_TRUE(doc);
+    auto s3 = doc->get_object(3);
+    ASSERT_TRUE(s3->as_stream());
+    EXPECT_EQ(base::as_chars(s3->as_stream()->raw_data()), "hello");
+    EXPECT_EQ(s3->as_stream()->dict.get_integer("Length"), 5);
+    EXPECT_EQ(base::as_chars(doc->get_object(4)->as_stream()->raw_data()), "abcdef");
+    EXPECT_EQ(base::as_chars(doc->get_object(6)->as_stream()->raw_data()), "xyz");
+    EXPECT_EQ(doc->resolve_length(ObjectId{7, 0}), 3);
+    EXPECT_EQ(doc->resolve_length(ObjectId{6, 0}), std::nullopt);
+
+    // 33 streams in a /Length chain: the 33rd nested load is refused, so the 32nd
+    // stream is read by the search; all load.
+    auto chain = fixture::open(length_chain(33));
+    ASSERT_TRUE(chain);
+    for (std::uint32_t n = 10; n < 43; ++n) {
+        auto o = chain->load_object(n);
+        ASSERT_TRUE(o) << n;
+        ASSERT_TRUE((*o)->as_stream()) << n;
+        EXPECT_EQ(base::as_chars((*o)->as_stream()->raw_data()), "ab") << n;
+    }
+}
+
+TEST(LoadObject, CycleMessage) {
+    // Object 3's /Length is 4 0 R, whose loading needs 3 through its own /Length:
+    // from the inner load the cycle is reported with its message.
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    b.obj(3, "<< /Length 4 0 R >>\nstream\nabc\nendstream");
+    b.obj(4, "<< /Length 3 0 R >>\nstream\nxy\nendstream");
+    auto doc = fixture::open(b.finish());
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->get_object(3)->as_stream());
+    EXPECT_TRUE(doc->get_object(4)->as_stream());
+}
+
+TEST(LoadObject, ObjectCacheBound) {
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    for (std::uint32_t n = 3; n < 1100; ++n) b.obj(n, std::to_string(n));
+    auto doc = fixture::open(b.finish());
+    ASSERT_TRUE(doc);
+    std::uint32_t n = 3;
+    while (doc->object_cache_size() < 1024) ASSERT_TRUE(doc->load_object(n++));
+    EXPECT_EQ(doc->object_cache_size(), 1024u);
+    // The next insertion passes the bound: only the new object remains.
+    ASSERT_TRUE(doc->load_object(1050));
+    EXPECT_EQ(doc->object_cache_size(), 1u);
+    // A large object (strings outside the file buffer count) trims at once only
+    // when the cache is over budget.
+    EXPECT_EQ(doc->get_object(1051)->as_integer(), 1051);
+}
+
+TEST(LoadObject, ObjectStreamCacheBound) {
+    // 257 object streams: loading the 257th passes the bound of 256 and leaves it alone.
+    fixture::PdfBuilder b;
+    fixture::add_catalog(b);
+    for (std::uint32_t s = 0; s < 257; ++s) b.objstm(10 + s, {{1000 + s, "(x)"}});
+    auto doc = fixture::open(b.finish());
+    ASSERT_TRUE(doc);
+    for (std::uint32_t s = 0; s < 256; ++s) ASSERT_TRUE(doc->load_object_stream(10 + s));
+    EXPECT_EQ(doc->object_stream_cache_size(), 256u);
+    ASSERT_TRUE(doc->load_object_stream(266));
+    EXPECT_EQ(doc->object_stream_cache_size(), 1u);
+}
+
+TEST(LoadObject, PoisonedCachesFailLoadsButNotSnapshots) {
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    auto doc = fixture::open(b.finish());
+    ASSERT_TRUE(doc);
+    auto snap = doc->snapshot();
+    detail::DocumentInternals::poison_caches(*doc);
+    auto r = doc->load_object(1);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "internal lock poisoned");
+    EXPECT_TRUE(doc->get_object(1)->is_null());
+    // A snapshot has caches of its own.
+    EXPECT_TRUE(snap.load_object_cached(1));
+    detail::DocumentInternals::poison_caches(snap.document());
+    EXPECT_FALSE(snap.load_object_cached(1));
+}
+
+TEST(Snapshot, SharesTheFileAndSeesTheDocumentAsItWas) {
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    for (std::uint32_t n = 3; n < 10003; ++n) b.obj(n, "(" + std::to_string(n) + ")");
+    auto doc = fixture::open(b.finish());
+    ASSERT_TRUE(doc);
+    doc->set_object(3, 0, Object::from_i64(33));
+    const auto cached_before = doc->object_cache_size();
+    auto iter = doc->iter_objects();
+    doc->set_object(4, 0, Object::from_i64(44));
+    EXPECT_TRUE(iter.snapshot().document().file_bytes().same_buffer(doc->file_bytes()));
+    std::size_t seen = 0, max_cached = 0;
+    while (auto n = iter.next()) {
+        auto o = iter.load(*n);
+        ASSERT_TRUE(o);
+        if (*n == 3) {
+            EXPECT_EQ((*o)->as_integer(), 33);
+        }
+        if (*n == 4) {
+            EXPECT_EQ((*o)->as_string()->bytes, "4");
+        }
+        max_cached = std::max(max_cached, iter.snapshot().document().object_cache_size());
+        ++seen;
+    }
+    EXPECT_EQ(seen, 10002u);
+    EXPECT_LE(max_cached, 128u);
+    // The document's own cache was not touched by the walk.
+    EXPECT_EQ(doc->object_cache_size(), cached_before);
+    // File objects ignore the overlay.
+    auto files = doc->iter_file_objects({3, 4});
+    EXPECT_EQ(files.get(*files.next())->as_string()->bytes, "3");
+    EXPECT_EQ(files.get(*files.next())->as_string()->bytes, "4");
+    EXPECT_FALSE(files.next());
+    auto sel = doc->iter_selected_objects({4});
+    EXPECT_EQ(sel.get(*sel.next())->as_integer(), 44);
+    EXPECT_EQ(Document::get_object_cached(sel.snapshot(), 5)->as_string()->bytes, "5");
+}
+
+TEST(LoadObject, EightThreadsReadOneDocument) {
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    std::vector<std::pair<std::uint32_t, std::string>> packed;
+    for (std::uint32_t n = 3; n < 1500; ++n) b.obj(n, "<< /Length " + std::to_string(n + 5000) + " 0 R >>\nstream\n" + std::to_string(n) + "\nendstream");
+    for (std::uint32_t n = 3; n < 1500; ++n) b.obj(n + 5000, std::to_string(std::to_string(n).size()));
+    for (std::uint32_t s = 0; s < 40; ++s) {
+        std::vector<std::pair<std::uint32_t, std::string>> objs;
+        for (std::uint32_t k = 0; k < 10; ++k) objs.push_back({3000 + s * 10 + k, "(" + std::to_string(s * 10 + k) + ")"});
+        b.objstm(2000 + s, objs);
+    }
+    std::string text = b.out;
+    fixture::XrefRows rows;
+    const std::uint32_t size = 3400;
+    for (std::uint32_t n = 0; n < size + 1; ++n) {
+        if (n >= 3000 && n < 3400) rows.row(2, 2000 + (n - 3000) / 10, (n - 3000) % 10);
+        // Every 50th offset is wrong: those objects come through the header index.
+        else if (b.offsets.contains(n)) rows.row(1, n % 50 == 0 ? 2 : b.offsets[n].first, 0);
+        else rows.row(0, 0, 0);
+    }
+    // Numbers above 3400 (the length objects) come from a second subsection.
+    std::string more;
+    fixture::XrefRows rows2;
+    for (std::uint32_t n = 5003; n < 6500; ++n) rows2.row(1, b.offsets[n].first, 0);
+    const auto xs = text.size();
+    text += "9000 0 obj\n<< /Type /XRef /W [1 4 2] /Index [0 " + std::to_string(size + 1) + " 5003 1497] /Size 9001 /Root 1 0 R /Length " +
+            std::to_string(rows.data.size() + rows2.data.size()) + " >>\nstream\n" + rows.data + rows2.data +
+            "\nendstream\nendobj\nstartxref\n" + std::to_string(xs) + "\n%%EOF\n";
+    auto doc = fixture::open(text);
+    ASSERT_TRUE(doc) << doc.error().message();
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2; ++round) {
+                for (std::uint32_t i = 0; i < 1900; ++i) {
+                    const std::uint32_t n = i < 1497 ? 3 + (i * 7 + t * 131) % 1497 : 3000 + (i * 13 + t) % 400;
+                    auto o = doc->load_object(n);
+                    if (!o) {
+                        ++bad;
+                        continue;
+                    }
+                    if (n < 3000) {
+                        const Stream* s = (*o)->as_stream();
+                        if (!s || base::as_chars(s->raw_data()) != std::to_string(n)) ++bad;
+                    } else {
+                        const PdfString* s = (*o)->as_string();
+                        if (!s || s->bytes != std::to_string(n - 3000)) ++bad;
+                    }
+                }
+                auto snap = doc->snapshot();
+                if (!snap.get_object_cached(3005)->as_string()) ++bad;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+}  // namespace

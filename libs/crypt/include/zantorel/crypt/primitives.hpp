@@ -1,0 +1,41 @@
+// Hash functions, the RC4 stream cipher, SipHash-1-3 and system random bytes.
+//
+// Digests take their input as a list of byte views hashed one after the other, so
+// callers never have to concatenate buffers first.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+#include "zantorel/base/bytes.hpp"
+
+namespace zantorel::crypt {
+
+using base::Byte;
+using base::ByteVec;
+using base::ByteView;
+
+using Md5Digest = std::array<Byte, 16>;
+using Sha256Digest = std::array<Byte, 32>;
+
+Md5Digest md5(std::initializer_list<ByteView> parts);
+Sha256Digest sha256(std::initializer_list<ByteView> parts);
+ByteVec sha384(std::initializer_list<ByteView> parts);  // 48 bytes
+ByteVec sha512(std::initializer_list<ByteView> parts);  // 64 bytes
+
+// RC4 with the given key (1 to 256 bytes; an empty key leaves the data unchanged)
+// over the data. The same call encrypts and decrypts.
+ByteVec rc4(ByteView key, ByteView data);
+
+// SipHash-1-3 of the data with the 128-bit key k0, k1.
+std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, ByteView data);
+
+// n bytes from the operating system's random source (aborts if none is available,
+// since carrying on with predictable keys would be worse).
+ByteVec random_bytes(std::size_t n);
+
+// The 32-byte padding string of the standard security handler.
+extern const std::array<Byte, 32> kPasswordPadding;
+
+}  // namespace zantorel::crypt

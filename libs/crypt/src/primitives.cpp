@@ -1,0 +1,134 @@
+#include "zantorel/crypt/primitives.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace zantorel::crypt {
+
+const std::array<Byte, 32> kPasswordPadding = {
+    0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
+    0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A,
+};
+
+namespace {
+
+struct MdCtxDeleter {
+    void operator()(EVP_MD_CTX* ctx) const noexcept { EVP_MD_CTX_free(ctx); }
+};
+
+[[noreturn]] void fatal(const char* what) {
+    std::fprintf(stderr, "zantorel crypt: %s failed\n", what);
+    std::abort();
+}
+
+// Digest failures only happen when the library cannot allocate or lacks the
+// algorithm; neither can be recovered from here.
+void digest_into(const EVP_MD* md, std::initializer_list<ByteView> parts, Byte* out) {
+    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) fatal("digest init");
+    for (ByteView part : parts) {
+        if (!part.empty() && EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1) fatal("digest update");
+    }
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) fatal("digest final");
+}
+
+}  // namespace
+
+Md5Digest md5(std::initializer_list<ByteView> parts) {
+    Md5Digest out{};
+    digest_into(EVP_md5(), parts, out.data());
+    return out;
+}
+
+Sha256Digest sha256(std::initializer_list<ByteView> parts) {
+    Sha256Digest out{};
+    digest_into(EVP_sha256(), parts, out.data());
+    return out;
+}
+
+ByteVec sha384(std::initializer_list<ByteView> parts) {
+    ByteVec out(48);
+    digest_into(EVP_sha384(), parts, out.data());
+    return out;
+}
+
+ByteVec sha512(std::initializer_list<ByteView> parts) {
+    ByteVec out(64);
+    digest_into(EVP_sha512(), parts, out.data());
+    return out;
+}
+
+ByteVec rc4(ByteView key, ByteView data) {
+    ByteVec out(data.begin(), data.end());
+    if (key.empty()) return out;
+    const std::size_t klen = key.size() > 256 ? 256 : key.size();
+    std::array<Byte, 256> s{};
+    for (std::size_t i = 0; i < 256; ++i) s[i] = static_cast<Byte>(i);
+    Byte j = 0;
+    for (std::size_t i = 0; i < 256; ++i) {
+        j = static_cast<Byte>(j + s[i] + key[i % klen]);
+        std::swap(s[i], s[j]);
+    }
+    Byte i = 0;
+    j = 0;
+    for (Byte& b : out) {
+        i = static_cast<Byte>(i + 1);
+        j = static_cast<Byte>(j + s[i]);
+        std::swap(s[i], s[j]);
+        b ^= s[static_cast<Byte>(s[i] + s[j])];
+    }
+    return out;
+}
+
+namespace {
+
+constexpr std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct SipState {
+    std::uint64_t v0, v1, v2, v3;
+    void round() {
+        v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
+        v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
+        v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
+        v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    }
+};
+
+}  // namespace
+
+std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, ByteView data) {
+    SipState s{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
+               k1 ^ 0x7465646279746573ULL};
+    const std::size_t full = data.size() / 8 * 8;
+    auto load = [&](std::size_t at, std::size_t n) {
+        std::uint64_t m = 0;
+        for (std::size_t k = 0; k < n; ++k) m |= std::uint64_t(data[at + k]) << (8 * k);
+        return m;
+    };
+    for (std::size_t at = 0; at < full; at += 8) {
+        const std::uint64_t m = load(at, 8);
+        s.v3 ^= m;
+        s.round();
+        s.v0 ^= m;
+    }
+    const std::uint64_t last = load(full, data.size() - full) | (std::uint64_t(data.size() & 0xFF) << 56);
+    s.v3 ^= last;
+    s.round();
+    s.v0 ^= last;
+    s.v2 ^= 0xFF;
+    for (int r = 0; r < 3; ++r) s.round();
+    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+ByteVec random_bytes(std::size_t n) {
+    ByteVec out(n);
+    if (n > 0 && RAND_bytes(out.data(), static_cast<int>(n)) != 1) fatal("random source");
+    return out;
+}
+
+}  // namespace zantorel::crypt
