@@ -1,0 +1,109 @@
+// Page fonts as read for measuring, decoding and re-encoding existing text.
+//
+// `PdfFont::load` builds one from a font resource dictionary. Loading never fails:
+// every missing, mistyped or unreadable entry leaves the value of the fallback font,
+// `PdfFont::helvetica`, which callers also use when a font resource cannot be
+// resolved to a dictionary at all. A PdfFont holds no reference into the document.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/cos/object.hpp"
+#include "zantorel/fonts/cmap.hpp"
+#include "zantorel/fonts/substitution.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
+
+namespace zantorel::cos {
+class Document;
+}
+
+namespace zantorel::fonts {
+
+// How string bytes split into codes.
+struct CodeSpace {
+    enum class Kind { OneByte, TwoByte, Ranges };
+    Kind kind = Kind::OneByte;
+    // For Ranges: not empty, sorted by byte_count ascending (stable).
+    std::vector<CodespaceRange> ranges;
+};
+
+struct WidthRange {
+    std::uint32_t first_cid = 0;
+    std::uint32_t last_cid = 0;
+    double width = 0;  // glyph-space units
+    friend bool operator==(const WidthRange&, const WidthRange&) = default;
+};
+
+// One code of a string: its value (of its last four bytes when longer) and byte count.
+struct CharCode {
+    std::uint32_t code = 0;
+    std::uint64_t length = 0;
+    friend bool operator==(const CharCode&, const CharCode&) = default;
+};
+
+class PdfFont {
+public:
+    std::vector<double> widths;  // simple fonts: one per code from first_char on
+    std::vector<WidthRange> width_ranges;  // Type0: c_first c_last w entries of W, in order
+    std::vector<CidRange> cid_ranges;      // Type0: from the embedded encoding CMap, in order
+    UnicodeMap unicode;
+    std::string name;  // UTF-8
+    CodeSpace code_space;
+    std::unordered_map<std::uint32_t, double> cid_widths;
+    std::unordered_map<char32_t, std::uint32_t> reverse;  // character -> lowest code that draws it
+    double default_width = 500;
+    double scale = 0.001;
+    double ascent = 0.9;
+    double descent = -0.25;
+    std::uint64_t code_length = 1;
+    std::uint32_t first_char = 0;
+    bool is_cid = false;
+    bool subset = false;
+    bool bold = false;
+    bool italic = false;
+    bool legacy_indic = false;
+    std::optional<StandardFont> standard_font = StandardFont::Helvetica;
+
+    // The font of a font resource dictionary; values may be references into the document.
+    static PdfFont load(const cos::Document& document, const cos::Dictionary& font);
+    // The built-in fallback: Helvetica with ASCII codes.
+    static PdfFont helvetica();
+
+    std::vector<CharCode> split_codes(base::ByteView bytes) const;
+    // Advance of a code in text space for a font size of 1.
+    double code_width(std::uint32_t code) const;
+    // Word spacing applies after a one-byte code 32 only.
+    static bool applies_word_spacing(std::uint32_t code, std::uint64_t length) noexcept {
+        return length == 1 && code == 32;
+    }
+    // The Unicode text (UTF-8) of a string operand; codes without text add nothing.
+    std::string decode_text(base::ByteView bytes) const;
+    std::u32string decode_text_u32(base::ByteView bytes) const;
+    // Whether the font draws the character with this code.
+    bool code_draws_char(std::uint32_t code, char32_t ch) const;
+    // The CID a code selects (Type0 fonts; a simple font's code is returned as it is).
+    std::uint32_t cid_of(std::uint32_t code) const;
+
+    // The string bytes that draw the text with this font, or none when a character has
+    // no code. Each code is written as `code_length` bytes (1 to 4), big-endian.
+    std::optional<base::ByteVec> encode_text(std::u32string_view text) const;
+    std::optional<base::ByteVec> encode_text(std::string_view utf8_text) const;
+};
+
+// The embedded TrueType or OpenType program of a font resource (FontFile2, then
+// FontFile3) as a font file a shaper can use. A simple font whose program has no
+// usable Unicode character map gets a copy with a format-12 cmap built from the PDF
+// font's own codes. None when there is no usable program.
+std::optional<base::ByteVec> load_font_for_editing(const cos::Document& document, const cos::Dictionary& font);
+
+// The OpenType table checksum: the sum modulo 2^32 of the big-endian 32-bit words,
+// the last word completed with zero bytes.
+std::uint32_t sfnt_table_checksum(base::ByteView bytes) noexcept;
+
+}  // namespace zantorel::fonts

@@ -1,0 +1,51 @@
+// Text set in the 14 standard PDF fonts with WinAnsiEncoding: character codes,
+// the undrawable-character tests and message, widths, line wrapping, the private
+// record of an undrawn character, and the byte forms of the predefined Unicode CMaps.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zantorel/cos/object.hpp"
+#include "zantorel/fonts/substitution.hpp"
+
+namespace zantorel::fonts {
+
+// The WinAnsi bytes of a text: a tab becomes a space, every character without a
+// WinAnsi code (LF and CR included) becomes '?'.
+std::string encode_win_ansi(std::string_view text);
+std::optional<std::uint8_t> win_ansi_code(char32_t c);
+// True for a tab and for every character with a WinAnsi code.
+bool is_win_ansi_char(char32_t c);
+// The first character, other than tab, LF and CR, without a WinAnsi code.
+std::optional<char32_t> first_non_win_ansi_char(std::string_view text);
+// The same, letting only the tab through (a line break counts as undrawable).
+std::optional<char32_t> first_non_win_ansi_char_in_line(std::string_view text);
+// "the standard fonts can't draw "X" (U+XXXX) in FONT; only Western European ..."
+std::string standard_font_char_error(std::string_view font_name, char32_t c);
+
+// The advance width of one code of a standard font, in thousandths of the size.
+std::uint16_t standard_font_code_width(StandardFont font, std::uint8_t code);
+double helvetica_text_width(std::string_view text, double size);
+double standard_font_text_width(StandardFont font, std::string_view text, double size);
+// Full width for East Asian wide characters, half for half-width forms, the
+// Helvetica width for everything else.
+double estimated_text_width(std::string_view text, double size);
+// The lines of the text broken to fit max_width when set in Helvetica at the size.
+std::vector<std::string> wrap_standard_font_text(std::string_view text, double size, double max_width);
+
+// The private dictionary key holding the first character left undrawn.
+inline constexpr std::string_view kUndrawnKey = "ZTUndrawn";
+std::optional<char32_t> recorded_undrawn_char(const cos::Dictionary& dict);
+void record_undrawn_char(cos::Dictionary& dict, std::optional<char32_t> c);
+
+// Byte forms of text for the predefined Unicode CMaps.
+enum class CodeForm : std::uint8_t { Ucs2, Utf16Be, Utf8, Ucs4 };
+// For the two-byte form the first character above U+FFFF; none otherwise.
+std::optional<char32_t> first_char_outside_bmp(CodeForm form, std::string_view text);
+std::string encode_code_units(CodeForm form, std::string_view text);
+
+}  // namespace zantorel::fonts

@@ -1,0 +1,103 @@
+// Recognising the 14 standard PDF fonts by name, and choosing the face that
+// draws a page font whose program the document does not carry.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zantorel/fonts/builtin.hpp"
+
+namespace zantorel::fonts {
+
+// The 14 standard fonts. Each family takes four consecutive values (regular,
+// bold, italic, bold italic); Symbol and ZapfDingbats stand alone.
+enum class StandardFont : std::uint8_t {
+    Helvetica,
+    HelveticaBold,
+    HelveticaOblique,
+    HelveticaBoldOblique,
+    TimesRoman,
+    TimesBold,
+    TimesItalic,
+    TimesBoldItalic,
+    Courier,
+    CourierBold,
+    CourierOblique,
+    CourierBoldOblique,
+    Symbol,
+    ZapfDingbats,
+};
+
+// PostScript name of a standard font ("Helvetica-BoldOblique", "Times-Roman", ...).
+std::string_view standard_font_name(StandardFont font);
+
+enum class StandardFontMatch : std::uint8_t { exact, hint };
+
+struct StandardFontIndex {
+    StandardFont font;
+    StandardFontMatch match;
+};
+
+// Which standard font a font name designates, and how sure the match is.
+std::optional<StandardFontIndex> standard_font_index(std::string_view name);
+
+enum class SubstitutionReason : std::uint8_t {
+    embedded,
+    exact_name,
+    name_hint,
+    family_available,
+    no_face_for_script,
+    descriptor_flags,
+};
+
+// How a page font is drawn when the document does not carry its program.
+struct FontSubstitution {
+    enum class Kind : std::uint8_t { Embedded, Standard, Builtin, Undrawn };
+    Kind kind = Kind::Embedded;
+    StandardFont standard = StandardFont::Helvetica;  // for Standard
+    std::optional<BuiltinFont> builtin;               // for Builtin
+
+    // The face name to show: the standard font's name, the built-in font's
+    // "family style", or none (embedded, undrawn).
+    std::optional<std::string> name() const;
+};
+
+struct SubstitutionDecision {
+    FontSubstitution substitution;
+    SubstitutionReason reason;
+};
+
+// Descriptor flag values used by the choice.
+inline constexpr std::uint32_t kFlagFixedPitch = 1;
+inline constexpr std::uint32_t kFlagSerif = 2;
+inline constexpr std::uint32_t kFlagItalic = 64;
+inline constexpr std::uint32_t kFlagForceBold = 262144;
+
+// The substitution for a page font: name (subset tag removed or not), optional
+// CID ordering ("Japan1", ...), descriptor flags, whether the program is embedded.
+SubstitutionDecision substitute_font(std::string_view name, std::optional<std::string_view> ordering,
+                                     std::uint32_t flags, bool embedded);
+
+// Fixed explanation of a reason; empty for `embedded`.
+std::string_view reason_text(SubstitutionReason reason);
+
+// The decision with its reason as a numeric code: 0 embedded, 1 standard-14 name
+// or alias, 2 name hint, 3 built-in family available, 5 no face for the script,
+// 6 descriptor flags. Code 4 is never produced.
+struct FontSubstituteChoice {
+    FontSubstitution substitution;
+    std::uint8_t code = 0;
+};
+
+FontSubstituteChoice choose_font_substitute(std::string_view name, std::optional<std::string_view> ordering,
+                                            std::uint32_t flags, bool embedded);
+
+// The name of the face drawn instead (see FontSubstitution::name).
+std::optional<std::string> substitute_display_name(const FontSubstituteChoice& choice);
+
+// The explanation of a reason code 0..6; empty for 0, 4 and unknown codes.
+std::string_view substitution_reason_text(std::uint8_t code);
+
+}  // namespace zantorel::fonts

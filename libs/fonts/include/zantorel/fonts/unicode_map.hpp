@@ -1,0 +1,98 @@
+// Code-to-Unicode map of a page font.
+//
+// A page font's map has two sources: its simple-font encoding (a base table and a
+// Differences array, `by_encoding`), and its ToUnicode CMap (single entries and
+// bfrange runs). Of the ToUnicode entries that cover a code, the one written last in
+// the CMap wins; the encoding serves only codes the ToUnicode CMap does not cover.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zantorel::fonts {
+
+class PdfFont;
+
+// ---------------------------------------------------------------------------
+// Text conversions used throughout the font code (texts are UTF-32 inside, UTF-8 outside).
+
+// UTF-8 of a text; characters that are not valid scalar values become U+FFFD.
+std::string utf32_to_utf8(std::u32string_view text);
+// The characters of UTF-8 bytes; every invalid sequence becomes U+FFFD.
+std::u32string utf8_to_utf32(std::string_view bytes);
+// Big-endian 16-bit units of bytes; an odd last byte becomes a unit whose low byte is 0.
+std::vector<std::uint16_t> bytes_to_utf16_units(std::span<const std::uint8_t> bytes);
+// UTF-16 units decoded; every unpaired surrogate becomes U+FFFD.
+std::u32string utf16_units_to_text(std::span<const std::uint16_t> units);
+// Both of the above: the text of a UTF-16BE destination string.
+std::u32string utf16be_to_text(std::span<const std::uint8_t> bytes);
+
+// ---------------------------------------------------------------------------
+
+// One bfrange entry with a string destination: code c stands for `units` with the last
+// unit raised by c - first_code (modulo 65,536).
+struct BfRangeRun {
+    std::vector<std::uint16_t> units;  // at least one
+    std::uint32_t first_code = 0;
+    std::uint32_t last_code = 0;
+    std::uint32_t order = 0;  // definition order, shared with single entries
+
+    std::u32string text_of(std::uint32_t code) const;
+    // The code of this run that draws the character in the font, if there is one.
+    std::optional<std::uint32_t> code_for_char(char32_t ch, const PdfFont& font) const;
+};
+
+struct RunInterval {
+    std::uint64_t start = 0;
+    bool has_run = false;
+    std::uint64_t run_index = 0;
+};
+
+struct SingleEntry {
+    std::uint32_t order = 0;
+    std::u32string text;
+};
+
+class UnicodeMap {
+public:
+    static constexpr std::uint32_t kNoRun = 4294967295u;
+    // Entry units one ToUnicode reading may spend (a single entry costs 1, a run 2).
+    static constexpr std::uint32_t kToUnicodeBudget = 1048576u;
+
+    std::vector<BfRangeRun> runs;        // definition order
+    std::vector<RunInterval> intervals;  // sorted by start; winning run from each start on
+    std::vector<std::uint32_t> low_index;   // winning run per code below 65,536, or kNoRun
+    std::vector<std::uint64_t> single_bits; // codes below 65,536 that have a single entry
+    std::unordered_map<std::uint32_t, std::u32string> by_encoding;
+    std::unordered_map<std::uint32_t, SingleEntry> singles;
+
+    // Budget left for the current ToUnicode reading, and the last order handed out.
+    std::uint32_t budget = kToUnicodeBudget;
+    std::uint32_t order = 0;
+
+    // The text of a code, or none. Runs are found through the index that
+    // `build_index` makes, so it must be called after the last `push_run`.
+    std::optional<std::u32string> lookup(std::uint32_t code) const;
+
+    // Add a ToUnicode entry. False, with nothing stored, when the budget is too small;
+    // the reader then stops. A single entry for a code that has one replaces it.
+    bool insert_single(std::uint32_t code, std::u32string text);
+    bool push_run(std::vector<std::uint16_t> units, std::uint32_t first_code, std::uint32_t last_code);
+
+    // Rebuilds `intervals`, `low_index` and `single_bits` from `runs` and `singles`.
+    void build_index();
+
+    // The winning run of a code, or none.
+    std::optional<std::size_t> winning_run(std::uint32_t code) const;
+};
+
+// The text of a glyph name (Adobe glyph list names, uniXXXX, uXXXX[XX], joined by '_'
+// and cut at the first '.'), or none.
+std::optional<std::u32string> glyph_name_to_unicode(std::string_view name);
+
+}  // namespace zantorel::fonts

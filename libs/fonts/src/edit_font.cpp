@@ -1,0 +1,294 @@
+// Encoding new text in an existing page font, and preparing its embedded program
+// for shaping.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "zantorel/cos/document.hpp"
+#include "zantorel/fonts/pdf_font.hpp"
+
+namespace zantorel::fonts {
+
+using base::ByteVec;
+using base::ByteView;
+
+// ---------------------------------------------------------------------------
+// Encoding text
+
+std::optional<std::uint32_t> BfRangeRun::code_for_char(char32_t ch, const PdfFont& font) const {
+    const std::uint32_t f = first_code, l = last_code;
+    if (l < f || units.empty()) return std::nullopt;
+    std::uint32_t offset = 0;
+    if (units.size() == 2) {
+        if (ch < 0x10000 || ch > 0x10FFFF) return std::nullopt;
+        const std::uint32_t v = ch - 0x10000;
+        const std::uint16_t high = std::uint16_t(0xD800 + (v >> 10));
+        const std::uint16_t low = std::uint16_t(0xDC00 + (v & 0x3FF));
+        if (high != units[0]) return std::nullopt;
+        offset = std::uint16_t(low - units[1]);
+    } else if (units.size() == 1 && ch == 0xFFFD) {
+        // The codes whose text decodes to U+FFFD: a last unit on a surrogate or on FFFD.
+        const std::uint64_t span = std::uint64_t(l) - f;
+        for (std::uint64_t o = 0; o <= span && o < 65536; ++o) {
+            const std::uint16_t unit = std::uint16_t(units[0] + o);
+            if (!((unit >= 0xD800 && unit <= 0xDFFF) || unit == 0xFFFD)) continue;
+            const std::uint32_t code = std::uint32_t(f + o);
+            if (font.code_draws_char(code, ch)) return code;
+        }
+        return std::nullopt;
+    } else if (units.size() == 1 && ch < 0x10000) {
+        offset = std::uint16_t(std::uint16_t(ch) - units[0]);
+    } else {
+        return std::nullopt;
+    }
+    const std::uint64_t code = std::uint64_t(f) + offset;
+    if (code > l) return std::nullopt;
+    if (!font.code_draws_char(std::uint32_t(code), ch)) return std::nullopt;
+    return std::uint32_t(code);
+}
+
+std::optional<ByteVec> PdfFont::encode_text(std::u32string_view text) const {
+    // Each distinct character once; the smallest code offered by any source wins.
+    std::unordered_map<char32_t, std::optional<std::uint32_t>> codes;
+    for (char32_t ch : text) codes.try_emplace(ch);
+    auto offer = [](std::optional<std::uint32_t>& slot, std::uint32_t code) {
+        if (!slot || code < *slot) slot = code;
+    };
+    for (auto& [ch, slot] : codes)
+        if (auto it = reverse.find(ch); it != reverse.end()) offer(slot, it->second);
+    for (const auto& run : unicode.runs)
+        for (auto& [ch, slot] : codes)
+            if (auto code = run.code_for_char(ch, *this)) offer(slot, *code);
+
+    const std::size_t k = std::size_t(std::clamp<std::uint64_t>(code_length, 1, 4));
+    ByteVec out;
+    out.reserve(text.size() * k);
+    for (char32_t ch : text) {
+        const auto& slot = codes.at(ch);
+        if (!slot) return std::nullopt;
+        for (std::size_t i = k; i-- > 0;) out.push_back(std::uint8_t(*slot >> (8 * i)));
+    }
+    return out;
+}
+
+std::optional<ByteVec> PdfFont::encode_text(std::string_view utf8_text) const {
+    return encode_text(std::u32string_view(utf8_to_utf32(utf8_text)));
+}
+
+// ---------------------------------------------------------------------------
+// Preparing the embedded program
+
+std::uint32_t sfnt_table_checksum(ByteView bytes) noexcept {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t j = 0; j < 4; ++j) word = (word << 8) | (i + j < bytes.size() ? bytes[i + j] : 0);
+        sum += word;
+    }
+    return sum;
+}
+
+namespace {
+
+constexpr std::uint64_t kMaxProgramSize = 16777216;
+
+struct FtLibrary {
+    FT_Library lib = nullptr;
+    FtLibrary() {
+        if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+    }
+    ~FtLibrary() {
+        if (lib) FT_Done_FreeType(lib);
+    }
+    FtLibrary(const FtLibrary&) = delete;
+    FtLibrary& operator=(const FtLibrary&) = delete;
+};
+
+struct FtFace {
+    FT_Face face = nullptr;
+    FtFace(FT_Library lib, ByteView data) {
+        if (!lib || data.empty() ||
+            FT_New_Memory_Face(lib, data.data(), FT_Long(data.size()), 0, &face) != 0)
+            face = nullptr;
+    }
+    ~FtFace() {
+        if (face) FT_Done_Face(face);
+    }
+    FtFace(const FtFace&) = delete;
+    FtFace& operator=(const FtFace&) = delete;
+};
+
+std::optional<ByteVec> sfnt_table(FT_Face face, FT_ULong tag) {
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0) return std::nullopt;
+    ByteVec bytes(length);
+    if (length > 0 && FT_Load_Sfnt_Table(face, tag, 0, bytes.data(), &length) != 0) return std::nullopt;
+    return bytes;
+}
+
+bool has_units_per_em(FT_Face face) {
+    auto head = sfnt_table(face, TTAG_head);
+    return head && head->size() >= 54 && ((*head)[18] << 8 | (*head)[19]) != 0;
+}
+
+// Whether one of the font's Unicode cmap subtables maps some character to a glyph
+// other than 0. Charmaps the reader makes up from glyph names (they have no subtable
+// format) do not count: they are not in the file a shaper will read.
+bool has_unicode_map(FT_Face face) {
+    for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+        FT_CharMap charmap = face->charmaps[i];
+        if (charmap->encoding != FT_ENCODING_UNICODE || FT_Get_CMap_Format(charmap) < 0) continue;
+        if (FT_Set_Charmap(face, charmap) != 0) continue;
+        FT_UInt glyph = 0;
+        FT_Get_First_Char(face, &glyph);
+        if (glyph != 0) return true;
+    }
+    return false;
+}
+
+// The glyph of a code in the first cmap subtable (in directory order) that maps it.
+FT_UInt glyph_in_subtables(FT_Face face, FT_ULong code) {
+    for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+        FT_CharMap charmap = face->charmaps[i];
+        FT_Long format = FT_Get_CMap_Format(charmap);
+        if (format != 0 && format != 4 && format != 6 && format != 10 && format != 12 && format != 13) continue;
+        if (FT_Set_Charmap(face, charmap) != 0) continue;
+        if (FT_UInt glyph = FT_Get_Char_Index(face, code); glyph != 0) return glyph;
+    }
+    return 0;
+}
+
+void put_u16(ByteVec& out, std::size_t at, std::uint32_t v) {
+    out[at] = std::uint8_t(v >> 8);
+    out[at + 1] = std::uint8_t(v);
+}
+void put_u32(ByteVec& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (24 - 8 * i));
+}
+std::uint32_t get_u32(ByteView in, std::size_t at) {
+    return std::uint32_t(in[at]) << 24 | std::uint32_t(in[at + 1]) << 16 | std::uint32_t(in[at + 2]) << 8 | in[at + 3];
+}
+
+ByteVec format12_cmap(const std::map<char32_t, FT_UInt>& glyphs) {
+    const std::size_t g = glyphs.size();
+    ByteVec table(28 + 12 * g, 0);
+    put_u16(table, 0, 0);
+    put_u16(table, 2, 1);
+    put_u16(table, 4, 3);
+    put_u16(table, 6, 10);
+    put_u32(table, 8, 12);
+    put_u16(table, 12, 12);
+    put_u16(table, 14, 0);
+    put_u32(table, 16, std::uint32_t(16 + 12 * g));
+    put_u32(table, 20, 0);
+    put_u32(table, 24, std::uint32_t(g));
+    std::size_t at = 28;
+    for (const auto& [ch, glyph] : glyphs) {
+        put_u32(table, at, ch);
+        put_u32(table, at + 4, ch);
+        put_u32(table, at + 8, glyph);
+        at += 12;
+    }
+    return table;
+}
+
+// The program with the new cmap appended and the directory and head checksum updated.
+std::optional<ByteVec> patch_program(ByteVec data, const ByteVec& table) {
+    if (data.size() < 6 || data.size() < 12) return std::nullopt;
+    const std::size_t num_tables = std::size_t(data[4]) << 8 | data[5];
+    if (num_tables > 256 || 12 + 16 * num_tables > data.size()) return std::nullopt;
+    std::optional<std::size_t> cmap_record, head_record;
+    for (std::size_t i = 0; i < num_tables; ++i) {
+        const std::size_t rec = 12 + 16 * i;
+        if (std::memcmp(data.data() + rec, "cmap", 4) == 0 && !cmap_record) cmap_record = rec;
+        if (std::memcmp(data.data() + rec, "head", 4) == 0 && !head_record) head_record = rec;
+    }
+    if (!cmap_record) return std::nullopt;
+    const std::size_t original_size = data.size();
+    while (data.size() % 4 != 0) data.push_back(0);
+    if (data.size() > 0xFFFFFFFFull || table.size() > 0xFFFFFFFFull ||
+        data.size() + table.size() > 0xFFFFFFFFull)
+        return std::nullopt;
+    const auto offset = std::uint32_t(data.size());
+    put_u32(data, *cmap_record + 4, sfnt_table_checksum(table));
+    put_u32(data, *cmap_record + 8, offset);
+    put_u32(data, *cmap_record + 12, std::uint32_t(table.size()));
+    data.insert(data.end(), table.begin(), table.end());
+    if (head_record) {
+        // The head table must lie in the program as it was: an offset pointing into
+        // the appended table would otherwise overwrite it.
+        const std::uint64_t at = std::uint64_t(get_u32(data, *head_record + 8)) + 8;
+        if (at + 4 > original_size) return std::nullopt;
+        put_u32(data, std::size_t(at), 0);
+        put_u32(data, std::size_t(at), 0xB1B0AFBAu - sfnt_table_checksum(data));
+    }
+    return data;
+}
+
+std::optional<ByteVec> prepare_program(const cos::Document& document, const cos::Dictionary& font,
+                                       const cos::Object* value, FT_Library lib, std::optional<PdfFont>& pdf_font) {
+    if (!value) return std::nullopt;
+    auto resolved = document.resolve(*value);
+    const cos::Stream* stream = resolved->as_stream();
+    if (!stream) return std::nullopt;
+    auto decoded = stream->decoded_data_limited(kMaxProgramSize);
+    if (!decoded || decoded->size() > kMaxProgramSize) return std::nullopt;
+
+    std::map<char32_t, FT_UInt> glyphs;
+    {
+        FtFace face(lib, *decoded);
+        if (!face.face || !has_units_per_em(face.face)) return std::nullopt;
+        if (has_unicode_map(face.face)) return std::move(*decoded);
+        auto cmap = sfnt_table(face.face, TTAG_cmap);
+        if (!cmap || cmap->size() < 4) return std::nullopt;
+        if (!pdf_font) pdf_font = PdfFont::load(document, font);
+        if (pdf_font->is_cid) return std::nullopt;
+        for (std::uint32_t code = 0; code < 256; ++code) {
+            auto text = pdf_font->unicode.lookup(code);
+            if (!text || text->size() != 1) continue;
+            FT_UInt glyph = glyph_in_subtables(face.face, code);
+            if (glyph == 0) glyph = glyph_in_subtables(face.face, code + 0xF000);
+            if (glyph != 0) glyphs.try_emplace((*text)[0], glyph);
+        }
+    }
+    if (glyphs.empty() || glyphs.size() > 65536) return std::nullopt;
+    auto patched = patch_program(std::move(*decoded), format12_cmap(glyphs));
+    if (!patched) return std::nullopt;
+    FtFace check(lib, *patched);
+    if (!check.face || !has_unicode_map(check.face)) return std::nullopt;
+    return patched;
+}
+
+}  // namespace
+
+std::optional<ByteVec> load_font_for_editing(const cos::Document& document, const cos::Dictionary& font) {
+    std::optional<cos::Dictionary> descendant;
+    if (const cos::Object* fonts = font.get("DescendantFonts")) {
+        auto array = document.resolve(*fonts);
+        if (array->as_array() && !array->as_array()->empty()) {
+            auto first = document.resolve(array->as_array()->front());
+            if (first->as_dictionary()) descendant = *first->as_dictionary();
+        }
+    }
+    const cos::Dictionary& holder = descendant ? *descendant : font;
+    const cos::Object* descriptor_value = holder.get("FontDescriptor");
+    if (!descriptor_value) return std::nullopt;
+    auto descriptor_ref = document.resolve(*descriptor_value);
+    const cos::Dictionary* descriptor = descriptor_ref->as_dictionary();
+    if (!descriptor) return std::nullopt;
+
+    FtLibrary ft;
+    if (!ft.lib) return std::nullopt;
+    std::optional<PdfFont> pdf_font;
+    for (const char* key : {"FontFile2", "FontFile3"})
+        if (auto program = prepare_program(document, font, descriptor->get(key), ft.lib, pdf_font)) return program;
+    return std::nullopt;
+}
+
+}  // namespace zantorel::fonts

@@ -1,0 +1,75 @@
+#include "ft_face.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+namespace zantorel::fonts::detail {
+
+struct FtFace::State {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~State() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
+FtFace::FtFace(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FtFace::FtFace(FtFace&&) noexcept = default;
+FtFace& FtFace::operator=(FtFace&&) noexcept = default;
+FtFace::~FtFace() = default;
+
+std::optional<FtFace> FtFace::open(base::ByteView bytes) {
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return std::nullopt;
+    auto state = std::make_unique<State>();
+    if (FT_Init_FreeType(&state->library) != 0) return std::nullopt;
+    if (FT_New_Memory_Face(state->library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &state->face) != 0) {
+        state->face = nullptr;
+        return std::nullopt;
+    }
+    return FtFace(std::move(state));
+}
+
+namespace {
+
+FlatteningPen& pen_of(void* user) { return *static_cast<FlatteningPen*>(user); }
+
+int move_to(const FT_Vector* to, void* user) {
+    pen_of(user).move(static_cast<double>(to->x), static_cast<double>(to->y));
+    return 0;
+}
+int line_to(const FT_Vector* to, void* user) {
+    pen_of(user).line(static_cast<double>(to->x), static_cast<double>(to->y));
+    return 0;
+}
+int conic_to(const FT_Vector* c, const FT_Vector* to, void* user) {
+    pen_of(user).quad(static_cast<double>(c->x), static_cast<double>(c->y), static_cast<double>(to->x),
+                      static_cast<double>(to->y));
+    return 0;
+}
+int cubic_to(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    pen_of(user).cubic(static_cast<double>(c1->x), static_cast<double>(c1->y), static_cast<double>(c2->x),
+                       static_cast<double>(c2->y), static_cast<double>(to->x), static_cast<double>(to->y));
+    return 0;
+}
+
+}  // namespace
+
+bool FtFace::draw(std::uint32_t glyph, FlatteningPen& pen) const {
+    FT_Face face = state_->face;
+    if (glyph >= static_cast<std::uint64_t>(face->num_glyphs)) return false;
+    constexpr FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM;
+    if (FT_Load_Glyph(face, glyph, flags) != 0) return false;
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = move_to;
+    funcs.line_to = line_to;
+    funcs.conic_to = conic_to;
+    funcs.cubic_to = cubic_to;
+    funcs.shift = 0;
+    funcs.delta = 0;
+    return FT_Outline_Decompose(&face->glyph->outline, &funcs, &pen) == 0;
+}
+
+}  // namespace zantorel::fonts::detail

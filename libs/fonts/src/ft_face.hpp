@@ -1,0 +1,32 @@
+// A FreeType face over font bytes that the caller keeps alive, used to draw glyph
+// outlines. Each face has its own library instance, so faces may live on
+// different threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/fonts/outlines.hpp"
+
+namespace zantorel::fonts::detail {
+
+class FtFace {
+public:
+    static std::optional<FtFace> open(base::ByteView bytes);
+    FtFace(FtFace&&) noexcept;
+    FtFace& operator=(FtFace&&) noexcept;
+    ~FtFace();
+
+    // Draws the glyph in font units, unhinted, at the default instance. False
+    // when the glyph cannot be loaded or has no outline.
+    bool draw(std::uint32_t glyph, FlatteningPen& pen) const;
+
+private:
+    struct State;
+    explicit FtFace(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace zantorel::fonts::detail

@@ -1,0 +1,386 @@
+#include "zantorel/fonts/pdf_font.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "zantorel/cos/document.hpp"
+#include "zantorel/fonts/encoding.hpp"
+#include "zantorel/fonts/standard_text.hpp"
+
+namespace zantorel::fonts {
+
+using cos::Dictionary;
+using cos::Document;
+using cos::Object;
+
+namespace {
+
+constexpr std::uint32_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
+
+// Reading helpers: every value is resolved through the document first.
+struct Reader {
+    const Document& doc;
+
+    cos::ObjectRef get(const Dictionary& dict, std::string_view key) const {
+        const Object* value = dict.get(key);
+        if (!value) return nullptr;
+        return doc.resolve(*value);
+    }
+    std::optional<double> number(const Dictionary& dict, std::string_view key) const {
+        auto value = get(dict, key);
+        return value ? value->as_f64() : std::nullopt;
+    }
+    std::optional<std::string> name(const Dictionary& dict, std::string_view key) const {
+        auto value = get(dict, key);
+        if (!value) return std::nullopt;
+        auto n = value->as_name();
+        if (!n) return std::nullopt;
+        return std::string(*n);
+    }
+    // Elements resolved one by one; a non-number counts as 0; any other value is empty.
+    std::vector<double> number_array(const Dictionary& dict, std::string_view key) const {
+        std::vector<double> out;
+        auto value = get(dict, key);
+        const cos::Array* array = value ? value->as_array() : nullptr;
+        if (!array) return out;
+        out.reserve(array->size());
+        for (const auto& element : *array) out.push_back(doc.resolve(element)->as_f64().value_or(0.0));
+        return out;
+    }
+    std::optional<Dictionary> dictionary(const Dictionary& dict, std::string_view key) const {
+        auto value = get(dict, key);
+        if (!value || !value->as_dictionary()) return std::nullopt;
+        return *value->as_dictionary();
+    }
+};
+
+std::uint32_t to_u32_saturating(double v) {
+    if (std::isnan(v) || v < 0) return 0;
+    if (v > double(kMaxU32)) return kMaxU32;
+    return std::uint32_t(v);
+}
+
+std::string utf8_clean(std::string_view bytes) { return utf32_to_utf8(utf8_to_utf32(bytes)); }
+
+bool has_subset_tag(std::string_view name) {
+    if (name.size() < 7 || name[6] != '+') return false;
+    for (int i = 0; i < 6; ++i)
+        if (name[i] < 'A' || name[i] > 'Z') return false;
+    return true;
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
+    for (auto w : words)
+        if (text.find(w) != std::string_view::npos) return true;
+    return false;
+}
+
+void read_w_array(const Reader& r, const Dictionary& descendant, PdfFont& font) {
+    auto value = r.get(descendant, "W");
+    const cos::Array* array = value ? value->as_array() : nullptr;
+    if (!array) return;
+    std::vector<cos::ObjectRef> e;
+    e.reserve(array->size());
+    for (const auto& element : *array) e.push_back(r.doc.resolve(element));
+    const std::size_t n = e.size();
+    std::size_t i = 0;
+    while (i < n) {
+        auto first = e[i]->as_f64();
+        if (!first || i + 1 == n) break;
+        if (const cos::Array* widths = e[i + 1]->as_array()) {
+            std::uint64_t c = to_u32_saturating(*first);
+            for (std::size_t m = 0; m < widths->size(); ++m) {
+                if (c + m > kMaxU32) break;
+                if (auto w = r.doc.resolve((*widths)[m])->as_f64()) font.cid_widths[std::uint32_t(c + m)] = *w;
+            }
+            i += 2;
+        } else {
+            auto last = e[i + 1]->as_f64();
+            if (last && i + 2 < n) {
+                if (auto w = e[i + 2]->as_f64())
+                    font.width_ranges.push_back(WidthRange{to_u32_saturating(*first), to_u32_saturating(*last), *w});
+            }
+            i += 3;
+        }
+    }
+}
+
+void read_descriptor_metrics(const Reader& r, const Dictionary& descriptor, bool type3, PdfFont& font) {
+    std::uint32_t flags = 0;
+    if (auto f = r.number(descriptor, "Flags")) {
+        double t = std::trunc(*f);
+        std::int64_t v = std::isnan(t) ? 0
+                         : t >= 9.2233720368547758e18 ? std::numeric_limits<std::int64_t>::max()
+                         : t <= -9.2233720368547758e18 ? std::numeric_limits<std::int64_t>::min()
+                                                        : std::int64_t(t);
+        if (v >= 0 && v <= std::int64_t(kMaxU32)) flags = std::uint32_t(v);
+    }
+    if (auto angle = r.number(descriptor, "ItalicAngle"); (angle && std::fabs(*angle) > 0.1) || (flags & 64))
+        font.italic = true;
+    if (auto weight = r.number(descriptor, "FontWeight"); (weight && *weight >= 600) || (flags & 262144))
+        font.bold = true;
+    if (!(type3 && !descriptor.contains_key("Ascent"))) {
+        double a = r.number(descriptor, "Ascent").value_or(0.0) / 1000.0;
+        font.ascent = a > 0.3 ? std::min(a, 1.5) : 0.9;
+    }
+    if (!(type3 && !descriptor.contains_key("Descent"))) {
+        double d = r.number(descriptor, "Descent").value_or(0.0) / 1000.0;
+        font.descent = d < -0.05 ? std::max(d, -0.6) : -0.25;
+    }
+}
+
+void read_simple_encoding(const Reader& r, const Dictionary& dict, std::string_view base_font, UnicodeMap& map) {
+    const EncodingTable* table = &standard_encoding_table();
+    if (auto index = standard_font_index(base_font);
+        index && (index->font == StandardFont::Symbol || index->font == StandardFont::ZapfDingbats))
+        table = nullptr;
+
+    auto encoding = r.get(dict, "Encoding");
+    const Dictionary* encoding_dict = encoding ? encoding->as_dictionary() : nullptr;
+    std::optional<std::string> base_name;
+    if (encoding) {
+        if (auto n = encoding->as_name()) base_name = std::string(*n);
+        else if (encoding_dict) base_name = r.name(*encoding_dict, "BaseEncoding");
+    }
+    if (base_name) {
+        if (const EncodingTable* named = base_encoding_table(*base_name)) table = named;
+        else if (*base_name == "MacExpertEncoding") table = nullptr;
+    }
+    if (table) apply_base_encoding(map, *table);
+
+    if (!encoding_dict) return;
+    auto differences = r.get(*encoding_dict, "Differences");
+    const cos::Array* array = differences ? differences->as_array() : nullptr;
+    if (!array) return;
+    std::vector<DifferencesElement> elements;
+    elements.reserve(array->size());
+    for (const auto& element : *array) {
+        if (element.kind() == cos::ObjectKind::Integer)
+            elements.emplace_back(*element.as_integer());
+        else if (auto n = element.as_name())
+            elements.emplace_back(*n);
+        else
+            elements.emplace_back(DifferencesOther{});
+    }
+    apply_differences(map, elements);
+}
+
+bool is_indic_char(char32_t ch) { return ch >= 0x0900 && ch <= 0x0D7F; }
+
+bool has_indic_text(const UnicodeMap& map) {
+    for (const auto& [code, entry] : map.singles)
+        if (std::any_of(entry.text.begin(), entry.text.end(), is_indic_char)) return true;
+    for (const auto& [code, text] : map.by_encoding)
+        if (std::any_of(text.begin(), text.end(), is_indic_char)) return true;
+    for (const auto& run : map.runs)
+        if (std::any_of(run.units.begin(), run.units.end(), [](std::uint16_t u) { return is_indic_char(u); }))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+PdfFont PdfFont::helvetica() {
+    PdfFont font;
+    for (std::uint32_t c = 32; c <= 126; ++c) {
+        font.unicode.by_encoding[c] = std::u32string(1, char32_t(c));
+        font.reverse[char32_t(c)] = c;
+    }
+    font.name = "Helvetica";
+    return font;
+}
+
+PdfFont PdfFont::load(const Document& document, const Dictionary& dict) {
+    const Reader r{document};
+    PdfFont font = helvetica();
+    font.standard_font.reset();
+
+    const std::string subtype = r.name(dict, "Subtype").value_or("Type1");
+    const bool type3 = subtype == "Type3";
+    const std::optional<std::string> base_font = r.name(dict, "BaseFont");
+    std::optional<Dictionary> descriptor;
+
+    if (subtype != "Type0") {
+        if (auto first = r.number(dict, "FirstChar")) font.first_char = to_u32_saturating(*first);
+        font.widths = r.number_array(dict, "Widths");
+        descriptor = r.dictionary(dict, "FontDescriptor");
+        font.default_width = descriptor ? r.number(*descriptor, "MissingWidth").value_or(0.0) : 0.0;
+        if (type3) {
+            auto matrix = r.number_array(dict, "FontMatrix");
+            if (matrix.size() == 6) {
+                font.scale = matrix[0];
+                auto bbox = r.number_array(dict, "FontBBox");
+                const double d = matrix[3];
+                if (bbox.size() == 4 && d != 0) {
+                    double ascent = bbox[3] * d;
+                    font.ascent = ascent > 0.5 ? ascent : 0.5;
+                    double descent = bbox[1] * d;
+                    font.descent = descent < -0.1 ? descent : -0.1;
+                }
+            }
+        } else if (font.widths.empty()) {
+            auto index = standard_font_index(base_font.value_or(""));
+            font.standard_font = index ? index->font : StandardFont::Helvetica;
+        }
+    } else {
+        font.is_cid = true;
+        font.default_width = 1000;
+        font.code_space.kind = CodeSpace::Kind::TwoByte;
+        if (auto encoding = r.get(dict, "Encoding"); encoding && encoding->as_stream()) {
+            if (auto data = encoding->as_stream()->decoded_data()) {
+                EncodingCmap cmap = read_encoding_cmap(*data);
+                if (!cmap.codespace_ranges.empty()) {
+                    font.code_space.kind = CodeSpace::Kind::Ranges;
+                    font.code_space.ranges = std::move(cmap.codespace_ranges);
+                    std::stable_sort(font.code_space.ranges.begin(), font.code_space.ranges.end(),
+                                     [](const CodespaceRange& a, const CodespaceRange& b) {
+                                         return a.byte_count < b.byte_count;
+                                     });
+                }
+                font.cid_ranges = std::move(cmap.cid_ranges);
+            }
+        }
+        Dictionary descendant;
+        if (auto fonts = r.get(dict, "DescendantFonts"); fonts && fonts->as_array() && !fonts->as_array()->empty()) {
+            auto first = document.resolve(fonts->as_array()->front());
+            if (first->as_dictionary()) descendant = *first->as_dictionary();
+        }
+        if (auto dw = r.number(descendant, "DW")) font.default_width = *dw;
+        read_w_array(r, descendant, font);
+        descriptor = r.dictionary(descendant, "FontDescriptor");
+    }
+
+    if (descriptor) read_descriptor_metrics(r, *descriptor, type3, font);
+
+    if (base_font)
+        font.name = utf8_clean(*base_font);
+    else if (type3 && descriptor)
+        font.name = utf8_clean(r.name(*descriptor, "FontName").value_or(""));
+    else
+        font.name.clear();
+
+    // Name flags.
+    font.subset = font.name.size() >= 8 && has_subset_tag(font.name);
+    {
+        auto plus = font.name.find('+');
+        std::string key = ascii_lower(plus == std::string::npos ? font.name : font.name.substr(plus + 1));
+        if (contains_any(key, {"bold", "black", "heavy", "semibold", "demi"})) font.bold = true;
+        if (contains_any(key, {"italic", "oblique", "slanted"})) font.italic = true;
+    }
+
+    switch (font.code_space.kind) {
+        case CodeSpace::Kind::OneByte: font.code_length = 1; break;
+        case CodeSpace::Kind::TwoByte: font.code_length = 2; break;
+        case CodeSpace::Kind::Ranges: font.code_length = font.code_space.ranges.back().byte_count; break;
+    }
+
+    // The Unicode map and the character-to-code map.
+    font.unicode = UnicodeMap{};
+    if (!font.is_cid) read_simple_encoding(r, dict, base_font.value_or(""), font.unicode);
+    if (auto to_unicode = r.get(dict, "ToUnicode"); to_unicode && to_unicode->as_stream()) {
+        if (auto data = to_unicode->as_stream()->decoded_data()) read_to_unicode_cmap(*data, font.unicode);
+    }
+    font.unicode.build_index();
+
+    font.reverse.clear();
+    auto offer = [&font](std::uint32_t code, const std::u32string& text) {
+        if (text.size() != 1 || !font.code_draws_char(code, text[0])) return;
+        auto [it, inserted] = font.reverse.try_emplace(text[0], code);
+        if (!inserted && code < it->second) it->second = code;
+    };
+    for (const auto& [code, entry] : font.unicode.singles) offer(code, entry.text);
+    for (const auto& [code, text] : font.unicode.by_encoding) offer(code, text);
+
+    // Legacy Indic fonts.
+    {
+        std::string_view key = font.name;
+        if (has_subset_tag(key)) key.remove_prefix(7);
+        std::string lower = ascii_lower(key);
+        bool candidate = contains_any(lower, {"kruti", "devlys", "chanakya", "shusha", "shivaji", "walkman", "akruti"}) ||
+                         lower.starts_with("aps-") || lower.starts_with("dv-");
+        font.legacy_indic = candidate && has_indic_text(font.unicode);
+    }
+    return font;
+}
+
+std::vector<CharCode> PdfFont::split_codes(base::ByteView bytes) const {
+    std::vector<CharCode> out;
+    const std::size_t n = bytes.size();
+    out.reserve(code_space.kind == CodeSpace::Kind::TwoByte ? (n + 1) / 2 : n);
+    std::size_t p = 0;
+    while (p < n) {
+        std::uint64_t k = 1;
+        if (code_space.kind == CodeSpace::Kind::TwoByte) {
+            k = 2;
+        } else if (code_space.kind == CodeSpace::Kind::Ranges && !code_space.ranges.empty()) {
+            k = code_space.ranges.front().byte_count;
+            for (const auto& range : code_space.ranges) {
+                if (range.byte_count <= n - p && range.contains(bytes.subspan(p, range.byte_count))) {
+                    k = range.byte_count;
+                    break;
+                }
+            }
+        }
+        std::size_t take = std::size_t(std::max<std::uint64_t>(1, std::min<std::uint64_t>(k, n - p)));
+        out.push_back(CharCode{cmap_code_value(bytes.subspan(p, take)), take});
+        p += take;
+    }
+    return out;
+}
+
+std::uint32_t PdfFont::cid_of(std::uint32_t code) const {
+    if (!is_cid || cid_ranges.empty()) return code;
+    for (const auto& range : cid_ranges)
+        if (range.contains(code)) return range.cid_of(code);
+    return 0;
+}
+
+double PdfFont::code_width(std::uint32_t code) const {
+    if (is_cid) {
+        const std::uint32_t cid = cid_of(code);
+        if (auto it = cid_widths.find(cid); it != cid_widths.end()) return it->second * scale;
+        for (const auto& range : width_ranges)
+            if (range.first_cid <= cid && cid <= range.last_cid) return range.width * scale;
+        return default_width * scale;
+    }
+    if (code >= first_char && std::uint64_t(code) - first_char < widths.size()) return widths[code - first_char] * scale;
+    if (standard_font && code < 256) {
+        if (std::uint16_t w = standard_font_code_width(*standard_font, std::uint8_t(code)); w != 0) return w / 1000.0;
+    }
+    return default_width * scale;
+}
+
+std::u32string PdfFont::decode_text_u32(base::ByteView bytes) const {
+    std::u32string text;
+    for (const auto& c : split_codes(bytes))
+        if (auto t = unicode.lookup(c.code)) text += *t;
+    return text;
+}
+
+std::string PdfFont::decode_text(base::ByteView bytes) const { return utf32_to_utf8(decode_text_u32(bytes)); }
+
+bool PdfFont::code_draws_char(std::uint32_t code, char32_t ch) const {
+    auto text = unicode.lookup(code);
+    if (!text || text->size() != 1 || (*text)[0] != ch) return false;
+    if (is_cid) {
+        const std::uint32_t cid = cid_of(code);
+        if (cid_widths.contains(cid)) return true;
+        for (const auto& range : width_ranges)
+            if (range.first_cid <= cid && cid <= range.last_cid) return true;
+        return !subset;
+    }
+    if (code >= first_char && std::uint64_t(code) - first_char < widths.size())
+        return widths[code - first_char] > 0 || code == 32;
+    if (!widths.empty()) return false;
+    return !subset;
+}
+
+}  // namespace zantorel::fonts

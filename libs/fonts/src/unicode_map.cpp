@@ -1,0 +1,297 @@
+#include "zantorel/fonts/unicode_map.hpp"
+
+#include <algorithm>
+#include <queue>
+
+#include "glyph_list_data.hpp"
+
+namespace zantorel::fonts {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool is_scalar(char32_t ch) { return ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF); }
+
+void append_utf8(std::string& out, char32_t ch) {
+    if (!is_scalar(ch)) ch = kReplacement;
+    if (ch < 0x80) {
+        out.push_back(char(ch));
+    } else if (ch < 0x800) {
+        out.push_back(char(0xC0 | (ch >> 6)));
+        out.push_back(char(0x80 | (ch & 0x3F)));
+    } else if (ch < 0x10000) {
+        out.push_back(char(0xE0 | (ch >> 12)));
+        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (ch & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (ch >> 18)));
+        out.push_back(char(0x80 | ((ch >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (ch & 0x3F)));
+    }
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::uint32_t> parse_hex(std::string_view digits) {
+    std::uint32_t value = 0;
+    for (char c : digits) {
+        int v = hex_value(c);
+        if (v < 0) return std::nullopt;
+        value = value * 16 + std::uint32_t(v);
+    }
+    return value;
+}
+
+std::optional<std::u32string> component_text(std::string_view part) {
+    if (part.empty()) return std::nullopt;
+    const auto& list = detail::kGlyphList;
+    auto it = std::lower_bound(list.begin(), list.end(), part,
+                               [](const detail::GlyphListEntry& e, std::string_view n) { return e.name < n; });
+    if (it != list.end() && it->name == part) return std::u32string(1, it->value);
+
+    if (part.starts_with("uni")) {
+        std::string_view digits = part.substr(3);
+        if (!digits.empty() && digits.size() % 4 == 0 && parse_hex(digits)) {
+            std::u32string text;
+            for (std::size_t i = 0; i < digits.size(); i += 4) {
+                char32_t ch = *parse_hex(digits.substr(i, 4));
+                if (ch >= 0xD800 && ch <= 0xDFFF) return std::nullopt;
+                text.push_back(ch);
+            }
+            return text;
+        }
+    }
+    if (part.starts_with("u")) {
+        std::string_view digits = part.substr(1);
+        if (digits.size() >= 4 && digits.size() <= 6) {
+            if (auto value = parse_hex(digits); value && is_scalar(*value)) return std::u32string(1, *value);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string utf32_to_utf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t ch : text) append_utf8(out, ch);
+    return out;
+}
+
+std::u32string utf8_to_utf32(std::string_view bytes) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        auto b0 = std::uint8_t(bytes[i]);
+        if (b0 < 0x80) {
+            out.push_back(b0);
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        char32_t ch = 0;
+        char32_t min = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) len = 2, ch = b0 & 0x1F, min = 0x80;
+        else if (b0 >= 0xE0 && b0 <= 0xEF) len = 3, ch = b0 & 0x0F, min = 0x800;
+        else if (b0 >= 0xF0 && b0 <= 0xF4) len = 4, ch = b0 & 0x07, min = 0x10000;
+        std::size_t taken = 1;
+        bool ok = len != 0;
+        while (ok && taken < len) {
+            if (i + taken >= n || (std::uint8_t(bytes[i + taken]) & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            ch = (ch << 6) | (std::uint8_t(bytes[i + taken]) & 0x3F);
+            ++taken;
+        }
+        if (ok && (ch < min || !is_scalar(ch))) ok = false, taken = 1;
+        out.push_back(ok ? ch : kReplacement);
+        i += ok ? len : taken;
+    }
+    return out;
+}
+
+std::vector<std::uint16_t> bytes_to_utf16_units(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint16_t> units;
+    units.reserve((bytes.size() + 1) / 2);
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        std::uint16_t hi = bytes[i];
+        std::uint16_t lo = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+        units.push_back(std::uint16_t(hi << 8 | lo));
+    }
+    return units;
+}
+
+std::u32string utf16_units_to_text(std::span<const std::uint16_t> units) {
+    std::u32string text;
+    text.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        std::uint16_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            text.push_back(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            text.push_back(kReplacement);
+        } else {
+            text.push_back(u);
+        }
+    }
+    return text;
+}
+
+std::u32string utf16be_to_text(std::span<const std::uint8_t> bytes) {
+    auto units = bytes_to_utf16_units(bytes);
+    return utf16_units_to_text(units);
+}
+
+// ---------------------------------------------------------------------------
+
+std::u32string BfRangeRun::text_of(std::uint32_t code) const {
+    if (units.empty()) return {};
+    const std::uint32_t offset = code < first_code ? 0 : code - first_code;
+    const std::uint16_t last = std::uint16_t(units.back() + offset);
+    if (units.size() == 1) {
+        if (last >= 0xD800 && last <= 0xDFFF) return std::u32string(1, kReplacement);
+        return std::u32string(1, char32_t(last));
+    }
+    std::vector<std::uint16_t> shifted = units;
+    shifted.back() = last;
+    return utf16_units_to_text(shifted);
+}
+
+bool UnicodeMap::insert_single(std::uint32_t code, std::u32string text) {
+    if (budget < 1) return false;
+    budget -= 1;
+    if (order != 4294967295u) ++order;
+    singles[code] = SingleEntry{order, std::move(text)};
+    if (code < 65536) {
+        if (single_bits.size() <= code / 64) single_bits.resize(code / 64 + 1, 0);
+        single_bits[code / 64] |= std::uint64_t(1) << (code % 64);
+    }
+    return true;
+}
+
+bool UnicodeMap::push_run(std::vector<std::uint16_t> units, std::uint32_t first_code, std::uint32_t last_code) {
+    if (budget < 2) return false;
+    budget -= 2;
+    if (order != 4294967295u) ++order;
+    if (units.empty()) units.push_back(0);
+    runs.push_back(BfRangeRun{std::move(units), first_code, last_code, order});
+    return true;
+}
+
+void UnicodeMap::build_index() {
+    intervals.clear();
+    low_index.clear();
+    single_bits.clear();
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> starts;  // (first_code, run index)
+    std::vector<std::uint64_t> run_ends;
+    starts.reserve(runs.size());
+    run_ends.reserve(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        starts.emplace_back(runs[i].first_code, i);
+        run_ends.push_back(std::uint64_t(runs[i].last_code) + 1);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::sort(run_ends.begin(), run_ends.end());
+
+    std::priority_queue<std::uint64_t> heap;
+    std::size_t si = 0, ei = 0;
+    while (si < starts.size() || ei < run_ends.size()) {
+        std::uint64_t w = si < starts.size() ? starts[si].first : UINT64_MAX;
+        if (ei < run_ends.size()) w = std::min(w, run_ends[ei]);
+        while (si < starts.size() && starts[si].first <= w) heap.push(starts[si++].second);
+        while (ei < run_ends.size() && run_ends[ei] <= w) ++ei;
+        while (!heap.empty() && runs[heap.top()].last_code < w) heap.pop();
+        RunInterval next{w, !heap.empty(), heap.empty() ? 0 : heap.top()};
+        if (!intervals.empty()) {
+            const auto& last = intervals.back();
+            if (last.has_run == next.has_run && (!next.has_run || last.run_index == next.run_index)) continue;
+        }
+        intervals.push_back(next);
+    }
+
+    std::uint64_t low_end = 0;
+    for (std::size_t i = 0; i < intervals.size(); ++i) {
+        if (!intervals[i].has_run || intervals[i].start >= 65536) continue;
+        std::uint64_t end = i + 1 < intervals.size() ? intervals[i + 1].start : 65536;
+        low_end = std::max(low_end, std::min<std::uint64_t>(end, 65536));
+    }
+    low_index.assign(low_end, kNoRun);
+    for (std::size_t i = 0; i < intervals.size(); ++i) {
+        if (!intervals[i].has_run || intervals[i].start >= 65536) continue;
+        std::uint64_t end = std::min<std::uint64_t>(i + 1 < intervals.size() ? intervals[i + 1].start : 65536, low_end);
+        for (std::uint64_t c = intervals[i].start; c < end; ++c) low_index[c] = std::uint32_t(intervals[i].run_index);
+    }
+
+    std::uint32_t max_low = 0;
+    bool any = false;
+    for (const auto& [code, entry] : singles)
+        if (code < 65536) max_low = std::max(max_low, code), any = true;
+    if (any) {
+        single_bits.assign(max_low / 64 + 1, 0);
+        for (const auto& [code, entry] : singles)
+            if (code < 65536) single_bits[code / 64] |= std::uint64_t(1) << (code % 64);
+    }
+}
+
+std::optional<std::size_t> UnicodeMap::winning_run(std::uint32_t code) const {
+    if (code < 65536) {
+        if (code < low_index.size() && low_index[code] != kNoRun) return low_index[code];
+        return std::nullopt;
+    }
+    auto it = std::upper_bound(intervals.begin(), intervals.end(), std::uint64_t(code),
+                               [](std::uint64_t c, const RunInterval& iv) { return c < iv.start; });
+    if (it == intervals.begin()) return std::nullopt;
+    --it;
+    if (!it->has_run || it->run_index >= runs.size()) return std::nullopt;
+    return std::size_t(it->run_index);
+}
+
+std::optional<std::u32string> UnicodeMap::lookup(std::uint32_t code) const {
+    auto run = winning_run(code);
+    const SingleEntry* single = nullptr;
+    if (!singles.empty()) {
+        bool look = code >= 65536 ||
+                    (code / 64 < single_bits.size() && (single_bits[code / 64] >> (code % 64) & 1) != 0);
+        if (look) {
+            auto it = singles.find(code);
+            if (it != singles.end()) single = &it->second;
+        }
+    }
+    if (single && (!run || runs[*run].order < single->order)) return single->text;
+    if (run) return runs[*run].text_of(code);
+    auto it = by_encoding.find(code);
+    if (it != by_encoding.end()) return it->second;
+    return std::nullopt;
+}
+
+std::optional<std::u32string> glyph_name_to_unicode(std::string_view name) {
+    name = name.substr(0, name.find('.'));
+    if (name.empty()) return std::nullopt;
+    std::u32string text;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t cut = name.find('_', pos);
+        auto part = component_text(name.substr(pos, cut == std::string_view::npos ? std::string_view::npos : cut - pos));
+        if (!part) return std::nullopt;
+        text += *part;
+        if (cut == std::string_view::npos) break;
+        pos = cut + 1;
+    }
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace zantorel::fonts

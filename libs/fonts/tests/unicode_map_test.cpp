@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zantorel/fonts/cmap.hpp"
+#include "zantorel/fonts/encoding.hpp"
+#include "zantorel/fonts/unicode_map.hpp"
+
+namespace zantorel::fonts {
+namespace {
+
+std::optional<std::u32string> lookup_in(std::string_view cmap, std::uint32_t code) {
+    UnicodeMap map;
+    read_to_unicode_cmap(base::as_bytes(cmap), map);
+    map.build_index();
+    return map.lookup(code);
+}
+
+TEST(GlyphNames, NamesAndTheirText) {
+    struct Case {
+        const char* name;
+        std::optional<std::u32string> text;
+    };
+    const Case cases[] = {
+        {"A", U"A"},
+        {"nbspace", U"\u00A0"},
+        {"sfthyphen", U"\u00AD"},
+        {"minus", U"\u2212"},
+        {"mu", U"\u00B5"},
+        {"Euro", U"\u20AC"},
+        {"fi", U"\uFB01"},
+        {"fl", U"\uFB02"},
+        {"zero", U"0"},
+        {"quotesingle", U"'"},
+        {"uni00410042", U"AB"},
+        {"uni00e9", U"\u00E9"},
+        {"u1F600", U"\U0001F600"},
+        {"u0041", U"A"},
+        {"u10FFFF", U"\U0010FFFF"},
+        {"A_B", U"AB"},
+        {"f_f", U"ff"},
+        {"a.sc", U"a"},
+        {"Aring.alt", U"\u00C5"},
+        {"uni0041_u00E9.ss01", U"A\u00E9"},
+        {"uniD83D", std::nullopt},
+        {"uniD83DDE00", std::nullopt},
+        {"u110000", std::nullopt},
+        {"uD800", std::nullopt},
+        {"u004", std::nullopt},
+        {"u0041424", std::nullopt},
+        {"uni004", std::nullopt},
+        {"uni", std::nullopt},
+        {"a__b", std::nullopt},
+        {"_a", std::nullopt},
+        {".notdef", std::nullopt},
+        {".null", std::nullopt},
+        {"", std::nullopt},
+        {"alpha", std::nullopt},  // not in the list
+        {"Fi", std::nullopt},     // case matters
+        {"g123", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(glyph_name_to_unicode(c.name), c.text) << c.name;
+}
+
+TEST(BaseEncodings, TellingRows) {
+    const auto& std_enc = standard_encoding_table();
+    const auto& win = win_ansi_encoding_table();
+    const auto& mac = mac_roman_encoding_table();
+    struct Row {
+        const EncodingTable& table;
+        int code;
+        char32_t ch;
+    };
+    const Row rows[] = {
+        {std_enc, 0x27, 0x2019}, {std_enc, 0x60, 0x2018}, {std_enc, 0xA4, 0x2044}, {std_enc, 0xAE, 0xFB01},
+        {std_enc, 0xAF, 0xFB02}, {std_enc, 0xC1, 0x0060}, {std_enc, 0xC2, 0x00B4}, {std_enc, 0xC3, 0x02C6},
+        {std_enc, 0xC4, 0x02DC}, {std_enc, 0xF5, 0x0131}, {std_enc, 0x41, 'A'},    {std_enc, 0x80, 0},
+        {win, 0x80, 0x20AC},     {win, 0x81, 0},          {win, 0x8D, 0},          {win, 0x8F, 0},
+        {win, 0x90, 0},          {win, 0x9D, 0},          {win, 0xA0, 0x00A0},     {win, 0xAD, 0x00AD},
+        {win, 0x27, '\''},       {win, 0x96, 0x2013},     {win, 0xFF, 0x00FF},     {mac, 0xDB, 0x20AC},
+        {mac, 0xF0, 0xF8FF},     {mac, 0xCA, 0x00A0},     {mac, 0xBD, 0x03A9},     {mac, 0xC6, 0x2206},
+        {mac, 0xD7, 0x25CA},     {mac, 0x80, 0x00C4},
+    };
+    for (const auto& r : rows) EXPECT_EQ(r.table[r.code], r.ch) << std::hex << r.code;
+    for (const auto* t : {&std_enc, &win, &mac}) {
+        for (int c = 0; c < 0x20; ++c) EXPECT_EQ((*t)[c], 0u);
+        EXPECT_EQ((*t)[0x7F], 0u);
+    }
+    EXPECT_EQ(base_encoding_table("WinAnsiEncoding"), &win);
+    EXPECT_EQ(base_encoding_table("MacRomanEncoding"), &mac);
+    EXPECT_EQ(base_encoding_table("StandardEncoding"), &std_enc);
+    EXPECT_EQ(base_encoding_table("MacExpertEncoding"), nullptr);
+    EXPECT_EQ(base_encoding_table("winansiencoding"), nullptr);
+}
+
+TEST(BaseEncodings, WinAnsiAgreesWithCodePage1252ForEveryPrintableCode) {
+    // Spot-check the Latin-1 half against the identity it must have.
+    const auto& win = win_ansi_encoding_table();
+    for (int c = 0x20; c < 0x7F; ++c) EXPECT_EQ(win[c], char32_t(c));
+    for (int c = 0xA0; c <= 0xFF; ++c) EXPECT_EQ(win[c], char32_t(c));
+    int mapped = 0;
+    for (int c = 0x80; c < 0xA0; ++c) mapped += win[c] != 0;
+    EXPECT_EQ(mapped, 27);
+}
+
+TEST(Differences, ReplaceRemoveAndClamp) {
+    UnicodeMap map;
+    apply_base_encoding(map, standard_encoding_table());
+    using E = DifferencesElement;
+    const E elements[] = {E(std::int64_t(65)), E(std::string_view("A")), E(std::string_view(".notdef")),
+                          E(std::string_view("C")), E(DifferencesOther{}), E(std::string_view("uni03B1")),
+                          E(std::int64_t(-7)), E(std::string_view("zero")),
+                          E(std::int64_t(99999999999)), E(std::string_view("one")), E(std::string_view("two"))};
+    apply_differences(map, elements);
+    map.build_index();
+    EXPECT_EQ(map.lookup(65), U"A");
+    EXPECT_EQ(map.lookup(66), std::nullopt);  // removed from the base table
+    EXPECT_EQ(map.lookup(67), U"C");
+    EXPECT_EQ(map.lookup(68), U"\u03B1");    // the other element did not take a code
+    EXPECT_EQ(map.lookup(0), U"0");
+    EXPECT_EQ(map.lookup(4294967295u), U"2");  // stays at the top code
+    EXPECT_EQ(map.lookup(0x27), U"\u2019");
+}
+
+TEST(UnicodeMapLookup, LastDefinitionWins) {
+    // A bfrange then a bfchar inside it: the bfchar wins for its code only.
+    auto range_then_char = "beginbfrange <0000> <00FF> <0041> endbfrange beginbfchar <0010> <0062> endbfchar";
+    EXPECT_EQ(lookup_in(range_then_char, 0x10), U"b");
+    EXPECT_EQ(lookup_in(range_then_char, 0x11), U"R");
+    // The other way round, the range wins.
+    auto char_then_range = "beginbfchar <0010> <0062> endbfchar beginbfrange <0000> <00FF> <0041> endbfrange";
+    EXPECT_EQ(lookup_in(char_then_range, 0x10), U"Q");
+    // Overlapping runs: the later one wins in the overlap only.
+    auto overlap = "beginbfrange <0010> <0020> <0061> <0018> <0030> <0041> endbfrange";
+    EXPECT_EQ(lookup_in(overlap, 0x17), U"h");
+    EXPECT_EQ(lookup_in(overlap, 0x18), U"A");
+    EXPECT_EQ(lookup_in(overlap, 0x20), U"I");
+    EXPECT_EQ(lookup_in(overlap, 0x31), std::nullopt);
+    // An earlier wide run under a later narrow one resumes after it.
+    auto nested = "beginbfrange <0000> <0100> <0041> <0010> <0011> <0061> endbfrange";
+    EXPECT_EQ(lookup_in(nested, 0x11), U"b");
+    EXPECT_EQ(lookup_in(nested, 0x12), U"S");
+}
+
+TEST(UnicodeMapLookup, RunTexts) {
+    auto wrap = "beginbfrange <0000> <0002> <FFFF> endbfrange";
+    EXPECT_EQ(lookup_in(wrap, 0), U"\uFFFF");
+    EXPECT_EQ(lookup_in(wrap, 1), std::u32string(1, U'\0'));
+    auto pair = "beginbfrange <0005> <0006> <D83DDE00> endbfrange";
+    EXPECT_EQ(lookup_in(pair, 5), U"\U0001F600");
+    EXPECT_EQ(lookup_in(pair, 6), U"\U0001F601");
+    auto ligature = "beginbfrange <0001> <0002> <00660066> endbfrange";
+    EXPECT_EQ(lookup_in(ligature, 2), U"fg");
+    BfRangeRun run{{0x0041}, 10, 20, 1};
+    EXPECT_EQ(run.text_of(3), U"A");  // below the first code: offset 0
+}
+
+TEST(UnicodeMapLookup, CodesAboveTheTableAndEncodingFallback) {
+    UnicodeMap map;
+    map.by_encoding[0x41] = U"Z";
+    map.by_encoding[0x50000] = U"E";
+    ASSERT_TRUE(map.push_run({0x0061}, 0x1FFF0, 0x2000F));
+    ASSERT_TRUE(map.push_run({0x0030}, 0xFFFFFFF0u, 0xFFFFFFFFu));
+    ASSERT_TRUE(map.insert_single(0x1FFF5, U"S"));
+    ASSERT_TRUE(map.insert_single(0x12345678, U"T"));
+    ASSERT_TRUE(map.push_run({0x0041}, 0xFFF0, 0x1000F));
+    map.build_index();
+    EXPECT_EQ(map.lookup(0x1FFF1), U"b");
+    EXPECT_EQ(map.lookup(0x1FFF5), U"S");
+    EXPECT_EQ(map.lookup(0x20010), std::nullopt);
+    EXPECT_EQ(map.lookup(0xFFFFFFFFu), U"?");
+    EXPECT_EQ(map.lookup(0x12345678), U"T");
+    EXPECT_EQ(map.lookup(0xFFFF), U"P");    // from the low table
+    EXPECT_EQ(map.lookup(0x10000), U"Q");   // from the intervals
+    EXPECT_EQ(map.lookup(0x41), U"Z");
+    EXPECT_EQ(map.lookup(0x50000), U"E");
+    EXPECT_EQ(map.lookup(0x42), std::nullopt);
+    EXPECT_LE(map.low_index.size(), 65536u);
+}
+
+TEST(UnicodeMapLookup, AgreesWithANaiveScanOnRandomOverlaps) {
+    // A deterministic pseudo-random mix of runs and singles, checked against the rule
+    // "the entry defined last that covers the code wins".
+    std::uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 8) & 0xFFFF; };
+    UnicodeMap map;
+    for (int i = 0; i < 300; ++i) {
+        std::uint32_t base = next() % 70000 + (i % 3 == 0 ? 0 : 60000);
+        if (i % 4 == 0) {
+            ASSERT_TRUE(map.insert_single(base, std::u32string(1, char32_t(0x100 + i))));
+        } else {
+            ASSERT_TRUE(map.push_run({std::uint16_t(0x1000 + i * 16)}, base, base + next() % 500));
+        }
+    }
+    map.build_index();
+    for (std::uint32_t code = 59000; code < 131000; code += 7) {
+        std::optional<std::u32string> expected;
+        std::uint32_t best = 0;
+        for (const auto& run : map.runs)
+            if (run.first_code <= code && code <= run.last_code && run.order > best)
+                best = run.order, expected = run.text_of(code);
+        auto it = map.singles.find(code);
+        if (it != map.singles.end() && it->second.order > best) expected = it->second.text;
+        ASSERT_EQ(map.lookup(code), expected) << code;
+    }
+}
+
+TEST(TextConversions, Utf8AndUtf16) {
+    EXPECT_EQ(utf32_to_utf8(U"A\u00E9\u20AC\U0001F600"), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(utf32_to_utf8(std::u32string(1, char32_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(utf8_to_utf32("A\xC3\xA9\xF0\x9F\x98\x80"), U"A\u00E9\U0001F600");
+    EXPECT_EQ(utf8_to_utf32("a\xFF" "b\xC3"), U"a\uFFFDb\uFFFD");
+    EXPECT_EQ(utf8_to_utf32("\xED\xA0\x80"), U"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
+    EXPECT_EQ(utf8_to_utf32("\xC0\x80"), U"\uFFFD\uFFFD");            // overlong
+    const std::uint8_t odd[] = {0x00, 0x41, 0x00};
+    EXPECT_EQ(utf16be_to_text(odd), std::u32string(U"A") + U'\0');
+    const std::uint8_t lone[] = {0xD8, 0x3D};
+    EXPECT_EQ(utf16be_to_text(lone), U"\uFFFD");
+    const std::uint8_t reversed[] = {0xDE, 0x00, 0xD8, 0x3D, 0x00, 0x41};
+    EXPECT_EQ(utf16be_to_text(reversed), U"\uFFFD\uFFFDA");
+}
+
+}  // namespace
+}  // namespace zantorel::fonts
