@@ -1,0 +1,70 @@
+// Page layout loading: a document's version, pages and geometry from the page
+// interpreter, then its structure sections from the document inspector.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/render/structure_source.hpp"
+#include "zantorel/render/summary.hpp"
+#include "zantorel/render/types.hpp"
+
+namespace zantorel::render {
+
+// What the layout loader asks of the page interpreter. A call that crashes throws.
+struct LayoutPage {
+    std::array<float, 2> size{};      // displayed width, height (rotation and user unit applied)
+    std::array<double, 4> box{};      // crop box clipped to the media box, PDF space
+    int quarter_turns = 0;            // 0..3
+};
+
+class LayoutDocument {
+public:
+    virtual ~LayoutDocument() = default;
+    virtual std::pair<int, int> version() = 0;  // (1, 7), (2, 0)
+    virtual std::uint64_t page_count() = 0;
+    virtual LayoutPage page(std::uint64_t index) = 0;
+};
+
+class LayoutInterpreter {
+public:
+    virtual ~LayoutInterpreter() = default;
+    // Opens with a password (empty for none); a failure code otherwise: 1 a
+    // password is needed, 255 nothing readable, 0 / 2 / 3 other encryption failures.
+    virtual std::expected<std::unique_ptr<LayoutDocument>, int> open(const base::SharedBytes& bytes,
+                                                                     std::string_view password) = 0;
+};
+
+std::shared_ptr<LayoutInterpreter> mupdf_layout_interpreter();
+
+// The summary of a document: pages from the interpreter, then the structure step.
+std::expected<DocumentSummary, RenderError> load_page_layout(const base::SharedBytes& bytes,
+                                                             const std::optional<std::string>& password);
+std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& interpreter,
+                                                             const base::SharedBytes& bytes,
+                                                             const std::optional<std::string>& password);
+
+// Succeeds when the bytes open with exactly `expected` pages.
+std::expected<void, RenderError> check_page_count(const base::SharedBytes& bytes,
+                                                  const std::optional<std::string>& password, std::uint64_t expected);
+std::expected<void, RenderError> check_page_count(LayoutInterpreter& interpreter, const base::SharedBytes& bytes,
+                                                  const std::optional<std::string>& password, std::uint64_t expected);
+
+// Fills the structure sections of `summary` (own object layer first, the
+// object reader as fallback); never fails, at worst adds one warning.
+void load_structure(DocumentSummary& summary, const base::SharedBytes& bytes, const std::optional<std::string>& password);
+
+// The structure step over given openers of the two routes (the own route's
+// source is checked against the page count and its failure flag).
+using StructureOpener = std::function<std::expected<std::unique_ptr<StructureSource>, std::string>()>;
+void load_structure_with(DocumentSummary& summary, const StructureOpener& own, const StructureOpener& reader);
+
+}  // namespace zantorel::render

@@ -1,0 +1,70 @@
+/* Plain C calls into MuPDF. Every MuPDF error is caught inside these functions
+   (fz_try/fz_catch never spans a C++ frame) and comes back as a return code. */
+#ifndef ZT_RENDER_MUPDF_GLUE_H
+#define ZT_RENDER_MUPDF_GLUE_H
+
+#include <stddef.h>
+
+#include <mupdf/fitz.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { ZT_MU_OK = 0, ZT_MU_ERROR = 1, ZT_MU_ABORTED = 2 };
+
+typedef struct zt_mu_error {
+    char text[512];
+} zt_mu_error;
+
+/* What the filtering device between the interpreter and its target does. */
+typedef struct zt_mu_filter {
+    /* Non-zero when the drawing should stop. */
+    int (*cancelled)(void *user);
+    /* Replaces rgba (0..1) with the reading-mode colour. NULL: colours pass through. */
+    void (*recolour)(void *user, float rgba[4], int is_text);
+    /* Receives interpreter warnings while a page is recorded. */
+    void (*warning)(void *user, const char *message);
+    void *user;
+} zt_mu_filter;
+
+/* Font query hook: returns non-zero and the font file bytes when a face should
+   stand in for a font the document does not carry. `ordering` is -1 for simple
+   fonts, else the MuPDF collection (0 CNS, 1 GB, 2 Japan, 3 Korea). */
+typedef int (*zt_mu_font_hook)(const char *name, int bold, int italic, int serif, int ordering,
+                               const unsigned char **data, size_t *len);
+
+/* The process-wide base context (with locks); NULL when it cannot be made. */
+fz_context *zt_mu_base_context(void);
+void zt_mu_set_font_hook(zt_mu_font_hook hook);
+fz_context *zt_mu_clone_context(void);
+void zt_mu_drop_context(fz_context *ctx);
+
+/* Opens a document from memory (not copied: the bytes must outlive it).
+   Returns 0, or 1 (password needed or wrong), 255 (nothing readable). */
+int zt_mu_open(fz_context *ctx, const unsigned char *data, size_t len, const char *password, fz_document **out);
+void zt_mu_drop_document(fz_context *ctx, fz_document *doc);
+int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error *err);
+/* Loads a page and its bounds (rotation applied); drop it with zt_mu_drop_page. */
+int zt_mu_load_page(fz_context *ctx, fz_document *doc, int number, fz_page **page, fz_rect *bounds,
+                    zt_mu_error *err);
+void zt_mu_drop_page(fz_context *ctx, fz_page *page);
+
+/* Records one page into a display list (identity transform). `layer_nums` /
+   `layer_visible` give the visibility of optional-content groups by object number. */
+int zt_mu_record(fz_context *ctx, fz_document *doc, fz_page *page, int hide_comments, const int *layer_nums,
+                 const int *layer_visible, int nlayers, const zt_mu_filter *filter, fz_display_list **out,
+                 fz_rect *bounds, zt_mu_error *err);
+
+/* Draws a display list into caller-owned RGBA samples (w*h*4 bytes) filled with
+   `background` first. The region starts at pixel (ox, oy) of the page drawn at `scale`. */
+int zt_mu_rasterise(fz_context *ctx, fz_display_list *list, fz_rect bounds, float scale, float ox, float oy, int w,
+                    int h, unsigned char *samples, const unsigned char background[3], const zt_mu_filter *filter,
+                    zt_mu_error *err);
+void zt_mu_drop_list(fz_context *ctx, fz_display_list *list);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,351 @@
+// Drawing through MuPDF, checked against `mutool draw` on the same page and scale.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "zantorel/base/util.hpp"
+#include "zantorel/render/page_renderer.hpp"
+#include "zantorel/render/pool.hpp"
+#include "zantorel/render/raster.hpp"
+#include "zantorel/render/text_reader.hpp"
+
+using namespace zantorel;
+using namespace zantorel::render;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small PDF from object bodies (object i+1 = bodies[i]; object 1 is the catalog).
+std::string make_pdf(const std::vector<std::string>& bodies) {
+    std::string out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (auto off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string stream(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// One 200 x 100 page: black text at the left, a black square at (120, 20) in a layer,
+// and a red square comment at (150, 60).
+std::string sample_pdf() {
+    std::string content =
+        "BT /F1 24 Tf 10 40 Td (Hi) Tj ET\n"
+        "/OC /L1 BDC 0 0 0 rg 120 20 30 30 re f EMC\n";
+    return make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [6 0 R] /D << /Order [6 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Annots [7 0 R]"
+        " /Resources << /Font << /F1 5 0 R >> /Properties << /L1 6 0 R >> >> >>",
+        stream("", content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /OCG /Name (Layer one) >>",
+        "<< /Type /Annot /Subtype /Square /Rect [150 60 190 95] /F 4 /AP << /N 8 0 R >> >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 40 35]", "1 0 0 rg 0 0 40 35 re f"),
+    });
+}
+
+base::SharedBytes bytes_of(const std::string& s) { return base::SharedBytes::copy_of(std::string_view(s)); }
+
+struct Pnm {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+std::optional<Pnm> read_pnm(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    Pnm p;
+    int maxval = 0;
+    if (!(in >> magic >> p.width >> p.height >> maxval) || magic != "P6") return std::nullopt;
+    in.get();
+    p.rgb.resize(std::size_t{p.width} * p.height * 3);
+    in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+    if (!in) return std::nullopt;
+    return p;
+}
+
+// `mutool draw` of one page at `dpi` to an RGB PNM.
+std::optional<Pnm> mutool_draw(const fs::path& file, int page, int dpi) {
+    if (std::system("command -v mutool >/dev/null 2>&1") != 0) return std::nullopt;
+    fs::path out = fs::temp_directory_path() / ("zt_render_mutool_" + std::to_string(::getpid()) + ".pnm");
+    std::string cmd = "mutool draw -q -c rgb -r " + std::to_string(dpi) + " -o '" + out.string() + "' '" +
+                      file.string() + "' " + std::to_string(page) + " 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return std::nullopt;
+    auto p = read_pnm(out);
+    fs::remove(out);
+    return p;
+}
+
+std::vector<std::uint8_t> rgb_of(const RenderOutput& o) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(o.pixels.size() / 4 * 3);
+    for (std::size_t i = 0; i < o.pixels.size(); i += 4) rgb.insert(rgb.end(), &o.pixels[i], &o.pixels[i] + 3);
+    return rgb;
+}
+
+RasterRequest req(std::uint64_t page, float scale, std::optional<Tile> tile = std::nullopt) {
+    RasterRequest r;
+    r.page = page;
+    r.scale = scale;
+    r.tile = tile;
+    return r;
+}
+
+std::array<std::uint8_t, 3> pixel(const RenderOutput& o, std::uint32_t x, std::uint32_t y) {
+    const auto* p = &o.pixels[(std::size_t{y} * o.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+}  // namespace
+
+// Pages are byte-equal to `mutool draw`, except where a page blends transparency
+// groups: we draw into a buffer with an alpha channel (4 bytes a pixel) and
+// mutool into plain RGB, and the blending rounds differently by at most one level.
+TEST(MupdfRendering, PagesMatchMutoolDraw) {
+    struct Case {
+        const char* path;
+        int page;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf", 1, 0},
+        {"/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf", 3, 0},
+        {"/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf", 120, 0},
+        {"/usr/share/doc/texlive-doc/latex/tikz-kalender/tikz-kalender-example1.pdf", 1, 0},
+        {"/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf", 2, 0},
+        {"/usr/share/doc/texlive-doc/latex/xput/xputmanual.pdf", 4, 1},  // transparency group
+    };
+    int compared = 0;
+    for (const auto& c : cases) {
+        if (!fs::exists(c.path)) continue;
+        auto data = base::read_file(c.path);
+        ASSERT_TRUE(data);
+        PageRenderer renderer(base::SharedBytes(std::move(*data)), {});
+        for (int dpi : {72, 100}) {
+            auto theirs = mutool_draw(c.path, c.page, dpi);
+            if (!theirs) continue;
+            auto ours = renderer.render_page(req(c.page - 1, dpi / 72.0f));
+            ASSERT_FALSE(ours.error) << *ours.error;
+            ASSERT_EQ(ours.width, theirs->width) << c.path << " page " << c.page;
+            ASSERT_EQ(ours.height, theirs->height) << c.path << " page " << c.page;
+            auto rgb = rgb_of(ours);
+            int worst = 0;
+            for (std::size_t i = 0; i < rgb.size(); ++i) worst = std::max(worst, std::abs(rgb[i] - theirs->rgb[i]));
+            EXPECT_LE(worst, c.tolerance) << c.path << " page " << c.page << " at " << dpi << " dpi";
+            ++compared;
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus file or no mutool";
+}
+
+TEST(MupdfRendering, TilesAssembleToTheWholePage) {
+    const char* path = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    if (!fs::exists(path)) GTEST_SKIP() << "corpus file missing";
+    auto data = base::read_file(path);
+    ASSERT_TRUE(data);
+    PageRenderer renderer(base::SharedBytes(std::move(*data)), {});
+    const float scale = 1.5f;
+    auto whole = renderer.render_page(req(2, scale));
+    ASSERT_FALSE(whole.error);
+    std::vector<std::uint8_t> assembled(whole.pixels.size(), 0);
+    const std::uint32_t step = 300;
+    for (std::uint32_t y = 0; y < whole.height; y += step)
+        for (std::uint32_t x = 0; x < whole.width; x += step) {
+            std::uint32_t w = std::min(step, whole.width - x), h = std::min(step, whole.height - y);
+            auto tile = renderer.render_page(req(2, scale, Tile{x, y, w, h}));
+            ASSERT_FALSE(tile.error) << *tile.error;
+            ASSERT_EQ(tile.width, w);
+            for (std::uint32_t row = 0; row < h; ++row)
+                std::copy_n(&tile.pixels[std::size_t{row} * w * 4], w * 4,
+                            &assembled[(std::size_t{y + row} * whole.width + x) * 4]);
+        }
+    EXPECT_TRUE(assembled == whole.pixels);
+}
+
+TEST(MupdfRendering, ReadingColoursLayersAndHiddenComments) {
+    auto bytes = bytes_of(sample_pdf());
+    RenderConfig plain;
+    PageRenderer r0(bytes, plain);
+    auto normal = r0.render_page(req(0, 1.0f));
+    ASSERT_FALSE(normal.error) << *normal.error;
+    ASSERT_EQ(normal.width, 200u);
+    // PDF (135, 35) -> view (135, 65); the comment at PDF (170, 80) -> view (170, 20).
+    EXPECT_EQ(pixel(normal, 135, 65), (std::array<std::uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(pixel(normal, 170, 20), (std::array<std::uint8_t, 3>{255, 0, 0}));
+    EXPECT_EQ(pixel(normal, 5, 5), (std::array<std::uint8_t, 3>{255, 255, 255}));
+
+    RenderConfig hidden;
+    hidden.comments_hidden = true;
+    hidden.layers = std::make_shared<const std::vector<LayerVisibility>>(
+        std::vector<LayerVisibility>{{ObjectId{6, 0}, false}});
+    auto h = PageRenderer(bytes, hidden).render_page(req(0, 1.0f));
+    EXPECT_EQ(pixel(h, 135, 65), (std::array<std::uint8_t, 3>{255, 255, 255}));
+    EXPECT_EQ(pixel(h, 170, 20), (std::array<std::uint8_t, 3>{255, 255, 255}));
+
+    // Text only: text takes the text colour, the black square stays black.
+    RenderConfig reading;
+    reading.reading = ReadingParams{{255, 255, 0}, {0, 0, 128}, false, false};
+    PageRenderer rr(bytes, reading);
+    auto dark = rr.render_page(req(0, 1.0f));
+    EXPECT_EQ(pixel(dark, 5, 5), (std::array<std::uint8_t, 3>{0, 0, 128}));
+    EXPECT_EQ(pixel(dark, 135, 65), (std::array<std::uint8_t, 3>{0, 0, 0}));
+    std::size_t yellow = 0;
+    for (std::uint32_t y = 40; y < 80; ++y)
+        for (std::uint32_t x = 8; x < 45; ++x)
+            if (pixel(dark, x, y) == std::array<std::uint8_t, 3>{255, 255, 0}) ++yellow;
+    EXPECT_GT(yellow, 20u);
+    auto thumb = req(0, 1.0f);
+    thumb.key = kKeyNoReadingColours;
+    EXPECT_EQ(pixel(rr.render_page(thumb), 5, 5), (std::array<std::uint8_t, 3>{255, 255, 255}));
+
+    // With line art the square takes the text colour too.
+    reading.reading->line_art = true;
+    EXPECT_EQ(pixel(PageRenderer(bytes, reading).render_page(req(0, 1.0f)), 135, 65),
+              (std::array<std::uint8_t, 3>{255, 255, 0}));
+}
+
+TEST(MupdfRendering, OpeningFailuresAndCancellation) {
+    auto interp = mupdf_interpreter();
+    EXPECT_EQ(interp->open(bytes_of("this is not a pdf"), "").error(), kOpenUnreadable);
+    EXPECT_FALSE(parse_for_rendering(*interp, bytes_of(""), nullptr));
+
+    auto doc = parse_for_rendering(*interp, bytes_of(sample_pdf()), nullptr);
+    ASSERT_TRUE(doc);
+    auto ctx = (*doc)->new_drawing_context();
+    InterpreterSettings s = interpreter_settings(*interp, {});
+    s.cancel = std::make_shared<std::atomic<bool>>(true);
+    auto out = render_page_pixels(**doc, *ctx, s, false, std::nullopt, req(0, 1.0f));
+    ASSERT_TRUE(std::holds_alternative<DrawFailure>(out));
+    EXPECT_FALSE(crashed(out));
+
+    // An encrypted copy made by qpdf: the password decides.
+    if (std::system("command -v qpdf >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf missing";
+    fs::path dir = fs::temp_directory_path() / ("zt_render_pw_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ASSERT_TRUE(base::write_file_atomic(dir / "in.pdf", base::as_bytes(sample_pdf())));
+    std::string cmd = "qpdf --encrypt secret owner 256 -- '" + (dir / "in.pdf").string() + "' '" +
+                      (dir / "out.pdf").string() + "' 2>/dev/null";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(rc == 0 || WEXITSTATUS(rc) == 3);
+    auto enc = base::read_file(dir / "out.pdf");
+    fs::remove_all(dir);
+    ASSERT_TRUE(enc);
+    base::SharedBytes encrypted(std::move(*enc));
+    EXPECT_EQ(interp->open(encrypted, "").error(), kOpenNeedsPassword);
+    EXPECT_EQ(interp->open(encrypted, "wrong").error(), kOpenNeedsPassword);
+    RenderConfig with_pw;
+    with_pw.password = std::make_shared<const std::string>("secret");
+    auto drawn = PageRenderer(encrypted, with_pw).render_page(req(0, 1.0f));
+    ASSERT_FALSE(drawn.error) << *drawn.error;
+    EXPECT_EQ(pixel(drawn, 170, 20), (std::array<std::uint8_t, 3>{255, 0, 0}));
+    EXPECT_EQ(PageRenderer(encrypted, {}).render_page(req(0, 1.0f)).error, "the document could not be parsed");
+}
+
+TEST(MupdfRendering, PoolWorkersDrawFromOneParseLikeTheSynchronousRenderer) {
+    const char* path = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    if (!fs::exists(path)) GTEST_SKIP() << "corpus file missing";
+    auto data = base::read_file(path);
+    ASSERT_TRUE(data);
+    base::SharedBytes bytes(std::move(*data));
+    RenderPool pool(bytes, 4, {});
+    std::vector<RasterRequest> wanted;
+    for (std::uint64_t p = 0; p < 12; ++p) wanted.push_back(req(p, 0.5f));
+    wanted.push_back(req(5, 0.5f, Tile{10, 20, 100, 80}));
+    pool.submit(wanted);
+    std::vector<RenderOutput> got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (got.size() < wanted.size() && std::chrono::steady_clock::now() < deadline) {
+        if (auto out = pool.poll()) got.push_back(std::move(*out));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(got.size(), wanted.size());
+    PageRenderer reference(bytes, {});
+    for (const auto& out : got) {
+        ASSERT_FALSE(out.error) << *out.error;
+        auto want = reference.render_page(out.request);
+        EXPECT_TRUE(out.pixels == want.pixels) << "page " << out.request.page + 1;
+    }
+    auto handles = std::move(pool).finish();
+    while (prune_finished_jobs(handles) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+TEST(MupdfRendering, FontQueriesReachTheResolverExceptForStandardFonts) {
+    auto pdf_with_font = [](const std::string& base_font) {
+        return make_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R"
+            " /Resources << /Font << /F1 5 0 R >> >> >>",
+            stream("", "BT /F1 20 Tf 5 15 Td (Ab) Tj ET"),
+            "<< /Type /Font /Subtype /TrueType /BaseFont /" + base_font +
+                " /FirstChar 65 /LastChar 98 /FontDescriptor 6 0 R >>",
+            "<< /Type /FontDescriptor /FontName /" + base_font +
+                " /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700"
+                " /StemV 80 >>",
+        });
+    };
+    auto interp = mupdf_interpreter();
+    struct Case {
+        const char* font;
+        bool asked;
+    };
+    for (const Case c : {Case{"KozGoPr6N-Bold", true}, Case{"Helvetica", false}}) {
+        std::vector<FontQuery> queries;
+        InterpreterSettings s = interpreter_settings(*interp, {});
+        s.font_resolver = [&](const FontQuery& q) -> std::optional<FontSource> {
+            queries.push_back(q);
+            return std::nullopt;
+        };
+        auto doc = parse_for_rendering(*interp, bytes_of(pdf_with_font(c.font)), nullptr);
+        ASSERT_TRUE(doc);
+        auto ctx = (*doc)->new_drawing_context();
+        auto out = render_page_pixels(**doc, *ctx, s, false, std::nullopt, req(0, 1.0f));
+        ASSERT_TRUE(std::holds_alternative<Raster>(out)) << c.font;
+        bool asked_for_it = false;
+        for (const auto& q : queries)
+            if (q.name == c.font && !q.standard) asked_for_it = true;
+        EXPECT_EQ(asked_for_it, c.asked) << c.font;
+    }
+}
+
+TEST(MupdfRendering, TextRequestsThroughTheRendererMatchTheTextReader) {
+    const char* path = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf";
+    if (!fs::exists(path)) GTEST_SKIP() << path << " is not installed";
+    auto bytes = base::read_file(path);
+    ASSERT_TRUE(bytes.has_value());
+    base::SharedBytes shared(std::move(*bytes));
+
+    PageRenderer renderer(shared, RenderConfig{});
+    RasterRequest request;
+    request.page = 1;
+    request.kind = 1;  // text
+    RenderOutput out = renderer.render_page(request);
+    ASSERT_FALSE(out.error.has_value()) << *out.error;
+    ASSERT_TRUE(out.text);
+
+    auto reader = TextReader::open(shared);
+    ASSERT_TRUE(reader.has_value()) << reader.error();
+    auto direct = reader->page_text(1);
+    ASSERT_TRUE(direct.has_value() && direct->has_value());
+    EXPECT_EQ(out.text->full_text(), (*direct)->full_text());
+    EXPECT_NE(out.text->full_text().find("This section describes the"), std::string::npos);
+}

@@ -1,0 +1,292 @@
+// Page text of real PDF files: small hand-written documents and a few manuals,
+// checked against pdftotext and mutool where they are installed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "zantorel/base/util.hpp"
+#include "zantorel/render/text_reader.hpp"
+
+using namespace zantorel;
+using namespace zantorel::render;
+
+namespace {
+
+// A PDF of numbered objects; object 1 is the catalog, 2 the page tree.
+class PdfBuilder {
+public:
+    int add(std::string body) {
+        objects_.push_back(std::move(body));
+        return static_cast<int>(objects_.size()) + 2;
+    }
+    static std::string stream(const std::string& data, const std::string& dict = "") {
+        return "<< /Length " + std::to_string(data.size()) + " " + dict + " >>\nstream\n" + data + "\nendstream";
+    }
+    // A page of 300 x 200 points with the font F1 (Helvetica) and optionally F2 (a Type0 font).
+    int page(const std::string& content, const std::string& extra = "", const std::string& resources = "") {
+        if (!helv_) helv_ = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        int contents = add(stream(content));
+        std::string fonts = "/F1 " + ref(helv_);
+        if (type0_) fonts += " /F2 " + ref(type0_);
+        int p = add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << " + fonts + " >> " +
+                    resources + " >> /Contents " + ref(contents) + " " + extra + " >>");
+        pages_.push_back(p);
+        return p;
+    }
+    // A Type0 font with two-byte codes equal to the Unicode values of `chars`.
+    void unicode_font(const std::u16string& chars, const std::string& ordering = "Identity") {
+        std::ostringstream cmap;
+        cmap << "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Z def "
+                "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+             << chars.size() << " beginbfchar\n";
+        char buf[32];
+        for (char16_t c : chars) {
+            std::snprintf(buf, sizeof buf, "<%04X> <%04X>\n", static_cast<unsigned>(c), static_cast<unsigned>(c));
+            cmap << buf;
+        }
+        cmap << "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+        int tu = add(stream(cmap.str()));
+        int desc = add("<< /Type /FontDescriptor /FontName /ZtSample /Flags 4 /FontBBox [0 -200 1000 800] "
+                       "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>");
+        int cid = add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ZtSample /CIDSystemInfo << /Registry "
+                      "(Adobe) /Ordering (" + ordering + ") /Supplement 0 >> /FontDescriptor " + ref(desc) +
+                      " /DW 1000 /CIDToGIDMap /Identity >>");
+        type0_ = add("<< /Type /Font /Subtype /Type0 /BaseFont /ZtSample /Encoding /Identity-H /DescendantFonts [" +
+                     ref(cid) + "] /ToUnicode " + ref(tu) + " >>");
+    }
+    std::string bytes() const {
+        std::vector<std::string> all{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+        std::string kids;
+        for (int p : pages_) kids += ref(p) + " ";
+        all[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>";
+        all.insert(all.end(), objects_.begin(), objects_.end());
+        std::string out = "%PDF-1.7\n";
+        std::vector<std::size_t> offsets;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            offsets.push_back(out.size());
+            out += std::to_string(i + 1) + " 0 obj\n" + all[i] + "\nendobj\n";
+        }
+        std::size_t xref = out.size();
+        out += "xref\n0 " + std::to_string(all.size() + 1) + "\n0000000000 65535 f \n";
+        char buf[32];
+        for (auto o : offsets) {
+            std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", o);
+            out += buf;
+        }
+        out += "trailer\n<< /Size " + std::to_string(all.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+               std::to_string(xref) + "\n%%EOF\n";
+        return out;
+    }
+    static std::string ref(int n) { return std::to_string(n) + " 0 R"; }
+
+private:
+    std::vector<std::string> objects_;
+    std::vector<int> pages_;
+    int helv_ = 0;
+    int type0_ = 0;
+};
+
+// Hex string of two-byte codes for a UTF-16 text.
+std::string hex16(const std::u16string& s) {
+    std::string out = "<";
+    char buf[8];
+    for (char16_t c : s) {
+        std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(c));
+        out += buf;
+    }
+    return out + ">";
+}
+
+std::vector<std::string> page_texts(const std::string& pdf, const InterpreterSettings& settings = {}) {
+    auto reader = TextReader::open(base::SharedBytes::copy_of(base::as_bytes(pdf)));
+    EXPECT_TRUE(reader.has_value());
+    std::vector<std::string> out;
+    if (!reader) return out;
+    for (std::uint64_t p = 0; p < reader->page_count(); ++p) {
+        auto t = reader->page_text(p, settings);
+        EXPECT_TRUE(t && *t) << "page " << p;
+        out.push_back(t && *t ? (**t).full_text() : "");
+    }
+    auto beyond = reader->page_text(reader->page_count(), settings);
+    EXPECT_TRUE(beyond && !*beyond);
+    return out;
+}
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* f = ::popen(cmd.c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+    return out;
+}
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// White-space separated words, without the directional embedding marks that
+// pdftotext puts around right-to-left text.
+std::vector<std::string> words(std::string s) {
+    for (const char* mark : {"\u202A", "\u202B", "\u202C"})
+        for (std::size_t at; (at = s.find(mark)) != std::string::npos;) s.erase(at, 3);
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+// Longest common subsequence of two word lists, relative to the longer one.
+double agreement(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    if (a.empty() && b.empty()) return 1.0;
+    std::vector<std::size_t> prev(b.size() + 1, 0), cur(b.size() + 1, 0);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            cur[j] = a[i - 1] == b[j - 1] ? prev[j - 1] + 1 : std::max(prev[j], cur[j - 1]);
+        std::swap(prev, cur);
+    }
+    return static_cast<double>(prev[b.size()]) / static_cast<double>(std::max(a.size(), b.size()));
+}
+
+std::filesystem::path write_temp(const std::string& name, const std::string& bytes) {
+    auto dir = std::filesystem::temp_directory_path() / ("zt_text_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+}  // namespace
+
+TEST(TextPdf, MarkedContentAndRenderModes) {
+    PdfBuilder b;
+    // ActualText inside a text object, followed by more text on the line.
+    b.page("BT /F1 12 Tf 20 150 Td (Xa) Tj /Span <</ActualText (ZZ)>> BDC (f) Tj (i) Tj EMC ( Yb) Tj "
+           "0 -20 Td (next line) Tj ET");
+    // UTF-16 ActualText over a copy drawn plainly again; an empty ActualText hides.
+    b.page("BT /F1 12 Tf 20 150 Td (Xa) Tj /Span <</ActualText <FEFF0051>>> BDC (fi) Tj EMC ET "
+           "BT /F1 12 Tf 20 150 Td (Xa) Tj (fi) Tj ET "
+           "BT /F1 12 Tf 20 100 Td /Span <</ActualText ()>> BDC (hidden) Tj EMC (shown) Tj ET");
+    // Invisible text is read, clip-only text is not, fill and stroke gives one copy.
+    b.page("BT /F1 12 Tf 3 Tr 20 150 Td (invisible) Tj 7 Tr 0 -20 Td (cliponly) Tj 2 Tr 0 -20 Td (both) Tj ET");
+    auto texts = page_texts(b.bytes());
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "XaZZ Yb\nnext line");
+    EXPECT_EQ(texts[1], "XaQ\nshown");
+    EXPECT_EQ(texts[2], "invisible\nboth");
+}
+
+TEST(TextPdf, FormsAndAnnotationAppearances) {
+    PdfBuilder b;
+    int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string res = "/Resources << /Font << /F9 " + PdfBuilder::ref(font) + " >> >>";
+    int form = b.add(PdfBuilder::stream("BT /F9 10 Tf 0 0 Td /Span <</ActualText (inform)>> BDC (xx) Tj EMC ET",
+                                        "/Type /XObject /Subtype /Form /BBox [0 0 100 20] " + res));
+    int ap = b.add(PdfBuilder::stream("BT /F9 10 Tf 2 5 Td (comment) Tj ET",
+                                      "/Type /XObject /Subtype /Form /BBox [0 0 100 20] " + res));
+    int ap2 = b.add(PdfBuilder::stream("BT /F9 10 Tf 2 5 Td (secret) Tj ET",
+                                       "/Type /XObject /Subtype /Form /BBox [0 0 100 20] " + res));
+    int ap3 = b.add(PdfBuilder::stream("BT /F9 10 Tf 2 5 Td (fieldvalue) Tj ET",
+                                       "/Type /XObject /Subtype /Form /BBox [0 0 100 20] " + res));
+    int a1 = b.add("<< /Type /Annot /Subtype /FreeText /Rect [20 60 120 80] /DA (/Helv 10 Tf) /AP << /N " +
+                   PdfBuilder::ref(ap) + " >> >>");
+    int a2 = b.add("<< /Type /Annot /Subtype /FreeText /F 2 /Rect [20 30 120 50] /DA (/Helv 10 Tf) /AP << /N " +
+                   PdfBuilder::ref(ap2) + " >> >>");
+    int a3 = b.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [20 5 120 25] /AP << /N " +
+                   PdfBuilder::ref(ap3) + " >> >>");
+    b.page("BT /F1 12 Tf 20 150 Td (page) Tj ET q 1 0 0 1 20 110 cm /Fm Do Q",
+           "/Annots [" + PdfBuilder::ref(a1) + " " + PdfBuilder::ref(a2) + " " + PdfBuilder::ref(a3) + "]",
+           "/XObject << /Fm " + PdfBuilder::ref(form) + " >>");
+    auto texts = page_texts(b.bytes());
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "page\ninform\ncomment\nfieldvalue");
+    InterpreterSettings hidden;
+    hidden.comments_hidden = true;
+    EXPECT_EQ(page_texts(b.bytes(), hidden).at(0), "page\ninform\nfieldvalue");
+}
+
+TEST(TextPdf, LayoutsAgreeWithOutsideTools) {
+    PdfBuilder b;
+    b.unicode_font(u"\u05E9\u05DC\u05D5\u05DD\u05E2\u05D5\u05DC\u65E5\u672C\u8A9E\u306E\u6587\u5B57");
+    // Two columns under a heading; the right column starts higher.
+    std::string cols = "BT /F1 14 Tf 100 180 Td (Heading) Tj ET BT /F1 9 Tf ";
+    for (int i = 0; i < 6; ++i)
+        cols += "1 0 0 1 20 " + std::to_string(150 - 11 * i) + " Tm (left column line " + std::to_string(i) + ") Tj ";
+    for (int i = 0; i < 6; ++i)
+        cols += "1 0 0 1 160 " + std::to_string(156 - 11 * i) + " Tm (right column line " + std::to_string(i) +
+                ") Tj ";
+    cols += "ET";
+    b.page(cols);
+    // Hebrew drawn in visual order (leftmost glyph first), then Japanese without spaces.
+    std::u16string shalom = u"\u05DD\u05D5\u05DC\u05E9", olam = u"\u05DD\u05DC\u05D5\u05E2";
+    b.page("BT /F2 12 Tf 20 150 Td " + hex16(olam) + " Tj 12 0 Td " + hex16(u" ") + " Tj ET BT /F2 12 Tf 80 150 Td " +
+           hex16(shalom) + " Tj ET BT /F2 12 Tf 20 120 Td " + hex16(u"\u65E5\u672C\u8A9E\u306E\u6587\u5B57") +
+           " Tj ET");
+    // A page turned by 90 degrees reads like the upright one.
+    b.page("BT /F1 12 Tf 20 150 Td (turned page) Tj 0 -20 Td (second line) Tj ET", "/Rotate 90");
+    std::string pdf = b.bytes();
+    auto texts = page_texts(pdf);
+    ASSERT_EQ(texts.size(), 3u);
+    std::string expected_cols = "Heading";
+    for (int i = 0; i < 6; ++i) expected_cols += "\nleft column line " + std::to_string(i);
+    for (int i = 0; i < 6; ++i) expected_cols += "\nright column line " + std::to_string(i);
+    EXPECT_EQ(texts[0], expected_cols);
+    // The right-hand word is read first.
+    EXPECT_EQ(texts[1], "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\n\u65E5\u672C\u8A9E\u306E\u6587\u5B57");
+    EXPECT_EQ(texts[2], "turned page\nsecond line");
+
+    auto path = write_temp("layouts.pdf", pdf);
+    for (int p = 1; p <= 3; ++p) {
+        if (have("pdftotext")) {
+            auto theirs = run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + path.string() +
+                              " - 2>/dev/null");
+            EXPECT_EQ(words(theirs), words(texts[p - 1])) << "pdftotext, page " << p;
+        }
+        if (have("mutool") && p != 2) {  // mutool keeps right-to-left text in visual order
+            auto theirs = run("mutool draw -F text -o - " + path.string() + " " + std::to_string(p) + " 2>/dev/null");
+            EXPECT_EQ(words(theirs), words(texts[p - 1])) << "mutool, page " << p;
+        }
+    }
+    std::filesystem::remove_all(path.parent_path());
+}
+
+TEST(TextPdf, ManualsAgreeWithPdftotext) {
+    if (!have("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    struct Sample {
+        const char* file;
+        int page;
+    } samples[] = {
+        {"/usr/share/doc/texlive-doc/bibtex/base/btxhak.pdf", 3},
+        {"/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf", 100},
+        {"/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf", 500},
+        {"/usr/share/doc/texlive-doc/latex/spectralsequences/examples/ASS-S_3.pdf", 1},
+    };
+    int checked = 0;
+    for (const auto& s : samples) {
+        auto bytes = base::read_file(s.file);
+        if (!bytes) continue;
+        auto reader = TextReader::open(base::SharedBytes(std::move(*bytes)));
+        ASSERT_TRUE(reader) << s.file;
+        auto text = reader->page_text(static_cast<std::uint64_t>(s.page - 1));
+        ASSERT_TRUE(text && *text) << s.file;
+        auto theirs = run("pdftotext -f " + std::to_string(s.page) + " -l " + std::to_string(s.page) + " '" + s.file +
+                          "' - 2>/dev/null");
+        // pdftotext unfolds ligatures (fi); compare words after the same unfolding.
+        auto unfold = [](std::string t) {
+            const std::pair<std::string, std::string> ligs[] = {{"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"},
+                                                                 {"\uFB03", "ffi"}, {"\uFB04", "ffl"}};
+            for (const auto& [from, to] : ligs)
+                for (std::size_t at; (at = t.find(from)) != std::string::npos;) t.replace(at, from.size(), to);
+            return t;
+        };
+        double a = agreement(words(unfold((**text).full_text())), words(unfold(theirs)));
+        EXPECT_GT(a, 0.9) << s.file << " page " << s.page;
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no sample manuals installed";
+}
