@@ -24,10 +24,14 @@ $(RELEASE_DIR)/build.ninja:
 build: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# There is no window yet: run the developer commands over a sample PDF.
 run: build
-	@echo "Running ztpdf on $(SAMPLE_PDF)"
-	$(RELEASE_DIR)/tools/ztpdf/ztpdf parse "$(SAMPLE_PDF)"
+	@echo "Running the developer commands on $(SAMPLE_PDF)"
+	$(RELEASE_DIR)/tools/ztpdf/ztpdf info "$(SAMPLE_PDF)"
+	$(RELEASE_DIR)/tools/ztpdf/ztpdf load-all "$(SAMPLE_PDF)"
 	$(RELEASE_DIR)/tools/ztpdf/ztpdf roundtrip "$(SAMPLE_PDF)"
+	$(RELEASE_DIR)/tools/ztrender/ztrender "$(SAMPLE_PDF)" 1 1.5 build/sample-page1.png
+	@echo "Page 1 drawn into build/sample-page1.png"
 
 $(TEST_DIR)/build.ninja:
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DZT_SANITIZE=ON

@@ -1,0 +1,303 @@
+// One open document inside the engine: its bytes, its editable object tree and
+// history, the page layout the canvas shows, the derived lists and its render
+// workers.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/crypt/records.hpp"
+#include "zantorel/engine/edit.hpp"
+#include "zantorel/engine/error.hpp"
+#include "zantorel/render/pool.hpp"
+#include "zantorel/render/types.hpp"
+
+namespace zantorel::engine {
+
+// The id under which a document is registered: from 1, never reused.
+struct DocId {
+    std::uint64_t value = 0;
+    friend bool operator==(const DocId&, const DocId&) = default;
+    friend auto operator<=>(const DocId&, const DocId&) = default;
+    // "DocId(7)"
+    std::string debug_text() const;
+};
+
+// ---------------------------------------------------------------------------
+// The page layout: what the page reader gives at opening and after changes.
+
+enum class XfaKind : std::uint8_t { None, WithFields, Dynamic };
+
+struct PageRecord {
+    Rect box;             // the visible box in page space
+    double width = 0;     // displayed size in points (rotation applied)
+    double height = 0;
+    std::int32_t rotation = 0;
+    friend bool operator==(const PageRecord&, const PageRecord&) = default;
+};
+
+struct LayerRecord {
+    cos::ObjectId id;
+    std::string name;
+    bool visible = true;
+};
+
+struct OutlineRecord {
+    std::string title;
+    std::optional<std::uint64_t> page;  // 0-based
+};
+
+struct CommentEntry {
+    std::string subtype;
+    std::string author;
+    std::string contents;
+    std::string modified;  // display text
+    std::uint64_t page = 0;
+};
+
+struct FieldValueEntry {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+struct InfoEntries {
+    std::optional<std::string> title, author, subject, keywords, creator, producer;
+};
+
+struct PageLayout {
+    std::vector<PageRecord> pages;
+    std::vector<std::string> notices;
+    XfaKind xfa_kind = XfaKind::None;
+    std::vector<std::string> xfa_warnings;
+    std::vector<OutlineRecord> outline;
+    std::vector<CommentEntry> comments;
+    std::vector<LayerRecord> layers;
+    std::vector<std::vector<cos::ObjectId>> radio_groups;
+    std::vector<FieldValueEntry> field_values;
+    InfoEntries info;
+    std::uint64_t file_size = 0;
+    bool encrypted = false;
+
+    std::uint64_t page_count() const noexcept { return pages.size(); }
+};
+
+// ---------------------------------------------------------------------------
+// Records of the feature libraries kept per document.
+
+// A form field as the form model reads it.
+struct FormField {
+    std::string name;
+    cos::ObjectId id;
+    std::uint8_t kind = 0;  // 0 text, 1 check box, 2 radio, 3 push button, 4 combo, 5 list, 6 signature
+    std::vector<std::string> values;
+    std::vector<cos::ObjectId> widgets;
+};
+
+// The validation result of one signature field.
+struct SignatureReport {
+    std::string field_name;
+    cos::ObjectId field;
+    bool has_signature = false;
+};
+
+// A trusted certificate as the settings keep it (DER bytes).
+struct Certificate {
+    base::SharedBytes der;
+};
+using TrustedList = std::shared_ptr<const std::vector<Certificate>>;
+
+// Caches the signature validator keeps for one document; the engine only hands it on.
+struct ValidationContext {
+    std::mutex lock;
+};
+
+// What scripts produced for the interface: four bounded lists.
+struct ScriptEffects {
+    std::vector<std::string> values;
+    std::vector<std::string> notices;
+    std::vector<std::string> console;
+    std::vector<std::string> warnings;
+
+    void append(ScriptEffects other);
+    bool empty() const noexcept {
+        return values.empty() && notices.empty() && console.empty() && warnings.empty();
+    }
+};
+
+struct AddedItems {
+    std::vector<AddedItemParams> items;
+    std::vector<std::string> decorations;
+};
+
+struct LinkRecord {
+    std::uint64_t page = 0;
+    Rect rect;
+    LinkTarget target;
+};
+
+struct XfaLayoutSummary {
+    std::vector<std::string> warnings;
+    std::uint64_t page_count = 0;
+    std::uint64_t field_count = 0;
+};
+
+// ---------------------------------------------------------------------------
+// History
+
+struct UndoEntry {
+    UndoLabel label;
+    cos::Document document;  // the editor's document on the other side of the step
+    PasswordPair passwords;
+    std::uint8_t change_kind = 0;
+};
+
+inline constexpr std::size_t kUndoLimit = 100;
+
+struct CommentCache {
+    void clear() {}
+};
+
+struct Editor {
+    cos::Document document;
+    std::vector<UndoEntry> undo;  // oldest first
+    std::vector<UndoEntry> redo;  // newest last
+    PasswordPair passwords;
+    CommentCache comment_cache;
+};
+
+// The security part of the properties dialog.
+struct SecuritySummary {
+    std::string method;
+    std::uint32_t permissions = 0;
+    bool owner = false;
+    bool unrestricted = false;
+    bool changed = false;
+    friend bool operator==(const SecuritySummary&, const SecuritySummary&) = default;
+};
+
+// What a job that renders pages away from the document needs.
+struct RenderSnapshot {
+    std::vector<PageRecord> pages;
+    base::SharedBytes bytes;
+    render::RenderConfig params;
+};
+
+// ---------------------------------------------------------------------------
+
+class Engine;
+
+class OpenDocument {
+public:
+    OpenDocument() = default;
+    OpenDocument(OpenDocument&&) noexcept = default;
+    OpenDocument& operator=(OpenDocument&&) noexcept = default;
+
+    // Identity and bookkeeping
+    DocId id;
+    std::uint64_t revision = 0;
+    bool modified = false;
+    std::uint64_t snapshot_revision = 0;
+    bool scripts_stopped = false;
+    bool comments_hidden = false;
+    bool layout_stale = false;
+
+    // Source
+    std::string name;
+    std::optional<std::string> path;
+    std::optional<std::string> password;
+    base::SharedBytes bytes;
+    base::SharedBytes render_bytes;
+
+    PageLayout summary;
+
+    // Object tree and history
+    std::optional<Editor> editor;
+    std::optional<std::string> not_editable_reason;
+    std::vector<std::string> last_changes;
+
+    // Derived lists, signatures and scripts
+    std::shared_ptr<const std::vector<FormField>> form_fields = std::make_shared<const std::vector<FormField>>();
+    AddedItems added_items;
+    std::vector<LinkRecord> links;
+    std::shared_ptr<const std::vector<SignatureReport>> signature_reports =
+        std::make_shared<const std::vector<SignatureReport>>();
+    TrustedList trusted_certificates = std::make_shared<const std::vector<Certificate>>();
+    std::shared_ptr<ValidationContext> validation_context = std::make_shared<ValidationContext>();
+    std::optional<XfaLayoutSummary> xfa_layout_summary;
+    std::shared_ptr<void> form_runtime;
+    ScriptEffects script_effects;
+    std::vector<std::string> xfa_warnings;
+
+    // Rendering. `render` is empty while the document is parked during a refresh.
+    std::unique_ptr<render::RenderPool> render;
+    render::RenderConfig render_params;
+
+    // --- upkeep --------------------------------------------------------------
+    // password and the render password follow the editor's reader password.
+    void sync_password();
+    // A new render pool over render_bytes with the document's render settings.
+    void restart_workers();
+    // An idle state while bytes are renewed: no workers; bytes and render_bytes
+    // are the editable document's source bytes.
+    void park_rendering();
+    // Re-derives everything from the object tree (or keeps bytes without one).
+    std::expected<void, EngineError> refresh();
+    std::expected<void, EngineError> refresh_after_change(std::uint8_t kind);
+    std::expected<void, EngineError> refresh_content(const Edit* edit);
+
+    // --- permission tests ------------------------------------------------------
+    bool has_restrictions() const;
+    bool has_full_access() const;
+    bool can_modify() const;
+    bool can_annotate() const;
+    bool can_fill_forms() const;
+    bool can_assemble() const;
+    bool can_copy() const;
+
+    // --- state reads -------------------------------------------------------------
+    bool is_editable() const noexcept { return editor.has_value(); }
+    bool is_signed() const;
+    std::optional<std::string_view> last_undo_label() const;
+    std::uint64_t redaction_mark_count() const;
+
+    // --- reads through the object layer ----------------------------------------
+    std::optional<std::string> info_text(std::string_view key) const;
+    std::vector<std::string> warnings() const;
+    std::vector<std::uint64_t> revision_ends() const;
+    std::string display_title() const;
+    std::optional<SecuritySummary> security_summary() const;
+    RenderSnapshot render_snapshot() const;
+
+    // The document's initial view; every field at its default when it can't be read.
+    InitialView initial_view() const;
+    // The edit that repairs a finding of the accessibility checker, named by its rule
+    // ("Primary language", "Title", "Tab order"), with the text the user typed.
+    std::expected<Edit, std::string> accessibility_fix(std::string_view rule, std::optional<std::string_view> text) const;
+
+    // Previews that depend on text editing and added items.
+    std::expected<RenderSnapshot, std::string> preview_paragraph_edit(std::uint64_t page, std::string_view text) const;
+    std::expected<RenderSnapshot, std::string> preview_added_item(std::uint64_t page, std::uint64_t item) const;
+};
+
+// The worker count of a render pool: clamp(parallelism, 2, 8) - 1, parallelism 4
+// when unknown.
+std::size_t render_worker_count(unsigned parallelism) noexcept;
+
+// The bytes the render workers draw for the current bytes.
+base::SharedBytes display_bytes(OpenDocument& document, base::SharedBytes bytes);
+
+// Page indices kept by a parity choice (0 all, 1 even numbers, 2 odd numbers) and
+// an orientation choice (0 any, 1 landscape, 2 portrait).
+std::vector<std::uint64_t> filter_page_subset(const std::vector<PageRecord>& pages,
+                                              const std::vector<std::uint64_t>& indices, std::uint8_t parity,
+                                              std::uint8_t orientation);
+
+}  // namespace zantorel::engine

@@ -1,0 +1,502 @@
+// Edit requests: one plain value per change the interface can ask of the engine,
+// with the user-visible undo label of each. Requests carry everything their
+// operation needs, so they can be stored in the history, replayed in a batch and
+// labelled without touching the document. File contents travel as shared buffers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/cos/object.hpp"
+#include "zantorel/crypt/records.hpp"
+#include "zantorel/engine/error.hpp"
+
+namespace zantorel::engine {
+
+// 0-based page indices, in the order the interface chose.
+using PageList = std::vector<std::uint64_t>;
+// A bookmark as the list of child positions from the top level of the outline.
+using BookmarkPath = std::vector<std::uint64_t>;
+
+struct Point {
+    double x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+struct Rect {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+struct Colour {
+    double r = 0, g = 0, b = 0;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+// A file that travels with a request: display name, bytes, and the page to take
+// when it is a PDF.
+struct ArtworkFile {
+    std::string name;
+    base::SharedBytes bytes;
+    std::uint64_t page = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Undo labels
+
+// The label of one edit: the filled English text, the template it came from (with
+// its placeholder) and the value put in the placeholder.
+struct UndoLabel {
+    std::string text;
+    std::string template_;
+    std::optional<std::string> argument;
+
+    static UndoLabel plain(std::string_view template_text);
+    static UndoLabel with_argument(std::string_view template_text, std::string_view argument);
+    friend bool operator==(const UndoLabel&, const UndoLabel&) = default;
+};
+
+// The template with the text between its first "{" and the first "}" replaced by
+// the value; unchanged without a value, without braces or with "}" first.
+std::string fill_placeholder(std::string_view template_text, const std::optional<std::string>& value);
+
+// ---------------------------------------------------------------------------
+// Payload records of the feature libraries (filled in by their own code)
+
+// The 19 kinds of a new comment, with the sub-codes that choose its label.
+struct CommentKind {
+    enum class Tag : std::uint8_t {
+        StickyNote = 0,
+        TextMarkup = 1,
+        Rectangle = 2,
+        Oval = 3,
+        Line = 4,
+        Drawing = 5,
+        TextBox = 6,
+        Typewriter = 7,
+        FillSignMark = 8,
+        Signature = 9,
+        Stamp = 10,
+        PictureSignature = 11,
+        ArtworkStamp = 12,
+        RedactionMark = 13,
+        Polygon = 14,
+        ConnectedLines = 15,
+        Callout = 16,
+        InsertedText = 17,
+        FileAttachment = 18,
+    };
+    Tag tag = Tag::StickyNote;
+    // TextMarkup: 0 highlight, 1 underline, 2 strikethrough, 3 squiggly.
+    // Line: the two line-ending codes. FillSignMark: 0 check, 1 cross, 2 dot, 3 line.
+    std::uint8_t sub0 = 0;
+    std::uint8_t sub1 = 0;
+    bool cloud = false;  // Polygon
+
+    // The label of a new comment of this kind.
+    std::string_view add_label() const noexcept;
+    friend bool operator==(const CommentKind&, const CommentKind&) = default;
+};
+
+struct CommentStyle {
+    std::optional<Colour> colour;
+    std::optional<double> opacity;
+    std::optional<double> width;
+    std::optional<Colour> fill;
+    friend bool operator==(const CommentStyle&, const CommentStyle&) = default;
+};
+
+struct NewComment {
+    std::uint64_t page = 0;
+    CommentKind kind;
+    Rect rect;
+    std::vector<Point> points;
+    std::string text;
+    std::string author;
+    CommentStyle style;
+    base::SharedBytes attachment;  // FileAttachment
+    std::string attachment_name;
+};
+
+enum class ReviewStatus : std::uint8_t { None, Accepted, Rejected, Cancelled, Completed };
+
+struct TextSelection {
+    std::uint64_t first = 0, last = 0;  // glyph range
+    std::vector<Rect> rects;
+};
+
+struct CommentStyleChange {
+    std::optional<Colour> colour;
+    std::optional<double> opacity;
+    std::optional<double> width;
+    std::optional<std::uint8_t> border;
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> line_endings;
+};
+struct CommentFillChange {
+    std::optional<Colour> fill;
+    std::optional<double> opacity;
+};
+struct CommentDetailsChange {
+    std::optional<std::string> subject;
+    std::optional<std::string> author;
+    std::optional<std::string> icon;
+    std::optional<bool> flag;
+};
+
+enum class MeasureKind : std::uint8_t { Distance, Perimeter, Area };
+struct ScaleSettings {
+    double document_units = 1, real_units = 1;
+    std::string unit;
+    std::uint8_t precision = 2;
+};
+struct Measurement {
+    std::uint64_t page = 0;
+    MeasureKind kind = MeasureKind::Distance;
+    std::vector<Point> points;
+    ScaleSettings scale;
+};
+
+struct BoxSettings {
+    std::uint8_t selector = 1;  // 0 remove, 1 rectangle, 2 margins
+    std::array<double, 4> values{};
+};
+
+struct PageLabelRange {
+    std::uint64_t first = 0, last = 0;
+    std::uint8_t style = 0;
+    std::string prefix;
+    std::uint64_t start = 1;
+};
+
+// The value set on a form field.
+struct FieldValue {
+    enum class Kind : std::uint8_t { Text, Check, Radio, Choice };
+    Kind kind = Kind::Text;
+    std::string text;                    // Text
+    bool on = false;                     // Check
+    std::optional<std::string> export_value;  // Radio
+    std::vector<std::string> choices;    // Choice
+};
+
+struct FieldSettings {
+    std::uint8_t kind = 0;
+    std::vector<std::string> options;
+    std::optional<std::string> default_value;
+};
+struct FieldPropertyChange {
+    std::optional<std::string> tooltip;
+    std::optional<bool> read_only;
+    std::optional<bool> required;
+    std::optional<std::string> format;
+};
+struct FieldChange {
+    std::string name;
+    std::optional<std::vector<std::string>> value;
+    std::optional<std::uint8_t> display;
+    std::optional<bool> read_only;
+    std::optional<bool> required;
+};
+
+struct InitialView {
+    std::optional<std::string> page_mode, page_layout, lang;
+    bool fit_window = false, center_window = false, display_doc_title = false;
+    bool hide_menubar = false, hide_toolbar = false, hide_window_ui = false, direction_r2l = false;
+    std::optional<std::uint64_t> open_page;
+};
+
+enum class PdfaLevel : std::uint8_t { A2b, A3b };
+std::string_view pdfa_level_name(PdfaLevel level) noexcept;
+
+struct FormScriptRequest {
+    std::string script;
+    std::optional<std::string> target;
+    std::uint64_t options = 0;
+};
+struct RecognizedWord {
+    std::string text;
+    Rect box;
+};
+
+struct ImageOperation {
+    enum class Kind : std::uint8_t { Move, Rotate, Flip, Replace, Delete };
+    Kind kind = Kind::Move;
+    Rect rect;                  // Move
+    std::int32_t quarter_turns = 0;  // Rotate
+    bool horizontal = true;     // Flip
+    std::string file_name;      // Replace
+    base::SharedBytes bytes;    // Replace
+};
+
+struct PageObjectRef {
+    std::uint8_t kind = 0;  // text, image, Form artwork, added item
+    std::uint64_t index = 0;
+};
+
+struct StyledText {
+    std::string text;
+    std::optional<std::string> font;
+    std::optional<double> size;
+    std::optional<Colour> colour;
+};
+
+struct HeaderFooterSettings {
+    std::array<std::string, 6> texts;  // left, centre, right header; left, centre, right footer
+    double font_size = 8;
+    std::array<double, 4> margins{36, 36, 72, 72};
+};
+struct WatermarkSettings {
+    std::string text;
+    double opacity = 0.5, grey = 0.6, scale = 0.5, rotation = 45;
+    std::optional<ArtworkFile> artwork;
+};
+struct BackgroundSettings {
+    std::optional<Colour> colour;
+    double opacity = 1;
+    std::optional<ArtworkFile> artwork;
+};
+enum class DecorationKind : std::uint8_t { HeaderFooter = 0, Watermark = 1, Background = 2 };
+
+// The parameter dictionary of a user-added text or image item.
+struct AddedItemParams {
+    Rect rect;
+    std::uint8_t kind = 0;  // 0 text, 1 image
+    std::optional<Colour> colour;
+    std::string text;
+    double size = 12;
+    std::uint8_t align = 0;
+    std::optional<Rect> crop;
+    std::int32_t rotate = 0;
+    bool flip_h = false, flip_v = false;
+};
+
+struct LinkTarget {
+    std::optional<std::uint64_t> page;
+    std::optional<std::string> uri;
+};
+struct LinkAppearance {
+    std::optional<Colour> colour;
+    double width = 0;
+    std::uint8_t style = 0;
+    std::uint8_t highlight = 0;
+};
+struct LinkDetectOptions {
+    bool skip_existing = true;
+};
+
+// The nine categories of hidden information, codes 0 to 8.
+enum class HiddenInfoCategory : std::uint8_t {
+    Metadata,
+    FileAttachments,
+    Comments,
+    FormFields,
+    HiddenText,
+    HiddenLayers,
+    Bookmarks,
+    LinksActionsScripts,
+    PrivateData,
+};
+
+// The choices of "Protect with password".
+struct ProtectOptions {
+    std::optional<std::string> open_password;
+    std::optional<std::string> permissions_password;
+    bool allow_copying = false;
+    bool allow_accessibility = true;
+    bool encrypt_metadata = true;
+    std::uint8_t printing = 2;  // 0 none, 1 low resolution, 2 high resolution
+    std::uint8_t method = 3;    // 0 RC4-40, 1 RC4-128, 2 AES-128, 3 AES-256
+    std::uint8_t changes = 0;   // 0 none ... 4 anything but page extraction
+
+    // The permission word P these choices give.
+    std::uint32_t permission_bits() const noexcept;
+    friend bool operator==(const ProtectOptions&, const ProtectOptions&) = default;
+};
+
+// The password rules of protection; nothing or Message with the rule's text.
+std::optional<EngineError> check_protect_options(const ProtectOptions& options);
+
+// ---------------------------------------------------------------------------
+// The requests
+
+class Edit;
+
+namespace edits {
+struct RotatePages { PageList pages; std::int64_t angle = 90; };
+struct DeletePages { PageList pages; };
+struct MovePages { PageList pages; std::uint64_t target = 0; };
+struct InsertBlankPage { std::uint64_t position = 0; double width = 612, height = 792; };
+struct DuplicatePages { PageList pages; };
+struct ReplacePages { PageList pages; std::string source_name; PageList source_pages; base::SharedBytes source_bytes; };
+struct SetPageBoxes { PageList pages; BoxSettings box; std::uint8_t mode = 1; };
+struct SetDocumentInfo { std::string key; std::string value; };
+struct InsertPagesFrom {
+    std::string source_name;
+    base::SharedBytes source_bytes;
+    std::optional<PageList> source_pages;
+    std::uint64_t position = 0;
+    bool keep_names = false;
+};
+struct AddBookmark { std::string title; BookmarkPath parent; std::uint64_t position = 0; std::uint64_t page = 0; };
+struct RenameBookmark { BookmarkPath path; std::string title; };
+struct DeleteBookmark { BookmarkPath path; };
+struct MoveBookmark { BookmarkPath path; BookmarkPath new_parent; std::uint64_t position = 0; };
+struct SetBookmarkDestination { BookmarkPath path; std::uint64_t page = 0; };
+struct BookmarksFromStructure {};
+struct SetPageLabels { PageLabelRange range; };
+struct AddMeasurement { Measurement measurement; };
+struct SetMeasureScale { std::uint64_t page = 0; Rect viewport; std::string unit_label; ScaleSettings scale; };
+struct AddComment { NewComment comment; };
+struct AddStamp { std::uint64_t page = 0; ArtworkFile artwork; Rect rect; std::string label; std::string author; };
+struct DeleteComment { std::uint64_t page = 0; cos::ObjectId comment; };
+struct EditComment { std::uint64_t page = 0; cos::ObjectId comment; std::string text; };
+struct ReplyToComment { std::uint64_t page = 0; cos::ObjectId comment; std::string text; std::string author; };
+struct SetCommentStatus { std::uint64_t page = 0; cos::ObjectId comment; ReviewStatus status = ReviewStatus::None; std::string author; };
+struct EraseInk { std::uint64_t page = 0; cos::ObjectId comment; std::vector<Point> path; double width = 1; };
+struct ReplaceText { std::uint64_t page = 0; TextSelection selection; std::string text; };
+struct SetCommentCheckmark { std::uint64_t page = 0; cos::ObjectId comment; bool marked = true; std::string author; };
+struct LockComment { std::uint64_t page = 0; cos::ObjectId comment; bool locked = true; };
+struct MoveComment { std::uint64_t page = 0; cos::ObjectId comment; double dx = 0, dy = 0; };
+struct ResizeComment { std::uint64_t page = 0; cos::ObjectId comment; Rect rect; };
+struct SetCommentStyle { std::uint64_t page = 0; cos::ObjectId comment; CommentStyleChange style; };
+struct SetCommentFill { std::uint64_t page = 0; cos::ObjectId comment; CommentFillChange fill; };
+struct SetCommentDetails { std::uint64_t page = 0; cos::ObjectId comment; CommentDetailsChange details; };
+struct FillField { std::string name; FieldValue value; };
+struct ClearForm { std::optional<std::vector<std::string>> names; };
+struct AddField { std::uint64_t page = 0; Rect rect; FieldSettings settings; std::optional<std::string> name; };
+struct SetFieldProperties { std::string name; FieldPropertyChange change; };
+struct SetFieldImage { std::string name; base::SharedBytes image; };
+struct DuplicateField { std::string name; PageList pages; };
+struct DeleteField { std::string name; };
+struct SetPageTabOrder { PageList pages; std::uint8_t order = 0; };
+struct SetInitialView { InitialView view; };
+struct AutoTag {};
+struct SetAltText { std::uint32_t element = 0; std::optional<std::string> text; };
+struct SetTagProperties { std::uint32_t element = 0; std::string role; std::optional<std::string> text; };
+struct MoveTag { std::uint32_t element = 0; std::uint32_t new_parent = 0; bool before = false; };
+struct MarkDecorative { std::uint32_t element = 0; };
+struct SetDocumentScript { std::string name; std::optional<std::string> script; };
+struct SetFieldScript { std::string field; std::string event; std::optional<std::string> script; };
+struct ConvertToPdfa { PdfaLevel level = PdfaLevel::A2b; };
+struct RunJavaScript { std::vector<FieldChange> changes; };
+struct RunFormScript { FormScriptRequest request; };
+struct RecognizeText { std::uint64_t page = 0; std::vector<RecognizedWord> words; };
+struct EditParagraph { std::uint64_t page = 0; std::uint64_t paragraph = 0; std::string text; };
+struct EditImage { std::uint64_t page = 0; std::uint64_t image = 0; ImageOperation operation; };
+struct MoveObjects { std::uint64_t page = 0; std::vector<PageObjectRef> objects; double dx = 0, dy = 0; };
+struct EditStyledText {
+    std::uint64_t page = 0;
+    std::uint64_t paragraph = 0;
+    TextSelection selection;
+    StyledText text;
+    std::optional<Colour> text_colour;
+    std::optional<Colour> cover_colour;
+};
+struct LoadDocumentFont { std::uint64_t page = 0; base::SharedBytes font; };
+struct MoveFieldInTabOrder { std::string name; bool earlier = true; };
+struct SetHeaderFooter { PageList pages; HeaderFooterSettings settings; bool update = false; };
+struct SetWatermark { PageList pages; WatermarkSettings settings; bool update = false; };
+struct SetBackground { PageList pages; BackgroundSettings settings; bool update = false; };
+struct RemovePageDecoration { DecorationKind which = DecorationKind::HeaderFooter; };
+struct AddTextItem { std::uint64_t page = 0; AddedItemParams params; };
+struct AddImageItem { std::uint64_t page = 0; std::string file_name; base::SharedBytes image; std::optional<Rect> rect; };
+struct EditAddedItem { std::uint64_t page = 0; std::uint64_t item = 0; AddedItemParams params; };
+struct ArrangeAddedItem { std::uint64_t page = 0; std::uint64_t item = 0; bool to_back = false; };
+struct DeleteAddedItem { std::uint64_t page = 0; std::uint64_t item = 0; };
+struct ReplaceAddedImage { std::uint64_t page = 0; std::uint64_t item = 0; std::string file_name; base::SharedBytes image; };
+struct ApplyRedactions { std::optional<PageList> pages; };
+struct RemoveRedactionMarks {};
+struct AddLink { std::uint64_t page = 0; Rect rect; LinkTarget target; LinkAppearance appearance; };
+struct SetLinkProperties {
+    std::uint64_t page = 0;
+    std::uint64_t link = 0;
+    LinkAppearance appearance;
+    std::optional<LinkTarget> target;
+    std::optional<std::uint8_t> style;
+};
+struct DeleteLink { std::uint64_t page = 0; std::uint64_t link = 0; };
+struct RemoveAllLinks { std::optional<PageList> pages; };
+struct CreateLinksFromText { PageList pages; LinkDetectOptions options; };
+struct ImportData { std::string name; base::SharedBytes data; };
+struct RemoveHiddenInformation { std::vector<HiddenInfoCategory> categories; };
+struct SanitizeDocument {};
+struct Flatten { bool comments = true; bool fields = true; };
+struct FlattenFillSign {};
+struct ProtectWithPassword { ProtectOptions options; };
+struct RemoveSecurity {};
+struct Batch { std::string name; std::vector<Edit> edits; };
+}  // namespace edits
+
+using EditVariant = std::variant<
+    edits::RotatePages, edits::DeletePages, edits::MovePages, edits::InsertBlankPage, edits::DuplicatePages,
+    edits::ReplacePages, edits::SetPageBoxes, edits::SetDocumentInfo, edits::InsertPagesFrom, edits::AddBookmark,
+    edits::RenameBookmark, edits::DeleteBookmark, edits::MoveBookmark, edits::SetBookmarkDestination,
+    edits::BookmarksFromStructure, edits::SetPageLabels, edits::AddMeasurement, edits::SetMeasureScale,
+    edits::AddComment, edits::AddStamp, edits::DeleteComment, edits::EditComment, edits::ReplyToComment,
+    edits::SetCommentStatus, edits::EraseInk, edits::ReplaceText, edits::SetCommentCheckmark, edits::LockComment,
+    edits::MoveComment, edits::ResizeComment, edits::SetCommentStyle, edits::SetCommentFill,
+    edits::SetCommentDetails, edits::FillField, edits::ClearForm, edits::AddField, edits::SetFieldProperties,
+    edits::SetFieldImage, edits::DuplicateField, edits::DeleteField, edits::SetPageTabOrder, edits::SetInitialView,
+    edits::AutoTag, edits::SetAltText, edits::SetTagProperties, edits::MoveTag, edits::MarkDecorative,
+    edits::SetDocumentScript, edits::SetFieldScript, edits::ConvertToPdfa, edits::RunJavaScript,
+    edits::RunFormScript, edits::RecognizeText, edits::EditParagraph, edits::EditImage, edits::MoveObjects,
+    edits::EditStyledText, edits::LoadDocumentFont, edits::MoveFieldInTabOrder, edits::SetHeaderFooter,
+    edits::SetWatermark, edits::SetBackground, edits::RemovePageDecoration, edits::AddTextItem,
+    edits::AddImageItem, edits::EditAddedItem, edits::ArrangeAddedItem, edits::DeleteAddedItem,
+    edits::ReplaceAddedImage, edits::ApplyRedactions, edits::RemoveRedactionMarks, edits::AddLink,
+    edits::SetLinkProperties, edits::DeleteLink, edits::RemoveAllLinks, edits::CreateLinksFromText,
+    edits::ImportData, edits::RemoveHiddenInformation, edits::SanitizeDocument, edits::Flatten,
+    edits::FlattenFillSign, edits::ProtectWithPassword, edits::RemoveSecurity, edits::Batch>;
+
+// One undoable request. Copies share file buffers.
+class Edit {
+public:
+    Edit() : value_(edits::AutoTag{}) {}
+    template <class T>
+        requires(!std::is_same_v<std::remove_cvref_t<T>, Edit>)
+    Edit(T&& value) : value_(std::forward<T>(value)) {}
+
+    const EditVariant& value() const noexcept { return value_; }
+    EditVariant& value() noexcept { return value_; }
+    // The variant's number in the request table (0 to 83).
+    std::size_t index() const noexcept { return value_.index(); }
+    template <class T>
+    const T* get_if() const noexcept { return std::get_if<T>(&value_); }
+
+    UndoLabel label() const;
+
+private:
+    EditVariant value_;
+};
+
+// What an edit declares it changed, which tells the refresh what to rebuild:
+// 0 anything, 1 the Info dictionary, 2 comments, 3 form-field values, 4 page content.
+std::uint8_t change_kind_of(const Edit& edit);
+
+// Whether the edit (or one inside a batch, at any depth) runs the form's field scripts.
+bool runs_field_scripts(const Edit& edit);
+
+struct ChangedFields {
+    std::vector<std::string> names;
+    bool reset = false;
+};
+ChangedFields changed_field_names(const Edit& edit);
+
+// The permission test of the edit's class; nothing or NotPermitted naming the
+// operation. The owner passes everything.
+std::optional<EngineError> check_permissions(const Edit& edit, const crypt::Permissions& permissions);
+
+// The passwords an edit leaves: reader password (what the pages are read with) and
+// the password to reopen the saved file with. Nothing when the edit leaves them.
+struct PasswordPair {
+    std::optional<std::string> reader_password;
+    std::optional<std::string> reopen_password;
+    friend bool operator==(const PasswordPair&, const PasswordPair&) = default;
+};
+std::optional<PasswordPair> passwords_after(const Edit& edit);
+
+}  // namespace zantorel::engine

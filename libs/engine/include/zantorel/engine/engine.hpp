@@ -1,0 +1,145 @@
+// The document engine: the one facade between the interface and the document
+// libraries. It registers open documents under DocIds, applies every change as an
+// undoable edit, refreshes what the interface shows after each change and produces
+// the bytes of saved documents. It never writes files and has no thread of its
+// own: every operation runs on the caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/engine/edit.hpp"
+#include "zantorel/engine/error.hpp"
+#include "zantorel/render/types.hpp"
+
+namespace zantorel::engine {
+
+using render::RenderError;
+
+// What the open worker needs from the engine.
+struct OpenContext {
+    std::optional<std::int64_t> now;  // seconds since 1970; none before 1970
+    TrustedList trusted;
+    bool javascript_off = false;
+};
+
+struct Today {
+    std::int32_t year = 1970;
+    std::uint32_t month = 1;
+    std::uint32_t day = 1;
+    friend bool operator==(const Today&, const Today&) = default;
+};
+
+struct LayerStateChange {
+    enum class Action : std::uint8_t { On, Off, Toggle };
+    Action action = Action::On;
+    cos::ObjectId layer;
+};
+
+struct RecoverySnapshot {
+    DocId id;
+    std::string name;
+    std::optional<std::string> path;
+    base::SharedBytes bytes;
+    bool encrypted = false;
+};
+
+enum class CommentSort : std::uint8_t { Page, Author, Date, Type };
+std::string_view comment_sort_name(CommentSort sort) noexcept;
+
+// The codes of the date languages, in table order.
+const std::vector<std::string_view>& date_language_codes();
+
+// --- opening ----------------------------------------------------------------
+
+// The opening pipeline on an open worker (under the crash guard).
+std::expected<OpenDocument, RenderError> open_open_document(const OpenContext& context, base::SharedBytes bytes,
+                                                            std::string name, std::optional<std::string> path,
+                                                            std::optional<std::string> password);
+
+// Opens another PDF as a source of pages, without a password.
+std::expected<cos::Document, EngineError> open_insert_source(std::string_view name, base::SharedBytes bytes);
+std::expected<std::uint64_t, EngineError> count_source_pages(std::string_view name, base::SharedBytes bytes);
+
+// "D:YYYYMMDDHHmmSSZ" of a time, or none when it is before 1970.
+std::optional<std::string> pdf_date_text(std::optional<std::int64_t> seconds);
+
+class Engine {
+public:
+    Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- registry -----------------------------------------------------------
+    const OpenDocument* document(DocId id) const;
+    OpenDocument* document_mut(DocId id);
+    const std::vector<OpenDocument>& documents() const noexcept { return documents_; }
+    DocId add_document(OpenDocument document);
+    void close_document(DocId id);
+    void remove_document(DocId id) { close_document(id); }
+    DocId last_doc_id() const noexcept { return DocId{last_doc_id_}; }
+
+    OpenContext open_context() const;
+    std::expected<DocId, RenderError> open_bytes(std::string name, base::SharedBytes bytes);
+    std::expected<OpenDocument, RenderError> open_document(std::string name, std::optional<std::string> path,
+                                                           base::SharedBytes bytes,
+                                                           std::optional<std::string> password);
+    std::expected<DocId, RenderError> open_and_add(std::string name, std::optional<std::string> path,
+                                                   base::SharedBytes bytes, std::optional<std::string> password);
+    std::expected<DocId, std::string> open_revision(DocId id, std::uint64_t n);
+
+    // --- settings -------------------------------------------------------------
+    const TrustedList& trusted_certificates() const noexcept { return trusted_certificates_; }
+    void set_trusted_certificates(std::vector<Certificate> list);
+    std::optional<std::string> date_format;
+    const std::optional<std::string>& date_language() const noexcept { return date_language_; }
+    std::expected<void, std::string> set_date_language(std::optional<std::string_view> code);
+    std::function<std::int64_t()> clock_override;
+    bool javascript_off = false;
+
+    // Seconds since 1970 from the override or the system clock (none before 1970).
+    std::optional<std::int64_t> clock_seconds() const;
+    Today now() const;
+    std::string stamp_byline(std::string_view name) const;
+
+    // --- edits ----------------------------------------------------------------
+    std::expected<void, EngineError> apply_edit(DocId id, Edit edit);
+    std::expected<UndoLabel, EngineError> undo(DocId id);
+    std::expected<UndoLabel, EngineError> redo(DocId id);
+
+    // --- saving ---------------------------------------------------------------
+    std::expected<base::SharedBytes, EngineError> save_bytes(DocId id);
+    std::expected<base::SharedBytes, EngineError> write_document(const cos::Document& document) const;
+    std::expected<base::SharedBytes, EngineError> full_save_bytes(DocId id);
+    std::expected<void, EngineError> replace_document_bytes(DocId id, std::optional<std::string> new_path,
+                                                            base::SharedBytes bytes);
+    std::expected<void, EngineError> reload_document(DocId id, std::optional<std::string> new_path,
+                                                     base::SharedBytes bytes);
+    std::expected<void, RenderError> reopen_document(DocId id, base::SharedBytes bytes);
+    std::expected<void, EngineError> revert_to_saved(DocId id);
+    std::expected<void, EngineError> unlock(DocId id, std::string_view owner_password);
+
+    // --- interface state --------------------------------------------------------
+    bool set_reading_params(DocId id, std::optional<render::ReadingParams> params);
+    bool set_comments_hidden(DocId id, bool hidden);
+    bool set_layer_visible(DocId id, std::size_t layer, bool visible);
+    bool apply_layer_states(DocId id, const std::vector<LayerStateChange>& changes, bool preserve_radio_groups);
+    void reload_page_layout(DocId id);
+    void restore_document_path(DocId id, std::optional<std::string> path);
+    std::vector<RecoverySnapshot> recovery_snapshots_due();
+    std::vector<std::pair<std::string, std::uint64_t>> bookmark_pages(DocId id) const;
+
+private:
+    std::vector<OpenDocument> documents_;
+    std::optional<std::string> date_language_;
+    TrustedList trusted_certificates_;
+    std::uint64_t last_doc_id_ = 0;
+};
+
+}  // namespace zantorel::engine

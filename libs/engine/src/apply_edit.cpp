@@ -1,0 +1,215 @@
+// The transaction around every change: checks, the working copy, the dispatcher
+// under the crash guard, the rule that protects signed documents, the history and
+// the refresh with roll-back.
+#include <chrono>
+
+#include "dispatch.hpp"
+#include "services.hpp"
+#include "text_util.hpp"
+#include "zantorel/engine/engine.hpp"
+
+namespace zantorel::engine {
+
+namespace {
+
+std::uint64_t rotl(std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
+
+std::uint64_t id_seed(DocId id, std::optional<std::int64_t> seconds, std::uint64_t revision) {
+    std::uint64_t seed = (id.value << 48) ^ (seconds ? rotl(static_cast<std::uint64_t>(*seconds), 17) : 0) ^ revision ^
+                         0x9E3779B97F4A7C15ULL;
+    if (seconds) {
+        const auto since = std::chrono::system_clock::now().time_since_epoch();
+        if (since.count() > 0) {
+            const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() % 1000000000LL;
+            seed ^= static_cast<std::uint64_t>(nanos) << 32;
+        }
+    }
+    return seed;
+}
+
+std::string renamed_fields_warning(const std::vector<std::pair<std::string, std::string>>& renamed) {
+    const std::size_t n = renamed.size();
+    std::string pairs;
+    for (std::size_t i = 0; i < n && i < 5; ++i) {
+        if (i) pairs += ", ";
+        pairs += renamed[i].first + " \u2192 " + renamed[i].second;
+    }
+    std::string more = n > 5 ? ", and " + std::to_string(n - 5) + " more" : std::string();
+    return "inserted pages renamed " + std::to_string(n) + " form field" + (n == 1 ? "" : "s") +
+           " to keep their names separate (" + pairs + more + "); scripts that refer to the old names were not rewritten";
+}
+
+}  // namespace
+
+std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
+    // 1. Time.
+    const std::optional<std::int64_t> seconds = [&]() -> std::optional<std::int64_t> {
+        auto s = clock_seconds();
+        if (s && *s < 0) return std::nullopt;
+        return s;
+    }();
+    const Today today = now();
+
+    // 2, 3. The document.
+    OpenDocument* doc = document_mut(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    doc->last_changes.clear();
+    const XfaKind xfa_kind = doc->summary.xfa_kind;
+
+    // 4. The edit context.
+    EditContext context;
+    context.now_text = pdf_date_text(seconds);
+    if (!javascript_off) context.form_runtime = doc->form_runtime;
+    context.page_count = doc->summary.page_count();
+    context.today = today;
+    context.id_seed = id_seed(id, seconds, doc->revision);
+
+    // 5, 6. Editable and permitted.
+    if (!doc->editor) return std::unexpected(EngineError::not_editable(doc->not_editable_reason.value_or("")));
+    Editor& editor = *doc->editor;
+    if (auto permissions = editor.document.permissions())
+        if (auto refusal = check_permissions(edit, *permissions)) return std::unexpected(*refusal);
+
+    // 9. The working copy.
+    cos::Document working = editor.document;
+    UndoLabel label = edit.label();
+
+    // 11. The dispatcher under the guard.
+    auto dispatched = run_guarded([&] { return dispatch_edit(working, edit, context); });
+    if (dispatched.panicked())
+        return std::unexpected(EngineError::failed(label.text + " failed unexpectedly (" + dispatched.panic_message() +
+                                                   "); the document was not changed"));
+    if (!dispatched.result()) return std::unexpected(dispatched.result().error());
+
+    // 12. Applied redactions are kept only after they were checked.
+    if (edit.get_if<edits::ApplyRedactions>())
+        return std::unexpected(EngineError::not_available("checking applied redactions"));
+
+    // 13, 14. Field names changed by an insertion.
+    if (!context.renamed_fields.empty()) {
+        working.add_warning(renamed_fields_warning(context.renamed_fields));
+        if (const auto* insert = edit.get_if<edits::InsertPagesFrom>())
+            label = UndoLabel::with_argument(context.renamed_fields.size() == 1
+                                                 ? "Insert pages from {name} \u2014 1 field renamed"
+                                                 : "Insert pages from {name} \u2014 fields renamed",
+                                             insert->source_name);
+    }
+
+    const std::uint8_t kind = change_kind_of(edit);
+
+    // 15, 16. Field values go back into the XFA data of XFA forms.
+    std::vector<std::string> xfa_lines;
+    if (xfa_kind != XfaKind::None && kind != 1 && kind != 2) {
+        auto written = run_guarded([&] { return services::write_back_xfa_data(working); });
+        if (written.panicked())
+            return std::unexpected(EngineError::write_failed("writing the XFA data failed unexpectedly (" +
+                                                             written.panic_message() + ")"));
+        if (!written.result()) return std::unexpected(EngineError::write_failed(written.result().error()));
+        xfa_lines = std::move(*written.result());
+    }
+
+    // 17. Signed documents keep their signatures.
+    if (doc->is_signed()) {
+        const bool rewrites = working.needs_full_rewrite() || working.security_changed();
+        const bool rewrote_before = editor.document.needs_full_rewrite() || editor.document.security_changed();
+        if (rewrites && !rewrote_before) return std::unexpected(EngineError::signed_document(label.text));
+    }
+
+    // 19, 20. Commit and record the step. The oldest entry is dropped only once the
+    // edit has gone through, so a rolled-back edit leaves the history whole.
+    cos::Document before = std::move(editor.document);
+    editor.document = std::move(working);
+    PasswordPair after = passwords_after(edit).value_or(editor.passwords);
+    PasswordPair old_passwords = std::exchange(editor.passwords, std::move(after));
+    editor.undo.push_back(UndoEntry{label, std::move(before), std::move(old_passwords), kind});
+    editor.redo.clear();
+
+    // 21. Refresh, rolling back on failure.
+    doc->sync_password();
+    auto refreshed = run_guarded([&] { return kind == 4 ? doc->refresh_content(&edit) : doc->refresh_after_change(kind); });
+    std::optional<EngineError> failure;
+    if (refreshed.panicked()) {
+        failure = EngineError::reopen_failed(refreshed.panic_message());
+    } else if (!refreshed.result()) {
+        failure = refreshed.result().error();
+    }
+    if (failure) {
+        UndoEntry entry = std::move(editor.undo.back());
+        editor.undo.pop_back();
+        editor.document = std::move(entry.document);
+        editor.passwords = std::move(entry.passwords);
+        doc->sync_password();
+        auto restored = run_guarded([&] { return doc->refresh(); });
+        if (restored.panicked() || !restored.result()) doc->restart_workers();
+        return std::unexpected(*failure);
+    }
+    if (editor.undo.size() > kUndoLimit) editor.undo.erase(editor.undo.begin());
+
+    // 22. Success.
+    doc->modified = true;
+    doc->revision = checked_increment(doc->revision);
+    append_notices(doc->xfa_warnings, xfa_lines);
+    append_notices(doc->summary.xfa_warnings, doc->xfa_warnings);
+
+    // 23, 24. Script effects.
+    doc->script_effects.append(std::move(context.effects));
+    if (context.form_runtime_options.ran_too_long) {
+        doc->form_runtime.reset();
+        doc->scripts_stopped = true;
+        doc->script_effects.warnings.push_back(
+            "A script of this form ran too long and was abandoned; the form's scripts are off for this document "
+            "(reopen it to run them again)");
+    }
+    return {};
+}
+
+namespace {
+
+// Moves the newest entry of `from` across to `to`, swapping states with the editor.
+std::expected<UndoLabel, EngineError> step(OpenDocument& doc, bool undoing) {
+    Editor& editor = *doc.editor;
+    std::vector<UndoEntry>& from = undoing ? editor.undo : editor.redo;
+    std::vector<UndoEntry>& to = undoing ? editor.redo : editor.undo;
+    UndoEntry entry = std::move(from.back());
+    from.pop_back();
+    std::swap(entry.document, editor.document);
+    std::swap(entry.passwords, editor.passwords);
+    UndoLabel label = entry.label;
+    const std::uint8_t kind = entry.change_kind;
+    to.push_back(std::move(entry));
+    doc.sync_password();
+    // The step is done either way; the revision rises even when the refresh fails,
+    // so caches keyed on it never show the state before the step.
+    auto refreshed = run_guarded([&] { return doc.refresh_after_change(kind); });
+    doc.modified = true;
+    doc.revision = checked_increment(doc.revision);
+    if (refreshed.panicked()) {
+        doc.restart_workers();
+        return std::unexpected(EngineError::reopen_failed(refreshed.panic_message()));
+    }
+    if (!refreshed.result()) {
+        doc.restart_workers();
+        return std::unexpected(refreshed.result().error());
+    }
+    return label;
+}
+
+}  // namespace
+
+std::expected<UndoLabel, EngineError> Engine::undo(DocId id) {
+    OpenDocument* doc = document_mut(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    doc->last_changes.clear();
+    if (!doc->editor || doc->editor->undo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToUndo));
+    return step(*doc, true);
+}
+
+std::expected<UndoLabel, EngineError> Engine::redo(DocId id) {
+    OpenDocument* doc = document_mut(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    doc->last_changes.clear();
+    if (!doc->editor || doc->editor->redo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToRedo));
+    return step(*doc, false);
+}
+
+}  // namespace zantorel::engine

@@ -1,0 +1,101 @@
+#include "dispatch.hpp"
+
+#include <cstdio>
+
+#include "zantorel/crypt/primitives.hpp"
+
+namespace zantorel::engine {
+
+namespace {
+
+std::uint64_t splitmix_at(std::uint64_t seed, std::uint64_t k) {
+    std::uint64_t z = seed + k * 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+std::string hex_digits(std::uint64_t value, int digits) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%0*llx", digits, static_cast<unsigned long long>(value));
+    return std::string(buf);
+}
+
+}  // namespace
+
+CommentIdentity new_comment_identity(EditContext& context) {
+    const std::uint64_t n = context.id_counter;
+    context.id_counter = checked_add(n, 2);
+    const std::uint64_t a = splitmix_at(context.id_seed, n + 1);
+    const std::uint64_t b = splitmix_at(context.id_seed, n + 2);
+    std::string id = hex_digits(a >> 32, 8) + "-" + hex_digits((a >> 16) & 0xFFFF, 4) + "-4" +
+                     hex_digits(a & 0xFFF, 3) + "-" + hex_digits(((b >> 48) & 0x3FFF) | 0x8000, 4) + "-" +
+                     hex_digits(b & 0xFFFFFFFFFFFFULL, 12);
+    return CommentIdentity{std::move(id), context.now_text};
+}
+
+std::array<std::uint8_t, 32> random_block() {
+    const base::ByteVec bytes = crypt::random_bytes(32);
+    std::array<std::uint8_t, 32> out{};
+    for (std::size_t i = 0; i < out.size() && i < bytes.size(); ++i) out[i] = bytes[i];
+    return out;
+}
+
+std::string hex_text(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+    }
+    return out;
+}
+
+ArmResult dispatch_edit(cos::Document& document, const Edit& edit, EditContext& context) {
+    if (const auto* batch = edit.get_if<edits::Batch>()) {
+        for (const Edit& inner : batch->edits)
+            if (auto r = dispatch_edit(document, inner, context); !r) return r;
+        return {};
+    }
+    const std::size_t i = edit.index();
+    // Pages, the information dictionary, bookmarks and page labels.
+    if (i <= 15) return organize_arm(document, edit, context);
+    // Measurements, comments (and stamps).
+    if (i <= 32) return comment_arm(document, edit, context);
+    switch (i) {
+        case 37:  // SetFieldImage
+        case 51:  // RunFormScript
+        case 76:  // ImportData
+            return exchange_arm(document, edit, context);
+        case 41:  // SetInitialView
+            return organize_arm(document, edit, context);
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 49:  // tags and PDF/A
+            return accessibility_arm(document, edit, context);
+        case 69:
+        case 70:
+        case 77:
+        case 78:
+            return redaction_arm(document, edit, context);
+        case 71:
+        case 72:
+        case 73:
+        case 74:
+        case 75:  // links
+            return comment_arm(document, edit, context);
+        case 81:
+        case 82:
+            return protection_arm(document, edit, context);
+        default: break;
+    }
+    if (i >= 33 && i <= 50) return form_arm(document, edit, context);
+    if (i == 58) return form_arm(document, edit, context);
+    return page_edit_arm(document, edit, context);
+}
+
+}  // namespace zantorel::engine

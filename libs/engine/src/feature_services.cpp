@@ -1,0 +1,25 @@
+// Reading steps of libraries that are not part of the build yet: each contributes
+// nothing, so a document opens and refreshes without them.
+#include "services.hpp"
+
+namespace zantorel::engine::services {
+
+// Form model.
+FormRead read_form(const cos::Document&) { return {}; }
+std::vector<FormField> read_form_fields(const cos::Document&) { return {}; }
+
+// Comment layer.
+std::optional<cos::Document> display_copy(const cos::Document&, CommentCache&) { return std::nullopt; }
+std::vector<LinkRecord> list_links(const cos::Document&) { return {}; }
+std::optional<std::vector<CommentEntry>> list_comments(const cos::Document&) { return std::nullopt; }
+
+// Page additions.
+AddedItems collect_added_items(const cos::Document&) { return {}; }
+
+// XFA forms.
+std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document&) { return std::nullopt; }
+std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document&) {
+    return std::unexpected(not_available_text("writing form values into the XFA data"));
+}
+
+}  // namespace zantorel::engine::services

@@ -1,0 +1,126 @@
+// Per-document state the interface changes without an undo step: reading colours,
+// hidden comments, layer visibility, the page layout and recovery bookkeeping.
+#include <algorithm>
+#include <unordered_map>
+
+#include "services.hpp"
+#include "text_util.hpp"
+#include "zantorel/engine/engine.hpp"
+
+namespace zantorel::engine {
+
+bool Engine::set_reading_params(DocId id, std::optional<render::ReadingParams> params) {
+    OpenDocument* doc = document_mut(id);
+    if (!doc || doc->render_params.reading == params) return false;
+    doc->render_params.reading = params;
+    doc->restart_workers();
+    doc->revision = checked_increment(doc->revision);
+    return true;
+}
+
+bool Engine::set_comments_hidden(DocId id, bool hidden) {
+    OpenDocument* doc = document_mut(id);
+    if (!doc || doc->comments_hidden == hidden) return false;
+    doc->comments_hidden = hidden;
+    doc->render_params.comments_hidden = hidden;
+    doc->restart_workers();
+    doc->revision = checked_increment(doc->revision);
+    return true;
+}
+
+bool Engine::set_layer_visible(DocId id, std::size_t layer, bool visible) {
+    OpenDocument* doc = document_mut(id);
+    if (!doc || layer >= doc->summary.layers.size() || doc->summary.layers[layer].visible == visible) return false;
+    doc->summary.layers[layer].visible = visible;
+    doc->render_params.layers = layer_states(doc->summary.layers);
+    doc->restart_workers();
+    return true;
+}
+
+bool Engine::apply_layer_states(DocId id, const std::vector<LayerStateChange>& changes, bool preserve_radio_groups) {
+    OpenDocument* doc = document_mut(id);
+    if (!doc) return false;
+    auto& layers = doc->summary.layers;
+    std::vector<bool> before;
+    for (const LayerRecord& l : layers) before.push_back(l.visible);
+    auto find = [&](const cos::ObjectId& oid) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            if (layers[i].id == oid) return i;
+        return std::nullopt;
+    };
+    auto hide_partners = [&](const cos::ObjectId& oid) {
+        for (const auto& group : doc->summary.radio_groups) {
+            if (std::find(group.begin(), group.end(), oid) == group.end()) continue;
+            for (const cos::ObjectId& other : group)
+                if (!(other == oid))
+                    if (auto i = find(other)) layers[*i].visible = false;
+        }
+    };
+    for (const LayerStateChange& change : changes) {
+        auto i = find(change.layer);
+        if (!i) continue;
+        switch (change.action) {
+            case LayerStateChange::Action::Off: layers[*i].visible = false; break;
+            case LayerStateChange::Action::On:
+                layers[*i].visible = true;
+                if (preserve_radio_groups) hide_partners(change.layer);
+                break;
+            case LayerStateChange::Action::Toggle:
+                layers[*i].visible = !layers[*i].visible;
+                if (layers[*i].visible && preserve_radio_groups) hide_partners(change.layer);
+                break;
+        }
+    }
+    bool changed = false;
+    for (std::size_t i = 0; i < layers.size(); ++i) changed = changed || layers[i].visible != before[i];
+    if (!changed) return false;
+    doc->render_params.layers = layer_states(layers);
+    doc->restart_workers();
+    return true;
+}
+
+void Engine::reload_page_layout(DocId id) {
+    OpenDocument* doc = document_mut(id);
+    if (!doc || !doc->layout_stale) return;
+    if (auto layout = services::load_page_layout(doc->bytes, doc->password)) doc->summary.pages = std::move(layout->pages);
+    doc->layout_stale = false;
+}
+
+void Engine::restore_document_path(DocId id, std::optional<std::string> path) {
+    OpenDocument* doc = document_mut(id);
+    if (!doc) return;
+    doc->path = std::move(path);
+    doc->modified = true;
+    doc->revision = checked_increment(doc->revision);
+    doc->snapshot_revision = doc->revision;
+}
+
+std::vector<RecoverySnapshot> Engine::recovery_snapshots_due() {
+    std::vector<RecoverySnapshot> due;
+    for (OpenDocument& doc : documents_) {
+        if (!doc.modified || doc.revision == doc.snapshot_revision) continue;
+        doc.snapshot_revision = doc.revision;
+        const bool encrypted =
+            doc.summary.encrypted || (doc.editor && doc.editor->document.security_handler() != nullptr);
+        due.push_back(RecoverySnapshot{doc.id, doc.name, doc.path, doc.bytes, encrypted});
+    }
+    return due;
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> Engine::bookmark_pages(DocId id) const {
+    const OpenDocument* doc = document(id);
+    if (!doc) return {};
+    std::optional<std::vector<OutlineRecord>> read;
+    if (doc->editor) read = services::read_outline_pages(doc->editor->document);
+    std::vector<OutlineRecord> outline = read ? std::move(*read) : doc->summary.outline;
+    std::vector<std::pair<std::string, std::uint64_t>> pages;
+    for (OutlineRecord& o : outline)
+        if (o.page) pages.emplace_back(std::move(o.title), *o.page);
+    std::stable_sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<std::pair<std::string, std::uint64_t>> first;
+    for (auto& p : pages)
+        if (first.empty() || first.back().second != p.second) first.push_back(std::move(p));
+    return first;
+}
+
+}  // namespace zantorel::engine

@@ -1,0 +1,420 @@
+#include <algorithm>
+#include <thread>
+
+#include "services.hpp"
+#include "text_util.hpp"
+#include "zantorel/cos/save.hpp"
+#include "zantorel/engine/document.hpp"
+
+namespace zantorel::engine {
+
+std::string DocId::debug_text() const { return "DocId(" + std::to_string(value) + ")"; }
+
+void ScriptEffects::append(ScriptEffects other) {
+    auto move_into = [](std::vector<std::string>& to, std::vector<std::string>& from) {
+        for (auto& s : from) to.push_back(std::move(s));
+    };
+    move_into(values, other.values);
+    move_into(notices, other.notices);
+    move_into(console, other.console);
+    move_into(warnings, other.warnings);
+}
+
+std::size_t render_worker_count(unsigned parallelism) noexcept {
+    const unsigned p = parallelism == 0 ? 4U : parallelism;
+    return std::clamp(p, 2U, 8U) - 1U;
+}
+
+base::SharedBytes display_bytes(OpenDocument& document, base::SharedBytes bytes) {
+    if (!document.editor) return bytes;
+    Editor& editor = *document.editor;
+    auto copy = services::display_copy(editor.document, editor.comment_cache);
+    if (!copy) return bytes;
+    auto saved = services::save_document(*copy, cos::SaveOptions{});
+    if (!saved) return bytes;
+    return base::SharedBytes(std::move(*saved));
+}
+
+std::vector<std::uint64_t> filter_page_subset(const std::vector<PageRecord>& pages,
+                                              const std::vector<std::uint64_t>& indices, std::uint8_t parity,
+                                              std::uint8_t orientation) {
+    std::vector<std::uint64_t> kept;
+    for (std::uint64_t i : indices) {
+        if (i >= pages.size()) continue;
+        if (parity == 1 && i % 2 == 0) continue;
+        if (parity == 2 && i % 2 == 1) continue;
+        const PageRecord& p = pages[i];
+        if (orientation == 1 && !(p.width > p.height)) continue;
+        if (orientation == 2 && !(p.width <= p.height)) continue;
+        kept.push_back(i);
+    }
+    return kept;
+}
+
+// ---------------------------------------------------------------------------
+// Upkeep
+
+void OpenDocument::sync_password() {
+    if (!editor) return;
+    password = editor->passwords.reader_password;
+    render_params.password =
+        password ? std::make_shared<const std::string>(*password) : std::shared_ptr<const std::string>();
+}
+
+void OpenDocument::restart_workers() {
+    render = std::make_unique<render::RenderPool>(render_bytes, render_worker_count(std::thread::hardware_concurrency()),
+                                                  render_params);
+}
+
+void OpenDocument::park_rendering() {
+    if (!editor) return;
+    render.reset();
+    bytes = editor->document.file_bytes();
+    render_bytes = bytes;
+}
+
+namespace {
+
+bool has_changes(const cos::Document& document) {
+    return document.is_modified() || document.needs_full_rewrite();
+}
+
+std::expected<base::SharedBytes, EngineError> current_bytes(const cos::Document& document) {
+    if (!has_changes(document)) return document.file_bytes();
+    auto saved = services::save_document(document, cos::SaveOptions{});
+    if (!saved) return std::unexpected(EngineError::write_failed(saved.error().message()));
+    return base::SharedBytes(std::move(*saved));
+}
+
+std::optional<std::string> read_info_entry(const cos::Document& document, std::string_view key) {
+    auto text = services::info_text(document, key);
+    if (!text) return std::nullopt;
+    // NULs and white space are trimmed together, so a value made only of both is absent.
+    std::string t = *text;
+    for (;;) {
+        const std::size_t size = t.size();
+        while (!t.empty() && t.front() == '\0') t.erase(t.begin());
+        while (!t.empty() && t.back() == '\0') t.pop_back();
+        t = std::string(trim_white_space(t));
+        if (t.size() == size) break;
+    }
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+void revalidate(OpenDocument& doc, const base::SharedBytes& bytes) {
+    if (doc.signature_reports->empty() || !doc.editor) return;
+    doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
+        doc.editor->document, bytes, doc.trusted_certificates, *doc.validation_context));
+}
+
+}  // namespace
+
+void append_notices(std::vector<std::string>& list, const std::vector<std::string>& more) {
+    for (const std::string& text : more) {
+        if (list.size() >= 50) return;
+        if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+    }
+}
+
+render::LayerList layer_states(const std::vector<LayerRecord>& layers) {
+    auto list = std::make_shared<std::vector<render::LayerVisibility>>();
+    for (const LayerRecord& l : layers)
+        list->push_back(render::LayerVisibility{render::ObjectId{l.id.number, l.id.generation}, l.visible});
+    return list;
+}
+
+std::expected<void, EngineError> OpenDocument::refresh() {
+    if (editor) editor->comment_cache.clear();
+    park_rendering();
+    if (!editor) return {};
+    if (xfa_layout_summary)
+        if (auto s = services::read_xfa_layout_summary(editor->document)) xfa_layout_summary = std::move(s);
+    auto fresh = current_bytes(editor->document);
+    if (!fresh) return std::unexpected(fresh.error());
+    auto layout = services::load_page_layout(*fresh, password);
+    if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().fmt()));
+    for (LayerRecord& layer : layout->layers)
+        for (const LayerRecord& old : summary.layers)
+            if (old.id == layer.id) {
+                layer.visible = old.visible;
+                break;
+            }
+    append_notices(layout->xfa_warnings, xfa_warnings);
+    summary = std::move(*layout);
+    layout_stale = false;
+    render_params.layers = layer_states(summary.layers);
+    form_fields = std::make_shared<const std::vector<FormField>>(services::read_form_fields(editor->document));
+    added_items = services::collect_added_items(editor->document);
+    links = services::list_links(editor->document);
+    signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
+        editor->document, *fresh, trusted_certificates, *validation_context));
+    render_bytes = display_bytes(*this, *fresh);
+    bytes = *fresh;
+    restart_workers();
+    return {};
+}
+
+std::expected<void, EngineError> OpenDocument::refresh_after_change(std::uint8_t kind) {
+    const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
+    if (kind == 0 || summary.encrypted != would_encrypt) return refresh();
+    if (kind == 4) return refresh_content(nullptr);
+    if (kind == 2 || kind == 3) park_rendering();
+    if (!editor) return {};
+    if (kind == 2 || kind == 3) editor->comment_cache.clear();
+    auto fresh = current_bytes(editor->document);
+    if (!fresh) return std::unexpected(fresh.error());
+    const cos::Document& doc = editor->document;
+    if (kind == 1) {
+        summary.info.title = read_info_entry(doc, "Title");
+        summary.info.author = read_info_entry(doc, "Author");
+        summary.info.subject = read_info_entry(doc, "Subject");
+        summary.info.keywords = read_info_entry(doc, "Keywords");
+        summary.info.creator = read_info_entry(doc, "Creator");
+        summary.info.producer = read_info_entry(doc, "Producer");
+        summary.file_size = fresh->size();
+        revalidate(*this, *fresh);
+        bytes = *fresh;
+        return {};
+    }
+    std::vector<FormField> fields = services::read_form_fields(doc);
+    if (kind == 2) {
+        if (auto comments = services::list_comments(doc)) summary.comments = std::move(*comments);
+    } else {
+        for (FieldValueEntry& entry : summary.field_values) {
+            auto it = std::find_if(fields.begin(), fields.end(), [&](const FormField& f) { return f.name == entry.name; });
+            if (it == fields.end()) continue;
+            if (it->kind == 1 || it->kind == 2) {
+                entry.value = it->values.empty() ? std::string("Off") : it->values.front();
+            } else if (it->values.empty()) {
+                entry.value.reset();
+            } else {
+                std::string joined;
+                for (std::size_t i = 0; i < it->values.size(); ++i) joined += (i ? ", " : "") + it->values[i];
+                entry.value = joined;
+            }
+        }
+    }
+    summary.file_size = fresh->size();
+    form_fields = std::make_shared<const std::vector<FormField>>(std::move(fields));
+    revalidate(*this, *fresh);
+    render_bytes = display_bytes(*this, *fresh);
+    restart_workers();
+    bytes = *fresh;
+    return {};
+}
+
+std::expected<void, EngineError> OpenDocument::refresh_content(const Edit* edit) {
+    park_rendering();
+    if (!editor) return {};
+    if (xfa_layout_summary)
+        if (auto s = services::read_xfa_layout_summary(editor->document)) xfa_layout_summary = std::move(s);
+    auto fresh = current_bytes(editor->document);
+    if (!fresh) return std::unexpected(fresh.error());
+    if (auto check = services::check_page_count(*fresh, password, summary.page_count()); !check)
+        return std::unexpected(EngineError::reopen_failed(check.error().fmt()));
+    const std::size_t i = edit ? edit->index() : 0;
+    const bool item_edit = edit && ((i >= 63 && i <= 68) || edit->get_if<edits::MoveObjects>());
+    const bool decoration_edit = edit && i >= 59 && i <= 62;
+    if (!edit || item_edit || decoration_edit) {
+        AddedItems found = services::collect_added_items(editor->document);
+        if (!edit || item_edit) added_items.items = std::move(found.items);
+        if (!edit || decoration_edit) added_items.decorations = std::move(found.decorations);
+    }
+    summary.file_size = fresh->size();
+    revalidate(*this, *fresh);
+    render_bytes = display_bytes(*this, *fresh);
+    restart_workers();
+    bytes = *fresh;
+    layout_stale = true;
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Permission tests
+
+bool OpenDocument::has_restrictions() const {
+    if (!editor) return false;
+    auto p = editor->document.permissions();
+    if (!p) return false;
+    return !p->owner && (static_cast<std::uint32_t>(p->p) & 0xF3CU) != 0xF3CU;
+}
+
+bool OpenDocument::has_full_access() const {
+    if (!editor) return false;
+    auto p = editor->document.permissions();
+    if (!p) return true;
+    return p->owner || (static_cast<std::uint32_t>(p->p) & 0xF3CU) == 0xF3CU;
+}
+
+bool OpenDocument::can_modify() const {
+    if (!editor) return false;
+    auto p = editor->document.permissions();
+    return !p || p->can_modify();
+}
+
+bool OpenDocument::can_annotate() const {
+    if (!editor) return false;
+    auto p = editor->document.permissions();
+    return !p || p->can_annotate();
+}
+
+bool OpenDocument::can_fill_forms() const {
+    if (!editor) return false;
+    auto p = editor->document.permissions();
+    return !p || p->can_fill_forms();
+}
+
+bool OpenDocument::can_assemble() const {
+    if (!editor) return false;
+    auto p = editor->document.permissions();
+    return !p || p->can_assemble();
+}
+
+bool OpenDocument::can_copy() const {
+    if (!editor) return true;
+    auto p = editor->document.permissions();
+    return !p || p->can_copy();
+}
+
+// ---------------------------------------------------------------------------
+// State reads
+
+bool OpenDocument::is_signed() const {
+    return std::any_of(signature_reports->begin(), signature_reports->end(),
+                       [](const SignatureReport& r) { return r.has_signature; });
+}
+
+std::optional<std::string_view> OpenDocument::last_undo_label() const {
+    if (!editor || editor->undo.empty()) return std::nullopt;
+    return std::string_view(editor->undo.back().label.text);
+}
+
+std::uint64_t OpenDocument::redaction_mark_count() const {
+    std::uint64_t n = 0;
+    for (const CommentEntry& c : summary.comments)
+        if (c.subtype == "Redact") n = checked_increment(n);
+    return n;
+}
+
+std::optional<std::string> OpenDocument::info_text(std::string_view key) const {
+    if (!editor) return std::nullopt;
+    return services::info_text(editor->document, key);
+}
+
+std::vector<std::string> OpenDocument::warnings() const {
+    if (!editor) return {};
+    return editor->document.warnings();
+}
+
+std::vector<std::uint64_t> OpenDocument::revision_ends() const {
+    if (!editor) return {};
+    return editor->document.revision_ends();
+}
+
+std::string OpenDocument::display_title() const {
+    if (editor && services::display_doc_title(editor->document)) {
+        if (auto title = services::info_text(editor->document, "Title")) {
+            const std::string trimmed(trim_white_space(*title));
+            if (!trimmed.empty()) {
+                const std::string lower = ascii_lower(trimmed);
+                const bool one_word = !contains_white_space(trimmed);
+                const bool scheme = lower.starts_with("about:") || lower.starts_with("blob:") || lower.starts_with("data:");
+                if (!(one_word && scheme) && lower != "untitled") return trimmed;
+            }
+        }
+    }
+    return name;
+}
+
+std::optional<SecuritySummary> OpenDocument::security_summary() const {
+    if (!editor) return std::nullopt;
+    auto handler = editor->document.save_security_handler();
+    if (!handler) return std::nullopt;
+    const crypt::EncryptParams& params = handler->params();
+    SecuritySummary s;
+    if (params.v >= 1 && params.v <= 3) {
+        s.method = params.length < 41 ? "RC4, 40-bit" : "RC4, 128-bit";
+    } else {
+        s.method = "Attachments only";
+        for (const crypt::CryptFilterEntry& f : params.crypt_filters) {
+            if (f.name != params.stm_f) continue;
+            switch (f.method) {
+                case crypt::CryptMethod::V2: s.method = "RC4, 128-bit"; break;
+                case crypt::CryptMethod::AESV2: s.method = "AES, 128-bit"; break;
+                case crypt::CryptMethod::AESV3: s.method = "AES, 256-bit"; break;
+                case crypt::CryptMethod::None: break;
+            }
+            break;
+        }
+    }
+    s.permissions = static_cast<std::uint32_t>(handler->permissions().p);
+    s.changed = editor->document.security_changed();
+    s.owner = !handler->is_user_access() && !s.changed;
+    s.unrestricted = s.owner;
+    return s;
+}
+
+InitialView OpenDocument::initial_view() const {
+    if (!editor) return {};
+    return services::read_initial_view(editor->document).value_or(InitialView{});
+}
+
+std::expected<Edit, std::string> OpenDocument::accessibility_fix(std::string_view rule,
+                                                                 std::optional<std::string_view> text) const {
+    std::optional<std::string> typed;
+    if (text) {
+        const std::string_view trimmed = trim_white_space(*text);
+        if (!trimmed.empty()) typed = std::string(trimmed);
+    }
+    // The fixes that rewrite the initial view start from the document's own, so they
+    // are offered only when it can be read.
+    auto current_view = [&]() -> std::optional<InitialView> {
+        if (!editor) return InitialView{};
+        return services::read_initial_view(editor->document);
+    };
+    if (rule == "Primary language") {
+        if (!typed) return std::unexpected(std::string("give the document language (for example en-US)"));
+        auto view = current_view();
+        if (!view) return std::unexpected(not_available_text("reading the initial view"));
+        view->lang = *typed;
+        return Edit(edits::SetInitialView{std::move(*view)});
+    }
+    if (rule == "Title") {
+        auto view = current_view();
+        if (!view) return std::unexpected(not_available_text("reading the initial view"));
+        std::string title;
+        if (typed) {
+            title = *typed;
+        } else if (auto info = this->info_text("Title"); info && !trim_white_space(*info).empty()) {
+            title = std::string(trim_white_space(*info));
+        } else {
+            title = name;
+            while (title.ends_with(".pdf")) title.resize(title.size() - 4);
+            while (title.ends_with(".PDF")) title.resize(title.size() - 4);
+        }
+        view->display_doc_title = true;
+        return Edit(edits::Batch{"Set document title",
+                                 {edits::SetDocumentInfo{"Title", std::move(title)}, edits::SetInitialView{std::move(*view)}}});
+    }
+    if (rule == "Tab order") {
+        PageList pages;
+        for (std::uint64_t i = 0; i < summary.page_count(); ++i) pages.push_back(i);
+        return Edit(edits::SetPageTabOrder{std::move(pages), 2});
+    }
+    return std::unexpected("\"" + std::string(rule) + "\" has no automatic fix");
+}
+
+RenderSnapshot OpenDocument::render_snapshot() const { return RenderSnapshot{summary.pages, render_bytes, render_params}; }
+
+std::expected<RenderSnapshot, std::string> OpenDocument::preview_paragraph_edit(std::uint64_t, std::string_view) const {
+    if (!editor) return std::unexpected(std::string("the document can't be read"));
+    return std::unexpected(not_available_text("previewing text edits"));
+}
+
+std::expected<RenderSnapshot, std::string> OpenDocument::preview_added_item(std::uint64_t, std::uint64_t) const {
+    if (!editor) return std::unexpected(std::string("the document can't be read"));
+    return std::unexpected(not_available_text("previewing added items"));
+}
+
+}  // namespace zantorel::engine

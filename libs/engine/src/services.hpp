@@ -1,0 +1,72 @@
+// The engine's narrow interfaces to the document libraries, one group per library.
+// Each group lives in its own source file; a library that is not part of the build
+// yet answers "not available yet" for a change, and contributes nothing to an
+// optional reading step.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/cos/save.hpp"
+#include "zantorel/crypt/protect.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/render/types.hpp"
+
+namespace zantorel::engine::services {
+
+// --- object layer --------------------------------------------------------------
+cos::CosResult<base::ByteVec> save_document(const cos::Document& document, const cos::SaveOptions& options);
+cos::CosResult<base::ByteVec> write_full_document(const cos::Document& document, const cos::SaveOptions& options);
+void apply_security(cos::Document& document, const crypt::SecurityOptions& options);
+// Gives the document owner access when the password checks out.
+cos::CosResult<void> authenticate_owner(cos::Document& document, std::string_view password);
+
+// --- page reading and inspection -------------------------------------------------
+std::expected<PageLayout, render::RenderError> load_page_layout(const base::SharedBytes& bytes,
+                                                                const std::optional<std::string>& password);
+std::expected<void, render::RenderError> check_page_count(const base::SharedBytes& bytes,
+                                                          const std::optional<std::string>& password,
+                                                          std::uint64_t expected);
+
+// --- page organiser -------------------------------------------------------------------
+std::expected<void, std::string> set_info_entry(cos::Document& document, std::string_view key, std::string_view value);
+std::optional<std::string> info_text(const cos::Document& document, std::string_view key);
+bool display_doc_title(const cos::Document& document);
+// Nothing while the organiser cannot read the initial view yet.
+std::optional<InitialView> read_initial_view(const cos::Document& document);
+// Nothing while the organiser cannot read outlines yet.
+std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document& document);
+
+// --- signing and validation -------------------------------------------------------------
+std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& bytes,
+                                                 const TrustedList& trusted, ValidationContext& context);
+
+// --- forms -------------------------------------------------------------------------------
+struct FormRead {
+    std::vector<FormField> fields;
+    std::uint64_t found_only_in_annotations = 0;
+};
+FormRead read_form(const cos::Document& document);
+std::vector<FormField> read_form_fields(const cos::Document& document);
+
+// --- comments and links ------------------------------------------------------------------------
+std::optional<cos::Document> display_copy(const cos::Document& document, CommentCache& cache);
+std::vector<LinkRecord> list_links(const cos::Document& document);
+// Nothing while the comment layer cannot list comments yet (the list read at
+// opening is kept then).
+std::optional<std::vector<CommentEntry>> list_comments(const cos::Document& document);
+
+// --- page additions --------------------------------------------------------------------------
+AddedItems collect_added_items(const cos::Document& document);
+
+// --- XFA ------------------------------------------------------------------------------------------
+std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document& document);
+// Writes the field values back into the XFA datasets; the lines to report.
+std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document& document);
+
+}  // namespace zantorel::engine::services

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "dispatch.hpp"
+#include "engine_fixture.hpp"
+#include "text_util.hpp"
+
+namespace zantorel::engine {
+namespace {
+
+TEST(CommentIdentityTest, IdsHaveTheVersionFourForm) {
+    EditContext context;
+    context.id_seed = 12345;
+    context.now_text = "D:20260107150500Z";
+    std::set<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        const CommentIdentity identity = new_comment_identity(context);
+        ASSERT_EQ(identity.id.size(), 36u) << identity.id;
+        EXPECT_EQ(identity.id[14], '4');
+        EXPECT_NE(std::string("89ab").find(identity.id[19]), std::string::npos) << identity.id;
+        EXPECT_EQ(identity.date, context.now_text);
+        seen.insert(identity.id);
+    }
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(context.id_counter, 8u);
+}
+
+TEST(RandomBlockTest, BlocksComeFromTheSystemGenerator) {
+    // Two blocks drawn with the same context state differ: nothing is derived from it.
+    const auto a = random_block();
+    const auto b = random_block();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(hex_text(a).size(), 64u);
+    EXPECT_EQ(hex_text(std::array<std::uint8_t, 2>{0x0f, 0xa0}), "0fa0");
+}
+
+TEST(TextUtilTest, WhiteSpaceAndPasswords) {
+    EXPECT_EQ(trim_white_space("\xE3\x80\x80 Title\t\xC2\xA0"), "Title");
+    EXPECT_EQ(trim_white_space(" \xFF "), "\xFF");
+    EXPECT_TRUE(contains_white_space("a\xE2\x80\x83" "b"));
+    EXPECT_FALSE(contains_white_space("about:blank"));
+    EXPECT_EQ(password_text("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(password_text("caf\xE9"), "caf\xC3\xA9");  // PDFDocEncoding e-acute
+
+    std::vector<std::string> notices;
+    std::vector<std::string> many;
+    for (int i = 0; i < 60; ++i) many.push_back("n" + std::to_string(i % 55));
+    append_notices(notices, many);
+    EXPECT_EQ(notices.size(), 50u);
+    append_notices(notices, {"n1", "new"});
+    EXPECT_EQ(notices.size(), 50u);
+}
+
+TEST(TrustedListTest, ReplacingTheListRevalidatesWithoutNewRevisions) {
+    Engine engine;
+    auto id = engine.open_and_add("signed.pdf", std::nullopt, testing::signed_pdf(), std::nullopt);
+    ASSERT_TRUE(id);
+    const auto before = engine.document(*id)->signature_reports;
+    engine.set_trusted_certificates({Certificate{base::SharedBytes::copy_of(std::string_view("der"))}});
+    const OpenDocument* doc = engine.document(*id);
+    EXPECT_EQ(doc->trusted_certificates, engine.trusted_certificates());
+    EXPECT_NE(doc->signature_reports, before);
+    EXPECT_TRUE(doc->is_signed());
+    EXPECT_EQ(doc->revision, 0u);
+    EXPECT_EQ(engine.open_context().trusted, engine.trusted_certificates());
+}
+
+TEST(BookmarkPagesTest, FirstBookmarkOfEachPage) {
+    auto bytes = testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Outlines /First 7 0 R /Last 9 0 R /Count 3 >>",
+         "<< /Title (Intro) /Parent 6 0 R /Next 8 0 R /Dest [5 0 R /Fit] >>",
+         "<< /Title (Scope) /Parent 6 0 R /Prev 7 0 R /Next 9 0 R /Dest [5 0 R /Fit] >>",
+         "<< /Title (Start) /Parent 6 0 R /Prev 8 0 R /Dest [3 0 R /Fit] >>"});
+    Engine engine;
+    auto id = engine.open_and_add("book.pdf", std::nullopt, bytes, std::nullopt);
+    ASSERT_TRUE(id);
+    const auto pages = engine.bookmark_pages(*id);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], (std::pair<std::string, std::uint64_t>{"Start", 0}));
+    EXPECT_EQ(pages[1], (std::pair<std::string, std::uint64_t>{"Intro", 2}));
+    EXPECT_TRUE(engine.bookmark_pages(DocId{9}).empty());
+}
+
+}  // namespace
+}  // namespace zantorel::engine
