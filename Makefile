@@ -12,6 +12,9 @@ FUZZ_DIR    := build/fuzz
 SAMPLE_PDF  ?= $(firstword $(wildcard /usr/share/doc/texlive-doc/latex/*/*.pdf) /usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf)
 
 export CCACHE_DIR ?= $(HOME)/.cache/zantorel-ccache
+# Let clones in other folders (CI) share cached objects.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: deps run build test bench fuzz clean
 
