@@ -169,10 +169,10 @@ cos::CosResult<PageContent> load_page_content(const Document& doc, const Diction
             return std::unexpected(
                 cos::CosError::decode("decoded output exceeds the limit of " + std::to_string(limit) + " bytes"));
         };
-        auto data = stream->decoded_data_limited(limit - total);
+        auto data = stream->decoded_data_strict_limited(limit - total);
         if (!data) {
             // Only the joined size was too large when the stream decodes on its own.
-            if (total > 0 && stream->decoded_data_limited(limit)) return over_limit();
+            if (total > 0 && stream->decoded_data_strict_limited(limit)) return over_limit();
             return std::unexpected(data.error());
         }
         total += data->size() + 1;

@@ -258,6 +258,27 @@ TEST(PageContentLoading, JoinsContentStreamsInOrder) {
     EXPECT_EQ(none->stream_count(), 0u);
 }
 
+TEST(PageContentLoading, DamagedStreamFailsInsteadOfComingBackCutShort) {
+    // The joined content is written back into the page after edits, so a stream whose
+    // compressed data is cut off must not read as complete.
+    Document doc = make_doc({
+        {1, "<< /Type /Pages /Kids [3 0 R] >>"},
+        {3, "<< /Type /Page /Contents 10 0 R >>"},
+    });
+    std::string ops;
+    for (int i = 0; i < 200; ++i) ops += "0 0 " + std::to_string(i) + " 10 re f\n";
+    cos::Stream whole = cos::Stream::new_flate(cos::Dictionary(), base::as_bytes(ops));
+    const base::ByteView raw = whole.raw_data();
+    cos::Stream cut = cos::Stream::make(whole.dict, raw.first(raw.size() / 2));
+    ASSERT_TRUE(cut.decoded_data().has_value());  // the lenient reading gets a prefix
+    doc.set_object(10, 0, Object::stream(std::move(cut)));
+    const auto pages = list_pages(doc);
+    ASSERT_EQ(pages.size(), 1u);
+    auto joined = load_page_content(doc, pages[0].dict);
+    ASSERT_FALSE(joined.has_value());
+    EXPECT_EQ(joined.error().kind, cos::CosError::Kind::Decode);
+}
+
 // A small PDF file built from object texts (numbered from 1, object 1 the catalog).
 std::string build_pdf(const std::vector<std::string>& objects) {
     std::string body = "%PDF-1.7\n";

@@ -68,6 +68,9 @@ CosResult<base::ByteVec> Stream::decoded_data_limited(std::uint64_t limit) const
     return decode_with(*this, Mode::Lenient, limit);
 }
 CosResult<base::ByteVec> Stream::decoded_data_strict() const { return decode_with(*this, Mode::Strict, kMaxDecodeLimit); }
+CosResult<base::ByteVec> Stream::decoded_data_strict_limited(std::uint64_t limit) const {
+    return decode_with(*this, Mode::Strict, limit);
+}
 CosResult<base::ByteVec> Stream::decode_first_filter_strict(std::uint64_t limit) const {
     return decode_with(*this, Mode::FirstStrict, limit);
 }

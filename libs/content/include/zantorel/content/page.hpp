@@ -66,7 +66,8 @@ Size page_display_size(const cos::Dictionary& page, const cos::Document& doc);
 // The page's decoded content streams (/Contents as one stream or an array of
 // streams, each possibly by reference) joined into one PageContent. Elements that
 // are not streams are passed over; a page without contents gives no streams. Each
-// stream is decoded within the document's decode limit; a failing decode is the error.
+// stream is decoded strictly within the document's decode limit, because edits are
+// written back through the result: a damaged stream is an error, never a silent prefix.
 cos::CosResult<PageContent> load_page_content(const cos::Document& doc, const cos::Dictionary& page);
 
 }  // namespace zantorel::content

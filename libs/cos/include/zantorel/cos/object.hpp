@@ -203,6 +203,10 @@ struct Stream {
     CosResult<base::ByteVec> decoded_data_limited(std::uint64_t limit) const;
     // Whole chain, strict, limit 1 GiB.
     CosResult<base::ByteVec> decoded_data_strict() const;
+    // Whole chain, strict, limit min(limit, 1 GiB). Code that stores decoded data
+    // again must decode this way: the lenient chain hands back truncated data as if
+    // it were complete.
+    CosResult<base::ByteVec> decoded_data_strict_limited(std::uint64_t limit) const;
     // Only the FIRST filter of the chain, strict, limit min(limit, 1 GiB); the
     // remaining filters are left for the caller.
     CosResult<base::ByteVec> decode_first_filter_strict(std::uint64_t limit) const;
