@@ -180,3 +180,44 @@ TEST(LoadEncryption, EncryptedFileWithoutHandlerSupportIsRefusedCleanly) {
 }
 
 }  // namespace
+
+#ifdef ZT_TEST_HAVE_SECURITY
+TEST(LoadEncryption, OwnerUpgradeOfAnOpenDocument) {
+    if (!have_qpdf()) GTEST_SKIP() << "qpdf is not installed";
+    Files files;
+    for (const std::string method : {"40", "128 --use-aes=n", "128 --use-aes=y", "256"}) {
+        SCOPED_TRACE(method);
+        const std::string restricted = method == "40" ? " --print=n --modify=n" : " --print=none --modify=none";
+        const std::string bytes = read(files.encrypt("owner-" + std::to_string(method.size()) + ".pdf",
+                                                     "user owner " + method + restricted));
+        auto doc = open_bytes(bytes, "user");
+        ASSERT_TRUE(doc) << doc.error().message();
+        ASSERT_TRUE(doc->security_handler()->is_user_access());
+        EXPECT_FALSE(doc->permissions()->can_print());
+        const auto before = doc->security_handler();
+
+        // Neither a wrong password nor the user password upgrades; the handler stays.
+        for (const std::string wrong : {"nope", "user", ""}) {
+            auto r = doc->authenticate_owner(wrong);
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message(), "the password is incorrect");
+            EXPECT_EQ(doc->security_handler(), before);
+        }
+        ASSERT_TRUE(doc->authenticate_owner("owner"));
+        EXPECT_FALSE(doc->security_handler()->is_user_access());
+        EXPECT_TRUE(doc->permissions()->can_print());
+        EXPECT_TRUE(doc->permissions()->can_modify());
+        // Objects still decrypt with the upgraded handler, and a second upgrade changes nothing.
+        Document plain = *open_bytes(read(files.plain), std::nullopt);
+        expect_same_content(plain, *doc);
+        const auto upgraded = doc->security_handler();
+        ASSERT_TRUE(doc->authenticate_owner("anything"));
+        EXPECT_EQ(doc->security_handler(), upgraded);
+    }
+    // An unencrypted document succeeds without change.
+    auto plain = open_bytes(read(files.plain), std::nullopt);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->authenticate_owner("whatever"));
+    EXPECT_FALSE(plain->security_handler());
+}
+#endif

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -177,6 +178,12 @@ public:
     std::shared_ptr<const crypt::SecurityHandler> save_security_handler() const;
     // Permissions of the handler the file was opened with; none when not encrypted.
     std::optional<crypt::Permissions> permissions() const;
+    // Upgrades a document opened with the user password to owner access (needs the
+    // document exclusively). Succeeds without change when the document is not
+    // encrypted or already has owner access; WrongPassword when the password is not
+    // the owner password, UnsupportedSecurity with the handler's message otherwise.
+    // The document is unchanged on failure.
+    CosResult<void> authenticate_owner(std::string_view password);
 
     // --- changing state (exclusive access) -----------------------------------
     // Stores a new object under next_object_number() with generation 0. Nothing
