@@ -1,72 +1,9 @@
-// Helpers shared by the security tests: hex conversion and running outside tools.
+// Helpers shared by the security tests: the crypt library's test helpers (hex
+// conversion and running outside tools) under this suite's namespace.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "zantorel/base/bytes.hpp"
+#include "../../crypt/tests/test_util.hpp"
 
 namespace security_test {
-
-using zantorel::base::ByteVec;
-using zantorel::base::ByteView;
-
-inline ByteVec unhex(std::string_view hex) {
-    ByteVec out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-    return out;
-}
-
-inline std::string tohex(ByteView bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (auto b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
-
-inline ByteVec bytes_of(std::string_view text) { return ByteVec(text.begin(), text.end()); }
-
-// Runs a shell command; its standard output, or none when it fails.
-inline std::optional<std::string> run(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    const int status = pclose(pipe);
-    if (status != 0) return std::nullopt;
-    return out;
-}
-
-inline bool have_tool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A fresh private folder under the system temporary folder.
-inline std::filesystem::path temp_dir(const std::string& tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("zt-" + tag + "-XXXXXX")).string();
-    char* made = mkdtemp(pattern.data());
-    return made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
-}
-
-inline void write_bytes(const std::filesystem::path& path, ByteView bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline ByteVec read_bytes(const std::filesystem::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return ByteVec((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
+using namespace zt_test;
 }  // namespace security_test

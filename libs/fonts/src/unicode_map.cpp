@@ -4,6 +4,7 @@
 #include <queue>
 
 #include "glyph_list_data.hpp"
+#include "zantorel/base/utf8.hpp"
 
 namespace zantorel::fonts {
 
@@ -13,24 +14,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool is_scalar(char32_t ch) { return ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF); }
 
-void append_utf8(std::string& out, char32_t ch) {
-    if (!is_scalar(ch)) ch = kReplacement;
-    if (ch < 0x80) {
-        out.push_back(char(ch));
-    } else if (ch < 0x800) {
-        out.push_back(char(0xC0 | (ch >> 6)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    } else if (ch < 0x10000) {
-        out.push_back(char(0xE0 | (ch >> 12)));
-        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (ch >> 18)));
-        out.push_back(char(0x80 | ((ch >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((ch >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (ch & 0x3F)));
-    }
-}
+using base::append_utf8;
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "zantorel/base/utf8.hpp"
+
 namespace zantorel::render::textu {
 
 // Decodes the character at `pos` and advances `pos`; invalid bytes give U+FFFD
 // (one byte consumed).
 char32_t next_char(std::string_view s, std::size_t& pos);
-void append_utf8(std::string& out, char32_t c);
+using base::append_utf8;
 
 bool is_white_space(char32_t c);
 // ASCII letters and digits, Alphabetic, and the numeric categories Nd, Nl, No.
