@@ -2,23 +2,151 @@
 #define _GNU_SOURCE 1
 #include "mupdf_glue.h"
 
+#include <linux/futex.h>
+#include <malloc.h>
 #include <math.h>
 #include <pthread.h>
+#include <stdatomic.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <mupdf/pdf.h>
 
 /* ---- base context with locks ---- */
 
-static pthread_mutex_t g_locks[FZ_LOCK_MAX];
 static pthread_once_t g_once = PTHREAD_ONCE_INIT;
 static fz_context *g_base;
 static pthread_mutex_t g_base_mutex = PTHREAD_MUTEX_INITIALIZER;
 static zt_mu_font_hook g_font_hook;
 
-static void lock_fn(void *user, int lock) { pthread_mutex_lock(&((pthread_mutex_t *)user)[lock]); }
-static void unlock_fn(void *user, int lock) { pthread_mutex_unlock(&((pthread_mutex_t *)user)[lock]); }
+/* MuPDF takes its allocation lock around every allocation and reference count
+   change, so the lock sections are very short and very many: spin briefly,
+   then sleep on a futex. Each lock has a cache line of its own. */
+typedef struct {
+    _Alignas(64) atomic_int state; /* 0 free, 1 held, 2 held with sleepers */
+} zt_lock;
+
+static zt_lock g_fast[FZ_LOCK_MAX];
+
+static inline void cpu_relax(void) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+static void futex_wait(atomic_int *addr, int val) {
+    syscall(SYS_futex, (int *)addr, FUTEX_WAIT_PRIVATE, val, NULL, NULL, 0);
+}
+static void futex_wake(atomic_int *addr) { syscall(SYS_futex, (int *)addr, FUTEX_WAKE_PRIVATE, 1, NULL, NULL, 0); }
+
+static void lock_fn(void *user, int lock) {
+    atomic_int *st = &((zt_lock *)user)[lock].state;
+    int c = 0, i;
+    if (atomic_compare_exchange_strong_explicit(st, &c, 1, memory_order_acquire, memory_order_relaxed)) return;
+    for (i = 0; i < 2000; ++i) {
+        cpu_relax();
+        if (atomic_load_explicit(st, memory_order_relaxed) == 0) {
+            c = 0;
+            if (atomic_compare_exchange_weak_explicit(st, &c, 1, memory_order_acquire, memory_order_relaxed)) return;
+        }
+    }
+    while (atomic_exchange_explicit(st, 2, memory_order_acquire) != 0) futex_wait(st, 2);
+}
+
+static void unlock_fn(void *user, int lock) {
+    atomic_int *st = &((zt_lock *)user)[lock].state;
+    if (atomic_exchange_explicit(st, 0, memory_order_release) == 2) futex_wake(st);
+}
+
 static void quiet(void *user, const char *message) { (void)user; (void)message; }
+
+/* ---- allocation ----
+   Drawing a page allocates a few page-sized buffers (transparency groups,
+   masks) and frees them again. Fresh memory from the system costs a page
+   fault per 4 KiB, and with several drawing threads those faults contend in
+   the kernel, so a handful of large freed blocks are kept for reuse. */
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZT_KEEP_BLOCKS 0 /* the sanitizers should see every free */
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZT_KEEP_BLOCKS 0
+#endif
+#endif
+#ifndef ZT_KEEP_BLOCKS
+#define ZT_KEEP_BLOCKS 8
+#endif
+
+enum { ZT_BIG_BLOCK = 1 << 20 };
+static const size_t ZT_KEPT_BYTES_MAX = (size_t)96 << 20;
+
+#if ZT_KEEP_BLOCKS > 0
+static pthread_mutex_t g_kept_mutex = PTHREAD_MUTEX_INITIALIZER;
+static void *g_kept[ZT_KEEP_BLOCKS];
+static size_t g_kept_size[ZT_KEEP_BLOCKS];
+static int g_nkept;
+static size_t g_kept_bytes;
+#endif
+
+static void *zt_alloc(void *user, size_t size) {
+    (void)user;
+#if ZT_KEEP_BLOCKS > 0
+    if (size >= ZT_BIG_BLOCK) {
+        void *p = NULL;
+        int i, best = -1;
+        pthread_mutex_lock(&g_kept_mutex);
+        for (i = 0; i < g_nkept; ++i)
+            if (g_kept_size[i] >= size && g_kept_size[i] / 2 <= size &&
+                (best < 0 || g_kept_size[i] < g_kept_size[best]))
+                best = i;
+        if (best >= 0) {
+            p = g_kept[best];
+            g_kept_bytes -= g_kept_size[best];
+            --g_nkept;
+            g_kept[best] = g_kept[g_nkept];
+            g_kept_size[best] = g_kept_size[g_nkept];
+        }
+        pthread_mutex_unlock(&g_kept_mutex);
+        if (p) return p;
+    }
+#endif
+    return malloc(size);
+}
+
+static void zt_free(void *user, void *p) {
+    (void)user;
+    if (!p) return;
+#if ZT_KEEP_BLOCKS > 0
+    {
+        size_t size = malloc_usable_size(p);
+        if (size >= ZT_BIG_BLOCK) {
+            int kept = 0;
+            pthread_mutex_lock(&g_kept_mutex);
+            if (g_nkept < ZT_KEEP_BLOCKS && g_kept_bytes + size <= ZT_KEPT_BYTES_MAX) {
+                g_kept[g_nkept] = p;
+                g_kept_size[g_nkept] = size;
+                ++g_nkept;
+                g_kept_bytes += size;
+                kept = 1;
+            }
+            pthread_mutex_unlock(&g_kept_mutex);
+            if (kept) return;
+        }
+    }
+#endif
+    free(p);
+}
+
+static void *zt_realloc(void *user, void *p, size_t size) {
+    (void)user;
+    if (!p) return zt_alloc(user, size);
+    return realloc(p, size);
+}
 
 static int is_base14(const char *name) {
     static const char *names[] = {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
@@ -59,18 +187,15 @@ static fz_font *system_cjk_font(fz_context *ctx, const char *name, int ordering,
 
 static void make_base(void) {
     fz_locks_context locks;
-    int i;
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    /* MuPDF's locks guard very short sections (allocations, cache lookups):
-       spin briefly before sleeping. */
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-    for (i = 0; i < FZ_LOCK_MAX; ++i) pthread_mutex_init(&g_locks[i], &attr);
-    pthread_mutexattr_destroy(&attr);
-    locks.user = g_locks;
+    fz_alloc_context alloc;
+    locks.user = g_fast;
     locks.lock = lock_fn;
     locks.unlock = unlock_fn;
-    g_base = fz_new_context(NULL, &locks, FZ_STORE_DEFAULT);
+    alloc.user = NULL;
+    alloc.malloc = zt_alloc;
+    alloc.realloc = zt_realloc;
+    alloc.free = zt_free;
+    g_base = fz_new_context(&alloc, &locks, FZ_STORE_DEFAULT);
     if (!g_base) return;
     fz_set_warning_callback(g_base, quiet, NULL);
     fz_set_error_callback(g_base, quiet, NULL);
@@ -457,11 +582,17 @@ int zt_mu_rasterise(fz_context *ctx, fz_display_list *list, fz_rect bounds, floa
     size_t i, n = (size_t)w * (size_t)h;
     int ix = (int)floorf(ox), iy = (int)floorf(oy);
     memset(&cookie, 0, sizeof cookie);
-    for (i = 0; i < n; ++i) {
-        samples[4 * i + 0] = background[0];
-        samples[4 * i + 1] = background[1];
-        samples[4 * i + 2] = background[2];
-        samples[4 * i + 3] = 255;
+    {
+        /* One whole pixel per store: this runs over every pixel of every page. */
+        const unsigned char px[4] = {background[0], background[1], background[2], 255};
+        uint32_t word;
+        memcpy(&word, px, sizeof word);
+        if (((uintptr_t)samples & 3) == 0) {
+            uint32_t *p = (uint32_t *)(void *)samples;
+            for (i = 0; i < n; ++i) p[i] = word;
+        } else {
+            for (i = 0; i < n; ++i) memcpy(samples + 4 * i, &word, sizeof word);
+        }
     }
     fz_var(pix);
     fz_var(ddev);

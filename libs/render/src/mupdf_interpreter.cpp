@@ -5,6 +5,7 @@
 // recorded into a display list; the list is then drawn on the drawing thread's
 // own cloned context, so several threads draw from one parse at the same time.
 #include <cmath>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -100,10 +101,12 @@ void filter_warning(void* user, const char* message) noexcept {
 class MupdfDocument final : public InterpretedDocument {
 public:
     MupdfDocument(base::SharedBytes bytes, fz_context* ctx, fz_document* doc, int pages)
-        : bytes_(std::move(bytes)), ctx_(ctx), doc_(doc), pages_(pages > 0 ? pages : 0), sizes_(pages_) {}
+        : bytes_(std::move(bytes)), ctx_(ctx), doc_(doc), pages_(pages > 0 ? pages : 0), sizes_(pages_) {
+        loaded_.reserve(kLoadedPages);
+    }
 
     ~MupdfDocument() override {
-        zt_mu_drop_page(ctx_, page_);
+        for (const auto& p : loaded_) zt_mu_drop_page(ctx_, p.page);
         zt_mu_drop_document(ctx_, doc_);
         zt_mu_drop_context(ctx_);
     }
@@ -150,7 +153,7 @@ public:
             if (!lock) return std::unexpected(lock.error());
             load(page);
             t_recording = &settings;
-            rc = zt_mu_record(ctx_, doc_, page_, settings.comments_hidden ? 1 : 0, nums.data(),
+            rc = zt_mu_record(ctx_, doc_, loaded_page(), settings.comments_hidden ? 1 : 0, nums.data(),
                               visible.data(), static_cast<int>(nums.size()), &record_filter, &list, &bounds, &err);
             t_recording = nullptr;
             t_font_bytes = {};
@@ -222,18 +225,28 @@ private:
         return Hold(this);
     }
 
-    // Loads a page into the one-page cache (the size query and the drawing that
-    // follows it use the same page); only while the document is held.
+    // Loads a page through a small cache of loaded pages (a size query and the
+    // drawing that follows it use the same page even when other threads load
+    // pages in between); only while the document is held.
     fz_rect load(std::uint64_t page) {
-        if (page_ && page_index_ == page) return page_bounds_;
-        zt_mu_drop_page(ctx_, page_);
-        page_ = nullptr;
+        for (std::size_t i = 0; i < loaded_.size(); ++i) {
+            if (loaded_[i].index != page) continue;
+            if (i + 1 != loaded_.size()) std::rotate(loaded_.begin() + i, loaded_.begin() + i + 1, loaded_.end());
+            return loaded_.back().bounds;
+        }
+        if (loaded_.size() >= kLoadedPages) {
+            zt_mu_drop_page(ctx_, loaded_.front().page);
+            loaded_.erase(loaded_.begin());
+        }
+        LoadedPage p{page, nullptr, {}};
         zt_mu_error err{};
-        if (zt_mu_load_page(ctx_, doc_, static_cast<int>(page), &page_, &page_bounds_, &err) != ZT_MU_OK)
+        if (zt_mu_load_page(ctx_, doc_, static_cast<int>(page), &p.page, &p.bounds, &err) != ZT_MU_OK)
             throw std::runtime_error(err.text);
-        page_index_ = page;
-        return page_bounds_;
+        loaded_.push_back(p);
+        return p.bounds;
     }
+
+    fz_page* loaded_page() const { return loaded_.back().page; }
 
     void release() {
         {
@@ -251,9 +264,13 @@ private:
     fz_document* doc_;
     std::uint64_t pages_;
     std::vector<std::optional<PageSize>> sizes_;  // while the document is held
-    fz_page* page_ = nullptr;                      // the last page loaded, while held
-    std::uint64_t page_index_ = 0;
-    fz_rect page_bounds_{};
+    struct LoadedPage {
+        std::uint64_t index;
+        fz_page* page;
+        fz_rect bounds;
+    };
+    static constexpr std::size_t kLoadedPages = 16;
+    std::vector<LoadedPage> loaded_;  // least recently used first, while held
 };
 
 class MupdfInterpreter final : public PageInterpreter {
