@@ -26,7 +26,7 @@ namespace {
 
 struct Found {
     std::size_t start, end;
-    filters::FilterSpec spec;
+    filters::FilterSpec filter_step;
 };
 
 std::int64_t number_after(std::string_view dict, std::string_view key, std::int64_t fallback) {
@@ -71,14 +71,14 @@ std::vector<Found> find_flate_streams(std::string_view file) {
             dict.find("RunLength") != std::string_view::npos || dict.find("CCITT") != std::string_view::npos ||
             dict.find("JBIG2") != std::string_view::npos)
             continue;
-        filters::FilterSpec spec{.kind = filters::FilterKind::Flate};
-        spec.predictor = number_after(dict, "/Predictor", 1);
-        spec.colors = number_after(dict, "/Colors", 1);
-        spec.bits_per_component = number_after(dict, "/BitsPerComponent", 8);
-        spec.columns = number_after(dict, "/Columns", 1);
-        if (spec.predictor != 1 && spec.predictor != 2 && (spec.predictor < 10 || spec.predictor > 15))
-            spec.predictor = 1;
-        out.push_back({data, end, spec});
+        filters::FilterSpec filter_step{.kind = filters::FilterKind::Flate};
+        filter_step.predictor = number_after(dict, "/Predictor", 1);
+        filter_step.colors = number_after(dict, "/Colors", 1);
+        filter_step.bits_per_component = number_after(dict, "/BitsPerComponent", 8);
+        filter_step.columns = number_after(dict, "/Columns", 1);
+        if (filter_step.predictor != 1 && filter_step.predictor != 2 && (filter_step.predictor < 10 || filter_step.predictor > 15))
+            filter_step.predictor = 1;
+        out.push_back({data, end, filter_step});
     }
     return out;
 }
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         for (const Found& s : streams) {
             const base::ByteView data = base::ByteView(*bytes).subspan(s.start, s.end - s.start);
-            const filters::FilterSpec chain[] = {s.spec};
+            const filters::FilterSpec chain[] = {s.filter_step};
             auto out = filters::decode_filters(chain, data, 1u << 30);
             if (r == 0) {
                 raw += data.size();

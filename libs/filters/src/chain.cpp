@@ -9,20 +9,20 @@ namespace {
 
 // Flate and LZW are followed by their predictor, also on the partial output of
 // a failed decode; the decoder's error is the one that stands.
-DecodeResult with_predictor(const FilterSpec& spec, DecodeResult decoded, std::string_view name) {
-    if (decoded) return apply_predictor(spec, std::move(*decoded), name);
+DecodeResult with_predictor(const FilterSpec& filter_step, DecodeResult decoded, std::string_view name) {
+    if (decoded) return apply_predictor(filter_step, std::move(*decoded), name);
     FilterFailure failure = std::move(decoded.error());
-    auto predicted = apply_predictor(spec, std::move(failure.partial), name);
+    auto predicted = apply_predictor(filter_step, std::move(failure.partial), name);
     failure.partial = predicted ? std::move(*predicted) : std::move(predicted.error().partial);
     return std::unexpected(std::move(failure));
 }
 
-DecodeResult run_step(const FilterSpec& spec, ByteView in, std::uint64_t limit) {
-    switch (spec.kind.id()) {
+DecodeResult run_step(const FilterSpec& filter_step, ByteView in, std::uint64_t limit) {
+    switch (filter_step.kind.id()) {
     case FilterKind::Flate:
-        return with_predictor(spec, flate_decode(in, limit), kFlateName);
+        return with_predictor(filter_step, flate_decode(in, limit), kFlateName);
     case FilterKind::LZW:
-        return with_predictor(spec, lzw_decode(in, spec.early_change != 0, limit), kLzwName);
+        return with_predictor(filter_step, lzw_decode(in, filter_step.early_change != 0, limit), kLzwName);
     case FilterKind::ASCIIHex:
         return ascii_hex_decode(in, limit);
     case FilterKind::ASCII85:
@@ -30,19 +30,19 @@ DecodeResult run_step(const FilterSpec& spec, ByteView in, std::uint64_t limit) 
     case FilterKind::RunLength:
         return run_length_decode(in, limit);
     default:
-        return std::unexpected(FilterFailure{FilterError::unsupported(std::string(spec.kind.name())), {}});
+        return std::unexpected(FilterFailure{FilterError::unsupported(std::string(filter_step.kind.name())), {}});
     }
 }
 
 ChainResult run_chain(std::span<const FilterSpec> chain, ByteView data, std::uint64_t limit, bool strict) {
-    for (const FilterSpec& spec : chain)
-        if (!spec.kind.is_decodable()) return std::unexpected(FilterError::unsupported(std::string(spec.kind.name())));
+    for (const FilterSpec& filter_step : chain)
+        if (!filter_step.kind.is_decodable()) return std::unexpected(FilterError::unsupported(std::string(filter_step.kind.name())));
     if (chain.empty()) return ByteVec(data.begin(), data.end());
 
     ByteVec current;
     ByteView in = data;
-    for (const FilterSpec& spec : chain) {
-        DecodeResult step = run_step(spec, in, limit);
+    for (const FilterSpec& filter_step : chain) {
+        DecodeResult step = run_step(filter_step, in, limit);
         if (step) {
             current = std::move(*step);
         } else {

@@ -119,9 +119,9 @@ std::string FilterError::to_string() const {
 
 std::ostream& operator<<(std::ostream& os, const FilterKind& kind) { return os << kind.name(); }
 
-std::ostream& operator<<(std::ostream& os, const FilterSpec& spec) {
-    return os << spec.kind << " (Predictor " << spec.predictor << ", Colors " << spec.colors << ", BitsPerComponent "
-              << spec.bits_per_component << ", Columns " << spec.columns << ", EarlyChange " << spec.early_change
+std::ostream& operator<<(std::ostream& os, const FilterSpec& filter_step) {
+    return os << filter_step.kind << " (Predictor " << filter_step.predictor << ", Colors " << filter_step.colors << ", BitsPerComponent "
+              << filter_step.bits_per_component << ", Columns " << filter_step.columns << ", EarlyChange " << filter_step.early_change
               << ")";
 }
 

@@ -16,8 +16,8 @@ struct RowLayout {
     unsigned colors;
 };
 
-std::expected<RowLayout, std::string> row_layout(const FilterSpec& spec) {
-    const std::int64_t bpc = spec.bits_per_component, colors = spec.colors, columns = spec.columns;
+std::expected<RowLayout, std::string> row_layout(const FilterSpec& filter_step) {
+    const std::int64_t bpc = filter_step.bits_per_component, colors = filter_step.colors, columns = filter_step.columns;
     if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)
         return std::unexpected("invalid BitsPerComponent " + std::to_string(bpc));
     if (colors < 1 || colors > 255) return std::unexpected("invalid Colors " + std::to_string(colors));
@@ -127,11 +127,11 @@ void png_row(unsigned type, const Byte* src, Byte* dst, const Byte* up, std::siz
 
 }  // namespace
 
-DecodeResult apply_predictor(const FilterSpec& spec, ByteVec bytes, std::string_view filter_name) {
-    const std::int64_t p = spec.predictor;
+DecodeResult apply_predictor(const FilterSpec& filter_step, ByteVec bytes, std::string_view filter_name) {
+    const std::int64_t p = filter_step.predictor;
     if (p == 1) return bytes;
     if (p != 2 && (p < 10 || p > 15)) return corrupt(filter_name, "invalid Predictor " + std::to_string(p), {});
-    auto layout = row_layout(spec);
+    auto layout = row_layout(filter_step);
     if (!layout) return corrupt(filter_name, std::move(layout.error()), {});
     const RowLayout& l = *layout;
 

@@ -88,18 +88,18 @@ TEST(Corpus, FlateStreamsMatchQpdf) {
         for (std::size_t i = 0; i < streams.size() && sample.size() < 10; i += std::max<std::size_t>(1, streams.size() / 6))
             sample.push_back(&streams[i]);
         for (const Located* s : sample) {
-            const FilterSpec spec{.kind = FilterKind::Flate,
+            const FilterSpec filter_step{.kind = FilterKind::Flate,
                                   .predictor = param(s->dict, "/Predictor", 1),
                                   .colors = param(s->dict, "/Colors", 1),
                                   .bits_per_component = param(s->dict, "/BitsPerComponent", 8),
                                   .columns = param(s->dict, "/Columns", 1)};
-            const std::vector<FilterSpec> chain{spec};
+            const std::vector<FilterSpec> chain{filter_step};
             auto ours = decode_filters_strict(chain, ByteView(*bytes).subspan(s->start, s->end - s->start), 1 << 28);
             ASSERT_TRUE(ours) << path << " object " << s->number << ": " << ours.error();
             auto theirs = run_command("qpdf --show-object=" + std::to_string(s->number) +
                                       " --filtered-stream-data --decode-level=all '" + path + "' 2>/dev/null");
             if (!theirs) continue;  // qpdf declines some (e.g. images it does not decode)
-            EXPECT_EQ(*ours, *theirs) << path << " object " << s->number << " " << spec;
+            EXPECT_EQ(*ours, *theirs) << path << " object " << s->number << " " << filter_step;
             ++compared;
         }
     }

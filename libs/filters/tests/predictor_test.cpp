@@ -58,7 +58,7 @@ ByteVec tiff_encode(ByteView raw, std::size_t row_bytes, unsigned bpc, unsigned 
     return out;
 }
 
-FilterSpec spec(std::int64_t predictor, std::int64_t colors, std::int64_t bpc, std::int64_t columns) {
+FilterSpec filter_step(std::int64_t predictor, std::int64_t colors, std::int64_t bpc, std::int64_t columns) {
     return FilterSpec{.kind = FilterKind::Flate,
                       .predictor = predictor,
                       .colors = colors,
@@ -73,13 +73,13 @@ TEST(PngPredictor, DecodesEveryRowType) {
     for (int type : all) {
         const ByteVec encoded = png_encode(raw, 12, 3, std::span(&type, 1));
         ASSERT_EQ(encoded.size(), 13u * 10);
-        auto out = apply_predictor(spec(12, 3, 8, 4), encoded, "FlateDecode");
+        auto out = apply_predictor(filter_step(12, 3, 8, 4), encoded, "FlateDecode");
         ASSERT_TRUE(out) << type << ": " << out.error().error;
         EXPECT_EQ(*out, raw) << "row type " << type;
     }
     // A type byte per row, and every predictor number from 10 to 15 alike.
     const ByteVec mixed = png_encode(raw, 12, 3, all);
-    for (int p = 10; p <= 15; ++p) EXPECT_EQ(*apply_predictor(spec(p, 3, 8, 4), mixed, "FlateDecode"), raw) << p;
+    for (int p = 10; p <= 15; ++p) EXPECT_EQ(*apply_predictor(filter_step(p, 3, 8, 4), mixed, "FlateDecode"), raw) << p;
 }
 
 TEST(PngPredictor, HandlesPixelSizesAndShortRows) {
@@ -96,7 +96,7 @@ TEST(PngPredictor, HandlesPixelSizesAndShortRows) {
         for (std::size_t extra : {std::size_t{0}, std::size_t{1}, l.row_bytes - 1}) {
             const ByteVec raw = random_bytes(l.row_bytes * 6 + extra, static_cast<unsigned>(l.row_bytes + extra));
             const ByteVec encoded = png_encode(raw, l.row_bytes, l.bpp, all);
-            auto out = apply_predictor(spec(15, l.colors, l.bpc, l.columns), encoded, "LZWDecode");
+            auto out = apply_predictor(filter_step(15, l.colors, l.bpc, l.columns), encoded, "LZWDecode");
             ASSERT_TRUE(out) << out.error().error;
             EXPECT_EQ(*out, raw) << l.colors << "x" << l.bpc << "x" << l.columns << " +" << extra;
         }
@@ -105,7 +105,7 @@ TEST(PngPredictor, HandlesPixelSizesAndShortRows) {
     const ByteVec raw = random_bytes(8, 1);
     ByteVec encoded = png_encode(raw, 4, 1, all);
     encoded.push_back(2);
-    EXPECT_EQ(*apply_predictor(spec(12, 1, 8, 4), encoded, "FlateDecode"), raw);
+    EXPECT_EQ(*apply_predictor(filter_step(12, 1, 8, 4), encoded, "FlateDecode"), raw);
 }
 
 TEST(PngPredictor, BadRowTypeKeepsTheRowsBefore) {
@@ -113,7 +113,7 @@ TEST(PngPredictor, BadRowTypeKeepsTheRowsBefore) {
     const int types[] = {1, 4};
     ByteVec encoded = png_encode(raw, 4, 1, types);
     encoded.insert(encoded.end(), {5, 1, 2, 3, 4, 0, 9, 9, 9, 9});
-    auto out = apply_predictor(spec(12, 1, 8, 4), encoded, "FlateDecode");
+    auto out = apply_predictor(filter_step(12, 1, 8, 4), encoded, "FlateDecode");
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().error.to_string(), "FlateDecode: corrupt data: invalid PNG filter type 5");
     EXPECT_EQ(out.error().partial, raw);
@@ -136,7 +136,7 @@ TEST(TiffPredictor, AddsTheLeftNeighbourPerComponent) {
         {1, 8, 3, {1, 1, 1, 1, 1}, {1, 2, 3, 1, 2}},  // short last row
     };
     for (const auto& c : cases) {
-        auto out = apply_predictor(spec(2, c.colors, c.bpc, c.columns), c.input, "FlateDecode");
+        auto out = apply_predictor(filter_step(2, c.colors, c.bpc, c.columns), c.input, "FlateDecode");
         ASSERT_TRUE(out) << out.error().error;
         EXPECT_EQ(*out, c.output) << c.colors << "x" << c.bpc << "x" << c.columns;
     }
@@ -148,7 +148,7 @@ TEST(TiffPredictor, UndoesAnIndependentEncoder) {
             const std::size_t columns = 37, samples = colors * columns, row_bytes = (samples * bpc + 7) / 8;
             const ByteVec raw = random_bytes(row_bytes * 5 + row_bytes / 2, bpc * 10 + colors);
             const ByteVec encoded = tiff_encode(raw, row_bytes, bpc, colors, samples);
-            auto out = apply_predictor(spec(2, colors, bpc, columns), encoded, "LZWDecode");
+            auto out = apply_predictor(filter_step(2, colors, bpc, columns), encoded, "LZWDecode");
             ASSERT_TRUE(out) << out.error().error;
             // Padding bits past the last sample of a row stay as they were.
             EXPECT_EQ(*out, raw) << bpc << " bits, " << colors << " colors";
@@ -158,36 +158,36 @@ TEST(TiffPredictor, UndoesAnIndependentEncoder) {
 
 TEST(Predictor, RejectsBadParametersBeforeDecoding) {
     struct Case {
-        FilterSpec spec;
+        FilterSpec filter_step;
         const char* message;
     };
     const Case cases[] = {
-        {spec(3, 1, 8, 1), "invalid Predictor 3"},
-        {spec(0, 1, 8, 1), "invalid Predictor 0"},
-        {spec(16, 1, 8, 1), "invalid Predictor 16"},
-        {spec(-1, 1, 8, 1), "invalid Predictor -1"},
-        {spec(12, 1, 3, 1), "invalid BitsPerComponent 3"},
-        {spec(2, 1, 32, 1), "invalid BitsPerComponent 32"},
-        {spec(12, 256, 8, 1), "invalid Colors 256"},
-        {spec(12, 0, 8, 1), "invalid Colors 0"},
-        {spec(12, 1, 8, 0), "invalid Columns 0"},
-        {spec(2, 1, 8, -5), "invalid Columns -5"},
-        {spec(12, 255, 16, std::int64_t{1} << 57), "Columns 144115188075855872 too large"},
-        {spec(12, 4, 1, std::int64_t{1} << 62), "Columns 4611686018427387904 too large"},
+        {filter_step(3, 1, 8, 1), "invalid Predictor 3"},
+        {filter_step(0, 1, 8, 1), "invalid Predictor 0"},
+        {filter_step(16, 1, 8, 1), "invalid Predictor 16"},
+        {filter_step(-1, 1, 8, 1), "invalid Predictor -1"},
+        {filter_step(12, 1, 3, 1), "invalid BitsPerComponent 3"},
+        {filter_step(2, 1, 32, 1), "invalid BitsPerComponent 32"},
+        {filter_step(12, 256, 8, 1), "invalid Colors 256"},
+        {filter_step(12, 0, 8, 1), "invalid Colors 0"},
+        {filter_step(12, 1, 8, 0), "invalid Columns 0"},
+        {filter_step(2, 1, 8, -5), "invalid Columns -5"},
+        {filter_step(12, 255, 16, std::int64_t{1} << 57), "Columns 144115188075855872 too large"},
+        {filter_step(12, 4, 1, std::int64_t{1} << 62), "Columns 4611686018427387904 too large"},
         // Checks run in order: the bits come first.
-        {spec(12, 0, 3, 0), "invalid BitsPerComponent 3"},
+        {filter_step(12, 0, 3, 0), "invalid BitsPerComponent 3"},
     };
     for (const auto& c : cases) {
-        auto out = apply_predictor(c.spec, B("\x01" "abcdef"), "FlateDecode");
+        auto out = apply_predictor(c.filter_step, B("\x01" "abcdef"), "FlateDecode");
         ASSERT_FALSE(out) << c.message;
         EXPECT_EQ(out.error().error.to_string(), std::string("FlateDecode: corrupt data: ") + c.message);
         EXPECT_TRUE(out.error().partial.empty()) << c.message;
     }
     // Huge but representable rows are fine and cost nothing: the data is one short row.
-    auto wide = apply_predictor(spec(12, 255, 16, std::int64_t{1} << 50), B("\x01\x01\x01"), "FlateDecode");
+    auto wide = apply_predictor(filter_step(12, 255, 16, std::int64_t{1} << 50), B("\x01\x01\x01"), "FlateDecode");
     ASSERT_TRUE(wide);
     EXPECT_EQ(*wide, (ByteVec{1, 1}));
-    EXPECT_EQ(*apply_predictor(spec(1, 0, 3, 0), B("abc"), "FlateDecode"), B("abc")) << "no predictor, no checks";
+    EXPECT_EQ(*apply_predictor(filter_step(1, 0, 3, 0), B("abc"), "FlateDecode"), B("abc")) << "no predictor, no checks";
 }
 
 TEST(Predictor, AgreesWithQpdfAfterFlate) {
@@ -196,22 +196,22 @@ TEST(Predictor, AgreesWithQpdfAfterFlate) {
     const int all[] = {0, 1, 2, 3, 4, 4, 3, 1};
     struct Case {
         const char* parms;
-        FilterSpec spec;
+        FilterSpec filter_step;
         ByteVec predicted;
     };
     const Case cases[] = {
-        {"/Predictor 12 /Colors 3 /Columns 10", spec(12, 3, 8, 10), png_encode(raw, 30, 3, all)},
-        {"/Predictor 15 /Colors 1 /BitsPerComponent 16 /Columns 15", spec(15, 1, 16, 15),
+        {"/Predictor 12 /Colors 3 /Columns 10", filter_step(12, 3, 8, 10), png_encode(raw, 30, 3, all)},
+        {"/Predictor 15 /Colors 1 /BitsPerComponent 16 /Columns 15", filter_step(15, 1, 16, 15),
          png_encode(raw, 30, 2, all)},
-        {"/Predictor 2 /Colors 3 /Columns 10", spec(2, 3, 8, 10), tiff_encode(raw, 30, 8, 3, 30)},
-        {"/Predictor 2 /Colors 1 /BitsPerComponent 16 /Columns 15", spec(2, 1, 16, 15),
+        {"/Predictor 2 /Colors 3 /Columns 10", filter_step(2, 3, 8, 10), tiff_encode(raw, 30, 8, 3, 30)},
+        {"/Predictor 2 /Colors 1 /BitsPerComponent 16 /Columns 15", filter_step(2, 1, 16, 15),
          tiff_encode(raw, 30, 16, 1, 15)},
     };
     for (const auto& c : cases) {
         const ByteVec packed = flate_encode(c.predicted);
         auto theirs = qpdf_decode(std::string("/Filter /FlateDecode /DecodeParms << ") + c.parms + " >>", packed);
         ASSERT_TRUE(theirs) << c.parms;
-        const std::vector<FilterSpec> chain{c.spec};
+        const std::vector<FilterSpec> chain{c.filter_step};
         auto ours = decode_filters_strict(chain, packed, 1 << 20);
         ASSERT_TRUE(ours) << c.parms << ": " << ours.error();
         EXPECT_EQ(*ours, raw) << c.parms;

@@ -27,8 +27,8 @@ Found find_embedded(const InspectContext& ctx, const std::string& key) {
     auto ef = source.resolve(ef_entry);
     if (!ef || !ef->object->as_dict()) return std::unexpected(std::string("no /EmbeddedFiles"));
     NodeSet visited;
-    for (auto& [k, spec] : collect_text_name_tree(ctx, ef->object, visited, 0))
-        if (k == key) return spec;
+    for (auto& [k, filespec] : collect_text_name_tree(ctx, ef->object, visited, 0))
+        if (k == key) return filespec;
     return std::unexpected(std::string("attachment not found"));
 }
 
@@ -59,7 +59,7 @@ std::expected<base::ByteVec, std::string> extract(const base::SharedBytes& bytes
     if (!reader) return std::unexpected(reader.error());
     InspectContext ctx(**reader);
     StructureSource& source = **reader;
-    Found spec = std::visit(
+    Found filespec = std::visit(
         [&](const auto& s) -> Found {
             using T = std::decay_t<decltype(s)>;
             if constexpr (std::is_same_v<T, AttachmentSource::EmbeddedFile>)
@@ -68,8 +68,8 @@ std::expected<base::ByteVec, std::string> extract(const base::SharedBytes& bytes
                 return find_in_annotation(ctx, s.page, s.index);
         },
         info.source.value);
-    if (!spec) return std::unexpected(spec.error());
-    auto spec_obj = source.resolve(*spec);
+    if (!filespec) return std::unexpected(filespec.error());
+    auto spec_obj = source.resolve(*filespec);
     const SDict* spec_dict = spec_obj ? spec_obj->object->as_dict() : nullptr;
     if (!spec_dict) return std::unexpected(std::string("bad file specification"));
     SObjectPtr ef_entry = spec_dict->get("EF");

@@ -120,10 +120,10 @@ std::optional<LinkTarget::GoToR> remote_target(const InspectContext& ctx, const 
     std::optional<std::string> name;
     if (file->object->as_string()) {
         name = bounded_text_string(file->object.get());
-    } else if (const SDict* spec = file->object->as_dict()) {
-        if (entry_name(ctx, *spec, "FS") == "URL") return std::nullopt;
+    } else if (const SDict* filespec = file->object->as_dict()) {
+        if (entry_name(ctx, *filespec, "FS") == "URL") return std::nullopt;
         for (const char* key : {"UF", "F"}) {
-            if (SObjectPtr e = spec->get(key)) {
+            if (SObjectPtr e = filespec->get(key)) {
                 auto r = ctx.source().resolve(e);
                 if (r) name = bounded_text_string(r->object.get());
                 if (name) break;
@@ -343,12 +343,12 @@ AttachmentInfo read_file_spec(const InspectContext& ctx, std::string fallback_na
                               AttachmentSource source) {
     AttachmentInfo info;
     info.source = std::move(source);
-    const SDict* spec = file_spec ? ctx.resolved_dictionary(file_spec) : nullptr;
-    if (!spec) {
+    const SDict* filespec = file_spec ? ctx.resolved_dictionary(file_spec) : nullptr;
+    if (!filespec) {
         info.name = std::move(fallback_name);
         return info;
     }
-    if (SObjectPtr ef = spec->get("EF")) {
+    if (SObjectPtr ef = filespec->get("EF")) {
         auto ef_dict = ctx.source().resolve(ef);
         if (ef_dict && ef_dict->object->as_dict()) {
             const SDict& files = *ef_dict->object->as_dict();
@@ -375,13 +375,13 @@ AttachmentInfo read_file_spec(const InspectContext& ctx, std::string fallback_na
             }
         }
     }
-    if (auto uf = entry_text(ctx, *spec, "UF"))
+    if (auto uf = entry_text(ctx, *filespec, "UF"))
         info.name = std::move(*uf);
-    else if (auto f = entry_text(ctx, *spec, "F"))
+    else if (auto f = entry_text(ctx, *filespec, "F"))
         info.name = std::move(*f);
     else
         info.name = std::move(fallback_name);
-    info.description = entry_text(ctx, *spec, "Desc");
+    info.description = entry_text(ctx, *filespec, "Desc");
     return info;
 }
 

@@ -117,9 +117,9 @@ void inspect_document(const InspectContext& ctx, DocumentSummary& summary) {
             auto r = source.resolve(ef);
             if (r && r->object->as_dict()) {
                 NodeSet visited;
-                for (auto& [key, spec] : collect_text_name_tree(ctx, r->object, visited, 0))
+                for (auto& [key, filespec] : collect_text_name_tree(ctx, r->object, visited, 0))
                     summary.attachments.push_back(
-                        read_file_spec(ctx, key, spec, AttachmentSource{AttachmentSource::EmbeddedFile{key}}));
+                        read_file_spec(ctx, key, filespec, AttachmentSource{AttachmentSource::EmbeddedFile{key}}));
             }
         }
         if (names->has("JavaScript")) summary.has_javascript = true;

@@ -166,7 +166,7 @@ TEST_P(Annotations, FileAttachmentRecords) {
 }
 
 TEST_P(Annotations, FileSpecificationSizesAndNames) {
-    // The embedded-files tree: a string file spec, a spec whose EF /F is no stream,
+    // The embedded-files tree: a /Filespec given as a string, one whose EF /F is no stream,
     // and a stream without /Params.
     auto bodies = document_bodies(1, "/Names << /EmbeddedFiles 4 0 R >>");
     bodies.push_back("<< /Names [(k1) (plain-string.txt) (k2) 5 0 R (k3) 6 0 R] >>");            // 4

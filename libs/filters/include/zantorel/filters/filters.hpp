@@ -23,7 +23,7 @@
 namespace zantorel::filters {
 
 // The kind of one filter step. `FilterKind::Flate` and the other enumerators
-// convert implicitly, so `spec.kind == FilterKind::LZW` reads naturally. A name
+// convert implicitly, so `filter_step.kind == FilterKind::LZW` reads naturally. A name
 // outside the known set is kept as `Other` with its text.
 class FilterKind {
 public:
@@ -64,7 +64,7 @@ struct FilterSpec {
     std::int64_t early_change = 1;
 
     friend bool operator==(const FilterSpec&, const FilterSpec&) = default;
-    friend std::ostream& operator<<(std::ostream& os, const FilterSpec& spec);  // for test messages
+    friend std::ostream& operator<<(std::ostream& os, const FilterSpec& filter_step);  // for test messages
 };
 
 // The filters' error: corrupt data, an exceeded output limit or an unsupported filter.
@@ -131,10 +131,10 @@ DecodeResult ascii_hex_decode(base::ByteView data, std::uint64_t limit);
 DecodeResult ascii85_decode(base::ByteView data, std::uint64_t limit);
 DecodeResult run_length_decode(base::ByteView data, std::uint64_t limit);
 
-// Undoes the PNG (10..15) or TIFF (2) predictor of `spec` on `bytes` (worked on
+// Undoes the PNG (10..15) or TIFF (2) predictor of `filter_step` on `bytes` (worked on
 // in place); predictor 1 gives the bytes unchanged. Errors are Corrupt under
 // `filter_name` (the full name of the filter the predictor follows).
-DecodeResult apply_predictor(const FilterSpec& spec, base::ByteVec bytes, std::string_view filter_name);
+DecodeResult apply_predictor(const FilterSpec& filter_step, base::ByteVec bytes, std::string_view filter_name);
 
 // A zlib stream (header, deflate data, Adler-32) of the bytes at compression level 6.
 base::ByteVec flate_encode(base::ByteView bytes);

@@ -18,7 +18,7 @@ using IdSet = std::unordered_set<ObjectId, ObjectIdHash>;
 // Runs every inspection step into `summary` (whose pages are already filled).
 void inspect_document(const InspectContext& context, DocumentSummary& summary);
 
-// One file specification as an attachment record.
+// One /Filespec entry as an attachment record.
 AttachmentInfo read_file_spec(const InspectContext& context, std::string fallback_name, const SObjectPtr& file_spec,
                               AttachmentSource source);
 
