@@ -3,8 +3,8 @@
 // again gives the same bytes. Exits 1 on any mismatch.
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 
+#include "cmd_common_scan.hpp"
 #include "command.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/parser.hpp"
@@ -15,26 +15,11 @@ namespace {
 using namespace zantorel;
 
 int run_roundtrip(std::span<const std::string> args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: ztpdf roundtrip FILE\n");
-        return 2;
-    }
-    auto bytes = base::read_file(args[0]);
-    if (!bytes) {
-        std::fprintf(stderr, "ztpdf: %s\n", bytes.error().c_str());
-        return 2;
-    }
-    const base::SharedBytes file(std::move(*bytes));
-    const auto headers = cos::scan_object_headers(file.view());
-    std::unordered_map<std::uint32_t, std::size_t> last_offset;
-    for (const auto& h : headers) last_offset[h.id.number] = h.offset;
-    const cos::LengthResolver resolve = [&](cos::ObjectId id) -> std::optional<std::int64_t> {
-        auto it = last_offset.find(id.number);
-        if (it == last_offset.end()) return std::nullopt;
-        auto r = cos::parse_indirect_object(file.view(), it->second, &file, {});
-        if (!r || r->object.kind() != cos::ObjectKind::Integer) return std::nullopt;
-        return r->object.as_integer();
-    };
+    auto scanned = ztpdf::scan_file(args, "ztpdf roundtrip FILE");
+    if (!scanned) return 2;
+    const base::SharedBytes& file = scanned->file;
+    const auto& headers = scanned->headers;
+    const cos::LengthResolver resolve = scanned->length_resolver();
 
     std::size_t checked = 0, skipped = 0, mismatches = 0;
     for (const auto& h : headers) {
