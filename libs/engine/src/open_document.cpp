@@ -247,35 +247,23 @@ bool OpenDocument::has_full_access() const {
     return p->owner || (static_cast<std::uint32_t>(p->p) & 0xF3CU) == 0xF3CU;
 }
 
-bool OpenDocument::can_modify() const {
-    if (!editor) return false;
+namespace {
+
+// A permission test of the document's security handler; documents without one
+// allow everything, and `without_editor` answers for documents that cannot be edited.
+bool allows(const std::optional<Editor>& editor, bool (crypt::Permissions::*test)() const, bool without_editor) {
+    if (!editor) return without_editor;
     auto p = editor->document.permissions();
-    return !p || p->can_modify();
+    return !p || ((*p).*test)();
 }
 
-bool OpenDocument::can_annotate() const {
-    if (!editor) return false;
-    auto p = editor->document.permissions();
-    return !p || p->can_annotate();
-}
+}  // namespace
 
-bool OpenDocument::can_fill_forms() const {
-    if (!editor) return false;
-    auto p = editor->document.permissions();
-    return !p || p->can_fill_forms();
-}
-
-bool OpenDocument::can_assemble() const {
-    if (!editor) return false;
-    auto p = editor->document.permissions();
-    return !p || p->can_assemble();
-}
-
-bool OpenDocument::can_copy() const {
-    if (!editor) return true;
-    auto p = editor->document.permissions();
-    return !p || p->can_copy();
-}
+bool OpenDocument::can_modify() const { return allows(editor, &crypt::Permissions::can_modify, false); }
+bool OpenDocument::can_annotate() const { return allows(editor, &crypt::Permissions::can_annotate, false); }
+bool OpenDocument::can_fill_forms() const { return allows(editor, &crypt::Permissions::can_fill_forms, false); }
+bool OpenDocument::can_assemble() const { return allows(editor, &crypt::Permissions::can_assemble, false); }
+bool OpenDocument::can_copy() const { return allows(editor, &crypt::Permissions::can_copy, true); }
 
 // ---------------------------------------------------------------------------
 // State reads
