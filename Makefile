@@ -50,7 +50,8 @@ bench:
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	bench/run-all $(RELEASE_DIR)
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps --fuzz
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
 	  -DCMAKE_CXX_COMPILER=clang++-19 -DZT_TESTS=OFF -DZT_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
