@@ -501,7 +501,7 @@ static void forward_warning(void *user, const char *message) {
     if (filter && filter->warning) filter->warning(filter->user, message);
 }
 
-static void apply_layers(fz_context *ctx, fz_document *doc, const int *nums, const int *visible, int n) {
+void zt_mu_apply_layers(fz_context *ctx, fz_document *doc, const int *nums, const int *visible, int n) {
     pdf_document *pdf = pdf_specifics(ctx, doc);
     pdf_obj *ocgs;
     int count, i, j;
@@ -534,7 +534,7 @@ int zt_mu_record(fz_context *ctx, fz_document *doc, fz_page *page, int hide_comm
     fz_var(fdev);
     fz_var(rc);
     fz_try(ctx) {
-        apply_layers(ctx, doc, layer_nums, layer_visible, nlayers);
+        zt_mu_apply_layers(ctx, doc, layer_nums, layer_visible, nlayers);
         *bounds = fz_bound_page(ctx, page);
         list = fz_new_display_list(ctx, *bounds);
         ldev = fz_new_list_device(ctx, list);

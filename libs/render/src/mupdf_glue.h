@@ -63,6 +63,10 @@ int zt_mu_rasterise(fz_context *ctx, fz_display_list *list, fz_rect bounds, floa
                     zt_mu_error *err);
 void zt_mu_drop_list(fz_context *ctx, fz_display_list *list);
 
+// Shows or hides the document's layers by object number (visible[i] for nums[i]);
+// may throw a MuPDF error, so call it inside fz_try.
+void zt_mu_apply_layers(fz_context *ctx, fz_document *doc, const int *nums, const int *visible, int n);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
    holds back, so that glyphs and marked content arrive in content order. */
 #define _GNU_SOURCE 1
 #include "text_mupdf_glue.h"
+#include "mupdf_glue.h"
 
 #include <string.h>
 
@@ -145,21 +146,6 @@ static pdf_processor *new_processor(fz_context *ctx, fz_device *dev, fz_matrix c
     return proc;
 }
 
-static void apply_layers(fz_context *ctx, fz_document *doc, const int *nums, const int *visible, int n) {
-    pdf_document *pdf = pdf_specifics(ctx, doc);
-    pdf_obj *ocgs;
-    int count, i, j;
-    if (!pdf || n <= 0) return;
-    count = pdf_count_layers(ctx, pdf);
-    ocgs = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/OCProperties/OCGs");
-    if (pdf_array_len(ctx, ocgs) != count) return;
-    for (i = 0; i < count; ++i) {
-        int num = pdf_to_num(ctx, pdf_array_get(ctx, ocgs, i));
-        for (j = 0; j < n; ++j)
-            if (nums[j] == num) pdf_enable_layer(ctx, pdf, i, visible[j]);
-    }
-}
-
 static void run_annot(fz_context *ctx, pdf_annot *annot, fz_device *dev, fz_matrix ctm,
                       fz_default_colorspaces *dcs, fz_cookie *cookie, wrap_state *ws) {
     pdf_processor *proc = NULL;
@@ -200,7 +186,7 @@ int zt_mu_run_text(fz_context *ctx, fz_document *doc, int number, int hide_comme
         fz_rect bounds, mediabox;
         fz_matrix page_ctm, ctm;
         pdf_annot *annot;
-        apply_layers(ctx, doc, layer_nums, layer_visible, nlayers);
+        zt_mu_apply_layers(ctx, doc, layer_nums, layer_visible, nlayers);
         page = fz_load_page(ctx, doc, number);
         bounds = fz_bound_page(ctx, page);
         *width = bounds.x1 - bounds.x0;
