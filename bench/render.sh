@@ -20,7 +20,23 @@ mutool_s=$(echo "$t1 - $t0" | bc -l)
 sync_s=$("$bench" "$file" "$first" "$last" 150 sync)
 pool_s=$("$bench" "$file" "$first" "$last" 150 pool)
 pages=$((last - first + 1))
+
+# The machine's own ceiling for parallel drawing: the same pages split over as many
+# independent processes as the pool has workers, each with its own synchronous
+# renderer (nothing shared at all). Memory bandwidth and clock limits show here.
+workers=$(( $(nproc) > 8 ? 7 : ($(nproc) < 3 ? 1 : $(nproc) - 1) ))
+share=$(( (pages + workers - 1) / workers ))
+t0=$(date +%s.%N)
+for ((a = first; a <= last; a += share)); do
+  b=$((a + share - 1)); ((b > last)) && b=$last
+  "$bench" "$file" "$a" "$b" 150 sync >/dev/null &
+done
+wait
+t1=$(date +%s.%N)
+split_s=$(echo "$t1 - $t0" | bc -l)
 printf 'render: %d pages at 150 dpi: mutool draw %.2fs, synchronous renderer %.2fs, pool %.2fs\n' \
     "$pages" "$mutool_s" "$sync_s" "$pool_s"
 printf 'render: synchronous / mutool draw = %.2f (aim <= 1.1)\n' "$(echo "$sync_s / $mutool_s" | bc -l)"
 printf 'render: pool throughput / synchronous = %.2fx (aim >= 4)\n' "$(echo "$sync_s / $pool_s" | bc -l)"
+printf 'render: %d independent processes %.2fs = %.2fx the synchronous renderer; the pool reaches %.0f%% of that\n' \
+    "$workers" "$split_s" "$(echo "$sync_s / $split_s" | bc -l)" "$(echo "100 * $split_s / $pool_s" | bc -l)"

@@ -280,16 +280,58 @@ int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error
     return rc;
 }
 
+/* Link annotations are never drawn, but loading a page resolves every link's
+   target (named destinations, page numbers), which on heavily linked files is
+   most of the page's load time and is done while the document is held. We only
+   draw and read pages here, so a page is loaded with its link entries taken out
+   of /Annots for the duration of the load; the array is put back afterwards.
+   Returns the original array (kept) when it was swapped, else NULL. */
+static pdf_obj *hide_links(fz_context *ctx, pdf_document *pdf, int number, pdf_obj **page_out) {
+    pdf_obj *pageobj = pdf_lookup_page_obj(ctx, pdf, number);
+    pdf_obj *annots = pdf_dict_get(ctx, pageobj, PDF_NAME(Annots));
+    pdf_obj *kept = NULL;
+    int i, n = pdf_array_len(ctx, annots), links = 0;
+    for (i = 0; i < n; ++i)
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype)), PDF_NAME(Link)))
+            ++links;
+    if (links == 0) return NULL;
+    kept = pdf_new_array(ctx, pdf, n - links);
+    fz_try(ctx) {
+        for (i = 0; i < n; ++i) {
+            pdf_obj *a = pdf_array_get(ctx, annots, i);
+            if (!pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Link))) pdf_array_push(ctx, kept, a);
+        }
+        annots = pdf_keep_obj(ctx, pdf_dict_get(ctx, pageobj, PDF_NAME(Annots)));
+        pdf_dict_put(ctx, pageobj, PDF_NAME(Annots), kept);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, kept);
+    fz_catch(ctx) fz_rethrow(ctx);
+    *page_out = pageobj;
+    return annots;
+}
+
 int zt_mu_load_page(fz_context *ctx, fz_document *doc, int number, fz_page **out, fz_rect *bounds,
                     zt_mu_error *err) {
     fz_page *page = NULL;
+    pdf_obj *original = NULL, *pageobj = NULL;
+    pdf_document *pdf = pdf_specifics(ctx, doc);
     int rc = ZT_MU_OK;
     *out = NULL;
     fz_var(page);
     fz_var(rc);
+    fz_var(original);
+    fz_var(pageobj);
     fz_try(ctx) {
+        if (pdf) original = hide_links(ctx, pdf, number, &pageobj);
         page = fz_load_page(ctx, doc, number);
         *bounds = fz_bound_page(ctx, page);
+    }
+    fz_always(ctx) {
+        if (original) {
+            fz_try(ctx) pdf_dict_put(ctx, pageobj, PDF_NAME(Annots), original);
+            fz_catch(ctx) { /* the page keeps the reduced array; drawing is unaffected */ }
+            pdf_drop_obj(ctx, original);
+        }
     }
     fz_catch(ctx) {
         fz_drop_page(ctx, page);

@@ -157,6 +157,43 @@ TEST(MupdfRendering, PagesMatchMutoolDraw) {
     if (compared == 0) GTEST_SKIP() << "no corpus file or no mutool";
 }
 
+// Pages are loaded without resolving their links (they are never drawn): a page
+// whose links carry appearances and point at named destinations still draws
+// exactly like `mutool draw`, and drawing it twice gives the same pixels.
+TEST(MupdfRendering, LinkedPagesDrawLikeMutool) {
+    std::string content = "0 0 1 rg 20 20 60 60 re f\n";
+    std::string pdf = make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 9 0 R >> >>",
+        "<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R"
+        " /Annots [5 0 R 6 0 R 7 0 R] >>",
+        stream("", content),
+        "<< /Type /Annot /Subtype /Link /Rect [100 10 190 40] /Border [0 0 2] /C [1 0 0]"
+        " /Dest (there) /AP << /N 8 0 R >> >>",
+        "<< /Type /Annot /Subtype /Square /Rect [100 50 190 90] /F 4 /AP << /N 8 0 R >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [10 10 90 90] /A << /S /GoTo /D [10 0 R /Fit] >> >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 90 30]", "1 0 0 rg 0 0 90 30 re f"),
+        "<< /Names [(there) [10 0 R /XYZ 0 100 0]] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+    });
+    fs::path file = fs::temp_directory_path() / ("zt_render_links_" + std::to_string(::getpid()) + ".pdf");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << pdf;
+    }
+    auto theirs = mutool_draw(file, 1, 72);
+    fs::remove(file);
+    if (!theirs) GTEST_SKIP() << "mutool missing";
+    PageRenderer renderer(bytes_of(pdf), {});
+    auto first = renderer.render_page(req(0, 1.0f));
+    ASSERT_FALSE(first.error) << *first.error;
+    EXPECT_EQ(rgb_of(first), theirs->rgb);
+    EXPECT_EQ(pixel(first, 145, 30), (std::array<std::uint8_t, 3>{255, 0, 0}));  // the comment is drawn
+    auto again = renderer.render_page(req(0, 1.0f));
+    ASSERT_FALSE(again.error) << *again.error;
+    EXPECT_EQ(again.pixels, first.pixels);
+}
+
 TEST(MupdfRendering, TilesAssembleToTheWholePage) {
     const char* path = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
     if (!fs::exists(path)) GTEST_SKIP() << "corpus file missing";
