@@ -1,6 +1,8 @@
 // Page layout loading and the page-count check.
 #include <cmath>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include "layout_load_glue.h"
 #include "zantorel/render/layout_load.hpp"
@@ -124,11 +126,43 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
 
     DocumentSummary summary;
     summary.file_size = held.size();
+    std::uint64_t count = 0;
     try {
         auto [major, minor] = document->version();
         summary.version = std::to_string(major) + "." + std::to_string(minor);
-        const std::uint64_t count = document->page_count();
-        summary.pages.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1u << 20)));
+        count = document->page_count();
+    } catch (...) {
+        return std::unexpected(page_tree_crash());
+    }
+
+    // The structure step reads the document through other parsers and needs
+    // nothing of the page geometry but the page count and the labels' places,
+    // so it runs on a helper thread while the pages are read here. Its summary
+    // starts with one page per counted page, labelled with its position.
+    const std::size_t reserved = static_cast<std::size_t>(std::min<std::uint64_t>(count, 1u << 20));
+    DocumentSummary structure;
+    structure.version = summary.version;
+    structure.file_size = summary.file_size;
+    structure.pages.reserve(reserved);
+    for (std::uint64_t i = 0; i < count; ++i) structure.pages.push_back(PageGeometry{.label = std::to_string(i + 1)});
+    std::exception_ptr structure_failure;
+    std::thread structure_step([&] {
+        try {
+            load_structure(structure, held, password);
+        } catch (...) {
+            structure_failure = std::current_exception();
+        }
+    });
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{structure_step};
+
+    std::vector<PageGeometry> pages;
+    try {
+        pages.reserve(reserved);
         for (std::uint64_t i = 0; i < count; ++i) {
             LayoutPage p = document->page(i);
             PageGeometry g;
@@ -139,14 +173,20 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
                                 p.size[1] >= 1.0f;
             g.size = usable ? p.size : std::array<float, 2>{612.0f, 792.0f};
             g.rotation = static_cast<std::uint16_t>((((p.quarter_turns % 4) + 4) % 4) * 90);
-            summary.pages.push_back(std::move(g));
+            pages.push_back(std::move(g));
         }
     } catch (...) {
         return std::unexpected(page_tree_crash());
     }
-    document.reset();  // the interpreter's parse is released before the structure step
+    document.reset();  // the interpreter's parse is released before waiting for the structure step
 
-    load_structure(summary, held, password);
+    structure_step.join();
+    if (structure_failure) std::rethrow_exception(structure_failure);
+    // The structure step kept the page list it was given, only relabelled.
+    for (std::size_t i = 0; i < pages.size() && i < structure.pages.size(); ++i)
+        pages[i].label = std::move(structure.pages[i].label);
+    summary = std::move(structure);
+    summary.pages = std::move(pages);
     if (summary.pages.empty())
         return std::unexpected(RenderError{RenderError::Kind::Unreadable, "the document has no pages"});
     return summary;

@@ -17,6 +17,7 @@ struct ScriptedInterpreter : LayoutInterpreter {
     int fail_code = -1;          // >= 0: open fails with this code
     bool crash_on_open = false;
     bool crash_on_page = false;
+    std::optional<std::size_t> crash_at;  // reading this page crashes
     std::vector<LayoutPage> pages;
     std::pair<int, int> version{1, 7};
 
@@ -28,7 +29,10 @@ struct ScriptedInterpreter : LayoutInterpreter {
             if (owner->crash_on_page) throw std::runtime_error("bad tree");
             return owner->pages.size();
         }
-        LayoutPage page(std::uint64_t i) override { return owner->pages.at(i); }
+        LayoutPage page(std::uint64_t i) override {
+            if (owner->crash_at == i) throw std::runtime_error("bad page");
+            return owner->pages.at(i);
+        }
     };
 
     std::expected<std::unique_ptr<LayoutDocument>, int> open(const base::SharedBytes&, std::string_view) override {
@@ -110,6 +114,15 @@ TEST(PageLayout, PageTreeCrashAndEmptyDocument) {
     auto c = check_page_count(crash, kNotPdf, std::nullopt, 0);
     ASSERT_FALSE(c);
     EXPECT_EQ(c.error().message, "the page tree could not be read: bad tree");
+
+    // A page that crashes after the count was read: the same error, while the
+    // structure step, already under way, is waited for.
+    ScriptedInterpreter late;
+    late.pages = {page(600, 800), page(600, 800), page(600, 800)};
+    late.crash_at = 1;
+    auto l = load_page_layout(late, kNotPdf, std::nullopt);
+    ASSERT_FALSE(l);
+    EXPECT_EQ(l.error().fmt(), "the file is not a readable PDF: the page tree could not be read: bad page");
 
     ScriptedInterpreter empty;
     auto e = load_page_layout(empty, kNotPdf, std::nullopt);
