@@ -77,6 +77,8 @@ ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict 
     numbers_ = document_->object_numbers();
     state_.assign(numbers_.size(), 0);
     cells_.assign(numbers_.size(), nullptr);
+    generations_.assign(numbers_.size(), 0);
+    generation_known_.assign(numbers_.size(), false);
 }
 
 ConvertedSource::~ConvertedSource() = default;
@@ -85,9 +87,16 @@ bool ConvertedSource::is_encrypted() const { return document_->security_handler(
 
 StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) {
     auto it = std::lower_bound(numbers_.begin(), numbers_.end(), id.number);
-    if (it == numbers_.end() || *it != id.number || document_->generation(id.number) != id.generation)
+    if (it == numbers_.end() || *it != id.number)
         return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
     const std::size_t slot = static_cast<std::size_t>(it - numbers_.begin());
+    // The document never changes here, so each number's generation is looked up once.
+    if (!generation_known_[slot]) {
+        generations_[slot] = document_->generation(id.number);
+        generation_known_[slot] = true;
+    }
+    if (generations_[slot] != id.generation)
+        return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
     if (state_[slot] == 0) {
         state_[slot] = 2;
         auto loaded = document_->load_object(id.number);

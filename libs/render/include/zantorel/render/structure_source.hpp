@@ -88,6 +88,8 @@ private:
     std::vector<std::uint32_t> numbers_;
     std::vector<std::uint8_t> state_;  // 0 untouched, 1 converted, 2 failed for good
     std::vector<SObjectPtr> cells_;
+    std::vector<std::uint16_t> generations_;  // valid where generation_known_
+    std::vector<bool> generation_known_;
     bool failed_ = false;
 };
 
