@@ -239,13 +239,18 @@ CosResult<ObjectRef> Document::load_object(std::uint32_t n) const {
             return std::vector<std::pair<std::uint32_t, ObjectRef>>(m.begin(), m.end());
         });
         if (!listed) return std::unexpected(listed.error());
-        std::uint64_t sum = 0;
-        for (const auto& [num, o] : *listed) sum = base::saturating_add(sum, object_size(*o, file_bytes_));
-        if (listed->size() > kCacheEntries || sum > kCacheBytes) {
+        // Sizes are summed only when the entry count alone does not decide.
+        auto within_bytes = [&](const auto& entries) {
+            std::uint64_t sum = 0;
+            for (const auto& [num, o] : entries) {
+                sum = base::saturating_add(sum, object_size(*o, file_bytes_));
+                if (sum > kCacheBytes) return false;
+            }
+            return true;
+        };
+        if (listed->size() > kCacheEntries || !within_bytes(*listed)) {
             auto trimmed = with_cache(*object_cache_, [&](auto& m) {
-                std::uint64_t now = 0;
-                for (const auto& [num, o] : m) now = base::saturating_add(now, object_size(*o, file_bytes_));
-                if (m.size() <= kCacheEntries && now <= kCacheBytes) return;
+                if (m.size() <= kCacheEntries && within_bytes(m)) return;
                 for (const auto& [num, o] : *listed)
                     if (num != n) m.erase(num);
             });

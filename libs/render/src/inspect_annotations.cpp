@@ -1,5 +1,11 @@
 // The annotation walk: comments and marks, links, and file attachments.
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -302,34 +308,81 @@ AnnotationInfo read_annotation(const InspectContext& ctx, const SDict& annot, co
 
 bool AnnotationInfo::is_marked_state() const { return state && (*state == "Marked" || *state == "Unmarked"); }
 
+void InspectContext::list_page_annotations(std::size_t page, DocumentSummary& summary) const {
+    auto page_dict = source_->get_dictionary(page_ids_[page]);
+    if (!page_dict) return;
+    SObjectPtr annots = (*page_dict)->as_dict()->get("Annots");
+    if (!annots) return;
+    auto arr = source_->resolve(annots);
+    if (!arr || !arr->object->as_array()) return;
+    const SArray& list = *arr->object->as_array();
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const SDict* annot = resolved_dictionary(list[index]);
+        if (!annot) continue;
+        auto subtype = entry_name(*this, *annot, "Subtype");
+        if (!subtype) continue;
+        if (*subtype == "Link") {
+            read_link(*this, *annot, page, index, summary);
+            continue;
+        }
+        if (skipped_subtype(*subtype)) continue;
+        if (*subtype == "FileAttachment") {
+            if (SObjectPtr fs = file_spec_entry(annot)) {
+                std::string fallback = entry_text(*this, *annot, "Contents").value_or("attachment");
+                summary.attachments.push_back(
+                    read_file_spec(*this, std::move(fallback), fs, AttachmentSource{AttachmentSource::Annotation{page, index}}));
+            }
+        }
+        summary.annotations.push_back(read_annotation(*this, *annot, *subtype, page, index));
+    }
+}
+
 void InspectContext::list_annotations(DocumentSummary& summary) const {
     const std::size_t first_annotation = summary.annotations.size();
-    for (std::size_t page = 0; page < page_ids_.size(); ++page) {
-        auto page_dict = source_->get_dictionary(page_ids_[page]);
-        if (!page_dict) continue;
-        SObjectPtr annots = (*page_dict)->as_dict()->get("Annots");
-        if (!annots) continue;
-        auto arr = source_->resolve(annots);
-        if (!arr || !arr->object->as_array()) continue;
-        const SArray& list = *arr->object->as_array();
-        for (std::size_t index = 0; index < list.size(); ++index) {
-            const SDict* annot = resolved_dictionary(list[index]);
-            if (!annot) continue;
-            auto subtype = entry_name(*this, *annot, "Subtype");
-            if (!subtype) continue;
-            if (*subtype == "Link") {
-                read_link(*this, *annot, page, index, summary);
-                continue;
-            }
-            if (skipped_subtype(*subtype)) continue;
-            if (*subtype == "FileAttachment") {
-                if (SObjectPtr fs = file_spec_entry(annot)) {
-                    std::string fallback = entry_text(*this, *annot, "Contents").value_or("attachment");
-                    summary.attachments.push_back(
-                        read_file_spec(*this, std::move(fallback), fs, AttachmentSource{AttachmentSource::Annotation{page, index}}));
+    const std::size_t pages = page_ids_.size();
+    // Long documents are walked by several threads when the source allows it:
+    // runs of pages are handed out in order and their findings joined in page
+    // order, so the result is the same as one walk from the first page.
+    constexpr std::size_t kRun = 8;
+    const std::size_t runs = (pages + kRun - 1) / kRun;
+    std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    if (!source_->concurrent_reads() || runs < 4) threads = 1;
+    if (threads <= 1) {
+        for (std::size_t page = 0; page < pages; ++page) list_page_annotations(page, summary);
+    } else {
+        std::vector<DocumentSummary> parts(runs);
+        std::atomic<std::size_t> next{0};
+        std::mutex failure_mutex;
+        std::exception_ptr failure;
+        auto walk = [&] {
+            for (;;) {
+                const std::size_t run = next.fetch_add(1);
+                if (run >= runs) return;
+                try {
+                    for (std::size_t page = run * kRun; page < std::min(pages, (run + 1) * kRun); ++page)
+                        list_page_annotations(page, parts[run]);
+                } catch (...) {
+                    std::lock_guard lock(failure_mutex);
+                    if (!failure) failure = std::current_exception();
+                    next.store(runs);
+                    return;
                 }
             }
-            summary.annotations.push_back(read_annotation(*this, *annot, *subtype, page, index));
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(walk);
+        } catch (const std::system_error&) {
+            // Fewer helpers than hoped; this thread walks the rest.
+        }
+        walk();
+        for (auto& t : helpers) t.join();
+        if (failure) std::rethrow_exception(failure);
+        for (auto& part : parts) {
+            std::move(part.links.begin(), part.links.end(), std::back_inserter(summary.links));
+            std::move(part.annotations.begin(), part.annotations.end(), std::back_inserter(summary.annotations));
+            std::move(part.attachments.begin(), part.attachments.end(), std::back_inserter(summary.attachments));
+            if (part.has_javascript) summary.has_javascript = true;
         }
     }
     std::stable_sort(summary.annotations.begin() + static_cast<std::ptrdiff_t>(first_annotation),

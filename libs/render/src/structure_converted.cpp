@@ -75,10 +75,10 @@ StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth)
 ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict trailer)
     : document_(std::move(document)), trailer_(std::move(trailer)) {
     numbers_ = document_->object_numbers();
-    state_.assign(numbers_.size(), 0);
+    generations_.reserve(numbers_.size());
+    for (std::uint32_t n : numbers_) generations_.push_back(document_->generation(n));
+    state_ = std::make_unique<std::atomic<std::uint8_t>[]>(numbers_.size());
     cells_.assign(numbers_.size(), nullptr);
-    generations_.assign(numbers_.size(), 0);
-    generation_known_.assign(numbers_.size(), false);
 }
 
 ConvertedSource::~ConvertedSource() = default;
@@ -90,26 +90,27 @@ StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) {
     if (it == numbers_.end() || *it != id.number)
         return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
     const std::size_t slot = static_cast<std::size_t>(it - numbers_.begin());
-    // The document never changes here, so each number's generation is looked up once.
-    if (!generation_known_[slot]) {
-        generations_[slot] = document_->generation(id.number);
-        generation_known_[slot] = true;
-    }
     if (generations_[slot] != id.generation)
         return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
-    if (state_[slot] == 0) {
-        state_[slot] = 2;
-        auto loaded = document_->load_object(id.number);
-        if (loaded) {
-            auto converted = convert_object(**loaded, 0);
-            if (converted) {
-                cells_[slot] = std::move(*converted);
-                state_[slot] = 1;
+    std::uint8_t state = state_[slot].load(std::memory_order_acquire);
+    if (state == 0) {
+        std::lock_guard lock(fill_locks_[slot % kFillLocks]);
+        state = state_[slot].load(std::memory_order_relaxed);
+        if (state == 0) {
+            state = 2;
+            auto loaded = document_->load_object(id.number);
+            if (loaded) {
+                auto converted = convert_object(**loaded, 0);
+                if (converted) {
+                    cells_[slot] = std::move(*converted);
+                    state = 1;
+                }
             }
+            if (state != 1) failed_.store(true, std::memory_order_release);
+            state_[slot].store(state, std::memory_order_release);
         }
-        if (state_[slot] != 1) failed_ = true;
     }
-    if (state_[slot] != 1) return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
+    if (state != 1) return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
     return cells_[slot];
 }
 

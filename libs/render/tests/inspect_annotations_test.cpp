@@ -184,6 +184,65 @@ TEST_P(Annotations, FileSpecificationSizesAndNames) {
     EXPECT_EQ(s.attachments[2].size, 400u);
 }
 
+// A long document is walked by several threads when the source allows it; the
+// findings must come out exactly as one walk from the first page gives them.
+TEST(AnnotationWalk, LongDocumentsKeepPageOrder) {
+    constexpr std::size_t kPages = 150;
+    std::vector<std::string> page_extra;
+    std::vector<std::string> more;
+    const std::size_t first_extra = 3 + kPages;  // the first object after the pages
+    for (std::size_t i = 0; i < kPages; ++i) {
+        const std::size_t link = first_extra + 3 * i, comment = link + 1, other = link + 2;
+        page_extra.push_back("/Annots [" + std::to_string(link) + " 0 R " + std::to_string(comment) + " 0 R " +
+                             std::to_string(other) + " 0 R]");
+        more.push_back("<< /Subtype /Link /Rect [0 0 10 10] /Dest (p" + std::to_string((i * 7) % kPages) + ") >>");
+        more.push_back("<< /Subtype /Text /Rect [0 " + std::to_string(i % 13) + " 10 700] /Contents (c" +
+                       std::to_string(i) + ") >>");
+        if (i == 97)
+            more.push_back("<< /Subtype /Link /Rect [0 0 1 1] /A << /S /JavaScript /JS (1) >> >>");
+        else if (i % 10 == 3)
+            more.push_back("<< /Subtype /FileAttachment /Rect [0 800 5 900] /FS << /F (f" + std::to_string(i) +
+                           ".txt) >> >>");
+        else
+            more.push_back("<< /Subtype /Square /Rect [0 750 5 " + std::to_string(760 + i % 5) + "] >>");
+    }
+    std::string names;
+    for (std::size_t i = 0; i < kPages; ++i) names += "(p" + std::to_string(i) + ") [" + std::to_string(i + 3) + " 0 R /Fit] ";
+    auto bodies = document_bodies(kPages, "/Names << /Dests << /Names [" + names + "] >> >>", page_extra);
+    for (auto& m : more) bodies.push_back(m);
+    const std::string pdf = make_pdf(bodies);
+
+    auto walked = inspect_pdf(pdf, SourceKind::Converted);  // may be walked by several threads
+    auto single = inspect_pdf(pdf, SourceKind::Reader);     // walked by one thread
+    ASSERT_EQ(walked.links.size(), kPages + 1);
+    ASSERT_EQ(walked.links.size(), single.links.size());
+    for (std::size_t i = 0; i < walked.links.size(); ++i) {
+        EXPECT_EQ(walked.links[i].page, single.links[i].page) << i;
+        EXPECT_EQ(walked.links[i].index, single.links[i].index) << i;
+        EXPECT_EQ(walked.links[i].rect, single.links[i].rect) << i;
+    }
+    for (std::size_t i = 0; i < kPages; ++i) {
+        const auto& link = walked.links[i < 97 ? i : i + (i > 97 ? 1 : 0)];
+        EXPECT_EQ(std::get<LinkTarget::GoTo>(link.target.value).destination.page, (i * 7) % kPages) << i;
+    }
+    ASSERT_EQ(walked.annotations.size(), 2 * kPages - 1);
+    ASSERT_EQ(walked.annotations.size(), single.annotations.size());
+    for (std::size_t i = 0; i < walked.annotations.size(); ++i) {
+        EXPECT_EQ(walked.annotations[i].page, single.annotations[i].page) << i;
+        EXPECT_EQ(walked.annotations[i].index, single.annotations[i].index) << i;
+        EXPECT_EQ(walked.annotations[i].subtype, single.annotations[i].subtype) << i;
+        EXPECT_EQ(walked.annotations[i].contents, single.annotations[i].contents) << i;
+    }
+    ASSERT_EQ(walked.attachments.size(), 15u);
+    ASSERT_EQ(walked.attachments.size(), single.attachments.size());
+    for (std::size_t i = 0; i < walked.attachments.size(); ++i) {
+        EXPECT_EQ(walked.attachments[i].name, single.attachments[i].name) << i;
+        EXPECT_EQ(walked.attachments[i].source, single.attachments[i].source) << i;
+    }
+    EXPECT_TRUE(walked.has_javascript);
+    EXPECT_TRUE(single.has_javascript);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSources, Annotations, ::testing::Values(SourceKind::Converted, SourceKind::Reader),
                          [](const auto& info) { return std::string(kind_name(info.param)); });
 

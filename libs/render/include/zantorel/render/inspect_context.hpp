@@ -45,6 +45,8 @@ public:
     void list_annotations(DocumentSummary& summary) const;
 
 private:
+    void list_page_annotations(std::size_t page, DocumentSummary& summary) const;
+
     StructureSource* source_;
     std::vector<ObjectId> page_ids_;
     std::unordered_map<ObjectId, std::size_t, ObjectIdHash> page_index_;

@@ -3,10 +3,13 @@
 // ReaderSource over the platform's PDF object reader (MuPDF).
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +70,8 @@ public:
     // Whether a read went wrong in a way that voids everything read through this
     // source (the converted source's failure flag); false for other sources.
     virtual bool failed() const { return false; }
+    // Whether several threads may read through this source at once.
+    virtual bool concurrent_reads() const { return false; }
 };
 
 // The own object layer's document, objects converted on first request.
@@ -76,21 +81,28 @@ public:
     ~ConvertedSource() override;
 
     const SDict& trailer() const override { return trailer_; }
+    // Safe to call from several threads at once: each object is loaded and
+    // converted once, by whichever thread asks first.
     StructureResult<SObjectPtr> get_object(ObjectId id) override;
     bool is_encrypted() const override;
 
     // Set once loading or converting any object failed.
-    bool failed() const override { return failed_; }
+    bool failed() const override { return failed_.load(std::memory_order_acquire); }
+    bool concurrent_reads() const override { return true; }
 
 private:
+    static constexpr std::size_t kFillLocks = 64;
+
     std::unique_ptr<cos::Document> document_;
     SDict trailer_;
     std::vector<std::uint32_t> numbers_;
-    std::vector<std::uint8_t> state_;  // 0 untouched, 1 converted, 2 failed for good
+    std::vector<std::uint16_t> generations_;
+    // 0 untouched, 1 converted, 2 failed for good; a cell is written once,
+    // under its fill lock, before its state leaves 0.
+    std::unique_ptr<std::atomic<std::uint8_t>[]> state_;
     std::vector<SObjectPtr> cells_;
-    std::vector<std::uint16_t> generations_;  // valid where generation_known_
-    std::vector<bool> generation_known_;
-    bool failed_ = false;
+    std::array<std::mutex, kFillLocks> fill_locks_;
+    std::atomic<bool> failed_{false};
 };
 
 // Opens the bytes with the own object layer; refuses a file that needed repair.
