@@ -26,3 +26,7 @@ echo "engine: $(cat "$tmp/ours.txt")"
 printf 'engine: first page: ours %.3f s, mutool draw %.3f s, ratio ours/peer %.2f (aim <= 1.5)\n' \
   "$best_ours" "$best_peer" "$(echo "$best_ours / $best_peer" | bc -l)"
 echo "engine: $("$ours" edit-save "$file")"
+# The same edit on a short document, to show that its time does not follow the page count.
+small=${ZT_BENCH_ENGINE_SMALL_PDF:-/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf}
+[[ -f "$small" ]] && echo "engine (short document): $("$ours" edit-save "$small")"
+true

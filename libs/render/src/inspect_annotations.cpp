@@ -185,10 +185,12 @@ LinkTarget::SetOcgState ocg_target(const InspectContext& ctx, const SDict& actio
         auto r = ctx.source().resolve(st);
         if (r && r->object->as_array()) {
             const SArray& arr = *r->object->as_array();
-            std::optional<OcgState> current;
+            OcgState current = OcgState::On;
+            bool have_current = false;  // a state name seen, not yet replaced by another name
             for (std::size_t i = 0; i < arr.size() && i < kMaxOcgStateElements; ++i) {
                 const SObject& e = *arr[i];
                 if (const std::string* n = e.as_name()) {
+                    have_current = true;
                     if (*n == "ON")
                         current = OcgState::On;
                     else if (*n == "OFF")
@@ -196,9 +198,9 @@ LinkTarget::SetOcgState ocg_target(const InspectContext& ctx, const SDict& actio
                     else if (*n == "Toggle")
                         current = OcgState::Toggle;
                     else
-                        current.reset();
+                        have_current = false;
                 } else if (auto id = e.as_reference()) {
-                    if (current) out.changes.emplace_back(*current, *id);
+                    if (have_current) out.changes.emplace_back(current, *id);
                 }
             }
         }
@@ -346,7 +348,7 @@ void InspectContext::list_annotations(DocumentSummary& summary) const {
     constexpr std::size_t kRun = 8;
     const std::size_t runs = (pages + kRun - 1) / kRun;
     std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
-    if (!source_->concurrent_reads() || runs < 4) threads = 1;
+    if (!source_->concurrent_reads() || pages < 32) threads = 1;
     if (threads <= 1) {
         for (std::size_t page = 0; page < pages; ++page) list_page_annotations(page, summary);
     } else {

@@ -135,11 +135,53 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
         return std::unexpected(page_tree_crash());
     }
 
+    auto read_page = [&](std::uint64_t i) {
+        LayoutPage p = document->page(i);
+        PageGeometry g;
+        g.label = std::to_string(i + 1);
+        g.page_box = {static_cast<float>(p.box[0]), static_cast<float>(p.box[1]), static_cast<float>(p.box[2]),
+                      static_cast<float>(p.box[3])};
+        const bool usable =
+            std::isfinite(p.size[0]) && std::isfinite(p.size[1]) && p.size[0] >= 1.0f && p.size[1] >= 1.0f;
+        g.size = usable ? p.size : std::array<float, 2>{612.0f, 792.0f};
+        g.rotation = static_cast<std::uint16_t>((((p.quarter_turns % 4) + 4) % 4) * 90);
+        return g;
+    };
+    const std::size_t reserved = static_cast<std::size_t>(std::min<std::uint64_t>(count, 4096));
+
     // The structure step reads the document through other parsers and needs
     // nothing of the page geometry but the page count and the labels' places,
-    // so it runs on a helper thread while the pages are read here. Its summary
-    // starts with one page per counted page, labelled with its position.
-    const std::size_t reserved = static_cast<std::size_t>(std::min<std::uint64_t>(count, 1u << 20));
+    // so it runs on a helper thread while the pages are read here. The count is
+    // the file's own claim: only when its last page can be read is it trusted
+    // that far; otherwise the pages are read first, which stops at the first
+    // page that cannot be read, as reading them in order always does.
+    bool overlap = count > 0;
+    if (overlap) {
+        try {
+            (void)read_page(count - 1);
+        } catch (...) {
+            overlap = false;
+        }
+    }
+
+    std::vector<PageGeometry> pages;
+    if (!overlap) {
+        try {
+            pages.reserve(reserved);
+            for (std::uint64_t i = 0; i < count; ++i) pages.push_back(read_page(i));
+        } catch (...) {
+            return std::unexpected(page_tree_crash());
+        }
+        document.reset();  // the interpreter's parse is released before the structure step
+        summary.pages = std::move(pages);
+        load_structure(summary, held, password);
+        if (summary.pages.empty())
+            return std::unexpected(RenderError{RenderError::Kind::Unreadable, "the document has no pages"});
+        return summary;
+    }
+
+    // The structure step's summary starts with one page per counted page,
+    // labelled with its position.
     DocumentSummary structure;
     structure.version = summary.version;
     structure.file_size = summary.file_size;
@@ -160,21 +202,9 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
         }
     } join{structure_step};
 
-    std::vector<PageGeometry> pages;
     try {
         pages.reserve(reserved);
-        for (std::uint64_t i = 0; i < count; ++i) {
-            LayoutPage p = document->page(i);
-            PageGeometry g;
-            g.label = std::to_string(i + 1);
-            g.page_box = {static_cast<float>(p.box[0]), static_cast<float>(p.box[1]), static_cast<float>(p.box[2]),
-                          static_cast<float>(p.box[3])};
-            const bool usable = std::isfinite(p.size[0]) && std::isfinite(p.size[1]) && p.size[0] >= 1.0f &&
-                                p.size[1] >= 1.0f;
-            g.size = usable ? p.size : std::array<float, 2>{612.0f, 792.0f};
-            g.rotation = static_cast<std::uint16_t>((((p.quarter_turns % 4) + 4) % 4) * 90);
-            pages.push_back(std::move(g));
-        }
+        for (std::uint64_t i = 0; i < count; ++i) pages.push_back(read_page(i));
     } catch (...) {
         return std::unexpected(page_tree_crash());
     }
@@ -187,8 +217,6 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
         pages[i].label = std::move(structure.pages[i].label);
     summary = std::move(structure);
     summary.pages = std::move(pages);
-    if (summary.pages.empty())
-        return std::unexpected(RenderError{RenderError::Kind::Unreadable, "the document has no pages"});
     return summary;
 }
 

@@ -83,9 +83,9 @@ static void quiet(void *user, const char *message) { (void)user; (void)message; 
 #endif
 
 enum { ZT_BIG_BLOCK = 1 << 20 };
-static const size_t ZT_KEPT_BYTES_MAX = (size_t)96 << 20;
 
 #if ZT_KEEP_BLOCKS > 0
+static const size_t ZT_KEPT_BYTES_MAX = (size_t)96 << 20;
 static pthread_mutex_t g_kept_mutex = PTHREAD_MUTEX_INITIALIZER;
 static void *g_kept[ZT_KEEP_BLOCKS];
 static size_t g_kept_size[ZT_KEEP_BLOCKS];

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "mupdf_glue.h"
@@ -101,7 +102,7 @@ void filter_warning(void* user, const char* message) noexcept {
 class MupdfDocument final : public InterpretedDocument {
 public:
     MupdfDocument(base::SharedBytes bytes, fz_context* ctx, fz_document* doc, int pages)
-        : bytes_(std::move(bytes)), ctx_(ctx), doc_(doc), pages_(pages > 0 ? pages : 0), sizes_(pages_) {
+        : bytes_(std::move(bytes)), ctx_(ctx), doc_(doc), pages_(pages > 0 ? pages : 0) {
         loaded_.reserve(kLoadedPages);
     }
 
@@ -118,11 +119,12 @@ public:
         if (page >= pages_) return std::optional<PageSize>{};
         auto lock = acquire(hooks);
         if (!lock) return std::unexpected(lock.error());
-        if (!sizes_[page]) {
+        auto known = sizes_.find(page);
+        if (known == sizes_.end()) {
             fz_rect r = load(page);
-            sizes_[page] = PageSize{r.x1 - r.x0, r.y1 - r.y0};
+            known = sizes_.emplace(page, PageSize{r.x1 - r.x0, r.y1 - r.y0}).first;
         }
-        return sizes_[page];
+        return std::optional<PageSize>(known->second);
     }
 
     std::unique_ptr<DrawingContext> new_drawing_context() override { return std::make_unique<Context>(); }
@@ -263,7 +265,9 @@ private:
     fz_context* ctx_;
     fz_document* doc_;
     std::uint64_t pages_;
-    std::vector<std::optional<PageSize>> sizes_;  // while the document is held
+    // Sizes of the pages asked for, while the document is held. Only those: the
+    // page count is the file's own claim and may be absurdly large.
+    std::unordered_map<std::uint64_t, PageSize> sizes_;
     struct LoadedPage {
         std::uint64_t index;
         fz_page* page;

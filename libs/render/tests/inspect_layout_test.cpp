@@ -165,6 +165,18 @@ TEST(PageLayout, RealInterpreterOnHandWrittenFiles) {
     EXPECT_EQ(bad.error().kind, RenderError::Kind::Unreadable);
 }
 
+// The page count is the file's claim: a tree that claims two billion pages but
+// holds one fails on the first missing page, without sizing anything by the claim.
+TEST(PageLayout, AnAbsurdPageCountFailsOnTheFirstMissingPage) {
+    auto bodies = document_bodies(1);
+    bodies[1] = "<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>";
+    auto bytes = base::SharedBytes::copy_of(std::string_view(make_pdf(bodies)));
+    auto r = load_page_layout(bytes, std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, RenderError::Kind::Unreadable);
+    EXPECT_TRUE(r.error().message.starts_with("the page tree could not be read: ")) << r.error().message;
+}
+
 TEST(PageLayout, EncryptedFileNeedsItsPassword) {
     if (!have_tool("qpdf")) GTEST_SKIP() << "qpdf missing";
     auto dir = temp_dir("layout_enc");

@@ -194,6 +194,22 @@ TEST(MupdfRendering, LinkedPagesDrawLikeMutool) {
     EXPECT_EQ(again.pixels, first.pixels);
 }
 
+// A page tree that claims two billion pages but holds one: the real page
+// draws, the missing ones fail with a message, nothing is sized by the claim.
+TEST(MupdfRendering, AnAbsurdPageCountIsNotTrusted) {
+    std::string pdf = make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 10] >>",
+    });
+    PageRenderer renderer(bytes_of(pdf), {});
+    auto first = renderer.render_page(req(0, 1.0f));
+    ASSERT_FALSE(first.error) << *first.error;
+    EXPECT_EQ(first.width, 20u);
+    auto later = renderer.render_page(req(1999999999, 1.0f));
+    EXPECT_TRUE(later.error);
+}
+
 TEST(MupdfRendering, TilesAssembleToTheWholePage) {
     const char* path = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
     if (!fs::exists(path)) GTEST_SKIP() << "corpus file missing";
