@@ -310,21 +310,16 @@ static pdf_obj *hide_links(fz_context *ctx, pdf_document *pdf, int number, pdf_o
     return annots;
 }
 
-int zt_mu_load_page(fz_context *ctx, fz_document *doc, int number, fz_page **out, fz_rect *bounds,
-                    zt_mu_error *err) {
+fz_page *zt_mu_load_page_unlinked(fz_context *ctx, fz_document *doc, int number) {
     fz_page *page = NULL;
     pdf_obj *original = NULL, *pageobj = NULL;
     pdf_document *pdf = pdf_specifics(ctx, doc);
-    int rc = ZT_MU_OK;
-    *out = NULL;
-    fz_var(page);
-    fz_var(rc);
     fz_var(original);
     fz_var(pageobj);
+    fz_var(page);
     fz_try(ctx) {
         if (pdf) original = hide_links(ctx, pdf, number, &pageobj);
         page = fz_load_page(ctx, doc, number);
-        *bounds = fz_bound_page(ctx, page);
     }
     fz_always(ctx) {
         if (original) {
@@ -332,6 +327,21 @@ int zt_mu_load_page(fz_context *ctx, fz_document *doc, int number, fz_page **out
             fz_catch(ctx) { /* the page keeps the reduced array; drawing is unaffected */ }
             pdf_drop_obj(ctx, original);
         }
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+    return page;
+}
+
+int zt_mu_load_page(fz_context *ctx, fz_document *doc, int number, fz_page **out, fz_rect *bounds,
+                    zt_mu_error *err) {
+    fz_page *page = NULL;
+    int rc = ZT_MU_OK;
+    *out = NULL;
+    fz_var(page);
+    fz_var(rc);
+    fz_try(ctx) {
+        page = zt_mu_load_page_unlinked(ctx, doc, number);
+        *bounds = fz_bound_page(ctx, page);
     }
     fz_catch(ctx) {
         fz_drop_page(ctx, page);

@@ -46,6 +46,9 @@ int zt_mu_open(fz_context *ctx, const unsigned char *data, size_t len, const cha
 void zt_mu_drop_document(fz_context *ctx, fz_document *doc);
 int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error *err);
 /* Loads a page and its bounds (rotation applied); drop it with zt_mu_drop_page. */
+/* Loads a page for drawing or reading without resolving its links (they are
+   never drawn). Throws like MuPDF: call it inside fz_try only. */
+fz_page *zt_mu_load_page_unlinked(fz_context *ctx, fz_document *doc, int number);
 int zt_mu_load_page(fz_context *ctx, fz_document *doc, int number, fz_page **page, fz_rect *bounds,
                     zt_mu_error *err);
 void zt_mu_drop_page(fz_context *ctx, fz_page *page);

@@ -17,6 +17,16 @@ typedef struct {
     fz_cookie *cookie;
 } text_device;
 
+/* A glyph's advance, 0 when the font cannot give it. The MuPDF error guard
+   stays in here, away from the caller's loop variables. */
+static float advance_of(fz_context *ctx, fz_font *font, int gid, int wmode) {
+    float advance = 0;
+    fz_var(advance);
+    fz_try(ctx) advance = fz_advance_glyph(ctx, font, gid, wmode);
+    fz_catch(ctx) advance = 0;
+    return advance;
+}
+
 static void pass_text(fz_context *ctx, text_device *d, const fz_text *text, fz_matrix ctm) {
     const fz_text_span *span;
     int ucs[64];
@@ -52,9 +62,7 @@ static void pass_text(fz_context *ctx, text_device *d, const fz_text *text, fz_m
                 g.ucs = ucs;
                 g.nucs = n;
             }
-            g.advance = 0;
-            fz_try(ctx) g.advance = fz_advance_glyph(ctx, span->font, it->gid, span->wmode);
-            fz_catch(ctx) g.advance = 0;
+            g.advance = advance_of(ctx, span->font, it->gid, span->wmode);
             g.vertical = span->wmode;
             g.font = span->font;
             g.gid = it->gid;
@@ -187,7 +195,7 @@ int zt_mu_run_text(fz_context *ctx, fz_document *doc, int number, int hide_comme
         fz_matrix page_ctm, ctm;
         pdf_annot *annot;
         zt_mu_apply_layers(ctx, doc, layer_nums, layer_visible, nlayers);
-        page = fz_load_page(ctx, doc, number);
+        page = zt_mu_load_page_unlinked(ctx, doc, number);
         bounds = fz_bound_page(ctx, page);
         *width = bounds.x1 - bounds.x0;
         *height = bounds.y1 - bounds.y0;
