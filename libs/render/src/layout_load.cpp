@@ -2,6 +2,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "layout_load_glue.h"
@@ -188,13 +189,19 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
     structure.pages.reserve(reserved);
     for (std::uint64_t i = 0; i < count; ++i) structure.pages.push_back(PageGeometry{.label = std::to_string(i + 1)});
     std::exception_ptr structure_failure;
-    std::thread structure_step([&] {
+    auto run_structure = [&] {
         try {
             load_structure(structure, held, password);
         } catch (...) {
             structure_failure = std::current_exception();
         }
-    });
+    };
+    std::thread structure_step;
+    try {
+        structure_step = std::thread(run_structure);
+    } catch (const std::system_error&) {
+        // No thread to be had: the step runs here after the pages.
+    }
     struct Join {
         std::thread& t;
         ~Join() {
@@ -210,7 +217,10 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
     }
     document.reset();  // the interpreter's parse is released before waiting for the structure step
 
-    structure_step.join();
+    if (structure_step.joinable())
+        structure_step.join();
+    else
+        run_structure();
     if (structure_failure) std::rethrow_exception(structure_failure);
     // The structure step kept the page list it was given, only relabelled.
     for (std::size_t i = 0; i < pages.size() && i < structure.pages.size(); ++i)
