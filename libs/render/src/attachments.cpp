@@ -69,10 +69,10 @@ std::expected<base::ByteVec, std::string> extract(const base::SharedBytes& bytes
         },
         info.source.value);
     if (!filespec) return std::unexpected(filespec.error());
-    auto spec_obj = source.resolve(*filespec);
-    const SDict* spec_dict = spec_obj ? spec_obj->object->as_dict() : nullptr;
-    if (!spec_dict) return std::unexpected(std::string("bad file specification"));
-    SObjectPtr ef_entry = spec_dict->get("EF");
+    auto file_obj = source.resolve(*filespec);
+    const SDict* file_dict = file_obj ? file_obj->object->as_dict() : nullptr;
+    if (!file_dict) return std::unexpected(std::string("bad file specification"));
+    SObjectPtr ef_entry = file_dict->get("EF");
     auto ef = ef_entry ? source.resolve(ef_entry) : StructureResult<Resolved>(std::unexpected(StructureError{}));
     if (!ef || !ef->object->as_dict())
         return std::unexpected(std::string("the file is not embedded (external reference)"));

@@ -153,15 +153,13 @@ void apply_fonts(const InspectContext& ctx, DocumentSummary& summary) {
     std::set<std::tuple<std::string, std::string, bool>> seen;
     std::vector<FontInfo> fonts;
     // Pages share their fonts: a font object already looked at gives the same
-    // record again, so it is looked at once (kept alive so its address stays its own).
-    std::unordered_set<const SObject*> examined;
-    std::vector<SObjectPtr> examined_alive;
+    // record again, so it is looked at once (held, so no other object takes its address).
+    std::unordered_set<SObjectPtr> examined;
     for (ObjectId page : ctx.page_ids()) {
         auto map = ctx.source().page_fonts(page);
         if (!map) continue;
         for (const auto& [resource, font_obj] : *map) {
-            if (!examined.insert(font_obj.get()).second) continue;
-            examined_alive.push_back(font_obj);
+            if (!examined.insert(font_obj).second) continue;
             const SDict& font = *font_obj->as_dict();
             std::string base = "(unnamed)";
             if (SObjectPtr bf = font.get("BaseFont"); bf && bf->as_name()) base = lossy_utf8(*bf->as_name());

@@ -165,29 +165,12 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
         }
     }
 
-    std::vector<PageGeometry> pages;
-    if (!overlap) {
-        try {
-            pages.reserve(reserved);
-            for (std::uint64_t i = 0; i < count; ++i) pages.push_back(read_page(i));
-        } catch (...) {
-            return std::unexpected(page_tree_crash());
-        }
-        document.reset();  // the interpreter's parse is released before the structure step
-        summary.pages = std::move(pages);
-        load_structure(summary, held, password);
-        if (summary.pages.empty())
-            return std::unexpected(RenderError{RenderError::Kind::Unreadable, "the document has no pages"});
-        return summary;
-    }
-
-    // The structure step's summary starts with one page per counted page,
-    // labelled with its position.
+    // The structure step's summary: one page per counted page, labelled with its
+    // position. When the count is not trusted the list is filled only after the
+    // pages were read, from what was read.
     DocumentSummary structure;
     structure.version = summary.version;
     structure.file_size = summary.file_size;
-    structure.pages.reserve(reserved);
-    for (std::uint64_t i = 0; i < count; ++i) structure.pages.push_back(PageGeometry{.label = std::to_string(i + 1)});
     std::exception_ptr structure_failure;
     auto run_structure = [&] {
         try {
@@ -197,10 +180,15 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
         }
     };
     std::thread structure_step;
-    try {
-        structure_step = std::thread(run_structure);
-    } catch (const std::system_error&) {
-        // No thread to be had: the step runs here after the pages.
+    if (overlap) {
+        structure.pages.reserve(reserved);
+        for (std::uint64_t i = 0; i < count; ++i)
+            structure.pages.push_back(PageGeometry{.label = std::to_string(i + 1)});
+        try {
+            structure_step = std::thread(run_structure);
+        } catch (const std::system_error&) {
+            // No thread to be had: the step runs here after the pages.
+        }
     }
     struct Join {
         std::thread& t;
@@ -209,24 +197,29 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
         }
     } join{structure_step};
 
+    std::vector<PageGeometry> pages;
     try {
         pages.reserve(reserved);
         for (std::uint64_t i = 0; i < count; ++i) pages.push_back(read_page(i));
     } catch (...) {
         return std::unexpected(page_tree_crash());
     }
-    document.reset();  // the interpreter's parse is released before waiting for the structure step
+    document.reset();  // the interpreter's parse is released before the structure step ends
 
-    if (structure_step.joinable())
+    if (structure_step.joinable()) {
         structure_step.join();
-    else
+    } else {
+        if (!overlap) structure.pages = pages;
         run_structure();
+    }
     if (structure_failure) std::rethrow_exception(structure_failure);
     // The structure step kept the page list it was given, only relabelled.
     for (std::size_t i = 0; i < pages.size() && i < structure.pages.size(); ++i)
         pages[i].label = std::move(structure.pages[i].label);
     summary = std::move(structure);
     summary.pages = std::move(pages);
+    if (summary.pages.empty())
+        return std::unexpected(RenderError{RenderError::Kind::Unreadable, "the document has no pages"});
     return summary;
 }
 
