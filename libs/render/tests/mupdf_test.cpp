@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "inspect_fixture.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/render/page_renderer.hpp"
 #include "zantorel/render/pool.hpp"
@@ -20,25 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A small PDF from object bodies (object i+1 = bodies[i]; object 1 is the catalog).
-std::string make_pdf(const std::vector<std::string>& bodies) {
-    std::string out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (auto off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
+using zt_inspect_test::make_pdf;  // object i+1 = bodies[i]; object 1 is the catalog
 
 std::string stream(const std::string& dict, const std::string& data) {
     return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
