@@ -68,16 +68,15 @@ PanelSizeLimits tab_group_limits(std::span<const PanelSizeLimits> panels, float 
     return limits;
 }
 
-PanelSizeLimits stack_limits(std::span<const PanelSizeLimits> entries, std::span<const bool> open, float min_extent,
-                             float header_height) noexcept {
+PanelSizeLimits stack_limits(std::span<const StackItem> entries, float min_extent, float header_height) noexcept {
     PanelSizeLimits limits;
     limits.min_width = min_extent;
     limits.min_height = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        limits.min_width = std::max(limits.min_width, entries[i].min_width);
-        limits.max_width = std::min(limits.max_width, entries[i].max_width);
+    for (const auto& entry : entries) {
+        limits.min_width = std::max(limits.min_width, entry.limits.min_width);
+        limits.max_width = std::min(limits.max_width, entry.limits.max_width);
         limits.min_height += header_height;
-        if (i < open.size() && open[i]) limits.min_height += std::max(entries[i].min_height, min_extent);
+        if (entry.open) limits.min_height += std::max(entry.limits.min_height, min_extent);
     }
     limits.max_height = kMaxExtent;
     finish_limits(limits);
@@ -267,28 +266,28 @@ float stack_weight(std::optional<float> height, float min_extent) noexcept {
     return std::max(height.value_or(min_extent), 1.0f);
 }
 
-StackGeometry stack_geometry(const Rect& rect, std::span<const std::optional<float>> heights,
-                             std::span<const bool> open, float header_height, float min_extent) noexcept {
+StackGeometry stack_geometry(const Rect& rect, std::span<const StackItem> entries, float header_height,
+                             float min_extent) noexcept {
     StackGeometry out;
-    std::size_t n = std::min(heights.size(), open.size());
+    std::size_t n = entries.size();
     if (n == 0) return out;
     float total = rect.height;
     float header = std::min(header_height, total / static_cast<float>(n));
     out.body_space = std::max(total - std::min(static_cast<float>(n) * header_height, total), 0.0f);
-    for (std::size_t i = 0; i < n; ++i)
-        if (open[i]) out.total_weight += stack_weight(heights[i], min_extent);
+    for (const auto& entry : entries)
+        if (entry.open) out.total_weight += stack_weight(entry.height, min_extent);
     float bottom = rect.y + rect.height;
     float top = rect.y;
     for (std::size_t i = 0; i < n; ++i) {
         float body = 0;
-        if (open[i] && out.total_weight > 0)
-            body = stack_weight(heights[i], min_extent) * out.body_space / out.total_weight;
+        if (entries[i].open && out.total_weight > 0)
+            body = stack_weight(entries[i].height, min_extent) * out.body_space / out.total_weight;
         float entry_bottom = std::min(top + header + body, bottom);
         float header_bottom = std::min(top + header, entry_bottom);
         StackEntryGeometry entry;
         entry.entry = Rect{rect.x, top, rect.width, entry_bottom - top};
         entry.header = Rect{rect.x, top, rect.width, header_bottom - top};
-        entry.has_body = open[i];
+        entry.has_body = entries[i].open;
         entry.body = Rect{rect.x, header_bottom, rect.width, entry_bottom - header_bottom};
         out.entries.push_back(entry);
         top = entry_bottom;

@@ -68,8 +68,8 @@ TEST(DockGeometry, Limits) {
     auto column = split_limits(SplitAxis::Vertical, tools_window, tools_window, 4);
     EXPECT_EQ(column, (PanelSizeLimits{240, 296, 520, kMaxExtent}));
 
-    const bool open[] = {true, false};
-    EXPECT_EQ(stack_limits(both, open, 96, 26), (PanelSizeLimits{260, 26 + 120 + 26, 520, kMaxExtent}));
+    const StackItem entries[] = {{true, std::nullopt, tools}, {false, std::nullopt, inspector}};
+    EXPECT_EQ(stack_limits(entries, 96, 26), (PanelSizeLimits{260, 26 + 120 + 26, 520, kMaxExtent}));
 
     EXPECT_TRUE(usable_limits(tools));
     EXPECT_FALSE(usable_limits(PanelSizeLimits{2'000'000, 0, kMaxExtent, kMaxExtent}));
@@ -142,16 +142,14 @@ TEST(DockGeometry, KeepInside) {
 }
 
 TEST(DockGeometry, Stacks) {
-    const std::optional<float> heights[] = {std::nullopt, std::nullopt, std::nullopt};
-    const bool closed[] = {false, false, false};
-    auto collapsed = stack_geometry(Rect{0, 0, 200, 300}, heights, closed, 26, 40);
+    const StackItem closed[] = {{false, {}, {}}, {false, {}, {}}, {false, {}, {}}};
+    auto collapsed = stack_geometry(Rect{0, 0, 200, 300}, closed, 26, 40);
     EXPECT_FLOAT_EQ(collapsed.entries[2].entry.y, 52);
     EXPECT_FLOAT_EQ(collapsed.entries[2].entry.height, 26);
     EXPECT_EQ(collapsed.total_weight, 0);
 
-    const std::optional<float> weights[] = {100.0f, 5.0f, 300.0f};
-    const bool middle_closed[] = {true, false, true};
-    auto stack = stack_geometry(Rect{0, 0, 200, 478}, weights, middle_closed, 26, 40);
+    const StackItem middle_closed[] = {{true, 100.0f, {}}, {false, 5.0f, {}}, {true, 300.0f, {}}};
+    auto stack = stack_geometry(Rect{0, 0, 200, 478}, middle_closed, 26, 40);
     EXPECT_FLOAT_EQ(stack.body_space, 400);
     EXPECT_FLOAT_EQ(stack.total_weight, 400);
     EXPECT_FLOAT_EQ(stack.entries[0].body.height, 100);
@@ -161,7 +159,7 @@ TEST(DockGeometry, Stacks) {
     EXPECT_FLOAT_EQ(stack.entries[2].entry.y + stack.entries[2].entry.height, 478);
 
     // Headers shrink when the stack is shorter than its headers.
-    auto tiny = stack_geometry(Rect{0, 0, 200, 30}, weights, middle_closed, 26, 40);
+    auto tiny = stack_geometry(Rect{0, 0, 200, 30}, middle_closed, 26, 40);
     EXPECT_FLOAT_EQ(tiny.entries[0].header.height, 10);
     EXPECT_EQ(tiny.body_space, 0);
 

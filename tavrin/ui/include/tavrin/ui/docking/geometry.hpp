@@ -34,9 +34,14 @@ bool usable_limits(const PanelSizeLimits& limits) noexcept;
 // heights when the group shows a header.
 PanelSizeLimits tab_group_limits(std::span<const PanelSizeLimits> panels, float min_extent, float header_height,
                                  bool has_header) noexcept;
-// Limits of a stack; `open` tells which entries are expanded.
-PanelSizeLimits stack_limits(std::span<const PanelSizeLimits> entries, std::span<const bool> open, float min_extent,
-                             float header_height) noexcept;
+// One entry of a stack as the arithmetic sees it.
+struct StackItem {
+    bool open = true;
+    std::optional<float> height;
+    PanelSizeLimits limits;
+};
+
+PanelSizeLimits stack_limits(std::span<const StackItem> entries, float min_extent, float header_height) noexcept;
 PanelSizeLimits split_limits(SplitAxis axis, const PanelSizeLimits& first, const PanelSizeLimits& second,
                              float gap) noexcept;
 
@@ -105,8 +110,8 @@ struct StackGeometry {
 
 // The weight of a stack entry: its height when set, else the minimum extent; at least 1.
 float stack_weight(std::optional<float> height, float min_extent) noexcept;
-StackGeometry stack_geometry(const Rect& rect, std::span<const std::optional<float>> heights,
-                             std::span<const bool> open, float header_height, float min_extent) noexcept;
+StackGeometry stack_geometry(const Rect& rect, std::span<const StackItem> entries, float header_height,
+                             float min_extent) noexcept;
 
 // A stack divider between two open entries: the new weights of both after the divider moved
 // by `delta`, or nothing when there is no space to share.
