@@ -3,6 +3,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/shell/storage.hpp"
+#include "zantorel/gui/dock/pass.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -61,6 +62,37 @@ void App::show_toast(std::string text) {
 
 std::expected<std::shared_ptr<ControlSender>, std::string> App::control_inbox(Context&) {
     return std::unexpected(std::string("the control channel is not available yet"));
+}
+
+}  // namespace zantorel::gui::shell
+
+namespace zantorel::gui::shell {
+
+void App::set_theme(ThemePreference preference) {
+    options.theme = preference;
+    if (!context) {
+        options.dark_applied = preference == ThemePreference::Dark;
+        return;
+    }
+    context->styles().preference = preference;
+    options.dark_applied = context->styles().dark_in_use();
+}
+
+void App::open_tool_page(std::string page) {
+    options.tool_page = std::move(page);
+    dock.settings.docking_left_open = true;
+    dock.settings.reveal_queue.push_back(Panel::Tools);
+}
+
+void App::show_workspace_dock(Context& ctx) {
+    DockPassInputs inputs;
+    inputs.document_active = options.active_tab.has_value();
+    inputs.toast = [this](std::string_view text, std::string_view error) {
+        std::string message(text);
+        if (auto at = message.find("{error}"); at != std::string::npos) message.replace(at, 7, error);
+        show_toast(std::move(message));
+    };
+    zantorel::gui::show_workspace_dock(ctx, dock, inputs);
 }
 
 }  // namespace zantorel::gui::shell

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/dock/commands.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/shell/options_state.hpp"
 
 namespace zantorel::gui::shell {
 
 class Storage;
-
-enum class ScrollSpeed : std::uint8_t { Slow, Normal, Fast };
-enum class AnimationEffects : std::uint8_t { System, On, Off };
 
 // Batches of document paths handed over by later launches, taken once per frame.
 using LaunchPoll = std::function<std::vector<std::vector<std::string>>()>;
@@ -72,6 +72,20 @@ public:
     LaunchPoll instance_messages;
     AnimationQuery animation_query;
     std::optional<bool> system_animations_off;  // the last answer that was not none
+
+    // The workspace dock with the settings and interface state that follow it.
+    DockState dock;
+    // Settings values and interface state that start options change.
+    OptionState options;
+    // The one door to documents.
+    engine::Engine engine;
+
+    // Stores the theme and shows it when the toolkit context exists.
+    void set_theme(ThemePreference preference);
+    // Shows a page of the tools catalogue in the Tools panel.
+    void open_tool_page(std::string page);
+    // The workspace dock, drawn by the central area outside Read mode.
+    void show_workspace_dock(Context& ctx);
 
     // Window and appearance state.
     Context* context = nullptr;
