@@ -190,9 +190,13 @@ HandOff hand_off_or_listen(const std::vector<std::string>& paths, bool may_hand_
                            const std::optional<std::filesystem::path>& socket) {
     if (!socket) return InstanceOff{};
     const std::filesystem::path folder = socket->parent_path();
+    // The socket's folder is ours alone.
     auto make_folder = [&] {
         std::error_code ec;
-        if (std::filesystem::create_directories(folder, ec)) ::chmod(folder.c_str(), 0700);
+        std::filesystem::create_directories(folder, ec);
+        struct stat st{};
+        if (::stat(folder.c_str(), &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 0777) != 0700)
+            ::chmod(folder.c_str(), 0700);
     };
     make_folder();
     Fd election = take_election_lock(election_path(*socket));  // released when the election returns
