@@ -22,7 +22,10 @@ import Xlib.display
 import Xlib.error
 
 TITLE = "PDF Ostrel \u2013 from Varnell"
-SAMPLE = "/usr/share/doc/libtasn1-doc/libtasn1.pdf"
+SAMPLE_PDF = (b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+              b"2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+              b"3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+              b"trailer<</Root 1 0 R>>\n%%EOF\n")
 
 
 class Failure(Exception):
@@ -218,11 +221,15 @@ def stop_after_window(s, args=None, extra_env=None):
 
 def case_handoff(s):
     """A second launch hands its file over; --new-window opens its own; the socket answers clients."""
+    sample = s.path("sample document.pdf")
+    with open(sample, "wb") as f:
+        f.write(SAMPLE_PDF)
     first = s.launch([])
     wait_windows(1)
-    code, _, err = s.run([SAMPLE])
+    # A path with a space, split into two arguments, is joined again.
+    code, _, err = s.run(sample.split(" "))
     check(code == 0, f"the second launch ended with {code}: {err[-2000:]}")
-    wait_for(lambda: f"open {SAMPLE}: opening documents is not available yet" in s.log(), "the handed-over file")
+    wait_for(lambda: f"open {sample}: opening documents is not available yet" in s.log(), "the handed-over file")
     check(len(windows()) == 1, "no second window for a handed-over file")
 
     runtime = s.path("run", "zantorel")
@@ -260,7 +267,7 @@ def case_handoff(s):
     check(log.index("open /tmp/one.pdf") < log.index("open /tmp/two.pdf"), "paths in the order given")
     check(log.count("not an open request") == 4, "rejected requests are logged")
 
-    second = s.launch(["--new-window", SAMPLE])
+    second = s.launch(["--new-window", sample])
     wait_windows(2)
     stop(second)
     stop(first)
