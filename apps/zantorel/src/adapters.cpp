@@ -6,19 +6,11 @@
 #include <tuple>
 
 #include "zantorel/base/log.hpp"
+#include "zantorel/base/text.hpp"
 
 namespace zantorel::app {
 
 namespace {
-
-bool equal_ascii_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 int device_score(DeviceType t, bool special_case) {
     switch (t) {
@@ -52,19 +44,13 @@ std::optional<std::uint32_t> read_hex_file(const std::filesystem::path& p) {
 }  // namespace
 
 std::optional<std::uint32_t> pci_id_from_device_id(std::string_view device_id, std::string_view prefix) {
-    std::size_t start = 0;
-    while (start <= device_id.size()) {
-        std::size_t end = device_id.find_first_of("&\\", start);
-        if (end == std::string_view::npos) end = device_id.size();
-        const std::string_view part = device_id.substr(start, end - start);
-        start = end + 1;
-        if (part.size() >= 4 && equal_ascii_nocase(part.substr(0, 4), prefix.substr(0, 4))) {
-            const std::string_view digits = part.substr(4);
-            std::uint32_t value = 0;
-            auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-            if (ec == std::errc{} && p == digits.data() + digits.size() && !digits.empty()) return value;
-        }
-        if (end == device_id.size()) break;
+    const std::string wanted = base::ascii_lower(prefix.substr(0, 4));
+    for (const std::string_view part : base::split_at_any(device_id, "&\\")) {
+        if (part.size() < 4 || base::ascii_lower(part.substr(0, 4)) != wanted) continue;
+        const std::string_view digits = part.substr(4);
+        std::uint32_t value = 0;
+        auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+        if (ec == std::errc{} && p == digits.data() + digits.size() && !digits.empty()) return value;
     }
     return std::nullopt;
 }

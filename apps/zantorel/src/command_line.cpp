@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 
 namespace zantorel::app {
@@ -110,12 +111,7 @@ bool may_hand_off(const CommandLine& cl, const std::vector<std::string>& start_p
 
 RendererChoice renderer_choice(std::optional<std::string_view> value) {
     if (!value || !base::is_valid_utf8(*value)) return RendererChoice::GpuWithFallback;
-    std::string_view v = *value;
-    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
-    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
-    std::string lower(v);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = base::ascii_lower(base::trim_ascii(*value));
     if (lower == gpu_renderer_name) return RendererChoice::GpuOnly;
     if (lower == "gl" || lower == "gl2" || lower == "opengl") return RendererChoice::OpenGl;
     return RendererChoice::GpuWithFallback;

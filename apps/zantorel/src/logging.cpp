@@ -6,23 +6,15 @@
 #include <ctime>
 #include <utility>
 
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 
 namespace zantorel::app {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 std::optional<LevelFilter> level_named(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = base::ascii_lower(name);
     if (lower == "off") return LevelFilter::Off;
     if (lower == "error") return LevelFilter::Error;
     if (lower == "warn") return LevelFilter::Warn;
@@ -57,25 +49,19 @@ std::string errno_text() { return std::strerror(errno); }
 
 LogFilter LogFilter::parse(std::optional<std::string_view> text) {
     std::string_view source = default_log_filter;
-    if (text && base::is_valid_utf8(*text) && !trim(*text).empty()) source = *text;
+    if (text && base::is_valid_utf8(*text) && !base::trim_ascii(*text).empty()) source = *text;
     LogFilter f;
-    std::size_t start = 0;
-    while (start <= source.size()) {
-        std::size_t comma = source.find(',', start);
-        if (comma == std::string_view::npos) comma = source.size();
-        const std::string_view piece = source.substr(start, comma - start);
-        start = comma + 1;
+    for (const std::string_view piece : base::split_at_any(source, ",")) {
         if (const std::size_t eq = piece.find('='); eq != std::string_view::npos) {
-            const std::string_view target = trim(piece.substr(0, eq));
-            const std::optional<LevelFilter> level = level_named(trim(piece.substr(eq + 1)));
+            const std::string_view target = base::trim_ascii(piece.substr(0, eq));
+            const std::optional<LevelFilter> level = level_named(base::trim_ascii(piece.substr(eq + 1)));
             if (!target.empty() && level) f.directives.push_back({std::string(target), *level});
-        } else if (const std::string_view word = trim(piece); !word.empty()) {
+        } else if (const std::string_view word = base::trim_ascii(piece); !word.empty()) {
             if (std::optional<LevelFilter> level = level_named(word))
                 f.default_level = *level;
             else
                 f.directives.push_back({std::string(word), LevelFilter::Trace});
         }
-        if (comma == source.size()) break;
     }
     return f;
 }
