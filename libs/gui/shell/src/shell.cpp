@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 
 #include <SDL.h>
@@ -21,6 +22,7 @@ namespace zantorel::gui::shell {
 namespace {
 
 constexpr std::string_view log_target = "zantorel::shell";
+constexpr std::string_view frame_log_target = "zantorel::frame";
 using Clock = std::chrono::steady_clock;
 
 // Storage keys of the shell's own state.
@@ -72,6 +74,12 @@ private:
     mutable std::mutex mutex_;
     std::optional<Clock::time_point> deadline_;
 };
+
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -363,8 +371,21 @@ private:
         return need;
     }
 
-    // One frame; answers whether the window is to close.
+    // One frame, with its CPU time on this thread logged at trace under
+    // "zantorel::frame" (the benchmarks read it); answers whether the window is to close.
     bool draw_frame() {
+        const bool timed = base::passes(base::LogLevel::Trace, base::max_level()) && base::installed_logger() &&
+                           base::installed_logger()->enabled(base::LogLevel::Trace, frame_log_target);
+        const double cpu_start = timed ? thread_cpu_seconds() : 0;
+        const bool close = run_frame();
+        if (timed)
+            base::log(base::LogLevel::Trace, frame_log_target,
+                      "frame " + std::to_string(ctx_.pass()) + " cpu_us " +
+                          std::to_string(static_cast<long long>((thread_cpu_seconds() - cpu_start) * 1e6)));
+        return close;
+    }
+
+    bool run_frame() {
         std::vector<Event> batch = std::exchange(held_back_, {});
         batch.insert(batch.end(), std::make_move_iterator(incoming_.begin()), std::make_move_iterator(incoming_.end()));
         incoming_.clear();

@@ -97,12 +97,15 @@ std::expected<void, std::string> Storage::flush() {
     if (!dirty_ || !file_ || !writable_) return {};
     nlohmann::json j = nlohmann::json::object();
     for (const auto& [k, v] : values_) j[k] = v;
+    // The data folder is ours alone: made 0700, and brought back to it when it is ours.
     const std::filesystem::path folder = file_->parent_path();
     std::error_code ec;
-    if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+    if (!folder.empty()) {
         std::filesystem::create_directories(folder, ec);
         if (ec) return std::unexpected(folder.string() + ": " + ec.message());
-        ::chmod(folder.c_str(), 0700);
+        struct stat st{};
+        if (::stat(folder.c_str(), &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 0777) != 0700)
+            ::chmod(folder.c_str(), 0700);
     }
     const std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     auto written = base::write_file_private(*file_, base::as_bytes(text));
