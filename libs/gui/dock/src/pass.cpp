@@ -55,7 +55,11 @@ void show_workspace_dock(Context& ctx, DockState& state, const DockPassInputs& i
     reveal_pending_panels(workspace, state.settings.reveal_queue);
     sync_settings_with_layout(state.settings, workspace.layout);
     state.workspace = std::move(workspace);
+    if (output.actions.empty()) return;
+    Workspace drawn_from = state.workspace;
     apply_user_dock_actions(state, output.actions, drawn, inputs.document_active, inputs.toast);
+    // The frame showed the arrangement before the change; the next one shows it after.
+    if (!(state.workspace == drawn_from)) ctx.request_repaint();
 }
 
 }  // namespace zantorel::gui

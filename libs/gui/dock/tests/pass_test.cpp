@@ -58,7 +58,9 @@ TEST(WorkspaceDockPass, DragsBecomeDockCommands) {
     Pass pass;
     pass.document_active = true;
     // Tools to the right edge of the document view (276 to 1106 across).
+    h.repainter().reset();
     pass.drag(h, {30, 13}, {1050, 400});
+    EXPECT_GE(h.repainter().repaints(), 1) << "the changed arrangement is drawn in a further frame";
     auto tools = pass.state.workspace.layout.locate(Panel::Tools).value();
     EXPECT_EQ(tools.anchor, Panel::Canvas);
     EXPECT_EQ(tools.placement, DockPlacement::split(tavrin::ui::Zone::Right));

@@ -770,6 +770,7 @@ void DockSurface<P, E>::draw_floating_windows() {
         ImGuiID area;
         std::string name;
         int order;
+        std::size_t position = 0;
     };
     std::vector<Entry> entries;
     for (const auto& window : layout_.floating) {
@@ -780,9 +781,13 @@ void DockSurface<P, E>::draw_floating_windows() {
         if (ImGuiWindow* known = ImGui::FindWindowByName(name.c_str()))
             for (int i = 0; i < g.Windows.Size; ++i)
                 if (g.Windows[i] == known) order = i;
-        entries.push_back({&window, area, std::move(name), order});
+        entries.push_back({&window, area, std::move(name), order, 0});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    // Back to front; windows the toolkit does not know yet after all others, in layout order.
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].position = i;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.order != b.order ? a.order < b.order : a.position < b.position;
+    });
     for (const auto& entry : entries) {
         const Floating<P>& window = *entry.window;
         PanelSizeLimits limits = group_limits(window.panels);

@@ -51,8 +51,9 @@ public:
     void raw_input_hook(Context& ctx, std::vector<Event>& events);
 
     // The stored settings text of the key "zantorel" (or "dorvelline") as read at
-    // start. Written back unchanged by `app_save` until the settings record exists.
-    void apply_settings_text(std::string text) { settings_text_ = std::move(text); }
+    // start. Until the settings record exists, only its "docking" member is read (the
+    // workspace, taken when it is valid) and written back by `app_save`; the rest is kept.
+    void apply_settings_text(std::string text);
     const std::optional<std::string>& settings_text() const { return settings_text_; }
 
     // Opens a document from a path. Opening documents is not available yet: the
@@ -95,6 +96,8 @@ public:
 
 private:
     void take_launched_documents();
+    void draw_central_area(Context& ctx);
+    void read_stored_workspace(const std::string& text);
     void handle_close_request(Context& ctx);
 
     std::optional<std::string> settings_text_;
