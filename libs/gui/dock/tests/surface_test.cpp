@@ -30,6 +30,7 @@ public:
     std::optional<tavrin::ui::DockStyle> style;
     std::optional<Panel> raise;
     std::vector<DockAction> actions;  // every action of every frame, in order
+    std::vector<Panel> focused;       // every frame's focused panel
     DockOutput<Panel> last;
     bool apply = false;  // apply each frame's actions to the layout
 
@@ -56,6 +57,7 @@ public:
         params.id = workspace_dock_id();
         params.raise_panel = raise;
         last = tavrin::ui::show_dock(env, params, layout, used, host);
+        if (last.focused_panel) focused.push_back(*last.focused_panel);
         ImGui::End();
         for (const auto& action : last.actions) {
             actions.push_back(action);
@@ -296,6 +298,7 @@ TEST(DockSurface, TabMenu) {
     auto floats = of_kind<DockAction::Float>(dock.actions);
     ASSERT_EQ(floats.size(), 1u);
     EXPECT_EQ(floats[0].rect, (Rect{24, 0, 272, 920}));  // moved 24 and kept inside the screen
+    EXPECT_EQ(dock.focused, std::vector<Panel>{Panel::Tools});
 }
 
 TEST(DockSurface, FloatingWindows) {

@@ -677,6 +677,7 @@ void DockSurface<P, E>::tab_menu(const P& panel, ImGuiID menu, const Rect& origi
         if (capabilities.floatable && ImGui::MenuItem(host_.menu_label(style_.float_panel).c_str())) {
             Rect moved{origin.x + 24, origin.y + 24, origin.width, origin.height};
             out_.actions.push_back(typename Action<P>::Float{panel, keep_inside(moved, env_.screen())});
+            out_.focused_panel = panel;
             ImGui::CloseCurrentPopup();
         }
         bool chosen = false;
@@ -690,6 +691,7 @@ void DockSurface<P, E>::tab_menu(const P& panel, ImGuiID menu, const Rect& origi
             for (const P& other : choices) {
                 if (!tab_button(other)) continue;
                 out_.actions.push_back(typename Action<P>::Move{panel, other, Placement<P>::tab()});
+                out_.focused_panel = panel;
                 chosen = true;
             }
             ImGui::EndChild();
@@ -699,6 +701,7 @@ void DockSurface<P, E>::tab_menu(const P& panel, ImGuiID menu, const Rect& origi
     }
     if (capabilities.closable && ImGui::MenuItem(host_.menu_label(style_.close_panel).c_str())) {
         out_.actions.push_back(typename Action<P>::Close{panel});
+        out_.focused_panel = panel;
         ImGui::CloseCurrentPopup();
     }
     ImGui::PopStyleColor();
