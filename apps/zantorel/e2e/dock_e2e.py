@@ -12,10 +12,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from shell_e2e import Failure, Session, centre_colour, check, pixel, stop, wait_for, wait_windows
+from shell_e2e import centre_colour, check, pixel, run_case, stop, wait_for, wait_windows
 
 CANVAS = (241, 241, 243)     # the document view's background (light appearance)
 SIDE_PANEL = (255, 255, 255)  # the Tools panel's background
@@ -96,19 +95,7 @@ def case_dock(s):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1])
-    root = tempfile.mkdtemp(prefix="zt-e2e-dock-")
-    session = Session(program, root)
-    try:
-        case_dock(session)
-    except Failure as f:
-        print(f"FAILED dock: {f} (files in {root})")
-        return 1
-    finally:
-        session.kill_all()
-    shutil.rmtree(root, ignore_errors=True)
-    print("passed dock")
-    return 0
+    return run_case("dock", case_dock, sys.argv[1])
 
 
 if __name__ == "__main__":

@@ -326,12 +326,12 @@ def case_exits(s):
 CASES = {"window": case_window, "handoff": case_handoff, "fallback": case_fallback, "exits": case_exits}
 
 
-def main():
-    case, program = sys.argv[1], os.path.abspath(sys.argv[2])
+def run_case(case, function, program):
+    """Runs one case in a fresh temporary folder, kept when the case fails."""
     root = tempfile.mkdtemp(prefix=f"zt-e2e-{case}-")
-    session = Session(program, root)
+    session = Session(os.path.abspath(program), root)
     try:
-        CASES[case](session)
+        function(session)
     except Failure as f:
         print(f"FAILED {case}: {f} (files in {root})")
         return 1
@@ -340,6 +340,11 @@ def main():
     shutil.rmtree(root, ignore_errors=True)
     print(f"passed {case}")
     return 0
+
+
+def main():
+    case = sys.argv[1]
+    return run_case(case, CASES[case], sys.argv[2])
 
 
 if __name__ == "__main__":

@@ -145,19 +145,28 @@ Result theme(App& app, std::string_view value) {
     return fail("theme must be light, dark, or system");
 }
 
+template <class T, std::size_t N>
+std::optional<T> word_ignoring_case(const std::array<std::pair<std::string_view, T>, N>& table, std::string_view word) {
+    for (const auto& [w, value] : table)
+        if (equals_ignoring_case(w, word)) return value;
+    return std::nullopt;
+}
+
 Result scroll_speed(App& app, std::string_view value) {
-    if (equals_ignoring_case(value, "slow")) app.options.scroll_speed = ScrollSpeed::Slow;
-    else if (equals_ignoring_case(value, "normal")) app.options.scroll_speed = ScrollSpeed::Normal;
-    else if (equals_ignoring_case(value, "fast")) app.options.scroll_speed = ScrollSpeed::Fast;
-    else return fail("scroll_speed must be slow, normal, or fast");
+    static constexpr std::array<std::pair<std::string_view, ScrollSpeed>, 3> kSpeeds{{
+        {"slow", ScrollSpeed::Slow}, {"normal", ScrollSpeed::Normal}, {"fast", ScrollSpeed::Fast}}};
+    auto speed = word_ignoring_case(kSpeeds, value);
+    if (!speed) return fail("scroll_speed must be slow, normal, or fast");
+    app.options.scroll_speed = *speed;
     return {};
 }
 
 Result animation_effects(App& app, std::string_view value) {
-    if (equals_ignoring_case(value, "system")) app.options.animation_effects = AnimationEffects::System;
-    else if (equals_ignoring_case(value, "on")) app.options.animation_effects = AnimationEffects::On;
-    else if (equals_ignoring_case(value, "off")) app.options.animation_effects = AnimationEffects::Off;
-    else return fail("animation_effects must be system, on, or off");
+    static constexpr std::array<std::pair<std::string_view, AnimationEffects>, 3> kEffects{{
+        {"system", AnimationEffects::System}, {"on", AnimationEffects::On}, {"off", AnimationEffects::Off}}};
+    auto effects = word_ignoring_case(kEffects, value);
+    if (!effects) return fail("animation_effects must be system, on, or off");
+    app.options.animation_effects = *effects;
     return {};
 }
 
