@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 
@@ -15,29 +16,6 @@ namespace zantorel::gui {
 namespace {
 
 int key_index(Key k) { return static_cast<int>(k); }
-
-// The code points of UTF-8 text; malformed bytes are skipped.
-std::u32string decode_utf8(std::string_view s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + static_cast<std::size_t>(n) > s.size()) {
-            ++i;
-            continue;
-        }
-        char32_t c = n == 1 ? b : b & (0x7F >> n);
-        bool ok = true;
-        for (int k = 1; k < n; ++k) {
-            const auto cont = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            ok = ok && (cont >> 6) == 0x2;
-            c = (c << 6) | (cont & 0x3F);
-        }
-        i += ok ? static_cast<std::size_t>(n) : 1;
-        if (ok) out.push_back(c);
-    }
-    return out;
-}
 
 void install_key_map(ImGuiIO& io) {
     struct Pair {
@@ -91,7 +69,7 @@ void feed_toolkit(Context& ctx) {
     for (const Event& e : in.events) {
         if (const auto* t = std::get_if<TextEvent>(&e)) {
             // The toolkit keeps 16-bit characters: text above U+FFFF is left out.
-            for (char32_t c : decode_utf8(t->text))
+            for (char32_t c : base::decode_utf8(t->text))
                 if (c != 0 && c <= 0xFFFF) io.AddInputCharacter(static_cast<unsigned int>(c));
         } else if (const auto* f = std::get_if<WindowFocusEvent>(&e)) {
             io.AddFocusEvent(f->focused);
