@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "words.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 
 namespace zantorel::gui::canvas {
@@ -80,7 +80,7 @@ std::vector<std::size_t> text_pages(const DocumentTab& tab, const DemandFrame& f
     if (!frame.hand_tool)
         for (std::size_t p : frame.on_screen)
             if (!tab.page_texts.contains(p) && !tab.text_failed.contains(p)) pages.push_back(p);
-    if (tab.find && !trim_space(tab.find->query).empty()) {
+    if (tab.find && !base::trim_ascii(tab.find->query).empty()) {
         const std::vector<std::size_t> more = pages_lacking_text(tab, tab.current_page, frame.page_count, pages);
         pages.insert(pages.end(), more.begin(), more.end());
     }

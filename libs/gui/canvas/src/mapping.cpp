@@ -12,20 +12,9 @@ namespace {
 
 constexpr Color32 kOpaqueWhite{255, 255, 255, 255};
 
-float min_ignoring_nan(float a, float b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return std::min(a, b);
-}
-float max_ignoring_nan(float a, float b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return std::max(a, b);
-}
-
+// The rectangle spanned by two corners; a NaN coordinate yields the other one.
 Rect bounding(Vec2 a, Vec2 b) {
-    return {{min_ignoring_nan(a.x, b.x), min_ignoring_nan(a.y, b.y)},
-            {max_ignoring_nan(a.x, b.x), max_ignoring_nan(a.y, b.y)}};
+    return {{std::fmin(a.x, b.x), std::fmin(a.y, b.y)}, {std::fmax(a.x, b.x), std::fmax(a.y, b.y)}};
 }
 
 Vec2 place(const Rect& drawn, Fraction f) {

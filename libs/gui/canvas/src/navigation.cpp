@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "words.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/input/queries.hpp"
 
@@ -134,7 +135,7 @@ void DocumentTab::go_to_destination(std::size_t page, const render::DestinationV
 }
 
 bool DocumentTab::go_to_typed_page(std::string_view text, std::span<const std::string> labels) {
-    const std::string_view typed = trim_space(text);
+    const std::string_view typed = base::trim_ascii(text);
     std::optional<std::size_t> page;
     for (std::size_t i = 0; i < labels.size() && !page; ++i)
         if (!labels[i].empty() && equals_ignoring_ascii_case(labels[i], typed)) page = i;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "words.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/render/raster.hpp"
 
@@ -182,7 +182,7 @@ void plan_thumbnails(DocumentTab& tab, float pixels_per_point, std::span<const P
     std::erase_if(tab.stale_thumbnails, [&](std::size_t page) { return !plan.thumbnails.contains(page); });
 }
 
-bool search_under_way(const DocumentTab& tab) { return tab.find && !trim_space(tab.find->searched_query).empty(); }
+bool search_under_way(const DocumentTab& tab) { return tab.find && !base::trim_ascii(tab.find->searched_query).empty(); }
 
 void trim_page_texts(DocumentTab& tab) {
     if (tab.page_texts.size() <= kKeptPageTexts || search_under_way(tab)) return;

@@ -1,7 +1,6 @@
 #include "zantorel/gui/canvas/raster_source.hpp"
 
-#include <cstdio>
-
+#include "zantorel/base/log.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/render/pool.hpp"
 
@@ -32,7 +31,7 @@ std::chrono::nanoseconds RasterServices::now() const {
 
 void RasterServices::warning(const std::string& message) const {
     if (warn) warn(message);
-    else std::fprintf(stderr, "[zantorel_gui::canvas] warn: %s\n", message.c_str());
+    else base::log_warn("zantorel_gui::canvas", message);
 }
 
 void RasterServices::repaint() const {

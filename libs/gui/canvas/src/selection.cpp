@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "words.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 
 namespace zantorel::gui::canvas {
@@ -19,7 +19,7 @@ std::pair<std::size_t, std::size_t> glyph_span(const GlyphRange& r) {
     return {static_cast<std::size_t>(lo), static_cast<std::size_t>(end)};
 }
 
-bool searching(const FindState& f) { return !trim_space(f.searched_query).empty(); }
+bool searching(const FindState& f) { return !base::trim_ascii(f.searched_query).empty(); }
 
 std::vector<FindHit> hits_on(std::size_t page, const PageText& text, const FindState& f) {
     std::vector<FindHit> out;
@@ -126,7 +126,7 @@ void DocumentTab::run_find() {
     f.searched_query = f.query;
     f.hits.clear();
     f.current.reset();
-    if (trim_space(f.query).empty()) return;
+    if (base::trim_ascii(f.query).empty()) return;
     // The text cache is ordered by page and each page's matches come in page order, so
     // the list is born sorted.
     for (const auto& [page, text] : page_texts) {

@@ -7,8 +7,6 @@
 
 namespace zantorel::gui::canvas {
 
-// The text without ASCII white space at both ends.
-std::string_view trim_space(std::string_view text);
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 // A decimal number with an optional leading "+", digits only, fitting in 64 bits.
 std::optional<std::uint64_t> parse_decimal(std::string_view text);

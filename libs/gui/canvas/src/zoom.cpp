@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "words.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 
 namespace zantorel::gui::canvas {
@@ -102,7 +103,7 @@ void DocumentTab::set_layout(PageLayout new_layout, bool new_continuous) {
 }
 
 std::optional<ViewOptions> parse_zoom(const ViewOptions& current, std::string_view text) {
-    const std::string_view word = trim_space(text);
+    const std::string_view word = base::trim_ascii(text);
     ViewOptions out = current;
     if (word.size() == 9 && equals_ignoring_ascii_case(word, "fit-width")) {
         out.fit = FitMode::Width;
@@ -114,7 +115,7 @@ std::optional<ViewOptions> parse_zoom(const ViewOptions& current, std::string_vi
     }
     std::string_view number = word;
     if (!number.empty() && number.back() == '%') number.remove_suffix(1);
-    const std::optional<double> percent = parse_number(trim_space(number));
+    const std::optional<double> percent = parse_number(base::trim_ascii(number));
     if (!percent || !(*percent >= 8 && *percent <= 6400)) return std::nullopt;
     out.fit = FitMode::None;
     out.zoom = static_cast<float>(*percent / 100);
@@ -130,7 +131,7 @@ std::string zoom_word(const ViewOptions& options) {
 }
 
 std::optional<std::pair<PageLayout, bool>> parse_page_layout(std::string_view text) {
-    const std::string_view word = trim_space(text);
+    const std::string_view word = base::trim_ascii(text);
     if (equals_ignoring_ascii_case(word, "single")) return std::pair{PageLayout::Single, false};
     if (equals_ignoring_ascii_case(word, "continuous")) return std::pair{PageLayout::Single, true};
     if (equals_ignoring_ascii_case(word, "two-up")) return std::pair{PageLayout::TwoUp, true};

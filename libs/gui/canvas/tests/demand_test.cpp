@@ -9,11 +9,6 @@
 namespace zantorel::gui::canvas {
 namespace {
 
-using testing::FakeTextureFactory;
-using testing::find_state;
-using testing::pages_of;
-using testing::text_of;
-using testing::texture_of;
 
 struct Demand {
     Demand() : tab(DocId{1}, pages_of(20), ViewOptions{}) {

@@ -182,3 +182,14 @@ inline std::shared_ptr<const PageText> text_of(const std::vector<std::string>& l
 }
 
 }  // namespace zantorel::gui::canvas::testing
+
+namespace zantorel::gui::canvas {
+// The tests name the doubles and helpers plainly.
+using testing::FakeTextureFactory;
+using testing::find_state;
+using testing::pages_of;
+using testing::ScriptedSource;
+using testing::text_of;
+using testing::texture_of;
+using testing::TextureRecord;
+}  // namespace zantorel::gui::canvas

@@ -10,12 +10,6 @@
 namespace zantorel::gui::canvas {
 namespace {
 
-using testing::FakeTextureFactory;
-using testing::find_state;
-using testing::pages_of;
-using testing::ScriptedSource;
-using testing::text_of;
-using testing::texture_of;
 
 struct Intake {
     Intake() : tab(DocId{3}, pages_of(40), ViewOptions{}) {}

@@ -10,12 +10,6 @@
 namespace zantorel::gui::canvas {
 namespace {
 
-using testing::FakeTextureFactory;
-using testing::find_state;
-using testing::pages_of;
-using testing::ScriptedSource;
-using testing::text_of;
-using testing::texture_of;
 
 constexpr std::uint64_t MiB = 1 << 20;
 

@@ -21,9 +21,6 @@ namespace zantorel::gui::canvas {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeTextureFactory;
-using testing::find_state;
-using testing::TextureRecord;
 
 const char* const kTexlivePdf = "/usr/share/doc/texlive-doc/latex/tikzpfeile/tikzpfeile.pdf";
 

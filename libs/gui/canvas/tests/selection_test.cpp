@@ -7,9 +7,6 @@
 namespace zantorel::gui::canvas {
 namespace {
 
-using testing::find_state;
-using testing::pages_of;
-using testing::text_of;
 
 DocumentTab tab_of(std::size_t n) { return DocumentTab(DocId{1}, pages_of(n), ViewOptions{}); }
 

@@ -9,12 +9,6 @@
 namespace zantorel::gui::canvas {
 namespace {
 
-using testing::FakeTextureFactory;
-using testing::find_state;
-using testing::pages_of;
-using testing::ScriptedSource;
-using testing::text_of;
-using testing::texture_of;
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 

@@ -9,7 +9,6 @@
 namespace zantorel::gui::canvas {
 namespace {
 
-using testing::pages_of;
 
 DocumentTab laid_out_tab() {
     DocumentTab tab(DocId{1}, pages_of(4), ViewOptions{});

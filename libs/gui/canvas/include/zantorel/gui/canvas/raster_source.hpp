@@ -100,8 +100,8 @@ struct RasterServices {
     Repainter* repainter = nullptr;
     // A monotonic clock for the intake's time budget; the steady clock when empty.
     std::function<std::chrono::nanoseconds()> clock;
-    // Warnings of the canvas (target "zantorel_gui::canvas"); written to the
-    // standard error stream when empty.
+    // Warnings of the canvas; the process's log (target "zantorel_gui::canvas")
+    // when empty.
     std::function<void(const std::string&)> warn;
 
     std::chrono::nanoseconds now() const;
