@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -39,15 +38,9 @@ std::optional<Document> open(const std::string& path) {
     return d;
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+// A scratch file of this test process.
+fs::path scratch(const std::string& name) {
+    return fs::temp_directory_path() / ("zt_canvas_" + std::to_string(::getpid()) + "_" + name);
 }
 
 // The RGB bytes of a binary PPM file.
@@ -118,8 +111,8 @@ TEST(RealPool, FramesSettleAndPagePixelsMatchZtrender) {
     for (const TextureRecord& t : factory.book->made)
         if (t.name == "page-DocId(1)-0") first = &t;
     ASSERT_TRUE(first);
-    const fs::path ppm = fs::temp_directory_path() / ("zt_canvas_page1_" + std::to_string(::getpid()) + ".ppm");
-    run(std::string(ZT_ZTRENDER) + " '" + kTexlivePdf + "' 1 1.5 '" + ppm.string() + "'");
+    const fs::path ppm = scratch("page1.ppm");
+    std::system((std::string(ZT_ZTRENDER) + " '" + kTexlivePdf + "' 1 1.5 '" + ppm.string() + "'").c_str());
     std::uint32_t w = 0, h = 0;
     const auto rgb = ppm_pixels(ppm, w, h);
     fs::remove(ppm);
@@ -136,8 +129,14 @@ TEST(RealPool, FramesSettleAndPagePixelsMatchZtrender) {
 // The number of case-insensitive occurrences `pdftotext | grep -o -i` counts on page k.
 int pdftotext_count(const std::string& file, std::size_t page, const std::string& word) {
     const std::string k = std::to_string(page + 1);
-    const std::string out = run("pdftotext -f " + k + " -l " + k + " '" + file + "' - | grep -o -i '" + word + "' | wc -l");
-    return std::atoi(out.c_str());
+    const fs::path count = scratch("count.txt");
+    std::system(("pdftotext -f " + k + " -l " + k + " '" + file + "' - | grep -o -i '" + word + "' | wc -l > '" +
+                 count.string() + "'")
+                    .c_str());
+    int n = -1;
+    std::ifstream(count) >> n;
+    fs::remove(count);
+    return n;
 }
 
 TEST(RealPool, FindCountsMatchPdftotext) {
