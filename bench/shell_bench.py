@@ -90,9 +90,10 @@ def environment(root, log_frames=False):
     return env
 
 
-def sweep(window):
+def sweep(launch):
+    window = launch.window
     g = window.get_geometry()
-    at = window.translate_coords(window.display.screen().root, 0, 0)
+    at = window.translate_coords(launch.root, 0, 0)
     x0, y0 = -at.x, -at.y
     for i in range(SWEEP_MOVES):
         x = x0 + 20 + (i * 37) % (g.width - 40)
@@ -141,7 +142,7 @@ def main():
             time.sleep(IDLE_SECONDS)
             idle[name] = cpu_seconds(launch.proc.pid) - before
             before = cpu_seconds(launch.proc.pid)
-            sweep(launch.window)
+            sweep(launch)
             time.sleep(0.5)
             per_move[name] = (cpu_seconds(launch.proc.pid) - before) / SWEEP_MOVES
             launch.stop()

@@ -128,6 +128,21 @@ def windows():
     return program_windows()
 
 
+def centre_colour(window_id):
+    """The colour at the centre of a window, read from the X server."""
+    display = Xlib.display.Display()
+    try:
+        w = display.create_resource_object("window", window_id)
+        g = w.get_geometry()
+        data = w.get_image(g.width // 2, g.height // 2, 1, 1, Xlib.X.ZPixmap, 0xFFFFFFFF).data
+        data = data if isinstance(data, bytes) else data.encode("latin-1")
+        return (data[2], data[1], data[0])  # stored blue, green, red
+    except Xlib.error.XError:
+        return (0, 0, 0)
+    finally:
+        display.close()
+
+
 def wait_for(predicate, what, timeout=60):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -183,10 +198,10 @@ def case_window(s):
         json.dump({"dorvelline": settings}, f)
 
     proc = s.launch([])
-    _, title, x, y, width, height = wait_windows(1)[0]
+    window, title, x, y, width, height = wait_windows(1)[0]
     check(title == TITLE, f"window title {title!r}")
     check((width, height) == (1440, 920), f"window size {width}x{height}")
-    time.sleep(1)
+    wait_for(lambda: centre_colour(window) != (0, 0, 0), "the first drawn frame")
     shot = s.path("screen.png")
     subprocess.run(["import", "-window", "root", shot], check=True)
     check(pixel(shot, x + 720, y + 460) == (8, 8, 8), f"window colour {pixel(shot, x + 720, y + 460)}")

@@ -294,3 +294,23 @@ TEST(CreateApp, AControlFileStopsTheCreationUntilTheChannelExists) {
 
 }  // namespace
 }  // namespace zantorel::app
+
+#include <thread>
+
+#include "panic.hpp"
+
+namespace zantorel::app {
+namespace {
+
+TEST(Panic, AnUncaughtExceptionIsReportedAndEndsWith101) {
+    EXPECT_EXIT(
+        {
+            std::set_terminate(report_and_exit_on_terminate);
+            // An exception leaving a thread body that does not catch it ends in std::terminate.
+            std::thread([] { throw std::runtime_error("the page tree loops"); }).join();
+        },
+        ::testing::ExitedWithCode(101), "zantorel: internal error: the page tree loops");
+}
+
+}  // namespace
+}  // namespace zantorel::app
