@@ -421,6 +421,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
             doc.xref_sections_ = std::make_shared<const std::vector<XrefSection>>(std::move(chain->sections));
             chain_anomalies = chain->anomalies;
             chain_stopped = chain->stopped;
+            doc.xref_chain_stopped_ = chain->stopped;
             doc.xref_anomalies_ = std::make_shared<const std::vector<XrefAnomaly>>(std::move(chain->anomalies));
         }
     }

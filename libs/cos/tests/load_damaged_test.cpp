@@ -8,6 +8,7 @@
 
 #include "document_fixture.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/save.hpp"
 
 using namespace zantorel;
 using namespace zantorel::cos;
@@ -244,6 +245,15 @@ TEST(LoadStoppedChain, AChainThatStopsBeforeThePageTreeIsRebuilt) {
     EXPECT_EQ(doc->warnings(),
               (std::vector<std::string>{"cross-reference chain loops at offset " + std::to_string(own) + "; stopped"}));
     EXPECT_EQ(doc->xref_sections().size(), 1u);
+    // An update appended to it would keep the loop: it is saved in full.
+    EXPECT_TRUE(doc->saves_in_full());
+    doc->add_dictionary(Dictionary());
+    auto saved = doc->save(SaveOptions{});
+    ASSERT_TRUE(saved) << saved.error().message();
+    auto reread = Document::open(base::SharedBytes(std::move(*saved)), std::nullopt);
+    ASSERT_TRUE(reread) << reread.error().message();
+    EXPECT_TRUE(reread->warnings().empty());
+    EXPECT_FALSE(reread->saves_in_full());
 }
 
 }  // namespace
