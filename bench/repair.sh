@@ -33,14 +33,20 @@ printf 'xref\n0 1\n0000000000 65535 f \n%s 1\n%010d 00000 n \ntrailer\n<< /Size 
   "$root" "$catalog_at" "$size" "$root" "$own" "$own" >> "$damaged"
 
 now() { date +%s.%N; }
-best_peer=999999
-for run in 1 2 3; do
-  t0=$(now); mutool clean "$damaged" "$tmp/clean.pdf" >/dev/null 2>&1 || true; t1=$(now)
-  p=$(echo "$t1 - $t0" | bc -l)
-  best_peer=$(echo "if ($p < $best_peer) $p else $best_peer" | bc -l)
-done
+# mutool_clean IN OUT: best wall milliseconds of three runs.
+mutool_clean() {
+  local best=999999 t0 t1 p
+  for run in 1 2 3; do
+    t0=$(now); mutool clean "$1" "$2" >/dev/null 2>&1 || true; t1=$(now)
+    p=$(echo "($t1 - $t0) * 1000" | bc -l)
+    best=$(echo "if ($p < $best) $p else $best" | bc -l)
+  done
+  echo "$best"
+}
+pages_of() { { qpdf --show-npages "$1" 2>/dev/null || true; } | head -n 1; }
 echo "repair: undamaged file: $("$ours" open "$file")"
 echo "repair: looping copy:   $("$ours" open "$damaged")"
-printf 'repair: mutool clean of the looping copy %.1f ms (pages it kept: %s)\n' \
-  "$(echo "$best_peer * 1000" | bc -l)" "$(qpdf --show-npages "$tmp/clean.pdf" 2>/dev/null || echo none)"
+printf 'repair: mutool clean of the looping copy %.1f ms (pages it kept: %s); of the undamaged file %.1f ms\n' \
+  "$(mutool_clean "$damaged" "$tmp/clean.pdf")" "$(pages_of "$tmp/clean.pdf")" \
+  "$(mutool_clean "$file" "$tmp/clean-undamaged.pdf")"
 echo "repair: $("$ours" full-save "$file")"
