@@ -1,7 +1,8 @@
 // Damaged copies of real PDF files, made here from files of the texlive
-// documentation: each opens with the page count qpdf gives, draws its first page,
-// and an edited copy saves in full to a file that passes qpdf --check with the
-// same pages and the same first-page text.
+// documentation: each opens with the page count qpdf gives (also where only a rewrite
+// of the repaired document can be shown), draws its first page, and an edited copy
+// saves in full to a file that passes qpdf --check with the same pages and the same
+// first-page text.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -96,6 +97,27 @@ std::string misplace_object_stream(const std::string& text) {
     return out;
 }
 
+// An update that writes the catalog again and whose /Prev names the update itself,
+// so that a reader following the chain never reaches the page tree.
+std::string looping_update(const std::string& text) {
+    auto doc = cos::Document::open(base::SharedBytes::copy_of(std::string_view(text)), std::nullopt);
+    if (!doc || !doc->catalog_id()) return {};
+    const cos::ObjectId catalog = *doc->catalog_id();
+    const std::string number = std::to_string(catalog.number), generation = std::to_string(catalog.generation);
+    std::string out = text;
+    if (out.back() != '\n') out += '\n';
+    const std::size_t catalog_at = out.size();
+    out += number + " " + generation + " obj\n" + cos::serialize_object_text(*doc->get_object(catalog.number)) +
+           "\nendobj\n";
+    const std::size_t own = out.size();
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu %05u n \n", catalog_at, unsigned(catalog.generation));
+    out += "xref\n0 1\n0000000000 65535 f \n" + number + " 1\n" + line + "trailer\n<< /Size " +
+           std::to_string(doc->next_object_number()) + " /Root " + number + " " + generation + " R /Prev " +
+           std::to_string(own) + " >>\nstartxref\n" + std::to_string(own) + "\n%%EOF\n";
+    return out;
+}
+
 std::optional<std::uint64_t> qpdf_pages(const TempDir& dir, const std::string& text) {
     const auto path = dir.file("count.pdf");
     write_file(path, base::SharedBytes::copy_of(std::string_view(text)));
@@ -136,9 +158,10 @@ TEST(DamagedCorpusTest, DamagedCopiesOfRealFilesOpenDrawAndSave) {
         {"cut before the last cross-reference section", cut_before_last_section},
         {"a broken startxref", break_startxref},
         {"an object stream entry into another object", misplace_object_stream},
+        {"an update whose /Prev loops to itself", looping_update},
     };
     TempDir dir;
-    for (const auto& [file, kinds] : {std::pair{kClassicFile, 4}, std::pair{kStreamFile, 5}}) {
+    for (const auto& [file, kinds] : {std::pair{kClassicFile, 5}, std::pair{kStreamFile, 6}}) {
         if (!std::filesystem::exists(file)) continue;
         int applied = 0;
         const std::string original = text_of(read_bytes(file));
@@ -164,6 +187,13 @@ TEST(DamagedCorpusTest, DamagedCopiesOfRealFilesOpenDrawAndSave) {
             ASSERT_TRUE(doc->editor) << doc->not_editable_reason.value_or("");
             EXPECT_EQ(content::list_pages(doc->editor->document).size(), expected);
             EXPECT_EQ(draw_first_page(*doc), std::nullopt);
+            // The page reader alone finds no page behind the loop.
+            if (damage.name == "an update whose /Prev loops to itself") EXPECT_TRUE(doc->reads_rewrite);
+            // What the page reader is given instead of a file it cannot read passes the check too.
+            if (doc->reads_rewrite) {
+                auto rewrite_check = qpdf_check(dir, doc->render_bytes);
+                EXPECT_EQ(rewrite_check.status, 0) << rewrite_check.output;
+            }
 
             // Every damaged copy needs a rebuilt index, so its saves are full rewrites.
             EXPECT_TRUE(doc->editor->document.saves_in_full());
