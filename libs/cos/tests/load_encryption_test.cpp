@@ -162,41 +162,27 @@ TEST(LoadEncryption, RepairOfAnEncryptedFileDecryptsItsObjectStreams) {
         auto bad = open_bytes(damaged, "nope");
         ASSERT_FALSE(bad);
         EXPECT_EQ(bad.error().kind, CosError::Kind::WrongPassword);
-    }
-#endif
-}
 
-TEST(LoadEncryption, EncryptedFileWithShiftedObjectsIsRebuiltAndDecrypted) {
-#ifndef ZT_TEST_HAVE_SECURITY
-    GTEST_SKIP() << "built without the security handler";
-#else
-    if (!have_qpdf()) GTEST_SKIP() << "qpdf is not installed";
-    Files files;
-    auto plain = open_bytes(read(files.plain), std::nullopt);
-    ASSERT_TRUE(plain);
-    for (const std::string args : {"user owner 256", "user owner 128 --use-aes=n"}) {
-        SCOPED_TRACE(args);
         // Bytes inserted after the header line and startxref set right again: the
         // cross-reference stream reads, the handler opens, but no entry leads to
         // its object any more.
-        std::string shifted = read(files.encrypt("shifted.pdf", args));
+        std::string shifted = good;
         const std::string inserted = "%shifted\n";
         shifted.insert(shifted.find('\n') + 1, inserted);
-        const auto sx = shifted.rfind("startxref") + 9;
-        const auto value_at = shifted.find_first_of("0123456789", sx);
+        const auto value_at = shifted.find_first_of("0123456789", shifted.rfind("startxref"));
         const auto value_end = shifted.find_first_not_of("0123456789", value_at);
         const auto old_value = std::stoull(shifted.substr(value_at, value_end - value_at));
         shifted.replace(value_at, value_end - value_at, std::to_string(old_value + inserted.size()));
-        auto doc = open_bytes(shifted, "user");
-        ASSERT_TRUE(doc) << doc.error().message();
-        ASSERT_FALSE(doc->warnings().empty());
-        EXPECT_TRUE(doc->warnings()[0].starts_with("cross-reference data unreadable (syntax error at byte "))
-            << doc->warnings()[0];
-        EXPECT_TRUE(doc->xref_sections().empty());
-        EXPECT_TRUE(doc->security_handler());
+        auto rebuilt = open_bytes(shifted, "user");
+        ASSERT_TRUE(rebuilt) << rebuilt.error().message();
+        ASSERT_FALSE(rebuilt->warnings().empty());
+        EXPECT_TRUE(rebuilt->warnings()[0].starts_with("cross-reference data unreadable (syntax error at byte "))
+            << rebuilt->warnings()[0];
+        EXPECT_TRUE(rebuilt->xref_sections().empty());
+        EXPECT_TRUE(rebuilt->security_handler());
         // The repaired trailer is the cross-reference stream's, read as stored.
-        EXPECT_TRUE(doc->trailer().get_reference("Info"));
-        expect_same_content(*plain, *doc);
+        EXPECT_TRUE(rebuilt->trailer().get_reference("Info"));
+        expect_same_content(*plain, *rebuilt);
     }
 #endif
 }

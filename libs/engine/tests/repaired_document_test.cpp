@@ -56,8 +56,34 @@ std::string update_with_prev(const std::function<std::string(std::uint64_t own)>
     return text;
 }
 
-// Page tree and page inside object stream 6, listed by the cross-reference stream
-// as lying in stream 6 itself.
+// A file being written with a cross-reference stream: objects in order, then the
+// stream (the next number, /W [1 4 2]) with the given rows, its own row added.
+struct StreamFileWriter {
+    std::string out = "%PDF-1.5\n";
+    std::map<int, std::size_t> at;
+    std::string rows;
+
+    void obj(int n, const std::string& text) {
+        at[n] = out.size();
+        out += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
+    }
+    void row(int type, std::uint64_t f2, std::uint32_t f3) {
+        rows.push_back(char(type));
+        for (int i = 3; i >= 0; --i) rows.push_back(char((f2 >> (8 * i)) & 0xFF));
+        rows.push_back(char((f3 >> 8) & 0xFF));
+        rows.push_back(char(f3 & 0xFF));
+    }
+    std::string finish(int own, const std::string& entries) {
+        const std::size_t xref = out.size();
+        row(1, xref, 0);
+        return out + std::to_string(own) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(own + 1) +
+               " /W [1 4 2] " + entries + " /Length " + std::to_string(rows.size()) + " >>\nstream\n" + rows +
+               "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    }
+};
+
+// Page tree and page inside object stream 6, whose header lists 6 as well; with
+// `entry_inside_itself` the cross-reference stream also places 6 inside 6.
 std::string object_stream_inside_itself(bool entry_inside_itself) {
     const std::vector<std::pair<int, std::string>> members = {
         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, kPage}, {6, "<< >>"}};
@@ -67,39 +93,23 @@ std::string object_stream_inside_itself(bool entry_inside_itself) {
         body += t + " ";
     }
     const std::string data = head + body;
-    std::string out = "%PDF-1.5\n";
-    std::map<int, std::size_t> at;
-    auto obj = [&](int n, const std::string& text) {
-        at[n] = out.size();
-        out += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
-    };
-    obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    obj(4, kContentObject);
-    obj(5, kFont);
-    obj(6, "<< /Type /ObjStm /N 3 /First " + std::to_string(head.size()) + " /Length " + std::to_string(data.size()) +
-               " >>\nstream\n" + data + "\nendstream");
-    const std::size_t xref = out.size();
-    std::string rows;
-    auto row = [&](int type, std::uint64_t f2, std::uint32_t f3) {
-        rows.push_back(char(type));
-        for (int i = 3; i >= 0; --i) rows.push_back(char((f2 >> (8 * i)) & 0xFF));
-        rows.push_back(char((f3 >> 8) & 0xFF));
-        rows.push_back(char(f3 & 0xFF));
-    };
-    row(0, 0, 65535);
-    row(1, at[1], 0);
-    row(2, 6, 0);
-    row(2, 6, 1);
-    row(1, at[4], 0);
-    row(1, at[5], 0);
+    StreamFileWriter w;
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.obj(4, kContentObject);
+    w.obj(5, kFont);
+    w.obj(6, "<< /Type /ObjStm /N 3 /First " + std::to_string(head.size()) + " /Length " +
+                 std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    w.row(0, 0, 65535);
+    w.row(1, w.at[1], 0);
+    w.row(2, 6, 0);
+    w.row(2, 6, 1);
+    w.row(1, w.at[4], 0);
+    w.row(1, w.at[5], 0);
     if (entry_inside_itself)
-        row(2, 6, 2);
+        w.row(2, 6, 2);
     else
-        row(1, at[6], 0);
-    row(1, xref, 0);
-    out += "7 0 obj\n<< /Type /XRef /Size 8 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) +
-           " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+        w.row(1, w.at[6], 0);
+    return w.finish(7, "/Root 1 0 R");
 }
 
 // qpdf's page count of the bytes; none when qpdf is missing or fails.
@@ -301,28 +311,16 @@ TEST(DamagedSaveTest, AFullSaveMustReadBackWithThePagesOfItsTree) {
 // A one-page file with a cross-reference stream, document information and no
 // trailer keyword, whose objects all moved a few bytes after the header.
 std::string shifted_stream_file_with_info() {
-    std::string out = "%PDF-1.5\n";
-    std::map<int, std::size_t> at;
     const std::vector<std::string> bodies = {
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kPage, kContentObject, kFont,
         "<< /Title (Field notes) /Author (A. Writer) /Producer (hand) /CreationDate (D:20200101000000Z) >>"};
+    StreamFileWriter w;
+    w.row(0, 0, 65535);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        at[int(i + 1)] = out.size();
-        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+        w.obj(int(i + 1), bodies[i]);
+        w.row(1, w.at[int(i + 1)], 0);
     }
-    const std::size_t xref = out.size();
-    std::string rows;
-    auto row = [&](int type, std::uint64_t f2, std::uint32_t f3) {
-        rows.push_back(char(type));
-        for (int i = 3; i >= 0; --i) rows.push_back(char((f2 >> (8 * i)) & 0xFF));
-        rows.push_back(char((f3 >> 8) & 0xFF));
-        rows.push_back(char(f3 & 0xFF));
-    };
-    row(0, 0, 65535);
-    for (int n = 1; n <= 6; ++n) row(1, at[n], 0);
-    row(1, xref, 0);
-    out += "7 0 obj\n<< /Type /XRef /Size 8 /W [1 4 2] /Root 1 0 R /Info 6 0 R /Length " + std::to_string(rows.size()) +
-           " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::string out = w.finish(7, "/Root 1 0 R /Info 6 0 R");
     out.insert(out.find('\n') + 1, "%%%%%%%%%%%%%%%%%%%%\n");
     return out;
 }
