@@ -159,8 +159,9 @@ int run_split(const Args& args) {
     if (args.positional.size() != 2 || args.every.has_value() == args.at.has_value()) return usage();
     auto doc = open_pdf(args.positional[0], args.password);
     if (!doc) return kFailed;
-    auto count = organize::collect_pages(*doc);
-    if (!count) return fail(count.error().message());
+    auto source = organize::PreparedSource::prepare(*doc);
+    if (!source) return fail(source.error().message());
+    const std::uint64_t count = source->pages.size();
     organize::SplitRequest request;
     if (args.every) {
         auto n = parse_number(*args.every);
@@ -178,7 +179,7 @@ int run_split(const Args& args) {
         }
         request = std::move(at);
     }
-    const auto ranges = organize::split_page_ranges(*count, request);
+    const auto ranges = organize::split_page_ranges(count, request);
     const std::filesystem::path dir = args.positional[1];
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -187,7 +188,7 @@ int run_split(const Args& args) {
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         std::vector<std::uint64_t> pages;
         for (std::uint64_t p = ranges[i].first; p < ranges[i].second; ++p) pages.push_back(p);
-        auto part = organize::extract_pages(*doc, pages);
+        auto part = organize::extract_pages(*source, pages);
         if (!part) return fail(part.error().message());
         char number[32];
         std::snprintf(number, sizeof number, "%0*zu", width, i + 1);

@@ -283,21 +283,35 @@ OrganizeResult<void> detach_ghost_widgets(Document& dest, std::vector<ObjectId>&
 
 }  // namespace
 
+OrganizeResult<PreparedSource> PreparedSource::prepare(const Document& source) {
+    auto pages = walk_page_tree(source);
+    if (!pages) return std::unexpected(pages.error());
+    return PreparedSource{&source, std::move(*pages), std::make_shared<NamedDestinations>(source)};
+}
+
 OrganizeResult<CopiedPages> copy_pages(Document& dest, const Document& source, std::span<const std::uint64_t> pages,
                                        std::uint64_t position, bool keep_field_names) {
-    auto source_pages = walk_page_tree(source);
-    if (!source_pages) return std::unexpected(source_pages.error());
-    if (auto missing = validate_page_indexes(pages, source_pages->size())) return std::unexpected(*missing);
+    auto prepared = PreparedSource::prepare(source);
+    if (!prepared) return std::unexpected(prepared.error());
+    return copy_pages(dest, *prepared, pages, position, keep_field_names);
+}
+
+OrganizeResult<CopiedPages> copy_pages(Document& dest, const PreparedSource& prepared,
+                                       std::span<const std::uint64_t> pages, std::uint64_t position,
+                                       bool keep_field_names) {
+    const Document& source = *prepared.document;
+    const std::vector<PageEntry>& source_pages = prepared.pages;
+    if (auto missing = validate_page_indexes(pages, source_pages.size())) return std::unexpected(*missing);
     auto dest_pages = walk_page_tree(dest);
     if (!dest_pages) return std::unexpected(dest_pages.error());
     auto root = page_tree_root(dest);
     if (!root) return std::unexpected(root.error());
 
-    PageCopier copier{dest, source, *root, CopyContext(source), {}, {}, {}};
+    PageCopier copier{dest, source, *root, CopyContext(source, prepared.named), {}, {}, {}};
     std::vector<PageItem> items;
     items.reserve(pages.size());
     for (std::uint64_t index : pages) {
-        const PageEntry& entry = (*source_pages)[index];
+        const PageEntry& entry = source_pages[index];
         ObjectId id;
         if (auto it = copier.main.page_map.find(entry.id); it != copier.main.page_map.end()) {
             id = it->second;

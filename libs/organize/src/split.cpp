@@ -38,8 +38,15 @@ std::vector<PageRange> split_page_ranges(std::uint64_t page_count, const SplitRe
 }
 
 OrganizeResult<Document> extract_pages(const Document& source, std::span<const std::uint64_t> pages) {
+    auto prepared = PreparedSource::prepare(source);
+    if (!prepared) return std::unexpected(prepared.error());
+    return extract_pages(*prepared, pages);
+}
+
+OrganizeResult<Document> extract_pages(const PreparedSource& prepared, std::span<const std::uint64_t> pages) {
+    const Document& source = *prepared.document;
     Document output = Document::create();
-    auto copied = copy_pages(output, source, pages, 0, true);
+    auto copied = copy_pages(output, prepared, pages, 0, true);
     if (!copied) return std::unexpected(copied.error());
     for (std::string_view key : {"Title", "Author", "Subject", "Keywords"})
         if (std::optional<std::string> text = info_text(source, key))

@@ -59,6 +59,8 @@ struct CopyContext {
     bool draining = false;
 
     explicit CopyContext(const cos::Document& src) : source(&src), named(std::make_shared<NamedDestinations>(src)) {}
+    CopyContext(const cos::Document& src, std::shared_ptr<NamedDestinations> table)
+        : source(&src), named(std::move(table)) {}
     // A new context on the same source with empty lists and the given maps, sharing
     // the named-destination table.
     CopyContext derive(IdMap objects, IdMap pages) const;

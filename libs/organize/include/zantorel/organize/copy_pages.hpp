@@ -10,6 +10,7 @@
 #include "zantorel/organize/copy.hpp"
 #include "zantorel/organize/error.hpp"
 #include "zantorel/organize/fields.hpp"
+#include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::organize {
 
@@ -22,6 +23,16 @@ struct CopiedPages {
     IdMap object_map;
 };
 
+// A source document read once for several copies from it (the parts of a split):
+// its page list and its named destinations, looked up through one table.
+struct PreparedSource {
+    const cos::Document* document = nullptr;
+    std::vector<PageEntry> pages;
+    std::shared_ptr<NamedDestinations> named;
+
+    static OrganizeResult<PreparedSource> prepare(const cos::Document& source);
+};
+
 // Copies the source pages at the indexes (repeats allowed: each listing gets a page
 // of its own, sharing content and resources with the first copy) and inserts them
 // at `position` of the destination's page list (past the end appends); the page
@@ -29,6 +40,10 @@ struct CopiedPages {
 // destination already uses are renamed. Copied widgets that lie on no copied page
 // leave their copied field trees (with branches left empty) first.
 OrganizeResult<CopiedPages> copy_pages(cos::Document& dest, const cos::Document& source,
+                                       std::span<const std::uint64_t> pages, std::uint64_t position,
+                                       bool keep_field_names);
+// The same from a prepared source, which must not change in between.
+OrganizeResult<CopiedPages> copy_pages(cos::Document& dest, const PreparedSource& source,
                                        std::span<const std::uint64_t> pages, std::uint64_t position,
                                        bool keep_field_names);
 

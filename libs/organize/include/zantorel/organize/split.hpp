@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zantorel/cos/document.hpp"
+#include "zantorel/organize/copy_pages.hpp"
 #include "zantorel/organize/error.hpp"
 
 namespace zantorel::organize {
@@ -29,5 +30,7 @@ std::vector<PageRange> split_page_ranges(std::uint64_t page_count, const SplitRe
 // source's Title, Author, Subject and Keywords and its PDF/X output intent; XObject
 // resources no page draws are removed. The new document is not saved.
 OrganizeResult<cos::Document> extract_pages(const cos::Document& source, std::span<const std::uint64_t> pages);
+// The same from a source prepared once for all parts of a split.
+OrganizeResult<cos::Document> extract_pages(const PreparedSource& source, std::span<const std::uint64_t> pages);
 
 }  // namespace zantorel::organize
