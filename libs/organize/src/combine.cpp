@@ -5,11 +5,9 @@
 #include "zantorel/organize/copy_pages.hpp"
 #include "zantorel/organize/dedupe.hpp"
 #include "zantorel/organize/page_tree.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Document;
-using cos::ObjectId;
 
 namespace {
 

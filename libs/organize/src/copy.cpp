@@ -3,14 +3,9 @@
 #include <algorithm>
 
 #include "zantorel/organize/object_edits.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Array;
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 namespace {
 

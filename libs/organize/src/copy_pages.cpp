@@ -6,14 +6,9 @@
 #include "zantorel/organize/merge.hpp"
 #include "zantorel/organize/object_edits.hpp"
 #include "zantorel/organize/page_tree.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Array;
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 namespace {
 

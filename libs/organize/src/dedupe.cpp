@@ -7,15 +7,9 @@
 #include <unordered_set>
 
 #include "siphash.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Array;
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
-using cos::ObjectKind;
 
 namespace {
 

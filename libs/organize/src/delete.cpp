@@ -5,17 +5,11 @@
 
 #include "zantorel/organize/object_edits.hpp"
 #include "zantorel/organize/outline.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
 
-using cos::Array;
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
-
 namespace {
-
 
 // The elements of an array value, following one reference.
 Array array_of(const Document& doc, const Object* value) {
@@ -294,9 +288,8 @@ OrganizeResult<void> remove_page_references(Document& doc, const IdSet& deleted,
 }
 
 OrganizeResult<void> delete_pages(Document& doc, std::span<const std::uint64_t> indexes) {
-    auto pages = walk_page_tree(doc);
+    auto pages = walk_page_tree_for(doc, indexes);
     if (!pages) return std::unexpected(pages.error());
-    if (auto missing = validate_page_indexes(indexes, pages->size())) return std::unexpected(*missing);
     std::vector<bool> drop(pages->size(), false);
     for (std::uint64_t index : indexes) drop[index] = true;
     std::vector<PageEntry> kept;

@@ -2,13 +2,9 @@
 
 #include "zantorel/organize/object_edits.hpp"
 #include "zantorel/organize/page_tree.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 namespace {
 

@@ -5,14 +5,9 @@
 #include "zantorel/organize/copy.hpp"
 #include "zantorel/organize/merge.hpp"
 #include "zantorel/organize/page_tree.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Array;
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 namespace {
 

@@ -3,13 +3,9 @@
 #include "text_util.hpp"
 #include "zantorel/organize/object_edits.hpp"
 #include "zantorel/organize/xmp.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 std::optional<std::string> info_text(const Document& doc, std::string_view key) {
     const Object* info = doc.trailer().get("Info");

@@ -6,14 +6,9 @@
 #include "zantorel/organize/copy.hpp"
 #include "zantorel/organize/names.hpp"
 #include "zantorel/organize/object_edits.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Array;
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 namespace {
 
@@ -30,14 +25,6 @@ Array resolved_array_or_empty(const Document& doc, const Dictionary& holder, std
     const cos::ObjectRef resolved = doc.resolve(*value);
     if (const Array* array = resolved->as_array()) return *array;
     return {};
-}
-
-std::optional<Dictionary> catalog_of(const Document& doc) {
-    const std::optional<ObjectId> id = doc.catalog_id();
-    if (!id) return std::nullopt;
-    const cos::ObjectRef catalog = doc.get_object(id->number);
-    if (const Dictionary* dict = catalog->as_dictionary()) return *dict;
-    return std::nullopt;
 }
 
 bool holds_reference_to(const Array& array, ObjectId id) {
@@ -59,9 +46,9 @@ struct SourceVisibility {
 
 SourceVisibility source_visibility(const Document& source) {
     SourceVisibility v;
-    const std::optional<Dictionary> catalog = catalog_of(source);
+    const auto catalog = catalog_dictionary(source);
     if (!catalog) return v;
-    const std::optional<Dictionary> properties = resolved_dict(source, *catalog, "OCProperties");
+    const std::optional<Dictionary> properties = resolved_dict(source, catalog->dict, "OCProperties");
     if (!properties) return v;
     const std::optional<Dictionary> config = resolved_dict(source, *properties, "D");
     if (!config) return v;
@@ -91,20 +78,9 @@ OrganizeResult<void> merge_optional_content(Document& dest, const Document& sour
                                             const std::vector<std::pair<ObjectId, ObjectId>>& layers) {
     if (layers.empty()) return {};
     const SourceVisibility visibility = source_visibility(source);
-    const std::optional<ObjectId> catalog_id = dest.catalog_id();
-    const std::optional<Dictionary> catalog = catalog_of(dest);
-    if (!catalog_id || !catalog) return std::unexpected(OrganizeError::no_page_tree());
-
-    Dictionary properties;
-    std::optional<ObjectId> properties_object;
-    if (const Object* value = catalog->get("OCProperties")) {
-        if (value->kind() == cos::ObjectKind::Dictionary) {
-            properties = *value->as_dictionary();
-        } else if (auto id = value->as_reference()) {
-            properties_object = id;
-            if (const Dictionary* d = dest.get_object(id->number)->as_dictionary()) properties = *d;
-        }
-    }
+    const auto catalog = catalog_dictionary(dest);
+    if (!catalog) return std::unexpected(catalog.error());
+    auto [properties, properties_object] = working_entry(dest, catalog->dict, "OCProperties");
     Array ocgs = resolved_array_or_empty(dest, properties, "OCGs");
     Dictionary config = resolved_dict(dest, properties, "D").value_or(Dictionary());
     Array on = resolved_array_or_empty(dest, config, "ON");
@@ -127,26 +103,16 @@ OrganizeResult<void> merge_optional_content(Document& dest, const Document& sour
                         Object::from_dictionary(std::move(properties)));
         return {};
     }
-    if (auto set = set_catalog_oc_properties(dest, *catalog_id, std::move(properties)); !set)
+    if (auto set = set_catalog_oc_properties(dest, catalog->id, std::move(properties)); !set)
         return std::unexpected(set.error());
     return {};
 }
 
 OrganizeResult<void> merge_acroform_fields(Document& dest, const std::vector<ObjectId>& fields) {
     if (fields.empty()) return {};
-    const std::optional<ObjectId> catalog_id = dest.catalog_id();
-    const std::optional<Dictionary> catalog = catalog_of(dest);
-    if (!catalog_id || !catalog) return std::unexpected(OrganizeError::no_page_tree());
-    Dictionary form;
-    std::optional<ObjectId> form_object;
-    if (const Object* value = catalog->get("AcroForm")) {
-        if (value->kind() == cos::ObjectKind::Dictionary) {
-            form = *value->as_dictionary();
-        } else if (auto id = value->as_reference()) {
-            form_object = id;
-            if (const Dictionary* d = dest.get_object(id->number)->as_dictionary()) form = *d;
-        }
-    }
+    const auto catalog = catalog_dictionary(dest);
+    if (!catalog) return std::unexpected(catalog.error());
+    auto [form, form_object] = working_entry(dest, catalog->dict, "AcroForm");
     Array list = resolved_array_or_empty(dest, form, "Fields");
     for (ObjectId field : fields)
         if (!holds_reference_to(list, field)) list.push_back(Object::reference(field));
@@ -157,14 +123,14 @@ OrganizeResult<void> merge_acroform_fields(Document& dest, const std::vector<Obj
     }
     const std::optional<ObjectId> id = add_new_dictionary(dest, std::move(form));
     if (!id) return std::unexpected(OrganizeError::message_text(kNoObjectNumberLeft));
-    if (auto set = set_acroform_reference(dest, *catalog_id, *id); !set) return std::unexpected(set.error());
+    if (auto set = set_acroform_reference(dest, catalog->id, *id); !set) return std::unexpected(set.error());
     return {};
 }
 
 OrganizeResult<void> collect_attachments(Document& target, const Document& source, std::vector<AttachmentEntry>& out) {
-    const std::optional<Dictionary> catalog = catalog_of(source);
+    const auto catalog = catalog_dictionary(source);
     if (!catalog) return {};
-    const std::optional<Dictionary> names = resolved_dict(source, *catalog, "Names");
+    const std::optional<Dictionary> names = resolved_dict(source, catalog->dict, "Names");
     if (!names) return {};
     const Object* tree = names->get("EmbeddedFiles");
     if (!tree) return {};

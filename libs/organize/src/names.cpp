@@ -1,13 +1,10 @@
 #include "zantorel/organize/names.hpp"
 
 #include <unordered_set>
+#include "cos_names.hpp"
+#include "zantorel/organize/object_edits.hpp"
 
 namespace zantorel::organize {
-
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 namespace {
 
@@ -57,11 +54,9 @@ void for_each_pair(const Document& doc, const Dictionary& node, Pair&& pair) {
 }
 
 std::optional<Dictionary> catalog_dictionary_of(const Document& doc) {
-    const std::optional<ObjectId> catalog = doc.catalog_id();
+    auto catalog = catalog_dictionary(doc);
     if (!catalog) return std::nullopt;
-    const cos::ObjectRef object = doc.get_object(catalog->number);
-    if (const Dictionary* dict = object->as_dictionary()) return *dict;
-    return std::nullopt;
+    return std::move(catalog->dict);
 }
 
 // The catalog's Names Dests entry, as stored.

@@ -1,14 +1,7 @@
 #include "zantorel/organize/object_edits.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Array;
-using cos::CosError;
-using cos::CosResult;
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 namespace {
 
@@ -17,6 +10,29 @@ constexpr std::string_view kReplacedKeys[] = {"Contents", "Resources", "MediaBox
                                               "BleedBox", "TrimBox",   "ArtBox",   "Rotate"};
 
 }  // namespace
+
+OrganizeResult<CatalogDictionary> catalog_dictionary(const Document& doc) {
+    const std::optional<ObjectId> id = doc.catalog_id();
+    if (!id) return std::unexpected(OrganizeError::no_page_tree());
+    const cos::ObjectRef catalog = doc.get_object(id->number);
+    const Dictionary* dict = catalog->as_dictionary();
+    if (!dict) return std::unexpected(OrganizeError::no_page_tree());
+    return CatalogDictionary{*id, *dict};
+}
+
+WorkingEntry working_entry(const Document& doc, const Dictionary& holder, std::string_view key) {
+    WorkingEntry entry;
+    const Object* value = holder.get(key);
+    if (!value) return entry;
+    if (value->kind() == ObjectKind::Dictionary) {
+        entry.dict = *value->as_dictionary();
+    } else if (std::optional<ObjectId> id = value->as_reference()) {
+        entry.object = id;
+        const cos::ObjectRef object = doc.get_object(id->number);
+        if (const Dictionary* d = object->as_dictionary()) entry.dict = *d;
+    }
+    return entry;
+}
 
 CosResult<void> update_object_dictionary(Document& doc, ObjectId id, const DictionaryEdit& edit) {
     Object copy = *doc.get_object(id.number);

@@ -1,10 +1,7 @@
 #include "zantorel/organize/outline.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Dictionary;
-using cos::Document;
-using cos::ObjectId;
 
 std::optional<ObjectId> outline_root(const Document& doc) {
     const std::optional<ObjectId> catalog = doc.catalog_id();

@@ -4,13 +4,9 @@
 
 #include "zantorel/base/util.hpp"
 #include "zantorel/organize/object_edits.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 namespace {
 

@@ -8,13 +8,9 @@
 #include "zantorel/organize/delete.hpp"
 #include "zantorel/organize/object_edits.hpp"
 #include "zantorel/organize/page_tree.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 namespace {
 
@@ -30,9 +26,8 @@ std::vector<std::uint64_t> sorted_unique(std::span<const std::uint64_t> indexes)
 OrganizeResult<void> rotate_pages(Document& doc, std::span<const std::uint64_t> indexes, std::int64_t degrees) {
     if (degrees % 90 != 0)
         return std::unexpected(OrganizeError::message_text("rotation must be a multiple of 90 degrees"));
-    auto pages = walk_page_tree(doc);
+    auto pages = walk_page_tree_for(doc, indexes);
     if (!pages) return std::unexpected(pages.error());
-    if (auto missing = validate_page_indexes(indexes, pages->size())) return std::unexpected(*missing);
     const std::int64_t turn = normalize_rotation(degrees);
     for (std::uint64_t index : indexes) {
         const PageEntry& page = (*pages)[index];
@@ -46,9 +41,8 @@ OrganizeResult<void> rotate_pages(Document& doc, std::span<const std::uint64_t> 
 }
 
 OrganizeResult<void> move_pages(Document& doc, std::span<const std::uint64_t> indexes, std::uint64_t position) {
-    auto pages = walk_page_tree(doc);
+    auto pages = walk_page_tree_for(doc, indexes);
     if (!pages) return std::unexpected(pages.error());
-    if (auto missing = validate_page_indexes(indexes, pages->size())) return std::unexpected(*missing);
     std::vector<bool> moving(pages->size(), false);
     for (std::uint64_t index : indexes) moving[index] = true;
     std::vector<PageEntry> block;
@@ -84,9 +78,8 @@ OrganizeResult<ObjectId> insert_blank_page(Document& doc, std::uint64_t position
 }
 
 OrganizeResult<void> duplicate_pages(Document& doc, std::span<const std::uint64_t> indexes) {
-    auto pages = walk_page_tree(doc);
+    auto pages = walk_page_tree_for(doc, indexes);
     if (!pages) return std::unexpected(pages.error());
-    if (auto missing = validate_page_indexes(indexes, pages->size())) return std::unexpected(*missing);
     if (indexes.empty()) return {};
     const std::uint64_t highest = *std::max_element(indexes.begin(), indexes.end());
     const std::vector<std::uint64_t> selected = sorted_unique(indexes);
@@ -98,9 +91,8 @@ OrganizeResult<void> duplicate_pages(Document& doc, std::span<const std::uint64_
 
 OrganizeResult<void> replace_pages(Document& doc, std::span<const std::uint64_t> targets, const Document& source,
                                    std::span<const std::uint64_t> source_pages) {
-    auto pages = walk_page_tree(doc);
+    auto pages = walk_page_tree_for(doc, targets);
     if (!pages) return std::unexpected(pages.error());
-    if (auto missing = validate_page_indexes(targets, pages->size())) return std::unexpected(*missing);
     const std::uint64_t former_count = pages->size();
     if (targets.empty() || targets.size() != source_pages.size())
         return std::unexpected(OrganizeError::message_text(std::to_string(source_pages.size()) + " pages can't replace " +

@@ -4,13 +4,9 @@
 #include <utility>
 
 #include "zantorel/organize/object_edits.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 namespace {
 
@@ -41,12 +37,9 @@ OrganizeResult<ObjectId> replace_root_object(Document& doc) {
 }  // namespace
 
 OrganizeResult<ObjectId> page_tree_root(const Document& doc) {
-    const std::optional<ObjectId> catalog_id = doc.catalog_id();
-    if (!catalog_id) return std::unexpected(OrganizeError::no_page_tree());
-    const cos::ObjectRef catalog = doc.get_object(catalog_id->number);
-    const Dictionary* dict = catalog->as_dictionary();
-    if (!dict) return std::unexpected(OrganizeError::no_page_tree());
-    const std::optional<ObjectId> pages = dict->get_reference("Pages");
+    auto catalog = catalog_dictionary(doc);
+    if (!catalog) return std::unexpected(catalog.error());
+    const std::optional<ObjectId> pages = catalog->dict.get_reference("Pages");
     if (!pages) return std::unexpected(OrganizeError::no_page_tree());
     return *pages;
 }
@@ -125,6 +118,13 @@ OrganizeResult<std::uint16_t> get_page_rotation(const Document& doc, std::uint64
     if (!pages) return std::unexpected(pages.error());
     if (index >= pages->size()) return std::unexpected(OrganizeError::page_missing(index));
     return static_cast<std::uint16_t>(rotation_of((*pages)[index].attributes).value_or(0));
+}
+
+OrganizeResult<std::vector<PageEntry>> walk_page_tree_for(const Document& doc, std::span<const std::uint64_t> indexes) {
+    auto pages = walk_page_tree(doc);
+    if (!pages) return pages;
+    if (auto missing = validate_page_indexes(indexes, pages->size())) return std::unexpected(*missing);
+    return pages;
 }
 
 std::optional<OrganizeError> validate_page_indexes(std::span<const std::uint64_t> indexes, std::uint64_t page_count) {

@@ -6,10 +6,9 @@
 #include "zantorel/organize/info.hpp"
 #include "zantorel/organize/pdfx.hpp"
 #include "zantorel/organize/prune.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Document;
 
 std::vector<PageRange> split_page_ranges(std::uint64_t page_count, const SplitRequest& request) {
     std::vector<PageRange> ranges;

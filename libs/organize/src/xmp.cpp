@@ -5,13 +5,9 @@
 #include "text_util.hpp"
 #include "zantorel/organize/info.hpp"
 #include "zantorel/organize/pdfx.hpp"
+#include "cos_names.hpp"
 
 namespace zantorel::organize {
-
-using cos::Dictionary;
-using cos::Document;
-using cos::Object;
-using cos::ObjectId;
 
 namespace {
 

@@ -23,6 +23,15 @@ std::string info_entry(const Document& doc) {
     return info && info->get("GTS_PDFXVersion") ? text(*info->get("GTS_PDFXVersion")) : "<absent>";
 }
 
+// The documents appended in order (every page), finished.
+CombinedDocument combined_from(std::initializer_list<const Document*> sources) {
+    Combiner combiner;
+    for (const Document* source : sources) EXPECT_TRUE(combiner.append("source", *source));
+    auto out = std::move(combiner).finish();
+    EXPECT_TRUE(out) << out.error().message();
+    return std::move(*out);
+}
+
 std::string marks(const Document& doc) {
     std::string out;
     for (ObjectId p : page_ids(doc)) out += entry_text(doc, p, "Mark");
@@ -61,7 +70,7 @@ TEST(CombineDocuments, EntriesOfOneDocumentAreCopiedOnceAndPlacedAsAsked) {
     EXPECT_EQ(top[0].dest, "[" + page_ids(out)[0].to_string() + "/Fit]");
     EXPECT_EQ(top[1].dest, "[" + page_ids(out)[2].to_string() + "/Fit]");
     EXPECT_EQ(entry_text(out, id(2), "PageMode"), "/UseOutlines");
-    expect_qpdf_clean(save(out, TempDir().file("x.pdf")));
+    expect_qpdf_clean(save(out, file_in(TempDir(), "x.pdf")));
 
     sources[2].pages = std::vector<std::uint64_t>{5};
     EXPECT_EQ(combine_documents(sources).error().message(), "page 6 does not exist");
@@ -124,26 +133,14 @@ TEST(Combiner, OutputIntentsSurviveOnlyWhenAllSourcesAgree) {
     const Document one = with_intent("FOGRA39");
     const Document same = with_intent("FOGRA39");
     const Document other = with_intent("SWOP");
-    {
-        Combiner combiner;
-        ASSERT_TRUE(combiner.append("1", one));
-        ASSERT_TRUE(combiner.append("2", same));
-        auto out = std::move(combiner).finish();
-        ASSERT_TRUE(out);
-        const Dictionary cat = catalog(out->document);
-        ASSERT_TRUE(cat.contains_key("OutputIntents"));
-        const Object intents = *out->document.resolve(*cat.get("OutputIntents"));
-        const Dictionary intent = *out->document.resolved_dictionary(intents.as_array()->at(0));
-        EXPECT_EQ(text(*intent.get("OutputConditionIdentifier")), "(FOGRA39)");
-        EXPECT_EQ(info_entry(out->document), "(PDF/X-4)");
-    }
-    Combiner combiner;
-    ASSERT_TRUE(combiner.append("1", one));
-    ASSERT_TRUE(combiner.append("2", same));
-    ASSERT_TRUE(combiner.append("3", other));
-    auto out = std::move(combiner).finish();
-    ASSERT_TRUE(out);
-    EXPECT_FALSE(catalog(out->document).contains_key("OutputIntents"));
+    const CombinedDocument agreed = combined_from({&one, &same});
+    const Dictionary cat = catalog(agreed.document);
+    ASSERT_TRUE(cat.contains_key("OutputIntents"));
+    const Object intents = *agreed.document.resolve(*cat.get("OutputIntents"));
+    const Dictionary intent = *agreed.document.resolved_dictionary(intents.as_array()->at(0));
+    EXPECT_EQ(text(*intent.get("OutputConditionIdentifier")), "(FOGRA39)");
+    EXPECT_EQ(info_entry(agreed.document), "(PDF/X-4)");
+    EXPECT_FALSE(catalog(combined_from({&one, &same, &other}).document).contains_key("OutputIntents"));
 }
 
 TEST(Combiner, IdenticalResourcesOfTwoSourcesAreStoredOnce) {
@@ -154,14 +151,10 @@ TEST(Combiner, IdenticalResourcesOfTwoSourcesAreStoredOnce) {
     };
     Document a = with_font();
     a.set_object(10, 0, parse("<< /Type /Page /Parent 1 0 R /Resources 22 0 R >>"));
-    Document b = a;
-    Combiner combiner;
-    ASSERT_TRUE(combiner.append("a", a));
-    ASSERT_TRUE(combiner.append("b", b));
-    auto out = std::move(combiner).finish();
-    ASSERT_TRUE(out);
-    const auto pages = page_ids(out->document);
-    EXPECT_EQ(entry_text(out->document, pages[0], "Resources"), entry_text(out->document, pages[1], "Resources"));
+    const Document b = a;
+    const CombinedDocument out = combined_from({&a, &b});
+    const auto pages = page_ids(out.document);
+    EXPECT_EQ(entry_text(out.document, pages[0], "Resources"), entry_text(out.document, pages[1], "Resources"));
 }
 
 TEST(ImportPages, ACopiedResourceEqualToAnExistingOneGivesWay) {

@@ -37,7 +37,7 @@ std::string page_text(const std::string& pdf, int page) {
 
 // The page drawn by mutool as a grey map.
 std::string drawn(const TempDir& tmp, const std::string& pdf, int page) {
-    const std::string out = tmp.file("page.pgm");
+    const std::string out = file_in(tmp, "page.pgm");
     const RunResult r = run("mutool draw -q -r 30 -c gray -o '" + out + "' '" + pdf + "' " + std::to_string(page));
     EXPECT_TRUE(r.ok()) << r.output;
     return read_text(out);
@@ -51,7 +51,8 @@ nlohmann::json json_of(const std::string& pdf, const std::string& key) {
 
 std::vector<std::string> field_names(const std::string& pdf) {
     std::vector<std::string> out;
-    for (const auto& field : json_of(pdf, "acroform")["fields"]) out.push_back(field["fullname"]);
+    const nlohmann::json form = json_of(pdf, "acroform");
+    for (const auto& field : form["fields"]) out.push_back(field["fullname"]);
     return out;
 }
 
@@ -60,7 +61,7 @@ TEST(OrganizeCorpus, ExtractedPagesLookAndReadAsTheirSources) {
     TempDir tmp;
     const Document source = open_file(kHyperref);
     const std::vector<std::uint64_t> pages{4, 0};
-    const std::string out = save(extract_pages(source, pages).value(), tmp.file("extract.pdf"));
+    const std::string out = save(extract_pages(source, pages).value(), file_in(tmp, "extract.pdf"));
     expect_qpdf_clean(out);
     EXPECT_EQ(run("qpdf --show-npages '" + out + "'").output, "2\n");
     EXPECT_EQ(page_text(out, 1), page_text(kHyperref, 5));
@@ -71,7 +72,7 @@ TEST(OrganizeCorpus, ExtractedPagesLookAndReadAsTheirSources) {
     // Page 3 of microtype.pdf shows layers; the default configuration hides some of them
     // through BaseState /OFF.
     const std::vector<std::uint64_t> layered{2};
-    const std::string layers = save(extract_pages(open_file(kMicrotype), layered).value(), tmp.file("layers.pdf"));
+    const std::string layers = save(extract_pages(open_file(kMicrotype), layered).value(), file_in(tmp, "layers.pdf"));
     expect_qpdf_clean(layers);
     EXPECT_EQ(drawn(tmp, layers, 1), drawn(tmp, kMicrotype, 3));
 }
@@ -87,7 +88,7 @@ TEST(OrganizeCorpus, CombiningRenamesFieldsAndNestsOutlines) {
     ASSERT_TRUE(combiner.append("second form", form));
     auto combined = std::move(combiner).finish();
     ASSERT_TRUE(combined) << combined.error().message();
-    const std::string out = save(combined->document, tmp.file("combined.pdf"));
+    const std::string out = save(combined->document, file_in(tmp, "combined.pdf"));
     expect_qpdf_clean(out);
     EXPECT_EQ(field_names(out), (std::vector<std::string>{"name", "test", "name-1", "test-1"}));
     const nlohmann::json outlines = json_of(out, "outlines");
@@ -114,7 +115,7 @@ TEST(OrganizeCorpus, AttachmentsOfCombinedFilesKeepDistinctNames) {
     Combiner combiner;
     ASSERT_TRUE(combiner.append("a", source));
     ASSERT_TRUE(combiner.append("b", other));
-    const std::string out = save(std::move(combiner).finish().value().document, tmp.file("attached.pdf"));
+    const std::string out = save(std::move(combiner).finish().value().document, file_in(tmp, "attached.pdf"));
     expect_qpdf_clean(out);
     const std::string listed = run("qpdf --list-attachments '" + out + "'").output;
     EXPECT_NE(listed.find("test.joboptions ->"), std::string::npos) << listed;
@@ -127,16 +128,16 @@ TEST(OrganizeCorpus, OutputIntentAndTitleInTheMetadataPacket) {
     TempDir tmp;
     Document doc = open_file(kAnnot);
     const std::vector<std::uint64_t> first{0};
-    const std::string extracted = save(extract_pages(doc, first).value(), tmp.file("intent.pdf"));
+    const std::string extracted = save(extract_pages(doc, first).value(), file_in(tmp, "intent.pdf"));
     expect_qpdf_clean(extracted);
-    EXPECT_NE(run("mutool show '" + extracted + "' trailer/Root/OutputIntents/0").output.find("/OutputConditionIdentifier"),
+    EXPECT_NE(run("mutool show '" + extracted + "' trailer/Root/OutputIntents/1").output.find("/DestOutputProfile"),
               std::string::npos);
 
     ASSERT_TRUE(set_info_text(doc, "Title", "  Organiser <test> & title  "));
-    const std::string titled = save(doc, tmp.file("title.pdf"));
+    const std::string titled = save(doc, file_in(tmp, "title.pdf"));
     expect_qpdf_clean(titled);
     EXPECT_NE(run("pdfinfo '" + titled + "'").output.find("Title:           Organiser <test> & title\n"), std::string::npos);
-    const std::string packet = tmp.file("packet.xml");
+    const std::string packet = file_in(tmp, "packet.xml");
     ASSERT_TRUE(run("mutool show -b '" + titled + "' trailer/Root/Metadata > '" + packet + "'").ok());
     const RunResult lint = run("xmllint --noout '" + packet + "'");
     EXPECT_TRUE(lint.ok()) << lint.output;
@@ -147,7 +148,7 @@ TEST(OrganizeCorpus, OutputIntentAndTitleInTheMetadataPacket) {
 TEST(OrganizeCorpus, EditsOfAnEncryptedCopy) {
     need({kTextField}, {"qpdf", "pdfinfo", "pdftotext"});
     TempDir tmp;
-    const std::string encrypted = tmp.file("aes.pdf");
+    const std::string encrypted = file_in(tmp, "aes.pdf");
     ASSERT_TRUE(run("qpdf --encrypt user owner 256 -- '" + kTextField + "' '" + encrypted + "'").ok());
     Document doc = open_file(encrypted, "user");
     const std::vector<std::uint64_t> first{0};
@@ -155,7 +156,7 @@ TEST(OrganizeCorpus, EditsOfAnEncryptedCopy) {
     const std::vector<std::uint64_t> fourth{3};
     ASSERT_TRUE(move_pages(doc, fourth, 0));
     ASSERT_TRUE(duplicate_pages(doc, fourth));
-    const std::string out = save(doc, tmp.file("edited.pdf"));
+    const std::string out = save(doc, file_in(tmp, "edited.pdf"));
     expect_qpdf_clean(out, "user");
     const std::string info = run("pdfinfo -upw user -f 1 -l 2 '" + out + "'").output;
     EXPECT_NE(info.find("Page    2 rot:   90"), std::string::npos) << info;
@@ -177,7 +178,7 @@ TEST(OrganizeCorpus, ReplacingPagesLeavesNoFieldsBehind) {
     ASSERT_TRUE(replace_pages(doc, second, same, first));
     const std::vector<std::uint64_t> third{2};
     ASSERT_TRUE(replace_pages(doc, third, manual, first));
-    const std::string out = save(doc, tmp.file("replaced.pdf"));
+    const std::string out = save(doc, file_in(tmp, "replaced.pdf"));
     expect_qpdf_clean(out);
     EXPECT_EQ(field_names(out), field_names(kTextField));
     EXPECT_EQ(page_text(out, 3), page_text(kHyperref, 1));

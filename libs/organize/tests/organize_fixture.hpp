@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "../../cos/tests/save_test_util.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/parser.hpp"
@@ -145,42 +146,12 @@ inline bool has_dangling_reference(const Document& doc) {
 
 // --- files and outside tools ---------------------------------------------------------
 
-struct RunResult {
-    int status = -1;
-    std::string output;
-    bool ok() const { return status == 0; }
-};
+using save_test::have_tool;
+using save_test::run;
+using save_test::RunResult;
+using save_test::TempDir;
 
-inline RunResult run(const std::string& command) {
-    RunResult r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-inline bool have_tool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zt-organize-XXXXXX").string();
-        if (char* made = mkdtemp(pattern.data())) path = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
+inline std::string file_in(const TempDir& dir, const std::string& name) { return (dir.path / name).string(); }
 
 // Writes the document as a new file.
 inline std::string save(const Document& doc, const std::string& path) {
@@ -200,8 +171,7 @@ inline Document open_file(const std::string& path, std::optional<std::string> pa
 
 // qpdf --check passes without warnings.
 inline void expect_qpdf_clean(const std::string& path, const std::string& password = "") {
-    const RunResult r = run("qpdf --check " + (password.empty() ? "" : "--password='" + password + "' ") + "'" +
-                            path + "'");
+    const RunResult r = save_test::qpdf_check(path, password);
     EXPECT_TRUE(r.ok()) << r.output;
     EXPECT_EQ(r.output.find("WARNING"), std::string::npos) << r.output;
 }

@@ -12,10 +12,28 @@
 
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/object.hpp"
+#include "zantorel/organize/error.hpp"
 
 namespace zantorel::organize {
 
 using DictionaryEdit = std::function<void(cos::Dictionary&)>;
+
+struct CatalogDictionary {
+    cos::ObjectId id;
+    cos::Dictionary dict;  // a copy
+};
+// The catalog's id and dictionary; "the document has no page tree" without a
+// catalog or when it is not a dictionary.
+OrganizeResult<CatalogDictionary> catalog_dictionary(const cos::Document& doc);
+
+// An entry of the catalog as a dictionary to work on: a direct dictionary copied, a
+// referenced one read from its object (empty when that is no dictionary, the object
+// remembered), anything else an empty dictionary.
+struct WorkingEntry {
+    cos::Dictionary dict;
+    std::optional<cos::ObjectId> object;
+};
+WorkingEntry working_entry(const cos::Document& doc, const cos::Dictionary& holder, std::string_view key);
 
 // The one way the organiser edits a stored object's dictionary; the copy is stored
 // under `id.number` with `id.generation`.

@@ -40,6 +40,9 @@ OrganizeResult<void> rebuild_page_tree(cos::Document& doc, const std::vector<Pag
 // The page's effective rotation, 0 to 359.
 OrganizeResult<std::uint16_t> get_page_rotation(const cos::Document& doc, std::uint64_t index);
 
+// The page list, after checking the indexes against it (see validate_page_indexes).
+OrganizeResult<std::vector<PageEntry>> walk_page_tree_for(const cos::Document& doc,
+                                                          std::span<const std::uint64_t> indexes);
 // The first index, in the order given, that is not below the page count.
 std::optional<OrganizeError> validate_page_indexes(std::span<const std::uint64_t> indexes, std::uint64_t page_count);
 // An integer value reduced to 0..359 by the non-negative remainder.
