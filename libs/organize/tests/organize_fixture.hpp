@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,17 @@ inline Document make_doc(const std::vector<std::pair<std::uint32_t, std::string>
     doc.set_object(2, 0, parse("<< /Type /Catalog /Pages 1 0 R >>"));
     for (const auto& [n, text] : objects) doc.set_object(n, 0, parse(text));
     return doc;
+}
+
+// The same objects read from a file: nothing is in the edit overlay.
+inline Document loaded_doc(const std::vector<std::pair<std::uint32_t, std::string>>& objects) {
+    std::vector<std::pair<std::uint32_t, std::string>> all = objects;
+    if (std::none_of(all.begin(), all.end(), [](const auto& o) { return o.first == 2; }))
+        all.emplace_back(2, "<< /Type /Catalog /Pages 1 0 R >>");
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto doc = save_test::open_text(save_test::classic_pdf(all, "/Root 2 0 R"));
+    EXPECT_TRUE(doc) << doc.error().message();
+    return std::move(*doc);
 }
 
 // Pages 10, 11, ... (count of them) under root 1, each << /Type /Page /Parent 1 0 R
