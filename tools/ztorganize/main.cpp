@@ -6,16 +6,27 @@
 //   ztorganize move IN PAGES TO OUT
 //   ztorganize rotate IN PAGES DEG OUT
 //   ztorganize replace IN PAGES SRC SRCPAGES OUT
+//   ztorganize labels IN [FIRST-LAST STYLE OUT [--prefix P] [--start N]]
+//   ztorganize boxes IN [PAGES KIND remove|rect X0,Y0,X1,Y1|margins L,B,R,T OUT]
+//   ztorganize view IN [OUT [--mode M] [--layout L] [--page N] [--zoom Z] [--lang L] [--flags F,...]]
+//   ztorganize bookmarks IN [--depth N]
+//   ztorganize bookmarks IN add PARENT POS TITLE PAGE OUT | rename PATH TITLE OUT |
+//                           delete PATH OUT | move PATH PARENT POS OUT | dest PATH PAGE OUT
 //
-// Pages count from 1 ("1-3,7"; "z" is the last page). --password P opens every
-// input with that password. Outputs are written as complete new files.
+// Pages count from 1 ("1-3,7"; "z" is the last page), and so do bookmark paths
+// ("2.1" is the first child of the second top-level bookmark; "-" is the root) and
+// positions. --password P opens every input with that password. Outputs are written
+// as complete new files.
+#include <algorithm>
 #include <charconv>
+#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli.hpp"
 #include "page_spec.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
@@ -27,97 +38,9 @@
 #include "zantorel/organize/split.hpp"
 
 using namespace zantorel;
-using ztorganize::parse_page_spec;
+using namespace ztorganize;
 
 namespace {
-
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-struct Args {
-    std::vector<std::string> positional;
-    std::optional<std::string> password;
-    std::optional<std::string> every;
-    std::optional<std::string> at;
-};
-
-int usage() {
-    std::fputs(
-        "usage: ztorganize combine OUT IN[:PAGES]...\n"
-        "       ztorganize split IN --every N|--at P,... DIR\n"
-        "       ztorganize extract|delete|duplicate IN PAGES OUT\n"
-        "       ztorganize move IN PAGES TO OUT\n"
-        "       ztorganize rotate IN PAGES DEG OUT\n"
-        "       ztorganize replace IN PAGES SRC SRCPAGES OUT\n"
-        "options: --password P\n",
-        stderr);
-    return kUsage;
-}
-
-int fail(const std::string& message) {
-    std::fprintf(stderr, "ztorganize: %s\n", message.c_str());
-    return kFailed;
-}
-
-std::optional<Args> parse_args(int argc, char** argv) {
-    Args args;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc) return std::nullopt;
-            return std::string(argv[++i]);
-        };
-        if (arg == "--password") {
-            if (!(args.password = value())) return std::nullopt;
-        } else if (arg == "--every") {
-            if (!(args.every = value())) return std::nullopt;
-        } else if (arg == "--at") {
-            if (!(args.at = value())) return std::nullopt;
-        } else {
-            args.positional.push_back(arg);
-        }
-    }
-    return args;
-}
-
-std::optional<cos::Document> open_pdf(const std::string& path, const std::optional<std::string>& password) {
-    auto bytes = base::read_file(path);
-    if (!bytes) {
-        fail(bytes.error());
-        return std::nullopt;
-    }
-    auto doc = cos::Document::open(base::SharedBytes(std::move(*bytes)), password);
-    if (!doc) {
-        fail(path + ": " + doc.error().message());
-        return std::nullopt;
-    }
-    return std::move(*doc);
-}
-
-bool save_pdf(const cos::Document& doc, const std::string& path) {
-    auto bytes = cos::write_full(doc, cos::SaveOptions::defaults());
-    if (!bytes) return fail(path + ": " + bytes.error().message()), false;
-    if (auto written = base::write_file_atomic(path, *bytes); !written) return fail(written.error()), false;
-    return true;
-}
-
-std::optional<std::vector<std::uint64_t>> pages_of(const cos::Document& doc, const std::string& spec) {
-    auto count = organize::collect_pages(doc);
-    if (!count) {
-        fail(count.error().message());
-        return std::nullopt;
-    }
-    auto pages = parse_page_spec(spec, *count);
-    if (!pages) fail("not a page list: " + spec);
-    return pages;
-}
-
-std::optional<std::uint64_t> parse_number(const std::string& text) {
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 int run_combine(const Args& args) {
     if (args.positional.size() < 2) return usage();
@@ -133,7 +56,7 @@ int run_combine(const Args& args) {
             spec = path.substr(colon + 1);
             path.resize(colon);
         }
-        auto doc = open_pdf(path, args.password);
+        auto doc = open_pdf(path, args.option("password"));
         if (!doc) return kFailed;
         documents.push_back(std::move(*doc));
         specs.push_back(spec);
@@ -156,20 +79,22 @@ int run_combine(const Args& args) {
 }
 
 int run_split(const Args& args) {
-    if (args.positional.size() != 2 || args.every.has_value() == args.at.has_value()) return usage();
-    auto doc = open_pdf(args.positional[0], args.password);
+    const std::optional<std::string> every = args.option("every");
+    const std::optional<std::string> at_points = args.option("at");
+    if (args.positional.size() != 2 || every.has_value() == at_points.has_value()) return usage();
+    auto doc = open_pdf(args.positional[0], args.option("password"));
     if (!doc) return kFailed;
     auto source = organize::PreparedSource::prepare(*doc);
     if (!source) return fail(source.error().message());
     const std::uint64_t count = source->pages.size();
     organize::SplitRequest request;
-    if (args.every) {
-        auto n = parse_number(*args.every);
+    if (every) {
+        auto n = parse_number(*every);
         if (!n) return usage();
         request = organize::SplitEvery{*n};
     } else {
         organize::SplitAt at;
-        std::string_view list = *args.at;
+        std::string_view list = *at_points;
         while (!list.empty()) {
             const std::size_t comma = list.find(',');
             auto p = parse_number(std::string(list.substr(0, comma)));
@@ -201,7 +126,7 @@ int run_edit(const std::string& command, const Args& args) {
     const auto& p = args.positional;
     const std::size_t expected = command == "move" || command == "rotate" ? 4 : command == "replace" ? 5 : 3;
     if (p.size() != expected) return usage();
-    auto doc = open_pdf(p[0], args.password);
+    auto doc = open_pdf(p[0], args.option("password"));
     if (!doc) return kFailed;
     auto pages = pages_of(*doc, p[1]);
     if (!pages) return kFailed;
@@ -226,7 +151,7 @@ int run_edit(const std::string& command, const Args& args) {
         if (ec != std::errc() || end != p[2].data() + p[2].size()) return usage();
         done = organize::rotate_pages(*doc, *pages, degrees);
     } else {
-        auto source = open_pdf(p[2], args.password);
+        auto source = open_pdf(p[2], args.option("password"));
         if (!source) return kFailed;
         auto source_pages = pages_of(*source, p[3]);
         if (!source_pages) return kFailed;
@@ -247,5 +172,9 @@ int main(int argc, char** argv) {
     if (command == "split") return run_split(*args);
     for (const char* edit : {"extract", "delete", "duplicate", "move", "rotate", "replace"})
         if (command == edit) return run_edit(command, *args);
+    if (command == "labels") return run_labels(*args);
+    if (command == "boxes") return run_boxes(*args);
+    if (command == "view") return run_view(*args);
+    if (command == "bookmarks") return run_bookmarks(*args);
     return usage();
 }
