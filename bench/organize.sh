@@ -4,6 +4,8 @@
 # --split-pages) and deleting every other page (qpdf --pages in 1-z:odd --). For
 # each: best wall time of the runs with its peak memory, output bytes (all parts for
 # the split), and the ratios ours/qpdf. Every output is checked with qpdf --check.
+# Then listing every bookmark with its page (named destinations resolved) against
+# qpdf --json --json-key=outlines of the same file.
 set -uo pipefail
 build=${1:?build dir}
 ours="$build/tools/ztorganize/ztorganize"
@@ -69,3 +71,8 @@ read -r o_t o_m o_s < <(measure "$tmp/ours.pdf" "$ours" delete "$pdf" "$odd" "$t
 check "$tmp/ours.pdf"
 read -r q_t q_m q_s < <(measure "$tmp/qpdf.pdf" qpdf "$pdf" --pages "$pdf" 1-z:odd -- "$tmp/qpdf.pdf")
 report delete "$o_t" "$o_m" "$o_s" "$q_t" "$q_m" "$q_s"
+
+read -r o_t o_m o_s < <(measure "$tmp/ours.txt" sh -c '"$0" bookmarks "$1" > "$2"' "$ours" "$pdf" "$tmp/ours.txt")
+read -r q_t q_m q_s < <(measure "$tmp/qpdf.json" sh -c 'qpdf --json --json-key=outlines "$0" > "$1"' "$pdf" "$tmp/qpdf.json")
+echo "organize: bookmarks listed: ours $(wc -l < "$tmp/ours.txt"), qpdf $(grep -c '"title"' "$tmp/qpdf.json")"
+report bookmarks "$o_t" "$o_m" "$o_s" "$q_t" "$q_m" "$q_s"
