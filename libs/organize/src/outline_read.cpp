@@ -2,6 +2,7 @@
 
 #include "cos_names.hpp"
 #include "text_util.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/organize/outline.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
@@ -73,7 +74,7 @@ std::string bookmark_title(const Document& doc, const Dictionary& item) {
     const cos::ObjectRef title = doc.resolve(*value);
     std::string text;
     if (const cos::PdfString* s = title->as_string()) text = cos::decode_text_string(s->view());
-    else if (auto name = title->as_name()) text = detail::lossy_utf8(*name);
+    else if (auto name = title->as_name()) text = base::utf8_lossy(base::as_bytes(*name));
     std::string_view view = text;
     while (!view.empty() && view.front() == '\0') view.remove_prefix(1);
     while (!view.empty() && view.back() == '\0') view.remove_suffix(1);

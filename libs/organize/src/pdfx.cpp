@@ -1,6 +1,7 @@
 #include "zantorel/organize/pdfx.hpp"
 
 #include "text_util.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/organize/info.hpp"
 #include "zantorel/organize/object_edits.hpp"
 #include "zantorel/organize/xmp.hpp"
@@ -82,7 +83,7 @@ PdfxState read_pdfx_state(const Document& doc) {
         if (const cos::Stream* stream = resolved->as_stream()) {
             if (auto decoded = stream->decoded_data_strict_limited(kMaxPdfxDecode)) {
                 state.has_metadata = true;
-                packet = detail::lossy_utf8(std::string_view(reinterpret_cast<const char*>(decoded->data()), decoded->size()));
+                packet = base::utf8_lossy(base::ByteView(*decoded));
             }
         }
     }

@@ -1,29 +1,18 @@
-// Small UTF-8 helpers of the organiser: reading one character, Unicode white space,
-// trimming, and checking or repairing UTF-8 text.
+// Unicode white space of the organiser's text entries: the test and trimming.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace zantorel::organize::detail {
 
-struct DecodedChar {
-    char32_t value = 0xFFFD;
-    std::size_t length = 1;
-    bool valid = false;
-};
-
-// The character starting at byte i (a byte that starts no valid sequence reads as
-// one invalid byte).
-DecodedChar decode_utf8_at(std::string_view text, std::size_t i) noexcept;
 // Unicode White_Space.
 bool is_unicode_space(char32_t c) noexcept;
+// Whether the character that starts at byte i is white space.
+bool is_space_at(std::string_view text, std::size_t i) noexcept;
+// Whether the character that ends just before byte `end` is white space; its first
+// byte in `start`.
+bool is_space_before(std::string_view text, std::size_t end, std::size_t& start) noexcept;
 // The text without white space at both ends.
 std::string_view trim_unicode_space(std::string_view text) noexcept;
-bool is_valid_utf8(std::string_view text) noexcept;
-// The text with every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
 
 }  // namespace zantorel::organize::detail

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "text_util.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/organize/info.hpp"
 #include "zantorel/organize/pdfx.hpp"
 #include "cos_names.hpp"
@@ -42,19 +43,15 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
     return out;
 }
 
-bool is_space_at(std::string_view text, std::size_t i) {
-    if (i >= text.size()) return false;
-    const detail::DecodedChar d = detail::decode_utf8_at(text, i);
-    return d.valid && detail::is_unicode_space(d.value);
-}
-
-// Whether the character that ends just before `end` is white space.
-bool is_space_before(std::string_view text, std::size_t end) {
-    if (end == 0) return false;
-    std::size_t begin = end - 1;
-    while (begin > 0 && (static_cast<std::uint8_t>(text[begin]) & 0xC0) == 0x80 && end - begin < 4) --begin;
-    const detail::DecodedChar d = detail::decode_utf8_at(text, begin);
-    return d.valid && begin + d.length == end && detail::is_unicode_space(d.value);
+// The first byte after the white space that starts at i.
+std::size_t skip_space(std::string_view text, std::size_t i) {
+    while (detail::is_space_at(text, i)) {
+        std::size_t length = 0;
+        bool ok = false;
+        base::decode_utf8_at(base::as_bytes(text), i, length, ok);
+        i += length;
+    }
+    return i;
 }
 
 std::string element_text(std::string_view name, XmpValueKind kind, std::string_view value) {
@@ -83,7 +80,7 @@ std::optional<Span> find_element(std::string_view packet, std::string_view name)
         const std::size_t hit = packet.find(open, pos);
         if (hit == std::string_view::npos) return std::nullopt;
         const std::size_t after = hit + open.size();
-        if (after < packet.size() && (packet[after] == '/' || packet[after] == '>' || is_space_at(packet, after))) {
+        if (after < packet.size() && (packet[after] == '/' || packet[after] == '>' || detail::is_space_at(packet, after))) {
             const std::size_t close = packet.find('>', after);
             if (close == std::string_view::npos) return std::nullopt;
             if (packet[close - 1] == '/') return Span{hit, close + 1};
@@ -135,15 +132,15 @@ std::optional<XmpAttribute> find_xmp_attribute(std::string_view packet, std::str
         const std::size_t hit = packet.find(name, pos);
         if (hit == std::string_view::npos || name.empty()) return std::nullopt;
         pos = hit + 1;
-        if (!is_space_before(packet, hit)) continue;
+        std::size_t before = 0;
+        if (!detail::is_space_before(packet, hit, before)) continue;
         const std::size_t open = packet.rfind('<', hit);
         if (open == std::string_view::npos) continue;
         if (packet.find('>', open) < hit) continue;
         std::size_t i = hit + name.size();
-        while (is_space_at(packet, i)) i += detail::decode_utf8_at(packet, i).length;
+        i = skip_space(packet, i);
         if (i >= packet.size() || packet[i] != '=') continue;
-        ++i;
-        while (is_space_at(packet, i)) i += detail::decode_utf8_at(packet, i).length;
+        i = skip_space(packet, i + 1);
         if (i >= packet.size() || (packet[i] != '"' && packet[i] != '\'')) continue;
         const char quote = packet[i];
         const std::size_t close = packet.find(quote, i + 1);
@@ -173,11 +170,7 @@ std::optional<std::string> set_xmp_property(std::string_view packet, std::string
             return out;
         }
         std::size_t cut = attr->start;
-        while (cut > 0 && is_space_before(packet, cut)) {
-            std::size_t begin = cut - 1;
-            while (begin > 0 && (static_cast<std::uint8_t>(packet[begin]) & 0xC0) == 0x80) --begin;
-            cut = begin;
-        }
+        for (std::size_t begin = 0; detail::is_space_before(packet, cut, begin);) cut = begin;
         std::string shortened(packet.substr(0, cut));
         shortened += packet.substr(attr->value_end + 1);
         if (!element) return shortened;
@@ -230,7 +223,7 @@ void sync_xmp_info_entry(Document& doc, std::string_view key, std::string_view v
     auto decoded = stream->decoded_data_strict_limited(kMaxXmpPacket);
     if (!decoded) return;
     const std::string_view text(reinterpret_cast<const char*>(decoded->data()), decoded->size());
-    if (!detail::is_valid_utf8(text)) return;
+    if (!base::is_valid_utf8(text)) return;
     std::optional<std::string> packet =
         set_xmp_property(text, property->property, property->namespace_uri, property->kind, value);
     if (!packet) return;
