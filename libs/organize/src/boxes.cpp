@@ -1,5 +1,6 @@
 #include "zantorel/organize/boxes.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "cos_names.hpp"
@@ -80,18 +81,25 @@ BoxChange box_change_from_selector(std::uint8_t selector, double a, double b, do
     return BoxMargins{a, b, c, d};
 }
 
-std::optional<geom::Rect> parse_box_rect(const Document& doc, const Object& value) {
+std::optional<std::array<double, 4>> box_numbers(const Document& doc, const Object& value) {
     const cos::ObjectRef resolved = doc.resolve(value);
     const Array* array = resolved->as_array();
     if (!array) return std::nullopt;
-    std::vector<double> numbers;
+    std::array<double, 4> numbers{};
+    std::size_t count = 0;
     for (const Object& element : *array)
-        if (auto n = doc.resolve(element)->as_f64()) numbers.push_back(*n);
-    if (numbers.size() != 4) return std::nullopt;
-    for (double n : numbers)
-        if (!std::isfinite(n)) return std::nullopt;
-    return geom::Rect{std::min(numbers[0], numbers[2]), std::min(numbers[1], numbers[3]), std::max(numbers[0], numbers[2]),
-                      std::max(numbers[1], numbers[3])};
+        if (auto n = doc.resolve(element)->as_f64()) {
+            if (count == 4) return std::nullopt;
+            numbers[count++] = *n;
+        }
+    if (count != 4) return std::nullopt;
+    return numbers;
+}
+
+std::optional<geom::Rect> parse_box_rect(const Document& doc, const Object& value) {
+    const auto n = box_numbers(doc, value);
+    if (!n || !std::all_of(n->begin(), n->end(), [](double v) { return std::isfinite(v); })) return std::nullopt;
+    return geom::Rect::from_corners((*n)[0], (*n)[1], (*n)[2], (*n)[3]);
 }
 
 OrganizeResult<std::vector<PageBoxes>> page_boxes(const Document& doc) {

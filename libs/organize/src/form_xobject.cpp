@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "zantorel/organize/boxes.hpp"
 #include "zantorel/organize/copy.hpp"
 #include "zantorel/organize/merge.hpp"
 #include "zantorel/organize/page_tree.hpp"
@@ -54,16 +55,10 @@ OrganizeResult<base::ByteVec> page_content(const Document& source, const Diction
 
 std::optional<geom::Rect> read_page_box(const Dictionary& dict, const Document& doc, std::string_view key) {
     const Object* value = dict.get(key);
-    if (!value) return std::nullopt;
-    const cos::ObjectRef resolved = doc.resolve(*value);
-    const Array* array = resolved->as_array();
-    if (!array) return std::nullopt;
-    std::vector<double> numbers;
-    for (const Object& element : *array)
-        if (auto n = doc.resolve(element)->as_f64()) numbers.push_back(*n);
-    if (numbers.size() != 4) return std::nullopt;
-    return geom::Rect{std::fmin(numbers[0], numbers[2]), std::fmin(numbers[1], numbers[3]),
-                      std::fmax(numbers[0], numbers[2]), std::fmax(numbers[1], numbers[3])};
+    const auto n = value ? box_numbers(doc, *value) : std::nullopt;
+    if (!n) return std::nullopt;
+    return geom::Rect{std::fmin((*n)[0], (*n)[2]), std::fmin((*n)[1], (*n)[3]), std::fmax((*n)[0], (*n)[2]),
+                      std::fmax((*n)[1], (*n)[3])};
 }
 
 OrganizeResult<ImportedForm> page_as_form_xobject(Document& dest, const Document& source, std::uint64_t index) {

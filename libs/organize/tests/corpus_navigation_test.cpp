@@ -17,13 +17,6 @@ using namespace zantorel::organize;
 
 namespace {
 
-void need(const std::vector<std::string>& files, const std::vector<std::string>& tools) {
-    for (const auto& f : files)
-        if (!std::filesystem::exists(f)) GTEST_SKIP() << f << " is not installed";
-    for (const auto& t : tools)
-        if (!have_tool(t)) GTEST_SKIP() << t << " is not installed";
-}
-
 nlohmann::json qpdf_json(const std::string& pdf, const std::string& key) {
     const RunResult r = run("qpdf --json --json-key=" + key + " '" + pdf + "'");
     EXPECT_TRUE(r.ok()) << r.output;
@@ -69,7 +62,7 @@ int visible(const nlohmann::json& items) {
 }
 
 TEST(NavigationCorpus, LabelsAsQpdfReadsThem) {
-    need({}, {"qpdf"});
+    if (auto missing = missing_inputs({}, {"qpdf"})) GTEST_SKIP() << *missing;
     TempDir tmp;
     Document doc = pages_doc(10);
     ASSERT_TRUE(set_page_labels(doc, 2, 4, LabelStyle::UpperLetters, "App-", 1));
@@ -88,7 +81,7 @@ TEST(NavigationCorpus, LabelsAsQpdfReadsThem) {
 }
 
 TEST(NavigationCorpus, BookmarkEditsAsQpdfReadsThem) {
-    need({kHyperref, kTextField}, {"qpdf"});
+    if (auto missing = missing_inputs({kHyperref, kTextField}, {"qpdf"})) GTEST_SKIP() << *missing;
     TempDir tmp;
     for (const std::string& source : {kHyperref, kTextField}) {
         expect_same_outline(open_file(source), qpdf_json(source, "outlines"), source);
@@ -115,7 +108,7 @@ TEST(NavigationCorpus, BookmarkEditsAsQpdfReadsThem) {
 }
 
 TEST(NavigationCorpus, BoxesAsPdfinfoReportsThem) {
-    need({kHyperref, kAnnot, kMicrotype}, {"pdfinfo"});
+    if (auto missing = missing_inputs({kHyperref, kAnnot, kMicrotype}, {"pdfinfo"})) GTEST_SKIP() << *missing;
     TempDir tmp;
     auto parse_pdfinfo = [](const std::string& output, int page, const std::string& box) {
         std::istringstream in(output);
@@ -168,7 +161,7 @@ TEST(NavigationCorpus, BoxesAsPdfinfoReportsThem) {
 }
 
 TEST(NavigationCorpus, InitialViewInTheSavedCatalog) {
-    need({kHyperref}, {"mutool"});
+    if (auto missing = missing_inputs({kHyperref}, {"mutool"})) GTEST_SKIP() << *missing;
     TempDir tmp;
     Document doc = open_file(kHyperref);
     InitialView view = read_initial_view(doc);

@@ -17,13 +17,6 @@ using namespace zantorel::organize;
 
 namespace {
 
-void need(const std::vector<std::string>& files, const std::vector<std::string>& tools) {
-    for (const auto& f : files)
-        if (!std::filesystem::exists(f)) GTEST_SKIP() << f << " is not installed";
-    for (const auto& t : tools)
-        if (!have_tool(t)) GTEST_SKIP() << t << " is not installed";
-}
-
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -57,7 +50,7 @@ std::vector<std::string> field_names(const std::string& pdf) {
 }
 
 TEST(OrganizeCorpus, ExtractedPagesLookAndReadAsTheirSources) {
-    need({kHyperref, kMicrotype}, {"qpdf", "pdftotext", "mutool"});
+    if (auto missing = missing_inputs({kHyperref, kMicrotype}, {"qpdf", "pdftotext", "mutool"})) GTEST_SKIP() << *missing;
     TempDir tmp;
     const Document source = open_file(kHyperref);
     const std::vector<std::uint64_t> pages{4, 0};
@@ -78,7 +71,7 @@ TEST(OrganizeCorpus, ExtractedPagesLookAndReadAsTheirSources) {
 }
 
 TEST(OrganizeCorpus, CombiningRenamesFieldsAndNestsOutlines) {
-    need({kHyperref, kTextField}, {"qpdf"});
+    if (auto missing = missing_inputs({kHyperref, kTextField}, {"qpdf"})) GTEST_SKIP() << *missing;
     TempDir tmp;
     const Document form = open_file(kTextField);
     const Document manual = open_file(kHyperref);
@@ -106,7 +99,7 @@ TEST(OrganizeCorpus, CombiningRenamesFieldsAndNestsOutlines) {
 }
 
 TEST(OrganizeCorpus, AttachmentsOfCombinedFilesKeepDistinctNames) {
-    need({kAttachment}, {"qpdf", "pdfdetach"});
+    if (auto missing = missing_inputs({kAttachment}, {"qpdf", "pdfdetach"})) GTEST_SKIP() << *missing;
     TempDir tmp;
     const Document source = open_file(kAttachment);
     auto combined = combine_documents({{"a", &source, 0, std::nullopt}, {"b", &source, 0, std::nullopt}});
@@ -124,7 +117,7 @@ TEST(OrganizeCorpus, AttachmentsOfCombinedFilesKeepDistinctNames) {
 }
 
 TEST(OrganizeCorpus, OutputIntentAndTitleInTheMetadataPacket) {
-    need({kAnnot}, {"qpdf", "pdfinfo", "mutool", "xmllint"});
+    if (auto missing = missing_inputs({kAnnot}, {"qpdf", "pdfinfo", "mutool", "xmllint"})) GTEST_SKIP() << *missing;
     TempDir tmp;
     Document doc = open_file(kAnnot);
     const std::vector<std::uint64_t> first{0};
@@ -146,7 +139,7 @@ TEST(OrganizeCorpus, OutputIntentAndTitleInTheMetadataPacket) {
 }
 
 TEST(OrganizeCorpus, EditsOfAnEncryptedCopy) {
-    need({kTextField}, {"qpdf", "pdfinfo", "pdftotext"});
+    if (auto missing = missing_inputs({kTextField}, {"qpdf", "pdfinfo", "pdftotext"})) GTEST_SKIP() << *missing;
     TempDir tmp;
     const std::string encrypted = file_in(tmp, "aes.pdf");
     ASSERT_TRUE(run("qpdf --encrypt user owner 256 -- '" + kTextField + "' '" + encrypted + "'").ok());
@@ -168,7 +161,7 @@ TEST(OrganizeCorpus, EditsOfAnEncryptedCopy) {
 TEST(OrganizeCorpus, ReplacingPagesLeavesNoFieldsBehind) {
     // Page 1 of the form holds the field "name"; replacing page 2 with the form's own
     // page 1 and then page 3 (holding "test") with a page of the manual adds no field.
-    need({kTextField, kHyperref}, {"qpdf", "pdftotext"});
+    if (auto missing = missing_inputs({kTextField, kHyperref}, {"qpdf", "pdftotext"})) GTEST_SKIP() << *missing;
     TempDir tmp;
     Document doc = open_file(kTextField);
     const Document manual = open_file(kHyperref);

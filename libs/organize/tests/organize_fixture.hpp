@@ -163,6 +163,16 @@ using save_test::run;
 using save_test::RunResult;
 using save_test::TempDir;
 
+// What of the corpus files and outside tools a test needs is not installed, if anything.
+inline std::optional<std::string> missing_inputs(const std::vector<std::string>& files,
+                                                 const std::vector<std::string>& tools) {
+    for (const std::string& f : files)
+        if (!std::filesystem::exists(f)) return f + " is not installed";
+    for (const std::string& t : tools)
+        if (!have_tool(t)) return t + " is not installed";
+    return std::nullopt;
+}
+
 inline std::string file_in(const TempDir& dir, const std::string& name) { return (dir.path / name).string(); }
 
 // Writes the document as a new file.

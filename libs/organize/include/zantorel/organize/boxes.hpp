@@ -2,6 +2,7 @@
 // narrowing by margins or removing one kind of box on chosen pages.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -37,6 +38,8 @@ std::optional<PageBoxKind> page_box_kind_from_mode(std::uint8_t mode);
 // value takes them as margins (left, bottom, right, top).
 BoxChange box_change_from_selector(std::uint8_t selector, double a, double b, double c, double d);
 
+// The numbers among a box value's resolved elements, when there are exactly four.
+std::optional<std::array<double, 4>> box_numbers(const cos::Document& doc, const cos::Object& value);
 // A box value: exactly four finite numbers among its resolved elements, normalised.
 std::optional<geom::Rect> parse_box_rect(const cos::Document& doc, const cos::Object& value);
 // The effective boxes of every page in page order.
