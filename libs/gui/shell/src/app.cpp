@@ -4,6 +4,7 @@
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/dock/pass.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/shell/storage.hpp"
@@ -137,10 +138,9 @@ void App::open_tool_page(std::string page) {
 void App::show_workspace_dock(Context& ctx) {
     DockPassInputs inputs;
     inputs.document_active = options.active_tab.has_value();
+    inputs.tr = [](std::string_view text) { return i18n::tr_string(text); };
     inputs.toast = [this](std::string_view text, std::string_view error) {
-        std::string message(text);
-        if (auto at = message.find("{error}"); at != std::string::npos) message.replace(at, 7, error);
-        show_toast(std::move(message));
+        show_toast(i18n::fill_placeholders(i18n::tr(text), {{"error", error}}));
     };
     zantorel::gui::show_workspace_dock(ctx, dock, inputs);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/shell/number_text.hpp"
 
 namespace zantorel::gui::shell {
@@ -13,11 +14,6 @@ namespace {
 using Result = std::expected<void, std::string>;
 
 std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
-
-constexpr std::array<std::string_view, 22> kLanguages{
-    "en", "ja", "zh-hans", "zh-hant", "cs", "pt-br", "de", "es", "fr", "ru", "kk",
-    "bg", "te", "hu",      "uk",      "it", "ar",    "pl", "sl", "el", "tr", "lt",
-};
 
 constexpr std::array<std::string_view, 23> kToolPages{
     "export",  "fill_sign",   "edit",    "create",           "combine", "organize", "comment", "scan",
@@ -88,12 +84,6 @@ std::optional<T> word_of(const std::array<std::pair<std::string_view, T>, N>& ta
     return std::nullopt;
 }
 
-std::string joined(std::string_view first, std::span<const std::string_view> rest) {
-    std::string out(first);
-    for (std::string_view word : rest) out.append(", ").append(word);
-    return out;
-}
-
 std::optional<PageLayout> parse_page_layout(std::string_view text) {
     std::string_view word = trim_spaces(text);
     if (equals_ignoring_case(word, "single")) return PageLayout{false, false};
@@ -130,12 +120,13 @@ Result language(App& app, std::string_view value) {
         app.options.language = "auto";
         return {};
     }
-    for (std::string_view code : kLanguages)
-        if (equals_ignoring_case(value, code)) {
-            app.options.language = std::string(code);
-            return {};
-        }
-    return fail("language must be one of " + joined("auto", kLanguages));
+    if (const i18n::Language* language = i18n::Language::from_code(value)) {
+        app.options.language = std::string(language->code());
+        return {};
+    }
+    std::string list = "auto";
+    for (const i18n::Language& language : i18n::languages()) list.append(", ").append(language.code());
+    return fail("language must be one of " + list);
 }
 
 Result theme(App& app, std::string_view value) {
