@@ -78,7 +78,8 @@ def run_stub(scenario_path, record_path):
                 request.Response(dbus.UInt32(scenario.get("response", 0)), dbus.Dictionary(results, signature="sv"))
                 return False
 
-            GLib.timeout_add(200, respond)
+            if not scenario.get("never"):
+                GLib.timeout_add(200, respond)
             return dbus.ObjectPath(path)
 
         @dbus.service.method("org.freedesktop.portal.FileChooser", in_signature="ssa{sv}", out_signature="o",
@@ -106,23 +107,23 @@ def check(condition, message):
         raise Failure(message)
 
 
-def name_has_owner():
+def name_has_owner(env=None):
     out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                           "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + PORTAL],
-                         capture_output=True, text=True)
+                         capture_output=True, text=True, env=env)
     return "boolean true" in out.stdout
 
 
 class Stub:
-    def __init__(self, folder, scenario):
+    def __init__(self, folder, scenario, env=None):
         self.scenario_path = os.path.join(folder, "scenario.json")
         self.record_path = os.path.join(folder, "record.jsonl")
         json.dump(scenario, open(self.scenario_path, "w"))
         if os.path.exists(self.record_path):
             os.remove(self.record_path)
-        self.proc = subprocess.Popen([sys.executable, __file__, "stub", self.scenario_path, self.record_path])
+        self.proc = subprocess.Popen([sys.executable, __file__, "stub", self.scenario_path, self.record_path], env=env)
         deadline = time.time() + 20
-        while not name_has_owner():
+        while not name_has_owner(env):
             check(time.time() < deadline, "the stub portal never took its name")
             check(self.proc.poll() is None, "the stub portal ended at start")
             time.sleep(0.05)
@@ -146,6 +147,32 @@ def probe(program, *args):
     out = subprocess.run([program] + list(args), capture_output=True, text=True, timeout=60)
     check(out.returncode == 0, "the probe ended with %d: %s" % (out.returncode, out.stderr))
     return json.loads(out.stdout.strip().splitlines()[-1])
+
+
+def connection_drops(program, folder):
+    """The bus itself goes away while the dialog is open: the dialog ends as a failure."""
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                              text=True)
+    try:
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=daemon.stdout.readline().strip())
+        stub = Stub(folder, {"never": True}, env)
+        proc = subprocess.Popen([program, "portal", "OpenFile"], stdout=subprocess.PIPE, text=True, env=env)
+        deadline = time.time() + 20
+        while not stub.records():
+            check(time.time() < deadline, "the dialog never reached the stub")
+            time.sleep(0.05)
+        time.sleep(0.5)
+        check(proc.poll() is None, "the dialog waits while the portal has not answered")
+        daemon.kill()
+        out, _ = proc.communicate(timeout=30)
+        got = json.loads(out.strip().splitlines()[-1])
+        check("connection to the desktop portal was lost" in got.get("fail", ""), "the bus went away: %s" % got)
+        stub.proc.wait(timeout=20)
+        print("ok: the bus goes away mid-dialog", got)
+    finally:
+        if daemon.poll() is None:
+            daemon.kill()
+        daemon.wait()
 
 
 def main(program):
@@ -210,6 +237,7 @@ def main(program):
             print("ok:", name, got)
         finally:
             stub.stop()
+    connection_drops(program, folder)
 
 
 if __name__ == "__main__":
