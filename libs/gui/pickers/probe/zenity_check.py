@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The zenity file dialog in a real window under Xvfb, driven with xdotool.
 
-    xvfb-run -a /usr/bin/python3 zenity_check.py PROBE
+    scripts/with-xvfb /usr/bin/python3 zenity_check.py PROBE
 
 Each case starts the probe, finds zenity's window by its title, types a path and
 Return (or Escape to cancel), and compares the probe's answer.
@@ -36,17 +36,30 @@ def drive(program, args, title, keys):
     proc = subprocess.Popen([program, "zenity"] + args + ["--title=" + title], stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True, env=env)
     try:
-        found = xdotool("search", "--sync", "--onlyvisible", "--name", "^" + title + "$", timeout=60)
-        check(found.returncode == 0 and found.stdout.strip(), "zenity's window “%s” never showed" % title)
-        window = found.stdout.split()[0]
+        window = None
+        deadline = time.time() + 60
+        while window is None:
+            found = xdotool("search", "--onlyvisible", "--name", "^" + title + "$")
+            if found.returncode == 0 and found.stdout.strip():
+                window = found.stdout.split()[0]
+                break
+            if proc.poll() is not None:
+                raise Failure("the probe ended before zenity's window “%s” showed: %s %s" %
+                              (title, proc.stdout.read(), proc.stderr.read()))
+            if time.time() > deadline:
+                names = xdotool("search", "--name", ".", "getwindowname", "%@").stdout
+                raise Failure("zenity's window “%s” never showed; windows: %s" % (title, names))
+            time.sleep(0.2)
         time.sleep(1.0)  # the chooser fills its first folder
+        # Keys go through XTEST to the focused window: events sent to a window directly
+        # (--window) can leave a key held down for the next dialog.
         xdotool("windowfocus", "--sync", window)
         for kind, value in keys:
             if kind == "type":
-                xdotool("type", "--delay", "40", "--window", window, value)
+                xdotool("type", "--delay", "40", value)
                 time.sleep(0.6)
             else:
-                xdotool("key", "--window", window, value)
+                xdotool("key", value)
                 time.sleep(0.4)
         out, err = proc.communicate(timeout=60)
     finally:
