@@ -35,7 +35,7 @@ public:
         {
             std::filesystem::path log = script_;
             log += ".log";
-            std::ofstream(log, std::ios::app) << request_record(kind, description).dump() << '\n';
+            std::ofstream(log, std::ios::app) << request_record(kind, description).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
         }
         auto line = answer_line(index);
         if (!line) return std::unexpected(DialogFailure{line.error()});

@@ -194,6 +194,8 @@ def main(program):
         ("save", {"response": 0, "uris": ["file:///tmp/report.csv"]},
          ["SaveFile", "--title=Save the spreadsheet", "--name=report.csv", "--filter=CSV:csv"],
          {"paths": ["/tmp/report.csv"]}),
+        ("save under a name that is not UTF-8", {"response": 0, "uris": ["file:///tmp/caf%E9.pdf"]},
+         ["SaveFile", "--name=caf\udce9 (optimized).pdf", "--title=\udcff"], {"paths": ["/tmp/caf\ufffd.pdf"]}),
         ("open one, cancelled", {"response": 1}, ["OpenFile"], {"cancel": True}),
         ("a failure", {"response": 2}, ["OpenFile"], None),
         ("an older portal's own handle", {"response": 0, "uris": ["file:///x.pdf"], "own_handle": True},
@@ -220,8 +222,9 @@ def main(program):
             check(record["method"] == ("SaveFile" if kind == "SaveFile" else "OpenFile"), name + ": method")
             check(options.get("multiple", False) == (kind == "OpenFiles"), name + ": multiple")
             check(options.get("directory", False) == (kind == "PickFolder"), name + ": directory")
+            shown = lambda text: text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
             title = next((a[8:] for a in args if a.startswith("--title=")), "")
-            check(record["title"] == title, name + ": title " + record["title"])
+            check(record["title"] == shown(title), name + ": title " + record["title"])
             if name == "open several":
                 want = [["Form data and PDF forms", [[0, "*.[fF][dD][fF]"], [0, "*.[xX][fF][dD][fF]"],
                                                      [0, "*.[pP][dD][fF]"]]],
@@ -229,7 +232,8 @@ def main(program):
                 check(options["filters"] == want, "filters: %s" % options["filters"])
                 check(options["current_filter"] == want[0], "the first filter is selected")
             if kind == "SaveFile":
-                check(options["current_name"] == "report.csv", "current_name")
+                proposed = next(a[7:] for a in args if a.startswith("--name="))
+                check(options["current_name"] == shown(proposed), name + ": current_name " + options["current_name"])
             else:
                 check("current_name" not in options, name + ": no proposed name")
             if name == "the portal quits mid-dialog":

@@ -52,6 +52,6 @@ int main(int argc, char** argv) {
         out["paths"] = json::array();
         for (const auto& p : *outcome) out["paths"].push_back(p.string());
     }
-    std::cout << out.dump() << std::endl;
+    std::cout << out.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
     return 0;
 }

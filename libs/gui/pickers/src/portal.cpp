@@ -10,6 +10,7 @@
 #include <random>
 
 #include "zantorel/base/log.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/pickers/backend.hpp"
 
 namespace zantorel::gui::pickers {
@@ -126,9 +127,13 @@ std::string request_path(std::string_view unique_name, std::string_view token) {
     return "/org/freedesktop/portal/desktop/request/" + sender + "/" + std::string(token);
 }
 
+// D-Bus strings are UTF-8: a name taken from a file name that is not becomes readable
+// text instead of a refused request.
+std::string bus_text(std::string_view text) { return base::utf8_lossy(base::as_bytes(text)); }
+
 int append_filter(sd_bus_message* m, const FileFilter& filter) {
     int r = sd_bus_message_open_container(m, 'r', "sa(us)");
-    if (r >= 0) r = sd_bus_message_append(m, "s", filter.name.c_str());
+    if (r >= 0) r = sd_bus_message_append(m, "s", bus_text(filter.name).c_str());
     if (r >= 0) r = sd_bus_message_open_container(m, 'a', "(us)");
     for (const std::string& e : filter.extensions)
         if (r >= 0) r = sd_bus_message_append(m, "(us)", 0u, extension_glob(e).c_str());
@@ -143,7 +148,7 @@ int append_options(sd_bus_message* m, DialogKind kind, const DialogDescription& 
     if (r >= 0 && kind == DialogKind::OpenFiles) r = sd_bus_message_append(m, "{sv}", "multiple", "b", 1);
     if (r >= 0 && kind == DialogKind::PickFolder) r = sd_bus_message_append(m, "{sv}", "directory", "b", 1);
     if (r >= 0 && kind == DialogKind::SaveFile && d.file_name)
-        r = sd_bus_message_append(m, "{sv}", "current_name", "s", d.file_name->c_str());
+        r = sd_bus_message_append(m, "{sv}", "current_name", "s", bus_text(*d.file_name).c_str());
     if (r >= 0 && !d.filters.empty()) {
         r = sd_bus_message_open_container(m, 'e', "sv");
         if (r >= 0) r = sd_bus_message_append(m, "s", "filters");
@@ -201,7 +206,7 @@ public:
         r = sd_bus_message_new_method_call(bus->get(), &call_raw, portal_name, portal_path, chooser_interface,
                                            kind == DialogKind::SaveFile ? "SaveFile" : "OpenFile");
         Message call(call_raw);
-        const std::string title = description.title.value_or("");
+        const std::string title = bus_text(description.title.value_or(""));
         if (r >= 0) r = sd_bus_message_append(call.get(), "ss", "", title.c_str());
         if (r >= 0) r = append_options(call.get(), kind, description, token);
         if (r < 0) return fail("the portal request can't be built: " + errno_text(r));
