@@ -101,6 +101,8 @@ public:
 
     // Installed at start.
     pickers::FileDialogs file_dialogs;  // the backend chosen at start
+    // The engine's merge of form data files; the engine has none yet, and while this is
+    // empty the merge answers "Merging form data files is not available yet."
     FormDataMerger merge_form_data_files;
     LaunchPoll instance_messages;
     AnimationQuery animation_query;
