@@ -118,6 +118,9 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         if (text) app->apply_settings_text(std::move(*text));
     }
 
+    const char* file_dialog = std::getenv("ZANTOREL_FILE_DIALOG");
+    app->file_dialogs = gui::pickers::file_dialogs_from_setting(
+        file_dialog ? std::optional<std::string_view>(file_dialog) : std::nullopt);
     app->animation_query = [last = std::optional<bool>()]() mutable { return system_animations(last); };
     if (args.inbox) app->instance_messages = connect_inbox(args.inbox, context.ui);
 

@@ -32,6 +32,7 @@ void App::app_logic(Context& ctx) {
     ready_to_draw = true;
     take_launched_documents();
     handle_close_request(ctx);
+    take_picker_results();
 }
 
 void App::app_ui(Context& ctx) {

@@ -7,14 +7,17 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/dock/commands.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/pickers/picker.hpp"
 #include "zantorel/gui/shell/options_state.hpp"
 
 namespace zantorel::gui::shell {
@@ -26,6 +29,14 @@ using LaunchPoll = std::function<std::vector<std::vector<std::string>>()>;
 // The system's animation setting: true when its animation effects are off, none when
 // it can't tell.
 using AnimationQuery = std::function<std::optional<bool>()>;
+
+// One file whose form data is merged: its name and its whole content.
+struct DataFile {
+    std::string name;
+    base::SharedBytes bytes;
+};
+// The engine's merge of form data files into CSV text, or its error text.
+using FormDataMerger = std::function<std::expected<std::string, std::string>(const std::vector<DataFile>&)>;
 
 // The sending end of the control channel that the per-frame logic serves.
 class ControlSender {
@@ -61,6 +72,25 @@ public:
     void open_path(const std::string& path);
     const std::vector<std::string>& requested_paths() const { return requested_paths_; }
 
+    // File dialogs, one at a time, each on a "file-picker" thread. Refused while
+    // another is open or its answer has not been taken; true when its thread started.
+    // With a `document`, the answer is applied only while that document is the active
+    // one and unchanged.
+    bool show_file_dialog(pickers::DialogRequest request, std::optional<engine::DocId> document,
+                          pickers::PickHandler on_picked);
+    // The frame's step that takes the finished dialogs and runs their handlers.
+    void take_picker_results();
+    // Asks for documents to open; each chosen file is opened, in the dialog's order.
+    void show_open_dialog();
+    // "form.merge_data": the data files to merge, then where to save the spreadsheet.
+    void pick_data_files_to_merge();
+    void merge_data_files(std::vector<DataFile> files);
+
+    // The document of the active tab, if any (no document tabs exist yet).
+    std::optional<engine::DocId> active_document() const;
+    // The engine's revision of a document; none when it is not open.
+    std::optional<std::uint64_t> document_revision(engine::DocId id) const;
+
     // The toast notice at the bottom of the window.
     void show_toast(std::string text);
     const std::optional<std::string>& toast() const { return toast_; }
@@ -70,6 +100,10 @@ public:
     std::expected<std::shared_ptr<ControlSender>, std::string> control_inbox(Context& ctx);
 
     // Installed at start.
+    pickers::FileDialogs file_dialogs;  // the backend chosen at start
+    // The engine's merge of form data files; the engine has none yet, and while this is
+    // empty the merge answers "Merging form data files is not available yet."
+    FormDataMerger merge_form_data_files;
     LaunchPoll instance_messages;
     AnimationQuery animation_query;
     std::optional<bool> system_animations_off;  // the last answer that was not none
@@ -80,6 +114,7 @@ public:
     OptionState options;
     // The one door to documents.
     engine::Engine engine;
+    pickers::PickerResults picker_results;
 
     // Stores the theme and shows it when the toolkit context exists.
     void set_theme(ThemePreference preference);
