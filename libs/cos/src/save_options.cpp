@@ -1,14 +1,13 @@
 // Save options: the modification date, the date text and the document ID.
-#include <sys/random.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 
 #include "save_internal.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/cos/writer.hpp"
+#include "zantorel/base/random.hpp"
 
 namespace zantorel::cos {
 
@@ -67,15 +66,7 @@ CivilDate civil_from_days(std::int64_t z) {
 // and addresses only when no random source answers at all.
 std::array<std::uint8_t, 16> system_random_16() {
     std::array<std::uint8_t, 16> out{};
-    std::size_t got = 0;
-    while (got < out.size()) {
-        ssize_t n = getrandom(out.data() + got, out.size() - got, 0);
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got == out.size()) return out;
-    std::ifstream urandom("/dev/urandom", std::ios::binary);
-    if (urandom.read(reinterpret_cast<char*>(out.data()), out.size())) return out;
+    if (base::system_random(out)) return out;
     static std::uint64_t counter = 0;
     std::uint64_t h = 0xCBF29CE484222325ULL;
     const std::uint64_t parts[] = {
