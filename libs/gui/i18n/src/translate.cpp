@@ -1,11 +1,10 @@
 #include "zantorel/gui/i18n/translate.hpp"
 
-#include <unicode/ucasemap.h>
-
 #include <array>
 #include <charconv>
 #include <memory>
 
+#include "zantorel/gui/i18n/case.hpp"
 #include "zantorel/gui/i18n/catalog.hpp"
 
 namespace zantorel::gui::i18n {
@@ -73,10 +72,6 @@ std::string render_edit_label(std::string_view template_text, const std::optiona
     out += template_text.substr(close + 1);
     return out;
 }
-
-struct CaseMapCloser {
-    void operator()(UCaseMap* map) const noexcept { ucasemap_close(map); }
-};
 
 }  // namespace
 
@@ -180,24 +175,7 @@ std::string tr_edit_label(const engine::UndoLabel& label) {
 
 std::string label_in_sentence(std::string_view text) {
     if (current_language().code() == "de") return std::string(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", 0, &status));
-    if (U_FAILURE(status)) return std::string(text);
-    std::string out(text.size() + 8, '\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        status = U_ZERO_ERROR;
-        const std::int32_t length =
-            ucasemap_utf8ToLower(map.get(), out.data(), static_cast<std::int32_t>(out.size()), text.data(),
-                                 static_cast<std::int32_t>(text.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.assign(static_cast<std::size_t>(length), '\0');
-            continue;
-        }
-        if (U_FAILURE(status)) return std::string(text);
-        out.resize(static_cast<std::size_t>(length));
-        return out;
-    }
-    return std::string(text);
+    return lower_case(text);
 }
 
 std::vector<ComposedText> composed_texts() {
