@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 
@@ -156,6 +157,7 @@ void destroy_toolkit_context(ImGuiContext* toolkit) {
 }
 
 void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup) {
+    for (const auto& plugin : ctx.plugins()) plugin->on_input(ctx, batch);
     FrameInput& in = ctx.input();
     in.facts = setup.facts;
     in.screen_rect = {{0, 0}, setup.display_size};
@@ -169,6 +171,7 @@ void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup
     io.DisplaySize = to_toolkit(setup.display_size);
     io.DeltaTime = std::max(in.dt, 1e-4f);
     feed_toolkit(ctx);
+    begin_access_frame(ctx);
     ImGui::NewFrame();
     ctx.set_focus(toolkit_focus());
 }
@@ -177,6 +180,7 @@ void end_frame(Context& ctx) {
     scroll_hovered_window(ctx.input());
     close_modals_not_shown(ctx);
     ImGui::Render();
+    end_access_frame(ctx, toolkit_focus());
 }
 
 bool has_focus(Context& ctx, WidgetId id) { return id != 0 && ctx.focused() == id; }

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -305,6 +308,29 @@ WindowFacts window_facts(SDL_Window* window, bool close_requested) {
 
 // Carries out the window commands of a frame; answers whether a close was cancelled
 // and whether the window is to close.
+// The drawn frame in the back buffer: r, g, b, a rows from the top.
+std::shared_ptr<const CapturedImage> capture_back_buffer(int width, int height) {
+    auto image = std::make_shared<CapturedImage>();
+    if (width <= 0 || height <= 0) return image;
+    image->width = width;
+    image->height = height;
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    image->rgba.resize(row * static_cast<std::size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image->rgba.data());
+    // The buffer's rows start at the bottom.
+    std::vector<std::uint8_t> swap(row);
+    for (int y = 0; y < height / 2; ++y) {
+        std::uint8_t* top = image->rgba.data() + static_cast<std::size_t>(y) * row;
+        std::uint8_t* bottom = image->rgba.data() + static_cast<std::size_t>(height - 1 - y) * row;
+        std::copy(top, top + row, swap.data());
+        std::copy(bottom, bottom + row, top);
+        std::copy(swap.data(), swap.data() + row, bottom);
+    }
+    return image;
+}
+
 struct CommandOutcome {
     bool cancel_close = false;
     bool close = false;
@@ -333,6 +359,10 @@ CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand
             case WindowCommandKind::Title: SDL_SetWindowTitle(window, c.text.c_str()); break;
             case WindowCommandKind::Close: out.close = true; break;
             case WindowCommandKind::CancelClose: out.cancel_close = true; break;
+            case WindowCommandKind::InnerSize:
+                SDL_SetWindowSize(window, static_cast<int>(std::lround(c.size.x)), static_cast<int>(std::lround(c.size.y)));
+                break;
+            case WindowCommandKind::Screenshot: break;  // taken when the frame is drawn
         }
     }
     return out;
@@ -429,9 +459,10 @@ private:
         app_.app_logic(ctx_);
         app_.app_ui(ctx_);
         end_frame(ctx_);
-        render();
+        std::vector<WindowCommand> window_commands = ctx_.take_window_commands();
+        render(window_commands);
 
-        const CommandOutcome commands = run_window_commands(w_.window, ctx_.take_window_commands());
+        const CommandOutcome commands = run_window_commands(w_.window, std::move(window_commands));
         if (commands.close) return true;
         if (close_requested_) {
             close_requested_ = false;
@@ -440,7 +471,9 @@ private:
         return false;
     }
 
-    void render() {
+    // Draws the frame; a screenshot asked for in it is read before the buffers swap and
+    // arrives in the next frame's input.
+    void render(const std::vector<WindowCommand>& window_commands) {
         int fb_width = 0, fb_height = 0;
         SDL_GL_GetDrawableSize(w_.window, &fb_width, &fb_height);
         glViewport(0, 0, fb_width, fb_height);
@@ -451,6 +484,13 @@ private:
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         else
             ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        std::shared_ptr<const CapturedImage> capture;
+        for (const WindowCommand& c : window_commands) {
+            if (c.kind != WindowCommandKind::Screenshot) continue;
+            if (!capture) capture = capture_back_buffer(fb_width, fb_height);
+            incoming_.push_back(ScreenshotEvent{c.user_data, capture});
+        }
+        if (capture) repainter_->request_repaint();
         SDL_GL_SwapWindow(w_.window);
     }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,12 +41,36 @@ enum class WindowCommandKind : std::uint8_t {
     Title,       // text
     Close,       // close the window
     CancelClose, // keep the window open after a close request
+    InnerSize,   // size: the drawing area's new size in points
+    Screenshot,  // user_data: capture the frame being drawn; it arrives as a ScreenshotEvent
 };
 struct WindowCommand {
     WindowCommandKind kind;
     bool flag = false;
     std::string text;
+    Vec2 size;
+    std::uint64_t user_data = 0;
     friend bool operator==(const WindowCommand&, const WindowCommand&) = default;
+};
+
+class Context;
+struct AccessUpdate;
+
+// What a frame produced besides its drawing.
+struct FrameOutput {
+    // The frame's accessibility tree; present while accessibility output is on.
+    const AccessUpdate* access = nullptr;
+};
+
+// A hook into the toolkit's frames, registered with the `Context`. Both hooks run on the
+// interface thread: `on_input` when a frame starts, before its input is processed (it may
+// append events after the window system's), `on_output` when the frame has been drawn.
+class ToolkitPlugin {
+public:
+    virtual ~ToolkitPlugin() = default;
+    virtual std::string_view name() const = 0;
+    virtual void on_input(Context& ctx, std::vector<Event>& events) = 0;
+    virtual void on_output(Context& ctx, const FrameOutput& output) = 0;
 };
 
 // Which keys the focused widget keeps instead of leaving them to focus navigation.
@@ -83,6 +108,10 @@ public:
     void send_window_command(WindowCommand command) { window_commands_.push_back(std::move(command)); }
     std::vector<WindowCommand> take_window_commands() { return std::exchange(window_commands_, {}); }
 
+    // Frame hooks, called in the order they were added.
+    void add_plugin(std::shared_ptr<ToolkitPlugin> plugin) { plugins_.push_back(std::move(plugin)); }
+    const std::vector<std::shared_ptr<ToolkitPlugin>>& plugins() const { return plugins_; }
+
     // Keyboard focus: the widget holding it in this frame and in the previous one.
     WidgetId focused() const { return focused_; }
     WidgetId focused_before() const { return focused_before_; }
@@ -119,6 +148,7 @@ private:
     Styles styles_;
     std::shared_ptr<Repainter> repainter_;
     std::vector<WindowCommand> window_commands_;
+    std::vector<std::shared_ptr<ToolkitPlugin>> plugins_;
     WidgetId focused_ = 0;
     WidgetId focused_before_ = 0;
     FocusFilter focus_filter_;

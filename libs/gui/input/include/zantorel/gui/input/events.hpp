@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,6 +18,8 @@
 namespace zantorel::gui {
 
 // Logical keys: the key's meaning in the current keyboard layout, not its position.
+// The keys after F12 come only from the control channel's key names; the window system's
+// keys are translated to the ones before.
 enum class Key : std::uint8_t {
     ArrowDown, ArrowLeft, ArrowRight, ArrowUp,
     Escape, Tab, Backspace, Enter, Space, Insert, Delete, Home, End, PageUp, PageDown,
@@ -24,8 +27,15 @@ enum class Key : std::uint8_t {
     Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    F13, F14, F15, F16, F17, F18, F19, F20, F21, F22, F23, F24, F25, F26, F27, F28, F29, F30, F31, F32, F33, F34,
+    F35,
+    Copy, Cut, Paste,
+    Colon, Comma, Backslash, Slash, Pipe, Questionmark, Exclamationmark, OpenBracket, CloseBracket,
+    OpenCurlyBracket, CloseCurlyBracket, Backtick, Period, Semicolon, Quote,
+    BrowserBack,
+    Shift, Control, Alt, Super,  // the modifier keys themselves
 };
-inline constexpr std::size_t key_count = static_cast<std::size_t>(Key::F12) + 1;
+inline constexpr std::size_t key_count = static_cast<std::size_t>(Key::Super) + 1;
 
 // Modifier keys. `command` is the platform's command modifier: Ctrl here.
 // `mac_cmd` is the Mac command key and is never set on this platform.
@@ -94,9 +104,30 @@ struct WindowFocusEvent {
 struct FileDroppedEvent {
     std::string path;
 };
+// A request of assistive technology (or of the control channel) for one widget: a click
+// acts as a press of the widget, a focus request moves the keyboard focus to it.
+enum class AccessAction : std::uint8_t { Click, Focus };
+struct AccessActionEvent {
+    AccessAction action = AccessAction::Click;
+    WidgetId target = 0;
+};
+// A drawn frame as the window shell captured it: width x height pixels of r, g, b, a,
+// rows from the top, colour premultiplied by alpha.
+struct CapturedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+// The capture asked for with a screenshot window command, with the command's user data;
+// it arrives in the input of a later frame.
+struct ScreenshotEvent {
+    std::uint64_t user_data = 0;
+    std::shared_ptr<const CapturedImage> image;
+};
 
 using Event = std::variant<KeyEvent, TextEvent, PointerMovedEvent, PointerButtonEvent, PointerGoneEvent, WheelEvent,
-                           ZoomEvent, CopyEvent, CutEvent, PasteEvent, WindowFocusEvent, FileDroppedEvent>;
+                           ZoomEvent, CopyEvent, CutEvent, PasteEvent, WindowFocusEvent, FileDroppedEvent,
+                           AccessActionEvent, ScreenshotEvent>;
 
 // What the window system reports about the window. Unknown facts are absent and count as false.
 struct WindowFacts {

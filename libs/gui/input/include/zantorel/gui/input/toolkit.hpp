@@ -29,12 +29,14 @@ struct FrameSetup {
     WindowFacts facts;
 };
 
-// Starts a frame: builds this frame's input from `batch` (see `split_at_quick_release`
-// for what a caller should hold back), applies the keyboard zoom, writes the style in
-// use, gives the toolkit what is left of the input and calls its NewFrame.
+// Starts a frame: lets the frame hooks add to `batch`, builds this frame's input from it
+// (see `split_at_quick_release` for what a caller should hold back), applies the keyboard
+// zoom, writes the style in use, gives the toolkit what is left of the input with the
+// frame's accessibility action requests and calls its NewFrame.
 void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup);
 // Ends a frame: wheel movement that no scroll area took scrolls the hovered toolkit
-// window, themed modals not shown in this frame close, and the toolkit renders.
+// window, themed modals not shown in this frame close, the toolkit renders, and the
+// frame hooks get the frame's output.
 void end_frame(Context& ctx);
 
 // Keyboard focus.
