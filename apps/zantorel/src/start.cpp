@@ -1,8 +1,11 @@
 #include "start.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 #include <png.h>
@@ -11,6 +14,7 @@
 #include "motion.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/gui/control/state.hpp"
 #include "zantorel/gui/shell/start_options.hpp"
 
 // The logo, built into the program (app_icon.cpp is generated from assets/icon.png).
@@ -54,19 +58,13 @@ void report_renderer(App& app, const gui::shell::RendererInfo& r) {
             "Zantorel is drawing without a graphics processor, so it may be slow. Updating the graphics driver may help.");
 }
 
-// The control channel is not built yet: its server can't be started.
-std::expected<std::pair<int, std::string>, std::string> start_control_server(std::shared_ptr<gui::shell::ControlSender>) {
-    return std::unexpected(std::string("the control channel is not available yet"));
-}
-
 std::expected<void, std::string> start_control_channel(App& app, gui::Context& ui, const std::string& file) {
-    auto sender = app.control_inbox(ui);
-    if (!sender) return std::unexpected(sender.error());
-    auto server = start_control_server(*sender);
+    if (auto checked = check_control_folder(file); !checked) return checked;
+    auto server = gui::control::attach_control(app, ui);
     if (!server) return std::unexpected(server.error());
-    if (auto written = write_control_file(file, static_cast<int>(::getpid()), server->first, server->second); !written)
+    if (auto written = write_control_file(file, static_cast<int>(::getpid()), server->port, server->token); !written)
         return written;
-    base::log_info(log_target, "UI control channel on 127.0.0.1:" + std::to_string(server->first) +
+    base::log_info(log_target, "UI control channel on 127.0.0.1:" + std::to_string(server->port) +
                                    " (connection details in " + file + ")");
     return {};
 }
@@ -147,8 +145,20 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     return app;
 }
 
+std::expected<void, std::string> check_control_folder(const std::filesystem::path& path) {
+    // The file holds the channel's token in clear: its folder must be one that only we can
+    // change, or another user could replace the file or read it on its way.
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    struct stat info{};
+    if (::stat(folder.c_str(), &info) != 0) return std::unexpected(folder.string() + ": " + std::strerror(errno));
+    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::unexpected("the folder " + folder.string() + " can be changed by other users");
+    return {};
+}
+
 std::expected<void, std::string> write_control_file(const std::filesystem::path& path, int pid, int port,
                                                     const std::string& token) {
+    if (auto checked = check_control_folder(path); !checked) return checked;
     nlohmann::ordered_json j;
     j["pid"] = pid;
     j["port"] = port;

@@ -38,6 +38,8 @@ gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders);
 std::expected<std::unique_ptr<gui::shell::App>, std::string> create_app(StartArgs& args,
                                                                         gui::shell::CreationContext& context);
 
+// Refuses a control file whose folder is not ours or can be written by group or others.
+std::expected<void, std::string> check_control_folder(const std::filesystem::path& path);
 // The file named by "--control": {"pid":…,"port":…,"token":"…"} written privately.
 std::expected<void, std::string> write_control_file(const std::filesystem::path& path, int pid, int port,
                                                     const std::string& token);

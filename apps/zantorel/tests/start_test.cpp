@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -237,6 +238,19 @@ TEST(ControlFile, CompactJsonWrittenPrivatelyWithoutTemporaryLeft) {
     EXPECT_FALSE(write_control_file(dir / "missing" / "c.json", 1, 1, "t"));
 }
 
+TEST(ControlFile, RefusedInAFolderThatOthersCanChange) {
+    const auto dir = fresh_dir("control-shared");
+    for (auto mode : {std::filesystem::perms::group_write, std::filesystem::perms::others_write}) {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all | mode);
+        auto r = write_control_file(dir / "c.json", 1, 1, "t");
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "the folder " + dir.string() + " can be changed by other users");
+        EXPECT_FALSE(std::filesystem::exists(dir / "c.json"));
+    }
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    EXPECT_TRUE(write_control_file(dir / "c.json", 1, 1, "t"));
+}
+
 TEST(Motion, AnswersAndTheLinesTheyLog) {
     std::optional<bool> last;
     EXPECT_EQ(system_animations(last, std::unexpected(std::string("no schema"))), std::nullopt);
@@ -283,7 +297,7 @@ TEST(CreateApp, EarlierSettingsKeyIsReadAndSavedUnderOurs) {
               "help.");
 }
 
-TEST(CreateApp, AControlFileStopsTheCreationUntilTheChannelExists) {
+TEST(CreateApp, AControlFileInASharedFolderStopsTheCreation) {
     gui::testing::Harness h;
     StartArgs args;
     args.control_file = "/tmp/zt-control.json";
@@ -291,9 +305,26 @@ TEST(CreateApp, AControlFileStopsTheCreationUntilTheChannelExists) {
     auto app = create_app(args, context);
     ASSERT_FALSE(app);
     EXPECT_EQ(app.error(),
-              "--control /tmp/zt-control.json: the control channel is not available yet. Use a control file in a "
+              "--control /tmp/zt-control.json: the folder /tmp can be changed by other users. Use a control file in a "
               "folder only you can write, such as ~/.zantorel-control.json");
     EXPECT_TRUE(*args.app_created);
+}
+
+TEST(CreateApp, AControlFileInAPrivateFolderStartsTheChannel) {
+    gui::testing::Harness h;
+    const auto dir = fresh_dir("control-start");
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    StartArgs args;
+    args.control_file = (dir / "c.json").string();
+    gui::shell::CreationContext context{h.ui(), nullptr, {}};
+    auto app = create_app(args, context);
+    ASSERT_TRUE(app) << app.error();
+    std::ifstream in(dir / "c.json");
+    const auto details = nlohmann::json::parse(in);
+    EXPECT_EQ(details["pid"], ::getpid());
+    EXPECT_GT(details["port"].get<int>(), 0);
+    EXPECT_EQ(details["token"].get<std::string>().size(), 32u);
+    EXPECT_EQ(h.ui().plugins().size(), 1u) << "the toolkit hook is in place";
 }
 
 }  // namespace

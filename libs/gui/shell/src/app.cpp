@@ -33,6 +33,7 @@ void App::app_logic(Context& ctx) {
     take_launched_documents();
     handle_close_request(ctx);
     take_picker_results();
+    if (control_) control_->serve(*this, ctx);
 }
 
 void App::app_ui(Context& ctx) {
@@ -110,10 +111,6 @@ void App::open_path(const std::string& path) {
 void App::show_toast(std::string text) {
     toast_ = std::move(text);
     toast_age_ = 0;
-}
-
-std::expected<std::shared_ptr<ControlSender>, std::string> App::control_inbox(Context&) {
-    return std::unexpected(std::string("the control channel is not available yet"));
 }
 
 }  // namespace zantorel::gui::shell

@@ -150,7 +150,6 @@ TEST(App, LaunchedDocumentsAreTakenInTheFrame) {
     for (int i = 0; i < 2; ++i) h.frame([&](Context& ctx) { app.app_logic(ctx); });
     EXPECT_EQ(polls, 1) << "from the second frame on";
     EXPECT_EQ(app.requested_paths(), (std::vector<std::string>{"/a.pdf", "/b.pdf"}));
-    EXPECT_FALSE(app.control_inbox(h.ui())) << "the control channel is not available yet";
 }
 
 TEST(Renderer, CpuRenderersAreKnownByName) {

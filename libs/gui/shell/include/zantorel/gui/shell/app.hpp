@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,10 +39,13 @@ struct DataFile {
 // The engine's merge of form data files into CSV text, or its error text.
 using FormDataMerger = std::function<std::expected<std::string, std::string>(const std::vector<DataFile>&)>;
 
-// The sending end of the control channel that the per-frame logic serves.
+class App;
+
+// The interface side of the control channel, served once per frame by the frame's logic.
 class ControlSender {
 public:
     virtual ~ControlSender() = default;
+    virtual void serve(App& app, Context& ctx) = 0;
 };
 
 class App {
@@ -95,9 +99,9 @@ public:
     void show_toast(std::string text);
     const std::optional<std::string>& toast() const { return toast_; }
 
-    // The control channel's seam: the sender that the control server puts requests
-    // through. The control channel is not available yet.
-    std::expected<std::shared_ptr<ControlSender>, std::string> control_inbox(Context& ctx);
+    // The control channel's interface side, made when the channel starts; the frame's
+    // logic serves it first.
+    void attach_control(std::shared_ptr<ControlSender> control) { control_ = std::move(control); }
 
     // Installed at start.
     pickers::FileDialogs file_dialogs;  // the backend chosen at start
@@ -138,6 +142,7 @@ private:
     std::optional<std::string> settings_text_;
     std::vector<std::string> requested_paths_;
     std::optional<std::string> toast_;
+    std::shared_ptr<ControlSender> control_;
     double toast_age_ = 0;
 };
 
