@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+"""Round trips over the control channel, under Xvfb.
+
+    control_bench.py PROGRAM
+
+- "ui.screenshot" of the whole window (request to reply with the PNG in Base64) against
+  `import -window root png:-` on the same display (median of 20 each);
+- an idle "ui.state" round trip (median of 50) against the frame CPU times the program
+  logs under zantorel::frame at trace.
+"""
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
+import control_e2e  # noqa: E402
+
+RUNS = 20
+STATE_RUNS = 50
+
+
+def frame_times(root):
+    values = []
+    for folder, _, names in os.walk(root):
+        for name in names:
+            try:
+                with open(os.path.join(folder, name), errors="replace") as f:
+                    values += [int(m) / 1000 for m in re.findall(r"frame \d+ cpu_us (\d+)", f.read())]
+            except OSError:
+                pass
+    return values
+
+
+def main():
+    program = sys.argv[1]
+    root = tempfile.mkdtemp(prefix="zt_control_bench_")
+    os.environ["ZANTOREL_LOG"] = "warn,zantorel::frame=trace"
+    proc, details, _ = control_e2e.start(program, root)
+    try:
+        client = control_e2e.Client(details["port"], details["token"])
+        client.wait_until(lambda s: s["window"]["width"] > 0)
+        ours, peer = [], []
+        for _ in range(RUNS):
+            start = time.perf_counter()
+            client.request("ui.screenshot")
+            ours.append(time.perf_counter() - start)
+            start = time.perf_counter()
+            subprocess.run(["import", "-window", "root", "png:-"], check=True, stdout=subprocess.DEVNULL)
+            peer.append(time.perf_counter() - start)
+        state = []
+        time.sleep(1)
+        for _ in range(STATE_RUNS):
+            start = time.perf_counter()
+            client.state()
+            state.append(time.perf_counter() - start)
+        client.request("ui.quit")
+        proc.wait(timeout=30)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    ms = lambda values: statistics.median(values) * 1000
+    print(f"control: screenshot {ms(ours):.1f} ms, import -window root {ms(peer):.1f} ms (median of {RUNS}); "
+          f"ratio {statistics.median(ours) / statistics.median(peer):.2f}")
+    frames = frame_times(root)
+    frame_note = f"median frame CPU {statistics.median(frames):.2f} ms" if frames else "no frame times logged"
+    print(f"control: idle ui.state round trip {ms(state):.2f} ms (median of {STATE_RUNS}); {frame_note}")
+
+
+if __name__ == "__main__":
+    main()
