@@ -315,11 +315,15 @@ def case_exits(s):
     check((code, out) == (0, "PDF Ostrel 1.0.0 (upstream 0.7.1)\n"), f"--version: {code} {out!r}")
     code, _, err = s.run(["--ostrel-update-check"])
     check(code == 1 and "not available yet" in err, f"update switch: {code} {err!r}")
-    control = s.path("control.json")
+    shared = s.path("shared")
+    os.makedirs(shared)
+    os.chmod(shared, 0o777)
+    control = os.path.join(shared, "control.json")
     code, _, err = s.run(["--control", control])
     check(code == 1, f"--control ended with {code}")
-    check(f"--control {control}: the control channel is not available yet. Use a control file" in err,
+    check(f"--control {control}: the folder {shared} can be changed by other users. Use a control file" in err,
           "the control error is reported")
+    check(not os.path.exists(control), "no control file in a shared folder")
     check(not windows(), "no window is left")
 
 
