@@ -1,0 +1,201 @@
+#include "zantorel/gui/widgets/icons.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+#include <imgui.h>
+
+#include "compiled_icons.hpp"
+#include "mupdf_thread.hpp"
+#include "raster_glue.h"
+#include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+
+namespace zantorel::gui {
+
+namespace {
+
+constexpr float max_button_size = 4096;
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+struct IconSet {
+    std::vector<std::string_view> names;
+    std::map<std::string_view, std::string> svg;
+};
+
+// Built once, at the first use of any icon: white strokes of 1.75.
+const IconSet& icon_set() {
+    static const IconSet set = [] {
+        IconSet s;
+        for (const base::CompiledFile& file : detail::lucide_icon_files()) {
+            std::string text(base::as_chars(file.bytes));
+            text = replace_all(std::move(text), "currentColor", "#ffffff");
+            text = replace_all(std::move(text), "stroke-width=\"2\"", "stroke-width=\"1.75\"");
+            s.names.push_back(file.name);
+            s.svg.emplace(file.name, std::move(text));
+        }
+        return s;
+    }();
+    return set;
+}
+
+float round_away(float x) { return std::round(x); }
+
+// The window's icon textures by (name, width, height); none where none could be made.
+struct IconTextures {
+    std::map<std::tuple<std::string, int, int>, std::optional<ImTextureID>> textures;
+    std::size_t made = 0;
+};
+constexpr std::size_t max_icon_textures = 2048;
+
+IconTextures& textures_of(Context& ctx) { return ctx.memory().get_or_insert_default<IconTextures>(id_of("zantorel-icon-textures")); }
+
+std::optional<ImTextureID> icon_texture(Context& ctx, std::string_view name, int width, int height) {
+    TextureHost* host = ctx.texture_host();
+    if (!host || width <= 0 || height <= 0) return std::nullopt;
+    IconTextures& cache = textures_of(ctx);
+    auto key = std::make_tuple(std::string(name), width, height);
+    if (auto it = cache.textures.find(key); it != cache.textures.end()) return it->second;
+    if (cache.textures.size() >= max_icon_textures) {
+        for (auto& [k, texture] : cache.textures)
+            if (texture) host->destroy(*texture);
+        cache.textures.clear();
+    }
+    std::optional<ImTextureID> texture;
+    if (std::optional<IconPixels> pixels = rasterize_icon(name, width, height)) {
+        texture = host->create_rgba(pixels->width, pixels->height, pixels->rgba);
+        if (texture) ++cache.made;
+    }
+    cache.textures.emplace(std::move(key), texture);
+    return texture;
+}
+
+}  // namespace
+
+namespace detail {
+
+fz_context* thread_mupdf() {
+    struct Owner {
+        fz_context* ctx = zt_svg_new_context();
+        ~Owner() {
+            if (ctx) zt_svg_drop_context(ctx);
+        }
+    };
+    thread_local Owner owner;
+    return owner.ctx;
+}
+
+}  // namespace detail
+
+std::span<const std::string_view> icon_names() { return icon_set().names; }
+
+std::optional<std::string_view> icon_svg(std::string_view name) {
+    const IconSet& set = icon_set();
+    auto it = set.svg.find(name);
+    if (it == set.svg.end()) return std::nullopt;
+    return std::string_view(it->second);
+}
+
+std::string icon_uri(std::string_view name) { return "bytes://icons/" + std::string(name) + ".svg"; }
+
+std::optional<IconPixels> rasterize_svg(std::string_view svg, int width, int height) {
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return std::nullopt;
+    fz_context* mupdf = detail::thread_mupdf();
+    if (!mupdf) return std::nullopt;
+    IconPixels out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    if (zt_svg_rasterize(mupdf, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(), width, height,
+                         out.rgba.data()) != 0)
+        return std::nullopt;
+    // MuPDF gives premultiplied colour; the strokes are white, so the straight colour of
+    // every covered pixel is white and only the coverage varies.
+    for (std::size_t i = 0; i < out.rgba.size(); i += 4) {
+        const std::uint8_t a = out.rgba[i + 3];
+        out.rgba[i] = out.rgba[i + 1] = out.rgba[i + 2] = a == 0 ? 0 : 255;
+    }
+    return out;
+}
+
+std::optional<IconPixels> rasterize_icon(std::string_view name, int width, int height) {
+    std::optional<std::string_view> svg = icon_svg(name);
+    if (!svg) svg = icon_svg(fallback_icon);
+    if (!svg) return std::nullopt;
+    return rasterize_svg(*svg, width, height);
+}
+
+Rect icon_target_rect(Rect rect, float size, float pixels_per_point) {
+    const float p = pixels_per_point > 0 && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
+    const float cx = (rect.min.x + rect.max.x) / 2, cy = (rect.min.y + rect.max.y) / 2;
+    return {{round_away((cx - size / 2) * p) / p, round_away((cy - size / 2) * p) / p},
+            {round_away((cx + size / 2) * p) / p, round_away((cy + size / 2) * p) / p}};
+}
+
+void paint_icon(Context& ctx, ImDrawList* list, Rect rect, std::string_view name, float size, Color32 tint) {
+    if (!(size > 0) || !std::isfinite(size) || tint.a == 0) return;
+    const float p = ctx.pixels_per_point();
+    const Rect target = icon_target_rect(rect, size, p);
+    const int w = static_cast<int>(round_away(target.width() * p));
+    const int h = static_cast<int>(round_away(target.height() * p));
+    const std::string_view shown = icon_svg(name) ? name : fallback_icon;
+    if (std::optional<ImTextureID> texture = icon_texture(ctx, shown, w, h))
+        list->AddImage(*texture, to_toolkit(target.min), to_toolkit(target.max), ImVec2(0, 0), ImVec2(1, 1),
+                       to_toolkit(tint));
+}
+
+Response icon_image(Context& ctx, std::string_view name, float size, Color32 tint) {
+    const float side = size > 0 && std::isfinite(size) ? size : 0;
+    Response r = allocate(ctx, {side, side}, Sense::Hover, scoped_id("icon", name));
+    if (r.visible) paint_icon(ctx, ImGui::GetWindowDrawList(), r.rect, name, side, tint);
+    return r;
+}
+
+Response icon_button(Context& ctx, std::string_view name, float size, bool selected, std::string_view tooltip,
+                     bool enabled) {
+    const bool usable = std::isfinite(size) && size > 0 && size <= max_button_size;
+    const WidgetId id = scoped_id("icon-button", name);
+    if (!usable) {
+        Response inert = allocate(ctx, {0, 0}, Sense::Hover, id, false);
+        inert.hovered = inert.clicked = inert.held = false;
+        return inert;
+    }
+    Response r = allocate(ctx, {size, size}, Sense::Click, id, enabled);
+    if (r.visible) {
+        const ThemePalette palette = palette_or_light(ctx);
+        const ChromeProgress progress = animate_chrome_button(ctx, r);
+        const float radius = palette.extra;
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const Color32 fill = chrome_fill_color(progress.hover, progress.press, palette, selected);
+        if (fill.a != 0) list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), radius);
+        if (selected) {
+            const Rect ring = r.rect.expanded(-0.5f);
+            list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max),
+                          to_toolkit(scale_channels(colour(palette, Swatch::Accent), 0.45f)), radius, 0, 1);
+        }
+        if (r.focus_visible && size > 4) {
+            const Rect ring = r.rect.expanded(-2);
+            list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max), to_toolkit(colour(palette, Swatch::Accent)),
+                          radius, 0, 1);
+        }
+        const float icon_size = round_away(size / 2) * (1 - 0.08f * progress.press);
+        Color32 tint = colour(palette, selected ? Swatch::AccentText : Swatch::Icon);
+        if (!enabled) tint = tint.scaled_alpha(0.4f);
+        paint_icon(ctx, list, r.rect.translated({0, progress.press}), name, icon_size, tint);
+    }
+    hand_cursor_on_hover(r);
+    if (!tooltip.empty() && r.hovered && tooltip_due(ctx)) ImGui::SetTooltip("%.*s", static_cast<int>(tooltip.size()), tooltip.data());
+    report_widget(ctx, r, WidgetRole::Button, tooltip.empty() ? name : tooltip, selected);
+    return r;
+}
+
+std::size_t icon_textures_made(Context& ctx) { return textures_of(ctx).made; }
+
+}  // namespace zantorel::gui
