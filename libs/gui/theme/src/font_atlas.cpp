@@ -120,7 +120,7 @@ BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& ba
         data->ranges = glyph_ranges(with_glyphs ? bake.glyphs : std::set<char32_t>{});
         atlas.Clear();
         atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-        atlas.TexDesiredWidth = bake.glyphs.size() > 2000 ? 4096 : 0;
+        atlas.TexDesiredWidth = bake.glyphs.size() > 2000 ? std::min(4096, max_texture_size) : 0;
         result.fonts.clear();
         for (const FontId& id : bake.fonts) add_family_font(atlas, set, id, ppp, data->ranges.Data, result.fonts);
         if (result.fonts.empty() || !atlas.Build()) {

@@ -136,10 +136,17 @@ std::filesystem::path system_font_dir(const EnvironmentLookup& environment) {
 
 std::vector<FontconfigCandidate> fontconfig_candidates(std::string_view language, char32_t probe, std::size_t limit) {
     std::vector<FontconfigCandidate> out;
-    static std::once_flag init;
-    static bool ready = false;
-    std::call_once(init, [] { ready = FcInit() == FcTrue; });
-    if (!ready) return out;
+    // A configuration of our own, released when the process ends.
+    struct Config {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        std::mutex mutex;
+        ~Config() {
+            if (config) FcConfigDestroy(config);
+        }
+    };
+    static Config fc;
+    if (!fc.config) return out;
+    std::lock_guard lock(fc.mutex);
 
     FcPattern* pattern = FcPatternCreate();
     FcCharSet* wanted = FcCharSetCreate();
@@ -148,10 +155,10 @@ std::vector<FontconfigCandidate> fontconfig_candidates(std::string_view language
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
     FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(fc.config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcFontSet* sorted = FcFontSort(fc.config, pattern, FcFalse, nullptr, &result);
     if (sorted) {
         for (int i = 0; i < sorted->nfont && out.size() < limit; ++i) {
             FcPattern* font = sorted->fonts[i];

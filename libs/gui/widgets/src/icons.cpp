@@ -28,6 +28,36 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return text;
 }
 
+// The value of the attribute `name` on the first element that has it, or none.
+std::optional<std::string_view> attribute(std::string_view svg, std::string_view name) {
+    const std::string key = " " + std::string(name) + "=\"";
+    const std::size_t at = svg.find(key);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t start = at + key.size();
+    const std::size_t end = svg.find('"', start);
+    if (end == std::string_view::npos) return std::nullopt;
+    return svg.substr(start, end - start);
+}
+
+// MuPDF's SVG reader does not pass stroke-linecap and stroke-linejoin down from the
+// root element, which the icons set there; each shape gets them itself, so that the
+// round caps and joins are drawn.
+std::string with_inherited_stroke_style(std::string_view svg) {
+    std::string extra;
+    for (std::string_view name : {"stroke-linecap", "stroke-linejoin"})
+        if (auto value = attribute(svg, name)) extra += " " + std::string(name) + "=\"" + std::string(*value) + "\"";
+    std::string out(svg);
+    if (extra.empty()) return out;
+    for (std::string_view tag : {"<path", "<circle", "<rect", "<line", "<polyline", "<polygon", "<ellipse"}) {
+        for (std::size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + 1)) {
+            const std::size_t after = at + tag.size();
+            if (after < out.size() && (out[after] == ' ' || out[after] == '\n' || out[after] == '/'))
+                out.insert(after, extra);
+        }
+    }
+    return out;
+}
+
 struct IconSet {
     std::vector<std::string_view> names;
     std::map<std::string_view, std::string> svg;
@@ -113,7 +143,8 @@ std::optional<IconPixels> rasterize_svg(std::string_view svg, int width, int hei
     fz_context* mupdf = detail::thread_mupdf();
     if (!mupdf) return std::nullopt;
     IconPixels out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
-    if (zt_svg_rasterize(mupdf, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(), width, height,
+    const std::string source = with_inherited_stroke_style(svg);
+    if (zt_svg_rasterize(mupdf, reinterpret_cast<const unsigned char*>(source.data()), source.size(), width, height,
                          out.rgba.data()) != 0)
         return std::nullopt;
     // MuPDF gives premultiplied colour; the strokes are white, so the straight colour of
