@@ -94,7 +94,7 @@ std::string palette_shortcut_text() {
 Response action_button(Context& ctx, std::string_view label, bool primary, bool enabled) {
     const ThemePalette p = palette_or_light(ctx);
     const Vec2 text = measure(ctx, button_font, label);
-    Response r = allocate(ctx, {text.x + 26, 28}, Sense::Click, scoped_id(label), enabled);
+    Response r = allocate(ctx, {text.x + 26, 28}, Sense::Click, scoped_id("action-button", label), enabled);
     report_widget(ctx, r, WidgetRole::Button, label);
     const ChromeProgress progress = animate_chrome_button(ctx, r);
     if (r.visible) {
@@ -112,7 +112,7 @@ Response action_button(Context& ctx, std::string_view label, bool primary, bool 
 Response icon_action_button(Context& ctx, std::string_view icon, std::string_view label, bool primary, bool enabled) {
     const ThemePalette p = palette_or_light(ctx);
     const Vec2 text = measure(ctx, button_font, label);
-    Response r = allocate(ctx, {text.x + 46, 30}, Sense::Click, scoped_id(label), enabled);
+    Response r = allocate(ctx, {text.x + 46, 30}, Sense::Click, scoped_id("icon-action-button", label), enabled);
     report_widget(ctx, r, WidgetRole::Button, label);
     const ChromeProgress progress = animate_chrome_button(ctx, r);
     if (r.visible) {
@@ -133,7 +133,7 @@ Response icon_label_button(Context& ctx, std::string_view icon, std::string_view
     const FontId font{13, "medium"};
     const ThemePalette p = palette_or_light(ctx);
     const Vec2 text = measure(ctx, font, label);
-    Response r = allocate(ctx, {text.x + 38, height}, Sense::Click, scoped_id(label));
+    Response r = allocate(ctx, {text.x + 38, height}, Sense::Click, scoped_id("icon-label-button", label));
     report_widget(ctx, r, WidgetRole::Button, label);
     const ChromeProgress progress = animate_chrome_button(ctx, r);
     if (r.visible) {
@@ -205,7 +205,7 @@ Response palette_search_field(Context& ctx, std::string_view placeholder, float 
     const FontId placeholder_font{13, "proportional"};
     const FontId shortcut_font{11.5f, "proportional"};
     const ThemePalette p = palette_or_light(ctx);
-    Response r = allocate(ctx, {std::max(width, 0.0f), 32}, Sense::Click, scoped_id(placeholder));
+    Response r = allocate(ctx, {std::max(width, 0.0f), 32}, Sense::Click, scoped_id("palette-search-field", placeholder));
     report_widget(ctx, r, WidgetRole::Button, placeholder);
     const ChromeProgress progress = animate_chrome_button(ctx, r);
     bool cut = false;
