@@ -46,7 +46,11 @@ PasswordAnswer password_prompt_body(Context& ctx, std::string_view title, std::s
     ImGui::Dummy(ImVec2(0, 8 - ImGui::GetStyle().ItemSpacing.y));
     // The field keeps the keyboard focus, so typing always goes into it.
     const WidgetId field = ImGui::GetID("##password");
-    if (ImGui::GetActiveID() != field) ImGui::SetKeyboardFocusHere();
+    // The field of the topmost card keeps the keyboard focus (a card below another
+    // asking for it would raise itself over the one on top).
+    ImGuiContext& g = *GImGui;
+    const bool topmost = g.OpenPopupStack.Size > 0 && g.OpenPopupStack.back().Window == ImGui::GetCurrentWindow();
+    if (ImGui::GetActiveID() != field && topmost) ImGui::SetKeyboardFocusHere();
     WidgetId id = 0;
     secret_field(ctx, "##password", password, i18n::tr("Password"), card_width, true, id);
     // Enter in the field (which then lets go of the focus) submits.

@@ -1,10 +1,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <ctime>
 #include <mutex>
-#include <span>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -17,6 +15,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/input/sdl_input.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/shell/gl_resources.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 
 namespace zantorel::gui::shell {
@@ -75,38 +74,6 @@ private:
     std::atomic<bool> repaint_now_{false};
     mutable std::mutex mutex_;
     std::optional<Clock::time_point> deadline_;
-};
-
-// The renderer's textures: plain OpenGL textures, which both renderers draw.
-class GlTextureHost final : public TextureHost {
-public:
-    explicit GlTextureHost(int max_size) : max_size_(max_size) {}
-    std::optional<ImTextureID> create_rgba(int width, int height, std::span<const std::uint8_t> rgba) override {
-        if (width <= 0 || height <= 0 || width > max_size_ || height > max_size_) return std::nullopt;
-        if (rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) return std::nullopt;
-        GLint previous = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        if (texture == 0) return std::nullopt;
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-        return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
-    }
-    void destroy(ImTextureID id) override {
-        const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
-        if (texture != 0) glDeleteTextures(1, &texture);
-    }
-    int max_texture_size() const override { return max_size_; }
-
-private:
-    int max_size_;
 };
 
 double thread_cpu_seconds() {
@@ -363,18 +330,6 @@ public:
           }),
           start_(Clock::now()), next_save_(start_ + App::auto_save_interval) {}
 
-    // Runs the font atlas jobs the last frame asked for and gives the renderer the new atlas.
-    void update_font_atlas() {
-        if (!ctx_.run_font_atlas_jobs(*ImGui::GetIO().Fonts)) return;
-        if (w_.renderer == Renderer::Gpu) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-        } else {
-            ImGui_ImplOpenGL2_DestroyFontsTexture();
-            ImGui_ImplOpenGL2_CreateFontsTexture();
-        }
-    }
-
     void run() {
         bool need_frame = true;  // the first frame
         for (;;) {
@@ -444,7 +399,7 @@ private:
         int fb_width = 0, fb_height = 0;
         SDL_GL_GetDrawableSize(w_.window, &fb_width, &fb_height);
         ctx_.native_pixels_per_point = width > 0 && fb_width > 0 ? static_cast<float>(fb_width) / static_cast<float>(width) : 1.0f;
-        update_font_atlas();
+        update_font_atlas(ctx_, w_.renderer);
         if (w_.renderer == Renderer::Gpu)
             ImGui_ImplOpenGL3_NewFrame();
         else
@@ -549,7 +504,7 @@ std::expected<void, ShellError> run(const NativeOptions& options, const AppCreat
     if (auto started = start_toolkit(w, ctx, storage_ptr); !started) return std::unexpected(started.error());
 
     CreationContext creation{ctx, storage_ptr, renderer_info(options.renderer)};
-    ctx.set_texture_host(std::make_shared<GlTextureHost>(std::max(creation.renderer.max_texture_size, 64)));
+    ctx.set_texture_host(make_gl_texture_host(std::max(creation.renderer.max_texture_size, 64)));
     auto app = creator(creation);
     if (!app) return std::unexpected(ShellError{ShellError::Kind::AppCreation, app.error()});
 

@@ -15,6 +15,7 @@
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/logo.hpp"
 
 namespace zantorel::gui {
 
@@ -228,5 +229,15 @@ Response icon_button(Context& ctx, std::string_view name, float size, bool selec
 }
 
 std::size_t icon_textures_made(Context& ctx) { return textures_of(ctx).made; }
+
+void release_widget_textures(Context& ctx) {
+    if (TextureHost* host = ctx.texture_host()) {
+        IconTextures& icons = textures_of(ctx);
+        for (auto& [key, texture] : icons.textures)
+            if (texture) host->destroy(*texture);
+        icons.textures.clear();
+        release_logo_textures(ctx, *host);
+    }
+}
 
 }  // namespace zantorel::gui

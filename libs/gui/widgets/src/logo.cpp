@@ -54,6 +54,13 @@ std::optional<ImTextureID> logo_texture(Context& ctx, int width, int height) {
 
 base::ByteView logo_png() { return detail::logo_png_file(); }
 
+void release_logo_textures(Context& ctx, TextureHost& host) {
+    LogoTextures& cache = ctx.memory().get_or_insert_default<LogoTextures>(id_of("zantorel-logo-textures"));
+    for (auto& [size, texture] : cache.textures)
+        if (texture) host.destroy(*texture);
+    cache.textures.clear();
+}
+
 std::optional<LogoSize> logo_size() {
     static const std::optional<LogoSize> size = []() -> std::optional<LogoSize> {
         fz_context* mupdf = detail::thread_mupdf();

@@ -59,4 +59,8 @@ Response icon_button(Context& ctx, std::string_view name, float size, bool selec
 // The textures of the window's icons made so far.
 std::size_t icon_textures_made(Context& ctx);
 
+// Gives the renderer back every texture of the shared widgets (icons, logo); call before
+// the renderer goes away. They are made again when next drawn.
+void release_widget_textures(Context& ctx);
+
 }  // namespace zantorel::gui

@@ -25,5 +25,7 @@ struct LogoSize {
 std::optional<LogoSize> logo_size();
 // Paints the logo into `rect`, resampled to the rectangle's size in pixels.
 void paint_logo(Context& ctx, ImDrawList* list, Rect rect);
+// Gives the logo's textures back to the renderer.
+void release_logo_textures(Context& ctx, TextureHost& host);
 
 }  // namespace zantorel::gui
