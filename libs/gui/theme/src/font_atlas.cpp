@@ -76,7 +76,10 @@ bool add_family_font(ImFontAtlas& atlas, const FontSet& set, const FontId& id, f
         ImFontConfig cfg;
         cfg.FontData = const_cast<unsigned char*>(face->data.data());
         cfg.FontDataSize = static_cast<int>(face->data.size());
-        cfg.FontDataOwnedByAtlas = false;
+        // Marked as the atlas's own so that the toolkit takes the bytes as they are instead
+        // of copying them for every size (a Chinese collection is tens of megabytes);
+        // `disown_font_data` gives them back before the atlas could free them.
+        cfg.FontDataOwnedByAtlas = true;
         cfg.FontNo = static_cast<int>(face->face_index);
         cfg.SizePixels = id.size * pixels_per_point;
         cfg.GlyphRanges = ranges;
@@ -91,6 +94,12 @@ bool add_family_font(ImFontAtlas& atlas, const FontSet& set, const FontId& id, f
     if (!font) return false;
     out.emplace_back(id, font);
     return true;
+}
+
+// The font bytes belong to the font set (compiled in, or kept alive with the atlas),
+// never to the atlas: it must not free them when it is cleared or destroyed.
+void disown_font_data(ImFontAtlas& atlas) {
+    for (ImFontConfig& cfg : atlas.ConfigData) cfg.FontDataOwnedByAtlas = false;
 }
 
 bool fits(const ImFontAtlas& atlas, int max_texture_size) {
@@ -123,6 +132,7 @@ BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& ba
         atlas.TexDesiredWidth = bake.glyphs.size() > 2000 ? std::min(4096, max_texture_size) : 0;
         result.fonts.clear();
         for (const FontId& id : bake.fonts) add_family_font(atlas, set, id, ppp, data->ranges.Data, result.fonts);
+        disown_font_data(atlas);
         if (result.fonts.empty() || !atlas.Build()) {
             base::log_warn(log_target, "the interface fonts could not be baked");
             result.fonts.clear();

@@ -133,7 +133,16 @@ ThemePalette light_palette() { return make_palette(false, light_rgb, 34); }
 ThemePalette dark_palette() { return make_palette(true, dark_rgb, 120); }
 ThemePalette palette_for(bool dark) { return dark ? dark_palette() : light_palette(); }
 
-ThemePalette palette_or_light(Context& ctx) { return theme_palette(ctx).value_or(light_palette()); }
+WidgetId theme_id() {
+    static const WidgetId id = id_of("zantorel-theme");
+    return id;
+}
+
+ThemePalette palette_or_light(Context& ctx) {
+    if (const ThemePalette* stored = ctx.memory().peek<ThemePalette>(theme_id())) return *stored;
+    static const ThemePalette light = light_palette();
+    return light;
+}
 
 Color32 mix(Color32 a, Color32 b, float t) {
     auto m = [t](std::uint8_t x, std::uint8_t y) {
@@ -157,7 +166,7 @@ bool effective_dark(ThemePreference choice, SystemTheme system) {
 
 void apply_theme(Context& ctx, bool dark) {
     const ThemePalette palette = palette_for(dark);
-    ctx.memory().insert(id_of("zantorel-theme"), palette);
+    ctx.memory().insert(theme_id(), palette);
     const Style style = themed_style(palette);
     // Both of the layer's styles get the same look, so its own switching between them
     // changes nothing.
@@ -203,8 +212,9 @@ Color32 chrome_fill_color(float hover, float press, const ThemePalette& palette,
 ChromeProgress animate_chrome_button(Context& ctx, const Response& response) {
     const bool motion = ctx.style().animation_time > 0;
     const bool hover_target = response.hovered || response.held;
-    const float hover = animate_bool_with_time(ctx, salted(response.id, "chrome-hover"), hover_target, motion ? 0.12f : 0);
-    const float press = animate_bool_with_time(ctx, salted(response.id, "chrome-down"), response.held, motion ? 0.06f : 0);
+    static const WidgetId hover_salt = id_of("chrome-hover"), down_salt = id_of("chrome-down");
+    const float hover = animate_bool_with_time(ctx, salted(response.id, hover_salt), hover_target, motion ? 0.12f : 0);
+    const float press = animate_bool_with_time(ctx, salted(response.id, down_salt), response.held, motion ? 0.06f : 0);
     return {ease_out(hover), ease_out(press)};
 }
 

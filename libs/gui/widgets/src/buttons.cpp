@@ -262,19 +262,19 @@ void section_heading(Context& ctx, std::string_view text) {
     const std::u32string chars = base::decode_utf8(shown);
     float width = 0;
     for (char32_t c : chars)
-        width += (c <= 0xFFFF ? f->GetCharAdvance(static_cast<ImWchar>(c)) : f->FallbackAdvanceX) * scale + letter_spacing;
+        width += f->GetCharAdvance(c <= 0xFFFF ? static_cast<ImWchar>(c) : static_cast<ImWchar>(0xFFFD)) * scale + letter_spacing;
     if (!chars.empty()) width -= letter_spacing;
     Response r = allocate(ctx, {std::max(width, 0.0f), font.size}, Sense::Hover, scoped_id("section-heading", shown));
     report_widget(ctx, r, WidgetRole::Label, shown);
     if (r.visible) {
-        const Color32 c = colour(palette_or_light(ctx), Swatch::TextMuted);
+        const ImU32 c = to_toolkit(colour(palette_or_light(ctx), Swatch::TextMuted));
+        ImDrawList* list = draw_list();
         float x = r.rect.min.x;
-        std::string one;
         for (char32_t ch : chars) {
-            one.clear();
-            base::append_utf8(one, ch);
-            paint_text(ctx, draw_list(), {x, r.rect.min.y}, font, c, one);
-            x += (ch <= 0xFFFF ? f->GetCharAdvance(static_cast<ImWchar>(ch)) : f->FallbackAdvanceX) * scale + letter_spacing;
+            // Characters above U+FFFF are drawn as the replacement glyph (16-bit characters).
+            const ImWchar w = ch <= 0xFFFF ? static_cast<ImWchar>(ch) : static_cast<ImWchar>(0xFFFD);
+            f->RenderChar(list, font.size, ImVec2(x, r.rect.min.y), c, w);
+            x += f->GetCharAdvance(w) * scale + letter_spacing;
         }
     }
     ImGui::Dummy(ImVec2(0, 2));

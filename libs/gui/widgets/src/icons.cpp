@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
-#include <tuple>
 
 #include <imgui.h>
 
@@ -61,7 +60,8 @@ std::string with_inherited_stroke_style(std::string_view svg) {
 
 struct IconSet {
     std::vector<std::string_view> names;
-    std::map<std::string_view, std::string> svg;
+    std::vector<std::string> svg;                            // by index
+    std::unordered_map<std::string_view, std::size_t> index;  // name to index
 };
 
 // Built once, at the first use of any icon: white strokes of 1.75.
@@ -72,30 +72,46 @@ const IconSet& icon_set() {
             std::string text(base::as_chars(file.bytes));
             text = replace_all(std::move(text), "currentColor", "#ffffff");
             text = replace_all(std::move(text), "stroke-width=\"2\"", "stroke-width=\"1.75\"");
+            s.index.emplace(file.name, s.names.size());
             s.names.push_back(file.name);
-            s.svg.emplace(file.name, std::move(text));
+            s.svg.push_back(std::move(text));
         }
         return s;
     }();
     return set;
 }
 
+std::optional<std::size_t> icon_index(std::string_view name) {
+    const IconSet& set = icon_set();
+    auto it = set.index.find(name);
+    if (it == set.index.end()) return std::nullopt;
+    return it->second;
+}
+
 float round_away(float x) { return std::round(x); }
 
-// The window's icon textures by (name, width, height); none where none could be made.
+// The window's icon textures by icon and pixel size; none where none could be made.
 struct IconTextures {
-    std::map<std::tuple<std::string, int, int>, std::optional<ImTextureID>> textures;
+    std::unordered_map<std::uint64_t, std::optional<ImTextureID>> textures;
     std::size_t made = 0;
 };
+
+std::uint64_t texture_key(std::size_t icon, int width, int height) {
+    return (static_cast<std::uint64_t>(icon) << 32) | (static_cast<std::uint64_t>(width & 0xFFFF) << 16) |
+           static_cast<std::uint64_t>(height & 0xFFFF);
+}
 constexpr std::size_t max_icon_textures = 2048;
 
-IconTextures& textures_of(Context& ctx) { return ctx.memory().get_or_insert_default<IconTextures>(id_of("zantorel-icon-textures")); }
+IconTextures& textures_of(Context& ctx) {
+    static const WidgetId id = id_of("zantorel-icon-textures");
+    return ctx.memory().get_or_insert_default<IconTextures>(id);
+}
 
-std::optional<ImTextureID> icon_texture(Context& ctx, std::string_view name, int width, int height) {
+std::optional<ImTextureID> icon_texture(Context& ctx, std::size_t icon, int width, int height) {
     TextureHost* host = ctx.texture_host();
-    if (!host || width <= 0 || height <= 0) return std::nullopt;
+    if (!host || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return std::nullopt;
     IconTextures& cache = textures_of(ctx);
-    auto key = std::make_tuple(std::string(name), width, height);
+    const std::uint64_t key = texture_key(icon, width, height);
     if (auto it = cache.textures.find(key); it != cache.textures.end()) return it->second;
     if (cache.textures.size() >= max_icon_textures) {
         for (auto& [k, texture] : cache.textures)
@@ -103,11 +119,11 @@ std::optional<ImTextureID> icon_texture(Context& ctx, std::string_view name, int
         cache.textures.clear();
     }
     std::optional<ImTextureID> texture;
-    if (std::optional<IconPixels> pixels = rasterize_icon(name, width, height)) {
+    if (std::optional<IconPixels> pixels = rasterize_svg(icon_set().svg[icon], width, height)) {
         texture = host->create_rgba(pixels->width, pixels->height, pixels->rgba);
         if (texture) ++cache.made;
     }
-    cache.textures.emplace(std::move(key), texture);
+    cache.textures.emplace(key, texture);
     return texture;
 }
 
@@ -131,10 +147,9 @@ fz_context* thread_mupdf() {
 std::span<const std::string_view> icon_names() { return icon_set().names; }
 
 std::optional<std::string_view> icon_svg(std::string_view name) {
-    const IconSet& set = icon_set();
-    auto it = set.svg.find(name);
-    if (it == set.svg.end()) return std::nullopt;
-    return std::string_view(it->second);
+    const std::optional<std::size_t> i = icon_index(name);
+    if (!i) return std::nullopt;
+    return std::string_view(icon_set().svg[*i]);
 }
 
 std::string icon_uri(std::string_view name) { return "bytes://icons/" + std::string(name) + ".svg"; }
@@ -177,8 +192,10 @@ void paint_icon(Context& ctx, ImDrawList* list, Rect rect, std::string_view name
     const Rect target = icon_target_rect(rect, size, p);
     const int w = static_cast<int>(round_away(target.width() * p));
     const int h = static_cast<int>(round_away(target.height() * p));
-    const std::string_view shown = icon_svg(name) ? name : fallback_icon;
-    if (std::optional<ImTextureID> texture = icon_texture(ctx, shown, w, h))
+    std::optional<std::size_t> icon = icon_index(name);
+    if (!icon) icon = icon_index(fallback_icon);
+    if (!icon) return;
+    if (std::optional<ImTextureID> texture = icon_texture(ctx, *icon, w, h))
         list->AddImage(*texture, to_toolkit(target.min), to_toolkit(target.max), ImVec2(0, 0), ImVec2(1, 1),
                        to_toolkit(tint));
 }

@@ -21,13 +21,18 @@ struct LogoTextures {
 };
 constexpr std::size_t max_logo_textures = 8;
 
+LogoTextures& logo_textures(Context& ctx) {
+    static const WidgetId id = id_of("zantorel-logo-textures");
+    return ctx.memory().get_or_insert_default<LogoTextures>(id);
+}
+
 std::optional<ImTextureID> logo_texture(Context& ctx, int width, int height) {
     TextureHost* host = ctx.texture_host();
     fz_context* mupdf = detail::thread_mupdf();
     if (!host || !mupdf || width <= 0 || height <= 0 || width > host->max_texture_size() ||
         height > host->max_texture_size())
         return std::nullopt;
-    LogoTextures& cache = ctx.memory().get_or_insert_default<LogoTextures>(id_of("zantorel-logo-textures"));
+    LogoTextures& cache = logo_textures(ctx);
     if (auto it = cache.textures.find({width, height}); it != cache.textures.end()) return it->second;
     if (cache.textures.size() >= max_logo_textures) {
         for (auto& [size, texture] : cache.textures)
@@ -55,7 +60,7 @@ std::optional<ImTextureID> logo_texture(Context& ctx, int width, int height) {
 base::ByteView logo_png() { return detail::logo_png_file(); }
 
 void release_logo_textures(Context& ctx, TextureHost& host) {
-    LogoTextures& cache = ctx.memory().get_or_insert_default<LogoTextures>(id_of("zantorel-logo-textures"));
+    LogoTextures& cache = logo_textures(ctx);
     for (auto& [size, texture] : cache.textures)
         if (texture) host.destroy(*texture);
     cache.textures.clear();

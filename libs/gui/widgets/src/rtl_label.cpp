@@ -20,7 +20,10 @@ namespace {
 using Lines = std::shared_ptr<const std::vector<WrappedLine>>;
 using WrapCache = std::unordered_map<std::uint64_t, Lines>;
 
-WidgetId cache_id() { return id_of("zantorel-rtl-wrap-cache"); }
+WidgetId cache_id() {
+    static const WidgetId id = id_of("zantorel-rtl-wrap-cache");
+    return id;
+}
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
