@@ -11,6 +11,7 @@
 #include "command_line.hpp"
 #include "folders.hpp"
 #include "logging.hpp"
+#include "panic.hpp"
 #include "single_instance.hpp"
 #include "start.hpp"
 #include "zantorel/base/log.hpp"
@@ -23,11 +24,6 @@ constexpr std::string_view log_target = "zantorel";
 // Self-update is not built: its switches answer so and end with 1.
 bool updater_switch(const std::vector<std::string>& args) {
     return !args.empty() && args[0].starts_with("--ostrel-");
-}
-
-[[noreturn]] void on_terminate() {
-    base::report_internal_error(base::current_exception_text());
-    std::_Exit(101);
 }
 
 std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, const app::Folders& folders,
@@ -53,7 +49,7 @@ int main(int argc, char** argv) {
     }
     base::set_thread_name("main");
     app::FilterLogger* logger = app::init_logging();
-    std::set_terminate(on_terminate);
+    std::set_terminate(app::report_and_exit_on_terminate);
 
     const app::CommandLine cl = app::parse_command_line(args);
     if (cl.version) {

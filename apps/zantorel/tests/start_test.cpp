@@ -1,6 +1,8 @@
 // The command line, start paths, renderer choice, data folders, adapter choice and
 // the control file.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -273,7 +275,9 @@ TEST(CreateApp, EarlierSettingsKeyIsReadAndSavedUnderOurs) {
     EXPECT_TRUE(*args.app_created);
     EXPECT_EQ((*app)->settings_text(), "{\"theme\":\"Dark\"}");
     (*app)->app_save(storage);
-    EXPECT_EQ(storage.get_string("zantorel"), "{\"theme\":\"Dark\"}");
+    auto saved = nlohmann::json::parse(storage.get_string("zantorel").value_or("{}"));
+    EXPECT_EQ(saved["theme"], "Dark");
+    EXPECT_TRUE(saved.contains("docking"));
     EXPECT_EQ((*app)->toast(),
               "Zantorel is drawing without a graphics processor, so it may be slow. Updating the graphics driver may "
               "help.");
@@ -290,6 +294,26 @@ TEST(CreateApp, AControlFileStopsTheCreationUntilTheChannelExists) {
               "--control /tmp/zt-control.json: the control channel is not available yet. Use a control file in a "
               "folder only you can write, such as ~/.zantorel-control.json");
     EXPECT_TRUE(*args.app_created);
+}
+
+}  // namespace
+}  // namespace zantorel::app
+
+#include <thread>
+
+#include "panic.hpp"
+
+namespace zantorel::app {
+namespace {
+
+TEST(Panic, AnUncaughtExceptionIsReportedAndEndsWith101) {
+    EXPECT_EXIT(
+        {
+            std::set_terminate(report_and_exit_on_terminate);
+            // An exception leaving a thread body that does not catch it ends in std::terminate.
+            std::thread([] { throw std::runtime_error("the page tree loops"); }).join();
+        },
+        ::testing::ExitedWithCode(101), "zantorel: internal error: the page tree loops");
 }
 
 }  // namespace

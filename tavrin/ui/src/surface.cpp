@@ -61,9 +61,12 @@ ImU32 scaled(ImU32 colour, float factor) {
 
 void stroke_inside(ImDrawList* list, const Rect& rect, float width, ImU32 colour) {
     if (!(width > 0) || !std::isfinite(width) || !drawable(rect)) return;
-    float half = std::min(width, std::min(rect.width, rect.height) / 2) / 2;
-    list->AddRect(ImVec2(rect.x + half, rect.y + half), ImVec2(rect.x + rect.width - half, rect.y + rect.height - half),
-                  colour, 0.0f, 0, half * 2);
+    width = std::min(width, std::min(rect.width, rect.height) / 2);
+    // The toolkit centres a stroke half a point inside the rectangle it is given; the rest
+    // of the inset keeps wider strokes inside too.
+    float inset = std::max(width / 2 - 0.5f, 0.0f);
+    list->AddRect(ImVec2(rect.x + inset, rect.y + inset), ImVec2(rect.x + rect.width - inset, rect.y + rect.height - inset),
+                  colour, 0.0f, 0, width);
 }
 
 ImVec2 text_extent(const DockFont& font, std::string_view text) {

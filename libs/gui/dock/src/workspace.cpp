@@ -60,16 +60,6 @@ void forget_hidden(Workspace& workspace, Panel panel) {
     std::erase_if(workspace.hidden, [&](const auto& entry) { return entry.first == panel; });
 }
 
-const DockNode* follow_drawn_path(const DockNode& root, const std::vector<bool>& path) {
-    const DockNode* node = &root;
-    for (bool second : path) {
-        auto* split = node->as_split();
-        if (!split) return nullptr;
-        node = second ? &*split->second : &*split->first;
-    }
-    return node->as_split() ? node : nullptr;
-}
-
 bool holds_only_inspector(const DockNode& node) {
     auto panels = tavrin::ui::detail::subtree_panels(node);
     return panels.size() == 1 && panels.front() == Panel::Inspector;
@@ -215,7 +205,7 @@ DockLayout layout_to_draw(const Workspace& workspace, bool document_active) {
 std::optional<std::vector<bool>> translate_split_path(const DockLayout& drawn, const DockLayout& stored,
                                                        const std::vector<bool>& path) {
     if (!drawn.root || !stored.root) return std::nullopt;
-    const DockNode* target = follow_drawn_path(*drawn.root, path);
+    const DockNode* target = tavrin::ui::detail::follow_split_path(*drawn.root, path);
     if (!target) return std::nullopt;
     std::vector<bool> found;
     if (!find_stored_split(*stored.root, *target, found)) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "compiled_catalogues.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/catalog.hpp"
 
@@ -161,20 +162,6 @@ const Language* current_language_if_set() noexcept { return current_cell; }
 
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
-std::string_view trim(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // Inserts `code` just before the last candidate.
 void insert_before_last(std::vector<std::string>& candidates, std::string code) {
     candidates.insert(candidates.end() - 1, std::move(code));
@@ -186,7 +173,7 @@ bool is_c_locale(std::string_view first_candidate) { return first_candidate == "
 
 std::vector<std::string> locale_candidates(std::string_view locale) {
     const std::size_t cut = locale.find_first_of(".@");
-    std::string name = ascii_lower(locale.substr(0, cut));
+    std::string name = base::ascii_lower(locale.substr(0, cut));
     std::replace(name.begin(), name.end(), '_', '-');
 
     std::vector<std::string> parts;
@@ -222,7 +209,7 @@ const Language* first_supported_language(std::string_view list) {
     std::size_t start = 0;
     while (start <= list.size()) {
         const std::size_t sep = list.find_first_of("(),\"\n", start);
-        const std::string_view piece = trim(list.substr(start, sep == std::string_view::npos ? sep : sep - start));
+        const std::string_view piece = base::trim_ascii(list.substr(start, sep == std::string_view::npos ? sep : sep - start));
         if (!piece.empty())
             if (const Language* language = language_for_locale(piece)) return language;
         if (sep == std::string_view::npos) break;
@@ -248,7 +235,7 @@ const Language& detect_language(const EnvironmentLookup& environment) {
     for (std::string_view variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const std::optional<std::string> value = environment(variable);
         if (!value || !base::is_valid_utf8(*value)) continue;
-        const std::string_view locale = trim(*value);
+        const std::string_view locale = base::trim_ascii(*value);
         if (locale.empty() || is_c_locale(locale_candidates(locale).front())) continue;
         if (const Language* language = language_for_locale(locale)) return *language;
     }

@@ -264,15 +264,32 @@ DockResult move_panel(Layout<P>& layout, const typename Action<P>::Move& move) {
     return insert_relative(layout, move.anchor, move.placement, std::move(*removed));
 }
 
-template <class P>
-Node<P>* follow_split_path(Node<P>& root, const std::vector<bool>& path) {
-    Node<P>* node = &root;
+// The split a path leads to from `root`; null when a step or the end is not a split.
+template <class N>
+N* follow_split_path(N& root, const std::vector<bool>& path) {
+    N* node = &root;
     for (bool second : path) {
         auto* split = node->as_split();
         if (!split) return nullptr;
         node = second ? &*split->second : &*split->first;
     }
     return node->as_split() ? node : nullptr;
+}
+
+// Where a panel stands in a group or floating window: anchored to the group's first other
+// panel, in front of the panel after it.
+template <class P>
+Location<P> place_in_group(const std::vector<P>& group, std::size_t index) {
+    Location<P> location;
+    for (const P& p : group)
+        if (!(p == group[index])) {
+            location.anchor = p;
+            break;
+        }
+    std::optional<P> before;
+    if (index + 1 < group.size()) before = group[index + 1];
+    location.placement = Placement<P>::tab(before);
+    return location;
 }
 
 template <class P>
@@ -403,15 +420,7 @@ std::optional<Location<P>> locate_in_tree(const Node<P>& node, const P& panel, b
     std::vector<P> group = group_panels(node);
     auto index = index_of(group, panel);
     if (!index) return std::nullopt;
-    Location<P> location;
-    for (const P& p : group)
-        if (!(p == panel)) {
-            location.anchor = p;
-            break;
-        }
-    std::optional<P> before;
-    if (*index + 1 < group.size()) before = group[*index + 1];
-    location.placement = Placement<P>::tab(before);
+    Location<P> location = place_in_group(group, *index);
     if (auto* stack = node.as_stack()) {
         const auto& entry = stack->entries[*index];
         location.stack = StackState{entry.open, entry.height};
@@ -576,16 +585,8 @@ std::expected<Location<P>, DockError> Layout<P>::locate(const P& panel) const {
     for (const auto& window : floating) {
         auto index = detail::index_of(window.panels, panel);
         if (!index) continue;
-        Location<P> location;
+        Location<P> location = detail::place_in_group(window.panels, *index);
         location.floating = window.rect;
-        for (const P& p : window.panels)
-            if (!(p == panel)) {
-                location.anchor = p;
-                break;
-            }
-        std::optional<P> before;
-        if (*index + 1 < window.panels.size()) before = window.panels[*index + 1];
-        location.placement = Placement<P>::tab(before);
         return location;
     }
     if (root) {

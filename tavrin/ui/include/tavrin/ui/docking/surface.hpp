@@ -154,8 +154,8 @@ struct DockDescription {
 //   env.pointer() -> DockPointer; env.window_focused() -> bool; env.screen() -> Rect (the
 //   application window's screen rectangle);
 //   env.consume_key(DockKey) -> bool: a press without modifiers this frame, taken out;
-//   env.has_keyboard_focus(id) -> bool; env.keep_arrows(id, horizontal): the focused widget
-//   keeps those arrows from the toolkit's navigation;
+//   env.has_keyboard_focus(id) -> bool; env.keep_arrows(id): the focused widget keeps the
+//   arrow keys from the toolkit's keyboard navigation;
 //   env.describe(id, build): stores build() (a DockDescription) when accessibility output is on.
 template <class E>
 concept DockEnvironment = requires(E& env, ImGuiID id, DockKey key) {
@@ -165,7 +165,7 @@ concept DockEnvironment = requires(E& env, ImGuiID id, DockKey key) {
     { env.screen() } -> std::convertible_to<Rect>;
     { env.consume_key(key) } -> std::convertible_to<bool>;
     { env.has_keyboard_focus(id) } -> std::convertible_to<bool>;
-    env.keep_arrows(id, true);
+    env.keep_arrows(id);
     env.describe(id, [] { return DockDescription{}; });
 };
 
@@ -212,7 +212,10 @@ private:
     ImGuiID id(std::string_view salt) const { return dock_id(params_.id, salt); }
     ImGuiID id(std::string_view salt, const P& key) const { return dock_id(params_.id, salt, key); }
 
+    // Records an interactive element drawn this frame, and keeps the toolkit's hold on it
+    // while it is the one being pressed or dragged.
     void own(ImGuiID element) {
+        if (GImGui->ActiveId == element) ImGui::KeepAliveID(element);
         if (owned_frame_.size() >= kMaxOwnedInteractions || !owned_seen_.insert(element).second) return;
         owned_frame_.push_back(element);
     }
@@ -297,6 +300,7 @@ private:
     void move_handle(const std::vector<P>& panels, const Rect& handle, const Rect& group);
     void panel_body(const P& panel, const Rect& rect);
     float divider(const Rect& rect, ImGuiID element, bool between_left_right, float extent, float low, float high);
+    std::pair<bool, bool> sense_drag(ImGuiID element, const Rect& band);
     void draw_floating_windows();
     void resize_grip(const Floating<P>& window, ImGuiID area, const Rect& rect, const PanelSizeLimits& limits,
                      const Rect& screen);
@@ -385,39 +389,25 @@ float DockSurface<P, E>::divider(const Rect& rect, ImGuiID element, bool between
                                  float high) {
     using namespace surface_detail;
     if (!(low <= high) || !drawable(rect)) return 0;
-    ImGuiContext& g = *GImGui;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
     const float margin = 3.0f;
-    Rect sensed = between_left_right ? Rect{rect.x - margin, rect.y, rect.width + 2 * margin, rect.height}
-                                     : Rect{rect.x, rect.y - margin, rect.width, rect.height + 2 * margin};
-    ImGui::ItemAdd(im_rect(sensed), element);
-    own(element);
-    // The sensed band reaches over the bodies beside the divider, which are windows of their
-    // own, so hovering is judged for this window and its children together.
-    DockPointer pointer = env_.pointer();
-    bool hovered = pointer.position && contains(sensed, pointer.position->x, pointer.position->y) &&
-                   ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && (g.ActiveId == 0 || g.ActiveId == element);
-    if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && g.ActiveId == 0) {
-        ImGui::SetActiveID(element, window);
-        ImGui::SetFocusID(element, window);
-        ImGui::FocusWindow(window);
-    }
-    bool dragged = g.ActiveId == element && g.IO.MouseDown[ImGuiMouseButton_Left];
-    if (g.ActiveId == element && !g.IO.MouseDown[ImGuiMouseButton_Left]) ImGui::ClearActiveID();
+    Rect band = between_left_right ? Rect{rect.x - margin, rect.y, rect.width + 2 * margin, rect.height}
+                                   : Rect{rect.x, rect.y - margin, rect.width, rect.height + 2 * margin};
+    auto [hovered, dragged] = sense_drag(element, band);
+    ImGuiContext& g = *GImGui;
     float change = 0;
     if (dragged) change += between_left_right ? g.IO.MouseDelta.x : g.IO.MouseDelta.y;
     bool focused = env_.has_keyboard_focus(element);
     if (focused) {
-        env_.keep_arrows(element, between_left_right);
+        env_.keep_arrows(element);
         const float step = 8.0f;
         DockKey less = between_left_right ? DockKey::Left : DockKey::Up;
         DockKey more = between_left_right ? DockKey::Right : DockKey::Down;
         if (env_.consume_key(less)) change -= step;
         if (env_.consume_key(more)) change += step;
     }
-    ImU32 fill = dragged ? style_.accent : focused ? style_.accent : hovered ? style_.accent : 0;
+    // The style gives one colour for the hovered, dragged and focused divider: the accent.
     if (dragged || focused || hovered)
-        ImGui::GetWindowDrawList()->AddRectFilled(top_left(rect), bottom_right(rect), fill);
+        ImGui::GetWindowDrawList()->AddRectFilled(top_left(rect), bottom_right(rect), style_.accent);
     if (hovered || dragged)
         ImGui::SetMouseCursor(between_left_right ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
     env_.describe(element, [&] {
@@ -431,6 +421,29 @@ float DockSurface<P, E>::divider(const Rect& rect, ImGuiID element, bool between
         return d;
     });
     return std::isfinite(change) ? change : 0.0f;
+}
+
+// An element that senses drags over a band reaching into the body areas beside it, which
+// are toolkit windows of their own: hovering is judged for this window and its children
+// together. Returns (hovered, dragged).
+template <class P, DockEnvironment E>
+std::pair<bool, bool> DockSurface<P, E>::sense_drag(ImGuiID element, const Rect& band) {
+    using namespace surface_detail;
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::ItemAdd(im_rect(band), element);
+    own(element);
+    DockPointer pointer = env_.pointer();
+    bool hovered = pointer.position && contains(band, pointer.position->x, pointer.position->y) &&
+                   ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && (g.ActiveId == 0 || g.ActiveId == element);
+    if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && g.ActiveId == 0) {
+        ImGui::SetActiveID(element, window);
+        ImGui::SetFocusID(element, window);
+        ImGui::FocusWindow(window);
+    }
+    bool dragged = g.ActiveId == element && g.IO.MouseDown[ImGuiMouseButton_Left];
+    if (g.ActiveId == element && !g.IO.MouseDown[ImGuiMouseButton_Left]) ImGui::ClearActiveID();
+    return {hovered, dragged};
 }
 
 template <class P, DockEnvironment E>
@@ -664,6 +677,7 @@ void DockSurface<P, E>::tab_menu(const P& panel, ImGuiID menu, const Rect& origi
         if (capabilities.floatable && ImGui::MenuItem(host_.menu_label(style_.float_panel).c_str())) {
             Rect moved{origin.x + 24, origin.y + 24, origin.width, origin.height};
             out_.actions.push_back(typename Action<P>::Float{panel, keep_inside(moved, env_.screen())});
+            out_.focused_panel = panel;
             ImGui::CloseCurrentPopup();
         }
         bool chosen = false;
@@ -677,6 +691,7 @@ void DockSurface<P, E>::tab_menu(const P& panel, ImGuiID menu, const Rect& origi
             for (const P& other : choices) {
                 if (!tab_button(other)) continue;
                 out_.actions.push_back(typename Action<P>::Move{panel, other, Placement<P>::tab()});
+                out_.focused_panel = panel;
                 chosen = true;
             }
             ImGui::EndChild();
@@ -686,6 +701,7 @@ void DockSurface<P, E>::tab_menu(const P& panel, ImGuiID menu, const Rect& origi
     }
     if (capabilities.closable && ImGui::MenuItem(host_.menu_label(style_.close_panel).c_str())) {
         out_.actions.push_back(typename Action<P>::Close{panel});
+        out_.focused_panel = panel;
         ImGui::CloseCurrentPopup();
     }
     ImGui::PopStyleColor();
@@ -757,6 +773,7 @@ void DockSurface<P, E>::draw_floating_windows() {
         ImGuiID area;
         std::string name;
         int order;
+        std::size_t position = 0;
     };
     std::vector<Entry> entries;
     for (const auto& window : layout_.floating) {
@@ -767,9 +784,13 @@ void DockSurface<P, E>::draw_floating_windows() {
         if (ImGuiWindow* known = ImGui::FindWindowByName(name.c_str()))
             for (int i = 0; i < g.Windows.Size; ++i)
                 if (g.Windows[i] == known) order = i;
-        entries.push_back({&window, area, std::move(name), order});
+        entries.push_back({&window, area, std::move(name), order, 0});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    // Back to front; windows the toolkit does not know yet after all others, in layout order.
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].position = i;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.order != b.order ? a.order < b.order : a.position < b.position;
+    });
     for (const auto& entry : entries) {
         const Floating<P>& window = *entry.window;
         PanelSizeLimits limits = group_limits(window.panels);
@@ -807,10 +828,7 @@ void DockSurface<P, E>::resize_grip(const Floating<P>& window, ImGuiID area, con
     using namespace surface_detail;
     Rect grip = keep_inside(Rect{rect.x + rect.width - 12, rect.y + rect.height - 12, 12, 12}, rect);
     ImGuiID element = ImHashStr("resize", 0, area);
-    ImGui::ItemAdd(im_rect(grip), element);
-    own(element);
-    bool hovered = false, held = false;
-    ImGui::ButtonBehavior(im_rect(grip), element, &hovered, &held);
+    auto [hovered, held] = sense_drag(element, grip);
     bool focused = env_.has_keyboard_focus(element);
     if (hovered || held) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE);
     env_.describe(element, [&] {

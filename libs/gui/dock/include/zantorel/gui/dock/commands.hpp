@@ -44,7 +44,7 @@ struct DockSettings {
 
 // The workspace with the fields that follow it, changed together or not at all.
 struct DockState {
-    Workspace workspace;
+    Workspace workspace = default_workspace_layout();
     DockSettings settings;
     bool operator==(const DockState&) const = default;
 };
@@ -54,7 +54,7 @@ struct DockState {
 // (and the Inspector queued for revealing) when it came in.
 void sync_settings_with_layout(DockSettings& settings, const DockLayout& layout);
 
-// Shows or hides Tools and the Inspector as the settings say.
+// Shows or hides Tools as the settings say, then the Inspector only when that worked.
 DockMessage follow_settings(Workspace& workspace, const DockSettings& settings);
 
 // Applies one dock command ({"action": ...} or {"operation": ...}), or with `reset` restores
