@@ -89,44 +89,55 @@ std::string palette_shortcut_text() {
     return out;
 }
 
+// A pill-shaped button of `size`: allocated, reported and, when visible, its fill and
+// outline painted; `label` is the colour of what goes on it.
+struct PillButton {
+    Response response;
+    ChromeProgress progress;
+    Color32 label;
+};
+
+PillButton pill_button(Context& ctx, Vec2 size, WidgetId id, std::string_view label, bool primary, bool enabled) {
+    PillButton b{allocate(ctx, size, Sense::Click, id, enabled), {}, {}};
+    report_widget(ctx, b.response, WidgetRole::Button, label);
+    b.progress = animate_chrome_button(ctx, b.response);
+    if (b.response.visible) {
+        const ButtonColours c = push_button_colours(palette_or_light(ctx), primary, b.progress);
+        ImDrawList* list = draw_list();
+        fill_rect(list, b.response.rect, dimmed(c.fill, enabled), size.y / 2);
+        outline_rect(list, b.response.rect, dimmed(c.outline, enabled), size.y / 2);
+        b.label = dimmed(c.label, enabled);
+    }
+    hand_cursor_on_hover(b.response);
+    return b;
+}
+
 }  // namespace
 
 Response action_button(Context& ctx, std::string_view label, bool primary, bool enabled) {
-    const ThemePalette p = palette_or_light(ctx);
     const Vec2 text = measure(ctx, button_font, label);
-    Response r = allocate(ctx, {text.x + 26, 28}, Sense::Click, scoped_id("action-button", label), enabled);
-    report_widget(ctx, r, WidgetRole::Button, label);
-    const ChromeProgress progress = animate_chrome_button(ctx, r);
-    if (r.visible) {
-        const ButtonColours c = push_button_colours(p, primary, progress);
-        ImDrawList* list = draw_list();
-        fill_rect(list, r.rect, dimmed(c.fill, enabled), 14);
-        outline_rect(list, r.rect, dimmed(c.outline, enabled), 14);
-        const Vec2 centre{(r.rect.min.x + r.rect.max.x) / 2, (r.rect.min.y + r.rect.max.y) / 2 + progress.press};
-        paint_text(ctx, list, {centre.x - text.x / 2, centre.y - text.y / 2}, button_font, dimmed(c.label, enabled), label);
+    const PillButton b = pill_button(ctx, {text.x + 26, 28}, scoped_id("action-button", label), label, primary, enabled);
+    const Rect& rect = b.response.rect;
+    if (b.response.visible) {
+        const Vec2 centre{(rect.min.x + rect.max.x) / 2, (rect.min.y + rect.max.y) / 2 + b.progress.press};
+        paint_text(ctx, draw_list(), {centre.x - text.x / 2, centre.y - text.y / 2}, button_font, b.label, label);
     }
-    hand_cursor_on_hover(r);
-    return r;
+    return b.response;
 }
 
 Response icon_action_button(Context& ctx, std::string_view icon, std::string_view label, bool primary, bool enabled) {
-    const ThemePalette p = palette_or_light(ctx);
     const Vec2 text = measure(ctx, button_font, label);
-    Response r = allocate(ctx, {text.x + 46, 30}, Sense::Click, scoped_id("icon-action-button", label), enabled);
-    report_widget(ctx, r, WidgetRole::Button, label);
-    const ChromeProgress progress = animate_chrome_button(ctx, r);
-    if (r.visible) {
-        const ButtonColours c = push_button_colours(p, primary, progress);
+    const PillButton b =
+        pill_button(ctx, {text.x + 46, 30}, scoped_id("icon-action-button", label), label, primary, enabled);
+    const Rect& rect = b.response.rect;
+    if (b.response.visible) {
         ImDrawList* list = draw_list();
-        fill_rect(list, r.rect, dimmed(c.fill, enabled), 15);
-        outline_rect(list, r.rect, dimmed(c.outline, enabled), 15);
-        const Vec2 box{r.rect.min.x + 12, r.rect.min.y + 7 + progress.press};
-        paint_icon(ctx, list, {box, box + Vec2{16, 16}}, icon, 15, dimmed(c.label, enabled));
-        const float cy = (r.rect.min.y + r.rect.max.y) / 2 + progress.press;
-        paint_text(ctx, list, {r.rect.min.x + 34, cy - text.y / 2}, button_font, dimmed(c.label, enabled), label);
+        const Vec2 box{rect.min.x + 12, rect.min.y + 7 + b.progress.press};
+        paint_icon(ctx, list, {box, box + Vec2{16, 16}}, icon, 15, b.label);
+        const float cy = (rect.min.y + rect.max.y) / 2 + b.progress.press;
+        paint_text(ctx, list, {rect.min.x + 34, cy - text.y / 2}, button_font, b.label, label);
     }
-    hand_cursor_on_hover(r);
-    return r;
+    return b.response;
 }
 
 Response icon_label_button(Context& ctx, std::string_view icon, std::string_view label, float height) {
