@@ -4,10 +4,14 @@
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/dock/pass.hpp"
+#include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/shell/storage.hpp"
+#include "zantorel/gui/theme/font_atlas.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/theme/system_theme.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -15,14 +19,38 @@ namespace {
 constexpr std::string_view log_target = "zantorel";
 }
 
+struct App::Look {
+    ThemeState theme;
+    InterfaceFonts fonts;
+    // Started the first time the theme is "System": the desktop's setting is read on its
+    // own thread, which asks for a repaint when it changes.
+    std::unique_ptr<SystemThemeWatcher> system;
+};
+
 App::App() = default;
 App::~App() = default;
+
+void App::update_look(Context& ctx) {
+    if (!look_) look_ = std::make_unique<Look>();
+    Look& look = *look_;
+    if (options.theme == ThemePreference::System && !look.system)
+        look.system = std::make_unique<SystemThemeWatcher>([repainter = ctx.repainter()] {
+            if (repainter) repainter->request_repaint();
+        });
+    if (look.system) ctx.styles().system = look.system->current();
+    ctx.styles().preference = options.theme;
+    refresh_theme(ctx, look.theme, options.theme, ctx.styles().system);
+    options.dark_applied = look.theme.dark;
+    const std::string_view language = i18n::current_language().code();
+    look.fonts.update(ctx, interface_font_kind(language), language);
+}
 
 void App::raw_input_hook(Context&, std::vector<Event>&) {}
 
 void App::app_logic(Context& ctx) {
     context = &ctx;
     ++frames;
+    update_look(ctx);
     if (!fonts_installed) {
         // The first frame only sets up fonts and appearance and asks for a second one.
         fonts_installed = true;

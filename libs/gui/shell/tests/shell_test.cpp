@@ -4,10 +4,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "zantorel/gui/dock/host.hpp"
 #include "zantorel/gui/shell/app.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/shell/storage.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui::shell {
 namespace {
@@ -109,6 +111,35 @@ TEST(App, TheFirstFrameDrawsNothingAndAsksForASecond) {
         app.app_ui(ctx);
     });
     EXPECT_TRUE(app.ready_to_draw);
+}
+
+TEST(App, TheWindowShowsTheThemeAndTheInterfaceFonts) {
+    testing::Harness h;
+    App app;
+    auto frame = [&] {
+        h.frame([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
+    };
+    frame();
+    ASSERT_TRUE(theme_palette(h.ui()));
+    EXPECT_EQ(*theme_palette(h.ui()), light_palette());
+    EXPECT_EQ(dock_colours(h.ui()).canvas, colour(light_palette(), Swatch::Canvas));
+    frame();  // the fonts are baked between the frames
+    EXPECT_GE(h.font_atlas_rebuilds(), 1);
+    EXPECT_NE(h.ui().font_for({13, "proportional"}), nullptr);
+    EXPECT_NE(h.ui().font_for({13, "semibold"}), nullptr);
+
+    app.set_theme(ThemePreference::Dark);
+    frame();
+    EXPECT_EQ(*theme_palette(h.ui()), dark_palette());
+    EXPECT_TRUE(app.options.dark_applied);
+    EXPECT_TRUE(h.ui().styles().dark_in_use());
+    app.set_theme(ThemePreference::Light);
+    frame();
+    EXPECT_FALSE(theme_palette(h.ui())->dark);
+    EXPECT_FALSE(app.options.dark_applied);
 }
 
 TEST(App, SaveWritesTheSettingsTextWithTheWorkspaceUnderOurKey) {

@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,6 +128,11 @@ public:
     Context* context = nullptr;
     bool fonts_installed = false;
     bool ready_to_draw = false;
+    // The look the window shows: the theme applied to the toolkit's styles (following the
+    // desktop's light or dark setting when the theme is "System") and the interface fonts
+    // baked for the current language.
+    struct Look;
+    const Look* look() const { return look_.get(); }
     std::uint64_t frames = 0;
 
 private:
@@ -134,7 +140,9 @@ private:
     void draw_central_area(Context& ctx);
     void read_stored_workspace(const std::string& text);
     void handle_close_request(Context& ctx);
+    void update_look(Context& ctx);
 
+    std::unique_ptr<Look> look_;
     std::optional<std::string> settings_text_;
     std::vector<std::string> requested_paths_;
     std::optional<std::string> toast_;
