@@ -15,7 +15,9 @@ double snap(double c, double pixels_per_point) { return std::round(c * pixels_pe
 
 }  // namespace
 
-WidgetId page_input_id() { return id_of("page-input"); }
+WidgetId page_input_scope() { return id_of("page-input"); }
+
+WidgetId page_input_id() { return salted(page_input_scope(), kPageInputLabel); }
 
 Rect place_page(const ContentRect& rect, ContentPoint origin, double content_top, float pixels_per_point) {
     const double ppp = pixels_per_point > 0 && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0;

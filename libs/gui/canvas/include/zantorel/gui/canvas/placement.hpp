@@ -12,8 +12,11 @@ namespace zantorel::gui::canvas {
 // How far beyond the visible part pages are still drawn and asked for, in points.
 inline constexpr float kDrawMargin = 400;
 
-// The widget id of the page-number field; while it has the keyboard focus the page
+// The page-number field "page-input": the text field labelled `kPageInputLabel` made
+// inside the id scope `page_input_scope()`. While it has the keyboard focus the page
 // view leaves its text alone.
+inline constexpr const char* kPageInputLabel = "##page-input";
+WidgetId page_input_scope();
 WidgetId page_input_id();
 
 // The screen rectangle of the page whose layout rectangle is `rect`, for scroll content
