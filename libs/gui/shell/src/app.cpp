@@ -1,5 +1,7 @@
 #include "zantorel/gui/shell/app.hpp"
 
+#include <imgui.h>
+
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/shell/storage.hpp"
@@ -30,8 +32,20 @@ void App::app_logic(Context& ctx) {
 }
 
 void App::app_ui(Context& ctx) {
-    if (!ready_to_draw) return;
-    (void)ctx;
+    if (!ready_to_draw || !central_view) return;
+    const ImGuiViewport* screen = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(screen->Pos);
+    ImGui::SetNextWindowSize(screen->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(241, 241, 243, 255));
+    ImGui::Begin("zantorel-central", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(2);
+    central_view(ctx);
+    ImGui::End();
 }
 
 void App::app_save(Storage& storage) {

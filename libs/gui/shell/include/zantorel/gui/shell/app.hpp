@@ -73,6 +73,10 @@ public:
     AnimationQuery animation_query;
     std::optional<bool> system_animations_off;  // the last answer that was not none
 
+    // What the window's central area shows until the frame's full drawing order exists:
+    // drawn over the whole window in every frame once the window is ready to draw.
+    std::function<void(Context&)> central_view;
+
     // Window and appearance state.
     Context* context = nullptr;
     bool fonts_installed = false;
