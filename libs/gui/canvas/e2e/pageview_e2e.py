@@ -16,30 +16,15 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "apps",
+                                "zantorel", "e2e"))
+from shell_e2e import Failure, check, wait_for  # noqa: E402
+
 DOCUMENT = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 # Pixels allowed to differ beyond the colour fuzz, as a share of the compared region:
 # glyph edges anti-aliased by another renderer.
 MUTOOL_SHARE = 0.01
 PDFTOPPM_SHARE = 0.04
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(predicate, what, timeout=90):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise Failure(f"timed out waiting for {what}")
 
 
 def run(args):
@@ -54,6 +39,7 @@ class View:
     def __init__(self, lines):
         self.zoom = self.scale = None
         self.page = self.top_page = None
+        self.tiles = 0
         self.top = None
         self.drawn = {}
         for line in lines:
@@ -62,6 +48,7 @@ class View:
                 self.zoom = float(fields["zoom"])
                 self.scale = float(fields["scale"])
                 self.page = int(fields["page"])
+                self.tiles = int(fields["tiles"])
                 self.top_page = int(fields["top_page"]) if "top_page" in fields else None
                 self.top = float(fields["top"]) if "top" in fields else None
                 self.drawn = {}
@@ -70,7 +57,8 @@ class View:
                 self.drawn[int(parts[1])] = tuple(float(v) for v in parts[2:6])
 
     def __repr__(self):
-        return f"zoom={self.zoom} scale={self.scale} page={self.page} top={self.top_page}:{self.top} drawn={self.drawn}"
+        return (f"zoom={self.zoom} scale={self.scale} page={self.page} tiles={self.tiles} "
+                f"top={self.top_page}:{self.top} drawn={self.drawn}")
 
 
 class Host:
@@ -91,7 +79,8 @@ class Host:
 
     def find_window(self):
         check(self.proc.poll() is None, f"the host ended early: {self.errors()}")
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^PDF Ostrel"], capture_output=True, text=True)
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^PDF Ostrel"], capture_output=True,
+                               text=True)
         ids = found.stdout.split()
         return ids[0] if ids else None
 
@@ -123,7 +112,7 @@ class Host:
             return view if time.time() - last[1] >= quiet and view.zoom is not None and condition(view) else None
 
         try:
-            return wait_for(steady, what)
+            return wait_for(steady, what, timeout=120)
         except Failure as f:
             raise Failure(f"{f}: {self.view()}")
 
@@ -208,6 +197,7 @@ def case_fit(host, folder):
 def case_gl2(host, folder):
     """The OpenGL 2 renderer shows the same page."""
     name, _ = wait_for(host.renderer, "the renderer's name")
+    print(f"renderer: {name}")
     case_fit(host, folder)
 
 
@@ -239,17 +229,20 @@ def case_wheel(host, folder):
 
 
 def case_zoom(host, folder):
-    """Ctrl+plus to 400 %: a region of the page equals pdftoppm's drawing of it."""
+    """Ctrl+plus to 400 % (the keypad plus, which needs no Shift): the page is drawn in tiles, and
+    a region of it equals pdftoppm's drawing."""
     host.settled(lambda v: 1 in v.drawn, "page 1 drawn")
     deadline = time.time() + 60
     while host.view().zoom < 3.99 and time.time() < deadline:
-        run(["xdotool", "key", "--window", host.window, "ctrl+plus"])
+        run(["xdotool", "key", "--window", host.window, "ctrl+KP_Add"])
         host.settled(what="the view after ctrl+plus", quiet=0.5)
     view = host.settled(lambda v: abs(v.zoom - 4.0) < 0.01, "400 %")
     time.sleep(2.0)
     view = host.settled(lambda v: abs(v.zoom - 4.0) < 0.01, "400 %")
     page = view.page
     rect = view.drawn[page]
+    # 400 % is 5.33 pixels a point: the page's raster would pass 4096 pixels, so it comes in tiles.
+    check(view.tiles > 0, f"no tiles at 400 %: {view}")
     shot = host.screenshot()
     region = visible_region(rect, host.size())
     x, y, w, h = region

@@ -6,10 +6,10 @@
 //
 // On standard output it reports, whenever they change, the page view's state that the
 // checks compare with outside renderers:
-//   view zoom=Z scale=S page=P top_page=T top=F
+//   view zoom=Z scale=S page=P tiles=N top_page=T top=F
 //   drawn PAGE X0 Y0 X1 Y1
-// (top_page and top: the page at the view's top edge and the fraction of it above the
-// edge).
+// (tiles: the tile textures held; top_page and top: the page at the view's top edge and
+// the fraction of it above the edge).
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -63,7 +63,8 @@ public:
 
     void report(const DocumentTab& t) {
         std::ostringstream out;
-        out << "view zoom=" << t.zoom << " scale=" << t.raster_scale << " page=" << t.current_page + 1;
+        out << "view zoom=" << t.zoom << " scale=" << t.raster_scale << " page=" << t.current_page + 1
+            << " tiles=" << t.raster_memory().tile_count;
         const float top = t.viewport.min.y;
         for (const auto& [page, rect] : t.drawn_pages)
             if (rect.min.y <= top && top < rect.max.y) {
