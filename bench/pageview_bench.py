@@ -24,6 +24,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 from shell_bench import Launch, environment, percentile
 
 RUNS = 5
