@@ -69,7 +69,7 @@ void App::app_ui(Context& ctx) {
 }
 
 void App::draw_central_area(Context& ctx) {
-    if (dock.settings.workspace_mode == Mode::Read) return;
+    if (dock.settings.workspace_mode == Mode::Read && !central_view) return;
     const Rect& screen = ctx.input().screen_rect;
     ImGui::SetNextWindowPos(ImVec2(screen.min.x, screen.min.y));
     ImGui::SetNextWindowSize(ImVec2(screen.width(), screen.height()));
@@ -83,7 +83,10 @@ void App::draw_central_area(Context& ctx) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(3);
-    show_workspace_dock(ctx);
+    if (central_view)
+        central_view(ctx);
+    else
+        show_workspace_dock(ctx);
     ImGui::End();
 }
 

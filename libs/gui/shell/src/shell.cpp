@@ -15,6 +15,7 @@
 #include <imgui_impl_sdl.h>
 #include <nlohmann/json.hpp>
 
+#include "frame_stats.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/input/sdl_input.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -350,7 +351,7 @@ public:
               SDL_free(text);
               return out;
           }),
-          start_(Clock::now()), next_save_(start_ + App::auto_save_interval) {}
+          start_(Clock::now()), next_save_(start_ + App::auto_save_interval), stats_(FrameStats::from_environment()) {}
 
     void run() {
         bool need_frame = true;  // the first frame
@@ -410,6 +411,7 @@ private:
     }
 
     bool run_frame() {
+        if (stats_) stats_->frame_started();
         std::vector<Event> batch = std::exchange(held_back_, {});
         batch.insert(batch.end(), std::make_move_iterator(incoming_.begin()), std::make_move_iterator(incoming_.end()));
         incoming_.clear();
@@ -457,7 +459,9 @@ private:
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         else
             ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        if (stats_) stats_->before_swap();
         SDL_GL_SwapWindow(w_.window);
+        if (stats_) stats_->after_swap(ctx_.pass());
     }
 
     void autosave() {
@@ -479,6 +483,7 @@ private:
     bool close_requested_ = false;
     Clock::time_point start_;
     Clock::time_point next_save_;
+    std::unique_ptr<FrameStats> stats_;  // the benchmarks' per-frame figures, when asked for
 };
 
 }  // namespace

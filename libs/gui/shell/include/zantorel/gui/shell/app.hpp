@@ -123,6 +123,9 @@ public:
     void open_tool_page(std::string page);
     // The workspace dock, drawn by the central area outside Read mode.
     void show_workspace_dock(Context& ctx);
+    // A view that takes the whole central area in place of the workspace dock, in every
+    // mode, for a program that shows one view alone.
+    std::function<void(Context&)> central_view;
 
     // Window and appearance state.
     Context* context = nullptr;
