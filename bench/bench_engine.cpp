@@ -34,20 +34,20 @@ int main(int argc, char** argv) {
     base::SharedBytes shared(std::move(*bytes));
     engine::Engine eng;
     const auto t0 = Clock::now();
-    auto id = eng.open_and_add("bench.pdf", std::nullopt, shared, std::nullopt);
+    auto id = eng.open(engine::OpenRequest::file_bytes("bench.pdf", std::nullopt, shared, std::nullopt));
     if (!id) {
-        std::fprintf(stderr, "open: %s\n", id.error().fmt().c_str());
+        std::fprintf(stderr, "open: %s\n", id.error().message().c_str());
         return 1;
     }
     const double open_ms = ms_since(t0);
     if (mode == "first-page") {
-        engine::OpenDocument* doc = eng.document_mut(*id);
+        const engine::OpenDocument* doc = eng.document(*id);
         render::RasterRequest request;
         request.page = 0;
         request.scale = 1.0f;
-        doc->render->submit({request});
+        doc->render()->submit({request});
         std::optional<render::RenderOutput> out;
-        while (!(out = doc->render->poll())) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (!(out = doc->render()->poll())) std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (out->error) {
             std::fprintf(stderr, "render: %s\n", out->error->c_str());
             return 1;

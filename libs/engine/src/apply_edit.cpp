@@ -51,7 +51,7 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
     const Today today = now();
 
     // 2, 3. The document.
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
     doc->last_changes.clear();
     const XfaKind xfa_kind = doc->summary.xfa_kind;
@@ -59,7 +59,6 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
     // 4. The edit context.
     EditContext context;
     context.now_text = pdf_date_text(seconds);
-    if (!javascript_off) context.form_runtime = doc->form_runtime;
     context.page_count = doc->summary.page_count();
     context.today = today;
     context.id_seed = id_seed(id, seconds, doc->revision);
@@ -76,8 +75,8 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
 
     // 11. The dispatcher under the guard.
     auto dispatched = run_guarded([&] { return dispatch_edit(working, edit, context); });
-    if (dispatched.panicked())
-        return std::unexpected(EngineError::failed(label.text + " failed unexpectedly (" + dispatched.panic_message() +
+    if (dispatched.crashed())
+        return std::unexpected(EngineError::failed(label.text + " failed unexpectedly (" + dispatched.crash_message() +
                                                    "); the document was not changed"));
     if (!dispatched.result()) return std::unexpected(dispatched.result().error());
 
@@ -95,15 +94,15 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
                                              insert->source_name);
     }
 
-    const std::uint8_t kind = change_kind_of(edit);
+    const ChangeKind kind = change_kind_of(edit);
 
     // 15, 16. Field values go back into the XFA data of XFA forms.
     std::vector<std::string> xfa_lines;
-    if (xfa_kind != XfaKind::None && kind != 1 && kind != 2) {
+    if (xfa_kind != XfaKind::None && kind != ChangeKind::Info && kind != ChangeKind::Comments) {
         auto written = run_guarded([&] { return services::write_back_xfa_data(working); });
-        if (written.panicked())
+        if (written.crashed())
             return std::unexpected(EngineError::write_failed("writing the XFA data failed unexpectedly (" +
-                                                             written.panic_message() + ")"));
+                                                             written.crash_message() + ")"));
         if (!written.result()) return std::unexpected(EngineError::write_failed(written.result().error()));
         xfa_lines = std::move(*written.result());
     }
@@ -126,10 +125,10 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
 
     // 21. Refresh, rolling back on failure.
     doc->sync_password();
-    auto refreshed = run_guarded([&] { return kind == 4 ? doc->refresh_content(&edit) : doc->refresh_after_change(kind); });
+    auto refreshed = run_guarded([&] { return kind == ChangeKind::PageContent ? doc->refresh_content(&edit) : doc->refresh_after_change(kind); });
     std::optional<EngineError> failure;
-    if (refreshed.panicked()) {
-        failure = EngineError::reopen_failed(refreshed.panic_message());
+    if (refreshed.crashed()) {
+        failure = EngineError::reopen_failed(refreshed.crash_message());
     } else if (!refreshed.result()) {
         failure = refreshed.result().error();
     }
@@ -140,7 +139,7 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
         editor.passwords = std::move(entry.passwords);
         doc->sync_password();
         auto restored = run_guarded([&] { return doc->refresh(); });
-        if (restored.panicked() || !restored.result()) doc->restart_workers();
+        if (restored.crashed() || !restored.result()) doc->restart_workers();
         return std::unexpected(*failure);
     }
     if (editor.undo.size() > kUndoLimit) editor.undo.erase(editor.undo.begin());
@@ -153,20 +152,13 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
 
     // 23, 24. Script effects.
     doc->script_effects.append(std::move(context.effects));
-    if (context.form_runtime_options.ran_too_long) {
-        doc->form_runtime.reset();
-        doc->scripts_stopped = true;
-        doc->script_effects.warnings.push_back(
-            "A script of this form ran too long and was abandoned; the form's scripts are off for this document "
-            "(reopen it to run them again)");
-    }
     return {};
 }
 
 namespace {
 
 // Moves the newest entry of `from` across to `to`, swapping states with the editor.
-std::expected<UndoLabel, EngineError> step(OpenDocument& doc, bool undoing) {
+std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
     Editor& editor = *doc.editor;
     std::vector<UndoEntry>& from = undoing ? editor.undo : editor.redo;
     std::vector<UndoEntry>& to = undoing ? editor.redo : editor.undo;
@@ -175,7 +167,7 @@ std::expected<UndoLabel, EngineError> step(OpenDocument& doc, bool undoing) {
     std::swap(entry.document, editor.document);
     std::swap(entry.passwords, editor.passwords);
     UndoLabel label = entry.label;
-    const std::uint8_t kind = entry.change_kind;
+    const ChangeKind kind = entry.change_kind;
     to.push_back(std::move(entry));
     doc.sync_password();
     // The step is done either way; the revision rises even when the refresh fails,
@@ -183,9 +175,9 @@ std::expected<UndoLabel, EngineError> step(OpenDocument& doc, bool undoing) {
     auto refreshed = run_guarded([&] { return doc.refresh_after_change(kind); });
     doc.modified = true;
     doc.revision = checked_increment(doc.revision);
-    if (refreshed.panicked()) {
+    if (refreshed.crashed()) {
         doc.restart_workers();
-        return std::unexpected(EngineError::reopen_failed(refreshed.panic_message()));
+        return std::unexpected(EngineError::reopen_failed(refreshed.crash_message()));
     }
     if (!refreshed.result()) {
         doc.restart_workers();
@@ -197,7 +189,7 @@ std::expected<UndoLabel, EngineError> step(OpenDocument& doc, bool undoing) {
 }  // namespace
 
 std::expected<UndoLabel, EngineError> Engine::undo(DocId id) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
     doc->last_changes.clear();
     if (!doc->editor || doc->editor->undo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToUndo));
@@ -205,7 +197,7 @@ std::expected<UndoLabel, EngineError> Engine::undo(DocId id) {
 }
 
 std::expected<UndoLabel, EngineError> Engine::redo(DocId id) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
     doc->last_changes.clear();
     if (!doc->editor || doc->editor->redo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToRedo));

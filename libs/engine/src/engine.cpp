@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <future>
 
 #include "dispatch.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
+#include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/save.hpp"
 
@@ -67,27 +69,30 @@ const std::vector<std::string_view>& date_language_codes() { return kDateLanguag
 
 Engine::Engine() : trusted_certificates_(std::make_shared<const std::vector<Certificate>>()) {}
 
+DocumentState& document_state(OpenDocument& document) noexcept { return document; }
+const DocumentState& document_state(const OpenDocument& document) noexcept { return document; }
+
 const OpenDocument* Engine::document(DocId id) const {
     for (const OpenDocument& d : documents_)
-        if (d.id == id) return &d;
+        if (d.id() == id) return &d;
     return nullptr;
 }
 
-OpenDocument* Engine::document_mut(DocId id) {
+DocumentState* Engine::document_state_of(DocId id) {
     for (OpenDocument& d : documents_)
-        if (d.id == id) return &d;
+        if (d.id() == id) return &document_state(d);
     return nullptr;
 }
 
 DocId Engine::add_document(OpenDocument document) {
     last_doc_id_ = checked_increment(last_doc_id_);
-    document.id = DocId{last_doc_id_};
+    document_state(document).id = DocId{last_doc_id_};
     documents_.push_back(std::move(document));
     return DocId{last_doc_id_};
 }
 
 void Engine::close_document(DocId id) {
-    std::erase_if(documents_, [&](const OpenDocument& d) { return d.id == id; });
+    std::erase_if(documents_, [&](const OpenDocument& d) { return d.id() == id; });
 }
 
 std::optional<std::int64_t> Engine::clock_seconds() const {
@@ -106,11 +111,12 @@ OpenContext Engine::open_context() const {
 
 void Engine::set_trusted_certificates(std::vector<Certificate> list) {
     trusted_certificates_ = std::make_shared<const std::vector<Certificate>>(std::move(list));
-    for (OpenDocument& d : documents_) {
+    for (OpenDocument& document : documents_) {
+        DocumentState& d = document_state(document);
         d.trusted_certificates = trusted_certificates_;
         if (d.editor)
-            d.signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
-                d.editor->document, d.bytes, d.trusted_certificates, *d.validation_context));
+            d.signature_reports = std::make_shared<const std::vector<SignatureReport>>(
+                services::validate_signatures(d.editor->document, d.bytes, d.trusted_certificates));
     }
 }
 
@@ -204,135 +210,172 @@ std::string Engine::stamp_byline(std::string_view name) const {
 // ---------------------------------------------------------------------------
 // Opening
 
+OpenRequest OpenRequest::file(std::string path, std::optional<std::string> password) {
+    std::string name = std::filesystem::path(path).filename().string();
+    if (name.empty()) name = path;
+    return OpenRequest{std::move(name), std::move(path), std::nullopt, std::move(password), OpenOrigin::File};
+}
+
+OpenRequest OpenRequest::file_bytes(std::string name, std::optional<std::string> path, base::SharedBytes bytes,
+                                    std::optional<std::string> password) {
+    return OpenRequest{std::move(name), std::move(path), std::move(bytes), std::move(password), OpenOrigin::File};
+}
+
+OpenRequest OpenRequest::memory(std::string name, base::SharedBytes bytes) {
+    return OpenRequest{std::move(name), std::nullopt, std::move(bytes), std::nullopt, OpenOrigin::Memory};
+}
+
 namespace {
 
-std::expected<OpenDocument, RenderError> run_opening(const OpenContext& context, base::SharedBytes bytes,
-                                                     std::string name, std::optional<std::string> path,
-                                                     std::optional<std::string> password) {
-    // 1. The object tree; its failure only makes the document read-only. It is read
-    // on a helper thread while the page layout is read here: both only read the bytes.
-    auto parsing = std::async(std::launch::async, [&bytes, &password] {
-        return run_guarded([&] { return cos::Document::open(bytes, password); });
-    });
-
-    // 2. The page layout is mandatory.
-    auto layout = services::load_page_layout(bytes, password);
-
-    std::optional<cos::Document> tree;
-    std::optional<std::string> reason;
-    auto parsed = parsing.get();
-    if (parsed.panicked()) {
-        reason = "the document structure could not be read for editing";
-    } else if (!parsed.result()) {
-        reason = parsed.result().error().message();
-    } else {
-        tree = std::move(*parsed.result());
+EngineError from_layout_error(const render::RenderError& error) {
+    switch (error.kind) {
+        case render::RenderError::Kind::Unreadable: return EngineError::unreadable(error.message);
+        case render::RenderError::Kind::PasswordRequired: return EngineError(EngineError::Kind::PasswordRequired);
+        case render::RenderError::Kind::WrongPassword: return EngineError(EngineError::Kind::PasswordIncorrect);
+        case render::RenderError::Kind::Other: break;
     }
-    if (!layout && layout.error().kind == RenderError::Kind::WrongPassword && tree && tree->security_handler() &&
+    return EngineError::failed(error.message);
+}
+
+std::expected<base::SharedBytes, EngineError> request_bytes(const OpenRequest& request) {
+    if (request.bytes) return *request.bytes;
+    if (!request.path) return std::unexpected(EngineError::unreadable("no file was given"));
+    auto read = base::read_file(*request.path);
+    if (!read) return std::unexpected(EngineError::unreadable(read.error()));
+    return base::SharedBytes(std::move(*read));
+}
+
+// The object tree; its failure only makes the document read-only.
+struct TreeOutcome {
+    std::optional<cos::Document> tree;
+    std::optional<std::string> not_editable_reason;
+};
+
+TreeOutcome read_object_tree(const base::SharedBytes& bytes, const std::optional<std::string>& password) {
+    auto parsed = run_guarded([&] { return cos::Document::open(bytes, password); });
+    if (parsed.crashed()) return {std::nullopt, "the document structure could not be read for editing"};
+    if (!parsed.result()) return {std::nullopt, parsed.result().error().message()};
+    return {std::move(*parsed.result()), std::nullopt};
+}
+
+// The page layout is mandatory. A wrong password is tried once more as the text of
+// the password the object tree was opened with.
+std::expected<PageLayout, EngineError> settle_layout(std::expected<PageLayout, render::RenderError> layout,
+                                                     const base::SharedBytes& bytes,
+                                                     const std::optional<cos::Document>& tree) {
+    if (!layout && layout.error().kind == render::RenderError::Kind::WrongPassword && tree && tree->security_handler() &&
         tree->security_handler()->password()) {
         const auto& pw = *tree->security_handler()->password();
         layout = services::load_page_layout(bytes, password_text(base::as_chars(pw)));
     }
+    if (!layout) return std::unexpected(from_layout_error(layout.error()));
+    return std::move(*layout);
+}
+
+void start_rendering(DocumentState& doc) {
+    doc.render_params.password = doc.password ? std::make_shared<const std::string>(*doc.password) : nullptr;
+    doc.render_params.layers = layer_states(doc.summary.layers);
+    doc.render_bytes = display_bytes(doc, doc.bytes);
+    doc.restart_workers();
+}
+
+void read_form_fields_at_opening(DocumentState& doc) {
+    cos::Document& d = doc.editor->document;
+    services::FormRead form = services::read_form(d);
+    if (form.found_only_in_annotations == 1) {
+        d.add_warning("the form's /Fields list omits 1 field; it was read from the page annotations");
+    } else if (form.found_only_in_annotations > 1) {
+        d.add_warning("the form's /Fields list omits " + std::to_string(form.found_only_in_annotations) +
+                      " fields; they were read from the page annotations");
+    }
+    doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(form.fields));
+}
+
+void read_derived_lists(DocumentState& doc) {
+    const cos::Document& d = doc.editor->document;
+    doc.added_items = services::collect_added_items(d);
+    doc.links = services::list_links(d);
+    doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(
+        services::validate_signatures(d, doc.bytes, doc.trusted_certificates));
+}
+
+std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context, OpenRequest request) {
+    auto bytes = request_bytes(request);
+    if (!bytes) return std::unexpected(bytes.error());
+    const std::optional<std::string>& password = request.password;
+
+    // The object tree is read on a helper thread while the page layout is read
+    // here: both only read the bytes.
+    auto tree_reading = std::async(std::launch::async, [&] { return read_object_tree(*bytes, password); });
+    auto first_layout = services::load_page_layout(*bytes, password);
+    TreeOutcome tree = tree_reading.get();
+    auto layout = settle_layout(std::move(first_layout), *bytes, tree.tree);
     if (!layout) return std::unexpected(layout.error());
 
-    OpenDocument doc;
-    doc.name = std::move(name);
-    doc.path = std::move(path);
+    OpenDocument opened;
+    DocumentState& doc = document_state(opened);
+    doc.name = std::move(request.name);
+    doc.path = std::move(request.path);
     doc.password = password;
-    doc.bytes = bytes;
+    doc.bytes = *bytes;
     doc.summary = std::move(*layout);
     doc.trusted_certificates = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
-    if (tree) {
-        doc.editor.emplace(Editor{std::move(*tree), {}, {}, PasswordPair{password, password}, {}});
+    if (tree.tree) {
+        doc.editor.emplace(Editor{std::move(*tree.tree), {}, {}, PasswordPair{password, password}});
         doc.xfa_layout_summary = services::read_xfa_layout_summary(doc.editor->document);
     } else {
-        doc.not_editable_reason = std::move(reason);
+        doc.not_editable_reason = std::move(tree.not_editable_reason);
     }
-
-    // 7. Render workers.
-    doc.render_params.password = password ? std::make_shared<const std::string>(*password) : nullptr;
-    doc.render_params.layers = layer_states(doc.summary.layers);
-    doc.render_bytes = display_bytes(doc, bytes);
-    doc.restart_workers();
-
-    // 8, 9. Form, items, links, signatures.
+    start_rendering(doc);
     if (doc.editor) {
-        cos::Document& d = doc.editor->document;
-        services::FormRead form = services::read_form(d);
-        if (form.found_only_in_annotations == 1) {
-            d.add_warning("the form's /Fields list omits 1 field; it was read from the page annotations");
-        } else if (form.found_only_in_annotations > 1) {
-            d.add_warning("the form's /Fields list omits " + std::to_string(form.found_only_in_annotations) +
-                          " fields; they were read from the page annotations");
-        }
-        doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(form.fields));
-        doc.added_items = services::collect_added_items(d);
-        doc.links = services::list_links(d);
-        doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(
-            services::validate_signatures(d, bytes, doc.trusted_certificates, *doc.validation_context));
+        read_form_fields_at_opening(doc);
+        read_derived_lists(doc);
     }
-
-    // 11. XFA warnings.
     if (doc.summary.xfa_kind != XfaKind::None) append_notices(doc.xfa_warnings, doc.summary.xfa_warnings);
     doc.revision = 0;
-    return doc;
+    if (request.origin == OpenOrigin::Memory) {
+        // A document made in memory differs from any file from the start.
+        doc.modified = true;
+        doc.revision = 1;
+    }
+    return opened;
 }
 
 }  // namespace
 
-std::expected<OpenDocument, RenderError> open_open_document(const OpenContext& context, base::SharedBytes bytes,
-                                                            std::string name, std::optional<std::string> path,
-                                                            std::optional<std::string> password) {
-    auto outcome = run_guarded([&] { return run_opening(context, bytes, name, path, password); });
-    if (outcome.panicked())
-        return std::unexpected(RenderError{RenderError::Kind::Unreadable,
-                                           "reading it failed unexpectedly (" + outcome.panic_message() + ")"});
+std::expected<OpenDocument, EngineError> prepare_open(const OpenContext& context, OpenRequest request) {
+    auto outcome = run_guarded([&] { return run_opening(context, std::move(request)); });
+    if (outcome.crashed())
+        return std::unexpected(EngineError::unreadable("reading it failed unexpectedly (" + outcome.crash_message() + ")"));
     return std::move(outcome.result());
 }
 
-std::expected<OpenDocument, RenderError> Engine::open_document(std::string name, std::optional<std::string> path,
-                                                               base::SharedBytes bytes,
-                                                               std::optional<std::string> password) {
-    return open_open_document(open_context(), std::move(bytes), std::move(name), std::move(path), std::move(password));
+std::expected<DocId, EngineError> Engine::open(OpenRequest request) {
+    auto prepared = prepare_open(open_context(), std::move(request));
+    if (!prepared) return std::unexpected(prepared.error());
+    return add_document(std::move(*prepared));
 }
 
-std::expected<DocId, RenderError> Engine::open_and_add(std::string name, std::optional<std::string> path,
-                                                       base::SharedBytes bytes, std::optional<std::string> password) {
-    auto doc = open_document(std::move(name), std::move(path), std::move(bytes), std::move(password));
-    if (!doc) return std::unexpected(doc.error());
-    return add_document(std::move(*doc));
-}
-
-std::expected<DocId, RenderError> Engine::open_bytes(std::string name, base::SharedBytes bytes) {
-    auto id = open_and_add(std::move(name), std::nullopt, std::move(bytes), std::nullopt);
-    if (!id) return id;
-    OpenDocument* doc = document_mut(*id);
-    doc->modified = true;
-    doc->revision = checked_increment(doc->revision);
-    return id;
-}
-
-std::expected<DocId, std::string> Engine::open_revision(DocId id, std::uint64_t n) {
+std::expected<DocId, EngineError> Engine::open_revision(DocId id, std::uint64_t n) {
     const OpenDocument* doc = document(id);
-    if (!doc) return std::unexpected(std::string("no such document"));
+    if (!doc) return std::unexpected(EngineError::no_such_document());
     const std::vector<std::uint64_t> ends = doc->revision_ends();
     if (n < 1 || n > ends.size())
-        return std::unexpected("the document has " + std::to_string(ends.size()) + " revision(s)");
-    const std::uint64_t end = std::min<std::uint64_t>(doc->bytes.size(), ends[n - 1]);
-    base::SharedBytes cut = base::SharedBytes::copy_of(doc->bytes.view().subspan(0, end));
-    std::string stem = doc->name;
+        return std::unexpected(EngineError::message_text("the document has " + std::to_string(ends.size()) + " revision(s)"));
+    const std::uint64_t end = std::min<std::uint64_t>(doc->bytes().size(), ends[n - 1]);
+    base::SharedBytes cut = base::SharedBytes::copy_of(doc->bytes().view().subspan(0, end));
+    std::string stem = doc->name();
     while (stem.ends_with(".pdf")) stem.resize(stem.size() - 4);
-    std::string name = stem + " (revision " + std::to_string(n) + ").pdf";
-    auto opened = open_and_add(std::move(name), std::nullopt, std::move(cut), doc->password);
-    if (!opened) return std::unexpected(opened.error().fmt());
-    return *opened;
+    OpenRequest request{stem + " (revision " + std::to_string(n) + ").pdf", std::nullopt, std::move(cut),
+                        doc->password(), OpenOrigin::Revision};
+    return open(std::move(request));
 }
 
 namespace {
 
 std::expected<cos::Document, SourceError> open_page_source(base::SharedBytes bytes) {
     auto parsed = run_guarded([&] { return cos::Document::open(bytes, std::nullopt); });
-    if (parsed.panicked()) return std::unexpected(SourceError::other(parsed.panic_message()));
+    if (parsed.crashed()) return std::unexpected(SourceError::other(parsed.crash_message()));
     auto& result = parsed.result();
     if (!result) {
         switch (result.error().kind) {

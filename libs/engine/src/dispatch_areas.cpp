@@ -1,5 +1,5 @@
-// The dispatcher's arms. Libraries that are not part of the build yet answer
-// "not available yet", naming the change the user asked for.
+// The dispatch functions of each area. Libraries that are not part of the build yet
+// answer "not available yet", naming the change the user asked for.
 #include "dispatch.hpp"
 #include "services.hpp"
 
@@ -7,11 +7,11 @@ namespace zantorel::engine {
 
 namespace {
 
-ArmResult not_available(const Edit& edit) { return std::unexpected(EngineError::not_available(edit.label().text)); }
+DispatchResult not_available(const Edit& edit) { return std::unexpected(EngineError::not_available(edit.label().text)); }
 
 }  // namespace
 
-ArmResult organize_arm(cos::Document& document, const Edit& edit, EditContext&) {
+DispatchResult dispatch_organize(cos::Document& document, const Edit& edit, EditContext&) {
     if (const auto* info = edit.get_if<edits::SetDocumentInfo>()) {
         if (auto r = services::set_info_entry(document, info->key, info->value); !r)
             return std::unexpected(EngineError::from_organize(r.error()));
@@ -20,14 +20,14 @@ ArmResult organize_arm(cos::Document& document, const Edit& edit, EditContext&) 
     return not_available(edit);
 }
 
-ArmResult comment_arm(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
-ArmResult form_arm(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
-ArmResult accessibility_arm(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
-ArmResult page_edit_arm(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
-ArmResult redaction_arm(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
-ArmResult exchange_arm(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
+DispatchResult dispatch_comments(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
+DispatchResult dispatch_forms(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
+DispatchResult dispatch_accessibility(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
+DispatchResult dispatch_page_edit(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
+DispatchResult dispatch_redaction(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
+DispatchResult dispatch_exchange(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 
-ArmResult protection_arm(cos::Document& document, const Edit& edit, EditContext&) {
+DispatchResult dispatch_protection(cos::Document& document, const Edit& edit, EditContext&) {
     if (const auto* protect = edit.get_if<edits::ProtectWithPassword>()) {
         const ProtectOptions& options = protect->options;
         if (auto refusal = check_protect_options(options)) return std::unexpected(*refusal);
@@ -43,7 +43,7 @@ ArmResult protection_arm(cos::Document& document, const Edit& edit, EditContext&
         security.method = static_cast<crypt::EncryptionMethod>(options.method);
         security.encrypt_metadata = options.encrypt_metadata;
         auto guarded = run_guarded([&] { services::apply_security(document, security); });
-        if (guarded.panicked()) return std::unexpected(EngineError::message_text(guarded.panic_message()));
+        if (guarded.crashed()) return std::unexpected(EngineError::message_text(guarded.crash_message()));
         return {};
     }
     if (edit.get_if<edits::RemoveSecurity>()) {
