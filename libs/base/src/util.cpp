@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
+#include <sys/random.h>
+
+#include <atomic>
 #include <system_error>
 
 namespace zantorel::base {
@@ -11,6 +13,22 @@ namespace zantorel::base {
 namespace {
 std::string errno_text() { return std::strerror(errno); }
 }  // namespace
+
+bool system_random(std::span<std::uint8_t> out) noexcept {
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = getrandom(out.data() + got, out.size() - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got == out.size()) return true;
+    std::FILE* f = std::fopen("/dev/urandom", "rb");
+    if (!f) return false;
+    const bool read = std::fread(out.data(), 1, out.size(), f) == out.size();
+    std::fclose(f);
+    return read;
+}
 
 std::expected<ByteVec, std::string> read_file(const std::filesystem::path& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -34,9 +52,12 @@ std::expected<ByteVec, std::string> read_file(const std::filesystem::path& path)
 }
 
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, ByteView bytes) {
-    std::random_device rd;
+    // A name no other writer picks: random when the system answers, else a counter.
+    static std::atomic<std::uint32_t> counter{0};
+    std::uint32_t suffix = 0;
+    if (!system_random(std::span(reinterpret_cast<std::uint8_t*>(&suffix), sizeof suffix))) suffix = ++counter;
     auto tmp = path;
-    tmp += ".tmp" + std::to_string(rd());
+    tmp += ".tmp" + std::to_string(suffix);
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return std::unexpected("cannot create " + tmp.string() + ": " + errno_text());
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

@@ -30,21 +30,6 @@ const std::vector<std::string_view> kDateLanguageCodes = {"en", "ja", "zh-hans",
                                                           "te", "hu", "uk",      "it",      "ar", "pl",
                                                           "sl", "el", "tr",      "lt"};
 
-// The characters start..end of a text as an unsigned decimal number, 0 when unusable.
-std::uint32_t parse_digits(std::string_view text, std::size_t start, std::size_t end) {
-    if (start >= end || end > text.size()) return 0;
-    std::string_view part = text.substr(start, end - start);
-    if (part.front() == '+') part.remove_prefix(1);
-    if (part.empty()) return 0;
-    std::uint64_t value = 0;
-    for (char c : part) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > 0xFFFFFFFFULL) return 0;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 }  // namespace
 
 std::optional<std::string> pdf_date_text(std::optional<std::int64_t> seconds) {
@@ -150,59 +135,45 @@ std::int64_t local_offset(std::int64_t seconds) {
     return static_cast<std::int64_t>(local.tm_gmtoff);
 }
 
-std::string local_date_text(const Engine& engine) {
+// The engine's local time: UTC under a clock override; none before 1970.
+std::optional<cos::CivilTime> local_time(const Engine& engine) {
     std::int64_t seconds = 0;
     std::int64_t offset = 0;
     if (engine.clock_override) {
         seconds = engine.clock_override();
     } else {
         auto now = system_seconds();
-        if (!now) return {};
+        if (!now) return std::nullopt;
         seconds = *now;
         offset = local_offset(seconds);
     }
-    if (seconds < 0) return {};
+    if (seconds < 0) return std::nullopt;
     const std::int64_t local = seconds + offset;
     if ((offset > 0 && local < seconds) || (offset < 0 && local > seconds)) fatal_error("attempt to add with overflow");
-    std::string text = cos::format_pdf_date(local);
-    if (text.starts_with("D:")) text.erase(0, 2);
-    return text;
+    return cos::civil_time(local);
 }
 
 }  // namespace
 
 Today Engine::now() const {
-    const std::string text = local_date_text(*this);
-    if (text.size() < 8) return Today{};
-    auto all_digits = [&](std::size_t a, std::size_t b) {
-        for (std::size_t i = a; i < b; ++i)
-            if (text[i] < '0' || text[i] > '9') return false;
-        return true;
-    };
-    if (!all_digits(0, 8)) return Today{};
-    return Today{static_cast<std::int32_t>(parse_digits(text, 0, 4)), parse_digits(text, 4, 6),
-                 parse_digits(text, 6, 8)};
+    const auto t = local_time(*this);
+    if (!t) return Today{};
+    return Today{static_cast<std::int32_t>(t->year), t->month, t->day};
 }
 
 std::string Engine::stamp_byline(std::string_view name) const {
-    std::string date = local_date_text(*this);
-    if (!date.empty()) date = "D:" + date;
-    const std::uint32_t year = parse_digits(date, 2, 6);
-    std::uint32_t month = parse_digits(date, 6, 8);
-    const std::uint32_t day = parse_digits(date, 8, 10);
-    const std::uint32_t hour = parse_digits(date, 10, 12);
-    const std::uint32_t minute = parse_digits(date, 12, 14);
+    // Before 1970 every part reads as zero.
+    const cos::CivilTime t = local_time(*this).value_or(cos::CivilTime{0, 0, 0, 0, 0, 0});
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (month == 0) month = 1;
-    if (month > 12) month = 12;
-    const std::uint32_t hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    const unsigned month = std::clamp(t.month, 1U, 12U);
+    const unsigned hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
     const std::string trimmed(trim_white_space(name));
     std::string out;
     if (!trimmed.empty()) out += "By " + trimmed + " ";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "at %u:%02u %s, %s %02u, %u", hour12, minute, hour < 12 ? "am" : "pm",
-                  kMonths[month - 1], day, year);
+    std::snprintf(buf, sizeof buf, "at %u:%02u %s, %s %02u, %lld", hour12, t.minute, t.hour < 12 ? "am" : "pm",
+                  kMonths[month - 1], t.day, static_cast<long long>(t.year));
     out += buf;
     return out;
 }
@@ -229,12 +200,12 @@ namespace {
 
 EngineError from_layout_error(const render::RenderError& error) {
     switch (error.kind) {
-        case render::RenderError::Kind::Unreadable: return EngineError::unreadable(error.message);
+        case render::RenderError::Kind::Unreadable: return EngineError::unreadable(error.text);
         case render::RenderError::Kind::PasswordRequired: return EngineError(EngineError::Kind::PasswordRequired);
         case render::RenderError::Kind::WrongPassword: return EngineError(EngineError::Kind::PasswordIncorrect);
         case render::RenderError::Kind::Other: break;
     }
-    return EngineError::failed(error.message);
+    return EngineError::failed(error.text);
 }
 
 std::expected<base::SharedBytes, EngineError> request_bytes(const OpenRequest& request) {

@@ -13,7 +13,7 @@ bool Engine::set_reading_params(DocId id, std::optional<render::ReadingParams> p
     DocumentState* doc = document_state_of(id);
     if (!doc || doc->render_params.reading == params) return false;
     doc->render_params.reading = params;
-    doc->restart_workers();
+    doc->update_drawing_options();
     doc->revision = checked_increment(doc->revision);
     return true;
 }
@@ -23,7 +23,7 @@ bool Engine::set_comments_hidden(DocId id, bool hidden) {
     if (!doc || doc->comments_hidden == hidden) return false;
     doc->comments_hidden = hidden;
     doc->render_params.comments_hidden = hidden;
-    doc->restart_workers();
+    doc->update_drawing_options();
     doc->revision = checked_increment(doc->revision);
     return true;
 }
@@ -33,7 +33,7 @@ bool Engine::set_layer_visible(DocId id, std::size_t layer, bool visible) {
     if (!doc || layer >= doc->summary.layers.size() || doc->summary.layers[layer].visible == visible) return false;
     doc->summary.layers[layer].visible = visible;
     doc->render_params.layers = layer_states(doc->summary.layers);
-    doc->restart_workers();
+    doc->update_drawing_options();
     return true;
 }
 
@@ -75,7 +75,7 @@ bool Engine::apply_layer_states(DocId id, const std::vector<LayerStateChange>& c
     for (std::size_t i = 0; i < layers.size(); ++i) changed = changed || layers[i].visible != before[i];
     if (!changed) return false;
     doc->render_params.layers = layer_states(layers);
-    doc->restart_workers();
+    doc->update_drawing_options();
     return true;
 }
 

@@ -67,6 +67,10 @@ void DocumentState::restart_workers() {
                                                   render_params);
 }
 
+void DocumentState::update_drawing_options() {
+    if (render) render->set_drawing_options(render_params.drawing_options());
+}
+
 void DocumentState::park_rendering() {
     if (!editor) return;
     render.reset();
@@ -121,7 +125,7 @@ void append_notices(std::vector<std::string>& list, const std::vector<std::strin
 render::LayerList layer_states(const std::vector<LayerRecord>& layers) {
     auto list = std::make_shared<std::vector<render::LayerVisibility>>();
     for (const LayerRecord& l : layers)
-        list->push_back(render::LayerVisibility{render::ObjectId{l.id.number, l.id.generation}, l.visible});
+        list->push_back(render::LayerVisibility{l.id, l.visible});
     return list;
 }
 
@@ -133,7 +137,7 @@ std::expected<void, EngineError> DocumentState::refresh() {
     auto fresh = current_bytes(editor->document);
     if (!fresh) return std::unexpected(fresh.error());
     auto layout = services::load_page_layout(*fresh, password);
-    if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().fmt()));
+    if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().message()));
     for (LayerRecord& layer : layout->layers)
         for (const LayerRecord& old : summary.layers)
             if (old.id == layer.id) {
@@ -211,7 +215,7 @@ std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit
     auto fresh = current_bytes(editor->document);
     if (!fresh) return std::unexpected(fresh.error());
     if (auto check = services::check_page_count(*fresh, password, summary.page_count()); !check)
-        return std::unexpected(EngineError::reopen_failed(check.error().fmt()));
+        return std::unexpected(EngineError::reopen_failed(check.error().message()));
     const AddedItemsPart part = edit ? edit->traits().added_items : AddedItemsPart::Neither;
     const bool item_edit = part == AddedItemsPart::Items;
     const bool decoration_edit = part == AddedItemsPart::Decorations;

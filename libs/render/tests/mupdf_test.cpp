@@ -261,7 +261,7 @@ TEST(MupdfRendering, ReadingColoursLayersAndHiddenComments) {
 
 TEST(MupdfRendering, OpeningFailuresAndCancellation) {
     auto interp = mupdf_interpreter();
-    EXPECT_EQ(interp->open(bytes_of("this is not a pdf"), "").error(), kOpenUnreadable);
+    EXPECT_EQ(interp->open(bytes_of("this is not a pdf"), "").error(), OpenFailure::Unreadable);
     EXPECT_FALSE(parse_for_rendering(*interp, bytes_of(""), nullptr));
 
     auto doc = parse_for_rendering(*interp, bytes_of(sample_pdf()), nullptr);
@@ -286,8 +286,8 @@ TEST(MupdfRendering, OpeningFailuresAndCancellation) {
     fs::remove_all(dir);
     ASSERT_TRUE(enc);
     base::SharedBytes encrypted(std::move(*enc));
-    EXPECT_EQ(interp->open(encrypted, "").error(), kOpenNeedsPassword);
-    EXPECT_EQ(interp->open(encrypted, "wrong").error(), kOpenNeedsPassword);
+    EXPECT_EQ(interp->open(encrypted, "").error(), OpenFailure::NeedsPassword);
+    EXPECT_EQ(interp->open(encrypted, "wrong").error(), OpenFailure::NeedsPassword);
     RenderConfig with_pw;
     with_pw.password = std::make_shared<const std::string>("secret");
     auto drawn = PageRenderer(encrypted, with_pw).render_page(req(0, 1.0f));
@@ -373,7 +373,7 @@ TEST(MupdfRendering, TextRequestsThroughTheRendererMatchTheTextReader) {
     PageRenderer renderer(shared, RenderConfig{});
     RasterRequest request;
     request.page = 1;
-    request.kind = 1;  // text
+    request.kind = RequestKind::Text;
     RenderOutput out = renderer.render_page(request);
     ASSERT_FALSE(out.error.has_value()) << *out.error;
     ASSERT_TRUE(out.text);

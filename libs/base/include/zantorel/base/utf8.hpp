@@ -1,7 +1,18 @@
-// UTF-8 encoding shared by the text code of every library.
+// UTF-8 and UTF-16 shared by the text code of every library.
+//
+// One rule for invalid UTF-8, everywhere: bytes that do not form a well-formed
+// sequence read as one U+FFFD for each maximal subpart, the longest start of a
+// well-formed sequence found at that position (at least one byte). So a truncated
+// three-byte sequence is one U+FFFD, a stray continuation byte is one U+FFFD, and
+// overlong forms, surrogates and values above U+10FFFF give one U+FFFD per byte.
+// This is the practice Unicode recommends and what browsers do.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zantorel::base {
 
@@ -23,6 +34,102 @@ inline void append_utf8(std::string& out, char32_t c) {
         out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Unicode White_Space.
+constexpr bool is_white_space(char32_t c) noexcept {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// One character read from UTF-8 text.
+struct Utf8Char {
+    char32_t c = 0xFFFD;     // the character, or U+FFFD for invalid bytes
+    std::uint8_t length = 1;  // bytes consumed: the sequence, or the maximal subpart
+    bool valid = false;       // whether the bytes were a well-formed sequence
+};
+
+// Decodes the character that starts at byte i (i < s.size()).
+inline Utf8Char decode_utf8(std::string_view s, std::size_t i) noexcept {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) return {b0, 1, true};
+    std::uint8_t need;
+    char32_t c;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        c = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+        if (b0 == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        c = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;  // no overlong forms
+        if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return {};
+    }
+    for (std::uint8_t k = 1; k <= need; ++k) {
+        if (i + k >= s.size()) return {0xFFFD, k, false};
+        const unsigned char b = byte(i + k);
+        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return {0xFFFD, k, false};
+        c = (c << 6) | (b & 0x3F);
+    }
+    return {c, static_cast<std::uint8_t>(need + 1), true};
+}
+
+// Calls f(char32_t) for every character of the text, invalid bytes as U+FFFD.
+template <class F>
+void for_each_utf8(std::string_view s, F&& f) {
+    for (std::size_t i = 0; i < s.size();) {
+        const Utf8Char ch = decode_utf8(s, i);
+        f(ch.c);
+        i += ch.length;
+    }
+}
+
+inline bool is_valid_utf8(std::string_view s) noexcept {
+    for (std::size_t i = 0; i < s.size();) {
+        const Utf8Char ch = decode_utf8(s, i);
+        if (!ch.valid) return false;
+        i += ch.length;
+    }
+    return true;
+}
+
+// The text with every invalid part replaced by U+FFFD.
+inline std::string utf8_lossy(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for_each_utf8(s, [&](char32_t c) { append_utf8(out, c); });
+    return out;
+}
+
+// The UTF-16 code units of a character: a surrogate pair above U+FFFF. Values that
+// are not Unicode scalar values give U+FFFD.
+struct Utf16Units {
+    std::array<char16_t, 2> unit{};
+    std::uint8_t count = 1;
+};
+
+inline Utf16Units utf16_units(char32_t c) noexcept {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x10000) return {{static_cast<char16_t>(c), 0}, 1};
+    const char32_t v = c - 0x10000;
+    return {{static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF))}, 2};
+}
+
+// Appends the UTF-16BE bytes of a character.
+inline void append_utf16be(std::string& out, char32_t c) {
+    const Utf16Units u = utf16_units(c);
+    for (std::uint8_t k = 0; k < u.count; ++k) {
+        out.push_back(static_cast<char>(u.unit[k] >> 8));
+        out.push_back(static_cast<char>(u.unit[k] & 0xFF));
     }
 }
 

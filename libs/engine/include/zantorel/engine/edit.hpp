@@ -17,6 +17,7 @@
 #include "zantorel/cos/object.hpp"
 #include "zantorel/crypt/records.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/geom/matrix.hpp"
 
 namespace zantorel::engine {
 
@@ -25,14 +26,8 @@ using PageList = std::vector<std::uint64_t>;
 // A bookmark as the list of child positions from the top level of the outline.
 using BookmarkPath = std::vector<std::uint64_t>;
 
-struct Point {
-    double x = 0, y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-struct Rect {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+using geom::Point;
+using geom::Rect;
 struct Colour {
     double r = 0, g = 0, b = 0;
     friend bool operator==(const Colour&, const Colour&) = default;
