@@ -1,5 +1,6 @@
 # Zantorel developer entry points.
-#   make run    install what is missing, build, start the program
+#   make run    install what is missing, build, start the program with a sample PDF
+#   make demo   run the developer commands over the sample PDF
 #   make test   install what is missing, build with AddressSanitizer and UBSan, run every test
 #   make bench  build optimised and run the benchmarks against peer tools
 #   make fuzz   build the libFuzzer targets with clang and run each for FUZZ_SECONDS
@@ -16,7 +17,7 @@ export CCACHE_DIR ?= $(HOME)/.cache/zantorel-ccache
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: deps run build test bench fuzz clean
+.PHONY: deps run demo build test bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -27,9 +28,11 @@ $(RELEASE_DIR)/build.ninja:
 build: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-# There is no window yet: run the developer commands over a sample PDF.
 run: build
-	@echo "Running the developer commands on $(SAMPLE_PDF)"
+	$(RELEASE_DIR)/apps/zantorel/zantorel "$(SAMPLE_PDF)"
+
+# The developer commands over the sample PDF.
+demo: build
 	$(RELEASE_DIR)/tools/ztpdf/ztpdf info "$(SAMPLE_PDF)"
 	$(RELEASE_DIR)/tools/ztpdf/ztpdf load-all "$(SAMPLE_PDF)"
 	$(RELEASE_DIR)/tools/ztpdf/ztpdf roundtrip "$(SAMPLE_PDF)"

@@ -27,3 +27,10 @@ function(zt_library name)
     endif()
   endif()
 endfunction()
+
+# zt_gui_library(AREA [DEPS lib...] [PRIVATE_DEPS lib...] [TEST_DEPS lib...])
+# Builds the interface area libs/gui/AREA as the static library zt_gui_AREA, laid out
+# like any other library (src/, include/, tests/ beside them).
+function(zt_gui_library area)
+  zt_library(gui_${area} ${ARGN})
+endfunction()

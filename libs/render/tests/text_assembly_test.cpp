@@ -235,6 +235,18 @@ TEST(TextAssembly, SpacesFromTheGapDistribution) {
         {"cjk close", {{"\u4E2D", 0}, {"\u6587", 6}, {"\u5B57", 16}, {"\u5B57", 26}}, "\u4E2D\u6587\u5B57\u5B57"},
         {"cjk far", {{"\u4E2D", 0}, {"\u6587", 6}, {"\u5B57", 12}, {"\u5B57", 24}}, "\u4E2D\u6587\u5B57 \u5B57"},
         {"thai", {{"\u0E01", 0}, {"\u0E02", 6}, {"\u0E03", 12}, {"\u0E04", 17.5f}, {"x", 23.5f}}, "\u0E01\u0E02\u0E03\u0E04x"},
+        // The equal gaps of a dot leader would set the threshold above the word gap.
+        {"leader",
+         {{"a", 0}, {"b", 6}, {"c", 14}, {"d", 20}, {".", 30}, {".", 40}, {".", 50}, {".", 60}, {".", 70}, {".", 80},
+          {".", 90}, {"1", 100}, {"7", 106}},
+         "ab cd . . . . . . . 17"},
+        // Three dots are no leader: the line keeps the plain rule.
+        {"three dots", {{"a", 0}, {"b", 6}, {"c", 14}, {"d", 20}, {".", 30}, {".", 40}, {".", 50}}, "abcd . . ."},
+        // A leader never raises the threshold: touching underscores keep their gaps in the statistic.
+        {"touching leader",
+         {{"2", 0}, {"4", 6}, {"%", 18}, {"_", 30}, {"_", 36}, {"_", 42}, {"_", 48}, {"_", 54}},
+         "24 % _____"},
+        {"leader alone", {{".", 0}, {".", 10}, {".", 20}, {".", 30}, {".", 40}}, "....."},
     };
     for (const auto& c : cases) {
         Page p;

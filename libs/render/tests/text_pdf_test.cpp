@@ -2,6 +2,7 @@
 // checked against pdftotext and mutool where they are installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "zantorel/base/util.hpp"
+#include "zantorel/render/search_fold.hpp"
 #include "zantorel/render/text_reader.hpp"
 
 using namespace zantorel;
@@ -153,6 +155,20 @@ double agreement(const std::vector<std::string>& a, const std::vector<std::strin
     return static_cast<double>(prev[b.size()]) / static_cast<double>(std::max(a.size(), b.size()));
 }
 
+// The text of a page (counted from 1) of an installed manual; none when the
+// file is not installed or cannot be read (the latter also fails the test).
+std::optional<PageText> manual_page(const char* file, int page) {
+    auto bytes = base::read_file(file);
+    if (!bytes) return std::nullopt;
+    auto reader = TextReader::open(base::SharedBytes(std::move(*bytes)));
+    EXPECT_TRUE(reader) << file;
+    if (!reader) return std::nullopt;
+    auto text = reader->page_text(static_cast<std::uint64_t>(page - 1));
+    EXPECT_TRUE(text && *text) << file << " page " << page;
+    if (!text || !*text) return std::nullopt;
+    return std::move(**text);
+}
+
 std::filesystem::path write_temp(const std::string& name, const std::string& bytes) {
     auto dir = std::filesystem::temp_directory_path() / ("zt_text_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -268,12 +284,8 @@ TEST(TextPdf, ManualsAgreeWithPdftotext) {
     };
     int checked = 0;
     for (const auto& s : samples) {
-        auto bytes = base::read_file(s.file);
-        if (!bytes) continue;
-        auto reader = TextReader::open(base::SharedBytes(std::move(*bytes)));
-        ASSERT_TRUE(reader) << s.file;
-        auto text = reader->page_text(static_cast<std::uint64_t>(s.page - 1));
-        ASSERT_TRUE(text && *text) << s.file;
+        auto text = manual_page(s.file, s.page);
+        if (!text) continue;
         auto theirs = run("pdftotext -f " + std::to_string(s.page) + " -l " + std::to_string(s.page) + " '" + s.file +
                           "' - 2>/dev/null");
         // pdftotext unfolds ligatures (fi); compare words after the same unfolding.
@@ -284,8 +296,95 @@ TEST(TextPdf, ManualsAgreeWithPdftotext) {
                 for (std::size_t at; (at = t.find(from)) != std::string::npos;) t.replace(at, from.size(), to);
             return t;
         };
-        double a = agreement(words(unfold((**text).full_text())), words(unfold(theirs)));
+        double a = agreement(words(unfold(text->full_text())), words(unfold(theirs)));
         EXPECT_GT(a, 0.9) << s.file << " page " << s.page;
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no sample manuals installed";
+}
+
+TEST(TextPdf, LigatureGlyphsReadAsTheirLetters) {
+    PdfBuilder b;
+    // Codes 1-5 name the ligature glyphs ff, fi, fl, ffi and ffl, as TeX fonts do.
+    int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                     "/WinAnsiEncoding /Differences [1 /ff /fi /fl /ffi /ffl] >> >>");
+    int form = b.add(PdfBuilder::stream(
+        "BT /F9 12 Tf 0 40 Td (di\\001erent \\002le \\003ow o\\004ce ba\\005e) Tj "
+        "0 -20 Td /Span <</ActualText <FEFFFB01>>> BDC (\\002) Tj EMC ( kept) Tj ET",
+        "/Type /XObject /Subtype /Form /BBox [0 0 280 60] /Resources << /Font << /F9 " + PdfBuilder::ref(font) +
+            " >> >>"));
+    b.page("q 1 0 0 1 10 100 cm /Fm Do Q", "", "/XObject << /Fm " + PdfBuilder::ref(form) + " >>");
+    auto reader = TextReader::open(base::SharedBytes::copy_of(base::as_bytes(b.bytes())));
+    ASSERT_TRUE(reader);
+    auto text = reader->page_text(0);
+    ASSERT_TRUE(text && *text);
+    const PageText& page = **text;
+    // The actual-text replacement keeps its own characters.
+    EXPECT_EQ(page.full_text(), "different file flow office baffle\n\uFB01 kept");
+
+    // Each ligature stays one glyph: 26 codes drawn on the first line, 26 glyphs.
+    std::size_t first_line = 0;
+    while (first_line < page.lines.size() && page.lines[first_line] == 0) ++first_line;
+    EXPECT_EQ(first_line, 26u);
+    std::vector<std::string> joined;
+    for (std::size_t i = 0; i < first_line; ++i)
+        if (page.glyphs[i].text.size() > 1) joined.push_back(page.glyphs[i].text);
+    EXPECT_EQ(joined, (std::vector<std::string>{"ff", "fi", "fl", "ffi", "ffl"}));
+
+    struct Query {
+        const char* text;
+        bool case_sensitive, whole_words;
+        std::size_t glyphs;  // glyphs that the match covers
+    } queries[] = {
+        {"file", false, false, 3}, {"file", true, true, 3},       {"FLOW", false, true, 3},
+        {"office", true, false, 4}, {"Different", false, false, 8}, {"baffle", true, true, 4},
+    };
+    for (const auto& q : queries) {
+        auto found = page.find_all(q.text, q.case_sensitive, q.whole_words);
+        ASSERT_EQ(found.size(), 1u) << q.text;
+        EXPECT_EQ(found[0].second - found[0].first, q.glyphs) << q.text;
+        std::vector<std::size_t> picked;
+        for (std::size_t i = found[0].first; i < found[0].second; ++i) picked.push_back(i);
+        std::string copied = page.selection_text(picked);
+        EXPECT_EQ(search_fold(copied), search_fold(q.text)) << q.text;
+    }
+    EXPECT_TRUE(page.find_all("\uFB01", true, false).size() == 1u);  // only the actual text
+}
+
+TEST(TextPdf, TexManualsReadLigaturesAndLeaders) {
+    struct Sample {
+        const char* file;
+        int page;
+        std::vector<std::string> words;  // found case-sensitively and not, and copied as written
+        std::vector<std::string> lines;  // whole lines of the page text
+    } samples[] = {
+        {"/usr/share/doc/texlive-doc/latex/listings/listings.pdf", 6, {"file", "flexible", "different", "difficult"}, {}},
+        {"/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf",
+         8,
+         {"Predefined", "Overview"},
+         {"17.2 Nodes and Their Shapes . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . 223",
+          "17.4 The Node Text . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . 232"}},
+    };
+    int checked = 0;
+    for (const auto& s : samples) {
+        auto text = manual_page(s.file, s.page);
+        if (!text) continue;
+        const PageText& page = *text;
+        std::string full = page.full_text();
+        for (const char* lig : {"\uFB00", "\uFB01", "\uFB02", "\uFB03", "\uFB04"})
+            EXPECT_EQ(full.find(lig), std::string::npos) << s.file;
+        for (const auto& w : s.words) {
+            for (bool case_sensitive : {false, true}) {
+                auto found = page.find(w, case_sensitive, true, 1);
+                ASSERT_EQ(found.size(), 1u) << s.file << ": " << w;
+                EXPECT_EQ(page.text_between(found[0].first, found[0].second), w) << s.file;
+            }
+        }
+        std::istringstream in(full);
+        std::vector<std::string> page_lines;
+        for (std::string line; std::getline(in, line);) page_lines.push_back(line);
+        for (const auto& line : s.lines)
+            EXPECT_NE(std::find(page_lines.begin(), page_lines.end(), line), page_lines.end()) << s.file << ": " << line;
         ++checked;
     }
     if (checked == 0) GTEST_SKIP() << "no sample manuals installed";

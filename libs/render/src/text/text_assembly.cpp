@@ -1,7 +1,7 @@
 // Page text assembly of one glyph group: overprints, lines, repeated lines,
 // fragment merging, blocks, block order, in-line order, spaces and
 // right-to-left runs.
-#include "text/text_assembly.hpp"
+#include "text_assembly.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "text/text_unicode.hpp"
+#include "text_unicode.hpp"
 
 namespace zantorel::render {
 
@@ -333,6 +333,57 @@ bool key_less(float ax, std::size_t ap, float bx, std::size_t bp) {
     return ka != kb ? ka < kb : ap < bp;
 }
 
+// ---- space threshold ----
+
+// A leader is a run of at least this many neighbouring entries of a line that
+// are all the same single punctuation character (". . . . ." in a table of contents).
+constexpr std::size_t kLeaderRun = 4;
+
+bool is_single_punctuation(std::string_view text) {
+    std::size_t pos = 0;
+    if (text.empty() || !textu::is_punctuation(textu::next_char(text, pos))) return false;
+    return pos == text.size();
+}
+
+// The base of a line's space threshold: the gap at index floor(count / 3) of
+// the gaps sorted in total order, raised to 0 when negative or not a number;
+// 0 without gaps.
+float lower_third_gap(std::vector<float> gaps) {
+    if (gaps.empty()) return 0.0f;
+    std::size_t at = gaps.size() / 3;
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(at), gaps.end(),
+                     [](float a, float b) { return total_key(a) < total_key(b); });
+    float base = gaps[at];
+    return base >= 0.0f ? base : 0.0f;
+}
+
+// The gaps of a line that lie outside its leaders; empty when the line has no
+// leader or nothing but leaders. Gap g lies between entries g and g + 1.
+std::vector<float> gaps_outside_leaders(const Kept& k, const std::vector<std::size_t>& order,
+                                        const std::vector<float>& gaps) {
+    auto run_end = [&](std::size_t j) {  // end of the run of equal punctuation entries starting at j
+        std::size_t e = j + 1;
+        if (is_single_punctuation(k.text(order[j])))
+            while (e < order.size() && k.text(order[e]) == k.text(order[j])) ++e;
+        return e;
+    };
+    bool any_leader = false;
+    for (std::size_t j = 0, e; j < order.size() && !any_leader; j = e) {
+        e = run_end(j);
+        any_leader = e - j >= kLeaderRun;
+    }
+    std::vector<float> outside;
+    if (!any_leader) return outside;
+    for (std::size_t j = 0, e; j < order.size(); j = e) {
+        e = run_end(j);
+        if (e - j < kLeaderRun)
+            outside.insert(outside.end(), gaps.begin() + static_cast<std::ptrdiff_t>(j),
+                           gaps.begin() + static_cast<std::ptrdiff_t>(e - 1));
+        if (e < order.size()) outside.push_back(gaps[e - 1]);
+    }
+    return outside;
+}
+
 // The line indices sorted by the lines' top edges.
 std::vector<std::size_t> lines_by_top(const std::vector<TextLine>& lines) {
     std::vector<std::size_t> by_top(lines.size());
@@ -561,15 +612,10 @@ TextOrder order_text_lines(std::span<const TextItem> items, const std::vector<st
             std::vector<float> gaps;
             gaps.reserve(n);
             for (std::size_t j = 1; j < n; ++j) gaps.push_back(k.x0(line_order[j]) - k.x1(line_order[j - 1]));
-            float base = 0.0f;
-            if (!gaps.empty()) {
-                std::vector<float> sorted = gaps;
-                std::size_t at = sorted.size() / 3;
-                std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(at), sorted.end(),
-                                 [](float a, float b) { return total_key(a) < total_key(b); });
-                base = sorted[at];
-                if (!(base >= 0.0f)) base = 0.0f;
-            }
+            float base = lower_third_gap(gaps);
+            // The many equal gaps of a leader must not raise the threshold above the word gaps.
+            if (auto outside = gaps_outside_leaders(k, line_order, gaps); !outside.empty())
+                base = std::min(base, lower_third_gap(std::move(outside)));
             float threshold = base + 0.15f * H;
             std::vector<std::uint8_t> flags(n, 0);
             for (std::size_t j = 1; j < n; ++j) {

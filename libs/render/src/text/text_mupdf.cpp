@@ -33,6 +33,11 @@ void on_glyph(void* user, const zt_text_glyph* g) noexcept {
                 bool valid = c >= 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
                 textu::append_utf8(text, valid ? static_cast<char32_t>(c) : char32_t{0xFFFD});
             }
+            // A ligature glyph reads as the letters it joins, so that words are whole.
+            if (g->nucs == 1) {
+                if (auto letters = textu::ligature_letters(static_cast<char32_t>(g->ucs[0])); !letters.empty())
+                    text = letters;
+            }
             info.unicode = std::move(text);
         }
         if (g->advance > 0) info.advance = static_cast<double>(g->advance) * 1000.0;

@@ -9,6 +9,8 @@ bool is_white_space(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
+bool is_punctuation(char32_t c) { return u_ispunct(static_cast<UChar32>(c)); }
+
 bool is_alphanumeric(char32_t c) {
     if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     if (u_isUAlphabetic(static_cast<UChar32>(c))) return true;

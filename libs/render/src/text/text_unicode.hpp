@@ -21,9 +21,25 @@ inline char32_t next_char(std::string_view s, std::size_t& pos) {
 using base::append_utf8;
 
 bool is_white_space(char32_t c);
+// A character of a punctuation category (Pc, Pd, Ps, Pe, Pi, Pf, Po).
+bool is_punctuation(char32_t c);
 // ASCII letters and digits, Alphabetic, and the numeric categories Nd, Nl, No.
 bool is_alphanumeric(char32_t c);
 char32_t simple_lower(char32_t c);
+
+// The letters of a Latin typographic ligature U+FB00-U+FB06 (U+FB03 gives
+// "ffi"); empty for every other character.
+inline std::string_view ligature_letters(char32_t c) {
+    switch (c) {
+        case 0xFB00: return "ff";
+        case 0xFB01: return "fi";
+        case 0xFB02: return "fl";
+        case 0xFB03: return "ffi";
+        case 0xFB04: return "ffl";
+        case 0xFB05: case 0xFB06: return "st";
+        default: return {};
+    }
+}
 
 inline bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 

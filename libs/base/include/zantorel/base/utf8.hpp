@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "zantorel/base/bytes.hpp"
 
 namespace zantorel::base {
 
@@ -109,6 +112,28 @@ inline std::string utf8_lossy(std::string_view s) {
     for_each_utf8(s, [&](char32_t c) { append_utf8(out, c); });
     return out;
 }
+
+// The characters of UTF-8 text.
+inline std::u32string decode_utf8(std::string_view s) {
+    std::u32string out;
+    for_each_utf8(s, [&](char32_t c) { out.push_back(c); });
+    return out;
+}
+
+// The same over bytes. decode_utf8_at sets len to the bytes consumed and ok to
+// whether they were a well-formed sequence.
+inline char32_t decode_utf8_at(ByteView s, std::size_t i, std::size_t& len, bool& ok) noexcept {
+    const Utf8Char ch = decode_utf8(as_chars(s), i);
+    len = ch.length;
+    ok = ch.valid;
+    return ch.c;
+}
+template <class F>
+void for_each_utf8_char(ByteView s, F&& f) {
+    for_each_utf8(as_chars(s), std::forward<F>(f));
+}
+inline bool is_valid_utf8(ByteView s) noexcept { return is_valid_utf8(as_chars(s)); }
+inline std::string utf8_lossy(ByteView s) { return utf8_lossy(as_chars(s)); }
 
 // The UTF-16 code units of a character: a surrogate pair above U+FFFF. Values that
 // are not Unicode scalar values give U+FFFD.

@@ -34,4 +34,10 @@ std::expected<ByteVec, std::string> read_file(const std::filesystem::path& path)
 // so that a reader never sees a half-written file.
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, ByteView bytes);
 
+// Writes a file that only its owner may read or write (mode 0600): the bytes go to a
+// new temporary file ".NAME.<16 hex digits>.tmp" beside it (created exclusively; up to
+// 16 names are tried), which is flushed to disk and renamed over `path`. A path
+// without a file name fails with "not a file name".
+std::expected<void, std::string> write_file_private(const std::filesystem::path& path, ByteView bytes);
+
 }  // namespace zantorel::base

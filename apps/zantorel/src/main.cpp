@@ -1,0 +1,96 @@
+// The program's entry: update switches, logging, the command line, the data folders,
+// the single-instance election, the log file, and the window with its renderer
+// fallback.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "command_line.hpp"
+#include "folders.hpp"
+#include "logging.hpp"
+#include "panic.hpp"
+#include "single_instance.hpp"
+#include "start.hpp"
+#include "zantorel/base/log.hpp"
+
+namespace {
+
+using namespace zantorel;
+constexpr std::string_view log_target = "zantorel";
+
+// Self-update is not built: its switches answer so and end with 1.
+bool updater_switch(const std::vector<std::string>& args) {
+    return !args.empty() && args[0].starts_with("--ostrel-");
+}
+
+std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, const app::Folders& folders,
+                                                       app::RendererChoice choice) {
+    auto creator = [&start](gui::shell::CreationContext& context) { return app::create_app(start, context); };
+    auto result = gui::shell::run(app::native_options(app::uses_gpu(choice), folders), creator);
+    if (result || result.error().kind != gui::shell::ShellError::Kind::GpuRenderer || app::forced(choice) ||
+        *start.app_created)
+        return result;
+    const std::string name(app::gpu_renderer_name);
+    base::log_error(log_target, "the GPU renderer (" + name + ") didn't start: " + result.error().message +
+                                    ". Starting with OpenGL instead; set ZANTOREL_RENDERER=gl to skip " + name + ".");
+    return gui::shell::run(app::native_options(false, folders), creator);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (updater_switch(args)) {
+        std::fprintf(stderr, "%s: updates are not available yet\n", args[0].c_str());
+        return 1;
+    }
+    base::set_thread_name("main");
+    app::FilterLogger* logger = app::init_logging();
+    std::set_terminate(app::report_and_exit_on_terminate);
+
+    const app::CommandLine cl = app::parse_command_line(args);
+    if (cl.version) {
+        std::cout << app::version_line() << "\n";
+        return 0;
+    }
+    const std::vector<std::string> start_paths = app::collect_start_paths(cl.file_arguments);
+
+    const app::Folders folders = app::Folders::from_environment();
+    if (!app::portable_dir()) app::migrate_data_folders(folders);
+
+    // The election comes before the log file: a launch that hands its documents over
+    // must not rotate the log that the running copy writes.
+    const auto socket = app::socket_path(folders.runtime_folder(), app::session_name(), false);
+    app::HandOff election = app::hand_off_or_listen(start_paths, app::may_hand_off(cl, start_paths), socket);
+    if (std::holds_alternative<app::HandedOff>(election)) return 0;
+
+    if (logger) {
+        if (auto folder = folders.log_folder()) {
+            if (auto file = logger->open_log_file(*folder))
+                base::log_info(log_target, "Zantorel " + std::string(app::product_version) + ", log file " + file->string());
+            else
+                base::log_warn(log_target, "no log file: " + file.error());
+        }
+    }
+
+    app::StartArgs start;
+    start.start_paths = start_paths;
+    start.start_options = cl.start_options;
+    start.control_file = cl.control_file;
+    start.create_images = cl.create_images;
+    if (auto* listening = std::get_if<app::Listening>(&election)) start.inbox = listening->inbox;
+
+    const app::RendererChoice choice =
+        app::renderer_choice(app::process_environment("ZANTOREL_RENDERER").transform([](const std::string& s) {
+            return std::string_view(s);
+        }));
+    auto result = run_window(start, folders, choice);
+    if (!result) {
+        std::fprintf(stderr, "Error: %s\n", result.error().debug_text().c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+#include "motion.hpp"
+
+#include <gio/gio.h>
+
+#include "zantorel/base/log.hpp"
+
+namespace zantorel::app {
+
+namespace {
+constexpr std::string_view log_target = "zantorel::motion";
+constexpr const char* schema_id = "org.gnome.desktop.interface";
+constexpr const char* key = "enable-animations";
+}  // namespace
+
+std::expected<bool, std::string> read_desktop_animations() {
+    // g_settings_new aborts the process on a schema that is not installed: look it up first.
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    if (!source) return std::unexpected(std::string("no GSettings schemas are installed"));
+    GSettingsSchema* schema = g_settings_schema_source_lookup(source, schema_id, TRUE);
+    if (!schema) return std::unexpected(std::string("the schema ") + schema_id + " is not installed");
+    const bool has_key = g_settings_schema_has_key(schema, key);
+    std::expected<bool, std::string> out = std::unexpected(std::string("the schema has no key ") + key);
+    if (has_key) {
+        GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+        out = g_settings_get_boolean(settings, key) != FALSE;
+        g_object_unref(settings);
+    }
+    g_settings_schema_unref(schema);
+    return out;
+}
+
+std::optional<bool> system_animations(std::optional<bool>& last, const std::expected<bool, std::string>& reading) {
+    if (!reading) {
+        base::log_debug(log_target, "system animation effects: " + reading.error());
+        return std::nullopt;
+    }
+    const bool off = !*reading;
+    if (last != off) {
+        last = off;
+        base::log_info(log_target, std::string("system animation effects: ") + (off ? "off" : "on"));
+    }
+    return off;
+}
+
+}  // namespace zantorel::app

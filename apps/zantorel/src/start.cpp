@@ -1,0 +1,155 @@
+#include "start.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+#include <png.h>
+
+#include "adapters.hpp"
+#include "motion.hpp"
+#include "zantorel/base/log.hpp"
+#include "zantorel/base/util.hpp"
+
+// The logo, built into the program (app_icon.cpp is generated from assets/icon.png).
+extern const unsigned char zantorel_app_icon_png[];
+extern const unsigned long zantorel_app_icon_png_size;
+
+namespace zantorel::app {
+
+namespace {
+
+constexpr std::string_view log_target = "zantorel";
+using gui::shell::App;
+using gui::shell::Renderer;
+
+// Until start options exist, every option is refused with this message and start-up goes on.
+std::optional<std::string> apply_start_option(App&, const std::string&, const std::string&) {
+    return std::string("start options are not available yet");
+}
+
+void choose_adapter() {
+    // A DRI_PRIME of the user's decides by itself.
+    if (process_environment("DRI_PRIME")) return;
+    const DrmAdapters drm = list_drm_adapters();
+    if (drm.entries.empty()) return;
+    auto chosen = select_adapter(drm.entries, drm.adapters);
+    if (!chosen) return;
+    if (auto prime = dri_prime_for(drm.adapters[*chosen], drm.entries)) setenv("DRI_PRIME", prime->c_str(), 0);
+}
+
+void report_renderer(App& app, const gui::shell::RendererInfo& r) {
+    if (r.renderer == Renderer::OpenGl) {
+        base::log_info(log_target, "renderer: OpenGL (OpenGL 2.1; " + r.gl_renderer + ", " + r.gl_version + ")");
+        return;
+    }
+    base::log_info(log_target, "renderer: " + std::string(gpu_renderer_name) + "; adapter: " + r.gl_renderer + " (" +
+                                   std::string(gui::shell::device_type_name(r.device_type)) + ", OpenGL " +
+                                   r.gl_version + "); max_texture_dimension_2d: " + std::to_string(r.max_texture_size));
+    if (r.device_type == gui::shell::DeviceType::Cpu)
+        app.show_toast(
+            "Zantorel is drawing without a graphics processor, so it may be slow. Updating the graphics driver may help.");
+}
+
+// The control channel is not built yet: its server can't be started.
+std::expected<std::pair<int, std::string>, std::string> start_control_server(std::shared_ptr<gui::shell::ControlSender>) {
+    return std::unexpected(std::string("the control channel is not available yet"));
+}
+
+std::expected<void, std::string> start_control_channel(App& app, gui::Context& ui, const std::string& file) {
+    auto sender = app.control_inbox(ui);
+    if (!sender) return std::unexpected(sender.error());
+    auto server = start_control_server(*sender);
+    if (!server) return std::unexpected(server.error());
+    if (auto written = write_control_file(file, static_cast<int>(::getpid()), server->first, server->second); !written)
+        return written;
+    base::log_info(log_target, "UI control channel on 127.0.0.1:" + std::to_string(server->first) +
+                                   " (connection details in " + file + ")");
+    return {};
+}
+
+}  // namespace
+
+std::expected<gui::shell::IconImage, std::string> decode_app_icon() {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, zantorel_app_icon_png, zantorel_app_icon_png_size))
+        return std::unexpected(std::string(image.message));
+    image.format = PNG_FORMAT_RGBA;
+    gui::shell::IconImage icon;
+    icon.width = static_cast<int>(image.width);
+    icon.height = static_cast<int>(image.height);
+    icon.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, icon.rgba.data(), 0, nullptr)) {
+        std::string error = image.message;
+        png_image_free(&image);
+        return std::unexpected(error);
+    }
+    return icon;
+}
+
+gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders) {
+    gui::shell::NativeOptions o;
+    o.title = window_title;
+    o.app_id = application_id;
+    o.inner_size = {1440, 920};
+    o.min_inner_size = {820, 520};
+    o.drop_files = true;
+    if (auto icon = decode_app_icon())
+        o.icon = std::move(*icon);
+    else
+        base::log_warn(log_target, "app icon: " + icon.error());
+    if (auto data = folders.data_folder()) o.state_file = *data / "app.json";
+    o.renderer = use_gpu ? Renderer::Gpu : Renderer::OpenGl;
+    if (use_gpu) choose_adapter();
+    return o;
+}
+
+std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui::shell::CreationContext& context) {
+    *args.app_created = true;
+    auto app = std::make_unique<App>();
+
+    if (context.storage) {
+        std::optional<std::string> text = context.storage->get_string("zantorel");
+        if (!text) text = context.storage->get_string("dorvelline");
+        if (text) app->apply_settings_text(std::move(*text));
+    }
+
+    app->animation_query = [last = std::optional<bool>()]() mutable { return system_animations(last); };
+    if (args.inbox) app->instance_messages = connect_inbox(args.inbox, context.ui);
+
+    if (args.control_file) {
+        if (auto started = start_control_channel(*app, context.ui, *args.control_file); !started) {
+            const std::string text = "--control " + *args.control_file + ": " + started.error() +
+                                     ". Use a control file in a folder only you can write, such as "
+                                     "~/.zantorel-control.json";
+            base::log_error(log_target, text);
+            return std::unexpected(text);
+        }
+    }
+
+    report_renderer(*app, context.renderer);
+
+    if (args.create_images) {
+        base::log_warn(log_target, "--create-images: creating documents from images is not available yet");
+    } else {
+        for (const std::string& path : args.start_paths) app->open_path(path);
+    }
+    for (const StartOption& option : args.start_options)
+        if (auto refused = apply_start_option(*app, option.name, option.value))
+            base::log_warn(log_target, "--" + option.name + " " + option.value + ": " + *refused);
+    return app;
+}
+
+std::expected<void, std::string> write_control_file(const std::filesystem::path& path, int pid, int port,
+                                                    const std::string& token) {
+    nlohmann::ordered_json j;
+    j["pid"] = pid;
+    j["port"] = port;
+    j["token"] = token;
+    const std::string text = j.dump();
+    return base::write_file_private(path, base::as_bytes(text));
+}
+
+}  // namespace zantorel::app

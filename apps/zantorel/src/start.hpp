@@ -1,0 +1,45 @@
+// Window creation and the application creator: the window's fixed properties, the
+// renderer, and the App built once the window exists.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.hpp"
+#include "folders.hpp"
+#include "single_instance.hpp"
+#include "zantorel/gui/shell/shell.hpp"
+
+namespace zantorel::app {
+
+inline constexpr std::string_view window_title = "PDF Ostrel \u2013 from Varnell";
+inline constexpr std::string_view application_id = "com.varnell.zantorel";
+
+// What `main` hands to the application creator.
+struct StartArgs {
+    std::vector<std::string> start_paths;
+    std::vector<StartOption> start_options;
+    std::optional<std::string> control_file;
+    std::shared_ptr<bool> app_created = std::make_shared<bool>(false);
+    std::shared_ptr<LaunchInbox> inbox;  // present when this launch listens
+    bool create_images = false;
+};
+
+// The program's logo decoded from the PNG built into the program.
+std::expected<gui::shell::IconImage, std::string> decode_app_icon();
+
+gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders);
+
+// Builds the App inside the shell's run.
+std::expected<std::unique_ptr<gui::shell::App>, std::string> create_app(StartArgs& args,
+                                                                        gui::shell::CreationContext& context);
+
+// The file named by "--control": {"pid":…,"port":…,"token":"…"} written privately.
+std::expected<void, std::string> write_control_file(const std::filesystem::path& path, int pid, int port,
+                                                    const std::string& token);
+
+}  // namespace zantorel::app

@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""Start-up and idle cost of our window against mupdf-gl on the same PDF, under Xvfb.
+
+    shell_bench.py PROGRAM PDF
+
+- spawn to the first MapNotify of a top-level window (median of 5), ours and mupdf-gl's;
+- spawn to the first drawn frame: the window's centre pixel changes from the X
+  server's black (median of 5), ours and mupdf-gl's;
+- CPU time used while idle for 10 s, ours and mupdf-gl's;
+- our frame CPU times (p50, p95, p99) over an xdotool pointer sweep, from the frame
+  lines the program logs under zantorel::frame at trace, and each program's CPU per
+  pointer move over the same sweep.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import Xlib.X
+import Xlib.display
+
+RUNS = 5
+IDLE_SECONDS = 10
+SWEEP_MOVES = 300
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class Launch:
+    def __init__(self, argv, env):
+        self.display = Xlib.display.Display()
+        self.root = self.display.screen().root
+        self.root.change_attributes(event_mask=Xlib.X.SubstructureNotifyMask)
+        self.display.sync()
+        self.start = time.perf_counter()
+        self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = None
+        self.mapped_at = None
+
+    def wait_mapped(self, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            while self.display.pending_events():
+                e = self.display.next_event()
+                if e.type == Xlib.X.MapNotify and self.window is None:
+                    self.mapped_at = time.perf_counter() - self.start
+                    self.window = e.window
+                    return self.mapped_at
+            time.sleep(0.0005)
+        raise RuntimeError("no window was mapped")
+
+    def wait_drawn(self, timeout=60):
+        g = self.window.get_geometry()
+        x, y = g.width // 2, g.height // 2
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            try:
+                data = self.window.get_image(x, y, 1, 1, Xlib.X.ZPixmap, 0xFFFFFFFF).data
+                if any(data[:3]):
+                    return time.perf_counter() - self.start
+            except Exception:
+                pass
+            time.sleep(0.001)
+        raise RuntimeError("the window was never drawn")
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.display.close()
+
+
+def environment(root, log_frames=False):
+    env = dict(os.environ)
+    for name in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"):
+        path = tempfile.mkdtemp(dir=root)
+        os.chmod(path, 0o700)
+        env[name] = path
+    if log_frames:
+        env["ZANTOREL_LOG"] = "warn,zantorel::frame=trace"
+    return env
+
+
+def sweep(launch):
+    window = launch.window
+    g = window.get_geometry()
+    at = window.translate_coords(launch.root, 0, 0)
+    x0, y0 = -at.x, -at.y
+    for i in range(SWEEP_MOVES):
+        x = x0 + 20 + (i * 37) % (g.width - 40)
+        y = y0 + 20 + (i * 53) % (g.height - 40)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+        time.sleep(0.01)
+
+
+def percentile(values, p):
+    values = sorted(values)
+    k = max(0, min(len(values) - 1, round(p / 100 * (len(values) - 1))))
+    return values[k]
+
+
+def main():
+    program, pdf = sys.argv[1], sys.argv[2]
+    peers = {"zantorel": [program, pdf], "mupdf-gl": ["mupdf-gl", pdf]}
+    with tempfile.TemporaryDirectory() as root:
+        mapped = {name: [] for name in peers}
+        drawn = {name: [] for name in peers}
+        for _ in range(RUNS):
+            for name, argv in peers.items():
+                launch = Launch(argv, environment(root))
+                mapped[name].append(launch.wait_mapped())
+                drawn[name].append(launch.wait_drawn())
+                launch.stop()
+                time.sleep(0.3)
+        for name in peers:
+            print(f"shell: {name}: spawn to first map {statistics.median(mapped[name]) * 1000:.0f} ms, "
+                  f"to first drawn frame {statistics.median(drawn[name]) * 1000:.0f} ms (median of {RUNS})")
+        print(f"shell: first map zantorel / mupdf-gl = "
+              f"{statistics.median(mapped['zantorel']) / statistics.median(mapped['mupdf-gl']):.2f}")
+        print(f"shell: first drawn frame zantorel / mupdf-gl = "
+              f"{statistics.median(drawn['zantorel']) / statistics.median(drawn['mupdf-gl']):.2f}")
+
+        idle, per_move = {}, {}
+        frames = []
+        for name, argv in peers.items():
+            env = environment(root, log_frames=(name == "zantorel"))
+            log_dir = env["XDG_STATE_HOME"]
+            launch = Launch(argv, env)
+            launch.wait_mapped()
+            launch.wait_drawn()
+            time.sleep(2)
+            before = cpu_seconds(launch.proc.pid)
+            time.sleep(IDLE_SECONDS)
+            idle[name] = cpu_seconds(launch.proc.pid) - before
+            before = cpu_seconds(launch.proc.pid)
+            sweep(launch)
+            time.sleep(0.5)
+            per_move[name] = (cpu_seconds(launch.proc.pid) - before) / SWEEP_MOVES
+            launch.stop()
+            if name == "zantorel":
+                log = os.path.join(log_dir, "zantorel", "logs", "zantorel.log")
+                with open(log) as f:
+                    frames = [int(line.rsplit(" ", 1)[1]) for line in f if "zantorel::frame: frame" in line]
+        for name in peers:
+            print(f"shell: {name}: CPU while idle for {IDLE_SECONDS} s: {idle[name] * 1000:.0f} ms; "
+                  f"CPU per pointer move over a sweep of {SWEEP_MOVES}: {per_move[name] * 1e6:.0f} us")
+        sweep_frames = frames[-SWEEP_MOVES:] if len(frames) > SWEEP_MOVES else frames
+        if sweep_frames:
+            print(f"shell: zantorel frame CPU over the sweep ({len(sweep_frames)} frames): "
+                  f"p50 {percentile(sweep_frames, 50)} us, p95 {percentile(sweep_frames, 95)} us, "
+                  f"p99 {percentile(sweep_frames, 99)} us")
+
+
+if __name__ == "__main__":
+    main()

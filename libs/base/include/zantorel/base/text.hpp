@@ -1,0 +1,42 @@
+// Small text helpers: splitting at separators and ASCII case.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zantorel::base {
+
+// The pieces of `text` between any of the `separators`, empty pieces included
+// ("a,,b" gives "a", "", "b"; "" gives one empty piece).
+inline std::vector<std::string_view> split_at_any(std::string_view text, std::string_view separators) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find_first_of(separators, start);
+        if (end == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// The text with ASCII capitals lowered; other bytes stay.
+inline std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Leading and trailing ASCII white space removed.
+inline std::string_view trim_ascii(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace zantorel::base

@@ -1,0 +1,95 @@
+#include "zantorel/base/regular_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace zantorel::base {
+
+namespace {
+
+RegularFileError not_regular() { return {RegularFileError::Kind::NotRegularFile, {}}; }
+RegularFileError too_large() { return {RegularFileError::Kind::TooLarge, {}}; }
+RegularFileError unreadable(int err) {
+    return {RegularFileError::Kind::Unreadable, std::generic_category().message(err)};
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The metadata of the file the path names. A dangling symbolic link reads as
+// "not a regular file"; other failures carry the system's message.
+std::expected<struct stat, RegularFileError> file_metadata(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return st;
+    const int err = errno;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return std::unexpected(not_regular());
+    return std::unexpected(unreadable(err));
+}
+
+// Reads until the end of the file, at most `max_bytes + 1` bytes so that growth past
+// the limit shows.
+std::expected<ByteVec, RegularFileError> read_to_end(int fd, std::uint64_t expected_size, std::uint64_t max_bytes) {
+    ByteVec out;
+    out.reserve(static_cast<std::size_t>(std::min(expected_size, max_bytes)));
+    const std::uint64_t cap = max_bytes + 1;
+    Byte chunk[1 << 16];
+    while (out.size() < cap) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, cap - out.size()));
+        const ssize_t n = ::read(fd, chunk, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(unreadable(errno));
+        }
+        if (n == 0) break;
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    if (out.size() > max_bytes) return std::unexpected(too_large());
+    return out;
+}
+
+}  // namespace
+
+std::string RegularFileError::message() const {
+    switch (kind) {
+        case Kind::NotRegularFile: return "not a regular file";
+        case Kind::TooLarge: return "the file is too large to open";
+        case Kind::Unreadable: return text;
+    }
+    return text;
+}
+
+std::expected<ByteVec, RegularFileError> read_regular_file(const std::filesystem::path& path,
+                                                           std::uint64_t max_bytes) {
+    auto meta = file_metadata(path);
+    if (!meta) return std::unexpected(meta.error());
+    if (!S_ISREG(meta->st_mode)) return std::unexpected(not_regular());
+    if (static_cast<std::uint64_t>(meta->st_size) > max_bytes) return std::unexpected(too_large());
+
+    // Non-blocking, so that a FIFO put in the file's place after the check above
+    // cannot hold the open; the descriptor is checked again before reading.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) return std::unexpected(unreadable(errno));
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) return std::unexpected(unreadable(errno));
+    if (!S_ISREG(opened.st_mode)) return std::unexpected(not_regular());
+    return read_to_end(fd.get(), static_cast<std::uint64_t>(opened.st_size), max_bytes);
+}
+
+}  // namespace zantorel::base

@@ -1,0 +1,402 @@
+#include "zantorel/gui/i18n/rtl.hpp"
+
+#include <unicode/ubidi.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "zantorel/base/utf8.hpp"
+
+namespace zantorel::gui::i18n {
+
+namespace {
+
+bool is_joiner(char32_t c) noexcept { return c == 0x200C || c == 0x200D; }
+
+bool is_direction_mark(char32_t c) noexcept {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+char32_t mirrored(char32_t c) noexcept {
+    switch (c) {
+        case '(': return ')';
+        case ')': return '(';
+        case '<': return '>';
+        case '>': return '<';
+        case '[': return ']';
+        case ']': return '[';
+        case '{': return '}';
+        case '}': return '{';
+        case 0xAB: return 0xBB;
+        case 0xBB: return 0xAB;
+        default: return c;
+    }
+}
+
+// Unicode White_Space.
+bool is_white_space(char32_t c) noexcept {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Characters that end a paragraph (bidirectional class B).
+bool is_paragraph_separator(char32_t c) noexcept {
+    return c == '\n' || c == '\r' || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2029;
+}
+
+// One decoded character and where it starts in the UTF-8 text.
+struct Char {
+    char32_t c;
+    std::size_t at;
+};
+
+// The characters of valid UTF-8 text, with a final entry at the text's end.
+std::vector<Char> chars_of(std::string_view text) {
+    std::vector<Char> out;
+    out.reserve(text.size() + 1);
+    const base::ByteView bytes = base::as_bytes(text);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t len;
+        bool ok;
+        const char32_t c = base::decode_utf8_at(bytes, i, len, ok);
+        out.push_back({c, i});
+        i += len;
+    }
+    out.push_back({0, text.size()});
+    return out;
+}
+
+// Puts every run of right-to-left letters and joiners back into typing order.
+std::string restore_rtl_words(std::string_view visual) {
+    std::u32string cps = base::decode_utf8(visual);
+    for (std::size_t i = 0; i < cps.size();) {
+        if (!is_rtl_letter(cps[i]) && !is_joiner(cps[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < cps.size() && (is_rtl_letter(cps[j]) || is_joiner(cps[j]))) ++j;
+        std::reverse(cps.begin() + std::ptrdiff_t(i), cps.begin() + std::ptrdiff_t(j));
+        i = j;
+    }
+    std::string out;
+    out.reserve(visual.size());
+    for (char32_t c : cps) base::append_utf8(out, c);
+    return out;
+}
+
+void append_without_marks(std::string_view run, std::string& out) {
+    base::for_each_utf8_char(base::as_bytes(run), [&](char32_t c) {
+        if (!is_direction_mark(c)) base::append_utf8(out, c);
+    });
+}
+
+struct UBiDiCloser {
+    void operator()(UBiDi* bidi) const noexcept { ubidi_close(bidi); }
+};
+using UBiDiHandle = std::unique_ptr<UBiDi, UBiDiCloser>;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+bool is_rtl_letter(char32_t c) noexcept {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC) ||
+           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+bool contains_rtl(std::string_view text) noexcept {
+    // Every right-to-left letter is at least two bytes long, so ASCII bytes are skipped cheaply.
+    const base::ByteView bytes = base::as_bytes(text);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        bool ok;
+        if (is_rtl_letter(base::decode_utf8_at(bytes, i, len, ok))) return true;
+        i += len;
+    }
+    return false;
+}
+
+void append_rtl_run_reversed(std::string_view run, std::string& out) {
+    const std::u32string cps = base::decode_utf8(run);
+    for (auto it = cps.rbegin(); it != cps.rend(); ++it)
+        if (!is_direction_mark(*it)) base::append_utf8(out, mirrored(*it));
+}
+
+// ---------------------------------------------------------------------------
+// The analysis: ICU works on UTF-16, so the text is kept beside its UTF-16 form and
+// the byte offset of every UTF-16 unit.
+
+struct BidiText::Impl {
+    std::string text;
+    std::u16string utf16;
+    std::vector<std::size_t> byte_at;  // per UTF-16 unit, plus the end
+    UBiDiHandle paragraphs;
+    std::vector<Paragraph> paragraph_list;
+
+    std::int32_t unit_at(std::size_t byte) const {
+        auto it = std::lower_bound(byte_at.begin(), byte_at.end(), byte);
+        return static_cast<std::int32_t>(it - byte_at.begin());
+    }
+};
+
+BidiText::BidiText(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
+BidiText::BidiText(BidiText&&) noexcept = default;
+BidiText& BidiText::operator=(BidiText&&) noexcept = default;
+BidiText::~BidiText() = default;
+
+std::string_view BidiText::text() const noexcept { return impl_->text; }
+std::size_t BidiText::paragraph_count() const noexcept { return impl_->paragraph_list.size(); }
+BidiText::Paragraph BidiText::paragraph(std::size_t index) const noexcept { return impl_->paragraph_list[index]; }
+
+BidiText BidiText::analyse(std::string_view text, std::optional<std::uint8_t> paragraph_level) {
+    auto impl = std::make_unique<Impl>();
+    impl->text = base::is_valid_utf8(text) ? std::string(text) : base::utf8_lossy(base::as_bytes(text));
+    for (const Char& ch : chars_of(impl->text)) {
+        if (ch.at == impl->text.size()) break;
+        if (ch.c >= 0x10000) {
+            const char32_t v = ch.c - 0x10000;
+            impl->utf16.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+            impl->utf16.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+            impl->byte_at.push_back(ch.at);
+            impl->byte_at.push_back(ch.at);
+        } else {
+            impl->utf16.push_back(static_cast<char16_t>(ch.c));
+            impl->byte_at.push_back(ch.at);
+        }
+    }
+    impl->byte_at.push_back(impl->text.size());
+    if (impl->utf16.empty()) return BidiText(std::move(impl));
+
+    const auto length = static_cast<std::int32_t>(impl->utf16.size());
+    UErrorCode status = U_ZERO_ERROR;
+    impl->paragraphs.reset(ubidi_openSized(length, 0, &status));
+    if (U_SUCCESS(status))
+        ubidi_setPara(impl->paragraphs.get(), impl->utf16.data(), length,
+                      paragraph_level ? UBiDiLevel(*paragraph_level & 1) : UBiDiLevel(UBIDI_DEFAULT_LTR), nullptr,
+                      &status);
+    if (U_FAILURE(status)) {
+        // Without an analysis the text stays in its own order.
+        impl->paragraphs.reset();
+        impl->paragraph_list.push_back({0, impl->text.size(), 0});
+        return BidiText(std::move(impl));
+    }
+    const std::int32_t count = ubidi_countParagraphs(impl->paragraphs.get());
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t start = 0, limit = 0;
+        UBiDiLevel level = 0;
+        ubidi_getParagraphByIndex(impl->paragraphs.get(), i, &start, &limit, &level, &status);
+        if (U_FAILURE(status)) break;
+        impl->paragraph_list.push_back({impl->byte_at[std::size_t(start)], impl->byte_at[std::size_t(limit)],
+                                        std::uint8_t(level & 1)});
+    }
+    return BidiText(std::move(impl));
+}
+
+std::string reorder_line(const BidiText& bidi, std::size_t paragraph, std::size_t start, std::size_t end,
+                         LtrRunMarks marks) {
+    if (paragraph >= bidi.paragraph_count()) return {};
+    const BidiText::Impl& impl = bidi.impl();
+    const BidiText::Paragraph p = bidi.paragraph(paragraph);
+    start = std::clamp(start, p.start, p.end);
+    end = std::clamp(end, start, p.end);
+    if (start == end) return {};
+    const std::string_view text = impl.text;
+    if (!impl.paragraphs) return std::string(text.substr(start, end - start));
+
+    const std::int32_t first = impl.unit_at(start), limit = impl.unit_at(end);
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDiHandle line(ubidi_openSized(limit - first, 0, &status));
+    if (U_SUCCESS(status)) ubidi_setLine(impl.paragraphs.get(), first, limit, line.get(), &status);
+    const std::int32_t runs = U_SUCCESS(status) ? ubidi_countRuns(line.get(), &status) : 0;
+    if (U_FAILURE(status)) return std::string(text.substr(start, end - start));
+
+    std::string visual;
+    visual.reserve(end - start);
+    for (std::int32_t i = 0; i < runs; ++i) {
+        std::int32_t run_start = 0, run_length = 0;
+        const UBiDiDirection direction = ubidi_getVisualRun(line.get(), i, &run_start, &run_length);
+        const std::size_t from = impl.byte_at[std::size_t(first + run_start)];
+        const std::size_t to = impl.byte_at[std::size_t(first + run_start + run_length)];
+        const std::string_view run = text.substr(from, to - from);
+        if (direction == UBIDI_RTL)
+            append_rtl_run_reversed(run, visual);
+        else if (marks == LtrRunMarks::Drop)
+            append_without_marks(run, visual);
+        else
+            visual += run;
+    }
+    return restore_rtl_words(visual);
+}
+
+void reorder_paragraph(std::string& out, const BidiText& bidi, std::size_t paragraph) {
+    if (paragraph >= bidi.paragraph_count()) return;
+    const BidiText::Paragraph p = bidi.paragraph(paragraph);
+    out += reorder_line(bidi, paragraph, p.start, p.end, LtrRunMarks::Drop);
+}
+
+// ---------------------------------------------------------------------------
+
+std::string_view display_rtl(std::string_view text, std::string& storage) {
+    if (!contains_rtl(text)) return text;
+    const BidiText bidi = BidiText::analyse(text);
+    const std::string_view analysed = bidi.text();
+    storage.clear();
+    bool first_line = true;
+    for (std::size_t i = 0; i < bidi.paragraph_count(); ++i) {
+        const BidiText::Paragraph p = bidi.paragraph(i);
+        // A carriage return and a line feed make one line break.
+        if (p.end == p.start + 1 && analysed[p.start] == '\n' && p.start > 0 && analysed[p.start - 1] == '\r')
+            continue;
+        std::vector<Char> chars = chars_of(analysed.substr(p.start, p.end - p.start));
+        std::size_t lo = 0, hi = chars.size() - 1;  // chars[hi] is the end marker
+        if (hi > lo && is_paragraph_separator(chars[hi - 1].c)) {
+            --hi;
+            if (chars[hi].c == '\n' && hi > lo && chars[hi - 1].c == '\r') --hi;
+        }
+        while (lo < hi && is_white_space(chars[lo].c)) ++lo;
+        while (hi > lo && is_white_space(chars[hi - 1].c)) --hi;
+        if (!first_line) storage += '\n';
+        first_line = false;
+        if (lo < hi) storage += reorder_line(bidi, i, p.start + chars[lo].at, p.start + chars[hi].at);
+    }
+    return storage;
+}
+
+// ---------------------------------------------------------------------------
+// Catalogue entries
+
+namespace {
+
+constexpr std::size_t kMaxUnits = 64;
+constexpr char32_t kFirstUnitMark = 0xE000;
+
+bool is_key_symbol(char32_t c) noexcept { return c == 0x2303 || c == 0x2318 || c == 0x2325 || c == 0x21E7; }
+
+bool is_cluster_boundary(char32_t c) noexcept {
+    return is_white_space(c) || is_rtl_letter(c) || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' ||
+           c == '}';
+}
+
+bool is_unit_mark(char32_t c) noexcept { return c >= kFirstUnitMark && c < kFirstUnitMark + kMaxUnits; }
+
+// Placeholders and key-symbol clusters, each replaced by one private-use mark.
+struct Protected {
+    std::string text;
+    std::vector<std::string> units;
+};
+
+Protected protect_units(std::string_view working) {
+    Protected out;
+    const std::vector<Char> chars = chars_of(working);
+    if (std::any_of(chars.begin(), chars.end() - 1, [](const Char& ch) { return is_unit_mark(ch.c); })) {
+        out.text = std::string(working);
+        return out;
+    }
+    const std::size_t n = chars.size() - 1;
+    std::size_t pos = 0;  // index into chars
+    while (pos < n) {
+        if (out.units.size() == kMaxUnits) break;
+        // Placeholder: the first "{" and the first "}" after it.
+        std::optional<std::pair<std::size_t, std::size_t>> placeholder, cluster;
+        for (std::size_t i = pos; i < n && !placeholder; ++i)
+            if (chars[i].c == '{')
+                for (std::size_t j = i + 1; j < n; ++j)
+                    if (chars[j].c == '}') {
+                        placeholder = {i, j + 1};
+                        break;
+                    }
+        // Shortcut cluster: around the first key symbol, between cluster boundaries.
+        for (std::size_t i = pos; i < n; ++i)
+            if (is_key_symbol(chars[i].c)) {
+                std::size_t from = i, to = i + 1;
+                while (from > pos && !is_cluster_boundary(chars[from - 1].c)) --from;
+                while (to < n && !is_cluster_boundary(chars[to].c)) ++to;
+                cluster = {from, to};
+                break;
+            }
+        std::optional<std::pair<std::size_t, std::size_t>> unit = placeholder;
+        if (!unit || (cluster && cluster->first < unit->first)) unit = cluster;
+        if (!unit) break;
+        out.text.append(working.substr(chars[pos].at, chars[unit->first].at - chars[pos].at));
+        base::append_utf8(out.text, kFirstUnitMark + char32_t(out.units.size()));
+        out.units.emplace_back(working.substr(chars[unit->first].at, chars[unit->second].at - chars[unit->first].at));
+        pos = unit->second;
+    }
+    out.text.append(working.substr(chars[pos].at));
+    return out;
+}
+
+std::string restore_units(std::string_view text, const std::vector<std::string>& units) {
+    std::string out;
+    out.reserve(text.size());
+    base::for_each_utf8_char(base::as_bytes(text), [&](char32_t c) {
+        if (is_unit_mark(c) && c - kFirstUnitMark < units.size())
+            out += units[c - kFirstUnitMark];
+        else
+            base::append_utf8(out, c);
+    });
+    return out;
+}
+
+std::size_t word_count(std::string_view text) {
+    std::size_t words = 0;
+    bool in_word = false;
+    base::for_each_utf8_char(base::as_bytes(text), [&](char32_t c) {
+        const bool space = is_white_space(c);
+        if (!space && !in_word) ++words;
+        in_word = !space;
+    });
+    return words;
+}
+
+std::string entry_line_display_order(std::string_view line) {
+    const std::vector<Char> chars = chars_of(line);
+    std::size_t lo = 0, hi = chars.size() - 1;
+    while (lo < hi && is_white_space(chars[lo].c)) ++lo;
+    while (hi > lo && is_white_space(chars[hi - 1].c)) --hi;
+    const std::string_view leading = line.substr(0, chars[lo].at);
+    const std::string_view trailing = line.substr(chars[hi].at);
+    std::string_view core = line.substr(chars[lo].at, chars[hi].at - chars[lo].at);
+
+    const bool label = core.ends_with(':') && word_count(core.substr(0, core.size() - 1)) <= 3;
+    if (label) core.remove_suffix(1);
+
+    const Protected guarded = protect_units(core);
+    std::string reordered;
+    if (!guarded.text.empty()) {
+        const BidiText bidi = BidiText::analyse(guarded.text, std::uint8_t{1});
+        for (std::size_t i = 0; i < bidi.paragraph_count(); ++i) reorder_paragraph(reordered, bidi, i);
+    }
+    std::string out(leading);
+    out += restore_units(reordered, guarded.units);
+    if (label) out += ':';
+    out += trailing;
+    return out;
+}
+
+}  // namespace
+
+std::string display_rtl_entry(std::string_view text) {
+    if (!contains_rtl(text)) return std::string(text);
+    const std::string valid = base::is_valid_utf8(text) ? std::string(text) : base::utf8_lossy(base::as_bytes(text));
+    std::string out;
+    out.reserve(valid.size());
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nl = valid.find('\n', start);
+        out += entry_line_display_order(std::string_view(valid).substr(start, nl == std::string::npos ? nl : nl - start));
+        if (nl == std::string::npos) break;
+        out += '\n';
+        start = nl + 1;
+    }
+    return out;
+}
+
+}  // namespace zantorel::gui::i18n

@@ -1,0 +1,25 @@
+// Drawing helpers the toolkit lacks: a soft shadow (the toolkit has no blur) and a
+// framed box with fill, border, rounding and shadow.
+#pragma once
+
+#include <imgui.h>
+
+#include "zantorel/gui/input/style.hpp"
+
+namespace zantorel::gui {
+
+// Paints `shadow` for a box `rect` with corner radius `rounding` as layered,
+// fading rounded rectangles. Paint the box itself afterwards.
+void paint_soft_shadow(ImDrawList* list, Rect rect, float rounding, const Shadow& shadow);
+
+struct Frame {
+    Color32 fill;
+    Color32 border;
+    float border_width = 0;
+    float rounding = 0;
+    Shadow shadow;
+};
+// Shadow, fill, then border.
+void paint_frame(ImDrawList* list, Rect rect, const Frame& frame);
+
+}  // namespace zantorel::gui

@@ -1,0 +1,53 @@
+// The binding between our `Context` and the toolkit (Dear ImGui): creating the pair,
+// running a frame, conversions, focus and text measuring.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "zantorel/gui/input/context.hpp"
+
+namespace zantorel::gui {
+
+inline ImVec2 to_toolkit(Vec2 v) { return {v.x, v.y}; }
+inline Vec2 from_toolkit(ImVec2 v) { return {v.x, v.y}; }
+inline Rect rect_from_toolkit(ImVec2 min, ImVec2 max) { return {{min.x, min.y}, {max.x, max.y}}; }
+// Our premultiplied colour as the toolkit's straight-alpha colour.
+ImU32 to_toolkit(Color32 c);
+ImVec4 to_toolkit_vec4(Color32 c);
+
+// Creates a toolkit context bound to `ctx` and makes it current: no ini file (the shell
+// keeps the toolkit's settings in its storage), our key map, wheel handling off.
+ImGuiContext* create_toolkit_context(Context& ctx);
+void destroy_toolkit_context(ImGuiContext* toolkit);
+
+struct FrameSetup {
+    Vec2 display_size{1440, 920};  // points
+    double time = 0;               // seconds since start
+    WindowFacts facts;
+};
+
+// Starts a frame: builds this frame's input from `batch` (see `split_at_quick_release`
+// for what a caller should hold back), applies the keyboard zoom, writes the style in
+// use, gives the toolkit what is left of the input and calls its NewFrame.
+void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup);
+// Ends a frame: wheel movement that no scroll area took scrolls the hovered toolkit
+// window, themed modals not shown in this frame close, and the toolkit renders.
+void end_frame(Context& ctx);
+
+// Keyboard focus.
+bool has_focus(Context& ctx, WidgetId id);
+// Whether any widget holds the keyboard focus (a text field being edited, or a
+// widget focused by keyboard).
+bool any_widget_has_focus(Context& ctx);
+// Moves the keyboard focus to `id` (in the toolkit window that has the focus).
+void request_focus(Context& ctx, WidgetId id);
+
+// The size of `text` laid out on one line in the given face and size, in points.
+Vec2 text_size(Context& ctx, const FontId& font, std::string_view text);
+// Whether the last drawn item has been hovered for the style's tooltip delay.
+bool tooltip_due(Context& ctx);
+
+}  // namespace zantorel::gui

@@ -1,0 +1,216 @@
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
+
+namespace zantorel::gui {
+
+namespace {
+
+int key_index(Key k) { return static_cast<int>(k); }
+
+void install_key_map(ImGuiIO& io) {
+    struct Pair {
+        ImGuiKey_ imgui;
+        Key ours;
+    };
+    static constexpr Pair pairs[] = {
+        {ImGuiKey_Tab, Key::Tab},          {ImGuiKey_LeftArrow, Key::ArrowLeft}, {ImGuiKey_RightArrow, Key::ArrowRight},
+        {ImGuiKey_UpArrow, Key::ArrowUp},  {ImGuiKey_DownArrow, Key::ArrowDown}, {ImGuiKey_PageUp, Key::PageUp},
+        {ImGuiKey_PageDown, Key::PageDown}, {ImGuiKey_Home, Key::Home},          {ImGuiKey_End, Key::End},
+        {ImGuiKey_Insert, Key::Insert},    {ImGuiKey_Delete, Key::Delete},       {ImGuiKey_Backspace, Key::Backspace},
+        {ImGuiKey_Space, Key::Space},      {ImGuiKey_Enter, Key::Enter},         {ImGuiKey_Escape, Key::Escape},
+        {ImGuiKey_KeyPadEnter, Key::Enter}, {ImGuiKey_A, Key::A},                {ImGuiKey_C, Key::C},
+        {ImGuiKey_V, Key::V},              {ImGuiKey_X, Key::X},                 {ImGuiKey_Y, Key::Y},
+        {ImGuiKey_Z, Key::Z},
+    };
+    for (const Pair& p : pairs) io.KeyMap[p.imgui] = key_index(p.ours);
+}
+
+// Command+Plus or Equals zooms in by 0.1, Command+Minus out, Command+0 back to 1.
+void keyboard_zoom(Context& ctx) {
+    FrameInput& in = ctx.input();
+    const Modifiers command = Modifiers::make_command();
+    if (consume_key(in, command, Key::Plus) || consume_key(in, command, Key::Equals))
+        ctx.zoom_factor = std::min(ctx.zoom_factor + 0.1f, 5.0f);
+    if (consume_key(in, command, Key::Minus)) ctx.zoom_factor = std::max(ctx.zoom_factor - 0.1f, 0.2f);
+    if (consume_key(in, command, Key::Num0)) ctx.zoom_factor = 1;
+}
+
+// Gives the toolkit the pointer, held keys, modifiers, text and focus of this frame.
+void feed_toolkit(Context& ctx) {
+    ImGuiIO& io = ImGui::GetIO();
+    const FrameInput& in = ctx.input();
+    io.MousePos = in.pointer.latest ? to_toolkit(*in.pointer.latest) : ImVec2(-FLT_MAX, -FLT_MAX);
+    for (std::size_t b = 0; b < 5; ++b) io.MouseDown[b] = in.pointer.down[b] || in.pointer.pressed[b];
+    io.MouseWheel = 0;  // wheel scrolling goes through our scroll delta
+    io.MouseWheelH = 0;
+    for (std::size_t k = 0; k < key_count; ++k) io.KeysDown[k] = in.keys_down[k];
+    const FocusFilter& filter = ctx.focus_filter();
+    if (filter.id != 0 && filter.id == ctx.focused()) {
+        // The focused widget keeps the arrows: the toolkit's navigation does not see them.
+        if (filter.horizontal_arrows)
+            io.KeysDown[key_index(Key::ArrowLeft)] = io.KeysDown[key_index(Key::ArrowRight)] = false;
+        if (filter.vertical_arrows)
+            io.KeysDown[key_index(Key::ArrowUp)] = io.KeysDown[key_index(Key::ArrowDown)] = false;
+    }
+    io.KeyCtrl = in.modifiers.ctrl;
+    io.KeyShift = in.modifiers.shift;
+    io.KeyAlt = in.modifiers.alt;
+    io.KeySuper = false;
+    for (const Event& e : in.events) {
+        if (const auto* t = std::get_if<TextEvent>(&e)) {
+            // The toolkit keeps 16-bit characters: text above U+FFFF is left out.
+            for (char32_t c : base::decode_utf8(t->text))
+                if (c != 0 && c <= 0xFFFF) io.AddInputCharacter(static_cast<unsigned int>(c));
+        } else if (const auto* f = std::get_if<WindowFocusEvent>(&e)) {
+            io.AddFocusEvent(f->focused);
+        }
+    }
+}
+
+// Tells the toolkit that a key press was taken by interface code, so that its
+// widgets do not see it as pressed in this frame. The key stays down.
+void hide_key_press(Key k) {
+    if (!ImGui::GetCurrentContext()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.KeysDownDuration[key_index(k)] == 0.0f) io.KeysDownDuration[key_index(k)] = FLT_MIN;
+}
+
+WidgetId toolkit_focus() {
+    ImGuiContext& g = *GImGui;
+    if (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId) return g.ActiveId;
+    if (g.NavWindow && g.NavId != 0 && !g.NavDisableHighlight) return g.NavId;
+    return 0;
+}
+
+// Wheel movement no scroll area took scrolls the hovered window, as the toolkit would.
+void scroll_hovered_window(FrameInput& in) {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* window = g.HoveredWindow;
+    if (!window || (in.scroll_delta.x == 0 && in.scroll_delta.y == 0)) return;
+    auto can_scroll = [](ImGuiWindow* w, int axis) {
+        return w->ScrollMax[axis] > 0.0f && !(w->Flags & ImGuiWindowFlags_NoScrollWithMouse);
+    };
+    for (int axis = 0; axis < 2; ++axis) {
+        const float delta = axis == 0 ? in.scroll_delta.x : in.scroll_delta.y;
+        if (delta == 0) continue;
+        ImGuiWindow* w = window;
+        while ((w->Flags & ImGuiWindowFlags_ChildWindow) && !can_scroll(w, axis) && w->ParentWindow) w = w->ParentWindow;
+        if (!can_scroll(w, axis) || (w->Flags & ImGuiWindowFlags_NoMouseInputs)) continue;
+        if (axis == 0)
+            ImGui::SetScrollX(w, w->Scroll.x - delta);
+        else
+            ImGui::SetScrollY(w, w->Scroll.y - delta);
+    }
+    in.scroll_delta = {};
+}
+
+void close_modals_not_shown(Context& ctx) {
+    ImGuiContext& g = *GImGui;
+    for (WidgetId id : ctx.modals_shown_before()) {
+        if (std::ranges::find(ctx.modals_shown(), id) != ctx.modals_shown().end()) continue;
+        for (int i = 0; i < g.OpenPopupStack.Size; ++i) {
+            if (g.OpenPopupStack[i].PopupId == id) {
+                ImGui::ClosePopupToLevel(i, true);
+                break;
+            }
+        }
+    }
+    ctx.modals_shown_before() = std::exchange(ctx.modals_shown(), {});
+}
+
+}  // namespace
+
+ImU32 to_toolkit(Color32 c) {
+    if (c.a == 0) return IM_COL32(0, 0, 0, 0);
+    auto un = [a = c.a](std::uint8_t v) { return static_cast<unsigned>(std::min(255, (v * 255 + a / 2) / a)); };
+    return IM_COL32(un(c.r), un(c.g), un(c.b), c.a);
+}
+
+ImVec4 to_toolkit_vec4(Color32 c) { return ImGui::ColorConvertU32ToFloat4(to_toolkit(c)); }
+
+ImGuiContext* create_toolkit_context(Context& ctx) {
+    ImGuiContext* toolkit = ImGui::CreateContext();
+    ImGui::SetCurrentContext(toolkit);
+    ImGuiIO& io = ImGui::GetIO();
+    io.UserData = &ctx;
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.ConfigInputTextCursorBlink = false;  // frames are drawn only when something happens
+    install_key_map(io);
+    apply_to_toolkit(ctx.style());
+    return toolkit;
+}
+
+void destroy_toolkit_context(ImGuiContext* toolkit) {
+    if (toolkit) ImGui::DestroyContext(toolkit);
+}
+
+void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup) {
+    FrameInput& in = ctx.input();
+    in.facts = setup.facts;
+    in.screen_rect = {{0, 0}, setup.display_size};
+    in.multi_touch = false;
+    begin_frame_input(in, std::move(batch), setup.time);
+    in.key_consumed = hide_key_press;
+    if (ctx.keyboard_zoom) keyboard_zoom(ctx);
+    apply_to_toolkit(ctx.style());
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = to_toolkit(setup.display_size);
+    io.DeltaTime = std::max(in.dt, 1e-4f);
+    feed_toolkit(ctx);
+    ImGui::NewFrame();
+    ctx.set_focus(toolkit_focus());
+}
+
+void end_frame(Context& ctx) {
+    scroll_hovered_window(ctx.input());
+    close_modals_not_shown(ctx);
+    ImGui::Render();
+}
+
+bool has_focus(Context& ctx, WidgetId id) { return id != 0 && ctx.focused() == id; }
+
+bool any_widget_has_focus(Context& ctx) { return ctx.focused() != 0; }
+
+void request_focus(Context& ctx, WidgetId id) {
+    ImGuiContext& g = *GImGui;
+    if (g.NavWindow) {
+        ImGui::SetFocusID(id, g.NavWindow);
+        g.NavDisableHighlight = false;
+    }
+    ctx.set_focus(id);
+}
+
+Vec2 text_size(Context& ctx, const FontId& font, std::string_view text) {
+    ImFont* f = ctx.font_for(font);
+    if (!f) f = ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0];
+    if (!f) return {};
+    ImVec2 size = f->CalcTextSizeA(font.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+    return {size.x, size.y};
+}
+
+bool tooltip_due(Context& ctx) {
+    if (!ImGui::IsItemHovered()) return false;
+    ImGuiContext& g = *GImGui;
+    // Items without an id show their tooltip at once.
+    if (g.LastItemData.ID == 0 || g.HoveredId != g.LastItemData.ID) return true;
+    const float delay = ctx.style().tooltip_delay;
+    if (g.HoveredIdTimer >= delay) return true;
+    // Nothing else may cause a frame while the pointer rests.
+    const auto remaining = std::chrono::duration<float>(delay - g.HoveredIdTimer);
+    ctx.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(remaining));
+    return false;
+}
+
+}  // namespace zantorel::gui

@@ -1,0 +1,250 @@
+// Building a frame's input: batches, SDL translation, pointer state and the toolkit feed.
+#include <gtest/gtest.h>
+
+#include "zantorel/gui/input/key_commands.hpp"
+#include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/sdl_input.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui {
+namespace {
+
+using testing::Harness;
+
+SDL_Event key_event(SDL_Keycode sym, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = sym;
+    e.key.repeat = repeat;
+    return e;
+}
+
+SDL_Event button_event(int x, int y, Uint8 button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.x = x;
+    e.button.y = y;
+    e.button.button = button;
+    return e;
+}
+
+TEST(SdlTranslation, EventsCarryTheModifiersTrackedFromKeysInOrder) {
+    SdlEventTranslator t([] { return std::string("clip"); });
+    std::vector<Event> out;
+    t.translate(button_event(1, 2, SDL_BUTTON_LEFT, true), out);
+    t.translate(key_event(SDLK_LSHIFT, true), out);
+    t.translate(button_event(1, 2, SDL_BUTTON_LEFT, false), out);
+    t.translate(key_event(SDLK_LSHIFT, false), out);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = 1.5f;
+    wheel.wheel.preciseX = 1.0f;
+    t.translate(wheel, out);
+    ASSERT_EQ(out.size(), 3u) << "shift itself is no logical key";
+    EXPECT_FALSE(std::get<PointerButtonEvent>(out[0]).modifiers.shift);
+    EXPECT_TRUE(std::get<PointerButtonEvent>(out[1]).modifiers.shift);
+    const auto& w = std::get<WheelEvent>(out[2]);
+    EXPECT_EQ(w.unit, WheelUnit::Lines);
+    EXPECT_EQ(w.delta, (Vec2{-1.0f, 1.5f}));
+    EXPECT_FALSE(w.modifiers.shift);
+}
+
+TEST(SdlTranslation, ClipboardShortcutsBecomeCopyCutAndPaste) {
+    struct Case {
+        SDL_Keycode modifier;
+        SDL_Keycode key;
+        std::size_t kind;  // index in Event, or 0 for none
+    };
+    const std::size_t copy = Event(CopyEvent{}).index(), cut = Event(CutEvent{}).index(),
+                      paste = Event(PasteEvent{}).index();
+    const Case cases[] = {
+        {SDLK_LCTRL, SDLK_c, copy},        {SDLK_RCTRL, SDLK_INSERT, copy}, {SDLK_LCTRL, SDLK_x, cut},
+        {SDLK_LSHIFT, SDLK_DELETE, cut},   {SDLK_LCTRL, SDLK_v, paste},     {SDLK_RSHIFT, SDLK_INSERT, paste},
+        {SDLK_LSHIFT, SDLK_c, 0},          {SDLK_LALT, SDLK_v, 0},
+    };
+    for (const Case& c : cases) {
+        SdlEventTranslator t([] { return std::string("clip"); });
+        std::vector<Event> out;
+        t.translate(key_event(c.modifier, true), out);
+        t.translate(key_event(c.key, true), out);
+        ASSERT_GE(out.size(), 1u);
+        EXPECT_TRUE(std::holds_alternative<KeyEvent>(out[0])) << "the key itself stays an event";
+        if (c.kind == 0) {
+            EXPECT_EQ(out.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[1].index(), c.kind);
+        if (c.kind == paste) EXPECT_EQ(std::get<PasteEvent>(out[1]).text, "clip");
+    }
+}
+
+TEST(SdlTranslation, TextDropsFocusAndLogicalKeys) {
+    SdlEventTranslator t({});
+    std::vector<Event> out;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "é");
+    t.translate(text, out);
+    t.translate(key_event(SDLK_LCTRL, true), out);
+    t.translate(text, out);  // Ctrl held: a shortcut, not typing
+    SDL_Event drop{};
+    drop.type = SDL_DROPFILE;
+    char path[] = "/tmp/a b.pdf";
+    drop.drop.file = path;
+    t.translate(drop, out);
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    t.translate(lost, out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(std::get<TextEvent>(out[0]).text, "é");
+    EXPECT_EQ(std::get<FileDroppedEvent>(out[1]).path, "/tmp/a b.pdf");
+    EXPECT_FALSE(std::get<WindowFocusEvent>(out[2]).focused);
+    EXPECT_FALSE(t.modifiers().ctrl) << "keys released while unfocused never arrive";
+
+    EXPECT_EQ(key_from_sdl(SDLK_KP_ENTER), Key::Enter);
+    EXPECT_EQ(key_from_sdl(SDLK_KP_PLUS), Key::Plus);
+    EXPECT_EQ(key_from_sdl(SDLK_q), Key::Q);
+    EXPECT_EQ(key_from_sdl(SDLK_F12), Key::F12);
+    EXPECT_FALSE(key_from_sdl(SDLK_LCTRL));
+}
+
+TEST(Batches, APressAndItsReleaseGoToTwoFrames) {
+    std::vector<Event> batch{PointerMovedEvent{{5, 5}}, PointerButtonEvent{{5, 5}, PointerButton::Primary, true},
+                             KeyEvent{Key::A, true}, PointerButtonEvent{{5, 5}, PointerButton::Primary, false},
+                             KeyEvent{Key::A, false}};
+    std::vector<Event> rest = split_at_quick_release(batch);
+    EXPECT_EQ(batch.size(), 3u);
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<PointerButtonEvent>(rest[0]));
+    EXPECT_TRUE(split_at_quick_release(rest).empty()) << "a release whose press came earlier stays";
+
+    Harness h;
+    bool clicked = false;
+    auto draw = [&](Context&) {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::Begin("w");
+        clicked = clicked || ImGui::Button("press me", {200, 100});
+        ImGui::End();
+    };
+    h.frame(draw);
+    h.frame(draw);  // a new window is laid out in its first frame
+    h.click({50, 50});
+    h.frame(draw);
+    EXPECT_FALSE(clicked);
+    EXPECT_TRUE(h.has_queued());
+    h.frame(draw);
+    EXPECT_TRUE(clicked) << "the toolkit sees the press and the release in two frames";
+}
+
+TEST(Frames, PointerStateOfAFrame) {
+    Harness h;
+    h.button({10, 10}, true, PointerButton::Middle, Modifiers::make_shift());
+    h.move_to({30, 10});
+    h.frame([](Context& ctx) {
+        const FrameInput& in = ctx.input();
+        EXPECT_EQ(in.pointer.latest, (Vec2{30, 10}));
+        EXPECT_TRUE(in.pointer.is_down(PointerButton::Middle));
+        EXPECT_TRUE(in.pointer.was_pressed(PointerButton::Middle));
+        EXPECT_EQ(first_press_position(in, PointerButton::Middle), (Vec2{10, 10}));
+        EXPECT_FALSE(first_press_position(in, PointerButton::Primary));
+    });
+    h.button({30, 10}, false, PointerButton::Middle);
+    h.frame([](Context& ctx) {
+        EXPECT_FALSE(ctx.input().pointer.is_down(PointerButton::Middle));
+        EXPECT_TRUE(ctx.input().pointer.was_released(PointerButton::Middle));
+    });
+    // A Shift press counts even when Shift is released before the frame is drawn.
+    h.button({5, 5}, true, PointerButton::Primary, Modifiers::make_shift());
+    h.key_up(Key::A);
+    h.frame([](Context& ctx) {
+        EXPECT_FALSE(ctx.input().modifiers.shift);
+        EXPECT_TRUE(modifiers_at_primary_press(ctx.input()).shift);
+        EXPECT_FALSE(primary_pressed_outside(ctx.input(), std::nullopt)) << "unknown area: no";
+        EXPECT_TRUE(primary_pressed_outside(ctx.input(), Rect{{100, 100}, {200, 200}}));
+        EXPECT_FALSE(primary_pressed_outside(ctx.input(), Rect{{0, 0}, {200, 200}}));
+    });
+    h.queue(PointerMovedEvent{{NAN, 3}});
+    h.frame([](Context& ctx) { EXPECT_EQ(ctx.input().pointer.latest, (Vec2{5, 5})) << "non-finite moves are dropped"; });
+}
+
+TEST(Frames, WindowFactsUnknownCountAsFalse) {
+    Harness h;
+    h.frame([](Context& ctx) {
+        EXPECT_FALSE(window_maximized(ctx.input()));
+        EXPECT_FALSE(window_full_screen(ctx.input()));
+        EXPECT_FALSE(close_requested(ctx.input()));
+    });
+    h.facts.maximized = true;
+    h.facts.close_requested = true;
+    h.frame([](Context& ctx) {
+        EXPECT_TRUE(window_maximized(ctx.input()));
+        EXPECT_TRUE(close_requested(ctx.input()));
+    });
+}
+
+TEST(Frames, TextAboveU_FFFFIsLeftOutOfTheToolkit) {
+    Harness h;
+    std::string typed;
+    auto draw = [&](Context&) {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::Begin("w");
+        char buf[64] = {};
+        std::snprintf(buf, sizeof buf, "%s", typed.c_str());
+        ImGui::SetKeyboardFocusHere();
+        if (ImGui::InputText("field", buf, sizeof buf)) typed = buf;
+        ImGui::End();
+    };
+    h.frame(draw);
+    h.frame(draw);
+    h.type("a\xF0\x9F\x98\x80" "b");
+    h.frame(draw);
+    EXPECT_EQ(typed, "ab");
+    h.frame([](Context& ctx) { EXPECT_TRUE(ctx.focused() != 0) << "a text field being edited holds the focus"; });
+}
+
+TEST(Frames, KeyboardZoomUntilDisabled) {
+    Harness h;
+    h.key_down(Key::Equals, Modifiers::make_command());
+    h.frame();
+    EXPECT_NEAR(h.ui().zoom_factor, 1.1f, 1e-6);
+    h.key_up(Key::Equals, Modifiers::make_command());
+    h.key_down(Key::Num0, Modifiers::make_command());
+    h.frame();
+    EXPECT_EQ(h.ui().zoom_factor, 1.0f);
+    disable_keyboard_zoom(h.ui());
+    h.key_up(Key::Num0, Modifiers::make_command());
+    h.key_down(Key::Plus, Modifiers::make_command());
+    h.frame([](Context& ctx) { EXPECT_TRUE(key_pressed(ctx.input(), Key::Plus)) << "the key stays for the interface"; });
+    EXPECT_EQ(h.ui().zoom_factor, 1.0f);
+}
+
+TEST(Frames, LeftoverWheelScrollsTheHoveredWindow) {
+    Harness h;
+    float scroll = 0;
+    auto draw = [&](Context&) {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({300, 200});
+        ImGui::Begin("list");
+        for (int i = 0; i < 100; ++i) ImGui::Text("row %d", i);
+        scroll = ImGui::GetScrollY();
+        ImGui::End();
+    };
+    h.move_to({100, 100});
+    h.frame(draw);
+    h.wheel({0, -2});
+    h.frame(draw);
+    h.frame(draw);
+    EXPECT_FLOAT_EQ(scroll, 80) << "two lines of 40 points";
+    h.wheel({0, -2});
+    h.frame([&](Context& ctx) {
+        draw(ctx);
+        take_scroll_delta(ctx.input());
+    });
+    h.frame(draw);
+    EXPECT_FLOAT_EQ(scroll, 80) << "a taken delta scrolls nothing else";
+}
+
+}  // namespace
+}  // namespace zantorel::gui

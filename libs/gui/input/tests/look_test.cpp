@@ -1,0 +1,249 @@
+// Styles, animations, focus, the soft-shadow painter and the themed modal.
+#include <gtest/gtest.h>
+
+#include "zantorel/gui/input/animation.hpp"
+#include "zantorel/gui/input/arrows_wheel.hpp"
+#include "zantorel/gui/input/modal.hpp"
+#include "zantorel/gui/input/painter.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+#include <imgui_internal.h>
+
+namespace zantorel::gui {
+namespace {
+
+using testing::Harness;
+
+TEST(Styles, StyleInUseFollowsThePreferenceThenTheSystem) {
+    struct Case {
+        ThemePreference preference;
+        SystemTheme system;
+        bool fallback_dark;
+        bool dark;
+    };
+    const Case cases[] = {
+        {ThemePreference::Dark, SystemTheme::Light, false, true},
+        {ThemePreference::Light, SystemTheme::Dark, true, false},
+        {ThemePreference::System, SystemTheme::Dark, false, true},
+        {ThemePreference::System, SystemTheme::Light, true, false},
+        {ThemePreference::System, SystemTheme::Unknown, true, true},
+        {ThemePreference::System, SystemTheme::Unknown, false, false},
+    };
+    for (const Case& c : cases) {
+        Styles s;
+        s.preference = c.preference;
+        s.system = c.system;
+        s.fallback_dark = c.fallback_dark;
+        EXPECT_EQ(s.dark_in_use(), c.dark);
+        EXPECT_EQ(s.in_use().dark, c.dark);
+    }
+}
+
+TEST(Styles, ChromeStyleChangesOnlyTheStyleInUse) {
+    Harness h;
+    Styles& s = h.ui().styles();
+    s.preference = ThemePreference::Light;
+    const Style dark_before = s.dark;
+    apply_chrome_style(h.ui());
+    EXPECT_EQ(s.light.item_spacing, (Vec2{8, 6}));
+    EXPECT_EQ(s.light.button_padding, (Vec2{10, 5}));
+    EXPECT_FLOAT_EQ(s.light.tooltip_delay, 0.35f);
+    EXPECT_TRUE(s.light.scroll.floating);
+    EXPECT_EQ(s.light.scroll.bar_width, 8);
+    EXPECT_EQ(s.light.scroll.floating_width, 3);
+    EXPECT_EQ(s.light.text_font(TextStyle::Heading), (FontId{17, "semibold"}));
+    EXPECT_EQ(s.light.text_font(TextStyle::Body), (FontId{13, "proportional"}));
+    EXPECT_EQ(s.light.text_font(TextStyle::Small), (FontId{11, "proportional"}));
+    EXPECT_EQ(s.light.text_font(TextStyle::Monospace), Style::light().text_font(TextStyle::Monospace));
+    EXPECT_EQ(s.dark.item_spacing, dark_before.item_spacing);
+    EXPECT_EQ(s.dark.text_styles, dark_before.text_styles);
+    h.frame([](Context&) { EXPECT_EQ(ImGui::GetStyle().ItemSpacing.y, 6); });
+}
+
+TEST(Styles, MotionOffHoldsInBothAppearances) {
+    Harness h;
+    set_motion_style(h.ui(), 0, 0, 0, unbounded_speed);
+    for (ThemePreference p : {ThemePreference::Dark, ThemePreference::Light}) {
+        h.ui().styles().preference = p;
+        EXPECT_EQ(h.ui().style().animation_time, 0);
+        EXPECT_EQ(h.ui().style().scroll_animation.duration_max, 0);
+    }
+    set_line_scroll_speed(h.ui(), 100);
+    h.wheel({0, 1});
+    h.frame([](Context& ctx) { EXPECT_EQ(ctx.input().scroll_delta, (Vec2{0, 100})); });
+}
+
+TEST(Animation, BoolAnimationsRunOverTheAnimationTimeAndAreInstantWithMotionOff) {
+    Harness h;
+    const WidgetId id = id_of("section");
+    float v = -1;
+    h.frame([&](Context& ctx) { v = animate_bool_with_time(ctx, id, false, 0.5f); });
+    EXPECT_EQ(v, 0) << "first sight answers at once";
+    h.repainter().reset();
+    h.frame([&](Context& ctx) { v = animate_bool_with_time(ctx, id, true, 0.5f); }, 0.25);
+    EXPECT_NEAR(v, 0.5f, 1e-4);
+    EXPECT_GT(h.repainter().repaints(), 0) << "a running animation asks for the next frame";
+    h.frame([&](Context& ctx) { v = animate_bool_with_time(ctx, id, true, 0.5f); }, 0.5);
+    EXPECT_EQ(v, 1);
+    set_motion_style(h.ui(), 0, 0, 0, unbounded_speed);
+    h.repainter().reset();
+    h.frame([&](Context& ctx) { v = animate_bool(ctx, id, false); });
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(h.repainter().repaints(), 0);
+}
+
+TEST(Focus, KeepArrowKeysTakesEffectFromTheSecondFocusedFrame) {
+    Harness h;
+    char buf[16] = {};
+    WidgetId field = 0;
+    auto draw = [&](Context&) {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::Begin("w");
+        ImGui::InputText("field", buf, sizeof buf);
+        field = GImGui->LastItemData.ID;
+        ImGui::End();
+    };
+    h.frame(draw);
+    h.frame(draw);
+    h.click({30, 37});  // into the field
+    auto draw_and_keep = [&](Context& ctx) {
+        draw(ctx);
+        keep_arrow_keys(ctx, field);
+    };
+    h.frames_until_idle(draw_and_keep);
+    h.frame(draw_and_keep);
+    // The field got the focus on the press: the first call found it focused in this
+    // frame only, so the filter is set by the frame after.
+    EXPECT_EQ(h.ui().focused(), field);
+    EXPECT_EQ(h.ui().focus_filter().id, field);
+    EXPECT_TRUE(h.ui().focus_filter().horizontal_arrows);
+    EXPECT_FALSE(h.ui().focus_filter().tab);
+    EXPECT_FALSE(h.ui().focus_filter().escape);
+
+    Harness fresh;
+    fresh.frame([&](Context& ctx) {
+        ctx.set_focus(7);
+        keep_arrow_keys(ctx, 7);
+        EXPECT_EQ(ctx.focus_filter().id, 0u) << "focused only since this frame";
+    });
+}
+
+TEST(Painter, SoftShadowFadesOutwardAndTheFramePaintsOverIt) {
+    Harness h;
+    int plain = 0, shadowed = 0;
+    h.frame([&](Context&) {
+        ImDrawList* list = ImGui::GetForegroundDrawList();
+        const int before = list->VtxBuffer.Size;
+        paint_frame(list, {{100, 100}, {300, 200}}, Frame{Color32::rgb(255, 255, 255), {}, 0, 10, {}});
+        plain = list->VtxBuffer.Size - before;
+        const int middle = list->VtxBuffer.Size;
+        paint_frame(list, {{100, 100}, {300, 200}},
+                    Frame{Color32::rgb(255, 255, 255), Color32::rgb(0xda, 0xda, 0xde), 1, 10,
+                          Shadow{{0, 3}, 14, 0, Color32::black_alpha(60)}});
+        shadowed = list->VtxBuffer.Size - middle;
+        // The outermost shadow layer is the faintest and lies outside the box.
+        const ImDrawVert& first = list->VtxBuffer[middle];
+        EXPECT_LT(first.col >> IM_COL32_A_SHIFT & 0xFF, 60u);
+    });
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(shadowed, plain * 3) << "layers of shadow, the box, and its border";
+}
+
+TEST(Colours, PremultipliedColoursReachTheToolkitWithStraightAlpha) {
+    const Color32 half_red = Color32::rgba_unmultiplied(255, 0, 0, 128);
+    EXPECT_EQ(half_red.r, 128);
+    EXPECT_EQ(to_toolkit(half_red), IM_COL32(255, 0, 0, 128));
+    EXPECT_EQ(to_toolkit(Color32{}), IM_COL32(0, 0, 0, 0));
+    EXPECT_EQ(to_toolkit(Color32::rgb(1, 2, 3)), IM_COL32(1, 2, 3, 255));
+}
+
+bool drawn_in(Harness& h, ImU32 colour) {
+    const ImDrawData* d = h.draw_data();
+    for (int l = 0; l < d->CmdListsCount; ++l)
+        for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)
+            if (v.col == colour) return true;
+    return false;
+}
+
+TEST(ThemedModal, FrameColoursFromThePaletteOrDefaults) {
+    Harness h;
+    ModalResponse r;
+    int shown_frames = 0;
+    auto draw = [&](Context& ctx) {
+        r = show_themed_modal(ctx, "save_prompt", [&](WidgetId id) {
+            EXPECT_EQ(id, id_of("save_prompt"));
+            ImGui::TextUnformatted("Save changes?");
+            ++shown_frames;
+        });
+    };
+    h.frame(draw);
+    h.frame(draw);
+    ASSERT_TRUE(r.shown);
+    EXPECT_EQ(r.id, id_of("save_prompt"));
+    EXPECT_GT(r.rect.width(), 40);
+    EXPECT_NEAR((r.rect.min.x + r.rect.max.x) / 2, 720, 1) << "centred";
+    EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg].w, 100.0f / 255.0f);
+    // Before a palette is stored: white fill, #dadade border.
+    EXPECT_TRUE(drawn_in(h, IM_COL32(255, 255, 255, 255)));
+    EXPECT_TRUE(drawn_in(h, IM_COL32(0xda, 0xda, 0xde, 255)));
+
+    ThemePalette palette;
+    palette.colours[4] = Color32::rgb(0x2e, 0x2e, 0x33);
+    palette.colours[5] = Color32::rgb(0x44, 0x44, 0x4a);
+    h.ui().memory().insert(id_of("zantorel-theme"), palette);
+    h.frame(draw);
+    EXPECT_TRUE(drawn_in(h, IM_COL32(0x2e, 0x2e, 0x33, 255)));
+    EXPECT_TRUE(drawn_in(h, IM_COL32(0x44, 0x44, 0x4a, 255)));
+    EXPECT_FALSE(drawn_in(h, IM_COL32(0xda, 0xda, 0xde, 255)));
+
+    // A press outside the dialog is reported as a backdrop click.
+    h.button({5, 5}, true);
+    h.frame(draw);
+    EXPECT_TRUE(r.backdrop_clicked);
+    h.button({5, 5}, false);
+    h.frame(draw);
+    EXPECT_FALSE(r.backdrop_clicked);
+
+    // Not shown in a frame: the toolkit's popup closes.
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(ImGui::IsPopupOpen(id_of("save_prompt"), 0));
+}
+
+TEST(TextMeasure, WidthsScaleWithTheSizeAndNamedFamiliesFallBack) {
+    Harness h;
+    h.frame([](Context& ctx) {
+        const Vec2 small = text_size(ctx, {13, "proportional"}, "Varnell");
+        const Vec2 large = text_size(ctx, {26, "medium"}, "Varnell");
+        EXPECT_GT(small.x, 0);
+        EXPECT_NEAR(large.x, small.x * 2, 0.5);
+        EXPECT_EQ(text_size(ctx, {13, "proportional"}, "").x, 0);
+    });
+}
+
+TEST(Tooltips, DueAfterTheDelayWithARepaintAskedForMeanwhile) {
+    Harness h;
+    apply_chrome_style(h.ui());
+    bool due = false;
+    auto draw = [&](Context& ctx) {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::Begin("w");
+        ImGui::Button("tip", {100, 40});
+        due = tooltip_due(ctx);
+        ImGui::End();
+    };
+    h.frame(draw);
+    h.frame(draw);
+    h.move_to({30, 40});
+    h.repainter().reset();
+    h.frame(draw);
+    h.frame(draw, 0.1);
+    EXPECT_FALSE(due);
+    ASSERT_TRUE(h.repainter().earliest_delay());
+    EXPECT_LE(h.repainter().earliest_delay()->count(), 350);
+    h.frame(draw, 0.3);
+    EXPECT_TRUE(due);
+}
+
+}  // namespace
+}  // namespace zantorel::gui

@@ -1,0 +1,509 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl2.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <nlohmann/json.hpp>
+
+#include "zantorel/base/log.hpp"
+#include "zantorel/gui/input/sdl_input.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/shell/shell.hpp"
+
+namespace zantorel::gui::shell {
+
+namespace {
+
+constexpr std::string_view log_target = "zantorel::shell";
+constexpr std::string_view frame_log_target = "zantorel::frame";
+using Clock = std::chrono::steady_clock;
+
+// Storage keys of the shell's own state.
+constexpr std::string_view toolkit_ini_key = "imgui.ini";
+constexpr std::string_view memory_key = "memory";
+constexpr std::string_view window_key = "window";
+
+// Wakes the frame loop with an SDL user event; any thread may call it.
+class SdlRepainter final : public Repainter {
+public:
+    explicit SdlRepainter(Uint32 event_type) : event_type_(event_type) {}
+
+    void request_repaint() override {
+        repaint_now_.store(true);
+        wake();
+    }
+    void request_repaint_after(std::chrono::milliseconds delay) override {
+        const Clock::time_point at = Clock::now() + delay;
+        {
+            std::lock_guard lock(mutex_);
+            if (deadline_ && *deadline_ <= at) return;
+            deadline_ = at;
+        }
+        wake();
+    }
+    // Whether a frame is due now; clears the requests it answers.
+    bool take_due(Clock::time_point now) {
+        bool due = repaint_now_.exchange(false);
+        std::lock_guard lock(mutex_);
+        if (deadline_ && *deadline_ <= now) {
+            deadline_.reset();
+            due = true;
+        }
+        return due;
+    }
+    std::optional<Clock::time_point> deadline() const {
+        std::lock_guard lock(mutex_);
+        return deadline_;
+    }
+
+private:
+    void wake() {
+        SDL_Event e{};
+        e.type = event_type_;
+        SDL_PushEvent(&e);
+    }
+    Uint32 event_type_;
+    std::atomic<bool> repaint_now_{false};
+    mutable std::mutex mutex_;
+    std::optional<Clock::time_point> deadline_;
+};
+
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool maximized = false;
+};
+
+std::optional<Geometry> read_geometry(const Storage* storage) {
+    if (!storage) return std::nullopt;
+    std::optional<std::string> text = storage->get_string(window_key);
+    if (!text) return std::nullopt;
+    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    Geometry g;
+    try {
+        g.x = j.at("x").get<int>();
+        g.y = j.at("y").get<int>();
+        g.width = j.at("width").get<int>();
+        g.height = j.at("height").get<int>();
+        g.maximized = j.value("maximized", false);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+    if (g.width <= 0 || g.height <= 0) return std::nullopt;
+    return g;
+}
+
+void save_geometry(SDL_Window* window, Storage& storage) {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    Geometry g;
+    g.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)) != 0) return;
+    SDL_GetWindowPosition(window, &g.x, &g.y);
+    SDL_GetWindowSize(window, &g.width, &g.height);
+    nlohmann::json j{{"x", g.x}, {"y", g.y}, {"width", g.width}, {"height", g.height}, {"maximized", g.maximized}};
+    storage.set_string(std::string(window_key), j.dump());
+}
+
+bool position_on_a_display(int x, int y) {
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0 && x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) return true;
+    }
+    return false;
+}
+
+void set_icon(SDL_Window* window, const IconImage& icon) {
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4)
+        return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width,
+                                                        icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(window, s);
+    SDL_FreeSurface(s);
+}
+
+std::string gl_string(GLenum name) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(name));
+    return s ? s : "";
+}
+
+int gl_major_version() {
+    int major = 0;
+    const std::string v = gl_string(GL_VERSION);
+    std::sscanf(v.c_str(), "%d", &major);
+    return major;
+}
+
+ShellError renderer_error(Renderer r, std::string message) {
+    return {r == Renderer::Gpu ? ShellError::Kind::GpuRenderer : ShellError::Kind::OpenGlRenderer, std::move(message)};
+}
+
+// Everything the window owns, torn down in reverse order whatever happens.
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    ImGuiContext* toolkit = nullptr;
+    bool platform_backend = false;
+    bool renderer_backend = false;
+    Renderer renderer = Renderer::Gpu;
+
+    ~Window() {
+        if (renderer_backend) {
+            if (renderer == Renderer::Gpu)
+                ImGui_ImplOpenGL3_Shutdown();
+            else
+                ImGui_ImplOpenGL2_Shutdown();
+        }
+        if (platform_backend) ImGui_ImplSDL2_Shutdown();
+        destroy_toolkit_context(toolkit);
+        if (gl) SDL_GL_DeleteContext(gl);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+void set_gl_attributes(Renderer r) {
+    SDL_GL_ResetAttributes();
+    if (r == Renderer::Gpu) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+std::expected<void, ShellError> open_window(Window& w, const NativeOptions& options, const Storage* storage) {
+    if (!options.app_id.empty()) {
+        setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str(), 0);
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    set_gl_attributes(options.renderer);
+
+    int width = static_cast<int>(options.inner_size.x), height = static_cast<int>(options.inner_size.y);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    const std::optional<Geometry> saved = read_geometry(storage);
+    if (saved) {
+        width = std::max(saved->width, static_cast<int>(options.min_inner_size.x));
+        height = std::max(saved->height, static_cast<int>(options.min_inner_size.y));
+        if (position_on_a_display(saved->x, saved->y)) x = saved->x, y = saved->y;
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (saved && saved->maximized) flags |= SDL_WINDOW_MAXIMIZED;
+    w.window = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
+    if (!w.window) return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    SDL_SetWindowMinimumSize(w.window, static_cast<int>(options.min_inner_size.x),
+                             static_cast<int>(options.min_inner_size.y));
+    if (options.icon) set_icon(w.window, *options.icon);
+    SDL_EventState(SDL_DROPFILE, options.drop_files ? SDL_ENABLE : SDL_DISABLE);
+
+    w.renderer = options.renderer;
+    w.gl = SDL_GL_CreateContext(w.window);
+    if (!w.gl) return std::unexpected(renderer_error(options.renderer, SDL_GetError()));
+    SDL_GL_MakeCurrent(w.window, w.gl);
+    if (options.renderer == Renderer::Gpu && gl_major_version() < 3)
+        return std::unexpected(renderer_error(options.renderer, "OpenGL 3.2 is not available (" + gl_string(GL_VERSION) + ")"));
+    SDL_GL_SetSwapInterval(1);
+    return {};
+}
+
+std::expected<void, ShellError> start_toolkit(Window& w, Context& ctx, Storage* storage) {
+    w.toolkit = create_toolkit_context(ctx);
+    if (storage) {
+        if (auto ini = storage->get_string(toolkit_ini_key)) ImGui::LoadIniSettingsFromMemory(ini->data(), ini->size());
+        if (auto memory = storage->get_string(memory_key)) ctx.memory().load_persisted(*memory);
+    }
+    ImGui::GetIO().Fonts->AddFontDefault();
+    if (!ImGui_ImplSDL2_InitForOpenGL(w.window, w.gl))
+        return std::unexpected(ShellError{ShellError::Kind::WindowSystem, "the toolkit's window backend did not start"});
+    w.platform_backend = true;
+    const bool ok = w.renderer == Renderer::Gpu ? ImGui_ImplOpenGL3_Init("#version 150") : ImGui_ImplOpenGL2_Init();
+    if (!ok) return std::unexpected(renderer_error(w.renderer, "the toolkit's renderer did not start"));
+    w.renderer_backend = true;
+    // Build the font texture now, so that a renderer that can't do it fails here.
+    const bool fonts = w.renderer == Renderer::Gpu ? ImGui_ImplOpenGL3_CreateDeviceObjects()
+                                                   : ImGui_ImplOpenGL2_CreateDeviceObjects();
+    if (!fonts) return std::unexpected(renderer_error(w.renderer, "the toolkit's renderer could not build its objects"));
+    return {};
+}
+
+RendererInfo renderer_info(Renderer r) {
+    RendererInfo info;
+    info.renderer = r;
+    info.gl_renderer = gl_string(GL_RENDERER);
+    info.gl_vendor = gl_string(GL_VENDOR);
+    info.gl_version = gl_string(GL_VERSION);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &info.max_texture_size);
+    info.device_type = device_type_of_renderer(info.gl_renderer);
+    return info;
+}
+
+void save_all(App& app, Context& ctx, SDL_Window* window, Storage& storage) {
+    app.app_save(storage);
+    std::size_t ini_size = 0;
+    const char* ini = ImGui::SaveIniSettingsToMemory(&ini_size);
+    storage.set_string(std::string(toolkit_ini_key), std::string(ini, ini_size));
+    if (App::persist_toolkit_memory) storage.set_string(std::string(memory_key), ctx.memory().save_persisted());
+    save_geometry(window, storage);
+    if (auto written = storage.flush(); !written) base::log_warn(log_target, "saving the window state: " + written.error());
+}
+
+WindowFacts window_facts(SDL_Window* window, bool close_requested) {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    WindowFacts f;
+    f.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    f.full_screen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    f.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+    f.close_requested = close_requested;
+    return f;
+}
+
+// Carries out the window commands of a frame; answers whether a close was cancelled
+// and whether the window is to close.
+struct CommandOutcome {
+    bool cancel_close = false;
+    bool close = false;
+};
+CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand> commands) {
+    CommandOutcome out;
+    for (const WindowCommand& c : commands) {
+        switch (c.kind) {
+            case WindowCommandKind::Minimized:
+                if (c.flag)
+                    SDL_MinimizeWindow(window);
+                else if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)
+                    SDL_RestoreWindow(window);
+                break;
+            case WindowCommandKind::Focus:
+                SDL_RaiseWindow(window);
+                SDL_SetWindowInputFocus(window);
+                break;
+            case WindowCommandKind::Maximized:
+                if (c.flag)
+                    SDL_MaximizeWindow(window);
+                else
+                    SDL_RestoreWindow(window);
+                break;
+            case WindowCommandKind::FullScreen: SDL_SetWindowFullscreen(window, c.flag ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); break;
+            case WindowCommandKind::Title: SDL_SetWindowTitle(window, c.text.c_str()); break;
+            case WindowCommandKind::Close: out.close = true; break;
+            case WindowCommandKind::CancelClose: out.cancel_close = true; break;
+        }
+    }
+    return out;
+}
+
+class FrameLoop {
+public:
+    FrameLoop(Window& w, Context& ctx, App& app, Storage* storage, std::shared_ptr<SdlRepainter> repainter,
+              Uint32 wake_event)
+        : w_(w), ctx_(ctx), app_(app), storage_(storage), repainter_(std::move(repainter)), wake_event_(wake_event),
+          translator_([] {
+              char* text = SDL_GetClipboardText();
+              std::string out = text ? text : "";
+              SDL_free(text);
+              return out;
+          }),
+          start_(Clock::now()), next_save_(start_ + App::auto_save_interval) {}
+
+    void run() {
+        bool need_frame = true;  // the first frame
+        for (;;) {
+            wait_for_something(need_frame);
+            need_frame = collect_events() || need_frame;
+            need_frame = repainter_->take_due(Clock::now()) || need_frame;
+            if (need_frame || close_requested_) {
+                need_frame = false;
+                if (draw_frame()) break;
+                need_frame = !held_back_.empty();
+            }
+            autosave();
+        }
+        if (storage_) save_all(app_, ctx_, w_.window, *storage_);
+        app_.on_exit();
+    }
+
+private:
+    void wait_for_something(bool need_frame) {
+        if (need_frame || !held_back_.empty() || close_requested_) return;
+        Clock::time_point until = next_save_;
+        if (auto d = repainter_->deadline()) until = std::min(until, *d);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        // Waits without taking the event, so that events keep their order.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<long long>(ms, 1, 60'000)));
+    }
+
+    // Takes every pending SDL event; answers whether one of them needs a frame.
+    bool collect_events() {
+        bool need = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e) == 1) {
+            if (e.type == wake_event_) continue;  // the repainter's requests are read separately
+            need = true;
+            if (e.type == SDL_QUIT) close_requested_ = true;
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
+            translator_.translate(e, incoming_);
+            if (e.type == SDL_DROPFILE) SDL_free(e.drop.file);
+        }
+        return need;
+    }
+
+    // One frame, with its CPU time on this thread logged at trace under
+    // "zantorel::frame" (the benchmarks read it); answers whether the window is to close.
+    bool draw_frame() {
+        const bool timed = base::passes(base::LogLevel::Trace, base::max_level()) && base::installed_logger() &&
+                           base::installed_logger()->enabled(base::LogLevel::Trace, frame_log_target);
+        const double cpu_start = timed ? thread_cpu_seconds() : 0;
+        const bool close = run_frame();
+        if (timed)
+            base::log(base::LogLevel::Trace, frame_log_target,
+                      "frame " + std::to_string(ctx_.pass()) + " cpu_us " +
+                          std::to_string(static_cast<long long>((thread_cpu_seconds() - cpu_start) * 1e6)));
+        return close;
+    }
+
+    bool run_frame() {
+        std::vector<Event> batch = std::exchange(held_back_, {});
+        batch.insert(batch.end(), std::make_move_iterator(incoming_.begin()), std::make_move_iterator(incoming_.end()));
+        incoming_.clear();
+        held_back_ = split_at_quick_release(batch);
+        app_.raw_input_hook(ctx_, batch);
+
+        int width = 0, height = 0;
+        SDL_GetWindowSize(w_.window, &width, &height);
+        if (w_.renderer == Renderer::Gpu)
+            ImGui_ImplOpenGL3_NewFrame();
+        else
+            ImGui_ImplOpenGL2_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        const double time = std::chrono::duration<double>(Clock::now() - start_).count();
+        begin_frame(ctx_, std::move(batch),
+                    FrameSetup{{static_cast<float>(width), static_cast<float>(height)}, time,
+                               window_facts(w_.window, close_requested_)});
+        ctx_.input().multi_touch = translator_.fingers_down() >= 2;
+        app_.app_logic(ctx_);
+        app_.app_ui(ctx_);
+        end_frame(ctx_);
+        render();
+
+        const CommandOutcome commands = run_window_commands(w_.window, ctx_.take_window_commands());
+        if (commands.close) return true;
+        if (close_requested_) {
+            close_requested_ = false;
+            if (!commands.cancel_close) return true;
+        }
+        return false;
+    }
+
+    void render() {
+        int fb_width = 0, fb_height = 0;
+        SDL_GL_GetDrawableSize(w_.window, &fb_width, &fb_height);
+        glViewport(0, 0, fb_width, fb_height);
+        const Color32 c = App::clear_colour;
+        glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (w_.renderer == Renderer::Gpu)
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        else
+            ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(w_.window);
+    }
+
+    void autosave() {
+        const Clock::time_point now = Clock::now();
+        if (now < next_save_) return;
+        next_save_ = now + App::auto_save_interval;
+        if (storage_) save_all(app_, ctx_, w_.window, *storage_);
+    }
+
+    Window& w_;
+    Context& ctx_;
+    App& app_;
+    Storage* storage_;
+    std::shared_ptr<SdlRepainter> repainter_;
+    Uint32 wake_event_;
+    SdlEventTranslator translator_;
+    std::vector<Event> incoming_;
+    std::vector<Event> held_back_;
+    bool close_requested_ = false;
+    Clock::time_point start_;
+    Clock::time_point next_save_;
+};
+
+}  // namespace
+
+std::string_view device_type_name(DeviceType t) {
+    switch (t) {
+        case DeviceType::DiscreteGpu: return "discrete GPU";
+        case DeviceType::IntegratedGpu: return "integrated GPU";
+        case DeviceType::VirtualGpu: return "virtual GPU";
+        case DeviceType::Cpu: return "CPU";
+        case DeviceType::Other: return "other";
+    }
+    return "other";
+}
+
+DeviceType device_type_of_renderer(std::string_view gl_renderer) {
+    for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast"})
+        if (gl_renderer.find(cpu) != std::string_view::npos) return DeviceType::Cpu;
+    return DeviceType::Other;
+}
+
+std::string ShellError::debug_text() const {
+    switch (kind) {
+        case Kind::WindowSystem: return "WindowSystem(\"" + message + "\")";
+        case Kind::GpuRenderer: return "GpuRenderer(\"" + message + "\")";
+        case Kind::OpenGlRenderer: return "OpenGlRenderer(\"" + message + "\")";
+        case Kind::AppCreation: return "AppCreation(\"" + message + "\")";
+    }
+    return message;
+}
+
+std::expected<void, ShellError> run(const NativeOptions& options, const AppCreator& creator) {
+    std::optional<Storage> storage;
+    if (options.state_file) storage = Storage::open(*options.state_file);
+    Storage* storage_ptr = storage ? &*storage : nullptr;
+
+    Context ctx;
+    Window w;
+    if (auto opened = open_window(w, options, storage_ptr); !opened) return std::unexpected(opened.error());
+    const Uint32 wake_event = SDL_RegisterEvents(1);
+    if (wake_event == static_cast<Uint32>(-1))
+        return std::unexpected(ShellError{ShellError::Kind::WindowSystem, "no SDL user event left"});
+    auto repainter = std::make_shared<SdlRepainter>(wake_event);
+    ctx.set_repainter(repainter);
+    if (auto started = start_toolkit(w, ctx, storage_ptr); !started) return std::unexpected(started.error());
+
+    CreationContext creation{ctx, storage_ptr, renderer_info(options.renderer)};
+    auto app = creator(creation);
+    if (!app) return std::unexpected(ShellError{ShellError::Kind::AppCreation, app.error()});
+
+    FrameLoop(w, ctx, **app, storage_ptr, repainter, wake_event).run();
+    app->reset();
+    return {};
+}
+
+}  // namespace zantorel::gui::shell

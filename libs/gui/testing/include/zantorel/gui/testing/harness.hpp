@@ -1,0 +1,84 @@
+// A headless toolkit for interface tests: a toolkit context with no window and no
+// renderer, a 1440 x 920 display, the toolkit's default font, input given as our own
+// events, and fakes for the repaint requester and the clipboard.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
+
+namespace zantorel::gui::testing {
+
+// Counts repaint requests; any thread may call it.
+class FakeRepainter final : public Repainter {
+public:
+    void request_repaint() override;
+    void request_repaint_after(std::chrono::milliseconds delay) override;
+    int repaints() const;
+    // The earliest delayed request since the last `reset`, if any.
+    std::optional<std::chrono::milliseconds> earliest_delay() const;
+    void reset();
+
+private:
+    mutable std::mutex mutex_;
+    int repaints_ = 0;
+    std::optional<std::chrono::milliseconds> earliest_;
+};
+
+class Harness {
+public:
+    static constexpr Vec2 display_size{1440, 920};
+
+    Harness();
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    Context& ui() { return ctx_; }
+    FrameInput& input() { return ctx_.input(); }
+    FakeRepainter& repainter() { return *repainter_; }
+    std::string clipboard;  // what a paste event carries
+
+    // Events for the next frame.
+    void queue(Event e) { pending_.push_back(std::move(e)); }
+    void press(Key key, Modifiers mods = {});            // press and release, in two frames' batches
+    void key_down(Key key, Modifiers mods = {});
+    void key_up(Key key, Modifiers mods = {});
+    void type(const std::string& text);
+    void move_to(Vec2 pos);
+    void button(Vec2 pos, bool pressed, PointerButton b = PointerButton::Primary, Modifiers mods = {});
+    void click(Vec2 pos, PointerButton b = PointerButton::Primary, Modifiers mods = {});
+    void wheel(Vec2 delta, WheelUnit unit = WheelUnit::Lines, Modifiers mods = {});
+    void paste();
+
+    // Runs one frame: the queued events (up to a release of something pressed in the
+    // same batch; the rest waits for the next frame), then `draw`, then the end of the
+    // frame. Time moves on by `dt` seconds.
+    void frame(const std::function<void(Context&)>& draw = {}, double dt = 1.0 / 60.0);
+    // Runs frames until no event is left queued (at least one).
+    void frames_until_idle(const std::function<void(Context&)>& draw = {});
+    bool has_queued() const { return !pending_.empty(); }
+
+    double time() const { return time_; }
+    WindowFacts facts;  // what the next frames report about the window
+    // The last frame's draw data (vertices and commands).
+    const ImDrawData* draw_data() const { return ImGui::GetDrawData(); }
+    int vertex_count() const;
+
+private:
+    Context ctx_;
+    std::shared_ptr<FakeRepainter> repainter_;
+    ImGuiContext* toolkit_ = nullptr;
+    std::vector<Event> pending_;
+    double time_ = 0;
+};
+
+}  // namespace zantorel::gui::testing
