@@ -111,9 +111,12 @@ std::expected<void, std::string> write_file_private(const std::filesystem::path&
     const std::string name = path.filename().string();
     if (name.empty() || name == "." || name == "..") return std::unexpected(std::string("not a file name"));
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::random_device rd;
+    static std::atomic<std::uint64_t> counter{0};
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::uint64_t r = (std::uint64_t{rd()} << 32) ^ rd();
+        // A random name when the system answers, else a counter (names are created
+        // exclusively, so a taken one only costs another attempt).
+        std::uint64_t r = 0;
+        if (!system_random(std::span(reinterpret_cast<std::uint8_t*>(&r), sizeof r))) r = ++counter;
         char digits[17];
         std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(r));
         const std::filesystem::path tmp = folder / ("." + name + "." + digits + ".tmp");

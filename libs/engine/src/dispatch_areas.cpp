@@ -40,7 +40,7 @@ DispatchResult dispatch_protection(cos::Document& document, const Edit& edit, Ed
         security.user_password = options.open_password.value_or(std::string());
         security.owner_password = options.permissions_password.value_or(hex_text(spare));
         security.permissions = static_cast<std::int32_t>(options.permission_bits());
-        security.method = static_cast<crypt::EncryptionMethod>(options.method);
+        security.method = options.method;
         security.encrypt_metadata = options.encrypt_metadata;
         auto guarded = run_guarded([&] { services::apply_security(document, security); });
         if (guarded.crashed()) return std::unexpected(EngineError::message_text(guarded.crash_message()));

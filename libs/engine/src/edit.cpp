@@ -352,7 +352,8 @@ std::optional<EngineError> check_protect_options(const ProtectOptions& options) 
         return EngineError::message_text("passwords can't be empty");
     if (options.open_password && options.permissions_password && *options.open_password == *options.permissions_password)
         return EngineError::message_text("the permissions password must differ from the password to open the document");
-    if (options.method > 3) return EngineError::message_text("unknown encryption method");
+    if (static_cast<std::uint8_t>(options.method) > static_cast<std::uint8_t>(crypt::EncryptionMethod::Aes256))
+        return EngineError::message_text("unknown encryption method");
     if (options.printing > 2 || options.changes > 4) return EngineError::message_text("unknown permission choice");
     return std::nullopt;
 }

@@ -14,7 +14,7 @@ DocId open(Engine& engine, const base::SharedBytes& bytes, std::optional<std::st
 }
 
 edits::ProtectWithPassword protect(std::optional<std::string> open_password, std::optional<std::string> owner,
-                                   std::uint8_t method = 3) {
+                                   crypt::EncryptionMethod method = crypt::EncryptionMethod::Aes256) {
     edits::ProtectWithPassword p;
     p.options.open_password = std::move(open_password);
     p.options.permissions_password = std::move(owner);
@@ -79,7 +79,7 @@ TEST_F(ProtectionTest, ProtectingSavesAnEncryptedFileAndUndoes) {
 TEST_F(ProtectionTest, AnOpenPasswordAloneGetsARandomPermissionsPassword) {
     Engine engine;
     const DocId id = open(engine, simple_pdf());
-    ASSERT_TRUE(engine.apply_edit(id, protect("only", std::nullopt, 1)));
+    ASSERT_TRUE(engine.apply_edit(id, protect("only", std::nullopt, crypt::EncryptionMethod::Rc4_128)));
     EXPECT_EQ(engine.document(id)->editor()->passwords, (PasswordPair{"only", "only"}));
     auto saved = engine.save_bytes(id);
     ASSERT_TRUE(saved);

@@ -304,7 +304,7 @@ struct ProtectOptions {
     bool allow_accessibility = true;
     bool encrypt_metadata = true;
     std::uint8_t printing = 2;  // 0 none, 1 low resolution, 2 high resolution
-    std::uint8_t method = 3;    // 0 RC4-40, 1 RC4-128, 2 AES-128, 3 AES-256
+    crypt::EncryptionMethod method = crypt::EncryptionMethod::Aes256;
     std::uint8_t changes = 0;   // 0 none ... 4 anything but page extraction
 
     // The permission word P these choices give.
