@@ -7,6 +7,7 @@
 #include <future>
 
 #include "dispatch.hpp"
+#include "repaired_reading.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/base/util.hpp"
@@ -229,24 +230,39 @@ TreeOutcome read_object_tree(const base::SharedBytes& bytes, const std::optional
     return {std::move(*parsed.result()), std::nullopt};
 }
 
+// What the page reader shows at opening: its layout and, when it could read the
+// file only through a rewrite of the object tree, the bytes of that rewrite.
+struct SettledLayout {
+    PageLayout layout;
+    std::optional<base::SharedBytes> rewrite;
+};
+
 // The page layout is mandatory. A wrong password is tried once more as the text of
-// the password the object tree was opened with.
-std::expected<PageLayout, EngineError> settle_layout(std::expected<PageLayout, render::RenderError> layout,
-                                                     const base::SharedBytes& bytes,
-                                                     const std::optional<cos::Document>& tree) {
+// the password the object tree was opened with; a file the page reader cannot read
+// is read through a rewrite of the object tree, which then carries a warning.
+std::expected<SettledLayout, EngineError> settle_layout(std::expected<PageLayout, render::RenderError> layout,
+                                                        const base::SharedBytes& bytes,
+                                                        std::optional<cos::Document>& tree,
+                                                        const std::optional<std::string>& password) {
     if (!layout && layout.error().kind == render::RenderError::Kind::WrongPassword && tree && tree->security_handler() &&
         tree->security_handler()->password()) {
         const auto& pw = *tree->security_handler()->password();
         layout = services::load_page_layout(bytes, password_text(base::as_chars(pw)));
     }
-    if (!layout) return std::unexpected(from_layout_error(layout.error()));
-    return std::move(*layout);
+    if (layout) return SettledLayout{std::move(*layout), std::nullopt};
+    if (tree)
+        if (auto rewrite = read_through_rewrite(*tree, layout.error(), password)) {
+            tree->add_warning(std::string(kShownFromRewrite));
+            return SettledLayout{std::move(rewrite->layout), std::move(rewrite->bytes)};
+        }
+    return std::unexpected(from_layout_error(layout.error()));
 }
 
-void start_rendering(DocumentState& doc) {
+// The render workers draw the display copy of what the page reader reads.
+void start_rendering(DocumentState& doc, const base::SharedBytes& reader_bytes) {
     doc.render_params.password = doc.password ? std::make_shared<const std::string>(*doc.password) : nullptr;
     doc.render_params.layers = layer_states(doc.summary.layers);
-    doc.render_bytes = display_bytes(doc, doc.bytes);
+    doc.render_bytes = display_bytes(doc, reader_bytes);
     doc.restart_workers();
 }
 
@@ -280,8 +296,8 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     auto tree_reading = std::async(std::launch::async, [&] { return read_object_tree(*bytes, password); });
     auto first_layout = services::load_page_layout(*bytes, password);
     TreeOutcome tree = tree_reading.get();
-    auto layout = settle_layout(std::move(first_layout), *bytes, tree.tree);
-    if (!layout) return std::unexpected(layout.error());
+    auto settled = settle_layout(std::move(first_layout), *bytes, tree.tree, password);
+    if (!settled) return std::unexpected(settled.error());
 
     OpenDocument opened;
     DocumentState& doc = document_state(opened);
@@ -289,15 +305,17 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     doc.path = std::move(request.path);
     doc.password = password;
     doc.bytes = *bytes;
-    doc.summary = std::move(*layout);
+    doc.summary = std::move(settled->layout);
     doc.trusted_certificates = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
     if (tree.tree) {
+        show_tree_info(doc.summary, *tree.tree);
         doc.editor.emplace(Editor{std::move(*tree.tree), {}, {}, PasswordPair{password, password}});
         doc.xfa_layout_summary = services::read_xfa_layout_summary(doc.editor->document);
     } else {
         doc.not_editable_reason = std::move(tree.not_editable_reason);
     }
-    start_rendering(doc);
+    doc.reads_rewrite = settled->rewrite.has_value();
+    start_rendering(doc, settled->rewrite ? *settled->rewrite : doc.bytes);
     if (doc.editor) {
         read_form_fields_at_opening(doc);
         read_derived_lists(doc);

@@ -204,6 +204,9 @@ struct DocumentState {
     std::optional<std::string> password;
     base::SharedBytes bytes;
     base::SharedBytes render_bytes;
+    // The page reader cannot read the document's own bytes, so it reads a full
+    // rewrite of the object tree: the page layout and render_bytes come from it.
+    bool reads_rewrite = false;
 
     PageLayout summary;
 
@@ -300,6 +303,7 @@ public:
     const std::optional<std::string>& password() const noexcept { return DocumentState::password; }
     const base::SharedBytes& bytes() const noexcept { return DocumentState::bytes; }
     const base::SharedBytes& render_bytes() const noexcept { return DocumentState::render_bytes; }
+    bool reads_rewrite() const noexcept { return DocumentState::reads_rewrite; }
     const PageLayout& summary() const noexcept { return DocumentState::summary; }
 
     // Object tree and history
