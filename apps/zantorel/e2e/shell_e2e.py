@@ -201,10 +201,12 @@ def case_window(s):
     window, title, x, y, width, height = wait_windows(1)[0]
     check(title == TITLE, f"window title {title!r}")
     check((width, height) == (1440, 920), f"window size {width}x{height}")
-    wait_for(lambda: centre_colour(window) != (0, 0, 0), "the first drawn frame")
+    # The first frame only sets up; the second draws the workspace dock.
+    wait_for(lambda: centre_colour(window) == (241, 241, 243), "the first drawn frame")
     shot = s.path("screen.png")
     subprocess.run(["import", "-window", "root", shot], check=True)
-    check(pixel(shot, x + 720, y + 460) == (8, 8, 8), f"window colour {pixel(shot, x + 720, y + 460)}")
+    # The centre of the window shows the document view of the workspace dock.
+    check(pixel(shot, x + 720, y + 460) == (241, 241, 243), f"window colour {pixel(shot, x + 720, y + 460)}")
     keep = os.environ.get("ZT_E2E_SCREENSHOT")
     if keep:
         shutil.copy(shot, keep)
@@ -212,7 +214,9 @@ def case_window(s):
 
     check(not os.path.exists(earlier), "the earlier product's folder was moved")
     stored = s.storage()
-    check(stored.get("zantorel") == settings, f"settings saved under our key: {stored}")
+    saved = json.loads(stored.get("zantorel", "{}"))
+    check({k: saved.get(k) for k in ("language", "theme")} == json.loads(settings) and "docking" in saved,
+          f"settings saved under our key: {stored}")
     mode = stat.S_IMODE(os.stat(s.path("config", "zantorel", "app.json")).st_mode)
     check(mode == 0o600, f"app.json mode {oct(mode)}")
     folder_mode = stat.S_IMODE(os.stat(s.path("config", "zantorel")).st_mode)
@@ -322,12 +326,12 @@ def case_exits(s):
 CASES = {"window": case_window, "handoff": case_handoff, "fallback": case_fallback, "exits": case_exits}
 
 
-def main():
-    case, program = sys.argv[1], os.path.abspath(sys.argv[2])
+def run_case(case, function, program):
+    """Runs one case in a fresh temporary folder, kept when the case fails."""
     root = tempfile.mkdtemp(prefix=f"zt-e2e-{case}-")
-    session = Session(program, root)
+    session = Session(os.path.abspath(program), root)
     try:
-        CASES[case](session)
+        function(session)
     except Failure as f:
         print(f"FAILED {case}: {f} (files in {root})")
         return 1
@@ -336,6 +340,11 @@ def main():
     shutil.rmtree(root, ignore_errors=True)
     print(f"passed {case}")
     return 0
+
+
+def main():
+    case = sys.argv[1]
+    return run_case(case, CASES[case], sys.argv[2])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // The command line, start paths, renderer choice, data folders, adapter choice and
 // the control file.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -273,7 +275,9 @@ TEST(CreateApp, EarlierSettingsKeyIsReadAndSavedUnderOurs) {
     EXPECT_TRUE(*args.app_created);
     EXPECT_EQ((*app)->settings_text(), "{\"theme\":\"Dark\"}");
     (*app)->app_save(storage);
-    EXPECT_EQ(storage.get_string("zantorel"), "{\"theme\":\"Dark\"}");
+    auto saved = nlohmann::json::parse(storage.get_string("zantorel").value_or("{}"));
+    EXPECT_EQ(saved["theme"], "Dark");
+    EXPECT_TRUE(saved.contains("docking"));
     EXPECT_EQ((*app)->toast(),
               "Zantorel is drawing without a graphics processor, so it may be slow. Updating the graphics driver may "
               "help.");

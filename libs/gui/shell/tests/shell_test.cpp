@@ -111,14 +111,32 @@ TEST(App, TheFirstFrameDrawsNothingAndAsksForASecond) {
     EXPECT_TRUE(app.ready_to_draw);
 }
 
-TEST(App, SaveWritesTheReadSettingsTextUnderOurKey) {
+TEST(App, SaveWritesTheSettingsTextWithTheWorkspaceUnderOurKey) {
     App app;
     Storage storage;
     app.app_save(storage);
-    EXPECT_FALSE(storage.get_string("zantorel")) << "nothing read, nothing written";
-    app.apply_settings_text("{\"language\":\"de\"}");
-    app.app_save(storage);
-    EXPECT_EQ(storage.get_string("zantorel"), "{\"language\":\"de\"}");
+    auto written = tavrin::ui::Json::parse(storage.get_string("zantorel").value_or("null"));
+    EXPECT_EQ(written, (tavrin::ui::Json{{"docking", tavrin::ui::serialize(default_workspace_layout())}}));
+
+    // The read text is kept; its workspace is taken when it is valid.
+    Workspace moved = default_workspace_layout();
+    ASSERT_TRUE(moved.set_tools_side(true));
+    tavrin::ui::Json stored{{"language", "de"}, {"docking", tavrin::ui::serialize(moved)}};
+    App again;
+    again.apply_settings_text(stored.dump());
+    EXPECT_EQ(again.dock.workspace, moved);
+    again.app_save(storage);
+    EXPECT_EQ(tavrin::ui::Json::parse(*storage.get_string("zantorel")), stored);
+
+    // A stored workspace that fails validation leaves the default.
+    App refused;
+    refused.apply_settings_text(R"({"docking": {"layout": {"floating": []}}})");
+    EXPECT_EQ(refused.dock.workspace, default_workspace_layout());
+    // A text that is not a settings object is written back as it was.
+    App odd;
+    odd.apply_settings_text("[1, 2");
+    odd.app_save(storage);
+    EXPECT_EQ(storage.get_string("zantorel"), "[1, 2");
 }
 
 TEST(App, LaunchedDocumentsAreTakenInTheFrame) {
