@@ -16,7 +16,7 @@ using i18n::tr;
 std::optional<engine::DocId> App::active_document() const { return std::nullopt; }
 
 std::optional<std::uint64_t> App::document_revision(engine::DocId id) const {
-    if (const engine::OpenDocument* d = engine.document(id)) return d->revision;
+    if (const engine::OpenDocument* d = engine.document(id)) return d->revision();
     return std::nullopt;
 }
 
