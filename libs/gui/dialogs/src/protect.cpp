@@ -28,7 +28,7 @@ Response protect_password_box(Context& ctx, std::string_view label, SecretText& 
 bool protect_apply_enabled(const ProtectDialogState& state) {
     const std::string_view password = state.password.view();
     if (password.empty() || password != state.confirm_password.view()) return false;
-    if (state.options.method == 3) return true;  // 256-bit AES takes any characters
+    if (state.options.method == crypt::EncryptionMethod::Aes256) return true;  // 256-bit AES takes any characters
     for (char c : password)
         if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return false;
     return true;

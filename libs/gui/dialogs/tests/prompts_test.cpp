@@ -269,7 +269,7 @@ TEST(Protect, TheEditCarriesOnePasswordAndTheSettingsUnchanged) {
     ProtectDialogState s;
     EXPECT_TRUE(s.for_opening);
     EXPECT_FALSE(s.advanced_open);
-    EXPECT_EQ(s.options.method, 3);
+    EXPECT_EQ(s.options.method, crypt::EncryptionMethod::Aes256);
     EXPECT_EQ(s.options.printing, 2);
     s.password = SecretText("open sesame");
     s.options.changes = 4;
@@ -295,25 +295,25 @@ TEST(Protect, TheApplyRule) {
     struct Case {
         const char* password;
         const char* again;
-        std::uint8_t method;
+        crypt::EncryptionMethod method;
         bool enabled;
     };
     const Case cases[] = {
-        {"", "", 3, false},
-        {"abc", "abd", 3, false},
-        {"abc", "abc", 3, true},
-        {"abc", "abc", 0, true},
-        {"caf\xC3\xA9", "caf\xC3\xA9", 2, false},  // outside 32..126 below 256-bit AES
-        {"caf\xC3\xA9", "caf\xC3\xA9", 3, true},
-        {"tab\there", "tab\there", 1, false},
-        {"\xC2\xAD", "\xC2\xAD", 3, true},  // a soft hyphen passes here; the engine refuses it
+        {"", "", crypt::EncryptionMethod::Aes256, false},
+        {"abc", "abd", crypt::EncryptionMethod::Aes256, false},
+        {"abc", "abc", crypt::EncryptionMethod::Aes256, true},
+        {"abc", "abc", crypt::EncryptionMethod::Rc4_40, true},
+        {"caf\xC3\xA9", "caf\xC3\xA9", crypt::EncryptionMethod::Aes128, false},  // outside 32..126 below 256-bit AES
+        {"caf\xC3\xA9", "caf\xC3\xA9", crypt::EncryptionMethod::Aes256, true},
+        {"tab\there", "tab\there", crypt::EncryptionMethod::Rc4_128, false},
+        {"\xC2\xAD", "\xC2\xAD", crypt::EncryptionMethod::Aes256, true},  // a soft hyphen passes here; the engine refuses it
     };
     for (const Case& c : cases) {
         ProtectDialogState s;
         s.password = SecretText(c.password);
         s.confirm_password = SecretText(c.again);
         s.options.method = c.method;
-        EXPECT_EQ(protect_apply_enabled(s), c.enabled) << c.password << " " << int(c.method);
+        EXPECT_EQ(protect_apply_enabled(s), c.enabled) << c.password << " " << static_cast<int>(c.method);
     }
 }
 
