@@ -1,0 +1,66 @@
+// The raster pipeline of the active tab, once per frame: the page view's wishes become
+// ordered requests (demand), the requests that fit the memory budgets go to the render
+// workers (planner), and finished work becomes textures, texts and errors (intake).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "zantorel/gui/canvas/raster_source.hpp"
+#include "zantorel/gui/canvas/tab.hpp"
+
+namespace zantorel::gui::canvas {
+
+// Budgets of the caches, in bytes at 4 bytes a pixel.
+inline constexpr std::uint64_t kPageBudget = 134'217'728;
+inline constexpr std::size_t kPageCountBudget = 24;
+inline constexpr std::uint64_t kTileBudget = 134'217'728;
+inline constexpr std::uint64_t kThumbnailBudget = 25'165'824;
+inline constexpr std::size_t kKeptPageTexts = 24;
+
+// One raster the page drawing wants in this frame.
+struct RasterWant {
+    std::uint64_t page = 0;
+    std::uint64_t scale_key = 0;
+    float scale = 0;
+    std::optional<Tile> tile;
+};
+
+// What the page view hands to the demand step after drawing its pages.
+struct DemandFrame {
+    std::vector<RasterWant> wants;       // in the drawing pass's order
+    std::vector<std::size_t> on_screen;  // pages on screen, in layout order
+    double now = 0;                      // the frame time, seconds
+    bool hand_tool = false;              // the Hand tool is active
+    std::size_t page_count = 0;
+};
+
+// Orders the wants, trims the tile cache, holds back slow pages while the view moves,
+// adds text requests, and replaces the tab's `wanted` and `visible_pages`. Reads the
+// tab's `raster_scale`, `tile_key`, `zoom_settle_until` and `scrolled_until`.
+void build_raster_demand(DocumentTab& tab, DemandFrame frame);
+
+// The planning pass of the active tab at the end of the frame: keeps what fits the
+// budgets, releases what is no longer planned, hands a changed list to `source`, runs
+// the intake, and asks for a frame in 30 ms while work is pending.
+void plan_render_requests(DocumentTab& tab, float pixels_per_point, std::span<const PageGeometry> pages,
+                          RasterSource& source, const RasterServices& services);
+
+// Takes at most 8 finished results (1 from an inline source), within 16 MiB of
+// uploads and 4 ms, into the tab's caches.
+void take_finished_rasters(DocumentTab& tab, RasterSource& source, const RasterServices& services);
+
+// The bytes of the textures a cache holds.
+std::uint64_t held_bytes(const LinkedMap<std::size_t, CachedRaster>& cache);
+std::uint64_t held_bytes(const LinkedMap<TileKey, TextureHandle, TileKeyHash>& tiles);
+
+// The bytes of a whole-page raster of `page` at `scale`.
+std::uint64_t page_raster_bytes(const PageGeometry& page, float scale);
+
+// The factor by which thumbnails shrink when `demanded` of them share the budget.
+float thumbnail_factor(float pixels_per_point, std::size_t demanded);
+
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,346 @@
+// The interface state of one open document's page view: where the user is, how the
+// user got there, what is selected and found, and the page images and texts already
+// obtained for the document. Plain C++; everything runs on the interface thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "zantorel/engine/document.hpp"
+#include "zantorel/gui/canvas/gestures.hpp"
+#include "zantorel/gui/canvas/linked_map.hpp"
+#include "zantorel/gui/canvas/mapping.hpp"
+#include "zantorel/gui/canvas/raster_source.hpp"
+#include "zantorel/gui/canvas/requests.hpp"
+#include "zantorel/gui/input/events.hpp"
+#include "zantorel/gui/settings/raster_memory.hpp"
+#include "zantorel/render/page_text.hpp"
+#include "zantorel/render/summary.hpp"
+
+namespace zantorel::gui::canvas {
+
+using engine::DocId;
+using render::PageText;
+
+// `None` leaves the zoom factor as set; the others make the page view fit it to the
+// viewport every frame.
+enum class FitMode : std::uint8_t { Width = 0, Page = 1, Height = 2, None = 3 };
+enum class PageLayout : std::uint8_t { Single = 0, TwoUp = 1 };
+
+// The initial view of a tab.
+struct ViewOptions {
+    float zoom = 1.0f;
+    FitMode fit = FitMode::Width;
+    PageLayout layout = PageLayout::Single;
+    bool continuous = true;
+    bool highlight_fields = false;
+    friend bool operator==(const ViewOptions&, const ViewOptions&) = default;
+};
+
+inline constexpr float kMinZoom = 0.08f;
+inline constexpr float kMaxZoom = 64.0f;
+
+// Scroll so that a point of a page is at the top of the viewport (0 top edge, 1 bottom).
+struct ScrollTarget {
+    std::size_t page = 0;
+    float fraction = 0;
+    friend bool operator==(const ScrollTarget&, const ScrollTarget&) = default;
+};
+
+// The view of a PDF destination: a point of the page as fractions, placed `margin`
+// points from the viewport's top-left corner.
+struct DestinationTarget {
+    bool has_x = false;
+    float x = 0;
+    bool has_y = false;
+    float y = 0;
+    std::size_t page = 0;
+    float margin_x = 0;
+    float margin_y = 0;
+    friend bool operator==(const DestinationTarget&, const DestinationTarget&) = default;
+};
+
+// The point a zoom change keeps in place: fractions of the page's drawn rectangle and
+// where the point must appear, from the viewport's top-left corner.
+struct ZoomAnchor {
+    std::size_t page = 0;
+    float fx = 0;
+    float fy = 0;
+    float sx = 0;
+    float sy = 0;
+    friend bool operator==(const ZoomAnchor&, const ZoomAnchor&) = default;
+};
+
+// A region to draw attention to, faded out by the page drawing.
+struct FlashHighlight {
+    std::array<float, 4> rect{};  // PDF user space
+    std::size_t page = 0;
+    double started = 0;           // 0 until first shown
+};
+
+// Selected text on one page: a glyph range (both ends included, in either order) or
+// the glyphs inside a rectangle of displayed-page units.
+struct GlyphRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    friend bool operator==(const GlyphRange&, const GlyphRange&) = default;
+};
+struct GlyphBox {
+    std::array<float, 4> rect{};
+    friend bool operator==(const GlyphBox&, const GlyphBox&) = default;
+};
+using TextSelection = std::variant<GlyphRange, GlyphBox>;
+struct PageTextSelection {
+    std::size_t page = 0;
+    TextSelection selection;
+    friend bool operator==(const PageTextSelection&, const PageTextSelection&) = default;
+};
+
+// One match: glyphs [start, end) of the page's text.
+struct FindHit {
+    std::size_t page = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    friend bool operator==(const FindHit&, const FindHit&) = default;
+};
+
+struct FindState {
+    std::optional<std::size_t> current;  // index into `hits`
+    std::string query;
+    std::vector<FindHit> hits;           // by page, then position
+    std::string searched_query;          // the query of the last search
+    bool focus = false;                  // the find field takes the keyboard next frame
+    bool case_sensitive = false;
+    bool whole_words = false;
+    bool in_search_panel = false;        // the search panel owns it; the find bar hides
+};
+
+// A tile of a zoomed page in the caches.
+struct TileKey {
+    std::uint64_t page = 0;
+    std::uint64_t key = 0;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    friend bool operator==(const TileKey&, const TileKey&) = default;
+};
+struct TileKeyHash {
+    std::size_t operator()(const TileKey& k) const noexcept;
+};
+
+// A cached image with the key of the request it was made for.
+struct CachedRaster {
+    TextureHandle texture;
+    std::uint64_t key = 0;
+};
+struct GridCard {
+    std::uint32_t width = 0;
+    TextureHandle texture;
+};
+
+// Page commands that the application carries out after the frame.
+enum class PageCommandCode : std::uint8_t { CancelOperation = 9, None = 255 };
+struct PageCommand {
+    PageCommandCode command = PageCommandCode::None;
+    bool cut = false;
+};
+
+// A raster the intake had to turn away for lack of room in its cache, and the bytes
+// the cache held then. It is not asked for again until the cache holds less.
+struct RefusedRaster {
+    RasterRequest request;
+    std::uint64_t cache_bytes = 0;
+};
+
+class DocumentTab {
+public:
+    DocumentTab(DocId doc, std::span<const PageGeometry> pages, const ViewOptions& options);
+    DocumentTab(DocumentTab&&) noexcept = default;
+    DocumentTab& operator=(DocumentTab&&) noexcept = default;
+
+    // --- life of the tab ----------------------------------------------------
+    // Rebuilds the tab for a replaced document of the same id, keeping the view, the
+    // history, the find state and the page images (which become stale).
+    void reload(std::span<const PageGeometry> pages);
+    // After any change of the page list or page contents.
+    void refresh_pages(std::span<const PageGeometry> pages);
+    // After a change of what pages look like: images go stale, texts and errors go.
+    void reset_page_caches();
+    // After an edit that changed one page.
+    void invalidate_page(std::size_t page);
+    // For a tab that is not the active one: drops its images and cancels its work.
+    void discard_rasters(RasterSource& source);
+    // Clears the per-frame sets and the wish list.
+    void begin_frame();
+    // Asks for the page's thumbnail in this frame (at most 256 pages; visible ones displace).
+    void flag_page(std::size_t page, bool visible);
+    void request_print_previews(std::span<const std::pair<std::size_t, float>> previews);
+
+    // --- read-outs ------------------------------------------------------------
+    settings::RasterMemory raster_memory() const;
+    // Pages whose last raster failed, ascending, with the renderer's message.
+    std::vector<std::pair<std::size_t, std::string>> page_error_list() const;
+
+    // --- navigation -------------------------------------------------------------
+    void go_to_page(std::size_t page);
+    bool go_back_or_forward(bool forward);
+    void go_to_destination(std::size_t page, const render::DestinationView& view, std::span<const PageGeometry> pages);
+    bool go_to_typed_page(std::string_view text, std::span<const std::string> labels);
+    void step_page(bool forward);
+    // The next or previous page or spread from the current page.
+    std::size_t step_target(bool forward) const;
+    // In page-by-page layouts, turns a page when the scroll classifier says so;
+    // whether the current page changed.
+    bool turn_page_on_scroll(WheelUnit unit, float delta, TouchPhase phase, double time, bool at_edge);
+    // The page view's keys, once per frame for the active tab.
+    void handle_view_keys(FrameInput& input, bool widget_has_focus);
+
+    // --- zoom and layout ----------------------------------------------------------
+    void zoom_to(float zoom, float anchor_x, float anchor_y);
+    void set_zoom(float zoom);
+    void zoom_step(bool zoom_in);
+    void zoom_to_rect(const Rect& rect);
+    void set_layout(PageLayout layout, bool continuous);
+
+    // --- selection and find ---------------------------------------------------------
+    void click_page(std::size_t page, Modifiers modifiers, bool add_current);
+    void select_pages(std::span<const std::size_t> pages);
+    bool select_all();
+    std::vector<std::size_t> selected_or_current_pages() const;
+    std::optional<std::string> selected_text() const;
+    // The text selection as quadrilaterals in PDF user space (top-left, top-right,
+    // bottom-left, bottom-right corners each), with its page.
+    using Quad = std::array<std::pair<double, double>, 4>;
+    std::optional<std::pair<std::size_t, std::vector<Quad>>> text_selection_quads(
+        std::span<const PageGeometry> pages) const;
+    void run_find();
+    void step_find_hit(bool forward);
+    // Scrolls to the current hit on `page`.
+    void show_current_hit(std::size_t page);
+    // After a page's text arrived during a search: that page's hits anew, with the
+    // current hit kept where it still exists. Scrolls when a first current hit appears.
+    void refresh_find_hits(std::size_t page);
+    // After a page's text extraction failed: that page's hits go, without scrolling.
+    void forget_find_hits(std::size_t page);
+
+    // --- view and position -------------------------------------------------------
+    DocId doc_id;
+    std::size_t page_count = 0;
+    std::vector<float> page_heights;
+    std::size_t current_page = 0;
+    std::string page_field = "1";
+    std::optional<ScrollTarget> scroll_target;
+    std::optional<DestinationTarget> destination_target;
+    std::optional<ZoomAnchor> zoom_anchor;
+    std::optional<FlashHighlight> flash_highlight;
+    float scroll_delta = 0;
+    std::size_t edge_page = 0;
+    std::optional<bool> at_top;
+    bool at_bottom = false;
+    PageTurnState page_turn;
+    GestureState gesture;
+    Rect viewport{{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
+                  {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}};
+    Vec2 viewport_size{800, 600};
+    float raster_scale = 0;
+    double zoom_settle_until = 0;
+    double wheel_scroll_until = 0;
+    Vec2 last_scroll_offset;
+    double scrolled_until = 0;
+    float zoom = 1.0f;
+    FitMode fit = FitMode::Width;
+    PageLayout layout = PageLayout::Single;
+    bool continuous = true;
+    bool cover = false;
+    std::uint16_t rotation = 0;
+    bool organize = false;
+    float grid_zoom = 1.0f;
+    std::optional<float> grid_zoom_request;
+    bool highlight_fields = false;
+    bool notices_dismissed = false;
+    bool file_changed = false;
+    std::vector<std::size_t> back;
+    std::vector<std::size_t> forward;
+
+    // --- selection and find -------------------------------------------------------
+    std::set<std::size_t> selected_pages;
+    std::optional<std::size_t> selection_anchor;
+    std::optional<PageTextSelection> text_selection;
+    std::optional<FindState> find;
+
+    // --- page images, texts and request lists ---------------------------------------
+    LinkedMap<std::size_t, CachedRaster> page_rasters;
+    LinkedMap<TileKey, TextureHandle, TileKeyHash> tiles;
+    LinkedMap<std::size_t, CachedRaster> thumbnails;
+    LinkedMap<std::size_t, GridCard> grid_cards;
+    LinkedMap<std::size_t, CachedRaster> print_previews;
+    std::map<std::size_t, std::shared_ptr<const PageText>> page_texts;
+    std::map<std::size_t, std::string> page_errors;
+    std::map<std::size_t, double> awaiting_rasters;
+    std::unordered_set<std::size_t> stale_thumbnails;
+    std::unordered_set<TileKey, TileKeyHash> stale_tiles;
+    std::unordered_set<std::size_t> text_failed;
+    std::unordered_set<std::size_t> slow_pages;
+    std::vector<RasterRequest> wanted;
+    std::vector<RasterRequest> submitted;
+    std::uint64_t tile_key = 0;
+    std::vector<RefusedRaster> refused;
+
+    // --- per-frame sets ---------------------------------------------------------------
+    LinkedMap<std::size_t, bool> thumbnail_demand;  // page -> shown on screen
+    std::unordered_set<std::size_t> visible_pages;
+    std::vector<std::pair<std::size_t, Rect>> drawn_pages;
+    std::vector<std::size_t> pages_on_screen;
+
+    // --- tool states the tab's own operations touch ------------------------------------
+    PageCommand page_command;
+    // A camera capture or a page operation is running; Escape cancels it.
+    bool page_operation_running = false;
+    bool laid_out = false;
+
+private:
+    void take_page_list(std::span<const PageGeometry> pages);
+    void set_current(std::size_t page);
+    void scroll_to_hit(const FindHit& hit);
+    void replace_page_hits(std::size_t page, std::vector<FindHit> fresh, bool may_scroll);
+    std::size_t last_page() const { return page_count == 0 ? 0 : page_count - 1; }
+};
+
+inline constexpr std::size_t kHistoryLimit = 200;
+inline constexpr std::size_t kThumbnailDemandLimit = 256;
+
+// The pages (start + i) mod page_count for i from 0, that have neither a text nor a
+// failed extraction and are not among `chosen`.
+std::vector<std::size_t> pages_lacking_text(const DocumentTab& tab, std::size_t start, std::size_t page_count,
+                                            std::span<const std::size_t> chosen);
+
+// The text and the rectangles (displayed-page units) of a selection on a page.
+std::string selection_text(const PageText& text, const TextSelection& selection);
+std::vector<render::TextRect> selection_rects(const PageText& text, const TextSelection& selection);
+
+// Zoom presets; stepping never goes past the largest.
+inline constexpr std::array<float, 17> kZoomPresets{0.1f, 0.25f, 0.33f, 0.5f, 0.66f, 0.75f, 1.0f, 1.25f, 1.5f,
+                                                    2.0f, 3.0f, 4.0f,  6.0f,  8.0f, 12.0f, 16.0f, 32.0f};
+
+// Zoom and layout words of the settings and the start options.
+std::optional<ViewOptions> parse_zoom(const ViewOptions& current, std::string_view text);
+std::string zoom_word(const ViewOptions& options);
+std::optional<std::pair<PageLayout, bool>> parse_page_layout(std::string_view text);
+// "single", "continuous", "two-up" or "two-page".
+std::string_view page_layout_word(PageLayout layout, bool continuous);
+std::optional<PageLayout> parse_layout_command(std::string_view command);
+
+}  // namespace zantorel::gui::canvas

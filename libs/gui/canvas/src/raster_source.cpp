@@ -1,0 +1,45 @@
+#include "zantorel/gui/canvas/raster_source.hpp"
+
+#include "zantorel/base/log.hpp"
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/render/pool.hpp"
+
+namespace zantorel::gui::canvas {
+
+void PoolRasterSource::submit(std::vector<RasterRequest> wanted) { pool_.submit(wanted); }
+
+std::optional<RenderResult> PoolRasterSource::poll() {
+    std::optional<render::RenderOutput> out = pool_.poll();
+    if (!out) return std::nullopt;
+    RenderResult r;
+    r.request = out->request;
+    r.pixels = std::move(out->pixels);
+    r.width = out->width;
+    r.height = out->height;
+    r.error = std::move(out->error);
+    r.text = std::move(out->text);
+    r.render_ms = out->elapsed_ms > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(out->elapsed_ms);
+    return r;
+}
+
+bool PoolRasterSource::runs_inline() const { return pool_.synchronous(); }
+
+std::chrono::nanoseconds RasterServices::now() const {
+    if (clock) return clock();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void RasterServices::warning(const std::string& message) const {
+    if (warn) warn(message);
+    else base::log_warn("zantorel_gui::canvas", message);
+}
+
+void RasterServices::repaint() const {
+    if (repainter) repainter->request_repaint();
+}
+
+void RasterServices::repaint_after(std::chrono::milliseconds delay) const {
+    if (repainter) repainter->request_repaint_after(delay);
+}
+
+}  // namespace zantorel::gui::canvas

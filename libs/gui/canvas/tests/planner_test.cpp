@@ -1,0 +1,230 @@
+// Raster request planning: budgets, retention, thumbnails, texts and the hand-over.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fakes.hpp"
+#include "zantorel/gui/canvas/pipeline.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::canvas {
+namespace {
+
+
+constexpr std::uint64_t MiB = 1 << 20;
+
+struct Bench {
+    explicit Bench(std::vector<PageGeometry> p) : pages(std::move(p)), tab(DocId{3}, pages, ViewOptions{}) {
+        source.holds = [](const RasterRequest&) { return true; };  // nothing finishes unless a test says so
+    }
+    void plan(float ppp = 1.0f) { plan_render_requests(tab, ppp, pages, source, services); }
+    RasterRequest page_want(std::size_t page, float scale = 1.0f) {
+        return page_request(page, scale_key(scale), scale, std::nullopt, false);
+    }
+    std::vector<PageGeometry> pages;
+    DocumentTab tab;
+    FakeTextureFactory factory;
+    std::shared_ptr<gui::testing::FakeRepainter> repainter = std::make_shared<gui::testing::FakeRepainter>();
+    RasterServices services{factory, repainter.get(), {}, {}};
+    ScriptedSource source;
+};
+
+std::vector<std::uint64_t> pages_in(const std::vector<RasterRequest>& list) {
+    std::vector<std::uint64_t> out;
+    for (const RasterRequest& r : list) out.push_back(r.page);
+    return out;
+}
+
+TEST(Planner, ThirtyPagesOfFourMegabytesPlanTwentyFour) {
+    Bench b(pages_of(30, 1024, 1024));
+    for (std::size_t p = 0; p < 30; ++p) b.tab.wanted.push_back(b.page_want(p));
+    b.plan();
+    ASSERT_EQ(b.tab.submitted.size(), 24u);
+    EXPECT_EQ(b.tab.submitted.back().page, 23u);
+    ASSERT_EQ(b.source.submissions.size(), 1u);
+    EXPECT_TRUE(b.tab.wanted.empty());
+    EXPECT_EQ(b.repainter->earliest_delay(), std::chrono::milliseconds(30));
+
+    // The same wishes again: nothing is sent.
+    for (std::size_t p = 0; p < 30; ++p) b.tab.wanted.push_back(b.page_want(p));
+    b.plan();
+    EXPECT_EQ(b.source.submissions.size(), 1u);
+}
+
+TEST(Planner, VisiblePagesAreNeverRefusedButCount) {
+    Bench b(pages_of(6, 4096, 3840));  // 60 MiB each at scale 1
+    b.tab.visible_pages = {0, 1, 2};
+    for (std::size_t p = 0; p < 5; ++p) b.tab.wanted.push_back(b.page_want(p));
+    b.tab.wanted.push_back(b.page_want(1));  // the same page twice: once
+    b.tab.wanted.push_back(b.page_want(99));  // beyond the document
+    b.plan();
+    EXPECT_EQ(pages_in(b.tab.submitted), (std::vector<std::uint64_t>{0, 1, 2}));
+}
+
+TEST(Planner, HeldPagesStayNearestFirst) {
+    Bench b(pages_of(30, 4096, 2560));  // 40 MiB each
+    b.tab.current_page = 10;
+    for (std::size_t p : {20, 12, 0}) b.tab.page_rasters.insert_or_assign(p, CachedRaster{texture_of(b.factory, 4096, 2560), 1});
+    b.tab.visible_pages = {10};
+    b.tab.wanted.push_back(b.page_want(10));
+    b.tab.wanted.push_back(b.page_want(11));
+    b.plan();
+    // 80 MiB planned: of the held pages only page 12 (distance 2) fits beside them.
+    EXPECT_TRUE(b.tab.page_rasters.contains(12));
+    EXPECT_FALSE(b.tab.page_rasters.contains(20));
+    EXPECT_FALSE(b.tab.page_rasters.contains(0));
+    EXPECT_EQ(b.factory.live(), 1);
+}
+
+TEST(Planner, ThumbnailsShareTheirBudget) {
+    EXPECT_FLOAT_EQ(thumbnail_factor(2.0f, 1), 2.0f);
+    EXPECT_NEAR(thumbnail_factor(2.0f, 256), 0.554f, 5e-4);
+    EXPECT_FLOAT_EQ(thumbnail_factor(2.0f, 256), std::sqrt(98'304.0f / 307'200.0f) * 0.98f);
+    EXPECT_FLOAT_EQ(thumbnail_factor(10.0f, 0), std::min(4.0f, std::sqrt(25'165'824.0f / 307'200.0f) * 0.98f));
+    EXPECT_FLOAT_EQ(thumbnail_factor(0.1f, 2), 0.25f);
+
+    Bench b(pages_of(3));
+    b.tab.flag_page(1, false);
+    b.plan(2.0f);
+    ASSERT_EQ(b.tab.submitted.size(), 1u);
+    const RasterRequest& t = b.tab.submitted[0];
+    EXPECT_EQ(request_kind(t), RequestKind::Thumbnail);
+    EXPECT_TRUE(thumbnail_flag(t));
+    EXPECT_NEAR(t.scale, 0.7843f, 1e-4);
+    EXPECT_EQ(t.key, kThumbnailKeyBit | std::bit_cast<std::uint32_t>(t.scale));
+    EXPECT_EQ(page_raster_bytes(b.pages[1], t.scale), 1'194'240u);  // 480 x 622
+}
+
+TEST(Planner, ThumbnailKeysMoveWhenTheDemandCrossesAPowerOfTwo) {
+    Bench b(pages_of(8));
+    b.source.holds = {};
+    for (std::size_t p = 0; p < 4; ++p) b.tab.flag_page(p, true);
+    b.plan(4.0f);
+    ASSERT_EQ(b.tab.thumbnails.size(), 4u);
+    const std::uint64_t four = b.tab.thumbnails.find(0)->key;
+    b.source.holds = [](const RasterRequest&) { return true; };
+    b.tab.begin_frame();
+    for (std::size_t p = 0; p < 5; ++p) b.tab.flag_page(p, true);
+    b.plan(4.0f);
+    // A fifth thumbnail halves the share: every thumbnail is asked for anew.
+    EXPECT_EQ(b.tab.submitted.size(), 5u);
+    EXPECT_NE(b.tab.submitted[0].key, four);
+}
+
+TEST(Planner, VisibleWorkHoldsBackThumbnailsAndTexts) {
+    Bench b(pages_of(4));
+    b.tab.visible_pages = {0};
+    b.tab.wanted = {b.page_want(0), text_request(0)};
+    b.tab.flag_page(2, true);
+    b.plan();
+    EXPECT_EQ(pages_in(b.tab.submitted), (std::vector<std::uint64_t>{0}));
+
+    b.tab.page_rasters.insert_or_assign(0, CachedRaster{texture_of(b.factory, 612, 792), b.page_want(0).key});
+    b.tab.visible_pages = {0};
+    b.tab.wanted = {b.page_want(0), text_request(0)};
+    b.tab.flag_page(2, true);
+    b.plan();
+    ASSERT_EQ(b.tab.submitted.size(), 2u);
+    EXPECT_EQ(request_kind(b.tab.submitted[0]), RequestKind::Thumbnail);
+    EXPECT_EQ(request_kind(b.tab.submitted[1]), RequestKind::Text);
+
+    // A visible page with an error holds nothing back; its thumbnail is not asked for.
+    b.tab.page_rasters.clear();
+    b.tab.page_errors[0] = "broken";
+    b.tab.visible_pages = {0};
+    b.tab.wanted = {b.page_want(0)};
+    b.tab.flag_page(0, true);
+    b.plan();
+    EXPECT_EQ(pages_in(b.tab.submitted), (std::vector<std::uint64_t>{0, 2}));
+    EXPECT_EQ(request_kind(b.tab.submitted[1]), RequestKind::Thumbnail);
+}
+
+TEST(Planner, OrderOfTheSubmittedList) {
+    Bench b(pages_of(6));
+    b.tab.wanted = {text_request(5), page_request(1, kGridCardKey, 0.5f, std::nullopt, true), b.page_want(2),
+                    print_preview_request(3, 1.0f), page_request(4, scale_key(2), 2, Tile{0, 0, 64, 64}, false)};
+    b.tab.flag_page(0, false);
+    b.tab.page_errors[3] = "no preview for a failed page";
+    b.plan();
+    std::vector<RequestKind> kinds;
+    for (const RasterRequest& r : b.tab.submitted) kinds.push_back(request_kind(r));
+    EXPECT_EQ(kinds, (std::vector<RequestKind>{RequestKind::Page, RequestKind::Tile, RequestKind::GridCard,
+                                               RequestKind::Thumbnail, RequestKind::Text}));
+}
+
+TEST(Planner, TilesOfAnUnplannedZoomStay) {
+    Bench b(pages_of(4));
+    const std::uint64_t old_key = scale_key(2), new_key = scale_key(4);
+    b.tab.tiles.insert_or_assign(TileKey{1, old_key, 0, 0}, texture_of(b.factory, 64, 64));
+    b.tab.tiles.insert_or_assign(TileKey{1, new_key, 0, 0}, texture_of(b.factory, 64, 64));
+    b.tab.tiles.insert_or_assign(TileKey{1, new_key, 64, 0}, texture_of(b.factory, 64, 64));  // scrolled away
+    b.tab.stale_tiles.insert(TileKey{1, new_key, 64, 0});
+    b.tab.visible_pages = {1};
+    b.tab.wanted = {page_request(1, new_key, 4, Tile{0, 0, 64, 64}, false)};
+    b.plan();
+    EXPECT_TRUE(b.tab.tiles.contains(TileKey{1, old_key, 0, 0}));
+    EXPECT_TRUE(b.tab.tiles.contains(TileKey{1, new_key, 0, 0}));
+    EXPECT_FALSE(b.tab.tiles.contains(TileKey{1, new_key, 64, 0}));
+    EXPECT_TRUE(b.tab.stale_tiles.empty());
+    EXPECT_TRUE(b.tab.submitted.empty());  // the wanted tile is held and fresh
+}
+
+TEST(Planner, PageTextsAreTrimmedOutsideASearch) {
+    Bench b(pages_of(40));
+    for (std::size_t p = 0; p < 30; ++p) b.tab.page_texts[p] = text_of({"t"});
+    b.tab.current_page = 20;
+    b.tab.find = find_state("t", " t ");
+    b.plan();
+    EXPECT_EQ(b.tab.page_texts.size(), 30u);  // a search is under way
+
+    b.tab.find = find_state("t", "  ", {{0, 0, 1}});
+    b.tab.visible_pages = {2};
+    b.tab.text_selection = PageTextSelection{1, GlyphRange{}};
+    b.plan();
+    // Protected: visible 2, the selection's 1, the hit's 0; then the 24 nearest to page 20.
+    EXPECT_EQ(b.tab.page_texts.size(), 27u);
+    for (std::size_t p : {0, 1, 2, 6, 20, 29}) EXPECT_TRUE(b.tab.page_texts.contains(p)) << p;
+    for (std::size_t p : {3, 4, 5}) EXPECT_FALSE(b.tab.page_texts.contains(p)) << p;
+}
+
+// The intake turns away a raster that fits the plan but not the textures held (stale
+// images of other sizes count there). It is not asked for again until its cache shrinks.
+TEST(Planner, ARefusedRasterIsNotRenderedAgainUntilItsCacheShrinks) {
+    Bench b(pages_of(10, 4096, 1920));  // 30 MiB a page at scale 1
+    b.source.holds = [](const RasterRequest& r) { return r.page < 3; };  // the visible pages are slow
+    for (std::size_t p = 0; p < 3; ++p)  // their images of the last zoom: 40 MiB each
+        b.tab.page_rasters.insert_or_assign(p, CachedRaster{texture_of(b.factory, 4096, 2560), scale_key(1.333f)});
+    b.source.answer = [](const RasterRequest& r) { return ScriptedSource::raster_for(r, 4096, 1920); };
+
+    const RasterRequest hidden = b.page_want(5);
+    const RasterRequest card = page_request(9, kGridCardKey, 0.25f, std::nullopt, true);
+    auto frame = [&](bool with_card) {
+        b.tab.begin_frame();
+        b.tab.visible_pages = {0, 1, 2};
+        b.tab.wanted = {b.page_want(0), b.page_want(1), b.page_want(2), hidden};
+        if (with_card) b.tab.wanted.push_back(card);
+        b.plan();
+    };
+    // The list changes every other frame, and each change is handed to the workers.
+    for (int i = 0; i < 12; ++i) frame(i % 2 == 0);
+    EXPECT_EQ(b.source.times_rendered(hidden), 1);
+    EXPECT_GE(b.source.submissions.size(), 12u);
+    EXPECT_FALSE(b.tab.page_rasters.contains(5));
+    frame(false);
+    const std::vector<RasterRequest> settled = b.tab.submitted;
+    frame(false);
+    frame(false);
+    EXPECT_EQ(b.tab.submitted, settled);
+    EXPECT_EQ(std::ranges::count(b.tab.submitted, hidden), 0);
+
+    // The visible pages arrive at their new, smaller size: the cache shrinks, and the
+    // page is asked for and taken.
+    b.source.holds = {};
+    for (int i = 0; i < 6; ++i) frame(false);
+    EXPECT_TRUE(b.tab.page_rasters.contains(5));
+    EXPECT_EQ(b.source.times_rendered(hidden), 2);
+    EXPECT_TRUE(b.tab.refused.empty());
+}
+
+}  // namespace
+}  // namespace zantorel::gui::canvas
