@@ -79,8 +79,10 @@ void merge_element(CommentStyle& style, const Json& element) {
         if (auto c = read_rgb(*it)) style.color = *c;
     if (auto opacity = read_number(element, "opacity"))
         style.opacity = std::isfinite(*opacity) ? std::clamp(*opacity, 0.1, 1.0) : 1.0;
+    // A width of 0 draws no line (the text box's default) and stays 0; other widths
+    // are kept between 0.5 and 12 points.
     if (auto width = read_number(element, "width"); width && std::isfinite(*width))
-        style.width = std::clamp(*width, 0.5, 12.0);
+        style.width = *width == 0 ? 0.0 : std::clamp(*width, 0.5, 12.0);
     if (auto it = element.find("fill"); it != element.end()) {
         if (it->is_null())
             style.fill.reset();

@@ -9,7 +9,7 @@
 #include <limits>
 #include <random>
 
-#include "python_oracle.hpp"
+#include "zantorel/gui/testing/python_json.hpp"
 #include "zantorel/gui/settings/json.hpp"
 
 namespace zantorel::gui::settings {

@@ -52,6 +52,7 @@ TEST(CommentStyles, MergeClampsAndSkips) {
         {"tool":"comment.line","color":[2,-1,0.5],"fill":[0.1,0.2,0.3]},
         {"tool":"comment.circle","fill":[0.1,0.2]},
         {"tool":"comment.square","color":[1,1],"width":0.1,"fill":[5,0,0]},
+        {"tool":"comment.freetext","width":0},
         {"tool":"comment.nothing","width":3}, 7, {"width":3}])"));
     EXPECT_EQ(style_of(styles, CommentTool::Ink).width, 12.0);
     EXPECT_EQ(style_of(styles, CommentTool::Ink).opacity, 0.1);
@@ -61,6 +62,8 @@ TEST(CommentStyles, MergeClampsAndSkips) {
     EXPECT_EQ(style_of(styles, CommentTool::Square).color, (RgbFraction{0.89, 0.13, 0.13}));
     EXPECT_EQ(style_of(styles, CommentTool::Square).width, 0.5);
     EXPECT_EQ(style_of(styles, CommentTool::Square).fill, (RgbFraction{1, 0, 0}));
+    // The text box draws no border by default: its width of 0 survives a save and a read.
+    EXPECT_EQ(style_of(styles, CommentTool::FreeText).width, 0.0);
     merge_comment_styles(styles, j(R"([{"tool":"comment.square","fill":null}])"));
     EXPECT_FALSE(style_of(styles, CommentTool::Square).fill);
     EXPECT_EQ(styles.size(), kCommentToolCount);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/shell/settings_record.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/shell/storage.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -111,14 +112,15 @@ TEST(App, TheFirstFrameDrawsNothingAndAsksForASecond) {
     EXPECT_TRUE(app.ready_to_draw);
 }
 
-TEST(App, SaveWritesTheReadSettingsTextUnderOurKey) {
+TEST(App, SaveWritesTheWholeRecordUnderOurKey) {
     App app;
     Storage storage;
+    apply_settings_json(app, "{\"language\":\"DE\"}");
     app.app_save(storage);
-    EXPECT_FALSE(storage.get_string("zantorel")) << "nothing read, nothing written";
-    app.apply_settings_text("{\"language\":\"de\"}");
-    app.app_save(storage);
-    EXPECT_EQ(storage.get_string("zantorel"), "{\"language\":\"de\"}");
+    const std::optional<std::string> text = storage.get_string("zantorel");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\"language\":\"de\""), std::string::npos);
+    EXPECT_TRUE(text->starts_with("{\"actions\":[]"));
 }
 
 TEST(App, LaunchedDocumentsAreTakenInTheFrame) {
@@ -127,10 +129,11 @@ TEST(App, LaunchedDocumentsAreTakenInTheFrame) {
     int polls = 0;
     app.instance_messages = [&] {
         ++polls;
+        if (polls > 1) return std::vector<std::vector<std::string>>{};
         return std::vector<std::vector<std::string>>{{"/a.pdf", "/b.pdf"}};
     };
     for (int i = 0; i < 2; ++i) h.frame([&](Context& ctx) { app.app_logic(ctx); });
-    EXPECT_EQ(polls, 1) << "from the second frame on";
+    EXPECT_EQ(polls, 2) << "every frame, the first included";
     EXPECT_EQ(app.requested_paths(), (std::vector<std::string>{"/a.pdf", "/b.pdf"}));
     EXPECT_FALSE(app.control_inbox(h.ui())) << "the control channel is not available yet";
 }

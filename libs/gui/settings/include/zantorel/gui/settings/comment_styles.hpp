@@ -52,8 +52,8 @@ CommentStyle style_of(const CommentStyles& styles, CommentTool tool);
 Json serialize_comment_style(CommentTool tool, const CommentStyle& style);
 Json serialize(const CommentStyles& styles);
 // Merges a stored "comment_styles" value into the styles, element by element and key
-// by key, clamping the numbers; elements whose tool is unknown are skipped and
-// styles are never added or removed. A value that is not an array changes nothing.
+// by key, clamping the numbers (a width of 0, no line, is kept as 0); elements whose
+// tool is unknown are skipped and styles are never added or removed. A value that is not an array changes nothing.
 void merge_comment_styles(CommentStyles& styles, const Json& value);
 
 // The first of USER, USERNAME and LOGNAME that is set and not blank (as it is), else "Guest".

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "zantorel/gui/settings/json.hpp"
+#include <nlohmann/json.hpp>
 
-namespace zantorel::gui::settings::testing {
+namespace zantorel::gui::testing {
 
 inline constexpr const char* kPython = "/usr/bin/python3";
 
@@ -21,7 +21,7 @@ inline std::vector<int> oracle_mismatches(const std::vector<std::string>& texts)
         std::filesystem::temp_directory_path() / ("zt-oracle-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
     std::filesystem::create_directories(dir);
     {
-        Json list = Json::array();
+        nlohmann::json list = nlohmann::json::array();
         for (const std::string& t : texts) list.push_back(t);
         std::ofstream(dir / "texts.json", std::ios::binary) << list.dump();
     }
@@ -53,4 +53,4 @@ inline std::vector<int> oracle_mismatches(const std::vector<std::string>& texts)
     return out;
 }
 
-}  // namespace zantorel::gui::settings::testing
+}  // namespace zantorel::gui::testing
