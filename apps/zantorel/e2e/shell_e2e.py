@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""End-to-end checks of the program's start-up and window, run under xvfb-run.
+"""End-to-end checks of the program's start-up and window, run under a private Xvfb (scripts/with-xvfb).
 
     shell_e2e.py CASE PROGRAM
 

@@ -64,6 +64,10 @@ Document Document::create() {
 
 const XrefIndex& Document::xref() const noexcept { return *xref_; }
 const std::vector<XrefSection>& Document::xref_sections() const noexcept { return *xref_sections_; }
+
+bool Document::saves_in_full() const noexcept {
+    return xref_sections_->empty() || xref_chain_stopped_ || needs_full_rewrite();
+}
 const std::vector<XrefAnomaly>& Document::xref_anomalies() const noexcept { return *xref_anomalies_; }
 const std::vector<std::string>& Document::warnings() const noexcept { return *warnings_; }
 

@@ -93,6 +93,9 @@ struct ChainResult {
     std::vector<XrefSection> sections;
     std::vector<XrefAnomaly> anomalies;
     Dictionary trailer;
+    // The walk ended before the end of the chain (a loop or an unreadable older
+    // section), so older sections may hold objects the index lacks.
+    bool stopped = false;
 };
 
 // Walks the chain from startxref. Warnings go to the document as they arise.
@@ -109,6 +112,7 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
         next.reset();
         if (!visited.insert(m).second || visited.size() > kMaxSections) {
             doc.add_warning("cross-reference chain loops at offset " + std::to_string(m) + "; stopped");
+            out.stopped = true;
             break;
         }
         XrefIndex section;
@@ -119,6 +123,7 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
                 if (trailer) {
                     doc.add_warning("older cross-reference section at " + std::to_string(m) +
                                     " is unreadable: " + read.error().message());
+                    out.stopped = true;
                     break;
                 }
                 return std::unexpected(read.error());
@@ -188,11 +193,19 @@ bool is_catalog(const Object& o, bool allow_pages) {
     return allow_pages && d.contains_key("Pages");
 }
 
-bool catalog_check(const Document& doc) {
+// The keys of a cross-reference stream's dictionary that are no trailer keys.
+void remove_xref_keys(Dictionary& trailer) {
+    for (auto key : {"Prev", "XRefStm", "Type", "W", "Index", "Filter", "DecodeParms", "Length"}) trailer.remove(key);
+}
+
+// Whether the trailer's /Root leads to a catalog; with `need_pages`, also to a page
+// tree that can be walked.
+bool catalog_check(const Document& doc, bool need_pages) {
     auto root = doc.trailer().get_reference("Root");
     if (!root) return false;
     auto obj = doc.load_object(root->number);
-    return obj && is_catalog(**obj, true);
+    if (!obj || !is_catalog(**obj, true)) return false;
+    return !need_pages || detail::page_tree_readable(doc, *(*obj)->as_dictionary());
 }
 
 bool scan_space(std::uint8_t b) {
@@ -283,6 +296,9 @@ static CosResult<void> repair(Document& doc, const std::optional<std::string>& p
     // encrypted file can decode its object streams during the repair.
     std::vector<std::uint32_t> object_streams;
     std::optional<Dictionary> encryption_source;
+    // The dictionaries of cross-reference streams stand in for trailers in files
+    // that have no trailer keyword; each with the position of its object.
+    std::vector<std::pair<std::size_t, Dictionary>> xref_stream_trailers;
     for (auto number : found) {
         auto obj = doc.load_object(number);
         if (!obj) continue;
@@ -290,8 +306,15 @@ static CosResult<void> repair(Document& doc, const std::optional<std::string>& p
         if (!stream) continue;
         auto type = stream->dict.get_name("Type");
         if (type == std::optional<std::string_view>("ObjStm")) object_streams.push_back(number);
-        if (type == std::optional<std::string_view>("XRef") && stream->dict.contains_key("Encrypt"))
-            encryption_source = stream->dict;
+        if (type == std::optional<std::string_view>("XRef")) {
+            // Read as stored: a cross-reference stream's dictionary is never encrypted.
+            const std::size_t at = std::size_t(rebuilt[number].offset);
+            auto raw = parse_indirect_object(doc.file_bytes(), at);
+            if (!raw || !raw->object.as_dictionary()) continue;
+            const Dictionary& dict = *raw->object.as_dictionary();
+            if (dict.contains_key("Encrypt")) encryption_source = dict;
+            xref_stream_trailers.emplace_back(at, dict);
+        }
     }
     auto trailers = trailer_dictionaries(bytes);
     for (const auto& [at, dict] : trailers)
@@ -321,6 +344,11 @@ static CosResult<void> repair(Document& doc, const std::optional<std::string>& p
     DocumentInternals::xref(doc) = std::make_shared<const XrefIndex>(std::move(extended));
     if (auto r = DocumentInternals::clear_object_cache(doc); !r) return r;
 
+    for (auto& [at, dict] : xref_stream_trailers) {
+        remove_xref_keys(dict);
+        trailers.emplace_back(at, std::move(dict));
+    }
+    std::stable_sort(trailers.begin(), trailers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::optional<Dictionary> trailer;
     for (auto& [at, dict] : trailers) {
         auto root = dict.get_reference("Root");
@@ -378,6 +406,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
     // 2-4. startxref and the chain.
     std::optional<CosError> chain_error;
     std::vector<XrefAnomaly> chain_anomalies;
+    bool chain_stopped = false;
     auto start = find_startxref(bytes);
     if (!start) {
         chain_error = start.error();
@@ -386,34 +415,43 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
         if (!chain) {
             chain_error = chain.error();
         } else {
-            for (auto key : {"Prev", "XRefStm", "Type", "W", "Index", "Filter", "DecodeParms", "Length"})
-                chain->trailer.remove(key);
+            remove_xref_keys(chain->trailer);
             doc.trailer_ = std::move(chain->trailer);
             doc.xref_ = std::make_shared<const XrefIndex>(std::move(chain->index));
             doc.xref_sections_ = std::make_shared<const std::vector<XrefSection>>(std::move(chain->sections));
             chain_anomalies = chain->anomalies;
+            chain_stopped = chain->stopped;
+            doc.xref_chain_stopped_ = chain->stopped;
             doc.xref_anomalies_ = std::make_shared<const std::vector<XrefAnomaly>>(std::move(chain->anomalies));
         }
     }
 
-    // 5-6. Encryption (first attempt) and the catalog check.
+    // 5-6. Encryption (first attempt) and the catalog check. A walk that stopped
+    // early must also lead to a page tree, and every entry of the index must lead
+    // to its object; otherwise the index is rebuilt.
     bool opened_first = false;
     bool catalog_ok = false;
+    std::optional<CosError> damaged_entry;
     if (!chain_error) {
         if (const Object* enc = doc.trailer_.get("Encrypt")) {
             Object value = *enc;
             if (auto r = detail::open_encryption(doc, value, password, false); !r) return std::unexpected(r.error());
             opened_first = true;
         }
-        catalog_ok = catalog_check(doc);
+        catalog_ok = catalog_check(doc, chain_stopped);
+        if (catalog_ok) damaged_entry = detail::find_damaged_entry(doc);
     }
 
     // 7. Repair.
-    if (chain_error || !catalog_ok) {
+    const bool repairing = chain_error || damaged_entry || !catalog_ok;
+    if (repairing) {
         if (chain_error) {
             doc.add_warning("cross-reference data unreadable (" + chain_error->message() +
                             "); rebuilding from object headers");
             chain_anomalies.clear();
+        } else if (damaged_entry) {
+            doc.add_warning("cross-reference data unreadable (" + damaged_entry->message() +
+                            "); rebuilding from object headers");
         } else if (!doc.xref_->empty()) {
             doc.add_warning("cross-reference data does not lead to a valid catalog; rebuilding from object headers");
         }
@@ -421,7 +459,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
     }
 
     // 8. Encryption, second attempt.
-    if (!(opened_first && catalog_ok)) {
+    if (!opened_first || repairing) {
         if (const Object* enc = doc.trailer_.get("Encrypt")) {
             Object value = *enc;
             if (auto r = detail::open_encryption(doc, value, password, false); !r) return std::unexpected(r.error());

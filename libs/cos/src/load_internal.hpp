@@ -16,4 +16,14 @@ CosResult<void> open_encryption(Document& doc, const Object& encrypt_value,
 // The lowest object number whose object is a /Type /Catalog dictionary.
 std::optional<std::uint32_t> find_catalog_number(const Document& doc);
 
+// The first entry of the index that does not lead to the object it names: an
+// in-file entry whose offset holds no "N G obj" header for its number, or an
+// in-stream entry whose object stream is not a stream object at its own entry.
+// Its description as a syntax error at the entry's offset; nothing when all lead.
+std::optional<CosError> find_damaged_entry(const Document& doc);
+
+// Whether the catalog's /Pages tree can be walked: /Pages is a reference and every
+// node and kid loads as a dictionary (an empty tree can be walked).
+bool page_tree_readable(const Document& doc, const Dictionary& catalog);
+
 }  // namespace zantorel::cos::detail

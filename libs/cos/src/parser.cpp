@@ -371,9 +371,7 @@ bool endstream_follows(base::ByteView data, std::size_t start, std::int64_t len)
     return lx.eat_keyword("endstream");
 }
 
-CosResult<IndirectObject> parse_indirect_object(base::ByteView data, std::size_t start,
-                                                const base::SharedBytes* shared_buffer,
-                                                const LengthResolver& resolve_length) {
+CosResult<ObjectHeaderAt> parse_object_header(base::ByteView data, std::size_t start) {
     Lexer lx(data, start);
     lx.skip_whitespace_and_comments();
     const std::string_view t1 = lx.read_token();
@@ -385,6 +383,16 @@ CosResult<IndirectObject> parse_indirect_object(base::ByteView data, std::size_t
     const ObjectId id{static_cast<std::uint32_t>(std::min<std::uint64_t>(*n1, 0xFFFFFFFFULL)),
                       static_cast<std::uint16_t>(std::min<std::uint64_t>(*n2, 65535))};
     if (!lx.eat_keyword("obj")) return std::unexpected(syntax("expected 'obj'", lx.pos()));
+    return ObjectHeaderAt{id, lx.pos()};
+}
+
+CosResult<IndirectObject> parse_indirect_object(base::ByteView data, std::size_t start,
+                                                const base::SharedBytes* shared_buffer,
+                                                const LengthResolver& resolve_length) {
+    auto header = parse_object_header(data, start);
+    if (!header) return std::unexpected(std::move(header.error()));
+    const ObjectId id = header->id;
+    Lexer lx(data, header->end);
 
     auto value = parse_object(lx, 0);
     if (!value) {

@@ -106,7 +106,7 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
 
 CosResult<base::ByteVec> Document::save(const SaveOptions& options) const {
     if (decode_limit() < kMaxDecodeLimit) return std::unexpected(CosError::read_only());
-    if (xref_sections().empty() || security_changed() || full_rewrite_required()) return write_full(*this, options);
+    if (saves_in_full()) return write_full(*this, options);
     return write_incremental(*this, options);
 }
 

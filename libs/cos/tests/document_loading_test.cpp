@@ -37,6 +37,13 @@ TEST(LoadObject, UnknownNumbersAndDeletions) {
     EXPECT_FALSE(doc->resolved_dictionary(Object::reference(40, 0)));
 }
 
+// Replaces the index of an opened document (the loader rebuilds an index whose
+// entries miss their objects, so loading from such an index is set up by hand).
+void use_index(Document& doc, XrefIndex index) {
+    detail::DocumentInternals::xref(doc) = std::make_shared<const XrefIndex>(std::move(index));
+    detail::DocumentInternals::replace_caches(doc);
+}
+
 TEST(LoadObject, WrongOffsetsFallBackToTheHeaderIndex) {
     // The index offset of 3 points into nowhere; 3 is defined twice: the later
     // definition wins; a match after a letter or digit is never tried.
@@ -46,9 +53,11 @@ TEST(LoadObject, WrongOffsetsFallBackToTheHeaderIndex) {
     b.out += "x3 0 obj (after a letter) endobj\n";
     b.obj(3, "(second)");
     b.out += "13 0 obj (thirteen) endobj\n";
-    b.offsets[3].first = 2;  // into "PDF-1.7"
     auto doc = fixture::open(b.finish());
     ASSERT_TRUE(doc) << doc.error().message();
+    XrefIndex index = doc->xref();
+    index[3] = XrefEntry::in_file(0, 2);  // into "PDF-1.7"
+    use_index(*doc, std::move(index));
     EXPECT_EQ(doc->get_object(3)->as_string()->bytes, "second");
     EXPECT_FALSE(doc->verify_xref_entry(3));
     EXPECT_TRUE(doc->verify_xref_entry(1));
@@ -56,9 +65,11 @@ TEST(LoadObject, WrongOffsetsFallBackToTheHeaderIndex) {
     // Nothing anywhere: MissingObject.
     PdfBuilder c;
     fixture::add_catalog(c);
-    c.offsets[7] = {3, 0};
     auto d2 = fixture::open(c.finish());
     ASSERT_TRUE(d2);
+    XrefIndex with_seven = d2->xref();
+    with_seven[7] = XrefEntry::in_file(0, 3);
+    use_index(*d2, std::move(with_seven));
     auto missing = d2->load_object(7);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), "object 7 is missing");
@@ -72,22 +83,17 @@ TEST(LoadObject, ObjectStreamEntriesAndLimits) {
     b.stream(6, "/Type /ObjStm /First 0", "");            // no /N: no entries
     b.stream(7, "/Type /ObjStm /N 2000000 /First 4", "8 0 (eight)");
     b.obj(9, "(not a stream)");
-    std::string text = b.out;
-    fixture::XrefRows rows;
-    rows.row(0, 0, 65535);
-    for (std::uint32_t n = 1; n <= 9; ++n) rows.row(b.offsets.contains(n) ? 1 : 0, b.offsets.contains(n) ? b.offsets[n].first : 0, 0);
-    rows.row(2, 5, 1);   // 10: index 1 carries 13, found by number elsewhere? no: 10 is not listed
-    rows.row(2, 6, 0);   // 11: in a stream without entries
-    rows.row(2, 5, 0);   // 12
-    rows.row(2, 5, 0);   // 13: index 0 carries 12; found by its number
-    rows.row(2, 5, 7);   // 14: index beyond the list; found by its number
-    rows.row(2, 7, 0);   // 15: missing from stream 7
-    rows.row(2, 9, 0);   // 16: stream number that is no stream
-    const auto xs = text.size();
-    text += "20 0 obj\n<< /Type /XRef /W [1 4 2] /Size 17 /Root 1 0 R /Length " + std::to_string(rows.data.size()) +
-            " >>\nstream\n" + rows.data + "\nendstream\nendobj\nstartxref\n" + std::to_string(xs) + "\n%%EOF\n";
-    auto doc = fixture::open(text);
+    auto doc = fixture::open(b.finish());
     ASSERT_TRUE(doc) << doc.error().message();
+    XrefIndex index = doc->xref();
+    index[10] = XrefEntry::in_stream(5, 1);  // index 1 carries 13; 10 is not listed
+    index[11] = XrefEntry::in_stream(6, 0);  // in a stream without entries
+    index[12] = XrefEntry::in_stream(5, 0);
+    index[13] = XrefEntry::in_stream(5, 0);  // index 0 carries 12; found by its number
+    index[14] = XrefEntry::in_stream(5, 7);  // index beyond the list; found by its number
+    index[15] = XrefEntry::in_stream(7, 0);  // missing from stream 7
+    index[16] = XrefEntry::in_stream(9, 0);  // stream number that is no stream
+    use_index(*doc, std::move(index));
     EXPECT_EQ(doc->get_object(12)->as_string()->bytes, "twelve");
     EXPECT_EQ(doc->get_object(13)->as_array()->size(), 2u);
     EXPECT_EQ(doc->get_object(14)->as_string()->bytes, "fourteen");

@@ -162,6 +162,27 @@ TEST(LoadEncryption, RepairOfAnEncryptedFileDecryptsItsObjectStreams) {
         auto bad = open_bytes(damaged, "nope");
         ASSERT_FALSE(bad);
         EXPECT_EQ(bad.error().kind, CosError::Kind::WrongPassword);
+
+        // Bytes inserted after the header line and startxref set right again: the
+        // cross-reference stream reads, the handler opens, but no entry leads to
+        // its object any more.
+        std::string shifted = good;
+        const std::string inserted = "%shifted\n";
+        shifted.insert(shifted.find('\n') + 1, inserted);
+        const auto value_at = shifted.find_first_of("0123456789", shifted.rfind("startxref"));
+        const auto value_end = shifted.find_first_not_of("0123456789", value_at);
+        const auto old_value = std::stoull(shifted.substr(value_at, value_end - value_at));
+        shifted.replace(value_at, value_end - value_at, std::to_string(old_value + inserted.size()));
+        auto rebuilt = open_bytes(shifted, "user");
+        ASSERT_TRUE(rebuilt) << rebuilt.error().message();
+        ASSERT_FALSE(rebuilt->warnings().empty());
+        EXPECT_TRUE(rebuilt->warnings()[0].starts_with("cross-reference data unreadable (syntax error at byte "))
+            << rebuilt->warnings()[0];
+        EXPECT_TRUE(rebuilt->xref_sections().empty());
+        EXPECT_TRUE(rebuilt->security_handler());
+        // The repaired trailer is the cross-reference stream's, read as stored.
+        EXPECT_TRUE(rebuilt->trailer().get_reference("Info"));
+        expect_same_content(*plain, *rebuilt);
     }
 #endif
 }

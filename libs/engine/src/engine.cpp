@@ -6,6 +6,7 @@
 #include <future>
 
 #include "dispatch.hpp"
+#include "repaired_reading.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/content/page.hpp"
@@ -233,6 +234,13 @@ std::expected<OpenDocument, RenderError> run_opening(const OpenContext& context,
         const auto& pw = *tree->security_handler()->password();
         layout = services::load_page_layout(bytes, password_text(base::as_chars(pw)));
     }
+    // A file the page reader cannot read may still be shown from the object tree.
+    std::optional<RewriteReading> rewrite;
+    if (!layout && tree) rewrite = read_through_rewrite(*tree, layout.error(), password);
+    if (rewrite) {
+        layout = std::move(rewrite->layout);
+        tree->add_warning(std::string(kShownFromRewrite));
+    }
     if (!layout) return std::unexpected(layout.error());
 
     OpenDocument doc;
@@ -243,6 +251,7 @@ std::expected<OpenDocument, RenderError> run_opening(const OpenContext& context,
     doc.summary = std::move(*layout);
     doc.trusted_certificates = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
     if (tree) {
+        show_tree_info(doc.summary, *tree);
         doc.editor.emplace(Editor{std::move(*tree), {}, {}, PasswordPair{password, password}, {}});
         doc.xfa_layout_summary = services::read_xfa_layout_summary(doc.editor->document);
     } else {
@@ -252,7 +261,8 @@ std::expected<OpenDocument, RenderError> run_opening(const OpenContext& context,
     // 7. Render workers.
     doc.render_params.password = password ? std::make_shared<const std::string>(*password) : nullptr;
     doc.render_params.layers = layer_states(doc.summary.layers);
-    doc.render_bytes = display_bytes(doc, bytes);
+    doc.reads_rewrite = rewrite.has_value();
+    doc.render_bytes = display_bytes(doc, rewrite ? rewrite->bytes : bytes);
     doc.restart_workers();
 
     // 8, 9. Form, items, links, signatures.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "repaired_reading.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/cos/save.hpp"
@@ -102,6 +103,16 @@ std::optional<std::string> read_info_entry(const cos::Document& document, std::s
     return t;
 }
 
+}  // namespace
+
+InfoEntries read_info_entries(const cos::Document& document) {
+    return InfoEntries{read_info_entry(document, "Title"),    read_info_entry(document, "Author"),
+                       read_info_entry(document, "Subject"),  read_info_entry(document, "Keywords"),
+                       read_info_entry(document, "Creator"),  read_info_entry(document, "Producer")};
+}
+
+namespace {
+
 void revalidate(OpenDocument& doc, const base::SharedBytes& bytes) {
     if (doc.signature_reports->empty() || !doc.editor) return;
     doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
@@ -132,7 +143,9 @@ std::expected<void, EngineError> OpenDocument::refresh() {
         if (auto s = services::read_xfa_layout_summary(editor->document)) xfa_layout_summary = std::move(s);
     auto fresh = current_bytes(editor->document);
     if (!fresh) return std::unexpected(fresh.error());
-    auto layout = services::load_page_layout(*fresh, password);
+    auto reading = reader_bytes(*this, *fresh);
+    if (!reading) return std::unexpected(reading.error());
+    auto layout = services::load_page_layout(*reading, password);
     if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().fmt()));
     for (LayerRecord& layer : layout->layers)
         for (const LayerRecord& old : summary.layers)
@@ -141,6 +154,7 @@ std::expected<void, EngineError> OpenDocument::refresh() {
                 break;
             }
     append_notices(layout->xfa_warnings, xfa_warnings);
+    show_tree_info(*layout, editor->document);
     summary = std::move(*layout);
     layout_stale = false;
     render_params.layers = layer_states(summary.layers);
@@ -149,7 +163,7 @@ std::expected<void, EngineError> OpenDocument::refresh() {
     links = services::list_links(editor->document);
     signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
         editor->document, *fresh, trusted_certificates, *validation_context));
-    render_bytes = display_bytes(*this, *fresh);
+    render_bytes = display_bytes(*this, *reading);
     bytes = *fresh;
     restart_workers();
     return {};
@@ -166,17 +180,14 @@ std::expected<void, EngineError> OpenDocument::refresh_after_change(std::uint8_t
     if (!fresh) return std::unexpected(fresh.error());
     const cos::Document& doc = editor->document;
     if (kind == 1) {
-        summary.info.title = read_info_entry(doc, "Title");
-        summary.info.author = read_info_entry(doc, "Author");
-        summary.info.subject = read_info_entry(doc, "Subject");
-        summary.info.keywords = read_info_entry(doc, "Keywords");
-        summary.info.creator = read_info_entry(doc, "Creator");
-        summary.info.producer = read_info_entry(doc, "Producer");
+        summary.info = read_info_entries(doc);
         summary.file_size = fresh->size();
         revalidate(*this, *fresh);
         bytes = *fresh;
         return {};
     }
+    auto reading = reader_bytes(*this, *fresh);
+    if (!reading) return std::unexpected(reading.error());
     std::vector<FormField> fields = services::read_form_fields(doc);
     if (kind == 2) {
         if (auto comments = services::list_comments(doc)) summary.comments = std::move(*comments);
@@ -198,7 +209,7 @@ std::expected<void, EngineError> OpenDocument::refresh_after_change(std::uint8_t
     summary.file_size = fresh->size();
     form_fields = std::make_shared<const std::vector<FormField>>(std::move(fields));
     revalidate(*this, *fresh);
-    render_bytes = display_bytes(*this, *fresh);
+    render_bytes = display_bytes(*this, *reading);
     restart_workers();
     bytes = *fresh;
     return {};
@@ -211,7 +222,9 @@ std::expected<void, EngineError> OpenDocument::refresh_content(const Edit* edit)
         if (auto s = services::read_xfa_layout_summary(editor->document)) xfa_layout_summary = std::move(s);
     auto fresh = current_bytes(editor->document);
     if (!fresh) return std::unexpected(fresh.error());
-    if (auto check = services::check_page_count(*fresh, password, summary.page_count()); !check)
+    auto reading = reader_bytes(*this, *fresh);
+    if (!reading) return std::unexpected(reading.error());
+    if (auto check = services::check_page_count(*reading, password, summary.page_count()); !check)
         return std::unexpected(EngineError::reopen_failed(check.error().fmt()));
     const std::size_t i = edit ? edit->index() : 0;
     const bool item_edit = edit && ((i >= 63 && i <= 68) || edit->get_if<edits::MoveObjects>());
@@ -223,7 +236,7 @@ std::expected<void, EngineError> OpenDocument::refresh_content(const Edit* edit)
     }
     summary.file_size = fresh->size();
     revalidate(*this, *fresh);
-    render_bytes = display_bytes(*this, *fresh);
+    render_bytes = display_bytes(*this, *reading);
     restart_workers();
     bytes = *fresh;
     layout_stale = true;

@@ -2,6 +2,7 @@
 // bytes; the interface writes them.
 #include <filesystem>
 
+#include "save_checks.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/cos/save.hpp"
@@ -32,11 +33,16 @@ std::expected<base::SharedBytes, EngineError> Engine::save_bytes(DocId id) {
     const cos::Document& tree = doc->editor->document;
     // Removed or added security changes no object yet still has to be written.
     if (!tree.is_modified() && !tree.needs_full_rewrite()) return tree.file_bytes();
+    auto pages = check_pages_before_save(*doc, tree);
+    if (!pages) return std::unexpected(pages.error());
     const cos::SaveOptions options = dated_options(*this);
     auto saved = run_guarded([&] { return services::save_document(tree, options); });
     if (saved.panicked()) return std::unexpected(EngineError::write_failed(saved.panic_message()));
     if (!saved.result()) return std::unexpected(EngineError::write_failed(saved.result().error().message()));
-    return base::SharedBytes(std::move(*saved.result()));
+    base::SharedBytes bytes(std::move(*saved.result()));
+    if (tree.saves_in_full())
+        if (auto reread = check_full_save(*doc, *pages, bytes); !reread) return std::unexpected(reread.error());
+    return bytes;
 }
 
 std::expected<base::SharedBytes, EngineError> Engine::write_document(const cos::Document& document) const {
@@ -50,11 +56,15 @@ std::expected<base::SharedBytes, EngineError> Engine::full_save_bytes(DocId id) 
     if (!doc) return std::unexpected(EngineError::no_such_document());
     if (doc->is_signed()) return std::unexpected(EngineError(EngineError::Kind::SignedNeedsIncremental));
     if (!doc->editor) return std::unexpected(EngineError::not_editable(doc->not_editable_reason.value_or("")));
+    auto pages = check_pages_before_save(*doc, doc->editor->document);
+    if (!pages) return std::unexpected(pages.error());
     const cos::SaveOptions options = dated_options(*this);
     auto written = run_guarded([&] { return services::write_full_document(doc->editor->document, options); });
     if (written.panicked()) return std::unexpected(EngineError::write_failed(written.panic_message()));
     if (!written.result()) return std::unexpected(EngineError::write_failed(written.result().error().message()));
-    return base::SharedBytes(std::move(*written.result()));
+    base::SharedBytes bytes(std::move(*written.result()));
+    if (auto reread = check_full_save(*doc, *pages, bytes); !reread) return std::unexpected(reread.error());
+    return bytes;
 }
 
 std::expected<void, EngineError> Engine::replace_document_bytes(DocId id, std::optional<std::string> new_path,

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 #include <stdexcept>
 #include <unordered_map>
@@ -99,6 +101,14 @@ void filter_warning(void* user, const char* message) noexcept {
     }
 }
 
+// MuPDF's failures to find a page in a broken page tree (a cycle, a missing or
+// malformed node) are an answer about the document, not a crash of the renderer.
+std::optional<std::string> page_tree_failure(const std::runtime_error& error) {
+    const std::string_view message = error.what();
+    if (message.find("page tree") == std::string_view::npos) return std::nullopt;
+    return "the page tree could not be read: " + std::string(message);
+}
+
 class MupdfDocument final : public InterpretedDocument {
 public:
     MupdfDocument(base::SharedBytes bytes, fz_context* ctx, fz_document* doc, int pages)
@@ -121,7 +131,13 @@ public:
         if (!lock) return std::unexpected(lock.error());
         auto known = sizes_.find(page);
         if (known == sizes_.end()) {
-            fz_rect r = load(page);
+            fz_rect r;
+            try {
+                r = load(page);
+            } catch (const std::runtime_error& e) {
+                if (auto failure = page_tree_failure(e)) return std::unexpected(std::move(*failure));
+                throw;
+            }
             known = sizes_.emplace(page, PageSize{r.x1 - r.x0, r.y1 - r.y0}).first;
         }
         return std::optional<PageSize>(known->second);
@@ -190,7 +206,12 @@ public:
                 t_font_bytes = {};
             }
         } reset;
-        return mupdf_page_text(ctx_, doc_, page, settings);
+        try {
+            return mupdf_page_text(ctx_, doc_, page, settings);
+        } catch (const std::runtime_error& e) {
+            if (auto failure = page_tree_failure(e)) return std::unexpected(std::move(*failure));
+            throw;
+        }
     }
 
 private:

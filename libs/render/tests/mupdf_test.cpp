@@ -193,6 +193,27 @@ TEST(MupdfRendering, AnAbsurdPageCountIsNotTrusted) {
     EXPECT_TRUE(later.error);
 }
 
+TEST(MupdfRendering, APageTreeCycleIsReportedAsAnUnreadablePageTree) {
+    // The second kid of the root is an inner node whose only kid is the root.
+    std::string pdf = make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 10] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>",
+    });
+    PageRenderer renderer(bytes_of(pdf), {});
+    ASSERT_FALSE(renderer.render_page(req(0, 1.0f)).error);
+    for (std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{1}}) {
+        RasterRequest request = req(1, 1.0f);
+        request.kind = kind;
+        auto second = renderer.render_page(request);
+        ASSERT_TRUE(second.error);
+        EXPECT_EQ(*second.error, "the page tree could not be read: cycle in page tree");
+    }
+    // The document stays usable.
+    EXPECT_FALSE(renderer.render_page(req(0, 1.0f)).error);
+}
+
 TEST(MupdfRendering, TilesAssembleToTheWholePage) {
     const char* path = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
     if (!fs::exists(path)) GTEST_SKIP() << "corpus file missing";

@@ -16,6 +16,7 @@ namespace {
 constexpr float kDestinationMarginX = 70.0f;  // points between the viewport's left edge and a destination
 constexpr float kArrowScroll = 40.0f;         // points per arrow key; also what PageDown leaves in view
 constexpr float kScreenPointsPerPdfPoint = 4.0f / 3.0f;
+constexpr Modifiers kCommandShift{.ctrl = true, .shift = true, .command = true};
 
 std::size_t saturating_add2(std::size_t s) {
     return s > std::numeric_limits<std::size_t>::max() - 2 ? std::numeric_limits<std::size_t>::max() : s + 2;
@@ -149,26 +150,38 @@ bool DocumentTab::go_to_typed_page(std::string_view text, std::span<const std::s
 }
 
 void DocumentTab::handle_view_keys(FrameInput& in, bool widget_has_focus) {
-    const Modifiers cmd = Modifiers::make_command();
-    const Modifiers cmd_shift{.ctrl = true, .shift = true, .command = true};
-
-    if (consume_key(in, cmd, Key::F)) {
-        if (!find) find = FindState{};
-        find->focus = true;
-    }
+    open_find_on_key(in);
     if (widget_has_focus) return;
+    rotate_on_keys(in);
+    zoom_on_keys(in);
+    step_hits_on_keys(in);
+    // Back and forward (Ctrl+[ and Ctrl+]) wait for bracket keys in the input layer.
+    if (key_pressed(in, Key::Escape)) escape();
+    if (key_pressed(in, Key::Home)) go_to_page(0);
+    if (key_pressed(in, Key::End)) go_to_page(std::numeric_limits<std::size_t>::max());
+    if (turn_pages_on_keys(in)) return;
+    scroll_on_keys(in);
+}
 
-    // View rotation.
-    if (consume_either(in, cmd_shift, Key::Plus, Key::Equals)) {
+void DocumentTab::open_find_on_key(FrameInput& in) {
+    if (!consume_key(in, Modifiers::make_command(), Key::F)) return;
+    if (!find) find = FindState{};
+    find->focus = true;
+}
+
+void DocumentTab::rotate_on_keys(FrameInput& in) {
+    if (consume_either(in, kCommandShift, Key::Plus, Key::Equals)) {
         rotation = static_cast<std::uint16_t>((rotation + 90) % 360);
         scroll_target = ScrollTarget{current_page, 0.0f};
     }
-    if (consume_key(in, cmd_shift, Key::Minus)) {
+    if (consume_key(in, kCommandShift, Key::Minus)) {
         rotation = static_cast<std::uint16_t>((rotation + 270) % 360);
         scroll_target = ScrollTarget{current_page, 0.0f};
     }
+}
 
-    // Zoom.
+void DocumentTab::zoom_on_keys(FrameInput& in) {
+    const Modifiers cmd = Modifiers::make_command();
     const bool zoom_in = consume_either(in, cmd, Key::Plus, Key::Equals);
     const bool zoom_out = consume_key(in, cmd, Key::Minus);
     const bool zoom_reset = consume_key(in, cmd, Key::Num0);
@@ -193,30 +206,29 @@ void DocumentTab::handle_view_keys(FrameInput& in, bool widget_has_focus) {
         fit = FitMode::Width;
         scroll_target = ScrollTarget{current_page, 0.0f};
     }
+}
 
-    // Find hits.
-    const bool previous_hit = consume_key(in, cmd_shift, Key::G);
-    const bool next_hit = !previous_hit && consume_key(in, cmd, Key::G);
+void DocumentTab::step_hits_on_keys(FrameInput& in) {
+    const bool previous_hit = consume_key(in, kCommandShift, Key::G);
+    const bool next_hit = !previous_hit && consume_key(in, Modifiers::make_command(), Key::G);
     if ((previous_hit || next_hit) && find && !find->hits.empty()) step_find_hit(next_hit);
+}
 
-    // Back and forward (Ctrl+[ and Ctrl+]) wait for bracket keys in the input layer.
+void DocumentTab::escape() {
+    if (page_operation_running) page_command = PageCommand{PageCommandCode::CancelOperation, false};
+    else if (text_selection) text_selection.reset();
+    else find.reset();
+}
 
-    if (key_pressed(in, Key::Escape)) {
-        if (page_operation_running) page_command = PageCommand{PageCommandCode::CancelOperation, false};
-        else if (text_selection) text_selection.reset();
-        else find.reset();
-    }
-    if (key_pressed(in, Key::Home)) go_to_page(0);
-    if (key_pressed(in, Key::End)) go_to_page(std::numeric_limits<std::size_t>::max());
-
-    // Pages.
+bool DocumentTab::turn_pages_on_keys(const FrameInput& in) {
     const bool ctrl = in.modifiers.command;
     const bool by_page = !continuous || ctrl;
     if (key_pressed(in, Key::ArrowRight) || (key_pressed(in, Key::PageDown) && by_page)) step_page(true);
     if (key_pressed(in, Key::ArrowLeft) || (key_pressed(in, Key::PageUp) && by_page)) step_page(false);
-    if (ctrl) return;
+    return ctrl;
+}
 
-    // Scrolling.
+void DocumentTab::scroll_on_keys(const FrameInput& in) {
     const float screen = std::max(viewport_size.y - kArrowScroll, kArrowScroll);
     const std::array<std::pair<Key, float>, 4> scroll_keys{
         {{Key::ArrowDown, kArrowScroll}, {Key::ArrowUp, -kArrowScroll}, {Key::PageDown, screen}, {Key::PageUp, -screen}}};
@@ -224,23 +236,29 @@ void DocumentTab::handle_view_keys(FrameInput& in, bool widget_has_focus) {
         if (!key_pressed(in, key)) continue;
         if (continuous) {
             scroll_delta += amount;
-            continue;
+        } else if (key == Key::ArrowDown || key == Key::ArrowUp) {
+            arrow_in_page_layout(key == Key::ArrowDown, amount);
         }
-        if (key == Key::PageDown || key == Key::PageUp) continue;
-        const bool down = key == Key::ArrowDown;
-        const bool at_edge = !scroll_target && at_top.has_value() && edge_page == current_page &&
-                             (down ? at_bottom : *at_top);
-        if (!at_edge) {
-            scroll_delta += amount;
-            continue;
-        }
-        const std::size_t target = std::min(step_target(down), last_page());
-        if (target != current_page) {
-            go_to_page(target);
-            if (!down) scroll_target = ScrollTarget{current_page, 1.0f};
-        }
-        at_top.reset();
     }
+}
+
+// In a page-by-page layout an arrow key turns the page when the view shows the page's
+// edge in its direction, and scrolls otherwise.
+void DocumentTab::arrow_in_page_layout(bool down, float amount) {
+    const bool at_edge =
+        !scroll_target && at_top.has_value() && edge_page == current_page && (down ? at_bottom : *at_top);
+    if (!at_edge) {
+        scroll_delta += amount;
+        return;
+    }
+    // At the first or last page there is nothing to turn to; going to the same page
+    // would send the view back to its top.
+    const std::size_t target = std::min(step_target(down), last_page());
+    if (target != current_page) {
+        go_to_page(target);
+        if (!down) scroll_target = ScrollTarget{current_page, 1.0f};
+    }
+    at_top.reset();
 }
 
 }  // namespace zantorel::gui::canvas

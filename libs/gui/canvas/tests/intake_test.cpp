@@ -23,7 +23,8 @@ struct Intake {
     FakeTextureFactory factory;
     std::shared_ptr<gui::testing::FakeRepainter> repainter = std::make_shared<gui::testing::FakeRepainter>();
     std::vector<std::string> warnings;
-    RasterServices services{factory, repainter.get(), {},
+    // A clock that stands still: the time budget never cuts a test's intake short.
+    RasterServices services{factory, repainter.get(), [] { return std::chrono::nanoseconds{0}; },
                             [this](const std::string& w) { warnings.push_back(w); }};
     ScriptedSource source;
 };

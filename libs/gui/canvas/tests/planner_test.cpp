@@ -25,7 +25,7 @@ struct Bench {
     DocumentTab tab;
     FakeTextureFactory factory;
     std::shared_ptr<gui::testing::FakeRepainter> repainter = std::make_shared<gui::testing::FakeRepainter>();
-    RasterServices services{factory, repainter.get(), {}, {}};
+    RasterServices services{factory, repainter.get(), [] { return std::chrono::nanoseconds{0}; }, {}};
     ScriptedSource source;
 };
 

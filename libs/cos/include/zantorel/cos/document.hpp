@@ -155,6 +155,13 @@ public:
     bool security_changed() const noexcept { return security_changed_; }
     bool needs_full_rewrite() const noexcept { return security_changed_ || full_rewrite_required_; }
     bool full_rewrite_required() const noexcept { return full_rewrite_required_; }
+    // The cross-reference chain walk ended early (a loop or an unreadable older
+    // section): the sections read do not describe the whole file.
+    bool xref_chain_stopped() const noexcept { return xref_chain_stopped_; }
+    // Whether save() writes the whole file again rather than an incremental update:
+    // a new or rebuilt index, an incomplete chain, changed security, or a required
+    // full rewrite.
+    bool saves_in_full() const noexcept;
 
     // --- reading state ---------------------------------------------------
     std::optional<ObjectId> catalog_id() const;
@@ -263,6 +270,7 @@ private:
     std::uint64_t next_object_number_ = 1;
     bool security_changed_ = false;
     bool full_rewrite_required_ = false;
+    bool xref_chain_stopped_ = false;
 };
 
 // A copy of a document for background reading: it shares the immutable parts,

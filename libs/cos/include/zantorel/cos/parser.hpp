@@ -83,6 +83,15 @@ struct IndirectObject {
 // space and comments) by the keyword endstream.
 bool endstream_follows(base::ByteView data, std::size_t start, std::int64_t len) noexcept;
 
+// The "N G obj" header of an indirect object that begins at or after `start` (white
+// space and comments skipped): its id (N capped at 4294967295, G at 65535) and the
+// position just after the keyword.
+struct ObjectHeaderAt {
+    ObjectId id;
+    std::size_t end = 0;
+};
+CosResult<ObjectHeaderAt> parse_object_header(base::ByteView data, std::size_t start);
+
 // Reads the indirect object whose header begins at or after `start`. With a shared
 // buffer (the same bytes as `data`) stream data becomes a window into it; without
 // one (nullptr) the stream's bytes are copied into a new buffer. The resolver may be

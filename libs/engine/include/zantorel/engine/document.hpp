@@ -215,6 +215,9 @@ public:
     std::optional<std::string> password;
     base::SharedBytes bytes;
     base::SharedBytes render_bytes;
+    // The page reader cannot read the document's own bytes, so it reads a full
+    // rewrite of the object tree: the page layout and render_bytes come from it.
+    bool reads_rewrite = false;
 
     PageLayout summary;
 

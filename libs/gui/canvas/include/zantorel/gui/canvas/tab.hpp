@@ -314,6 +314,14 @@ public:
 private:
     void take_page_list(std::span<const PageGeometry> pages);
     void set_current(std::size_t page);
+    void open_find_on_key(FrameInput& in);
+    void rotate_on_keys(FrameInput& in);
+    void zoom_on_keys(FrameInput& in);
+    void step_hits_on_keys(FrameInput& in);
+    void escape();
+    bool turn_pages_on_keys(const FrameInput& in);  // whether Ctrl was held
+    void scroll_on_keys(const FrameInput& in);
+    void arrow_in_page_layout(bool down, float amount);
     void scroll_to_hit(const FindHit& hit);
     void replace_page_hits(std::size_t page, std::vector<FindHit> fresh, bool may_scroll);
     std::size_t last_page() const { return page_count == 0 ? 0 : page_count - 1; }

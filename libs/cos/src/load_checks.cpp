@@ -1,0 +1,106 @@
+// Checks of a cross-reference index read from the file: whether each entry leads
+// to the object it names, and whether the catalog's page tree can be walked.
+#include <unordered_set>
+
+#include "document_internal.hpp"
+#include "load_internal.hpp"
+#include "zantorel/base/util.hpp"
+#include "zantorel/cos/parser.hpp"
+
+namespace zantorel::cos::detail {
+
+namespace {
+
+constexpr std::size_t kMaxPageTreeNodes = 1000000;
+
+// Whether an "N G obj" header naming `number` stands at the offset (white space and
+// comments before it allowed), or at the offset counted from the header.
+bool header_names(const Document& doc, std::uint32_t number, std::uint64_t offset) {
+    const auto bytes = doc.file_bytes().view();
+    auto names_at = [&](std::uint64_t at) {
+        if (at >= bytes.size()) return false;
+        auto header = parse_object_header(bytes, std::size_t(at));
+        return header && header->id.number == number;
+    };
+    if (names_at(offset)) return true;
+    return doc.header_offset() != 0 && names_at(base::saturating_add(offset, doc.header_offset()));
+}
+
+// Whether the object stream `stream` is an in-file stream object at its recorded place.
+bool object_stream_in_place(const Document& doc, std::uint32_t stream) {
+    auto entry = doc.xref_entry(stream);
+    if (!entry || entry->kind != XrefKind::InFile) return false;
+    const auto& bytes = doc.file_bytes();
+    for (std::uint64_t at : {entry->offset, base::saturating_add(entry->offset, doc.header_offset())}) {
+        if (at >= bytes.size()) continue;
+        auto parsed = parse_indirect_object(bytes, std::size_t(at));
+        if (parsed && parsed->id.number == stream) return parsed->object.kind() == ObjectKind::Stream;
+        if (doc.header_offset() == 0) break;
+    }
+    return false;
+}
+
+CosError misplaced(std::uint32_t number, std::uint64_t offset) {
+    return CosError::syntax("object " + std::to_string(number) + " is not where the cross-reference data puts it",
+                            offset);
+}
+
+}  // namespace
+
+std::optional<CosError> find_damaged_entry(const Document& doc) {
+    std::unordered_set<std::uint32_t> streams_checked;
+    // Neighbouring numbers mostly share their object stream.
+    std::optional<std::uint32_t> last_stream;
+    for (const auto& [number, entry] : doc.xref()) {
+        if (entry.kind == XrefKind::InFile) {
+            if (!header_names(doc, number, entry.offset)) return misplaced(number, entry.offset);
+        } else if (entry.kind == XrefKind::InStream) {
+            if (entry.stream == last_stream) continue;
+            last_stream = entry.stream;
+            if (!streams_checked.insert(entry.stream).second) continue;
+            if (!object_stream_in_place(doc, entry.stream)) {
+                auto stream_entry = doc.xref_entry(entry.stream);
+                const std::uint64_t at =
+                    stream_entry && stream_entry->kind == XrefKind::InFile ? stream_entry->offset : 0;
+                return CosError::syntax("object stream " + std::to_string(entry.stream) + " of object " +
+                                            std::to_string(number) + " cannot be read",
+                                        at);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool page_tree_readable(const Document& doc, const Dictionary& catalog) {
+    auto root = catalog.get_reference("Pages");
+    if (!root) return false;
+    std::vector<std::uint32_t> pending{root->number};
+    std::unordered_set<std::uint32_t> visited;
+    while (!pending.empty()) {
+        const std::uint32_t number = pending.back();
+        pending.pop_back();
+        if (!visited.insert(number).second) continue;
+        if (visited.size() > kMaxPageTreeNodes) break;
+        auto node = doc.load_object(number);
+        if (!node) return false;
+        const Dictionary* dict = (*node)->as_dictionary();  // a stream's dictionary counts
+        if (!dict) return false;
+        const auto type = dict->get_name("Type");
+        const bool inner = type == std::optional<std::string_view>("Pages") ||
+                           (dict->contains_key("Kids") && type != std::optional<std::string_view>("Page"));
+        if (!inner) continue;
+        const Object* kids_value = dict->get("Kids");
+        if (!kids_value) continue;
+        ObjectRef kids = doc.resolve(*kids_value);
+        const Array* array = kids->as_array();
+        if (!array) continue;
+        for (const Object& kid : *array) {
+            auto id = kid.as_reference();
+            if (!id) return false;
+            pending.push_back(id->number);
+        }
+    }
+    return true;
+}
+
+}  // namespace zantorel::cos::detail

@@ -1,0 +1,259 @@
+// Opening files whose cross-reference data reads but is wrong: entries that miss
+// their objects, chains that stop before the page tree, and the trailer a repair
+// takes from a cross-reference stream.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "document_fixture.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/cos/save.hpp"
+
+using namespace zantorel;
+using namespace zantorel::cos;
+using fixture::PdfBuilder;
+
+namespace {
+
+const std::string kRebuildEnd = "); rebuilding from object headers";
+
+std::string table_line(std::uint64_t offset, std::uint16_t gen, char kind) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010llu %05u %c \n", (unsigned long long)offset, unsigned(gen), kind);
+    return line;
+}
+
+// Catalog, page tree with one page, the page and a string object 4.
+void add_one_page(PdfBuilder& b) {
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+}
+
+// A file with a cross-reference stream: catalog 1 in the file, page tree 2 and
+// page 3 in object stream 5, string 4 in the file; `row` may change the rows.
+struct StreamFile {
+    std::string text;
+    std::map<std::uint32_t, std::uint64_t> offsets;
+};
+
+StreamFile stream_file(const std::function<void(std::uint32_t, std::uint64_t&, int&, std::uint32_t&)>& row = {}) {
+    PdfBuilder b("%PDF-1.5\n");
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(4, "(four)");
+    b.objstm(5, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                 {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"}});
+    fixture::XrefRows rows;
+    const std::uint64_t xref_at = b.out.size();
+    for (std::uint32_t n = 0; n <= 6; ++n) {
+        int type = 1;
+        std::uint64_t field2 = 0;
+        std::uint32_t field3 = 0;
+        if (n == 0) {
+            type = 0;
+            field3 = 65535;
+        } else if (n == 2 || n == 3) {
+            type = 2;
+            field2 = 5;
+            field3 = n - 2;
+        } else if (n == 6) {
+            field2 = xref_at;
+        } else {
+            field2 = b.offsets[n].first;
+        }
+        if (row) row(n, field2, type, field3);
+        rows.row(type, field2, field3);
+    }
+    StreamFile f;
+    f.text = b.out + "6 0 obj\n<< /Type /XRef /W [1 4 2] /Size 7 /Root 1 0 R /Info 4 0 R /ID [<0102> <0102>] /Length " +
+             std::to_string(rows.data.size()) + " >>\nstream\n" + rows.data + "\nendstream\nendobj\nstartxref\n" +
+             std::to_string(xref_at) + "\n%%EOF\n";
+    for (const auto& [n, o] : b.offsets) f.offsets[n] = o.first;
+    return f;
+}
+
+TEST(LoadDamagedEntries, EntriesThatMissTheirObjectsRebuildTheIndex) {
+    struct Case {
+        std::string name;
+        std::function<void(std::uint32_t, std::uint64_t&, int&, std::uint32_t&)> row;
+        std::string error;  // the text inside the repair warning
+    };
+    const StreamFile sound = stream_file();
+    const std::uint64_t middle_of_four = sound.offsets.at(4) + 9;  // inside "(four)"
+    const std::vector<Case> cases = {
+        {"an in-file entry that points into another object",
+         [&](std::uint32_t n, std::uint64_t& f2, int&, std::uint32_t&) {
+             if (n == 1) f2 = middle_of_four;
+         },
+         "syntax error at byte " + std::to_string(middle_of_four) +
+             ": object 1 is not where the cross-reference data puts it"},
+        {"the object stream's own entry points elsewhere",
+         [&](std::uint32_t n, std::uint64_t& f2, int&, std::uint32_t&) {
+             if (n == 5) f2 = sound.offsets.at(4);
+         },
+         // Object 2 is the first entry that needs the stream.
+         "syntax error at byte " + std::to_string(sound.offsets.at(4)) + ": object stream 5 of object 2 cannot be read"},
+        {"an object of an object stream listed as an in-file object",
+         [&](std::uint32_t n, std::uint64_t& f2, int& type, std::uint32_t& f3) {
+             if (n == 2) type = 1, f2 = middle_of_four, f3 = 0;
+         },
+         "syntax error at byte " + std::to_string(middle_of_four) +
+             ": object 2 is not where the cross-reference data puts it"},
+        {"an in-stream entry that names an object that is no stream",
+         [&](std::uint32_t n, std::uint64_t& f2, int&, std::uint32_t&) {
+             if (n == 2) f2 = 4;
+         },
+         "syntax error at byte " + std::to_string(sound.offsets.at(4)) + ": object stream 4 of object 2 cannot be read"},
+        {"an object stream listed as lying inside itself",
+         [&](std::uint32_t n, std::uint64_t& f2, int& type, std::uint32_t& f3) {
+             if (n == 5) type = 2, f2 = 5, f3 = 2;
+         },
+         "syntax error at byte 0: object stream 5 of object 2 cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = fixture::open(stream_file(c.row).text);
+        ASSERT_TRUE(doc) << doc.error().message();
+        ASSERT_FALSE(doc->warnings().empty());
+        EXPECT_EQ(doc->warnings()[0], "cross-reference data unreadable (" + c.error + kRebuildEnd);
+        EXPECT_TRUE(doc->xref_sections().empty());
+        // Every object is found where it really is.
+        auto pages = doc->get_object(2);
+        ASSERT_TRUE(pages->as_dictionary());
+        EXPECT_EQ(pages->as_dictionary()->get_name("Type"), "Pages");
+        EXPECT_EQ(doc->get_object(3)->as_dictionary()->get_name("Type"), "Page");
+        EXPECT_EQ(doc->get_object(4)->as_string()->bytes, "four");
+        EXPECT_EQ(doc->xref_entry(2), XrefEntry::in_stream(5, 0));
+        // The trailer comes from the cross-reference stream, /Info and /ID included.
+        EXPECT_EQ(doc->trailer().get_reference("Info"), (ObjectId{4, 0}));
+        EXPECT_TRUE(doc->trailer().get("ID"));
+        // An object that is truly absent still reads as null.
+        EXPECT_TRUE(doc->get_object(40)->is_null());
+    }
+    // The sound file opens as it always did.
+    auto doc = fixture::open(sound.text);
+    ASSERT_TRUE(doc) << doc.error().message();
+    EXPECT_TRUE(doc->warnings().empty());
+    EXPECT_EQ(doc->xref_sections().size(), 1u);
+}
+
+TEST(LoadDamagedEntries, LenientHeadersAreNoDamage) {
+    // Offsets that point at white space or a comment before the header, and a
+    // generation that differs from the header's: no repair.
+    PdfBuilder b;
+    add_one_page(b);
+    b.out += "   % a comment\n";
+    const auto before_four = b.out.size() - 15;
+    b.obj(4, "(four)", 3);
+    b.offsets[4] = {before_four, 0};
+    auto doc = fixture::open(b.finish());
+    ASSERT_TRUE(doc) << doc.error().message();
+    EXPECT_TRUE(doc->warnings().empty());
+    EXPECT_EQ(doc->xref_sections().size(), 1u);
+    EXPECT_EQ(doc->get_object(4)->as_string()->bytes, "four");
+
+    // Offsets written relative to a header that does not start the file.
+    PdfBuilder r("%PDF-1.6\n");
+    add_one_page(r);
+    auto shifted = fixture::open(std::string(300, 'j') + r.finish());
+    ASSERT_TRUE(shifted) << shifted.error().message();
+    EXPECT_EQ(shifted->warnings().size(), 1u);  // only the section's second try
+    EXPECT_EQ(shifted->xref_sections().size(), 1u);
+}
+
+TEST(LoadDamagedEntries, ClassicTableEntriesOffByInsertedBytes) {
+    // Bytes inserted after the header line with startxref set right again: every
+    // object offset now points a little before its object.
+    PdfBuilder b;
+    add_one_page(b);
+    b.obj(4, "(four)");
+    std::string text = b.finish("/Root 1 0 R /Info 4 0 R");
+    const std::string inserted = "%%%%%%%%%%%%\n";
+    text.insert(text.find('\n') + 1, inserted);
+    const auto sx = text.rfind("startxref\n") + 10;
+    const auto old_value = std::stoull(text.substr(sx));
+    text.replace(sx, text.find('\n', sx) - sx, std::to_string(old_value + inserted.size()));
+    auto doc = fixture::open(text);
+    ASSERT_TRUE(doc) << doc.error().message();
+    ASSERT_EQ(doc->warnings().size(), 2u);
+    EXPECT_TRUE(doc->warnings()[0].starts_with("cross-reference data unreadable (syntax error at byte "));
+    // Object 1's offset now points at the inserted comment line, which may stand
+    // before a header; object 2's points into "endobj".
+    EXPECT_TRUE(doc->warnings()[0].ends_with(": object 2 is not where the cross-reference data puts it" + kRebuildEnd))
+        << doc->warnings()[0];
+    EXPECT_EQ(doc->warnings()[1], "rebuilt cross-reference index from 4 object headers");
+    // The trailer keyword's dictionary is the repaired trailer.
+    EXPECT_EQ(doc->trailer().get_reference("Info"), (ObjectId{4, 0}));
+    EXPECT_EQ(doc->get_object(2)->as_dictionary()->get_name("Type"), "Pages");
+}
+
+// A sound first revision and an update that changes the catalog; `prev` gives the
+// update's /Prev from the update's own offset and the first table's.
+std::string updated_file(const std::function<std::string(std::uint64_t own, std::uint64_t first)>& prev) {
+    PdfBuilder b;
+    add_one_page(b);
+    const auto first = b.table("/Root 1 0 R");
+    b.startxref(first);
+    std::string text = b.out;
+    const auto catalog = text.size();
+    text += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageMode /UseOutlines >>\nendobj\n";
+    const auto own = text.size();
+    text += "xref\n0 2\n" + table_line(0, 65535, 'f') + table_line(catalog, 0, 'n') + "trailer\n<< /Size 4 /Root 1 0 R " +
+            prev(own, first) + " >>\nstartxref\n" + std::to_string(own) + "\n%%EOF\n";
+    return text;
+}
+
+TEST(LoadStoppedChain, AChainThatStopsBeforeThePageTreeIsRebuilt) {
+    struct Case {
+        std::string name;
+        std::function<std::string(std::uint64_t, std::uint64_t)> prev;
+        std::string stop_warning_start;
+    };
+    const std::vector<Case> cases = {
+        {"a /Prev that points to its own section", [](std::uint64_t own, std::uint64_t) {
+             return "/Prev " + std::to_string(own);
+         }, "cross-reference chain loops at offset "},
+        {"a /Prev that points to garbage", [](std::uint64_t, std::uint64_t) { return std::string("/Prev 5"); },
+         "older cross-reference section at 5 is unreadable: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = fixture::open(updated_file(c.prev));
+        ASSERT_TRUE(doc) << doc.error().message();
+        ASSERT_EQ(doc->warnings().size(), 3u);
+        EXPECT_TRUE(doc->warnings()[0].starts_with(c.stop_warning_start)) << doc->warnings()[0];
+        EXPECT_EQ(doc->warnings()[1],
+                  "cross-reference data does not lead to a valid catalog; rebuilding from object headers");
+        EXPECT_EQ(doc->warnings()[2], "rebuilt cross-reference index from 3 object headers");
+        // The page tree of the first revision and the catalog of the update.
+        EXPECT_EQ(doc->get_object(3)->as_dictionary()->get_name("Type"), "Page");
+        EXPECT_EQ(doc->get_object(1)->as_dictionary()->get_name("PageMode"), "UseOutlines");
+    }
+    // A section that lists every object and loops to itself changes nothing.
+    PdfBuilder b;
+    add_one_page(b);
+    const auto own = b.table("/Root 1 0 R /Prev " + std::string(10, '0'));
+    std::string looping = b.out;
+    const std::string placeholder = "/Prev " + std::string(10, '0');
+    char own_text[16];
+    std::snprintf(own_text, sizeof own_text, "%010llu", (unsigned long long)own);
+    looping.replace(looping.find(placeholder), placeholder.size(), "/Prev " + std::string(own_text));
+    looping += "startxref\n" + std::to_string(own) + "\n%%EOF\n";
+    auto doc = fixture::open(looping);
+    ASSERT_TRUE(doc) << doc.error().message();
+    EXPECT_EQ(doc->warnings(),
+              (std::vector<std::string>{"cross-reference chain loops at offset " + std::to_string(own) + "; stopped"}));
+    EXPECT_EQ(doc->xref_sections().size(), 1u);
+    // An update appended to it would keep the loop: it is saved in full.
+    EXPECT_TRUE(doc->saves_in_full());
+    doc->add_dictionary(Dictionary());
+    auto saved = doc->save(SaveOptions{});
+    ASSERT_TRUE(saved) << saved.error().message();
+    auto reread = Document::open(base::SharedBytes(std::move(*saved)), std::nullopt);
+    ASSERT_TRUE(reread) << reread.error().message();
+    EXPECT_TRUE(reread->warnings().empty());
+    EXPECT_FALSE(reread->saves_in_full());
+}
+
+}  // namespace

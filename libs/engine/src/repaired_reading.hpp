@@ -1,0 +1,47 @@
+// Documents that the page reader cannot read but the object layer can: the reader
+// is given a full rewrite of the object tree, made in memory, while the document's
+// own bytes stay what the user opened.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/engine/error.hpp"
+#include "zantorel/render/types.hpp"
+
+namespace zantorel::engine {
+
+// The load warning of a document whose pages are shown from such a rewrite.
+inline constexpr std::string_view kShownFromRewrite =
+    "the page reader could not read the file; its pages are shown from the repaired document";
+
+struct RewriteReading {
+    base::SharedBytes bytes;  // the rewrite the page reader reads
+    PageLayout layout;
+};
+
+// The page layout of a full rewrite of `tree`, when the reader's failure is one a
+// rewrite can mend (the file is unreadable or shows no pages) and the tree has
+// pages that the rewrite shows; none otherwise.
+std::optional<RewriteReading> read_through_rewrite(const cos::Document& tree, const render::RenderError& failure,
+                                                   const std::optional<std::string>& password);
+
+// The bytes the page reader reads for a document whose current bytes are `fresh`:
+// `fresh` itself, or for a document shown from a rewrite, a full rewrite of its
+// tree (`fresh` when that already is one).
+std::expected<base::SharedBytes, EngineError> reader_bytes(const OpenDocument& document,
+                                                          const base::SharedBytes& fresh);
+
+// The document information entries of an object tree, as a page layout holds them.
+InfoEntries read_info_entries(const cos::Document& tree);
+
+// A document whose index the object layer rebuilt shows the document information
+// of its object tree (which edits and saves keep), not what the page reader found
+// in the damaged file.
+void show_tree_info(PageLayout& layout, const cos::Document& tree);
+
+}  // namespace zantorel::engine

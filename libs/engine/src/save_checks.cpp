@@ -1,0 +1,56 @@
+#include "save_checks.hpp"
+
+#include <string>
+
+#include "zantorel/content/page.hpp"
+
+namespace zantorel::engine {
+
+namespace {
+
+EngineError page_tree_not_rebuilt(std::string_view what, std::uint64_t found, std::uint64_t expected) {
+    return EngineError::write_failed("the document's page tree could not be rebuilt (" + std::string(what) + " " +
+                                     std::to_string(found) + " of its " + std::to_string(expected) + " pages)");
+}
+
+std::optional<std::string> reopen_password(const OpenDocument& document) {
+    if (document.editor) return document.editor->passwords.reopen_password;
+    return document.password;
+}
+
+// A check under the panic guard: a crash fails the save with its message.
+template <class T, class F>
+std::expected<T, EngineError> guarded_check(F&& check) {
+    auto outcome = run_guarded(std::forward<F>(check));
+    if (outcome.panicked()) return std::unexpected(EngineError::write_failed(outcome.panic_message()));
+    return std::move(outcome.result());
+}
+
+}  // namespace
+
+std::uint64_t tree_page_count(const cos::Document& tree) { return content::list_pages(tree).size(); }
+
+std::expected<std::uint64_t, EngineError> check_pages_before_save(const OpenDocument& document,
+                                                                  const cos::Document& tree) {
+    return guarded_check<std::uint64_t>([&]() -> std::expected<std::uint64_t, EngineError> {
+        const std::uint64_t shown = document.summary.page_count();
+        const std::uint64_t found = tree_page_count(tree);
+        if (found < shown) return std::unexpected(page_tree_not_rebuilt("the document structure holds", found, shown));
+        return found;
+    });
+}
+
+std::expected<void, EngineError> check_full_save(const OpenDocument& document, std::uint64_t tree_pages,
+                                                 const base::SharedBytes& saved) {
+    return guarded_check<void>([&]() -> std::expected<void, EngineError> {
+        auto reread = cos::Document::open(saved, reopen_password(document));
+        if (!reread)
+            return std::unexpected(
+                EngineError::write_failed("the saved file could not be read back: " + reread.error().message()));
+        const std::uint64_t found = tree_page_count(*reread);
+        if (found != tree_pages) return std::unexpected(page_tree_not_rebuilt("the saved file holds", found, tree_pages));
+        return {};
+    });
+}
+
+}  // namespace zantorel::engine
