@@ -110,7 +110,7 @@ gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders) {
 std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui::shell::CreationContext& context) {
     *args.app_created = true;
     auto app = std::make_unique<App>();
-    app->edition_version = std::string(product_version);
+    app->edition_version = std::string(edition_version);
 
     if (context.storage) {
         std::optional<std::string> text = context.storage->get_string("zantorel");

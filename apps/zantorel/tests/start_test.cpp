@@ -276,7 +276,7 @@ TEST(CreateApp, EarlierSettingsKeyIsReadAndSavedUnderOurs) {
     const std::optional<std::string> saved = storage.get_string("zantorel");
     ASSERT_TRUE(saved);
     EXPECT_NE(saved->find("\"theme\":\"Dark\""), std::string::npos);
-    EXPECT_EQ((*app)->edition_version, product_version);
+    EXPECT_EQ((*app)->edition_version, edition_version);
     EXPECT_EQ((*app)->toast,
               "Zantorel is drawing without a graphics processor, so it may be slow. Updating the graphics driver may "
               "help.");
