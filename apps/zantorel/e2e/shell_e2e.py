@@ -22,7 +22,7 @@ import Xlib.display
 import Xlib.error
 
 TITLE = "PDF Ostrel \u2013 from Varnell"
-CANVAS = (241, 241, 243)  # the central area before the theme stores its palette
+CANVAS = (241, 241, 243)  # the document view of the workspace dock, light appearance
 SAMPLE_PDF = (b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
               b"2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
               b"3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
@@ -202,9 +202,11 @@ def case_window(s):
     window, title, x, y, width, height = wait_windows(1)[0]
     check(title == TITLE, f"window title {title!r}")
     check((width, height) == (1440, 920), f"window size {width}x{height}")
+    # The first frame only sets up; the second draws the workspace dock.
     wait_for(lambda: centre_colour(window) == CANVAS, "the first drawn frame")
     shot = s.path("screen.png")
     subprocess.run(["import", "-window", "root", shot], check=True)
+    # The centre of the window shows the document view of the workspace dock.
     check(pixel(shot, x + 720, y + 460) == CANVAS, f"window colour {pixel(shot, x + 720, y + 460)}")
     keep = os.environ.get("ZT_E2E_SCREENSHOT")
     if keep:
@@ -214,7 +216,7 @@ def case_window(s):
     check(not os.path.exists(earlier), "the earlier product's folder was moved")
     stored = s.storage()
     record = json.loads(stored.get("zantorel", "{}"))
-    check(len(record) == 41 and record["language"] == "de" and record["theme"] == "Dark",
+    check(len(record) == 41 and record["language"] == "de" and record["theme"] == "Dark" and "docking" in record,
           f"settings saved under our key: {stored}")
     mode = stat.S_IMODE(os.stat(s.path("config", "zantorel", "app.json")).st_mode)
     check(mode == 0o600, f"app.json mode {oct(mode)}")
@@ -351,7 +353,11 @@ def full_record(s):
         "default_zoom": " 150 % ",
         "digital_ids": [{"email": "ann@example.org", "expires": "2030-01-01", "issuer": "Example CA",
                          "name": "Ann Lee", "path": "/ids/ann.p12", "unusable": "expired"}],
-        "docking": {"hidden": [], "layout": {"floating": [], "root": {"Tabs": {"active": 0, "panels": ["canvas"]}}}},
+        "docking": {"hidden": [["inspector", {"anchor": "tools", "floating": None, "placement": {"Split": "Left"},
+                                              "sibling": ["tools"], "size": {"Ratio": 0.5}, "stack": None}]],
+                    "layout": {"floating": [], "root": {"Split": {
+                        "axis": "Horizontal", "first": {"Tabs": {"active": 0, "panels": ["canvas"]}},
+                        "second": {"Tabs": {"active": 0, "panels": ["tools"]}}, "size": {"FixedSecond": 330.0}}}}},
         "docking_left_open": False, "docking_right": "Bookmarks", "fill_text_size": 12.5,
         "flatten_fill_sign": True, "highlight_fields": True, "initials": {"Image": picture}, "javascript": False,
         "language": "PT-BR",
@@ -365,8 +371,15 @@ def full_record(s):
         "signature_image": None, "signature_text": None, "system_title_bar": True, "theme": "Dark",
         "trusted": [pem], "ui_scale": 1.25, "units": "centimetres",
     }
+    # The dock follows "docking_left_open" and "docking_right": Tools is hidden with its place right
+    # of the document view kept, and the Inspector takes that place.
+    docking = {"hidden": [["tools", {"anchor": "canvas", "floating": None, "placement": {"Split": "Right"},
+                                     "sibling": ["canvas"], "size": {"FixedSecond": 330.0}, "stack": None}]],
+               "layout": {"floating": [], "root": {"Split": {
+                   "axis": "Horizontal", "first": {"Tabs": {"active": 0, "panels": ["canvas"]}},
+                   "second": {"Tabs": {"active": 0, "panels": ["inspector"]}}, "size": {"Ratio": 0.5}}}}}
     expected = dict(stored, author="Ann Lee", default_layout="two-up", default_zoom="150%", language="pt-br",
-                    pinned_folders=["/tmp", "/home"], last_session={"active": None, "files": []})
+                    pinned_folders=["/tmp", "/home"], last_session={"active": None, "files": []}, docking=docking)
     return stored, expected
 
 
@@ -402,12 +415,12 @@ CASES = {"window": case_window, "handoff": case_handoff, "fallback": case_fallba
          "settings": case_settings}
 
 
-def main():
-    case, program = sys.argv[1], os.path.abspath(sys.argv[2])
+def run_case(case, function, program):
+    """Runs one case in a fresh temporary folder, kept when the case fails."""
     root = tempfile.mkdtemp(prefix=f"zt-e2e-{case}-")
-    session = Session(program, root)
+    session = Session(os.path.abspath(program), root)
     try:
-        CASES[case](session)
+        function(session)
     except Failure as f:
         print(f"FAILED {case}: {f} (files in {root})")
         return 1
@@ -416,6 +429,11 @@ def main():
     shutil.rmtree(root, ignore_errors=True)
     print(f"passed {case}")
     return 0
+
+
+def main():
+    case = sys.argv[1]
+    return run_case(case, CASES[case], sys.argv[2])
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zantorel/base/fd.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/utf8.hpp"
 
@@ -30,29 +31,7 @@ void info(const std::string& m) { base::log_info(single_instance_target, m); }
 void warn(const std::string& m) { base::log_warn(single_instance_target, m); }
 std::string errno_text(int e) { return std::strerror(e); }
 
-// A file descriptor closed when it goes out of scope.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        reset();
-        fd_ = std::exchange(o.fd_, -1);
-        return *this;
-    }
-    ~Fd() { reset(); }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
+using base::Fd;
 
 sockaddr_un address_of(const std::filesystem::path& path) {
     sockaddr_un a{};

@@ -12,6 +12,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/shell/settings_record.hpp"
+#include "zantorel/gui/shell/start_options.hpp"
 
 // The logo, built into the program (app_icon.cpp is generated from assets/icon.png).
 extern const unsigned char zantorel_app_icon_png[];
@@ -25,9 +26,10 @@ constexpr std::string_view log_target = "zantorel";
 using gui::shell::App;
 using gui::shell::Renderer;
 
-// Until start options exist, every option is refused with this message and start-up goes on.
-std::optional<std::string> apply_start_option(App&, const std::string&, const std::string&) {
-    return std::string("start options are not available yet");
+// A refused option is logged and start-up goes on with the next one.
+std::optional<std::string> apply_start_option(App& app, const std::string& name, const std::string& value) {
+    if (auto applied = gui::shell::apply_start_options(app, name, value); !applied) return applied.error();
+    return std::nullopt;
 }
 
 void choose_adapter() {
@@ -118,6 +120,9 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         if (text) gui::shell::apply_settings_json(*app, *text);
     }
 
+    const char* file_dialog = std::getenv("ZANTOREL_FILE_DIALOG");
+    app->file_dialogs = gui::pickers::file_dialogs_from_setting(
+        file_dialog ? std::optional<std::string_view>(file_dialog) : std::nullopt);
     app->animation_query = [last = std::optional<bool>()]() mutable { return system_animations(last); };
     if (args.inbox) app->instance_messages = connect_inbox(args.inbox, context.ui);
 

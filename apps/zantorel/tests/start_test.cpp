@@ -1,6 +1,8 @@
 // The command line, start paths, renderer choice, data folders, adapter choice and
 // the control file.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -276,6 +278,7 @@ TEST(CreateApp, EarlierSettingsKeyIsReadAndSavedUnderOurs) {
     const std::optional<std::string> saved = storage.get_string("zantorel");
     ASSERT_TRUE(saved);
     EXPECT_NE(saved->find("\"theme\":\"Dark\""), std::string::npos);
+    EXPECT_NE(saved->find("\"docking\":{"), std::string::npos);
     EXPECT_EQ((*app)->edition_version, edition_version);
     EXPECT_EQ((*app)->toast,
               "Zantorel is drawing without a graphics processor, so it may be slow. Updating the graphics driver may "

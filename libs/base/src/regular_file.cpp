@@ -1,5 +1,7 @@
 #include "zantorel/base/regular_file.hpp"
 
+#include "zantorel/base/fd.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,20 +19,6 @@ RegularFileError too_large() { return {RegularFileError::Kind::TooLarge, {}}; }
 RegularFileError unreadable(int err) {
     return {RegularFileError::Kind::Unreadable, std::generic_category().message(err)};
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The metadata of the file the path names. A dangling symbolic link reads as
 // "not a regular file"; other failures carry the system's message.
@@ -84,7 +72,7 @@ std::expected<ByteVec, RegularFileError> read_regular_file(const std::filesystem
 
     // Non-blocking, so that a FIFO put in the file's place after the check above
     // cannot hold the open; the descriptor is checked again before reading.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) return std::unexpected(unreadable(errno));
     struct stat opened {};
     if (::fstat(fd.get(), &opened) != 0) return std::unexpected(unreadable(errno));

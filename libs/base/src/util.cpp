@@ -1,9 +1,11 @@
 #include "zantorel/base/util.hpp"
 
+#include "replace_file.hpp"
+#include "zantorel/base/atomic_write.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <system_error>
 
 #include <fcntl.h>
@@ -37,74 +39,20 @@ std::expected<ByteVec, std::string> read_file(const std::filesystem::path& path)
 }
 
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, ByteView bytes) {
-    std::random_device rd;
-    auto tmp = path;
-    tmp += ".tmp" + std::to_string(rd());
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return std::unexpected("cannot create " + tmp.string() + ": " + errno_text());
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        return std::unexpected("cannot write " + path.string());
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return std::unexpected("cannot move the file into place at " + path.string());
-    }
+    auto written = write_file_atomically(path, bytes);
+    if (!written) return std::unexpected("cannot write " + path.string() + ": " + written.error().message());
     return {};
 }
-
-namespace {
-
-std::expected<void, std::string> write_all(int fd, ByteView bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::unexpected(std::string(std::strerror(errno)));
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
-std::expected<void, std::string> fill_and_move(int fd, const std::filesystem::path& tmp,
-                                               const std::filesystem::path& path, ByteView bytes) {
-    auto done = write_all(fd, bytes);
-    if (done && ::fsync(fd) != 0) done = std::unexpected(std::string(std::strerror(errno)));
-    if (::close(fd) != 0 && done) done = std::unexpected(std::string(std::strerror(errno)));
-    if (done && ::rename(tmp.c_str(), path.c_str()) != 0) done = std::unexpected(std::string(std::strerror(errno)));
-    if (!done) {
-        ::unlink(tmp.c_str());
-        return std::unexpected(path.string() + ": " + done.error());
-    }
-    return {};
-}
-
-}  // namespace
 
 std::expected<void, std::string> write_file_private(const std::filesystem::path& path, ByteView bytes) {
     const std::string name = path.filename().string();
     if (name.empty() || name == "." || name == "..") return std::unexpected(std::string("not a file name"));
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::random_device rd;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::uint64_t r = (std::uint64_t{rd()} << 32) ^ rd();
-        char digits[17];
-        std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(r));
-        const std::filesystem::path tmp = folder / ("." + name + "." + digits + ".tmp");
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) return fill_and_move(fd, tmp, path, bytes);
-        const int e = errno;
-        std::error_code ec;
-        // Taken, or a file of that name still being deleted: try the next name.
-        if (e == EEXIST || (e == EACCES && std::filesystem::exists(std::filesystem::symlink_status(tmp, ec)))) continue;
-        return std::unexpected(tmp.string() + ": " + std::strerror(e));
-    }
-    return std::unexpected("no free name for a temporary copy of " + path.string());
+    auto temp = create_temp_file_beside(folder, temp_base_name(name));
+    if (!temp) return std::unexpected(folder.string() + ": " + temp.error().message());
+    auto written = detail::fill_and_replace(std::move(*temp), path, bytes, std::nullopt);
+    if (!written) return std::unexpected(path.string() + ": " + written.error().message());
+    return {};
 }
 
 }  // namespace zantorel::base

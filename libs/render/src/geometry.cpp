@@ -71,6 +71,24 @@ std::array<float, 4> PageGeometry::view_rect_to_pdf(float vx0, float vy0, float 
     return {min_ignoring_nan(ax, bx), min_ignoring_nan(ay, by), max_ignoring_nan(ax, bx), max_ignoring_nan(ay, by)};
 }
 
+std::array<std::pair<float, float>, 4> PageGeometry::quad_pdf_to_view(
+    const std::array<std::pair<double, double>, 4>& quad) const {
+    std::array<std::pair<float, float>, 4> out;
+    for (std::size_t i = 0; i < 4; ++i)
+        out[i] = pdf_to_view(static_cast<float>(quad[i].first), static_cast<float>(quad[i].second));
+    return out;
+}
+
+std::array<std::pair<double, double>, 4> PageGeometry::quad_view_to_pdf(
+    const std::array<std::pair<float, float>, 4>& quad) const {
+    std::array<std::pair<double, double>, 4> out;
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto [x, y] = view_to_pdf(quad[i].first, quad[i].second);
+        out[i] = {static_cast<double>(x), static_cast<double>(y)};
+    }
+    return out;
+}
+
 std::pair<std::optional<float>, std::optional<float>> PageGeometry::destination_fractions(
     std::optional<float> left, std::optional<float> top, std::uint16_t extra_rotation) const {
     auto [x0, y0, x1, y1] = page_box;

@@ -26,6 +26,21 @@ void paint_soft_shadow(ImDrawList* list, Rect rect, float rounding, const Shadow
     }
 }
 
+void paint_soft_shadow(ImDrawList* list, const ThemePalette& palette, Rect rect, float opacity, float fade) {
+    const float strength = (1 - fade) * opacity;
+    if (!(strength > 0.04f)) return;
+    constexpr std::size_t shadow_index = 19;
+    const Color32 base = palette.colours[shadow_index];
+    auto channel = [k = 0.85f * strength](std::uint8_t v) {
+        return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v * k + 0.5f), 0, 255));
+    };
+    Shadow shadow;
+    shadow.offset = {0, 3};
+    shadow.blur = std::clamp(strength * 14, 0.0f, 255.0f);
+    shadow.color = {channel(base.r), channel(base.g), channel(base.b), channel(base.a)};
+    paint_soft_shadow(list, rect, 10, shadow);
+}
+
 void paint_frame(ImDrawList* list, Rect rect, const Frame& frame) {
     paint_soft_shadow(list, rect, frame.rounding, frame.shadow);
     list->AddRectFilled(to_toolkit(rect.min), to_toolkit(rect.max), to_toolkit(frame.fill), frame.rounding);

@@ -6,6 +6,7 @@
 
 #include "zantorel/base/desktop_open.hpp"
 #include "zantorel/base/log.hpp"
+#include "zantorel/gui/dock/pass.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
 #include "zantorel/gui/shell/settings_record.hpp"
@@ -215,6 +216,22 @@ bool version_newer(std::string_view a, std::string_view b) {
     };
     const auto x = parse(a), y = parse(b);
     return x && y && *x > *y;
+}
+
+void App::open_tool_page(std::string page) {
+    tool_page = std::move(page);
+    dock.settings.docking_left_open = true;
+    dock.settings.reveal_queue.push_back(Panel::Tools);
+}
+
+void App::show_workspace_dock(Context& ctx) {
+    DockPassInputs inputs;
+    inputs.document_active = active_tab.has_value();
+    inputs.tr = [](std::string_view text) { return i18n::tr_string(text); };
+    inputs.toast = [this](std::string_view text, std::string_view error) {
+        show_toast_text(i18n::fill_placeholders(i18n::tr(text), {{"error", error}}));
+    };
+    zantorel::gui::show_workspace_dock(ctx, dock, inputs);
 }
 
 }  // namespace zantorel::gui::shell

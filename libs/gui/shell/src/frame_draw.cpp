@@ -18,19 +18,20 @@ constexpr float kReadPanelMin = 260, kReadPanelMax = 520, kReadPanelDefault = 33
 
 constexpr ImGuiWindowFlags kAreaFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                        ImGuiWindowFlags_NoFocusOnAppearing;
+                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
 
 // Fills `area` with a colour and runs `body` inside it, in a toolkit window of its own.
 template <class F>
 void fill_area(const char* id, const Rect& area, Color32 colour, F body) {
     ImGui::SetNextWindowPos(to_toolkit(area.min));
     ImGui::SetNextWindowSize(to_toolkit(area.max - area.min));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, to_toolkit(colour));
     ImGui::Begin(id, nullptr, kAreaFlags);
     ImGui::PopStyleColor();
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleVar(3);
     body();
     ImGui::End();
 }
@@ -89,13 +90,16 @@ void App::draw_full_layout(Context& ctx) {
     call(hooks.mode_bar_panel, *this, ctx, area);
     if (active_tab) {
         call(hooks.side_rail, *this, ctx, area);
-        if (workspace_mode == Mode::Read && docking_right) draw_read_right_panel(ctx, area);
+        if (dock.settings.workspace_mode == Mode::Read && dock.settings.docking_right) draw_read_right_panel(ctx, area);
     }
     const std::optional<ThemePalette> palette = theme_palette(ctx);
     const Color32 colour = palette ? palette->colours[3] : kLightCanvas;
     fill_area("zantorel-central", area, colour, [&] {
-        if (workspace_mode != Mode::Read) {
-            call(hooks.workspace_dock, *this, ctx, area);
+        if (dock.settings.workspace_mode != Mode::Read) {
+            if (hooks.workspace_dock)
+                hooks.workspace_dock(*this, ctx, area);
+            else
+                show_workspace_dock(ctx);
         } else if (active_tab) {
             call(hooks.page_view, *this, ctx, area);
         } else if (combine_session) {

@@ -49,7 +49,8 @@ const std::vector<const engine::Command*>& shortcut_order() {
 bool App::prompt_open() const { return password_prompt.has_value() || (hooks.other_prompt_open && hooks.other_prompt_open(*this)); }
 
 bool App::form_editing_active() const {
-    return ((docking_left_open && tool_page == "form") || canvas_tool == CanvasTool::FormField) && !form_preview;
+    return ((dock.settings.docking_left_open && tool_page == "form") || canvas_tool.kind == CanvasTool::Kind::Field) &&
+           !form_preview;
 }
 
 void App::handle_keyboard(Context& ctx) {
@@ -113,26 +114,26 @@ void App::active_tab_keys(Context& ctx) {
 
     // Space holds the hand until it is released; V and H choose a tool.
     if (held_tool && !in.key_down(Key::Space)) {
-        if (canvas_tool == CanvasTool::Hand) canvas_tool = *held_tool;
+        if (canvas_tool.kind == CanvasTool::Kind::Hand) canvas_tool = *held_tool;
         held_tool.reset();
     }
     if (!dialog && !palette_open && !focus && !editing && no_modifier_held(in)) {
         if (consume_key(in, Modifiers::none(), Key::V)) {
-            canvas_tool = CanvasTool::Select;
+            canvas_tool = CanvasTool{CanvasTool::Kind::Select};
             held_tool.reset();
         }
         if (consume_key(in, Modifiers::none(), Key::H)) {
-            canvas_tool = CanvasTool::Hand;
+            canvas_tool = CanvasTool{CanvasTool::Kind::Hand};
             held_tool.reset();
         }
-        if (in.key_down(Key::Space) && !held_tool && canvas_tool != CanvasTool::Hand) {
+        if (in.key_down(Key::Space) && !held_tool && canvas_tool.kind != CanvasTool::Kind::Hand) {
             held_tool = canvas_tool;
-            canvas_tool = CanvasTool::Hand;
+            canvas_tool = CanvasTool{CanvasTool::Kind::Hand};
         }
     }
 
     const engine::OpenDocument* doc = engine.document(tabs[index].doc_id);
-    if (canvas_tool == CanvasTool::Object && doc && doc->can_modify() && hooks.object_tool_keys)
+    if (canvas_tool.kind == CanvasTool::Kind::EditText && doc && doc->can_modify() && hooks.object_tool_keys)
         hooks.object_tool_keys(*this, ctx);
 
     tabs[index].handle_view_keys(in, focus);

@@ -523,30 +523,6 @@ void App::poll_background_jobs() {
     for (const auto& poll : hooks.background_job_polls(*this)) poll(*this);
 }
 
-void App::take_picker_results() {
-    for (PickerResult& result : picker_results->results.take_all()) {
-        picker_results->dialog_open = false;
-        if (!result.paths) continue;
-        if (result.document) {
-            const engine::OpenDocument* doc = engine.document(*result.document);
-            const bool shown = active_tab && tabs[*active_tab].doc_id == *result.document;
-            const std::optional<std::uint64_t> revision = doc ? std::optional(doc->revision) : std::nullopt;
-            if (!shown || revision != result.revision) {
-                show_toast(kDocumentChanged);
-                continue;
-            }
-        }
-        if (!result.action) continue;
-        try {
-            result.action(*this, *result.paths);
-        } catch (const std::exception& e) {
-            show_toast_fmt("That didn't work: an internal error stopped it ({m}).", {{"m", e.what()}});
-        } catch (...) {
-            show_toast_fmt("That didn't work: an internal error stopped it ({m}).", {{"m", "unknown error"}});
-        }
-    }
-}
-
 std::optional<FileState> file_state_of(const std::string& path) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

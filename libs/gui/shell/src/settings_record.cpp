@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "zantorel/base/log.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/crypt/certificates.hpp"
 #include "zantorel/gui/i18n/language.hpp"
@@ -18,6 +19,8 @@ using settings::Json;
 namespace st = settings;
 
 namespace {
+
+constexpr std::string_view log_target = "zantorel";
 
 // --- writing ------------------------------------------------------------------------
 
@@ -98,10 +101,11 @@ void read_docking(App& app, const Json& record, const SettingsReaders& readers) 
     const std::optional<bool> holds_tools = readers.read_workspace(app, *docking);
     if (!holds_tools) return;
     const Json* left = member(record, "docking_left_open");
-    app.docking_left_open = left && left->is_boolean() ? left->get<bool>() : *holds_tools;
-    app.docking_right.reset();
+    DockSettings& dock = app.dock.settings;
+    dock.docking_left_open = left && left->is_boolean() ? left->get<bool>() : *holds_tools;
+    dock.docking_right.reset();
     if (const Json* right = member(record, "docking_right"))
-        if (auto panel = st::deserialize_word<st::RightPanel>(*right)) app.docking_right = *panel;
+        if (auto panel = st::deserialize_word<st::RightPanel>(*right)) dock.docking_right = *panel;
 }
 
 void read_combine(App& app, const Json& record) {
@@ -144,8 +148,8 @@ void read_view(App& app, const Json& record) {
         }
     read_word(record, "units", app.units);
     read_flag(record, "highlight_fields", app.default_view.highlight_fields);
-    read_flag(record, "comments_panel_closed", app.comments_panel_closed);
-    read_flag(record, "right_panel_closed", app.right_panel_closed);
+    read_flag(record, "comments_panel_closed", app.dock.settings.comments_panel_closed);
+    read_flag(record, "right_panel_closed", app.dock.settings.right_panel_closed);
     if (const Json* v = member(record, "default_zoom"); v && v->is_string())
         if (auto zoom = canvas::parse_zoom(app.default_view, v->get_ref<const std::string&>())) app.default_view = *zoom;
 }
@@ -229,6 +233,22 @@ void read_trusted(App& app, const Json& record) {
     app.engine.set_trusted_certificates(std::move(certificates));
 }
 
+// A stored workspace is taken when it reads and passes the dock's rules; the answer is
+// whether it holds the Tools panel.
+std::optional<bool> read_stored_workspace(App& app, const Json& docking) {
+    auto workspace = tavrin::ui::deserialize<Workspace>(docking);
+    if (!workspace) {
+        base::log_warn(log_target, "stored docking: " + workspace.error().message());
+        return std::nullopt;
+    }
+    if (auto valid = validate_workspace_layout(*workspace); !valid) {
+        base::log_warn(log_target, "stored docking: " + valid.error());
+        return std::nullopt;
+    }
+    app.dock.workspace = std::move(*workspace);
+    return app.dock.workspace.layout.contains(Panel::Tools);
+}
+
 bool metadata_readable(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0;
@@ -239,6 +259,7 @@ bool metadata_readable(const std::string& path) {
 SettingsReaders SettingsReaders::available() {
     SettingsReaders r;
     r.file_exists = metadata_readable;
+    r.read_workspace = read_stored_workspace;
     return r;
 }
 
@@ -262,7 +283,7 @@ std::string settings_to_json(const App& app) {
     out["combine_view"] = st::serialize(app.combine_view);
     out["combine_zoom"] = static_cast<double>(app.combine_zoom);
     out["comment_styles"] = st::serialize(app.comment_styles);
-    out["comments_panel_closed"] = app.comments_panel_closed;
+    out["comments_panel_closed"] = app.dock.settings.comments_panel_closed;
     out["custom_stamps"] = array_of(app.custom_stamps, [](const st::CustomStamp& s) { return st::serialize(s); });
     out["date_format"] = app.engine.date_format.value_or("m/d/yyyy");
     out["date_language"] = app.engine.date_language() ? Json(*app.engine.date_language()) : Json();
@@ -273,9 +294,9 @@ std::string settings_to_json(const App& app) {
     for (const st::DigitalIdEntry& id : app.digital_ids)
         if (!st::kept_in_system_store(id)) ids.push_back(st::serialize(id));
     out["digital_ids"] = std::move(ids);
-    out["docking"] = nullptr;
-    out["docking_left_open"] = app.docking_left_open;
-    out["docking_right"] = optional_json(app.docking_right);
+    out["docking"] = tavrin::ui::serialize(app.dock.workspace);
+    out["docking_left_open"] = app.dock.settings.docking_left_open;
+    out["docking_right"] = optional_json(app.dock.settings.docking_right);
     out["fill_text_size"] = app.fill_text_size;
     out["flatten_fill_sign"] = app.flatten_fill_sign;
     out["highlight_fields"] = app.default_view.highlight_fields;
@@ -288,7 +309,7 @@ std::string settings_to_json(const App& app) {
     out["recent"] = array_of(app.recent, [](const st::RecentFile& f) { return st::serialize(f); });
     out["reload_changed_files"] = app.reload_changed_files;
     out["reopen_last_session"] = app.reopen_last_session;
-    out["right_panel_closed"] = app.right_panel_closed;
+    out["right_panel_closed"] = app.dock.settings.right_panel_closed;
     out["scroll_speed"] = st::serialize(app.scroll_speed);
     out["sign_graphic"] = st::serialize(app.sign_graphic);
     write_saved_signature(out, app.saved_signature);

@@ -1,3 +1,6 @@
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -198,6 +201,24 @@ void set_gl_attributes(Renderer r) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
 
+
+// Sanitizer builds keep the graphics driver loaded until the process ends. The window system
+// unloads it with the window, and the leak report at exit could then no longer name it, so
+// that the suppression of the driver's own leaks by library name would not match.
+void keep_graphics_driver_loaded() {
+#if defined(__SANITIZE_ADDRESS__)
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) -> int {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so")) static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
+
 std::expected<void, ShellError> open_window(Window& w, const NativeOptions& options, const Storage* storage) {
     if (!options.app_id.empty()) {
         setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 0);
@@ -231,6 +252,7 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     w.gl = SDL_GL_CreateContext(w.window);
     if (!w.gl) return std::unexpected(renderer_error(options.renderer, SDL_GetError()));
     SDL_GL_MakeCurrent(w.window, w.gl);
+    keep_graphics_driver_loaded();
     if (options.renderer == Renderer::Gpu && gl_major_version() < 3)
         return std::unexpected(renderer_error(options.renderer, "OpenGL 3.2 is not available (" + gl_string(GL_VERSION) + ")"));
     SDL_GL_SetSwapInterval(1);

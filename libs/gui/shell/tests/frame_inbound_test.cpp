@@ -216,24 +216,24 @@ TEST_F(FrameFixture, FileChangesReloadSavedDocumentsOnly) {
 TEST_F(FrameFixture, FinishedFileDialogs) {
     const std::size_t tab = testing::add_tab(app, "a.pdf", "/docs/a.pdf");
     const DocId id = app.tabs[tab].doc_id;
+    const std::optional<std::uint64_t> revision = app.document_revision(id);
     std::vector<std::string> applied;
-    auto action = [&](App&, const std::vector<std::string>& paths) { applied.push_back(paths.front()); };
+    auto action = [&](App&, std::vector<std::filesystem::path> paths) { applied.push_back(paths.front().string()); };
 
-    app.picker_results->dialog_open = true;
-    app.picker_results->results.push({std::vector<std::string>{"/x.pdf"}, id, std::uint64_t{0}, action});
-    app.picker_results->results.push({std::vector<std::string>{"/stale.pdf"}, id, std::uint64_t{3}, action});
-    app.picker_results->results.push({std::nullopt, std::nullopt, std::nullopt, action});
-    app.picker_results->results.push({std::vector<std::string>{"/free.pdf"}, std::nullopt, std::nullopt, action});
+    app.picker_results.push(pickers::DialogTarget{id, revision}, {"/x.pdf"}, action);
+    app.picker_results.push(pickers::DialogTarget{id, *revision + 3}, {"/stale.pdf"}, action);
+    app.picker_results.push(std::nullopt, {}, action);
+    app.picker_results.push(std::nullopt, {"/free.pdf"}, action);
     frame();
     EXPECT_EQ(applied, (std::vector<std::string>{"/x.pdf", "/free.pdf"}));
     EXPECT_EQ(app.toast, "The document changed while you were choosing a file, so nothing was changed.");
-    EXPECT_FALSE(app.picker_results->dialog_open);
+    EXPECT_FALSE(app.picker_results.dialog_open->load());
 
-    app.picker_results->results.push({std::vector<std::string>{"/boom.pdf"}, std::nullopt, std::nullopt,
-                                      [](App&, const std::vector<std::string>&) { throw std::runtime_error("index out of range"); }});
+    app.picker_results.push(std::nullopt, {"/boom.pdf"},
+                            [](App&, std::vector<std::filesystem::path>) { throw std::runtime_error("index out of range"); });
     frame();
     EXPECT_EQ(app.toast, "That didn't work: an internal error stopped it (index out of range).");
-    app.picker_results->results.push({std::vector<std::string>{"/after.pdf"}, std::nullopt, std::nullopt, action});
+    app.picker_results.push(std::nullopt, {"/after.pdf"}, action);
     frame();
     EXPECT_EQ(applied.back(), "/after.pdf");
 }

@@ -171,12 +171,12 @@ TEST_F(Frames, SpaceHoldsTheHand) {
     frame();
     h.key_down(Key::Space);
     frame();
-    EXPECT_EQ(app.canvas_tool, CanvasTool::Hand);
-    EXPECT_EQ(app.held_tool, CanvasTool::Select);
+    EXPECT_EQ(app.canvas_tool, CanvasTool{CanvasTool::Kind::Hand});
+    EXPECT_EQ(app.held_tool, CanvasTool{CanvasTool::Kind::Select});
     frame();
     h.key_up(Key::Space);
     frame();
-    EXPECT_EQ(app.canvas_tool, CanvasTool::Select);
+    EXPECT_EQ(app.canvas_tool, CanvasTool{CanvasTool::Kind::Select});
     EXPECT_FALSE(app.held_tool);
 
     h.key_down(Key::Space);
@@ -186,11 +186,11 @@ TEST_F(Frames, SpaceHoldsTheHand) {
     frame();
     h.key_up(Key::Space);
     frame();
-    EXPECT_EQ(app.canvas_tool, CanvasTool::Hand) << "H during the hold keeps the hand";
+    EXPECT_EQ(app.canvas_tool, CanvasTool{CanvasTool::Kind::Hand}) << "H during the hold keeps the hand";
     h.press(Key::V);
     frame();
     frame();
-    EXPECT_EQ(app.canvas_tool, CanvasTool::Select);
+    EXPECT_EQ(app.canvas_tool, CanvasTool{CanvasTool::Kind::Select});
 }
 
 TEST_F(Frames, FullScreenAndTheSavePrompt) {
@@ -259,8 +259,8 @@ TEST_F(Frames, TheLayersInOrder) {
     EXPECT_EQ(drawn, (std::vector<std::string>{"page", "prompts", "toast", "combine images"}));
     drawn.clear();
     app.full_screen = false;
-    app.workspace_mode = Mode::Read;
-    app.docking_right = RightPanel::Bookmarks;
+    app.dock.settings.workspace_mode = Mode::Read;
+    app.dock.settings.docking_right = RightPanel::Bookmarks;
     app.hooks.read_mode_right_panel = [&](App&, Context&, Rect& area) {
         drawn.push_back("right " + std::to_string(static_cast<int>(area.width())));
     };

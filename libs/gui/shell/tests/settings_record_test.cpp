@@ -159,8 +159,9 @@ TEST(SettingsRecord, DockingGovernsItsTwoKeys) {
     EXPECT_EQ(after(R"({"docking":{},"docking_right":"pages"})")["docking_right"], nullptr);
 }
 
-// Without the dock's workspace, the picture loader and the date-format check, their keys
-// are written back exactly as they were stored.
+// Without the picture loader and the date-format check, their keys are written back
+// exactly as they were stored. The workspace is read by the dock: one that fails its
+// rules gives the default arrangement.
 TEST(SettingsRecord, KeysThisBuildCannotReadAreKeptAsStored) {
     const std::string picture = base::encode_base64(std::string_view("\x89PNG\r\n\x1a\n picture"));
     const std::string stored = R"({"docking":{"layout":{"root":null,"floating":[]},"hidden":[]},"docking_left_open":false,)"
@@ -169,13 +170,15 @@ TEST(SettingsRecord, KeysThisBuildCannotReadAreKeptAsStored) {
                                R"("sign_graphic":{"Image":")" + picture + R"("},"date_format":"dd.mm.yyyy"})";
     const Json in = st::parse_json(stored).value();
     const Json out = read_back(stored);
-    for (const char* key : {"docking", "docking_left_open", "docking_right", "signature_image", "initials",
-                            "sign_graphic", "date_format"})
+    for (const char* key : {"signature_image", "initials", "sign_graphic", "date_format"})
         EXPECT_EQ(out[key], in[key]) << key;
     EXPECT_EQ(out["signature_text"], "Ann");
+    EXPECT_EQ(out["docking"], tavrin::ui::serialize(default_workspace_layout()));
+    EXPECT_EQ(out["docking_left_open"], true);
+    EXPECT_EQ(out["docking_right"], nullptr);
     // Absent keys are not invented.
     const Json fresh = read_back("{}");
-    EXPECT_EQ(fresh["docking"], nullptr);
+    EXPECT_EQ(fresh["docking"], tavrin::ui::serialize(default_workspace_layout()));
     EXPECT_EQ(fresh["date_format"], "m/d/yyyy");
     // A picture that is not valid Base64 is no picture: nothing to keep.
     EXPECT_EQ(read_back(R"({"initials":{"Image":"Zh=="}})")["initials"], nullptr);

@@ -112,7 +112,7 @@ TEST(App, TheFirstFrameDrawsNothingAndAsksForASecond) {
     EXPECT_TRUE(app.ready_to_draw);
 }
 
-TEST(App, SaveWritesTheWholeRecordUnderOurKey) {
+TEST(App, SaveWritesTheWholeRecordWithTheWorkspaceUnderOurKey) {
     App app;
     Storage storage;
     apply_settings_json(app, "{\"language\":\"DE\"}");
@@ -121,6 +121,21 @@ TEST(App, SaveWritesTheWholeRecordUnderOurKey) {
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("\"language\":\"de\""), std::string::npos);
     EXPECT_TRUE(text->starts_with("{\"actions\":[]"));
+    EXPECT_EQ(tavrin::ui::Json::parse(*text)["docking"], tavrin::ui::serialize(default_workspace_layout()));
+
+    // A stored workspace is taken when it is valid, and written back.
+    Workspace moved = default_workspace_layout();
+    ASSERT_TRUE(moved.set_tools_side(true));
+    App again;
+    apply_settings_json(again, tavrin::ui::Json{{"language", "de"}, {"docking", tavrin::ui::serialize(moved)}}.dump());
+    EXPECT_EQ(again.dock.workspace, moved);
+    again.app_save(storage);
+    EXPECT_EQ(tavrin::ui::Json::parse(*storage.get_string("zantorel"))["docking"], tavrin::ui::serialize(moved));
+
+    // A stored workspace that fails validation leaves the default.
+    App refused;
+    apply_settings_json(refused, R"({"docking": {"layout": {"floating": []}}})");
+    EXPECT_EQ(refused.dock.workspace, default_workspace_layout());
 }
 
 TEST(App, LaunchedDocumentsAreTakenInTheFrame) {

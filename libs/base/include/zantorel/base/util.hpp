@@ -26,12 +26,13 @@ constexpr std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcep
 std::expected<ByteVec, std::string> read_file(const std::filesystem::path& path);
 
 // Writes a file through a temporary file beside it that is then moved into place,
-// so that a reader never sees a half-written file.
+// so that a reader never sees a half-written file (write_file_atomically with the
+// error as one text).
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, ByteView bytes);
 
 // Writes a file that only its owner may read or write (mode 0600): the bytes go to a
-// new temporary file ".NAME.<16 hex digits>.tmp" beside it (created exclusively; up to
-// 16 names are tried), which is flushed to disk and renamed over `path`. A path
+// new temporary file beside it (create_temp_file_beside), which is flushed to disk and
+// renamed over `path`; a symbolic link at `path` is replaced, not followed. A path
 // without a file name fails with "not a file name".
 std::expected<void, std::string> write_file_private(const std::filesystem::path& path, ByteView bytes);
 

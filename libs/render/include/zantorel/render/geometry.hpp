@@ -22,6 +22,10 @@ struct PageGeometry {
     std::array<std::pair<double, double>, 4> view_rect_to_pdf_corners(float vx0, float vy0, float vx1,
                                                                         float vy1) const;
     std::array<float, 4> view_rect_to_pdf(float vx0, float vy0, float vx1, float vy1) const;
+    // The corners of a quadrilateral mapped one by one, in the same order: from PDF space to
+    // the displayed page, and back.
+    std::array<std::pair<float, float>, 4> quad_pdf_to_view(const std::array<std::pair<double, double>, 4>& quad) const;
+    std::array<std::pair<double, double>, 4> quad_view_to_pdf(const std::array<std::pair<float, float>, 4>& quad) const;
     std::pair<std::optional<float>, std::optional<float>> destination_fractions(std::optional<float> left,
                                                                                 std::optional<float> top,
                                                                                 std::uint16_t extra_rotation) const;

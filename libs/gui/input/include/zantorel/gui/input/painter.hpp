@@ -12,6 +12,11 @@ namespace zantorel::gui {
 // fading rounded rectangles. Paint the box itself afterwards.
 void paint_soft_shadow(ImDrawList* list, Rect rect, float rounding, const Shadow& shadow);
 
+// The shadow under a raised surface (menus, popups) that fades in or out: strength
+// (1 - fade) x opacity; nothing below 0.04. Drawn 3 points down with corner radius 10 in the
+// palette's shadow colour.
+void paint_soft_shadow(ImDrawList* list, const ThemePalette& palette, Rect rect, float opacity, float fade);
+
 struct Frame {
     Color32 fill;
     Color32 border;

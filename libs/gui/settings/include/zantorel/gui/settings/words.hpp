@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "zantorel/gui/dock/commands.hpp"
 #include "zantorel/gui/input/style.hpp"
 #include "zantorel/gui/settings/json.hpp"
 
@@ -39,12 +40,9 @@ enum class Unit : std::uint8_t { Inches, Millimetres, Centimetres, Points };
 enum class AnimationEffects : std::uint8_t { System, On, Off };
 // A column of the combine file table.
 enum class SortKey : std::uint8_t { Name, Pages, Size, Modified, Warnings };
-// The workspace mode of the mode bar.
-enum class Mode : std::uint8_t { All, Read, Edit, Convert, Sign };
-// The side panel the Inspector shows.
-enum class RightPanel : std::uint8_t {
-    Comments, Bookmarks, Pages, Fields, Layers, Attachments, Signatures, Accessibility, Tags, Search, Compare,
-};
+// The workspace mode and the Inspector's side panel, as the workspace dock has them.
+using gui::Mode;
+using gui::RightPanel;
 // Page cards or the table in the combine view.
 enum class CombineView : std::uint8_t { Grid, List };
 

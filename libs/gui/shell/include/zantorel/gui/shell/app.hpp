@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,15 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
+#include "zantorel/gui/dock/commands.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/pickers/picker.hpp"
 #include "zantorel/gui/settings/comment_styles.hpp"
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/shell/appearance.hpp"
 #include "zantorel/gui/shell/frame_sources.hpp"
+#include "zantorel/gui/shell/options_state.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -43,14 +48,19 @@ using LaunchPoll = std::function<std::vector<std::vector<std::string>>()>;
 // it can't tell.
 using AnimationQuery = std::function<std::optional<bool>()>;
 
+// One file whose form data is merged: its name and its whole content.
+struct DataFile {
+    std::string name;
+    base::SharedBytes bytes;
+};
+// The engine's merge of form data files into CSV text, or its error text.
+using FormDataMerger = std::function<std::expected<std::string, std::string>(const std::vector<DataFile>&)>;
+
 // The sending end of the control channel that the per-frame logic serves.
 class ControlSender {
 public:
     virtual ~ControlSender() = default;
 };
-
-// The pointer tool of the page view, as far as the frame's keys change it.
-enum class CanvasTool : std::uint8_t { Select, Hand, FormField, Object, Other };
 
 // A command whose shortcut came while a text-editing session was open, and the
 // document that was active then.
@@ -139,15 +149,12 @@ public:
     std::optional<float> ui_scale;
     bool reload_changed_files = true;
     bool system_title_bar = false;
-    bool docking_left_open = true;
-    std::optional<RightPanel> docking_right;
     std::vector<engine::Action> actions;
     std::string author;
     settings::CombineColumns combine_columns;
     settings::CombineView combine_view = settings::CombineView::Grid;
     float combine_zoom = 1.0f;
     settings::CommentStyles comment_styles = settings::default_comment_styles();
-    bool comments_panel_closed = false;
     std::vector<settings::CustomStamp> custom_stamps;
     // The view new documents get: "default_layout", "default_zoom" and "highlight_fields".
     canvas::ViewOptions default_view;
@@ -161,7 +168,6 @@ public:
     render::ReadingColors reading_colors;
     std::vector<settings::RecentFile> recent;
     bool reopen_last_session = false;
-    bool right_panel_closed = false;
     settings::SignGraphic sign_graphic = settings::SignerName{};
     std::optional<settings::SavedSig> saved_signature;
     // Stored values of keys this build can't read yet, written back as they were.
@@ -171,6 +177,13 @@ public:
     // The "ui-scale" start option: holds for the run only.
     std::optional<float> ui_scale_option;
 
+    // --- the workspace dock and interface state --------------------------------------------
+    // The workspace dock with the settings it keeps in step ("docking", "docking_left_open",
+    // "docking_right", "comments_panel_closed", "right_panel_closed") and the mode.
+    DockState dock;
+    // Interface state that start options change besides the App's own fields.
+    OptionState options;
+
     // --- window and appearance ----------------------------------------------------------
     Context* context = nullptr;
     std::string window_title;
@@ -179,10 +192,8 @@ public:
     bool dark_applied = false;
     FontScript font_script = FontScript::None;
     bool full_screen = false;
-    Mode workspace_mode = Mode::All;
-    std::optional<RightPanel> saved_docking_right;
     std::optional<std::string> tool_page;
-    CanvasTool canvas_tool = CanvasTool::Select;
+    CanvasTool canvas_tool;
     std::optional<CanvasTool> held_tool;
     bool form_preview = false;
     bool palette_open = false;
@@ -218,7 +229,7 @@ public:
     double last_recovery_save = 0;
     bool recovery_exists = false;
     LaunchPoll instance_messages;
-    std::shared_ptr<PickerQueue> picker_results = std::make_shared<PickerQueue>();
+    pickers::PickerResults picker_results;
     UpdateState update;
     std::function<void()> quiet_update_fetch;  // present when updates are set up
     bool quiet_check_started = false;
@@ -233,9 +244,39 @@ public:
     // The paths handed to `open_path` while opening documents is not available.
     const std::vector<std::string>& requested_paths() const { return requested_paths_; }
 
+    // File dialogs, one at a time, each on a "file-picker" thread. Refused while
+    // another is open or its answer has not been taken; true when its thread started.
+    // With a `document`, the answer is applied only while that document is the active
+    // one and unchanged.
+    bool show_file_dialog(pickers::DialogRequest request, std::optional<engine::DocId> document,
+                          pickers::PickHandler on_picked);
+    // The frame's step that takes the finished dialogs and runs their handlers.
+    void take_picker_results();
+    // Asks for documents to open; each chosen file is opened, in the dialog's order.
+    void show_open_dialog();
+    // "form.merge_data": the data files to merge, then where to save the spreadsheet.
+    void pick_data_files_to_merge();
+    void merge_data_files(std::vector<DataFile> files);
+
+    // The document of the active tab, if any.
+    std::optional<engine::DocId> active_document() const;
+    // The engine's revision of a document; none when it is not open.
+    std::optional<std::uint64_t> document_revision(engine::DocId id) const;
+
     // The control channel's seam: the sender that the control server puts requests
     // through. The control channel is not available yet.
     std::expected<std::shared_ptr<ControlSender>, std::string> control_inbox(Context& ctx);
+
+    // --- installed at start ---------------------------------------------------------------
+    pickers::FileDialogs file_dialogs;  // the backend chosen at start
+    // The engine's merge of form data files; the engine has none yet, and while this is
+    // empty the merge answers "Merging form data files is not available yet."
+    FormDataMerger merge_form_data_files;
+
+    // Shows a page of the tools catalogue in the Tools panel.
+    void open_tool_page(std::string page);
+    // The workspace dock, drawn by the central area outside Read mode.
+    void show_workspace_dock(Context& ctx);
 
     // --- per-frame steps (frame_*.cpp) ----------------------------------------------------
     void begin_frame_logic(Context& ctx);
@@ -258,7 +299,6 @@ public:
     void run_settled_commands(Context& ctx, std::vector<DeferredCommand> taken);
     void take_export_progress(Context& ctx);
     void poll_background_jobs();
-    void take_picker_results();
 
 private:
     void apply_open_answer(const PendingOpen& entry, OpenAnswer answer);
@@ -272,6 +312,7 @@ private:
     void draw_top_layers(Context& ctx, Rect& area);
     void draw_read_right_panel(Context& ctx, Rect& area);
     void draw_toast(Context& ctx);
+    void draw_central_area(Context& ctx);
 
     std::vector<std::string> requested_paths_;
 };

@@ -252,20 +252,6 @@ struct ExportProgress {
     std::optional<std::string> final_message;
 };
 
-// --- native file dialogs -------------------------------------------------------------
-
-struct PickerResult {
-    std::optional<std::vector<std::string>> paths;  // none: cancelled
-    // A result made for a document carries it and the revision seen when the dialog opened.
-    std::optional<DocId> document;
-    std::optional<std::uint64_t> revision;
-    std::function<void(App&, const std::vector<std::string>&)> action;
-};
-struct PickerQueue {
-    SharedQueue<PickerResult> results;
-    std::atomic<bool> dialog_open{false};
-};
-
 // The state of a file on disk now; none when it can't be read.
 std::optional<FileState> file_state_of(const std::string& path);
 
@@ -330,6 +316,7 @@ struct FrameHooks {
     std::function<void(App&, Context&, Rect& area)> side_rail;
     std::function<void(App&, Context&, Rect& area)> read_mode_right_panel;
     std::function<void(App&, Context&, Rect& area)> page_view;
+    // Drawn in place of the workspace dock when set (the dock draws itself otherwise).
     std::function<void(App&, Context&, Rect& area)> workspace_dock;
     std::function<void(App&, Context&, Rect& area)> home_view;
     std::function<void(App&, Context&, Rect& area)> combine_view;

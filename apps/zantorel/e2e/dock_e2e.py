@@ -1,0 +1,102 @@
+#!/usr/bin/python3
+"""End-to-end check of the workspace dock in a real window, run under xvfb-run.
+
+    dock_e2e.py PROGRAM
+
+The program starts without a document: Tools 272 points wide on the left, the document view
+beside it, no Inspector. xdotool drags the Tools tab to the right edge of the document view;
+after SIGTERM the stored "docking" workspace holds Tools right of the document view.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+from shell_e2e import centre_colour, check, pixel, run_case, stop, wait_for, wait_windows
+
+CANVAS = (241, 241, 243)     # the document view's background (light appearance)
+SIDE_PANEL = (255, 255, 255)  # the Tools panel's background
+SEPARATOR = (232, 232, 235)   # the Tools frame's outline
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
+
+
+def screenshot(s, name):
+    shot = s.path(name)
+    subprocess.run(["import", "-window", "root", shot], check=True)
+    return shot
+
+
+def panels_of(node):
+    """The panels of a stored node, in walk order."""
+    if "Split" in node:
+        return panels_of(node["Split"]["first"]) + panels_of(node["Split"]["second"])
+    if "Tabs" in node:
+        return node["Tabs"]["panels"]
+    return [entry["panel"] for entry in node["Stack"]["entries"]]
+
+
+def splits_of(node):
+    if "Split" in node:
+        split = node["Split"]
+        yield split
+        yield from splits_of(split["first"])
+        yield from splits_of(split["second"])
+
+
+def case_dock(s):
+    proc = s.launch([])
+    window, _, x, y, width, height = wait_windows(1)[0]
+    wait_for(lambda: centre_colour(window) == CANVAS, "the document view in the first frames")
+
+    shot = screenshot(s, "before.png")
+    keep = os.environ.get("ZT_E2E_SCREENSHOT")
+    if keep:
+        shutil.copy(shot, keep)
+    row = y + 460
+    check(pixel(shot, x + 136, row) == SIDE_PANEL, f"Tools on the left: {pixel(shot, x + 136, row)}")
+    check(pixel(shot, x + 271, row) == SEPARATOR, f"the Tools frame's right edge at 271: {pixel(shot, x + 271, row)}")
+    check(pixel(shot, x + 272, row) == CANVAS, f"the document view from 272 on: {pixel(shot, x + 272, row)}")
+    check(pixel(shot, x + 1300, row) == CANVAS, f"no Inspector without a document: {pixel(shot, x + 1300, row)}")
+
+    # Without a window manager the window has to be given the input focus, or drags cancel.
+    xdotool("windowfocus", "--sync", window)
+    xdotool("mousemove", "--sync", x + 30, y + 13)
+    time.sleep(0.2)
+    xdotool("mousedown", 1)
+    time.sleep(0.2)
+    steps = 12
+    for i in range(1, steps + 1):
+        xdotool("mousemove", "--sync", x + 30 + (1400 - 30) * i // steps, y + 13 + (460 - 13) * i // steps)
+        time.sleep(0.05)
+    time.sleep(0.2)
+    xdotool("mouseup", 1)
+
+    wait_for(lambda: pixel(screenshot(s, "after.png"), x + 1300, row) == SIDE_PANEL, "Tools on the right")
+    shot = s.path("after.png")
+    check(pixel(shot, x + 136, row) == CANVAS, f"the document view on the left now: {pixel(shot, x + 136, row)}")
+    stop(proc)
+
+    stored = json.loads(s.storage()["zantorel"])
+    layout = stored["docking"]["layout"]
+    check(layout["floating"] == [], f"no floating windows: {layout}")
+    beside = [split for split in splits_of(layout["root"])
+              if split["axis"] == "Horizontal" and panels_of(split["first"]) == ["canvas"]
+              and panels_of(split["second"]) == ["tools"]]
+    check(len(beside) == 1, f"Tools right of the document view in the stored workspace: {layout}")
+    # No side panel is chosen at first, so the Inspector is hidden with its place kept.
+    hidden = stored["docking"]["hidden"]
+    check([panel for panel, _ in hidden] == ["inspector"] and hidden[0][1]["anchor"] == "canvas",
+          f"the Inspector hidden beside the document view: {hidden}")
+
+
+def main():
+    return run_case("dock", case_dock, sys.argv[1])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,49 @@
+// Replacing a file's whole content so that a reader sees either the old file or the
+// new one, never a half-written one, and a failure leaves the old file as it was.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "zantorel/base/bytes.hpp"
+
+namespace zantorel::base {
+
+// The failure of one step: the system's error number and its message, or the
+// message "every temporary file name tried is taken".
+struct FileWriteError {
+    int code = 0;  // errno value
+    std::string text;
+    const std::string& message() const { return text; }
+};
+
+// A temporary file created exclusively, open for writing.
+struct TempFile {
+    std::filesystem::path path;
+    int fd = -1;
+};
+
+// The base part of a temporary file's name for a target named `file_name`: the name
+// when it is valid UTF-8 and not empty, else "save"; cut to at most 128 bytes at a
+// character boundary.
+std::string temp_base_name(std::string_view file_name);
+
+// Creates ".BASE.zantorel-<16 hex digits>.tmp" in `folder` with mode 0600, trying up
+// to 16 names. `next_digits` gives the number written for each attempt (random by
+// default). All taken: "every temporary file name tried is taken" (EEXIST).
+std::expected<TempFile, FileWriteError> create_temp_file_beside(
+    const std::filesystem::path& folder, std::string_view base_name,
+    const std::function<std::uint64_t()>& next_digits = {});
+
+// Replaces the file at `target` with `bytes`: a temporary file beside the file that
+// is written, flushed to disk, given the mode of the file it replaces (a new file gets
+// 0666 less the process's umask) and renamed over it; then the folder is flushed.
+// A symbolic link is followed: the file it leads to is replaced and the link stays.
+// On failure the temporary file is removed and the target is unchanged.
+std::expected<void, FileWriteError> write_file_atomically(const std::filesystem::path& target, ByteView bytes);
+
+}  // namespace zantorel::base

@@ -1,0 +1,160 @@
+#include "zantorel/base/atomic_write.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <random>
+
+#include "replace_file.hpp"
+#include "zantorel/base/utf8.hpp"
+
+namespace zantorel::base {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t max_base_bytes = 128;
+constexpr int temp_name_attempts = 16;
+constexpr int max_link_hops = 40;
+
+FileWriteError system_error(int code) { return {code, std::strerror(code)}; }
+
+std::uint64_t random_digits() {
+    thread_local std::mt19937_64 generator([] {
+        std::random_device device;
+        return (std::uint64_t{device()} << 32) ^ device();
+    }());
+    return generator();
+}
+
+std::expected<void, FileWriteError> write_all(int fd, ByteView bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(system_error(errno));
+        if (n == 0) return std::unexpected(system_error(EIO));
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+// The permission bits a file created now gets from a creation mode of 0666.
+mode_t new_file_mode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        const unsigned long mask = std::strtoul(line.c_str() + 6, nullptr, 8);
+        return static_cast<mode_t>(0666 & ~mask);
+    }
+    return 0644;
+}
+
+// The file a path leads to: symbolic links followed, each relative link read from the
+// folder of the link. A path that leads to nothing is where the new file goes.
+std::expected<fs::path, FileWriteError> final_target(fs::path path) {
+    for (int hop = 0; hop <= max_link_hops; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) return path;
+            return std::unexpected(system_error(errno));
+        }
+        if (!S_ISLNK(st.st_mode)) return path;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0) return std::unexpected(system_error(errno));
+        link.resize(static_cast<std::size_t>(n));
+        const fs::path next(link);
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return std::unexpected(system_error(ELOOP));
+}
+
+fs::path folder_of(const fs::path& target) {
+    return target.has_parent_path() && !target.parent_path().empty() ? target.parent_path() : fs::path(".");
+}
+
+void sync_folder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // The file is in place already; a folder that can't be flushed leaves the rename
+    // to the file system's own schedule.
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string temp_base_name(std::string_view file_name) {
+    if (file_name.empty() || !is_valid_utf8(file_name)) return "save";
+    std::size_t end = 0;
+    while (end < file_name.size()) {
+        std::size_t len = 0;
+        bool ok = true;
+        decode_utf8_at(as_bytes(file_name), end, len, ok);
+        if (end + len > max_base_bytes) break;
+        end += len;
+    }
+    return std::string(file_name.substr(0, end));
+}
+
+std::expected<TempFile, FileWriteError> create_temp_file_beside(const fs::path& folder, std::string_view base_name,
+                                                                const std::function<std::uint64_t()>& next_digits) {
+    for (int attempt = 0; attempt < temp_name_attempts; ++attempt) {
+        char digits[17];
+        std::snprintf(digits, sizeof digits, "%016llx",
+                      static_cast<unsigned long long>(next_digits ? next_digits() : random_digits()));
+        fs::path path = folder / ("." + std::string(base_name) + ".zantorel-" + digits + ".tmp");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) return TempFile{std::move(path), fd};
+        const int err = errno;
+        if (err == EEXIST) continue;
+        if (err == EACCES) {
+            // Something under that name (a file being deleted) refuses us: try the next
+            // name. Nothing there: the folder itself refuses.
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0) continue;
+        }
+        return std::unexpected(system_error(err));
+    }
+    return std::unexpected(FileWriteError{EEXIST, "every temporary file name tried is taken"});
+}
+
+namespace detail {
+
+std::expected<void, FileWriteError> fill_and_replace(TempFile temp, const fs::path& target, ByteView bytes,
+                                                     std::optional<mode_t> mode) {
+    auto done = write_all(temp.fd, bytes);
+    if (done && mode && ::fchmod(temp.fd, *mode) != 0) done = std::unexpected(system_error(errno));
+    if (done && ::fsync(temp.fd) != 0) done = std::unexpected(system_error(errno));
+    if (::close(temp.fd) != 0 && done) done = std::unexpected(system_error(errno));
+    if (done && ::rename(temp.path.c_str(), target.c_str()) != 0) done = std::unexpected(system_error(errno));
+    if (!done) {
+        ::unlink(temp.path.c_str());
+        return done;
+    }
+    sync_folder(folder_of(target));
+    return {};
+}
+
+}  // namespace detail
+
+std::expected<void, FileWriteError> write_file_atomically(const fs::path& target, ByteView bytes) {
+    auto file = final_target(target);
+    if (!file) return std::unexpected(file.error());
+    struct stat st {};
+    const mode_t mode = ::stat(file->c_str(), &st) == 0 ? (st.st_mode & 07777) : new_file_mode();
+    const fs::path name = file->filename();
+    auto temp = create_temp_file_beside(folder_of(*file), temp_base_name(name.native()));
+    if (!temp) return std::unexpected(temp.error());
+    return detail::fill_and_replace(std::move(*temp), *file, bytes, mode);
+}
+
+}  // namespace zantorel::base

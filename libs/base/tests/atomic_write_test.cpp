@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "zantorel/base/atomic_write.hpp"
+#include "zantorel/base/util.hpp"
+
+using namespace zantorel::base;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicWriteTest : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("zt-atomic-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static unsigned mode_of(const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+};
+
+TEST_F(AtomicWriteTest, CreatesOrReplacesAndKeepsTheModeOfTheReplacedFile) {
+    const auto target = dir / "report.csv";
+    ASSERT_TRUE(write_file_atomically(target, as_bytes("a,b\n")));
+    EXPECT_EQ(read(target), "a,b\n");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode_of(target), 0666u & ~mask) << "a new file gets the usual mode, not the temporary file's 0600";
+
+    ::chmod(target.c_str(), 0640);
+    ASSERT_TRUE(write_file_atomically(target, as_bytes("c,d\n")));
+    EXPECT_EQ(read(target), "c,d\n");
+    EXPECT_EQ(mode_of(target), 0640u);
+    EXPECT_EQ(names(), std::vector<std::string>{"report.csv"}) << "no temporary file left";
+}
+
+TEST_F(AtomicWriteTest, WritesThroughASymbolicLinkToItsTarget) {
+    fs::create_directories(dir / "real");
+    std::ofstream(dir / "real" / "data.csv") << "old";
+    fs::create_symlink("real/data.csv", dir / "link.csv");
+    fs::create_symlink(dir / "link.csv", dir / "link2.csv");  // a chain, absolute then relative
+    ASSERT_TRUE(write_file_atomically(dir / "link2.csv", as_bytes("new")));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link2.csv"));
+    EXPECT_EQ(read(dir / "real" / "data.csv"), "new");
+
+    // A link to a file that does not exist yet creates that file.
+    fs::create_symlink("real/later.csv", dir / "dangling.csv");
+    ASSERT_TRUE(write_file_atomically(dir / "dangling.csv", as_bytes("made")));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
+    EXPECT_EQ(read(dir / "real" / "later.csv"), "made");
+}
+
+TEST_F(AtomicWriteTest, ABareFileNameIsWrittenInTheCurrentFolder) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    auto written = write_file_atomically("bare.txt", as_bytes("x"));
+    fs::current_path(before);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(read(dir / "bare.txt"), "x");
+}
+
+TEST_F(AtomicWriteTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    const auto target = dir / "keep.pdf";
+    std::ofstream(target, std::ios::binary) << "old content";
+    // A file size limit makes the write fail half-way, as a full disk would.
+    struct sigaction ignore {}, old_action {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &old_action);
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    auto written = write_file_atomically(target, as_bytes(std::string(100000, 'x')));
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::sigaction(SIGXFSZ, &old_action, nullptr);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, EFBIG);
+    EXPECT_FALSE(written.error().message().empty());
+    EXPECT_EQ(read(target), "old content");
+    EXPECT_EQ(names(), std::vector<std::string>{"keep.pdf"});
+
+    // A folder in the target's place can't be replaced; it stays, and so does nothing else.
+    fs::create_directories(dir / "folder.pdf" / "inside");
+    EXPECT_FALSE(write_file_atomically(dir / "folder.pdf", as_bytes("x")));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.pdf" / "inside"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder.pdf", "keep.pdf"}));
+
+    auto missing = write_file_atomically(dir / "no" / "such" / "folder.pdf", as_bytes("x"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+TEST_F(AtomicWriteTest, TemporaryNamesAfterTheTargetAndAllTakenFails) {
+    struct Case {
+        std::string name;
+        std::string base;
+    };
+    const std::string long_name = std::string(126, 'a') + "\xc3\xa9" + "\xc3\xa9" + std::string(170, 'b');
+    const Case cases[] = {
+        {"report.pdf", "report.pdf"},
+        {"", "save"},
+        {"bad\xff.pdf", "save"},
+        {long_name, std::string(126, 'a') + "\xc3\xa9"},  // 128 bytes, never half a character
+    };
+    for (const Case& c : cases) EXPECT_EQ(temp_base_name(c.name), c.base) << c.name;
+
+    auto temp = create_temp_file_beside(dir, "report.pdf", [] { return std::uint64_t{0xabc}; });
+    ASSERT_TRUE(temp);
+    ::close(temp->fd);
+    EXPECT_EQ(temp->path, dir / ".report.pdf.zantorel-0000000000000abc.tmp");
+    EXPECT_EQ(mode_of(temp->path), 0600u);
+
+    // Every name tried is taken: the same digits sixteen times.
+    auto taken = create_temp_file_beside(dir, "report.pdf", [] { return std::uint64_t{0xabc}; });
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().message(), "every temporary file name tried is taken");
+    EXPECT_EQ(taken.error().code, EEXIST);
+    EXPECT_EQ(names().size(), 1u) << "nothing else created";
+
+    // The next free name is found.
+    std::uint64_t n = 0xabc;
+    auto next = create_temp_file_beside(dir, "report.pdf", [&] { return n++; });
+    ASSERT_TRUE(next);
+    ::close(next->fd);
+    EXPECT_EQ(next->path, dir / ".report.pdf.zantorel-0000000000000abd.tmp");
+}
+
+TEST_F(AtomicWriteTest, PrivateFilesReplaceALinkInsteadOfFollowingIt) {
+    std::ofstream(dir / "elsewhere") << "untouched";
+    fs::create_symlink(dir / "elsewhere", dir / "app.json");
+    ASSERT_TRUE(write_file_private(dir / "app.json", as_bytes("{}")));
+    EXPECT_FALSE(fs::is_symlink(dir / "app.json"));
+    EXPECT_EQ(read(dir / "app.json"), "{}");
+    EXPECT_EQ(mode_of(dir / "app.json"), 0600u);
+    EXPECT_EQ(read(dir / "elsewhere"), "untouched");
+}
+
+}  // namespace

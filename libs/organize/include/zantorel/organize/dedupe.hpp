@@ -1,0 +1,24 @@
+// Merging resource objects of equal content: one object of each group stays, the
+// references to the others are pointed at it, and the others are deleted. Merged
+// objects (content streams included) become shared, so code that edits one of them
+// must store a new object rather than rewrite it in place.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zantorel/cos/document.hpp"
+
+namespace zantorel::organize {
+
+inline constexpr int kMaxDedupePasses = 16;
+
+// Merges duplicates among the given objects; with `new_only` every other object of
+// the document takes part too, may stay in place of a given one, and is never
+// rewritten or deleted. Returns the number of objects deleted.
+std::uint64_t merge_duplicate_resources(cos::Document& doc, const std::vector<cos::ObjectId>& given, bool new_only);
+
+// Every object of the document with its current generation.
+std::vector<cos::ObjectId> all_object_ids(const cos::Document& doc);
+
+}  // namespace zantorel::organize

@@ -1,0 +1,54 @@
+// The organiser's view of the page tree: its root, the page list with each page's
+// inherited attributes, the page count, one page's rotation, and the flat rewrite
+// in a new page order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "zantorel/cos/document.hpp"
+#include "zantorel/organize/error.hpp"
+
+namespace zantorel::organize {
+
+// Most page-tree nodes one walk processes.
+inline constexpr std::size_t kMaxPageTreeNodes = 1'000'000;
+
+// A page as the walk returns it.
+struct PageEntry {
+    cos::ObjectId id;
+    // At most Resources, MediaBox, CropBox and Rotate: the page's own value, else the
+    // nearest ancestor's, copied as stored (references are not followed).
+    cos::Dictionary attributes;
+};
+
+// The object the catalog's Pages entry refers to.
+OrganizeResult<cos::ObjectId> page_tree_root(const cos::Document& doc);
+// Every page in document order (depth first, kids in order). Cycles, repeated nodes,
+// non-reference kids and non-dictionary nodes are passed over; at most
+// kMaxPageTreeNodes nodes are processed.
+OrganizeResult<std::vector<PageEntry>> walk_page_tree(const cos::Document& doc);
+// The number of pages the walk finds.
+OrganizeResult<std::uint64_t> collect_pages(const cos::Document& doc);
+// Binds every listed page to the root (inherited attributes copied down) and
+// rewrites the root as one flat level in the given order. A root that is itself a
+// page is replaced by a new root first.
+OrganizeResult<void> rebuild_page_tree(cos::Document& doc, const std::vector<PageEntry>& pages);
+// The page's effective rotation, 0 to 359.
+OrganizeResult<std::uint16_t> get_page_rotation(const cos::Document& doc, std::uint64_t index);
+
+// The page list, after checking the indexes against it (see validate_page_indexes).
+OrganizeResult<std::vector<PageEntry>> walk_page_tree_for(const cos::Document& doc,
+                                                          std::span<const std::uint64_t> indexes);
+// The first index, in the order given, that is not below the page count.
+std::optional<OrganizeError> validate_page_indexes(std::span<const std::uint64_t> indexes, std::uint64_t page_count);
+// An integer value reduced to 0..359 by the non-negative remainder.
+std::int64_t normalize_rotation(std::int64_t degrees) noexcept;
+// Rotate read as an integer (an Integer, or an integral finite Real), reduced to
+// 0..359; nothing when absent or not integral.
+std::optional<std::int64_t> rotation_of(const cos::Dictionary& dict);
+
+}  // namespace zantorel::organize

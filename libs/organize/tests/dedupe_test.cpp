@@ -1,0 +1,125 @@
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+
+#include "organize_fixture.hpp"
+#include "siphash.hpp"
+#include "zantorel/organize/dedupe.hpp"
+
+using namespace organize_test;
+using namespace zantorel::organize;
+
+namespace {
+
+// SipHash-1-3 with a zero key and 8-byte output, computed by OpenSSL.
+std::uint64_t openssl_siphash13(const std::string& data) {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
+    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
+    unsigned char key[16] = {};
+    unsigned int size = 8, c = 1, d = 3;
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_SIZE, &size),
+                           OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &c),
+                           OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &d), OSSL_PARAM_construct_end()};
+    EXPECT_EQ(EVP_MAC_init(ctx, key, sizeof key, params), 1);
+    EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    unsigned char out[8];
+    std::size_t written = 0;
+    EVP_MAC_final(ctx, out, &written, sizeof out);
+    EVP_MAC_CTX_free(ctx);
+    EVP_MAC_free(mac);
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | out[i];
+    return value;
+}
+
+TEST(SipHash13, MatchesOpenSslInPiecesOfAnySize) {
+    for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 63, 1000}) {
+        std::string data;
+        for (std::size_t i = 0; i < length; ++i) data.push_back(static_cast<char>(i * 7 + 3));
+        detail::SipHasher13 h;
+        for (std::size_t i = 0; i < data.size(); i += 5)
+            h.write(reinterpret_cast<const std::uint8_t*>(data.data()) + i, std::min<std::size_t>(5, data.size() - i));
+        EXPECT_EQ(h.finish(), openssl_siphash13(data)) << length;
+    }
+}
+
+std::vector<ObjectId> ids(std::initializer_list<std::uint32_t> numbers) {
+    std::vector<ObjectId> out;
+    for (std::uint32_t n : numbers) out.push_back(id(n));
+    return out;
+}
+
+TEST(MergeDuplicates, IdenticalStreamsAndFontsBecomeOne) {
+    Document doc = make_doc({
+        {20, "<< /Type /Font /Subtype /Type1 /FontDescriptor 30 0 R /W [1 2] >>"},
+        {21, "<< /W [1 2] /FontDescriptor 31 0 R /Subtype /Type1 /Type /Font >>"},  // other key order
+        {30, "<< /Type /FontDescriptor /FontFile 40 0 R >>"},
+        {31, "<< /Type /FontDescriptor /FontFile 41 0 R >>"},
+        {50, "<< /Resources << /Font << /A 20 0 R /B 21 0 R >> >> >>"},
+    });
+    set_stream(doc, 40, "<< /Filter /FlateDecode >>", "data");
+    set_stream(doc, 41, "<< /Filter /FlateDecode >>", "data");
+    EXPECT_EQ(merge_duplicate_resources(doc, all_object_ids(doc), false), 3u);
+    EXPECT_EQ(text(object(doc, 50)), "<</Resources<</Font<</A 20 0 R/B 20 0 R>>>>>>");
+    EXPECT_EQ(entry_text(doc, id(30), "FontFile"), "40 0 R");
+    EXPECT_TRUE(object(doc, 21).is_null());
+    EXPECT_TRUE(object(doc, 41).is_null());
+    EXPECT_EQ(merge_duplicate_resources(doc, all_object_ids(doc), false), 0u);
+}
+
+TEST(MergeDuplicates, WhatKeepsObjectsApart) {
+    Document doc = make_doc({
+        {20, "<< /Type /ExtGState /CA 0.0 >>"}, {21, "<< /Type /ExtGState /CA -0.0 >>"},
+        {22, "<< /Type /ExtGState /LW 1 >>"}, {23, "<< /Type /ExtGState /LW 1.0 >>"},
+        {24, "<< /Type /ExtGState /N (ab) >>"}, {25, "<< /Type /ExtGState /N <6162> >>"},
+        {26, "<< /Type /Page >>"}, {27, "<< /Type /Page >>"},
+        {28, "<< /Type /Annot >>"}, {29, "<< /Type /Annot >>"},
+    });
+    set_stream(doc, 40, "<< /Filter /FlateDecode >>", "same");
+    set_stream(doc, 41, "<< /Filter /LZWDecode >>", "same");
+    set_stream(doc, 42, "<< /Type /XRef >>", "x");
+    set_stream(doc, 43, "<< /Type /XRef >>", "x");
+    EXPECT_EQ(merge_duplicate_resources(doc, all_object_ids(doc), false), 1u);
+    EXPECT_TRUE(object(doc, 25).is_null());  // only the two string forms merged
+}
+
+TEST(MergeDuplicates, ResourceEntriesOfAnyKindTakePart) {
+    // Untyped fonts named by a page's resources, and an indirect resources dictionary.
+    Document doc = make_doc({
+        {20, "<< /BaseFont /X >>"}, {21, "<< /BaseFont /X >>"},
+        {10, "<< /Type /Page /Resources << /Font << /A 20 0 R /B 21 0 R >> >> >>"},
+    });
+    EXPECT_EQ(merge_duplicate_resources(doc, all_object_ids(doc), false), 1u);
+}
+
+TEST(MergeDuplicates, NewOnlyKeepsTheDocumentsOwnObjects) {
+    Document doc = make_doc({
+        {20, "<< /Type /Font /BaseFont /A >>"}, {21, "<< /Type /Font /BaseFont /A >>"},
+        {30, "<< /Type /Font /BaseFont /A >>"}, {31, "<< /F 30 0 R >>"},
+    });
+    EXPECT_EQ(merge_duplicate_resources(doc, ids({30, 31}), true), 1u);
+    EXPECT_EQ(text(object(doc, 31)), "<</F 20 0 R>>");
+    EXPECT_FALSE(object(doc, 21).is_null());
+    EXPECT_EQ(merge_duplicate_resources(doc, {}, false), 0u);
+}
+
+TEST(MergeDuplicates, ChainsMergeOverSeveralPassesUpToTheLimit) {
+    // Fonts before their descriptors: pass one merges the descriptors, pass two the fonts.
+    Document doc = make_doc({
+        {20, "<< /Type /Font /FontDescriptor 30 0 R >>"}, {21, "<< /Type /Font /FontDescriptor 31 0 R >>"},
+        {30, "<< /Type /FontDescriptor /N 1 >>"}, {31, "<< /Type /FontDescriptor /N 1 >>"},
+    });
+    EXPECT_EQ(merge_duplicate_resources(doc, all_object_ids(doc), false), 2u);
+    // A chain of 20 levels, each pointing at the next one down; two copies of it.
+    std::vector<std::pair<std::uint32_t, std::string>> chain;
+    for (std::uint32_t level = 0; level < 20; ++level)
+        for (std::uint32_t copy = 0; copy < 2; ++copy) {
+            const std::uint32_t n = 100 + level * 2 + copy;
+            chain.emplace_back(n, level == 19 ? "<< /Type /Encoding /End true >>"
+                                              : "<< /Type /Encoding /Next " + std::to_string(n + 2) + " 0 R >>");
+        }
+    Document deep = make_doc(chain);
+    EXPECT_EQ(merge_duplicate_resources(deep, all_object_ids(deep), false), 16u);
+}
+
+}  // namespace
