@@ -9,6 +9,7 @@
 #include <string>
 
 #include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::shell::testing {
 
@@ -55,5 +56,25 @@ inline std::size_t add_tab(App& app, const std::string& name, std::optional<std:
     auto doc = opened(app, name, std::move(path), title);
     return app.add_document_tab(std::move(*doc)).value();
 }
+
+// A headless toolkit and one App whose frames run its logic and drawing; the commands
+// it runs through the dispatcher are recorded.
+struct AppFrames : ::testing::Test {
+    gui::testing::Harness h;
+    App app;
+    std::vector<std::string> commands;
+
+    AppFrames() {
+        app.hooks.run_command = [this](App&, std::string_view id) { commands.emplace_back(id); };
+    }
+    void frame(double dt = 1.0 / 60.0) {
+        h.frame(
+            [&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            },
+            dt);
+    }
+};
 
 }  // namespace zantorel::gui::shell::testing

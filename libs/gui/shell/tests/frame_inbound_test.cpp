@@ -14,22 +14,7 @@
 namespace zantorel::gui::shell {
 namespace {
 
-struct FrameFixture : ::testing::Test {
-    gui::testing::Harness h;
-    App app;
-    std::vector<std::string> commands;
-
-    FrameFixture() {
-        app.hooks.run_command = [this](App&, std::string_view id) { commands.emplace_back(id); };
-    }
-    void frame(double dt = 1.0 / 60.0) {
-        h.frame(
-            [&](Context& ctx) {
-                app.app_logic(ctx);
-                app.app_ui(ctx);
-            },
-            dt);
-    }
+struct FrameFixture : testing::AppFrames {
     // A pending open whose answer the test sends.
     Channel<OpenAnswer>::Sender pending(const std::string& name, std::uint64_t id, std::optional<std::string> command = {}) {
         Channel<OpenAnswer> reply;

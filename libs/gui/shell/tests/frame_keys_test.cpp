@@ -9,22 +9,7 @@
 namespace zantorel::gui::shell {
 namespace {
 
-struct Frames : ::testing::Test {
-    gui::testing::Harness h;
-    App app;
-    std::vector<std::string> commands;
-
-    Frames() {
-        app.hooks.run_command = [this](App&, std::string_view id) { commands.emplace_back(id); };
-    }
-    void frame(double dt = 1.0 / 60.0) {
-        h.frame(
-            [&](Context& ctx) {
-                app.app_logic(ctx);
-                app.app_ui(ctx);
-            },
-            dt);
-    }
+struct Frames : testing::AppFrames {
     std::vector<std::string> titles() {
         std::vector<std::string> out;
         for (const WindowCommand& c : h.ui().take_window_commands())
