@@ -21,6 +21,7 @@
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/shell/gl_resources.hpp"
 #include "zantorel/gui/shell/shell.hpp"
+#include "window_name.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -128,6 +129,11 @@ bool position_on_a_display(int x, int y) {
         if (SDL_GetDisplayBounds(i, &r) == 0 && x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) return true;
     }
     return false;
+}
+
+void set_title(SDL_Window* window, const std::string& title) {
+    SDL_SetWindowTitle(window, title.c_str());
+    write_wm_name(window, title);
 }
 
 void set_icon(SDL_Window* window, const IconImage& icon) {
@@ -238,6 +244,7 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     if (saved && saved->maximized) flags |= SDL_WINDOW_MAXIMIZED;
     w.window = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
     if (!w.window) return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    write_wm_name(w.window, options.title);
     SDL_SetWindowMinimumSize(w.window, static_cast<int>(options.min_inner_size.x),
                              static_cast<int>(options.min_inner_size.y));
     if (options.icon) set_icon(w.window, *options.icon);
@@ -332,7 +339,7 @@ CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand
                     SDL_RestoreWindow(window);
                 break;
             case WindowCommandKind::FullScreen: SDL_SetWindowFullscreen(window, c.flag ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); break;
-            case WindowCommandKind::Title: SDL_SetWindowTitle(window, c.text.c_str()); break;
+            case WindowCommandKind::Title: set_title(window, c.text); break;
             case WindowCommandKind::Close: out.close = true; break;
             case WindowCommandKind::CancelClose: out.cancel_close = true; break;
         }
