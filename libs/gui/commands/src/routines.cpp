@@ -59,4 +59,15 @@ void measurement_labels(std::span<const MeasurementRow> rows, std::vector<std::s
     }
 }
 
+Rect empty_screen_rect() noexcept {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return {{inf, inf}, {-inf, -inf}};
+}
+
+void item_screen_rects(std::span<const PageItem> items, const PageRectToScreen& to_screen, std::vector<Rect>& rects) {
+    constexpr float kOutlineMargin = 2;
+    for (const PageItem& item : items)
+        rects.push_back(item.rect ? to_screen(item.page, *item.rect).expanded(kOutlineMargin) : empty_screen_rect());
+}
+
 }  // namespace zantorel::gui::commands

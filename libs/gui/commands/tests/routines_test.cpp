@@ -75,6 +75,22 @@ TEST(MeasurementLabels, PagesAreNumberedFromOneAndTheLastIndexStays) {
                                                 "Page 18446744073709551615: x"}));
 }
 
+TEST(ItemOutlines, GrownByTwoPointsAndNothingForAnItemWithoutARectangle) {
+    // Page 1 lies 1000 points below page 0; y grows downwards on screen.
+    const PageRectToScreen to_screen = [](std::uint64_t page, const geom::Rect& r) {
+        const float top = 1000.f * float(page);
+        return Rect{{float(r.x0), top + 800 - float(r.y1)}, {float(r.x1), top + 800 - float(r.y0)}};
+    };
+    const std::vector<PageItem> items{{0, geom::Rect{10, 20, 110, 70}}, {1, std::nullopt}, {1, geom::Rect{5, 5, 5, 5}}};
+    std::vector<Rect> rects;
+    item_screen_rects(items, to_screen, rects);
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0], (Rect{{8, 728}, {112, 782}}));
+    EXPECT_EQ(rects[1], empty_screen_rect());
+    EXPECT_GT(rects[1].min.x, rects[1].max.x);
+    EXPECT_EQ(rects[2], (Rect{{3, 1793}, {7, 1797}})) << "a point still gets a 4 by 4 outline";
+}
+
 TEST(SaveTargets, MailAttachmentFolders) {
     const struct {
         std::string_view path;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
+#include "zantorel/geom/matrix.hpp"
 #include "zantorel/gui/dock/commands.hpp"
+#include "zantorel/gui/input/types.hpp"
 
 namespace zantorel::gui::commands {
 
@@ -62,5 +65,22 @@ struct MeasurementRow {
 
 // Appends "Page 3: 12.5 mm" (the translated "Page", the 1-based page number) per row.
 void measurement_labels(std::span<const MeasurementRow> rows, std::vector<std::string>& labels);
+
+// An item the content-editing tools outline: its page and its rectangle in the page's
+// user space, which some kinds of item lack.
+struct PageItem {
+    std::uint64_t page = 0;
+    std::optional<geom::Rect> rect;
+};
+
+// Maps a rectangle of a page to the screen (the page view's geometry and scroll position).
+using PageRectToScreen = std::function<Rect(std::uint64_t page, const geom::Rect& rect)>;
+
+// The nothing-outlining rectangle of an item without one.
+Rect empty_screen_rect() noexcept;
+
+// Appends, per item, its screen rectangle grown by 2 points on every side; an item
+// without a rectangle gets the empty rectangle.
+void item_screen_rects(std::span<const PageItem> items, const PageRectToScreen& to_screen, std::vector<Rect>& rects);
 
 }  // namespace zantorel::gui::commands
