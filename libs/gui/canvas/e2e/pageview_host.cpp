@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     const base::SharedBytes bytes(std::move(*read));
     auto host = std::make_shared<Host>();
     auto layout = render::load_page_layout(bytes, std::nullopt);
-    auto id = host->engine.open_and_add(path, path, bytes, std::nullopt);
+    auto id = host->engine.open(engine::OpenRequest::file_bytes(path, path, bytes));
     if (!layout || !id) {
         std::cerr << path << ": not a readable PDF\n";
         return 1;
@@ -130,9 +130,9 @@ int main(int argc, char** argv) {
     auto creator = [host](gui::shell::CreationContext& context)
         -> std::expected<std::unique_ptr<gui::shell::App>, std::string> {
         const engine::OpenDocument* document = host->engine.document(host->tabs.front().doc_id);
-        if (!document || !document->render) return std::unexpected(std::string("the document has no render workers"));
+        if (!document || !document->render()) return std::unexpected(std::string("the document has no render workers"));
         host->textures = std::make_unique<gui::shell::GlTextureFactory>(context.renderer.max_texture_size);
-        host->source = std::make_unique<gui::canvas::PoolRasterSource>(*document->render);
+        host->source = std::make_unique<gui::canvas::PoolRasterSource>(*document->render());
         gui::disable_keyboard_zoom(context.ui);
         std::cout << "renderer " << context.renderer.gl_renderer << " max_texture " << context.renderer.max_texture_size
                   << "\n";

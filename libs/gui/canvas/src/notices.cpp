@@ -10,7 +10,6 @@ namespace zantorel::gui::canvas {
 
 namespace {
 
-constexpr std::uint8_t kPushButtonKind = 3;
 
 using i18n::fill_placeholders;
 using i18n::tr;
@@ -62,25 +61,24 @@ NoticeFacts notice_facts(const DocumentTab& tab, const engine::OpenDocument& doc
     NoticeFacts facts;
     facts.file_changed = tab.file_changed;
     facts.notices_dismissed = tab.notices_dismissed;
-    facts.scripts_stopped = document.scripts_stopped;
     facts.secured = is_secured(document.security_summary());
     facts.repaired = !document.warnings().empty();
     facts.restricted = document.has_restrictions();
-    if (document.xfa_layout_summary) {
-        const engine::XfaLayoutSummary& s = *document.xfa_layout_summary;
+    if (document.xfa_layout_summary()) {
+        const engine::XfaLayoutSummary& s = *document.xfa_layout_summary();
         facts.xfa_layout = XfaLayoutFacts{s.warnings, s.page_count, s.field_count};
     }
-    switch (document.summary.xfa_kind) {
+    switch (document.summary().xfa_kind) {
         case engine::XfaKind::WithFields: facts.xfa_form = XfaForm::Static; break;
         case engine::XfaKind::Dynamic: facts.xfa_form = XfaForm::Dynamic; break;
         case engine::XfaKind::None: facts.xfa_form = XfaForm::None; break;
     }
-    if (document.form_fields) {
-        facts.field_count = document.form_fields->size();
-        for (const engine::FormField& field : *document.form_fields)
-            facts.has_non_button_field = facts.has_non_button_field || field.kind != kPushButtonKind;
+    if (document.form_fields()) {
+        facts.field_count = document.form_fields()->size();
+        for (const engine::FormField& field : *document.form_fields())
+            facts.has_non_button_field = facts.has_non_button_field || field.kind != engine::FieldKind::PushButton;
     }
-    if (!document.summary.notices.empty()) facts.first_notice = document.summary.notices.front();
+    if (!document.summary().notices.empty()) facts.first_notice = document.summary().notices.front();
     facts.signature = std::move(signature);
     return facts;
 }

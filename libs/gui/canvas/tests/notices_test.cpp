@@ -149,7 +149,7 @@ protected:
         auto bytes = base::read_file(path_.string());
         if (!bytes) return std::nullopt;
         engine::Engine engine;
-        auto id = engine.open_and_add("secured.pdf", path_.string(), base::SharedBytes(std::move(*bytes)), password);
+        auto id = engine.open(engine::OpenRequest::file_bytes("secured.pdf", path_.string(), base::SharedBytes(std::move(*bytes)), password));
         if (!id) return std::nullopt;
         return notice_facts(plain_tab(), *engine.document(*id), std::nullopt);
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "document_state.hpp"
 #include "page_view_fixture.hpp"
 #include "zantorel/gui/canvas/layout.hpp"
 #include "zantorel/gui/canvas/page_rasters.hpp"
@@ -212,7 +213,7 @@ TEST(PageView, NoPagesShowsOnlyTheMessageAndAClosedDocumentNothing) {
     PageViewRun run(uniform_pages(1, kLetterWidth, kLetterHeight));
     run.app.pages.clear();
     run.tab().gesture.panning = true;
-    run.app.open_document.summary.notices = {"a notice"};
+    engine::document_state(run.app.open_document).summary.notices = {"a notice"};
     run.frame();
     EXPECT_FALSE(run.tab().gesture.panning);
     EXPECT_TRUE(run.tab().drawn_pages.empty());
@@ -255,7 +256,7 @@ TEST(PageView, TheFileChangedBarTakesItsHeightAndAsksForAReload) {
 
 TEST(PageView, DismissingTheNoticeHidesItForTheTab) {
     PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight), at_zoom(1));
-    run.app.open_document.summary.notices = {"Fonts were substituted."};
+    engine::document_state(run.app.open_document).summary.notices = {"Fonts were substituted."};
     run.frame();
     EXPECT_GT(run.tab().viewport.min.y, 0);
     run.harness.click({1440 - 14 - 11, 21});

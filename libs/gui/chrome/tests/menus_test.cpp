@@ -100,8 +100,8 @@ const std::vector<std::pair<std::string_view, std::vector<Row>>>& expected_menus
 class Menus : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto id = engine_.open_bytes("plain.pdf", engine::testing::simple_pdf());
-        ASSERT_TRUE(id) << id.error().message;
+        auto id = engine_.open(engine::OpenRequest::memory("plain.pdf", engine::testing::simple_pdf()));
+        ASSERT_TRUE(id) << id.error().message();
         document_ = *id;
     }
     commands::CommandContext context(std::optional<engine::DocId> doc) const {

@@ -61,7 +61,7 @@ TEST_F(Palette, ABlankQueryListsEnabledCommandsInCatalogueOrder) {
 }
 
 TEST_F(Palette, ScoresRankLabelsBeforeIdsAndScatteredLetters) {
-    auto id = engine_.open_bytes("plain.pdf", engine::testing::simple_pdf());
+    auto id = engine_.open(engine::OpenRequest::memory("plain.pdf", engine::testing::simple_pdf()));
     ASSERT_TRUE(id);
     commands::CommandContext document = no_document_;
     document.active_document = *id;

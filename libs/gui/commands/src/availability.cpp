@@ -45,7 +45,7 @@ std::string refusal_with_document(const CommandContext& context, const engine::A
         case AvailabilityKind::Encrypted: {
             const engine::OpenDocument* document = active_document(context);
             if (!document || document->has_full_access()) return std::string(tr("This document isn't password-protected"));
-            return i18n::fill_placeholders(tr("{name} is read-only"), {{"name", document->name}});
+            return i18n::fill_placeholders(tr("{name} is read-only"), {{"name", document->name()}});
         }
         case AvailabilityKind::Restricted: return std::string(tr("This document has no restrictions to lift"));
         case AvailabilityKind::CoverPage:

@@ -15,15 +15,15 @@ const engine::Command& command(std::string_view id) {
 class Availability : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto plain = engine_.open_bytes("plain.pdf", engine::testing::simple_pdf());
-        ASSERT_TRUE(plain) << plain.error().message;
+        auto plain = engine_.open(engine::OpenRequest::memory("plain.pdf", engine::testing::simple_pdf()));
+        ASSERT_TRUE(plain) << plain.error().message();
         plain_ = *plain;
         // Encrypted by qpdf and opened with its user password, without the rights to
         // change, annotate or assemble it.
         engine::testing::TempDir dir;
         if (auto bytes = engine::testing::qpdf_encrypt(
                 dir, engine::testing::simple_pdf(), "user owner 256 --modify=none --annotate=n --assemble=n"))
-            if (auto id = engine_.open_and_add("locked.pdf", std::nullopt, *bytes, "user")) locked_ = *id;
+            if (auto id = engine_.open(engine::OpenRequest::file_bytes("locked.pdf", std::nullopt, *bytes, "user"))) locked_ = *id;
     }
 
     CommandContext with(std::optional<engine::DocId> doc) const {

@@ -115,9 +115,9 @@ void App::close_tab(std::size_t index) {
     if (index >= tabs.size()) return;
     const DocId id = tabs[index].doc_id;
     tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
-    if (const engine::OpenDocument* doc = engine.document(id); doc && doc->path) {
+    if (const engine::OpenDocument* doc = engine.document(id); doc && doc->path()) {
         if (closed_tab_paths.size() == kClosedTabLimit) closed_tab_paths.erase(closed_tab_paths.begin());
-        closed_tab_paths.push_back(*doc->path);
+        closed_tab_paths.push_back(*doc->path());
     }
     if (hooks.discard_recovery_snapshot) hooks.discard_recovery_snapshot(*this, id);
     engine.remove_document(id);
@@ -132,7 +132,7 @@ void App::close_tab(std::size_t index) {
 }
 
 std::expected<std::size_t, std::string> App::add_document_tab(engine::OpenDocument document) {
-    std::vector<render::PageGeometry> pages = page_geometries(document.summary);
+    std::vector<render::PageGeometry> pages = page_geometries(document.summary());
     const DocId id = engine.add_document(std::move(document));
     canvas::ViewOptions view = default_view;
     tabs.emplace_back(id, pages, view);

@@ -355,7 +355,7 @@ bool App::tab_has_unsaved_changes(std::size_t index) const {
     if (index >= tabs.size()) return false;
     if (hooks.tab_has_unsaved_changes) return hooks.tab_has_unsaved_changes(*this, index);
     const engine::OpenDocument* doc = engine.document(tabs[index].doc_id);
-    return doc && doc->modified;
+    return doc && doc->modified();
 }
 
 void App::autosave_recovery(Context& ctx) {
@@ -371,9 +371,9 @@ void App::take_reload_request() {
     for (std::size_t i = 0; i < tabs.size(); ++i)
         if (tabs[i].doc_id == *id) tab = i;
     const engine::OpenDocument* doc = engine.document(*id);
-    if (!tab || !doc || !doc->path) return;
-    const std::string path = *doc->path;
-    const std::string name = doc->name;
+    if (!tab || !doc || !doc->path()) return;
+    const std::string path = *doc->path();
+    const std::string name = doc->name();
     auto bytes = read_whole(path, kDroppedFileLimit);
     if (!bytes) {
         show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
@@ -390,9 +390,9 @@ void App::watch_files(Context& ctx) {
     if (reload_changed_files) {
         for (const canvas::DocumentTab& tab : tabs) {
             const engine::OpenDocument* doc = engine.document(tab.doc_id);
-            if (!doc || !doc->path) continue;
+            if (!doc || !doc->path()) continue;
             auto known = known_file_states.find(tab.doc_id);
-            wanted.push_back({tab.doc_id, *doc->path,
+            wanted.push_back({tab.doc_id, *doc->path(),
                               known == known_file_states.end() ? std::nullopt : std::optional(known->second)});
         }
     }

@@ -267,9 +267,9 @@ settings::LastSession capture_last_session(const App& app) {
     st::LastSession session;
     for (std::size_t i = 0; i < app.tabs.size() && session.files.size() < st::kLastSessionLimit; ++i) {
         const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
-        if (!doc || !doc->path) continue;
-        session.files.push_back({*doc->path, app.tabs[i].current_page});
-        if (app.active_tab == i) session.active = *doc->path;
+        if (!doc || !doc->path()) continue;
+        session.files.push_back({*doc->path(), app.tabs[i].current_page});
+        if (app.active_tab == i) session.active = *doc->path();
     }
     return session;
 }

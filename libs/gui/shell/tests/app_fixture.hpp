@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "engine_fixture.hpp"
 #include "zantorel/gui/shell/app.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
@@ -15,36 +16,21 @@ namespace zantorel::gui::shell::testing {
 
 // A one-page PDF, with an Info title that the viewer preferences ask to show when given.
 inline base::SharedBytes one_page_pdf(const std::string& title = {}) {
-    std::vector<std::string> bodies = {
+    return engine::testing::make_pdf({
         title.empty() ? "<< /Type /Catalog /Pages 2 0 R >>"
                       : "<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /DisplayDocTitle true >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
         "<< /Title (" + title + ") >>",
-    };
-    std::string out = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return base::SharedBytes::copy_of(std::string_view(out));
+    });
 }
 
 // A document opened as the open worker would hand it over.
 inline std::shared_ptr<engine::OpenDocument> opened(App& app, const std::string& name,
                                                    std::optional<std::string> path = std::nullopt,
                                                    const std::string& title = {}) {
-    auto doc = app.engine.open_document(name, std::move(path), one_page_pdf(title), std::nullopt);
+    auto doc = engine::prepare_open(app.engine.open_context(),
+                                    engine::OpenRequest::file_bytes(name, std::move(path), one_page_pdf(title)));
     EXPECT_TRUE(doc) << name;
     if (!doc) return nullptr;
     return std::make_shared<engine::OpenDocument>(std::move(*doc));

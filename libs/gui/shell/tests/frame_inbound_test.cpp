@@ -175,7 +175,7 @@ TEST_F(FrameFixture, FileChangesReloadSavedDocumentsOnly) {
     EXPECT_EQ(lists.size(), 1u) << "the same list is not handed over again";
 
     const DocId a = app.tabs[saved].doc_id, b = app.tabs[edited].doc_id;
-    app.engine.document_mut(b)->modified = true;
+    engine::testing::state_of(app.engine, b).modified = true;
     app.file_changes->push(FileChange{a, FileState{10, 20}, {}});
     app.file_changes->push(FileChange{b, FileState{10, 20}, {}});
     frame();
@@ -233,7 +233,7 @@ TEST_F(FrameFixture, CloseRequestWithAndWithoutUnsavedDocuments) {
                                      [](const WindowCommand& c) { return c.kind == WindowCommandKind::CancelClose; }));
 
     const std::size_t tab = testing::add_tab(app, "a.pdf", "/docs/a.pdf");
-    app.engine.document_mut(app.tabs[tab].doc_id)->modified = true;
+    engine::testing::state_of(app.engine, app.tabs[tab].doc_id).modified = true;
     frame();
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);

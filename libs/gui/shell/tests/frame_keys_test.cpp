@@ -296,7 +296,7 @@ TEST_F(Frames, MovingAndClosingTabs) {
     for (const char* name : {"A", "B", "C"}) testing::add_tab(app, name, std::string("/docs/") + name);
     auto names = [&] {
         std::string out;
-        for (const auto& t : app.tabs) out += app.engine.document(t.doc_id)->name;
+        for (const auto& t : app.tabs) out += app.engine.document(t.doc_id)->name();
         return out;
     };
     app.active_tab = 0;

@@ -77,7 +77,7 @@ std::optional<engine::DocId> find_open_document_by_path(std::span<const engine::
                                                         const engine::Engine& engine, std::string_view path) {
     for (auto it = tabs.rbegin(); it != tabs.rend(); ++it) {
         const engine::OpenDocument* doc = engine.document(*it);
-        if (doc && doc->path && *doc->path == path) return *it;
+        if (doc && doc->path() && *doc->path() == path) return *it;
     }
     return std::nullopt;
 }

@@ -2,6 +2,8 @@
 // button rows of the dialogs.
 #include <gtest/gtest.h>
 
+#include "engine_fixture.hpp"
+
 #include "draw_probe.hpp"
 #include "window.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -67,11 +69,11 @@ TEST(SelectableTab, SizeUnderlineAndPress) {
 
 TEST(OpenDocuments, TheLaterTabWithThePathWins) {
     engine::Engine engine;
+    const base::SharedBytes pdf = engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>", "<< >>"});
     auto add = [&](std::optional<std::string> path) {
-        engine::OpenDocument doc;
-        doc.name = "d.pdf";
-        doc.path = std::move(path);
-        return engine.add_document(std::move(doc));
+        return engine.open(engine::OpenRequest::file_bytes("d.pdf", std::move(path), pdf)).value();
     };
     const engine::DocId a = add("/tmp/a.pdf"), b = add("/tmp/a.pdf"), none = add(std::nullopt);
     std::vector<engine::DocId> tabs{a, b, none};
