@@ -23,6 +23,7 @@ import Xlib.error
 
 TITLE = "PDF Ostrel \u2013 from Varnell"
 CANVAS = (241, 241, 243)  # the document view of the workspace dock, light appearance
+DARK_CANVAS = (25, 25, 28)  # the same in the dark appearance
 SAMPLE_PDF = (b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
               b"2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
               b"3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
@@ -202,12 +203,12 @@ def case_window(s):
     window, title, x, y, width, height = wait_windows(1)[0]
     check(title == TITLE, f"window title {title!r}")
     check((width, height) == (1440, 920), f"window size {width}x{height}")
-    # The first frame only sets up; the second draws the workspace dock.
-    wait_for(lambda: centre_colour(window) == CANVAS, "the first drawn frame")
+    # The first frame only sets up; the second draws the workspace dock, dark as stored.
+    wait_for(lambda: centre_colour(window) == DARK_CANVAS, "the first drawn frame")
     shot = s.path("screen.png")
     subprocess.run(["import", "-window", "root", shot], check=True)
     # The centre of the window shows the document view of the workspace dock.
-    check(pixel(shot, x + 720, y + 460) == CANVAS, f"window colour {pixel(shot, x + 720, y + 460)}")
+    check(pixel(shot, x + 720, y + 460) == DARK_CANVAS, f"window colour {pixel(shot, x + 720, y + 460)}")
     keep = os.environ.get("ZT_E2E_SCREENSHOT")
     if keep:
         shutil.copy(shot, keep)
@@ -395,7 +396,8 @@ def case_settings(s):
     name = subprocess.run(["xprop", "-id", str(window), "WM_NAME"], capture_output=True, text=True,
                           env=dict(os.environ, LANG="C.UTF-8")).stdout
     check(f'= "{TITLE}"' in name, f"xprop WM_NAME: {name!r}")
-    wait_for(lambda: centre_colour(window) == CANVAS, f"the centre pixel {CANVAS}")
+    # The seeded record asks for the dark theme.
+    wait_for(lambda: centre_colour(window) == DARK_CANVAS, f"the centre pixel {DARK_CANVAS}")
     stop(proc)
 
     saved_text = s.storage().get("zantorel", "")

@@ -47,26 +47,41 @@ struct App::Look {
     std::unique_ptr<SystemThemeWatcher> system;
 };
 
-// The theme applied to the toolkit's styles (following the desktop's report when the theme
-// is "System") and the interface fonts baked for the current language.
+// Per frame: the desktop's light or dark report is watched while the theme is "System",
+// and the interface fonts are baked for the current language (characters drawn in the
+// last frame included). The theme itself is applied through the appearance answers.
 void App::update_look(Context& ctx) {
-    if (!look_) look_ = std::make_unique<Look>();
     Look& look = *look_;
-    if (theme == ThemePreference::System && !look.system) {
+    if (theme == ThemePreference::System && !look.system)
         look.system = std::make_unique<SystemThemeWatcher>([repainter = ctx.repainter()] {
             if (repainter) repainter->request_repaint();
         });
-        appearance.system_theme = [watcher = look.system.get()] { return watcher->current(); };
-    }
     if (look.system) ctx.styles().system = look.system->current();
-    ctx.styles().preference = theme;
-    refresh_theme(ctx, look.theme, theme, ctx.styles().system);
-    dark_applied = look.theme.dark;
     const std::string_view language = i18n::current_language().code();
     look.fonts.update(ctx, interface_font_kind(language), language);
 }
 
-App::App() : units(settings::default_unit()), author(settings::default_author(i18n::process_environment)) {}
+// The frame's appearance answers given by the theme: the desktop's report from the watcher
+// and the palette applied to the toolkit's styles.
+Appearance App::themed_appearance() {
+    Appearance a = Appearance::toolkit_layer();
+    a.system_theme = [this] {
+        return look_ && look_->system ? look_->system->current() : SystemTheme::Unknown;
+    };
+    a.apply_theme = [this](Context& ctx, bool dark) {
+        const ThemePreference applied = dark ? ThemePreference::Dark : ThemePreference::Light;
+        ctx.styles().preference = applied;
+        refresh_theme(ctx, look_->theme, applied, ctx.styles().system);
+    };
+    return a;
+}
+
+App::App()
+    : units(settings::default_unit()),
+      author(settings::default_author(i18n::process_environment)),
+      look_(std::make_unique<Look>()) {
+    appearance = themed_appearance();
+}
 App::~App() = default;
 
 // One frame's logic, in the order of the frame cycle.

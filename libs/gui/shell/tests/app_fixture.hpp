@@ -22,7 +22,7 @@ inline base::SharedBytes one_page_pdf(const std::string& title = {}) {
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
         "<< /Title (" + title + ") >>",
-    });
+    }, "/Info 4 0 R");
 }
 
 // A document opened as the open worker would hand it over.

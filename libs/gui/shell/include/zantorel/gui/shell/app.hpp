@@ -322,6 +322,7 @@ private:
     void draw_read_right_panel(Context& ctx, Rect& area);
     void draw_toast(Context& ctx);
     void update_look(Context& ctx);
+    Appearance themed_appearance();
 
     std::unique_ptr<Look> look_;
 
