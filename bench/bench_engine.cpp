@@ -1,15 +1,21 @@
 // links: zt_engine
 // Engine timings on one file.
-//   bench_engine first-page FILE   opens the bytes through the engine (open_and_add) and
+//   bench_engine first-page FILE   opens the bytes through the engine (Engine::open) and
 //                                  draws page 1 at 72 dpi through the document's pool
 //   bench_engine edit-save FILE    opens, then times one SetDocumentInfo edit plus an
 //                                  incremental save_bytes
+//   bench_engine rotate FILE       opens and draws page 1, then times rotating page 1
+//                                  by 90 degrees: the edit, the refresh and page 1
+//                                  drawn again, with where the time goes
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
+#include "document_state.hpp"
+#include "services.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/content/page.hpp"
 #include "zantorel/engine/engine.hpp"
 
 using namespace zantorel;
@@ -19,9 +25,83 @@ static double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// Page 1 drawn at 72 dpi through the document's pool; false when drawing failed.
+static bool draw_first_page(const engine::OpenDocument& doc) {
+    render::RasterRequest request;
+    request.page = 0;
+    request.scale = 1.0f;
+    doc.render()->submit({request});
+    std::optional<render::RenderOutput> out;
+    while (!(out = doc.render()->poll())) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (out->error) std::fprintf(stderr, "render: %s\n", out->error->c_str());
+    return !out->error;
+}
+
+// Page 1 turned by 90 degrees in a copy of the object tree, as the page organiser's
+// rotation does it: the page dictionary gets the new /Rotate.
+static bool rotate_first_page(cos::Document& document) {
+    const auto pages = content::list_pages(document);
+    if (pages.empty()) return false;
+    const cos::ObjectId id = pages.front().id;
+    const int turned = (content::page_rotation(pages.front().dict, document) + 90) % 360;
+    auto object = document.get_object(id.number);
+    if (!object || !object->as_dictionary()) return false;
+    cos::Object page = *object;
+    page.as_dictionary_mut()->set("Rotate", cos::Object::from_i32(turned));
+    document.set_object(id.number, id.generation, std::move(page));
+    return true;
+}
+
+// Rotates page 1 through the engine and draws it again. While the page organiser
+// is not part of the build, the engine answers the RotatePages request with "not
+// available yet"; the same steps then run on the engine's own document state: the
+// change on a working copy, the full refresh of a change of kind Anything, and the
+// redraw.
+static int rotate(engine::Engine& eng, engine::DocId id, double open_ms) {
+    const engine::OpenDocument& doc = *eng.document(id);
+    if (!draw_first_page(doc)) return 1;
+    const auto t0 = Clock::now();
+    auto edited = eng.apply_edit(id, engine::edits::RotatePages{{0}, 90});
+    const char* path = "RotatePages";
+    if (!edited) {
+        if (edited.error().message().find("not available yet") == std::string::npos) {
+            std::fprintf(stderr, "edit: %s\n", edited.error().message().c_str());
+            return 1;
+        }
+        path = "working copy + refresh (RotatePages not available yet)";
+        engine::DocumentState& state = engine::document_state(const_cast<engine::OpenDocument&>(doc));
+        cos::Document working = state.editor->document;
+        if (!rotate_first_page(working)) return 1;
+        state.editor->document = std::move(working);
+        if (auto refreshed = state.refresh(); !refreshed) {
+            std::fprintf(stderr, "refresh: %s\n", refreshed.error().message().c_str());
+            return 1;
+        }
+    }
+    const double edit_ms = ms_since(t0);
+    const auto t1 = Clock::now();
+    if (!draw_first_page(doc)) return 1;
+    const double draw_ms = ms_since(t1);
+    const double total_ms = ms_since(t0);
+    // Where the time goes: the two whole-document steps of the refresh, timed again.
+    const auto t2 = Clock::now();
+    auto saved = engine::services::save_document(doc.editor()->document, cos::SaveOptions{});
+    const double save_ms = ms_since(t2);
+    if (!saved) return 1;
+    const base::SharedBytes saved_bytes(std::move(*saved));
+    const auto t3 = Clock::now();
+    auto layout = engine::services::load_page_layout(saved_bytes, std::nullopt);
+    const double layout_ms = ms_since(t3);
+    if (!layout) return 1;
+    std::printf("%.1f ms (open %.1f ms; %s %.1f ms, page 1 redrawn %.1f ms; of the refresh: saving %.1f ms, "
+                "page layout of the new bytes %.1f ms, %zu pages)\n",
+                total_ms, open_ms, path, edit_ms, draw_ms, save_ms, layout_ms, layout->pages.size());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_engine first-page|edit-save FILE\n");
+        std::fprintf(stderr, "usage: bench_engine first-page|edit-save|rotate FILE\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -34,20 +114,20 @@ int main(int argc, char** argv) {
     base::SharedBytes shared(std::move(*bytes));
     engine::Engine eng;
     const auto t0 = Clock::now();
-    auto id = eng.open_and_add("bench.pdf", std::nullopt, shared, std::nullopt);
+    auto id = eng.open(engine::OpenRequest::file_bytes("bench.pdf", std::nullopt, shared, std::nullopt));
     if (!id) {
-        std::fprintf(stderr, "open: %s\n", id.error().fmt().c_str());
+        std::fprintf(stderr, "open: %s\n", id.error().message().c_str());
         return 1;
     }
     const double open_ms = ms_since(t0);
     if (mode == "first-page") {
-        engine::OpenDocument* doc = eng.document_mut(*id);
+        const engine::OpenDocument* doc = eng.document(*id);
         render::RasterRequest request;
         request.page = 0;
         request.scale = 1.0f;
-        doc->render->submit({request});
+        doc->render()->submit({request});
         std::optional<render::RenderOutput> out;
-        while (!(out = doc->render->poll())) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (!(out = doc->render()->poll())) std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (out->error) {
             std::fprintf(stderr, "render: %s\n", out->error->c_str());
             return 1;
@@ -56,6 +136,7 @@ int main(int argc, char** argv) {
                     out->width, out->height, ms_since(t0), std::chrono::duration<double, std::milli>(t0 - t_read).count());
         return 0;
     }
+    if (mode == "rotate") return rotate(eng, *id, open_ms);
     if (mode == "edit-save") {
         const auto t1 = Clock::now();
         auto edited = eng.apply_edit(*id, engine::edits::SetDocumentInfo{"Title", "Benchmark title"});

@@ -1,6 +1,6 @@
 // links: zt_engine zt_content
 // Timings of damaged-file handling on one file (best of five runs each).
-//   bench_repair open FILE        open_and_add; when the page reader is given a rewrite
+//   bench_repair open FILE        Engine::open; when the page reader is given a rewrite
 //                                 of the repaired tree, also that rewrite alone
 //   bench_repair full-save FILE   after one small edit: the full rewrite alone, and
 //                                 full_save_bytes with its page checks (the page count
@@ -48,22 +48,22 @@ int main(int argc, char** argv) {
     if (!read) return fail(read.error());
     const base::SharedBytes bytes(std::move(*read));
     engine::Engine eng;
-    auto id = eng.open_and_add("bench.pdf", std::nullopt, bytes, std::nullopt);
-    if (!id) return fail("open: " + id.error().fmt());
-    engine::OpenDocument* doc = eng.document_mut(*id);
-    if (!doc->editor) return fail("no object tree: " + doc->not_editable_reason.value_or(""));
-    const cos::Document& tree = doc->editor->document;
+    auto id = eng.open(engine::OpenRequest::file_bytes("bench.pdf", std::nullopt, bytes));
+    if (!id) return fail("open: " + id.error().message());
+    const engine::OpenDocument* doc = eng.document(*id);
+    if (!doc->editor()) return fail("no object tree: " + doc->not_editable_reason().value_or(""));
+    const cos::Document& tree = doc->editor()->document;
 
     if (mode == "open") {
         bool ok = true;
         const double open_ms = best_ms([&] {
             engine::Engine fresh;
-            ok = ok && fresh.open_and_add("bench.pdf", std::nullopt, bytes, std::nullopt).has_value();
+            ok = ok && fresh.open(engine::OpenRequest::file_bytes("bench.pdf", std::nullopt, bytes)).has_value();
         });
         if (!ok) return fail("open failed");
-        std::printf("open %.1f ms, %llu pages, %s", open_ms, (unsigned long long)doc->summary.page_count(),
-                    doc->reads_rewrite ? "pages read from a rewrite" : "pages read from the file");
-        if (doc->reads_rewrite) {
+        std::printf("open %.1f ms, %llu pages, %s", open_ms, (unsigned long long)doc->summary().page_count(),
+                    doc->reads_rewrite() ? "pages read from a rewrite" : "pages read from the file");
+        if (doc->reads_rewrite()) {
             const double rewrite_ms = best_ms([&] { (void)cos::write_full(tree, cos::SaveOptions{}); });
             std::printf(", the rewrite alone %.1f ms", rewrite_ms);
         }

@@ -34,3 +34,11 @@ endfunction()
 function(zt_gui_library area)
   zt_library(gui_${area} ${ARGN})
 endfunction()
+
+# Gives a test target the engine's test helpers (engine_fixture.hpp: small hand-made PDFs,
+# files made with qpdf, and the state of a registered document for planting faults).
+function(zt_engine_test_helpers target)
+  if(TARGET ${target})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/libs/engine/tests ${CMAKE_SOURCE_DIR}/libs/engine/src)
+  endif()
+endfunction()

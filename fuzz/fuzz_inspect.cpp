@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "zantorel/render/attachments.hpp"
-#include "zantorel/render/inspect.hpp"
+#include "inspect/inspect.hpp"
 #include "zantorel/render/layout_load.hpp"
 
 using namespace zantorel;

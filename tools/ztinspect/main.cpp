@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
     }
     auto summary = load_page_layout(base::SharedBytes(std::move(*bytes)), password);
     if (!summary) {
-        std::cerr << "ztinspect: " << summary.error().fmt() << "\n";
+        std::cerr << "ztinspect: " << summary.error().message() << "\n";
         return 1;
     }
     // Text from documents may hold invalid UTF-8 (names are replaced already); never throw on output.

@@ -22,6 +22,8 @@ import Xlib.display
 import Xlib.error
 
 TITLE = "PDF Ostrel \u2013 from Varnell"
+CANVAS = (241, 241, 243)  # the document view of the workspace dock, light appearance
+DARK_CANVAS = (25, 25, 28)  # the same in the dark appearance
 SAMPLE_PDF = (b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
               b"2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
               b"3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
@@ -201,12 +203,12 @@ def case_window(s):
     window, title, x, y, width, height = wait_windows(1)[0]
     check(title == TITLE, f"window title {title!r}")
     check((width, height) == (1440, 920), f"window size {width}x{height}")
-    # The first frame only sets up; the second draws the workspace dock.
-    wait_for(lambda: centre_colour(window) == (241, 241, 243), "the first drawn frame")
+    # The first frame only sets up; the second draws the workspace dock, dark as stored.
+    wait_for(lambda: centre_colour(window) == DARK_CANVAS, "the first drawn frame")
     shot = s.path("screen.png")
     subprocess.run(["import", "-window", "root", shot], check=True)
     # The centre of the window shows the document view of the workspace dock.
-    check(pixel(shot, x + 720, y + 460) == (241, 241, 243), f"window colour {pixel(shot, x + 720, y + 460)}")
+    check(pixel(shot, x + 720, y + 460) == DARK_CANVAS, f"window colour {pixel(shot, x + 720, y + 460)}")
     keep = os.environ.get("ZT_E2E_SCREENSHOT")
     if keep:
         shutil.copy(shot, keep)
@@ -214,8 +216,8 @@ def case_window(s):
 
     check(not os.path.exists(earlier), "the earlier product's folder was moved")
     stored = s.storage()
-    saved = json.loads(stored.get("zantorel", "{}"))
-    check({k: saved.get(k) for k in ("language", "theme")} == json.loads(settings) and "docking" in saved,
+    record = json.loads(stored.get("zantorel", "{}"))
+    check(len(record) == 41 and record["language"] == "de" and record["theme"] == "Dark" and "docking" in record,
           f"settings saved under our key: {stored}")
     mode = stat.S_IMODE(os.stat(s.path("config", "zantorel", "app.json")).st_mode)
     check(mode == 0o600, f"app.json mode {oct(mode)}")
@@ -327,7 +329,96 @@ def case_exits(s):
     check(not windows(), "no window is left")
 
 
-CASES = {"window": case_window, "handoff": case_handoff, "fallback": case_fallback, "exits": case_exits}
+def canonical(value):
+    """The settings text as the program writes it: compact, keys sorted, UTF-8."""
+    return json.dumps(value, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
+
+
+def full_record(s):
+    """A record with all 41 keys away from their defaults, a few in forms the reader normalises."""
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=e2e",
+                    "-keyout", s.path("key.pem"), "-out", s.path("cert.pem")], check=True, capture_output=True)
+    pem = read(s.path("cert.pem"))
+    recent = s.path("recent.pdf")
+    with open(recent, "wb") as f:
+        f.write(SAMPLE_PDF)
+    picture = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="
+    stored = {
+        "actions": [{"description": "Ready to send", "name": "Tidy", "steps": [["add_footer", "p. 1"], ["sanitize", ""]]}],
+        "animation_effects": "off", "author": "  Ann Lee ",
+        "combine_columns": {"order": ["size", "name", "pages", "warnings", "modified"],
+                            "widths": [130.5, 110.0, 60.0, 80.0, 4000.0]},
+        "combine_view": "list", "combine_zoom": 1.100000023841858,
+        "comment_styles": [{"color": [0.25, 0.5, 0.75], "fill": [0.0, 0.0, 0.0], "opacity": 0.5,
+                            "tool": "comment.square", "width": 3.0}],
+        "comments_panel_closed": True,
+        "custom_stamps": [{"category": "Mine", "data": "JVBERi0xLjQK", "file": "/stamps/s.pdf", "name": "Seen",
+                           "page": 2}],
+        "date_format": "dd.mm.yyyy", "date_language": "fr", "default_layout": "TWO-UP", "default_mode": "edit",
+        "default_zoom": " 150 % ",
+        "digital_ids": [{"email": "ann@example.org", "expires": "2030-01-01", "issuer": "Example CA",
+                         "name": "Ann Lee", "path": "/ids/ann.p12", "unusable": "expired"}],
+        "docking": {"hidden": [["inspector", {"anchor": "tools", "floating": None, "placement": {"Split": "Left"},
+                                              "sibling": ["tools"], "size": {"Ratio": 0.5}, "stack": None}]],
+                    "layout": {"floating": [], "root": {"Split": {
+                        "axis": "Horizontal", "first": {"Tabs": {"active": 0, "panels": ["canvas"]}},
+                        "second": {"Tabs": {"active": 0, "panels": ["tools"]}}, "size": {"FixedSecond": 330.0}}}}},
+        "docking_left_open": False, "docking_right": "Bookmarks", "fill_text_size": 12.5,
+        "flatten_fill_sign": True, "highlight_fields": True, "initials": {"Image": picture}, "javascript": False,
+        "language": "PT-BR",
+        "last_session": {"active": "/docs/a.pdf", "files": [{"page": 3, "path": "/docs/a.pdf"}]},
+        "pinned_folders": ["/tmp/", "/home"],
+        "reading_colors": {"params": {"background": [0, 0, 0], "line_art": True, "only_black": False,
+                                      "text": [255, 255, 0]}},
+        "recent": [{"name": "recent.pdf", "pages": 1, "path": recent, "size": len(SAMPLE_PDF)}],
+        "reload_changed_files": False, "reopen_last_session": True, "right_panel_closed": True,
+        "scroll_speed": "fast", "sign_graphic": {"Image": picture}, "signature": [[[1.5, 2.0], [3.0, 4.25]]],
+        "signature_image": None, "signature_text": None, "system_title_bar": True, "theme": "Dark",
+        "trusted": [pem], "ui_scale": 1.25, "units": "centimetres",
+    }
+    # The dock follows "docking_left_open" and "docking_right": Tools is hidden with its place right
+    # of the document view kept, and the Inspector takes that place.
+    docking = {"hidden": [["tools", {"anchor": "canvas", "floating": None, "placement": {"Split": "Right"},
+                                     "sibling": ["canvas"], "size": {"FixedSecond": 330.0}, "stack": None}]],
+               "layout": {"floating": [], "root": {"Split": {
+                   "axis": "Horizontal", "first": {"Tabs": {"active": 0, "panels": ["canvas"]}},
+                   "second": {"Tabs": {"active": 0, "panels": ["inspector"]}}, "size": {"Ratio": 0.5}}}}}
+    expected = dict(stored, author="Ann Lee", default_layout="two-up", default_zoom="150%", language="pt-br",
+                    pinned_folders=["/tmp", "/home"], last_session={"active": None, "files": []}, docking=docking)
+    return stored, expected
+
+
+def case_settings(s):
+    """A stored record with every key survives a start and SIGTERM; title and centre colour from outside."""
+    stored, expected = full_record(s)
+    os.makedirs(s.path("config", "zantorel"), mode=0o700)
+    with open(s.path("config", "zantorel", "app.json"), "w", encoding="utf-8") as f:
+        json.dump({"zantorel": canonical(stored)}, f)
+
+    proc = s.launch([])
+    window = wait_windows(1)[0][0]
+    name = subprocess.run(["xprop", "-id", str(window), "WM_NAME"], capture_output=True, text=True,
+                          env=dict(os.environ, LANG="C.UTF-8")).stdout
+    check(f'= "{TITLE}"' in name, f"xprop WM_NAME: {name!r}")
+    # The seeded record asks for the dark theme.
+    wait_for(lambda: centre_colour(window) == DARK_CANVAS, f"the centre pixel {DARK_CANVAS}")
+    stop(proc)
+
+    saved_text = s.storage().get("zantorel", "")
+    saved = json.loads(saved_text)
+    check(saved_text == canonical(saved), "the saved text is compact with sorted keys")
+    check(len(saved) == 41, f"{len(saved)} keys")
+    # The comment styles hold all 19 tools; the stored one changed only its own entry.
+    styles = {e["tool"]: e for e in saved.pop("comment_styles")}
+    check(len(styles) == 19 and styles["comment.square"] == expected["comment_styles"][0],
+          f"comment styles {styles.get('comment.square')}")
+    # Without documents open the session saved is the open tabs: none.
+    wrong = [k for k in expected if k != "comment_styles" and saved.get(k) != expected[k]]
+    check(not wrong, "changed keys: " + ", ".join(f"{k}: {stored.get(k)!r} -> {saved.get(k)!r}" for k in wrong))
+
+
+CASES = {"window": case_window, "handoff": case_handoff, "fallback": case_fallback, "exits": case_exits,
+         "settings": case_settings}
 
 
 def run_case(case, function, program):

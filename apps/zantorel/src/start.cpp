@@ -15,6 +15,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/control/state.hpp"
+#include "zantorel/gui/shell/settings_record.hpp"
 #include "zantorel/gui/shell/start_options.hpp"
 
 // The logo, built into the program (app_icon.cpp is generated from assets/icon.png).
@@ -109,11 +110,12 @@ gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders) {
 std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui::shell::CreationContext& context) {
     *args.app_created = true;
     auto app = std::make_unique<App>();
+    app->edition_version = std::string(edition_version);
 
     if (context.storage) {
         std::optional<std::string> text = context.storage->get_string("zantorel");
         if (!text) text = context.storage->get_string("dorvelline");
-        if (text) app->apply_settings_text(std::move(*text));
+        if (text) gui::shell::apply_settings_json(*app, *text);
     }
 
     const char* file_dialog = std::getenv("ZANTOREL_FILE_DIALOG");

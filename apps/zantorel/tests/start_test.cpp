@@ -287,12 +287,14 @@ TEST(CreateApp, EarlierSettingsKeyIsReadAndSavedUnderOurs) {
     auto app = create_app(args, context);
     ASSERT_TRUE(app);
     EXPECT_TRUE(*args.app_created);
-    EXPECT_EQ((*app)->settings_text(), "{\"theme\":\"Dark\"}");
+    EXPECT_EQ((*app)->theme, gui::ThemePreference::Dark);
     (*app)->app_save(storage);
-    auto saved = nlohmann::json::parse(storage.get_string("zantorel").value_or("{}"));
-    EXPECT_EQ(saved["theme"], "Dark");
-    EXPECT_TRUE(saved.contains("docking"));
-    EXPECT_EQ((*app)->toast(),
+    const std::optional<std::string> saved = storage.get_string("zantorel");
+    ASSERT_TRUE(saved);
+    EXPECT_NE(saved->find("\"theme\":\"Dark\""), std::string::npos);
+    EXPECT_NE(saved->find("\"docking\":{"), std::string::npos);
+    EXPECT_EQ((*app)->edition_version, edition_version);
+    EXPECT_EQ((*app)->toast,
               "Zantorel is drawing without a graphics processor, so it may be slow. Updating the graphics driver may "
               "help.");
 }

@@ -4,15 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <random>
 
 #include "replace_file.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/base/util.hpp"
 
 namespace zantorel::base {
 
@@ -26,12 +27,13 @@ constexpr int max_link_hops = 40;
 
 FileWriteError system_error(int code) { return {code, std::strerror(code)}; }
 
+// Random when the system answers, else a counter (names are created exclusively,
+// so a taken one only costs another attempt).
 std::uint64_t random_digits() {
-    thread_local std::mt19937_64 generator([] {
-        std::random_device device;
-        return (std::uint64_t{device()} << 32) ^ device();
-    }());
-    return generator();
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t r = 0;
+    if (!system_random(std::span(reinterpret_cast<std::uint8_t*>(&r), sizeof r))) r = ++counter;
+    return r;
 }
 
 std::expected<void, FileWriteError> write_all(int fd, ByteView bytes) {

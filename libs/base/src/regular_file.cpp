@@ -1,6 +1,7 @@
 #include "zantorel/base/regular_file.hpp"
 
 #include "zantorel/base/fd.hpp"
+#include "zantorel/base/util.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,11 +33,11 @@ std::expected<struct stat, RegularFileError> file_metadata(const std::filesystem
 }
 
 // Reads until the end of the file, at most `max_bytes + 1` bytes so that growth past
-// the limit shows.
+// the limit shows (without a limit at all, the sum must not wrap round to nothing).
 std::expected<ByteVec, RegularFileError> read_to_end(int fd, std::uint64_t expected_size, std::uint64_t max_bytes) {
     ByteVec out;
     out.reserve(static_cast<std::size_t>(std::min(expected_size, max_bytes)));
-    const std::uint64_t cap = max_bytes + 1;
+    const std::uint64_t cap = saturating_add(max_bytes, 1);
     Byte chunk[1 << 16];
     while (out.size() < cap) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, cap - out.size()));

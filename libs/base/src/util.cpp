@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/random.h>
+
 #include <system_error>
 
 #include <fcntl.h>
@@ -16,6 +18,22 @@ namespace zantorel::base {
 namespace {
 std::string errno_text() { return std::strerror(errno); }
 }  // namespace
+
+bool system_random(std::span<std::uint8_t> out) noexcept {
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = getrandom(out.data() + got, out.size() - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got == out.size()) return true;
+    std::FILE* f = std::fopen("/dev/urandom", "rb");
+    if (!f) return false;
+    const bool read = std::fread(out.data(), 1, out.size(), f) == out.size();
+    std::fclose(f);
+    return read;
+}
 
 std::expected<ByteVec, std::string> read_file(const std::filesystem::path& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 
 #include "zantorel/base/regular_file.hpp"
@@ -41,6 +42,12 @@ TEST_F(RegularFileTest, TheLimitItselfIsAllowedAndOneByteMoreIsNot) {
     ASSERT_TRUE(exact.has_value());
     EXPECT_EQ(as_chars(*exact), "0123456789");
     EXPECT_EQ(read_regular_file(path, 9).error(), (RegularFileError{K::TooLarge, {}}));
+}
+
+TEST_F(RegularFileTest, TheLargestLimitReadsTheWholeFile) {
+    auto read = read_regular_file(write("ten", "0123456789"), std::numeric_limits<std::uint64_t>::max());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), 10u);
 }
 
 TEST_F(RegularFileTest, AFileLongerThanItsMetadataSaysIsStillHeldToTheLimit) {

@@ -344,33 +344,35 @@ CosResult<ObjectRef> get_object_for_writing(const DocumentSnapshot& snapshot, st
     return checked_for_writing(snapshot.load_object_cached(number), number, expect_stream);
 }
 
-CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions& options) {
-    if (document.decode_limit() < kMaxDecodeLimit) return std::unexpected(CosError::read_only());
+namespace {
 
-    // The working copy: own caches, so the document keeps no trace of the rewrite.
+// The working copy: own caches, so the document keeps no trace of the rewrite. A
+// direct Info dictionary becomes an object of its own, so that the new trailer
+// (which only takes references) does not lose it.
+Document working_copy(const Document& document, const SaveOptions& options) {
     Document work = document.snapshot().document();
     update_mod_date(work, options);
-    // A direct Info dictionary becomes an object of its own, so that the new
-    // trailer (which only takes references) does not lose it.
     if (const Object* info = work.trailer().get("Info"); info && info->kind() == ObjectKind::Dictionary) {
         Dictionary copy = *info->as_dictionary();
         if (auto id = work.add_dictionary(std::move(copy))) work.trailer_mut().set("Info", Object::reference(*id));
     }
-    const DocumentSnapshot snapshot = work.snapshot();
-    const Document& snap_doc = snapshot.document();
-    const Dictionary old_trailer = snap_doc.trailer();
-    RewriteReader reader(snap_doc);
+    return work;
+}
 
-    // Reachability walk, breadth-first. Objects that may be packed are kept from
-    // the walk while they fit a budget, so that the write pass need not read them
-    // again; the rest are read a second time when they are written.
+// The objects reachable from the trailer, in the order they get their new numbers.
+struct Reachable {
+    std::vector<Kept> kept;
+    // Objects that may be packed are kept from the walk while they fit a budget, so
+    // that the write pass need not read them again; the rest are read a second time.
+    std::vector<ObjectRef> held;
+    NumberTable numbers;
+};
+
+// The reachability walk, breadth-first from the trailer's Root, Info and Encrypt.
+CosResult<void> walk_reachable(const Dictionary& old_trailer, RewriteReader& reader,
+                               const SaveOptions& options, Reachable& out) {
     constexpr std::uint64_t kHeldBudget = 16777216;
     std::uint64_t held_size = 0;
-    std::vector<ObjectRef> held;
-    std::vector<Kept> kept;
-    const std::uint64_t known = snap_doc.xref().size() + snap_doc.overlay().size();
-    NumberTable numbers(std::min<std::uint64_t>(snap_doc.next_object_number(), 4 * known + 1024));
-    const auto lookup = [&](ObjectId id) { return numbers.find(id); };
     std::unordered_set<ObjectId> dropped;
     std::deque<ObjectId> queue;
     for (const char* key : {"Root", "Info", "Encrypt"})
@@ -378,52 +380,50 @@ CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions&
     while (!queue.empty()) {
         const ObjectId id = queue.front();
         queue.pop_front();
-        if (numbers.contains(id) || dropped.contains(id)) continue;
+        if (out.numbers.contains(id) || dropped.contains(id)) continue;
         ObjectRef object = reader.get(id.number);
         if (object->is_null()) {
             dropped.insert(id);
             continue;
         }
-        auto number = object_number_for_index(kept.size());
+        auto number = object_number_for_index(out.kept.size());
         if (!number) return std::unexpected(number.error());
-        numbers.emplace(id, *number);
-        kept.push_back({id.number, id.generation, object->kind() == ObjectKind::Stream});
-        held.emplace_back();
+        out.numbers.emplace(id, *number);
+        out.kept.push_back({id.number, id.generation, object->kind() == ObjectKind::Stream});
+        out.held.emplace_back();
         if (options.object_streams && object->kind() != ObjectKind::Stream && held_size < kHeldBudget) {
             held_size += approx_size(*object);
-            held.back() = object;
+            out.held.back() = object;
         }
         save_detail::for_each_reference(*object, [&](ObjectId ref) {
-            if (!numbers.contains(ref) && !dropped.contains(ref)) queue.push_back(ref);
+            if (!out.numbers.contains(ref) && !dropped.contains(ref)) queue.push_back(ref);
         });
     }
+    return {};
+}
 
-    std::string version = snap_doc.version();
-    if (options.object_streams && version < std::string("1.5")) version = "1.5";
-
-    Writer w;
-    w.out.reserve(snap_doc.file_bytes().size() + 4096);
-    w.handler = snap_doc.save_security_handler();
-    const bool encrypts = w.handler != nullptr;
-    put(w.out, "%PDF-");
-    put(w.out, version);
-    put(w.out, "\n%\xE2\xE3\xCF\xD3\n");
-
-    // What /Encrypt reaches is written in the clear and never packed.
-    std::unordered_set<std::uint32_t> clear_numbers;
+// The object numbers written in the clear and never packed: what /Encrypt reaches.
+std::unordered_set<std::uint32_t> clear_object_numbers(const Document& doc, const Dictionary& old_trailer,
+                                                       RewriteReader& reader, bool encrypts) {
+    std::unordered_set<std::uint32_t> clear;
     for (const ObjectId& id :
          save_detail::encryption_set(old_trailer, [&](std::uint32_t n) { return reader.get(n); }))
-        clear_numbers.insert(id.number);
-    const auto dict_number =
-        snap_doc.security_changed() ? snap_doc.new_encrypt_dict_number() : snap_doc.encrypt_dict_number();
-    if (encrypts && dict_number) clear_numbers.insert(*dict_number);
-    std::optional<ObjectId> catalog;
-    if (encrypts) catalog = old_trailer.get_reference("Root");
+        clear.insert(id.number);
+    const auto dict_number = doc.security_changed() ? doc.new_encrypt_dict_number() : doc.encrypt_dict_number();
+    if (encrypts && dict_number) clear.insert(*dict_number);
+    return clear;
+}
 
-    // Write pass.
+// Writes every object that is not packed; returns the indices of those to pack.
+template <class Lookup>
+CosResult<std::vector<std::size_t>> write_unpacked_objects(Writer& w, Reachable& reachable, RewriteReader& reader,
+                                                           const std::unordered_set<std::uint32_t>& clear_numbers,
+                                                           std::optional<ObjectId> catalog, const Lookup& lookup,
+                                                           const SaveOptions& options) {
+    const bool encrypts = w.handler != nullptr;
     std::vector<std::size_t> deferred;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        const Kept& rec = kept[i];
+    for (std::size_t i = 0; i < reachable.kept.size(); ++i) {
+        const Kept& rec = reachable.kept[i];
         const auto n = static_cast<std::uint32_t>(i + 1);
         const bool clear = clear_numbers.contains(rec.number);
         if (options.object_streams && !rec.is_stream && !clear &&
@@ -431,7 +431,7 @@ CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions&
             deferred.push_back(i);
             continue;
         }
-        held[i].reset();
+        reachable.held[i].reset();
         auto loaded = checked_for_writing(reader.load(rec.number), rec.number, rec.is_stream);
         if (!loaded) return std::unexpected(loaded.error());
         Object object = renumber_with(**loaded, lookup);
@@ -443,16 +443,21 @@ CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions&
         w.entries[n] = XrefEntry::in_file(0, w.out.size());
         save_detail::put_indirect(w.out, n, 0, object);
     }
+    return deferred;
+}
 
-    // Object streams, compressed on other threads while the next one is filled
-    // (and written in order).
-    w.next_stream_number = kept.size() + 1;
+// Packs the deferred objects into object streams, compressed on other threads while
+// the next one is filled (and written in order).
+template <class Lookup>
+CosResult<void> write_object_streams(Writer& w, Reachable& reachable, RewriteReader& reader,
+                                     const std::vector<std::size_t>& deferred, const Lookup& lookup) {
+    w.next_stream_number = reachable.kept.size() + 1;
     w.max_compressing = std::thread::hardware_concurrency() > 1 ? 8 : 0;
     base::ByteVec text;
     for (std::size_t i : deferred) {
-        const Kept& rec = kept[i];
+        const Kept& rec = reachable.kept[i];
         const auto n = static_cast<std::uint32_t>(i + 1);
-        ObjectRef object = std::move(held[i]);
+        ObjectRef object = std::move(reachable.held[i]);
         if (!object) {
             auto loaded = checked_for_writing(reader.load(rec.number), rec.number, false);
             if (!loaded) return std::unexpected(loaded.error());
@@ -477,24 +482,30 @@ CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions&
     }
     if (auto r = w.write_object_streams(); !r) return std::unexpected(r.error());
     if (auto r = w.finish_object_streams(); !r) return std::unexpected(r.error());
+    return {};
+}
 
-    // Trailer and cross-reference section.
+// The new trailer and the cross-reference section (a stream with object streams).
+template <class Lookup>
+CosResult<void> write_trailer_and_xref(Writer& w, const Document& doc, const Dictionary& old_trailer,
+                                       const Reachable& reachable, const Lookup& lookup, const SaveOptions& options) {
+    const bool encrypts = w.handler != nullptr;
     Dictionary trailer;
     for (const char* key : {"Root", "Info", "Encrypt"}) {
         if (auto id = old_trailer.get_reference(key)) {
-            if (auto found = numbers.find(*id)) trailer.set(key, Object::reference(*found, 0));
+            if (auto found = reachable.numbers.find(*id)) trailer.set(key, Object::reference(*found, 0));
         }
     }
     if (const Object* enc = old_trailer.get("Encrypt"); enc && enc->kind() == ObjectKind::Dictionary)
         trailer.set("Encrypt", renumber_with(*enc, lookup));
     if (const Object* id = old_trailer.get("ID")) trailer.set("ID", *id);
-    if (!encrypts) ensure_document_id(trailer, options, snap_doc.file_bytes().view());
+    if (!encrypts) ensure_document_id(trailer, options, doc.file_bytes().view());
 
     if (options.object_streams) {
         if (w.next_stream_number > kNoNumberLeft) return std::unexpected(too_many_objects());
         write_xref_stream(w.out, 0, trailer, std::move(w.entries), static_cast<std::uint32_t>(w.next_stream_number));
     } else {
-        trailer.set("Size", Object::from_i64(static_cast<std::int64_t>(kept.size()) + 1));
+        trailer.set("Size", Object::from_i64(static_cast<std::int64_t>(reachable.kept.size()) + 1));
         const std::uint64_t table_offset = w.out.size();
         write_xref_table(w.out, w.entries, true);
         put(w.out, "trailer\n");
@@ -503,6 +514,44 @@ CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions&
         put_decimal(w.out, table_offset);
         put(w.out, "\n%%EOF\n");
     }
+    return {};
+}
+
+}  // namespace
+
+CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions& options) {
+    if (document.decode_limit() < kMaxDecodeLimit) return std::unexpected(CosError::read_only());
+    const Document work = working_copy(document, options);
+    const DocumentSnapshot snapshot = work.snapshot();
+    const Document& snap_doc = snapshot.document();
+    const Dictionary old_trailer = snap_doc.trailer();
+    RewriteReader reader(snap_doc);
+
+    const std::uint64_t known = snap_doc.xref().size() + snap_doc.overlay().size();
+    Reachable reachable{{}, {}, NumberTable(std::min<std::uint64_t>(snap_doc.next_object_number(), 4 * known + 1024))};
+    if (auto walked = walk_reachable(old_trailer, reader, options, reachable); !walked)
+        return std::unexpected(walked.error());
+    const auto lookup = [&](ObjectId id) { return reachable.numbers.find(id); };
+
+    std::string version = snap_doc.version();
+    if (options.object_streams && version < std::string("1.5")) version = "1.5";
+    Writer w;
+    w.out.reserve(snap_doc.file_bytes().size() + 4096);
+    w.handler = snap_doc.save_security_handler();
+    const bool encrypts = w.handler != nullptr;
+    put(w.out, "%PDF-");
+    put(w.out, version);
+    put(w.out, "\n%\xE2\xE3\xCF\xD3\n");
+
+    const auto clear_numbers = clear_object_numbers(snap_doc, old_trailer, reader, encrypts);
+    std::optional<ObjectId> catalog;
+    if (encrypts) catalog = old_trailer.get_reference("Root");
+    auto deferred = write_unpacked_objects(w, reachable, reader, clear_numbers, catalog, lookup, options);
+    if (!deferred) return std::unexpected(deferred.error());
+    if (auto packed = write_object_streams(w, reachable, reader, *deferred, lookup); !packed)
+        return std::unexpected(packed.error());
+    if (auto ended = write_trailer_and_xref(w, snap_doc, old_trailer, reachable, lookup, options); !ended)
+        return std::unexpected(ended.error());
     w.out.shrink_to_fit();
     return std::move(w.out);
 }

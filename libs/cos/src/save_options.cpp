@@ -1,13 +1,13 @@
 // Save options: the modification date, the date text and the document ID.
-
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
 #include "save_internal.hpp"
+#include "zantorel/base/util.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/cos/writer.hpp"
-#include "zantorel/base/random.hpp"
 
 namespace zantorel::cos {
 
@@ -62,12 +62,13 @@ CivilDate civil_from_days(std::int64_t z) {
     return {y + (m <= 2 ? 1 : 0), m, d};
 }
 
-// 16 bytes from the system's random source. Falls back to a digest of the clock
-// and addresses only when no random source answers at all.
-std::array<std::uint8_t, 16> system_random_16() {
+// 16 bytes from the system's random source. Falls back to a digest of the clock,
+// an address and a counter only when no random source answers at all: a document
+// ID needs to be distinct, not secret.
+std::array<std::uint8_t, 16> document_id_bytes() {
     std::array<std::uint8_t, 16> out{};
     if (base::system_random(out)) return out;
-    static std::uint64_t counter = 0;
+    static std::atomic<std::uint64_t> counter{0};
     std::uint64_t h = 0xCBF29CE484222325ULL;
     const std::uint64_t parts[] = {
         static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()),
@@ -85,7 +86,7 @@ std::uint64_t rotl(std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); 
 
 }  // namespace
 
-std::string format_pdf_date(std::int64_t seconds) {
+CivilTime civil_time(std::int64_t seconds) noexcept {
     std::int64_t days = seconds / 86400;
     std::int64_t rem = seconds % 86400;
     if (rem < 0) {
@@ -93,12 +94,15 @@ std::string format_pdf_date(std::int64_t seconds) {
         --days;
     }
     const CivilDate date = civil_from_days(days);
-    const auto hour = static_cast<unsigned>(rem / 3600);
-    const auto minute = static_cast<unsigned>(rem / 60 % 60);
-    const auto second = static_cast<unsigned>(rem % 60);
+    return CivilTime{date.year, date.month, date.day, static_cast<unsigned>(rem / 3600),
+                     static_cast<unsigned>(rem / 60 % 60), static_cast<unsigned>(rem % 60)};
+}
+
+std::string format_pdf_date(std::int64_t seconds) {
+    const CivilTime t = civil_time(seconds);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "D:%04lld%02u%02u%02u%02u%02uZ", static_cast<long long>(date.year), date.month,
-                  date.day, hour, minute, second);
+    std::snprintf(buf, sizeof buf, "D:%04lld%02u%02u%02u%02u%02uZ", static_cast<long long>(t.year), t.month, t.day,
+                  t.hour, t.minute, t.second);
     return buf;
 }
 
@@ -109,7 +113,7 @@ void ensure_document_id(Dictionary& trailer, const SaveOptions& options, base::B
         // Nothing to take a digest of: a fixed answer here would give every new
         // document the same ID, and protecting two of them with the same password
         // would give them the same file key.
-        id_bytes = system_random_16();
+        id_bytes = document_id_bytes();
     } else {
         constexpr std::uint64_t kPrime = 0x100000001B3ULL;
         std::uint64_t h = 0xCBF29CE484222325ULL ^ options.id_seed;

@@ -117,7 +117,7 @@ base::ByteVec first_id_of_trailer(const Dictionary& trailer) {
 CosError security_error_for_open(const CryptError& error, bool password_given) {
     if (error.kind == CryptError::Kind::WrongPassword)
         return password_given ? CosError::wrong_password() : CosError::password_required();
-    return CosError::unsupported_security(error.fmt());
+    return CosError::unsupported_security(error.message());
 }
 
 CosResult<SecurityHandlerRef> open_document_security(const Dictionary& encrypt_dict, base::ByteView first_id,
@@ -135,7 +135,7 @@ CosResult<SecurityHandlerRef> upgrade_to_owner(const SecurityHandlerRef& handler
     auto upgraded = handler->reopen_as_owner(first_id_of_trailer(trailer), password);
     if (!upgraded) {
         if (upgraded.error().kind == CryptError::Kind::WrongPassword) return std::unexpected(CosError::wrong_password());
-        return std::unexpected(CosError::unsupported_security(upgraded.error().fmt()));
+        return std::unexpected(CosError::unsupported_security(upgraded.error().message()));
     }
     return *upgraded;
 }

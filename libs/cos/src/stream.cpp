@@ -18,12 +18,12 @@ CosResult<base::ByteVec> decode_with(const Stream& s, Mode mode, std::uint64_t l
     limit = std::min(limit, kMaxDecodeLimit);
     const base::ByteView raw = s.raw_data();
     if (chain.empty()) {
-        if (raw.size() > limit) return std::unexpected(CosError::decode(filters::FilterError::limit_exceeded(limit).to_string()));
+        if (raw.size() > limit) return std::unexpected(CosError::decode(filters::FilterError::limit_exceeded(limit).message()));
         return base::ByteVec(raw.begin(), raw.end());
     }
     auto result = mode == Mode::Lenient ? filters::decode_filters(chain, raw, limit)
                                         : filters::decode_filters_strict(chain, raw, limit);
-    if (!result) return std::unexpected(CosError::decode(result.error().to_string()));
+    if (!result) return std::unexpected(CosError::decode(result.error().message()));
     return std::move(*result);
 }
 

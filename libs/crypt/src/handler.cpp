@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "utf8.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/crypt/aes_cbc.hpp"
 #include "zantorel/crypt/password.hpp"
 
@@ -17,25 +17,10 @@ std::array<Byte, 4> le32(std::uint32_t v) {
     return {static_cast<Byte>(v), static_cast<Byte>(v >> 8), static_cast<Byte>(v >> 16), static_cast<Byte>(v >> 24)};
 }
 
-// Bytes shown as UTF-8, invalid sequences replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::size_t start = i;
-        bool ok = true;
-        detail::next_utf8(bytes, i, ok);
-        if (ok)
-            out.append(bytes.substr(start, i - start));
-        else
-            out.append("\xEF\xBF\xBD");
-    }
-    return out;
-}
 
 }  // namespace
 
-std::string CryptError::fmt() const {
+std::string CryptError::message() const {
     switch (kind) {
         case Kind::WrongPassword: return "the password is incorrect";
         case Kind::UnsupportedHandler: return "unsupported security handler: " + text;
@@ -240,7 +225,7 @@ CryptResult<R56Result> check_password_r56(const EncryptParams& params, ByteView 
 CryptResult<SecurityHandlerRef> open_security_handler(const EncryptParams& params, ByteView first_id,
                                                       std::string_view password) {
     if (!params.filter.empty() && params.filter != "Standard")
-        return std::unexpected(CryptError::unsupported_handler("/Filter /" + lossy_utf8(params.filter)));
+        return std::unexpected(CryptError::unsupported_handler("/Filter /" + base::utf8_lossy(params.filter)));
     if (params.r >= 2 && params.r <= 4) return open_r2_4(params, first_id, password);
     if (params.r == 5 || params.r == 6) {
         const ByteVec prepared = saslprep_password(password);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "utf8.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/crypt/primitives.hpp"
 
 namespace zantorel::crypt {
@@ -47,9 +47,9 @@ PdfDocBytes pdf_doc_encode(std::string_view utf8_text) {
     PdfDocBytes out;
     std::size_t i = 0;
     while (i < utf8_text.size()) {
-        bool ok = true;
-        const char32_t c = detail::next_utf8(utf8_text, i, ok);
-        const auto b = ok ? pdf_doc_encode_char(c) : std::nullopt;
+        const base::Utf8Char ch = base::decode_utf8(utf8_text, i);
+        i += ch.length;
+        const auto b = ch.valid ? pdf_doc_encode_char(ch.c) : std::nullopt;
         if (b)
             out.bytes.push_back(*b);
         else

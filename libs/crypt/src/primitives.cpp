@@ -1,11 +1,12 @@
 #include "zantorel/crypt/primitives.hpp"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include "zantorel/base/util.hpp"
 
 namespace zantorel::crypt {
 
@@ -127,7 +128,7 @@ std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, ByteView data) {
 
 ByteVec random_bytes(std::size_t n) {
     ByteVec out(n);
-    if (n > 0 && RAND_bytes(out.data(), static_cast<int>(n)) != 1) fatal("random source");
+    if (!base::system_random(out)) fatal("random source");
     return out;
 }
 

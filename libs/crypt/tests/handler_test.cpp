@@ -36,20 +36,20 @@ TEST(CryptOpenHandler, RefusesOtherHandlersAndRevisions) {
     auto r = open_security_handler(p, kId, "");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, CryptError::Kind::UnsupportedHandler);
-    EXPECT_EQ(r.error().fmt(), "unsupported security handler: /Filter /Foo");
+    EXPECT_EQ(r.error().message(), "unsupported security handler: /Filter /Foo");
     p.filter = "Bad\xFFName";
-    EXPECT_EQ(open_security_handler(p, kId, "").error().fmt(), "unsupported security handler: /Filter /Bad\xEF\xBF\xBDName");
+    EXPECT_EQ(open_security_handler(p, kId, "").error().message(), "unsupported security handler: /Filter /Bad\xEF\xBF\xBDName");
     p.filter.clear();
     for (std::int64_t rev : {0, 1, 7, -3}) {
         p.r = rev;
         auto e = open_security_handler(p, kId, "x");
         ASSERT_FALSE(e);
-        EXPECT_EQ(e.error().fmt(), "unsupported security handler: revision " + std::to_string(rev));
+        EXPECT_EQ(e.error().message(), "unsupported security handler: revision " + std::to_string(rev));
     }
     // Revisions 2 to 4 with garbage values: the tests fail, which means a wrong password.
     p.r = 3;
     EXPECT_EQ(open_security_handler(p, kId, "x").error(), CryptError::wrong_password());
-    EXPECT_EQ(CryptError::wrong_password().fmt(), "the password is incorrect");
+    EXPECT_EQ(CryptError::wrong_password().message(), "the password is incorrect");
 }
 
 TEST(CryptOpenHandler, KeyLengths) {
@@ -185,11 +185,11 @@ TEST(CryptRevision56, Malformed) {
     short_u.u.resize(40);
     auto e = open_security_handler(short_u, kId, "user");
     ASSERT_FALSE(e);
-    EXPECT_EQ(e.error().fmt(), "malformed encryption dictionary: /O and /U must be 48 bytes for R5/R6");
+    EXPECT_EQ(e.error().message(), "malformed encryption dictionary: /O and /U must be 48 bytes for R5/R6");
 
     EncryptParams short_oe = made->params();
     short_oe.oe.resize(16);
-    EXPECT_EQ(open_security_handler(short_oe, kId, "owner").error().fmt(),
+    EXPECT_EQ(open_security_handler(short_oe, kId, "owner").error().message(),
               "malformed encryption dictionary: /OE or /UE must be 32 bytes");
     EXPECT_EQ(open_security_handler(short_oe, kId, "wrong").error(), CryptError::wrong_password());
     EXPECT_TRUE(open_security_handler(short_oe, kId, "user"));

@@ -2,6 +2,7 @@
 // under the crash guard, the rule that protects signed documents, the history and
 // the refresh with roll-back.
 #include <chrono>
+#include <utility>
 
 #include "dispatch.hpp"
 #include "services.hpp"
@@ -39,134 +40,154 @@ std::string renamed_fields_warning(const std::vector<std::pair<std::string, std:
            " to keep their names separate (" + pairs + more + "); scripts that refer to the old names were not rewritten";
 }
 
-}  // namespace
+// The engine clock for an edit: none before 1970.
+std::optional<std::int64_t> edit_seconds(const Engine& engine) {
+    auto s = engine.clock_seconds();
+    if (s && *s < 0) return std::nullopt;
+    return s;
+}
 
-std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
-    // 1. Time.
-    const std::optional<std::int64_t> seconds = [&]() -> std::optional<std::int64_t> {
-        auto s = clock_seconds();
-        if (s && *s < 0) return std::nullopt;
-        return s;
-    }();
-    const Today today = now();
-
-    // 2, 3. The document.
-    OpenDocument* doc = document_mut(id);
-    if (!doc) return std::unexpected(EngineError::no_such_document());
-    doc->last_changes.clear();
-    const XfaKind xfa_kind = doc->summary.xfa_kind;
-
-    // 4. The edit context.
+EditContext make_edit_context(const Engine& engine, const DocumentState& doc, DocId id) {
+    const std::optional<std::int64_t> seconds = edit_seconds(engine);
     EditContext context;
     context.now_text = pdf_date_text(seconds);
-    if (!javascript_off) context.form_runtime = doc->form_runtime;
-    context.page_count = doc->summary.page_count();
-    context.today = today;
-    context.id_seed = id_seed(id, seconds, doc->revision);
+    context.page_count = doc.summary.page_count();
+    context.today = engine.now();
+    context.id_seed = id_seed(id, seconds, doc.revision);
+    return context;
+}
 
-    // 5, 6. Editable and permitted.
-    if (!doc->editor) return std::unexpected(EngineError::not_editable(doc->not_editable_reason.value_or("")));
-    Editor& editor = *doc->editor;
-    if (auto permissions = editor.document.permissions())
+std::expected<void, EngineError> check_editable_and_permitted(const DocumentState& doc, const Edit& edit) {
+    if (!doc.editor) return std::unexpected(EngineError::not_editable(doc.not_editable_reason.value_or("")));
+    if (auto permissions = doc.editor->document.permissions())
         if (auto refusal = check_permissions(edit, *permissions)) return std::unexpected(*refusal);
+    return {};
+}
 
-    // 9. The working copy.
-    cos::Document working = editor.document;
-    UndoLabel label = edit.label();
-
-    // 11. The dispatcher under the guard.
+// The dispatcher on the working copy, a crash of it caught.
+std::expected<void, EngineError> dispatch_guarded(cos::Document& working, const Edit& edit, EditContext& context,
+                                                  const UndoLabel& label) {
     auto dispatched = run_guarded([&] { return dispatch_edit(working, edit, context); });
-    if (dispatched.panicked())
-        return std::unexpected(EngineError::failed(label.text + " failed unexpectedly (" + dispatched.panic_message() +
+    if (dispatched.crashed())
+        return std::unexpected(EngineError::failed(label.text + " failed unexpectedly (" + dispatched.crash_message() +
                                                    "); the document was not changed"));
     if (!dispatched.result()) return std::unexpected(dispatched.result().error());
-
-    // 12. Applied redactions are kept only after they were checked.
+    // Applied redactions are kept only after they were checked.
     if (edit.get_if<edits::ApplyRedactions>())
         return std::unexpected(EngineError::not_available("checking applied redactions"));
+    return {};
+}
 
-    // 13, 14. Field names changed by an insertion.
-    if (!context.renamed_fields.empty()) {
-        working.add_warning(renamed_fields_warning(context.renamed_fields));
-        if (const auto* insert = edit.get_if<edits::InsertPagesFrom>())
-            label = UndoLabel::with_argument(context.renamed_fields.size() == 1
-                                                 ? "Insert pages from {name} \u2014 1 field renamed"
-                                                 : "Insert pages from {name} \u2014 fields renamed",
-                                             insert->source_name);
-    }
+// Field names an insertion changed: a warning on the document and a label that says so.
+void note_renamed_fields(cos::Document& working, const Edit& edit, const EditContext& context, UndoLabel& label) {
+    if (context.renamed_fields.empty()) return;
+    working.add_warning(renamed_fields_warning(context.renamed_fields));
+    if (const auto* insert = edit.get_if<edits::InsertPagesFrom>())
+        label = UndoLabel::with_argument(context.renamed_fields.size() == 1
+                                             ? "Insert pages from {name} \u2014 1 field renamed"
+                                             : "Insert pages from {name} \u2014 fields renamed",
+                                         insert->source_name);
+}
 
-    const std::uint8_t kind = change_kind_of(edit);
+// Field values go back into the XFA data of XFA forms; the lines to report.
+std::expected<std::vector<std::string>, EngineError> write_back_xfa(cos::Document& working, XfaKind xfa_kind,
+                                                                     ChangeKind kind) {
+    if (xfa_kind == XfaKind::None || kind == ChangeKind::Info || kind == ChangeKind::Comments)
+        return std::vector<std::string>{};
+    auto written = run_guarded([&] { return services::write_back_xfa_data(working); });
+    if (written.crashed())
+        return std::unexpected(
+            EngineError::write_failed("writing the XFA data failed unexpectedly (" + written.crash_message() + ")"));
+    if (!written.result()) return std::unexpected(EngineError::write_failed(written.result().error()));
+    return std::move(*written.result());
+}
 
-    // 15, 16. Field values go back into the XFA data of XFA forms.
-    std::vector<std::string> xfa_lines;
-    if (xfa_kind != XfaKind::None && kind != 1 && kind != 2) {
-        auto written = run_guarded([&] { return services::write_back_xfa_data(working); });
-        if (written.panicked())
-            return std::unexpected(EngineError::write_failed("writing the XFA data failed unexpectedly (" +
-                                                             written.panic_message() + ")"));
-        if (!written.result()) return std::unexpected(EngineError::write_failed(written.result().error()));
-        xfa_lines = std::move(*written.result());
-    }
+// A signed document refuses the first edit that would rewrite the whole file.
+std::expected<void, EngineError> keep_signatures(const DocumentState& doc, const cos::Document& working,
+                                                 const UndoLabel& label) {
+    if (!doc.is_signed()) return {};
+    const cos::Document& current = doc.editor->document;
+    const bool rewrites = working.needs_full_rewrite() || working.security_changed();
+    const bool rewrote_before = current.needs_full_rewrite() || current.security_changed();
+    if (rewrites && !rewrote_before) return std::unexpected(EngineError::signed_document(label.text));
+    return {};
+}
 
-    // 17. Signed documents keep their signatures.
-    if (doc->is_signed()) {
-        const bool rewrites = working.needs_full_rewrite() || working.security_changed();
-        const bool rewrote_before = editor.document.needs_full_rewrite() || editor.document.security_changed();
-        if (rewrites && !rewrote_before) return std::unexpected(EngineError::signed_document(label.text));
-    }
-
-    // 19, 20. Commit and record the step. The oldest entry is dropped only once the
-    // edit has gone through, so a rolled-back edit leaves the history whole.
-    cos::Document before = std::move(editor.document);
-    editor.document = std::move(working);
+// The working copy becomes the document and the step goes on the history. The
+// oldest entry is dropped only once the edit has gone through, so a rolled-back
+// edit leaves the history whole.
+void commit_step(Editor& editor, cos::Document working, const Edit& edit, UndoLabel label, ChangeKind kind) {
+    cos::Document before = std::exchange(editor.document, std::move(working));
     PasswordPair after = passwords_after(edit).value_or(editor.passwords);
     PasswordPair old_passwords = std::exchange(editor.passwords, std::move(after));
-    editor.undo.push_back(UndoEntry{label, std::move(before), std::move(old_passwords), kind});
+    editor.undo.push_back(UndoEntry{std::move(label), std::move(before), std::move(old_passwords), kind});
     editor.redo.clear();
+}
 
-    // 21. Refresh, rolling back on failure.
-    doc->sync_password();
-    auto refreshed = run_guarded([&] { return kind == 4 ? doc->refresh_content(&edit) : doc->refresh_after_change(kind); });
+// Refreshes what depends on the change; on failure the step is taken back and the
+// document refreshed as it was.
+std::expected<void, EngineError> refresh_or_roll_back(DocumentState& doc, const Edit& edit, ChangeKind kind) {
+    Editor& editor = *doc.editor;
+    doc.sync_password();
+    auto refreshed = run_guarded([&] {
+        return kind == ChangeKind::PageContent ? doc.refresh_content(&edit) : doc.refresh_after_change(kind);
+    });
     std::optional<EngineError> failure;
-    if (refreshed.panicked()) {
-        failure = EngineError::reopen_failed(refreshed.panic_message());
+    if (refreshed.crashed()) {
+        failure = EngineError::reopen_failed(refreshed.crash_message());
     } else if (!refreshed.result()) {
         failure = refreshed.result().error();
     }
-    if (failure) {
-        UndoEntry entry = std::move(editor.undo.back());
-        editor.undo.pop_back();
-        editor.document = std::move(entry.document);
-        editor.passwords = std::move(entry.passwords);
-        doc->sync_password();
-        auto restored = run_guarded([&] { return doc->refresh(); });
-        if (restored.panicked() || !restored.result()) doc->restart_workers();
-        return std::unexpected(*failure);
+    if (!failure) {
+        if (editor.undo.size() > kUndoLimit) editor.undo.erase(editor.undo.begin());
+        return {};
     }
-    if (editor.undo.size() > kUndoLimit) editor.undo.erase(editor.undo.begin());
+    UndoEntry entry = std::move(editor.undo.back());
+    editor.undo.pop_back();
+    editor.document = std::move(entry.document);
+    editor.passwords = std::move(entry.passwords);
+    doc.sync_password();
+    auto restored = run_guarded([&] { return doc.refresh(); });
+    if (restored.crashed() || !restored.result()) doc.restart_workers();
+    return std::unexpected(*failure);
+}
 
-    // 22. Success.
-    doc->modified = true;
-    doc->revision = checked_increment(doc->revision);
-    append_notices(doc->xfa_warnings, xfa_lines);
-    append_notices(doc->summary.xfa_warnings, doc->xfa_warnings);
+void record_success(DocumentState& doc, const std::vector<std::string>& xfa_lines, ScriptEffects effects) {
+    doc.modified = true;
+    doc.revision = checked_increment(doc.revision);
+    append_notices(doc.xfa_warnings, xfa_lines);
+    append_notices(doc.summary.xfa_warnings, doc.xfa_warnings);
+    doc.script_effects.append(std::move(effects));
+}
 
-    // 23, 24. Script effects.
-    doc->script_effects.append(std::move(context.effects));
-    if (context.form_runtime_options.ran_too_long) {
-        doc->form_runtime.reset();
-        doc->scripts_stopped = true;
-        doc->script_effects.warnings.push_back(
-            "A script of this form ran too long and was abandoned; the form's scripts are off for this document "
-            "(reopen it to run them again)");
-    }
+}  // namespace
+
+std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
+    DocumentState* doc = document_state_of(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    doc->last_changes.clear();
+    EditContext context = make_edit_context(*this, *doc, id);
+    if (auto checked = check_editable_and_permitted(*doc, edit); !checked) return checked;
+
+    cos::Document working = doc->editor->document;
+    UndoLabel label = edit.label();
+    if (auto dispatched = dispatch_guarded(working, edit, context, label); !dispatched) return dispatched;
+    note_renamed_fields(working, edit, context, label);
+    const ChangeKind kind = change_kind_of(edit);
+    auto xfa_lines = write_back_xfa(working, doc->summary.xfa_kind, kind);
+    if (!xfa_lines) return std::unexpected(xfa_lines.error());
+    if (auto kept = keep_signatures(*doc, working, label); !kept) return kept;
+
+    commit_step(*doc->editor, std::move(working), edit, std::move(label), kind);
+    if (auto refreshed = refresh_or_roll_back(*doc, edit, kind); !refreshed) return refreshed;
+    record_success(*doc, *xfa_lines, std::move(context.effects));
     return {};
 }
 
 namespace {
 
 // Moves the newest entry of `from` across to `to`, swapping states with the editor.
-std::expected<UndoLabel, EngineError> step(OpenDocument& doc, bool undoing) {
+std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
     Editor& editor = *doc.editor;
     std::vector<UndoEntry>& from = undoing ? editor.undo : editor.redo;
     std::vector<UndoEntry>& to = undoing ? editor.redo : editor.undo;
@@ -175,7 +196,7 @@ std::expected<UndoLabel, EngineError> step(OpenDocument& doc, bool undoing) {
     std::swap(entry.document, editor.document);
     std::swap(entry.passwords, editor.passwords);
     UndoLabel label = entry.label;
-    const std::uint8_t kind = entry.change_kind;
+    const ChangeKind kind = entry.change_kind;
     to.push_back(std::move(entry));
     doc.sync_password();
     // The step is done either way; the revision rises even when the refresh fails,
@@ -183,9 +204,9 @@ std::expected<UndoLabel, EngineError> step(OpenDocument& doc, bool undoing) {
     auto refreshed = run_guarded([&] { return doc.refresh_after_change(kind); });
     doc.modified = true;
     doc.revision = checked_increment(doc.revision);
-    if (refreshed.panicked()) {
+    if (refreshed.crashed()) {
         doc.restart_workers();
-        return std::unexpected(EngineError::reopen_failed(refreshed.panic_message()));
+        return std::unexpected(EngineError::reopen_failed(refreshed.crash_message()));
     }
     if (!refreshed.result()) {
         doc.restart_workers();
@@ -197,7 +218,7 @@ std::expected<UndoLabel, EngineError> step(OpenDocument& doc, bool undoing) {
 }  // namespace
 
 std::expected<UndoLabel, EngineError> Engine::undo(DocId id) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
     doc->last_changes.clear();
     if (!doc->editor || doc->editor->undo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToUndo));
@@ -205,7 +226,7 @@ std::expected<UndoLabel, EngineError> Engine::undo(DocId id) {
 }
 
 std::expected<UndoLabel, EngineError> Engine::redo(DocId id) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
     doc->last_changes.clear();
     if (!doc->editor || doc->editor->redo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToRedo));

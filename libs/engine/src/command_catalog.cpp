@@ -212,13 +212,13 @@ static_assert(std::size(kCommands) == 196);
 
 // The parts of an open document the availability tests read.
 const Editor* editor_of(const OpenDocument& document) {
-    return document.editor ? &*document.editor : nullptr;
+    return document.editor() ? &*document.editor() : nullptr;
 }
 bool is_encrypted(const Editor& editor) { return editor.document.permissions().has_value(); }
-bool has_form_fields(const OpenDocument& document) { return !document.form_fields->empty(); }
-bool has_comments(const OpenDocument& document) { return !document.summary.comments.empty(); }
+bool has_form_fields(const OpenDocument& document) { return !document.form_fields()->empty(); }
+bool has_comments(const OpenDocument& document) { return !document.summary().comments.empty(); }
 bool has_decoration(const OpenDocument& document, MarkKind kind) {
-    const auto& found = document.added_items.decorations;
+    const auto& found = document.added_items().decorations;
     return std::find(found.begin(), found.end(), mark_name(kind)) != found.end();
 }
 

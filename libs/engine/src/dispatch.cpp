@@ -52,50 +52,24 @@ std::string hex_text(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-ArmResult dispatch_edit(cos::Document& document, const Edit& edit, EditContext& context) {
+DispatchResult dispatch_edit(cos::Document& document, const Edit& edit, EditContext& context) {
     if (const auto* batch = edit.get_if<edits::Batch>()) {
         for (const Edit& inner : batch->edits)
             if (auto r = dispatch_edit(document, inner, context); !r) return r;
         return {};
     }
-    const std::size_t i = edit.index();
-    // Pages, the information dictionary, bookmarks and page labels.
-    if (i <= 15) return organize_arm(document, edit, context);
-    // Measurements, comments (and stamps).
-    if (i <= 32) return comment_arm(document, edit, context);
-    switch (i) {
-        case 37:  // SetFieldImage
-        case 51:  // RunFormScript
-        case 76:  // ImportData
-            return exchange_arm(document, edit, context);
-        case 41:  // SetInitialView
-            return organize_arm(document, edit, context);
-        case 42:
-        case 43:
-        case 44:
-        case 45:
-        case 46:
-        case 49:  // tags and PDF/A
-            return accessibility_arm(document, edit, context);
-        case 69:
-        case 70:
-        case 77:
-        case 78:
-            return redaction_arm(document, edit, context);
-        case 71:
-        case 72:
-        case 73:
-        case 74:
-        case 75:  // links
-            return comment_arm(document, edit, context);
-        case 81:
-        case 82:
-            return protection_arm(document, edit, context);
-        default: break;
+    switch (edit.traits().area) {
+        case EditArea::Organize: return dispatch_organize(document, edit, context);
+        case EditArea::Comments: return dispatch_comments(document, edit, context);
+        case EditArea::Forms: return dispatch_forms(document, edit, context);
+        case EditArea::Accessibility: return dispatch_accessibility(document, edit, context);
+        case EditArea::PageEdit: return dispatch_page_edit(document, edit, context);
+        case EditArea::Redaction: return dispatch_redaction(document, edit, context);
+        case EditArea::Exchange: return dispatch_exchange(document, edit, context);
+        case EditArea::Protection: return dispatch_protection(document, edit, context);
+        case EditArea::Batch: break;  // handled above
     }
-    if (i >= 33 && i <= 50) return form_arm(document, edit, context);
-    if (i == 58) return form_arm(document, edit, context);
-    return page_edit_arm(document, edit, context);
+    return {};
 }
 
 }  // namespace zantorel::engine

@@ -224,39 +224,23 @@ UndoLabel Edit::label() const {
 
 // ---------------------------------------------------------------------------
 
-namespace {
+const EditTraits& Edit::traits() const noexcept {
+    return std::visit([](const auto& request) -> const EditTraits& { return std::remove_cvref_t<decltype(request)>::traits; },
+                      value_);
+}
 
-constexpr std::size_t kAddMeasurement = 16;
-constexpr std::size_t kSetMeasureScale = 17;
-constexpr std::size_t kAddComment = 18;
-constexpr std::size_t kAddStamp = 19;
-constexpr std::size_t kSetCommentDetails = 32;
-constexpr std::size_t kSetHeaderFooter = 59;
-constexpr std::size_t kReplaceAddedImage = 68;
-
-}  // namespace
-
-std::uint8_t change_kind_of(const Edit& edit) {
+ChangeKind change_kind_of(const Edit& edit) {
     using namespace edits;
     if (const auto* batch = edit.get_if<Batch>()) {
-        if (batch->edits.empty()) return 0;
-        const std::uint8_t first = change_kind_of(batch->edits.front());
+        if (batch->edits.empty()) return ChangeKind::Anything;
+        const ChangeKind first = change_kind_of(batch->edits.front());
         for (const Edit& e : batch->edits)
-            if (change_kind_of(e) != first) return 0;
+            if (change_kind_of(e) != first) return ChangeKind::Anything;
         return first;
     }
-    const std::size_t i = edit.index();
-    if (edit.get_if<SetDocumentInfo>()) return 1;
-    if (const auto* c = edit.get_if<AddComment>())
-        return c->comment.kind.tag == CommentKind::Tag::FileAttachment ? 0 : 2;
-    if (i == kAddMeasurement || (i >= kAddStamp && i <= kSetCommentDetails)) return 2;
-    if (edit.get_if<FillField>() || edit.get_if<ClearForm>() || edit.get_if<SetFieldImage>() ||
-        edit.get_if<RunJavaScript>())
-        return 3;
-    if (edit.get_if<EditParagraph>() || edit.get_if<EditImage>() || edit.get_if<MoveObjects>() ||
-        edit.get_if<EditStyledText>() || (i >= kSetHeaderFooter && i <= kReplaceAddedImage))
-        return 4;
-    return 0;
+    if (const auto* c = edit.get_if<AddComment>(); c && c->comment.kind.tag == CommentKind::Tag::FileAttachment)
+        return ChangeKind::Anything;
+    return edit.traits().change;
 }
 
 bool runs_field_scripts(const Edit& edit) {
@@ -293,26 +277,29 @@ std::optional<EngineError> check_permissions(const Edit& edit, const crypt::Perm
             if (auto refusal = check_permissions(e, permissions)) return refusal;
         return std::nullopt;
     }
-    const std::size_t i = edit.index();
     bool allowed = true;
     std::string_view operation;
-    const bool pages = i <= 6 || (i >= 8 && i <= 15);
-    if (pages) {
-        allowed = permissions.can_assemble();
-        operation = "page changes";
-    } else if (i == kAddMeasurement || i == kSetMeasureScale || (i >= kAddComment && i <= kSetCommentDetails)) {
-        allowed = permissions.can_annotate();
-        operation = "comments";
-    } else if (edit.get_if<FillField>() || edit.get_if<ClearForm>() || edit.get_if<SetFieldImage>() ||
-               edit.get_if<RunJavaScript>() || edit.get_if<RunFormScript>()) {
-        allowed = permissions.can_fill_forms();
-        operation = "filling in form fields";
-    } else if (edit.get_if<ProtectWithPassword>() || edit.get_if<RemoveSecurity>()) {
-        allowed = permissions.owner || (static_cast<std::uint32_t>(permissions.p) & 0xF3CU) == 0xF3CU;
-        operation = "changing security";
-    } else {
-        allowed = permissions.can_modify();
-        operation = "changes to the document";
+    switch (edit.traits().permission) {
+        case PermissionClass::Pages:
+            allowed = permissions.can_assemble();
+            operation = "page changes";
+            break;
+        case PermissionClass::Comments:
+            allowed = permissions.can_annotate();
+            operation = "comments";
+            break;
+        case PermissionClass::FormFilling:
+            allowed = permissions.can_fill_forms();
+            operation = "filling in form fields";
+            break;
+        case PermissionClass::Security:
+            allowed = permissions.owner || (static_cast<std::uint32_t>(permissions.p) & 0xF3CU) == 0xF3CU;
+            operation = "changing security";
+            break;
+        case PermissionClass::Changes:
+            allowed = permissions.can_modify();
+            operation = "changes to the document";
+            break;
     }
     if (allowed) return std::nullopt;
     return EngineError::not_permitted(std::string(operation));
@@ -365,7 +352,8 @@ std::optional<EngineError> check_protect_options(const ProtectOptions& options) 
         return EngineError::message_text("passwords can't be empty");
     if (options.open_password && options.permissions_password && *options.open_password == *options.permissions_password)
         return EngineError::message_text("the permissions password must differ from the password to open the document");
-    if (options.method > 3) return EngineError::message_text("unknown encryption method");
+    if (static_cast<std::uint8_t>(options.method) > static_cast<std::uint8_t>(crypt::EncryptionMethod::Aes256))
+        return EngineError::message_text("unknown encryption method");
     if (options.printing > 2 || options.changes > 4) return EngineError::message_text("unknown permission choice");
     return std::nullopt;
 }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <future>
 
 #include "dispatch.hpp"
 #include "repaired_reading.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
+#include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/save.hpp"
 
@@ -28,21 +30,6 @@ const std::vector<std::string_view> kDateLanguageCodes = {"en", "ja", "zh-hans",
                                                           "de", "es", "fr",      "ru",      "kk", "bg",
                                                           "te", "hu", "uk",      "it",      "ar", "pl",
                                                           "sl", "el", "tr",      "lt"};
-
-// The characters start..end of a text as an unsigned decimal number, 0 when unusable.
-std::uint32_t parse_digits(std::string_view text, std::size_t start, std::size_t end) {
-    if (start >= end || end > text.size()) return 0;
-    std::string_view part = text.substr(start, end - start);
-    if (part.front() == '+') part.remove_prefix(1);
-    if (part.empty()) return 0;
-    std::uint64_t value = 0;
-    for (char c : part) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > 0xFFFFFFFFULL) return 0;
-    }
-    return static_cast<std::uint32_t>(value);
-}
 
 }  // namespace
 
@@ -68,27 +55,30 @@ const std::vector<std::string_view>& date_language_codes() { return kDateLanguag
 
 Engine::Engine() : trusted_certificates_(std::make_shared<const std::vector<Certificate>>()) {}
 
+DocumentState& document_state(OpenDocument& document) noexcept { return document; }
+const DocumentState& document_state(const OpenDocument& document) noexcept { return document; }
+
 const OpenDocument* Engine::document(DocId id) const {
     for (const OpenDocument& d : documents_)
-        if (d.id == id) return &d;
+        if (d.id() == id) return &d;
     return nullptr;
 }
 
-OpenDocument* Engine::document_mut(DocId id) {
+DocumentState* Engine::document_state_of(DocId id) {
     for (OpenDocument& d : documents_)
-        if (d.id == id) return &d;
+        if (d.id() == id) return &document_state(d);
     return nullptr;
 }
 
 DocId Engine::add_document(OpenDocument document) {
     last_doc_id_ = checked_increment(last_doc_id_);
-    document.id = DocId{last_doc_id_};
+    document_state(document).id = DocId{last_doc_id_};
     documents_.push_back(std::move(document));
     return DocId{last_doc_id_};
 }
 
 void Engine::close_document(DocId id) {
-    std::erase_if(documents_, [&](const OpenDocument& d) { return d.id == id; });
+    std::erase_if(documents_, [&](const OpenDocument& d) { return d.id() == id; });
 }
 
 std::optional<std::int64_t> Engine::clock_seconds() const {
@@ -107,11 +97,12 @@ OpenContext Engine::open_context() const {
 
 void Engine::set_trusted_certificates(std::vector<Certificate> list) {
     trusted_certificates_ = std::make_shared<const std::vector<Certificate>>(std::move(list));
-    for (OpenDocument& d : documents_) {
+    for (OpenDocument& document : documents_) {
+        DocumentState& d = document_state(document);
         d.trusted_certificates = trusted_certificates_;
         if (d.editor)
-            d.signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
-                d.editor->document, d.bytes, d.trusted_certificates, *d.validation_context));
+            d.signature_reports = std::make_shared<const std::vector<SignatureReport>>(
+                services::validate_signatures(d.editor->document, d.bytes, d.trusted_certificates));
     }
 }
 
@@ -145,59 +136,45 @@ std::int64_t local_offset(std::int64_t seconds) {
     return static_cast<std::int64_t>(local.tm_gmtoff);
 }
 
-std::string local_date_text(const Engine& engine) {
+// The engine's local time: UTC under a clock override; none before 1970.
+std::optional<cos::CivilTime> local_time(const Engine& engine) {
     std::int64_t seconds = 0;
     std::int64_t offset = 0;
     if (engine.clock_override) {
         seconds = engine.clock_override();
     } else {
         auto now = system_seconds();
-        if (!now) return {};
+        if (!now) return std::nullopt;
         seconds = *now;
         offset = local_offset(seconds);
     }
-    if (seconds < 0) return {};
+    if (seconds < 0) return std::nullopt;
     const std::int64_t local = seconds + offset;
     if ((offset > 0 && local < seconds) || (offset < 0 && local > seconds)) fatal_error("attempt to add with overflow");
-    std::string text = cos::format_pdf_date(local);
-    if (text.starts_with("D:")) text.erase(0, 2);
-    return text;
+    return cos::civil_time(local);
 }
 
 }  // namespace
 
 Today Engine::now() const {
-    const std::string text = local_date_text(*this);
-    if (text.size() < 8) return Today{};
-    auto all_digits = [&](std::size_t a, std::size_t b) {
-        for (std::size_t i = a; i < b; ++i)
-            if (text[i] < '0' || text[i] > '9') return false;
-        return true;
-    };
-    if (!all_digits(0, 8)) return Today{};
-    return Today{static_cast<std::int32_t>(parse_digits(text, 0, 4)), parse_digits(text, 4, 6),
-                 parse_digits(text, 6, 8)};
+    const auto t = local_time(*this);
+    if (!t) return Today{};
+    return Today{static_cast<std::int32_t>(t->year), t->month, t->day};
 }
 
 std::string Engine::stamp_byline(std::string_view name) const {
-    std::string date = local_date_text(*this);
-    if (!date.empty()) date = "D:" + date;
-    const std::uint32_t year = parse_digits(date, 2, 6);
-    std::uint32_t month = parse_digits(date, 6, 8);
-    const std::uint32_t day = parse_digits(date, 8, 10);
-    const std::uint32_t hour = parse_digits(date, 10, 12);
-    const std::uint32_t minute = parse_digits(date, 12, 14);
+    // Before 1970 every part reads as zero.
+    const cos::CivilTime t = local_time(*this).value_or(cos::CivilTime{0, 0, 0, 0, 0, 0});
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (month == 0) month = 1;
-    if (month > 12) month = 12;
-    const std::uint32_t hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    const unsigned month = std::clamp(t.month, 1U, 12U);
+    const unsigned hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
     const std::string trimmed(trim_white_space(name));
     std::string out;
     if (!trimmed.empty()) out += "By " + trimmed + " ";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "at %u:%02u %s, %s %02u, %u", hour12, minute, hour < 12 ? "am" : "pm",
-                  kMonths[month - 1], day, year);
+    std::snprintf(buf, sizeof buf, "at %u:%02u %s, %s %02u, %lld", hour12, t.minute, t.hour < 12 ? "am" : "pm",
+                  kMonths[month - 1], t.day, static_cast<long long>(t.year));
     out += buf;
     return out;
 }
@@ -205,144 +182,189 @@ std::string Engine::stamp_byline(std::string_view name) const {
 // ---------------------------------------------------------------------------
 // Opening
 
+OpenRequest OpenRequest::file(std::string path, std::optional<std::string> password) {
+    std::string name = std::filesystem::path(path).filename().string();
+    if (name.empty()) name = path;
+    return OpenRequest{std::move(name), std::move(path), std::nullopt, std::move(password), OpenOrigin::File};
+}
+
+OpenRequest OpenRequest::file_bytes(std::string name, std::optional<std::string> path, base::SharedBytes bytes,
+                                    std::optional<std::string> password) {
+    return OpenRequest{std::move(name), std::move(path), std::move(bytes), std::move(password), OpenOrigin::File};
+}
+
+OpenRequest OpenRequest::memory(std::string name, base::SharedBytes bytes) {
+    return OpenRequest{std::move(name), std::nullopt, std::move(bytes), std::nullopt, OpenOrigin::Memory};
+}
+
 namespace {
 
-std::expected<OpenDocument, RenderError> run_opening(const OpenContext& context, base::SharedBytes bytes,
-                                                     std::string name, std::optional<std::string> path,
-                                                     std::optional<std::string> password) {
-    // 1. The object tree; its failure only makes the document read-only. It is read
-    // on a helper thread while the page layout is read here: both only read the bytes.
-    auto parsing = std::async(std::launch::async, [&bytes, &password] {
-        return run_guarded([&] { return cos::Document::open(bytes, password); });
-    });
-
-    // 2. The page layout is mandatory.
-    auto layout = services::load_page_layout(bytes, password);
-
-    std::optional<cos::Document> tree;
-    std::optional<std::string> reason;
-    auto parsed = parsing.get();
-    if (parsed.panicked()) {
-        reason = "the document structure could not be read for editing";
-    } else if (!parsed.result()) {
-        reason = parsed.result().error().message();
-    } else {
-        tree = std::move(*parsed.result());
+EngineError from_layout_error(const render::RenderError& error) {
+    switch (error.kind) {
+        case render::RenderError::Kind::Unreadable: return EngineError::unreadable(error.text);
+        case render::RenderError::Kind::PasswordRequired: return EngineError(EngineError::Kind::PasswordRequired);
+        case render::RenderError::Kind::WrongPassword: return EngineError(EngineError::Kind::PasswordIncorrect);
+        case render::RenderError::Kind::Other: break;
     }
-    if (!layout && layout.error().kind == RenderError::Kind::WrongPassword && tree && tree->security_handler() &&
+    return EngineError::failed(error.text);
+}
+
+std::expected<base::SharedBytes, EngineError> request_bytes(const OpenRequest& request) {
+    if (request.bytes) return *request.bytes;
+    if (!request.path) return std::unexpected(EngineError::unreadable("no file was given"));
+    auto read = base::read_file(*request.path);
+    if (!read) return std::unexpected(EngineError::unreadable(read.error()));
+    return base::SharedBytes(std::move(*read));
+}
+
+// The object tree; its failure only makes the document read-only.
+struct TreeOutcome {
+    std::optional<cos::Document> tree;
+    std::optional<std::string> not_editable_reason;
+};
+
+TreeOutcome read_object_tree(const base::SharedBytes& bytes, const std::optional<std::string>& password) {
+    auto parsed = run_guarded([&] { return cos::Document::open(bytes, password); });
+    if (parsed.crashed()) return {std::nullopt, "the document structure could not be read for editing"};
+    if (!parsed.result()) return {std::nullopt, parsed.result().error().message()};
+    return {std::move(*parsed.result()), std::nullopt};
+}
+
+// What the page reader shows at opening: its layout and, when it could read the
+// file only through a rewrite of the object tree, the bytes of that rewrite.
+struct SettledLayout {
+    PageLayout layout;
+    std::optional<base::SharedBytes> rewrite;
+};
+
+// The page layout is mandatory. A wrong password is tried once more as the text of
+// the password the object tree was opened with; a file the page reader cannot read
+// is read through a rewrite of the object tree, which then carries a warning.
+std::expected<SettledLayout, EngineError> settle_layout(std::expected<PageLayout, render::RenderError> layout,
+                                                        const base::SharedBytes& bytes,
+                                                        std::optional<cos::Document>& tree,
+                                                        const std::optional<std::string>& password) {
+    if (!layout && layout.error().kind == render::RenderError::Kind::WrongPassword && tree && tree->security_handler() &&
         tree->security_handler()->password()) {
         const auto& pw = *tree->security_handler()->password();
         layout = services::load_page_layout(bytes, password_text(base::as_chars(pw)));
     }
-    // A file the page reader cannot read may still be shown from the object tree.
-    std::optional<RewriteReading> rewrite;
-    if (!layout && tree) rewrite = read_through_rewrite(*tree, layout.error(), password);
-    if (rewrite) {
-        layout = std::move(rewrite->layout);
-        tree->add_warning(std::string(kShownFromRewrite));
-    }
-    if (!layout) return std::unexpected(layout.error());
+    if (layout) return SettledLayout{std::move(*layout), std::nullopt};
+    if (tree)
+        if (auto rewrite = read_through_rewrite(*tree, layout.error(), password)) {
+            tree->add_warning(std::string(kShownFromRewrite));
+            return SettledLayout{std::move(rewrite->layout), std::move(rewrite->bytes)};
+        }
+    return std::unexpected(from_layout_error(layout.error()));
+}
 
-    OpenDocument doc;
-    doc.name = std::move(name);
-    doc.path = std::move(path);
+// The render workers draw the display copy of what the page reader reads.
+void start_rendering(DocumentState& doc, const base::SharedBytes& reader_bytes) {
+    doc.render_params.password = doc.password ? std::make_shared<const std::string>(*doc.password) : nullptr;
+    doc.render_params.layers = layer_states(doc.summary.layers);
+    doc.render_bytes = display_bytes(doc, reader_bytes);
+    doc.restart_workers();
+}
+
+void read_form_fields_at_opening(DocumentState& doc) {
+    cos::Document& d = doc.editor->document;
+    services::FormRead form = services::read_form(d);
+    if (form.found_only_in_annotations == 1) {
+        d.add_warning("the form's /Fields list omits 1 field; it was read from the page annotations");
+    } else if (form.found_only_in_annotations > 1) {
+        d.add_warning("the form's /Fields list omits " + std::to_string(form.found_only_in_annotations) +
+                      " fields; they were read from the page annotations");
+    }
+    doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(form.fields));
+}
+
+void read_derived_lists(DocumentState& doc) {
+    const cos::Document& d = doc.editor->document;
+    doc.added_items = services::collect_added_items(d);
+    doc.links = services::list_links(d);
+    doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(
+        services::validate_signatures(d, doc.bytes, doc.trusted_certificates));
+}
+
+std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context, OpenRequest request) {
+    auto bytes = request_bytes(request);
+    if (!bytes) return std::unexpected(bytes.error());
+    const std::optional<std::string>& password = request.password;
+
+    // The object tree is read on a helper thread while the page layout is read
+    // here: both only read the bytes.
+    auto tree_reading = std::async(std::launch::async, [&] { return read_object_tree(*bytes, password); });
+    auto first_layout = services::load_page_layout(*bytes, password);
+    TreeOutcome tree = tree_reading.get();
+    auto settled = settle_layout(std::move(first_layout), *bytes, tree.tree, password);
+    if (!settled) return std::unexpected(settled.error());
+
+    OpenDocument opened;
+    DocumentState& doc = document_state(opened);
+    doc.name = std::move(request.name);
+    doc.path = std::move(request.path);
     doc.password = password;
-    doc.bytes = bytes;
-    doc.summary = std::move(*layout);
+    doc.bytes = *bytes;
+    doc.summary = std::move(settled->layout);
     doc.trusted_certificates = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
-    if (tree) {
-        show_tree_info(doc.summary, *tree);
-        doc.editor.emplace(Editor{std::move(*tree), {}, {}, PasswordPair{password, password}, {}});
+    if (tree.tree) {
+        show_tree_info(doc.summary, *tree.tree);
+        doc.editor.emplace(Editor{std::move(*tree.tree), {}, {}, PasswordPair{password, password}});
         doc.xfa_layout_summary = services::read_xfa_layout_summary(doc.editor->document);
     } else {
-        doc.not_editable_reason = std::move(reason);
+        doc.not_editable_reason = std::move(tree.not_editable_reason);
     }
-
-    // 7. Render workers.
-    doc.render_params.password = password ? std::make_shared<const std::string>(*password) : nullptr;
-    doc.render_params.layers = layer_states(doc.summary.layers);
-    doc.reads_rewrite = rewrite.has_value();
-    doc.render_bytes = display_bytes(doc, rewrite ? rewrite->bytes : bytes);
-    doc.restart_workers();
-
-    // 8, 9. Form, items, links, signatures.
+    doc.reads_rewrite = settled->rewrite.has_value();
+    start_rendering(doc, settled->rewrite ? *settled->rewrite : doc.bytes);
     if (doc.editor) {
-        cos::Document& d = doc.editor->document;
-        services::FormRead form = services::read_form(d);
-        if (form.found_only_in_annotations == 1) {
-            d.add_warning("the form's /Fields list omits 1 field; it was read from the page annotations");
-        } else if (form.found_only_in_annotations > 1) {
-            d.add_warning("the form's /Fields list omits " + std::to_string(form.found_only_in_annotations) +
-                          " fields; they were read from the page annotations");
-        }
-        doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(form.fields));
-        doc.added_items = services::collect_added_items(d);
-        doc.links = services::list_links(d);
-        doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(
-            services::validate_signatures(d, bytes, doc.trusted_certificates, *doc.validation_context));
+        read_form_fields_at_opening(doc);
+        read_derived_lists(doc);
     }
-
-    // 11. XFA warnings.
     if (doc.summary.xfa_kind != XfaKind::None) append_notices(doc.xfa_warnings, doc.summary.xfa_warnings);
     doc.revision = 0;
-    return doc;
+    if (request.origin == OpenOrigin::Memory) {
+        // A document made in memory differs from any file from the start.
+        doc.modified = true;
+        doc.revision = 1;
+    }
+    return opened;
 }
 
 }  // namespace
 
-std::expected<OpenDocument, RenderError> open_open_document(const OpenContext& context, base::SharedBytes bytes,
-                                                            std::string name, std::optional<std::string> path,
-                                                            std::optional<std::string> password) {
-    auto outcome = run_guarded([&] { return run_opening(context, bytes, name, path, password); });
-    if (outcome.panicked())
-        return std::unexpected(RenderError{RenderError::Kind::Unreadable,
-                                           "reading it failed unexpectedly (" + outcome.panic_message() + ")"});
+std::expected<OpenDocument, EngineError> prepare_open(const OpenContext& context, OpenRequest request) {
+    auto outcome = run_guarded([&] { return run_opening(context, std::move(request)); });
+    if (outcome.crashed())
+        return std::unexpected(EngineError::unreadable("reading it failed unexpectedly (" + outcome.crash_message() + ")"));
     return std::move(outcome.result());
 }
 
-std::expected<OpenDocument, RenderError> Engine::open_document(std::string name, std::optional<std::string> path,
-                                                               base::SharedBytes bytes,
-                                                               std::optional<std::string> password) {
-    return open_open_document(open_context(), std::move(bytes), std::move(name), std::move(path), std::move(password));
+std::expected<DocId, EngineError> Engine::open(OpenRequest request) {
+    auto prepared = prepare_open(open_context(), std::move(request));
+    if (!prepared) return std::unexpected(prepared.error());
+    return add_document(std::move(*prepared));
 }
 
-std::expected<DocId, RenderError> Engine::open_and_add(std::string name, std::optional<std::string> path,
-                                                       base::SharedBytes bytes, std::optional<std::string> password) {
-    auto doc = open_document(std::move(name), std::move(path), std::move(bytes), std::move(password));
-    if (!doc) return std::unexpected(doc.error());
-    return add_document(std::move(*doc));
-}
-
-std::expected<DocId, RenderError> Engine::open_bytes(std::string name, base::SharedBytes bytes) {
-    auto id = open_and_add(std::move(name), std::nullopt, std::move(bytes), std::nullopt);
-    if (!id) return id;
-    OpenDocument* doc = document_mut(*id);
-    doc->modified = true;
-    doc->revision = checked_increment(doc->revision);
-    return id;
-}
-
-std::expected<DocId, std::string> Engine::open_revision(DocId id, std::uint64_t n) {
+std::expected<DocId, EngineError> Engine::open_revision(DocId id, std::uint64_t n) {
     const OpenDocument* doc = document(id);
-    if (!doc) return std::unexpected(std::string("no such document"));
+    if (!doc) return std::unexpected(EngineError::no_such_document());
     const std::vector<std::uint64_t> ends = doc->revision_ends();
     if (n < 1 || n > ends.size())
-        return std::unexpected("the document has " + std::to_string(ends.size()) + " revision(s)");
-    const std::uint64_t end = std::min<std::uint64_t>(doc->bytes.size(), ends[n - 1]);
-    base::SharedBytes cut = base::SharedBytes::copy_of(doc->bytes.view().subspan(0, end));
-    std::string stem = doc->name;
+        return std::unexpected(EngineError::message_text("the document has " + std::to_string(ends.size()) + " revision(s)"));
+    const std::uint64_t end = std::min<std::uint64_t>(doc->bytes().size(), ends[n - 1]);
+    base::SharedBytes cut = base::SharedBytes::copy_of(doc->bytes().view().subspan(0, end));
+    std::string stem = doc->name();
     while (stem.ends_with(".pdf")) stem.resize(stem.size() - 4);
-    std::string name = stem + " (revision " + std::to_string(n) + ").pdf";
-    auto opened = open_and_add(std::move(name), std::nullopt, std::move(cut), doc->password);
-    if (!opened) return std::unexpected(opened.error().fmt());
-    return *opened;
+    OpenRequest request{stem + " (revision " + std::to_string(n) + ").pdf", std::nullopt, std::move(cut),
+                        doc->password(), OpenOrigin::Revision};
+    return open(std::move(request));
 }
 
 namespace {
 
 std::expected<cos::Document, SourceError> open_page_source(base::SharedBytes bytes) {
     auto parsed = run_guarded([&] { return cos::Document::open(bytes, std::nullopt); });
-    if (parsed.panicked()) return std::unexpected(SourceError::other(parsed.panic_message()));
+    if (parsed.crashed()) return std::unexpected(SourceError::other(parsed.crash_message()));
     auto& result = parsed.result();
     if (!result) {
         switch (result.error().kind) {

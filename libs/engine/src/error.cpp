@@ -39,6 +39,8 @@ std::string EngineError::message() const {
             return "the document's security settings don't allow " + text_ +
                    "; open it with the owner password to make this change";
         case Kind::PasswordIncorrect: return "the password is incorrect";
+        case Kind::PasswordRequired: return "the document is protected by a password";
+        case Kind::Unreadable: return "the file is not a readable PDF: " + text_;
         case Kind::Create: return context_ ? *context_ + ": " + text_ : text_;
         case Kind::WriteFailed: return "the edited document could not be written: " + text_;
         case Kind::ReopenFailed: return "the edited document could not be reopened: " + text_;
@@ -79,7 +81,7 @@ std::uint64_t checked_add(std::uint64_t a, std::uint64_t b) noexcept {
     return a + b;
 }
 
-std::string current_panic_message() noexcept {
+std::string current_crash_message() noexcept {
     try {
         try {
             throw;

@@ -9,7 +9,7 @@ FormRead read_form(const cos::Document&) { return {}; }
 std::vector<FormField> read_form_fields(const cos::Document&) { return {}; }
 
 // Comment layer.
-std::optional<cos::Document> display_copy(const cos::Document&, CommentCache&) { return std::nullopt; }
+std::optional<cos::Document> display_copy(const cos::Document&) { return std::nullopt; }
 std::vector<LinkRecord> list_links(const cos::Document&) { return {}; }
 std::optional<std::vector<CommentEntry>> list_comments(const cos::Document&) { return std::nullopt; }
 

@@ -10,35 +10,35 @@
 namespace zantorel::engine {
 
 bool Engine::set_reading_params(DocId id, std::optional<render::ReadingParams> params) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc || doc->render_params.reading == params) return false;
     doc->render_params.reading = params;
-    doc->restart_workers();
+    doc->update_drawing_options();
     doc->revision = checked_increment(doc->revision);
     return true;
 }
 
 bool Engine::set_comments_hidden(DocId id, bool hidden) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc || doc->comments_hidden == hidden) return false;
     doc->comments_hidden = hidden;
     doc->render_params.comments_hidden = hidden;
-    doc->restart_workers();
+    doc->update_drawing_options();
     doc->revision = checked_increment(doc->revision);
     return true;
 }
 
 bool Engine::set_layer_visible(DocId id, std::size_t layer, bool visible) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc || layer >= doc->summary.layers.size() || doc->summary.layers[layer].visible == visible) return false;
     doc->summary.layers[layer].visible = visible;
     doc->render_params.layers = layer_states(doc->summary.layers);
-    doc->restart_workers();
+    doc->update_drawing_options();
     return true;
 }
 
 bool Engine::apply_layer_states(DocId id, const std::vector<LayerStateChange>& changes, bool preserve_radio_groups) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc) return false;
     auto& layers = doc->summary.layers;
     std::vector<bool> before;
@@ -75,19 +75,19 @@ bool Engine::apply_layer_states(DocId id, const std::vector<LayerStateChange>& c
     for (std::size_t i = 0; i < layers.size(); ++i) changed = changed || layers[i].visible != before[i];
     if (!changed) return false;
     doc->render_params.layers = layer_states(layers);
-    doc->restart_workers();
+    doc->update_drawing_options();
     return true;
 }
 
 void Engine::reload_page_layout(DocId id) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc || !doc->layout_stale) return;
     if (auto layout = services::load_page_layout(doc->bytes, doc->password)) doc->summary.pages = std::move(layout->pages);
     doc->layout_stale = false;
 }
 
 void Engine::restore_document_path(DocId id, std::optional<std::string> path) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc) return;
     doc->path = std::move(path);
     doc->modified = true;
@@ -97,7 +97,8 @@ void Engine::restore_document_path(DocId id, std::optional<std::string> path) {
 
 std::vector<RecoverySnapshot> Engine::recovery_snapshots_due() {
     std::vector<RecoverySnapshot> due;
-    for (OpenDocument& doc : documents_) {
+    for (OpenDocument& document : documents_) {
+        DocumentState& doc = document_state(document);
         if (!doc.modified || doc.revision == doc.snapshot_revision) continue;
         doc.snapshot_revision = doc.revision;
         const bool encrypted =
@@ -108,8 +109,9 @@ std::vector<RecoverySnapshot> Engine::recovery_snapshots_due() {
 }
 
 std::vector<std::pair<std::string, std::uint64_t>> Engine::bookmark_pages(DocId id) const {
-    const OpenDocument* doc = document(id);
-    if (!doc) return {};
+    const OpenDocument* found = document(id);
+    if (!found) return {};
+    const DocumentState* doc = &document_state(*found);
     std::optional<std::vector<OutlineRecord>> read;
     if (doc->editor) read = services::read_outline_pages(doc->editor->document);
     std::vector<OutlineRecord> outline = read ? std::move(*read) : doc->summary.outline;

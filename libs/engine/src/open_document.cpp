@@ -26,10 +26,9 @@ std::size_t render_worker_count(unsigned parallelism) noexcept {
     return std::clamp(p, 2U, 8U) - 1U;
 }
 
-base::SharedBytes display_bytes(OpenDocument& document, base::SharedBytes bytes) {
+base::SharedBytes display_bytes(const DocumentState& document, base::SharedBytes bytes) {
     if (!document.editor) return bytes;
-    Editor& editor = *document.editor;
-    auto copy = services::display_copy(editor.document, editor.comment_cache);
+    auto copy = services::display_copy(document.editor->document);
     if (!copy) return bytes;
     auto saved = services::save_document(*copy, cos::SaveOptions{});
     if (!saved) return bytes;
@@ -37,16 +36,18 @@ base::SharedBytes display_bytes(OpenDocument& document, base::SharedBytes bytes)
 }
 
 std::vector<std::uint64_t> filter_page_subset(const std::vector<PageRecord>& pages,
-                                              const std::vector<std::uint64_t>& indices, std::uint8_t parity,
-                                              std::uint8_t orientation) {
+                                              const std::vector<std::uint64_t>& indices, PageParity parity,
+                                              PageOrientation orientation) {
     std::vector<std::uint64_t> kept;
     for (std::uint64_t i : indices) {
         if (i >= pages.size()) continue;
-        if (parity == 1 && i % 2 == 0) continue;
-        if (parity == 2 && i % 2 == 1) continue;
+        const bool even_number = i % 2 == 1;
+        if (parity == PageParity::EvenNumbers && !even_number) continue;
+        if (parity == PageParity::OddNumbers && even_number) continue;
         const PageRecord& p = pages[i];
-        if (orientation == 1 && !(p.width > p.height)) continue;
-        if (orientation == 2 && !(p.width <= p.height)) continue;
+        const bool landscape = p.width > p.height;
+        if (orientation == PageOrientation::Landscape && !landscape) continue;
+        if (orientation == PageOrientation::Portrait && landscape) continue;
         kept.push_back(i);
     }
     return kept;
@@ -55,19 +56,23 @@ std::vector<std::uint64_t> filter_page_subset(const std::vector<PageRecord>& pag
 // ---------------------------------------------------------------------------
 // Upkeep
 
-void OpenDocument::sync_password() {
+void DocumentState::sync_password() {
     if (!editor) return;
     password = editor->passwords.reader_password;
     render_params.password =
         password ? std::make_shared<const std::string>(*password) : std::shared_ptr<const std::string>();
 }
 
-void OpenDocument::restart_workers() {
+void DocumentState::restart_workers() {
     render = std::make_unique<render::RenderPool>(render_bytes, render_worker_count(std::thread::hardware_concurrency()),
                                                   render_params);
 }
 
-void OpenDocument::park_rendering() {
+void DocumentState::update_drawing_options() {
+    if (render) render->set_drawing_options(render_params.drawing_options());
+}
+
+void DocumentState::park_rendering() {
     if (!editor) return;
     render.reset();
     bytes = editor->document.file_bytes();
@@ -113,10 +118,10 @@ InfoEntries read_info_entries(const cos::Document& document) {
 
 namespace {
 
-void revalidate(OpenDocument& doc, const base::SharedBytes& bytes) {
+void revalidate(DocumentState& doc, const base::SharedBytes& bytes) {
     if (doc.signature_reports->empty() || !doc.editor) return;
     doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
-        doc.editor->document, bytes, doc.trusted_certificates, *doc.validation_context));
+        doc.editor->document, bytes, doc.trusted_certificates));
 }
 
 }  // namespace
@@ -131,12 +136,11 @@ void append_notices(std::vector<std::string>& list, const std::vector<std::strin
 render::LayerList layer_states(const std::vector<LayerRecord>& layers) {
     auto list = std::make_shared<std::vector<render::LayerVisibility>>();
     for (const LayerRecord& l : layers)
-        list->push_back(render::LayerVisibility{render::ObjectId{l.id.number, l.id.generation}, l.visible});
+        list->push_back(render::LayerVisibility{l.id, l.visible});
     return list;
 }
 
-std::expected<void, EngineError> OpenDocument::refresh() {
-    if (editor) editor->comment_cache.clear();
+std::expected<void, EngineError> DocumentState::refresh() {
     park_rendering();
     if (!editor) return {};
     if (xfa_layout_summary)
@@ -146,7 +150,7 @@ std::expected<void, EngineError> OpenDocument::refresh() {
     auto reading = reader_bytes(*this, *fresh);
     if (!reading) return std::unexpected(reading.error());
     auto layout = services::load_page_layout(*reading, password);
-    if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().fmt()));
+    if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().message()));
     for (LayerRecord& layer : layout->layers)
         for (const LayerRecord& old : summary.layers)
             if (old.id == layer.id) {
@@ -162,24 +166,23 @@ std::expected<void, EngineError> OpenDocument::refresh() {
     added_items = services::collect_added_items(editor->document);
     links = services::list_links(editor->document);
     signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
-        editor->document, *fresh, trusted_certificates, *validation_context));
+        editor->document, *fresh, trusted_certificates));
     render_bytes = display_bytes(*this, *reading);
     bytes = *fresh;
     restart_workers();
     return {};
 }
 
-std::expected<void, EngineError> OpenDocument::refresh_after_change(std::uint8_t kind) {
+std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind kind) {
     const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
-    if (kind == 0 || summary.encrypted != would_encrypt) return refresh();
-    if (kind == 4) return refresh_content(nullptr);
-    if (kind == 2 || kind == 3) park_rendering();
+    if (kind == ChangeKind::Anything || summary.encrypted != would_encrypt) return refresh();
+    if (kind == ChangeKind::PageContent) return refresh_content(nullptr);
+    if (kind == ChangeKind::Comments || kind == ChangeKind::FieldValues) park_rendering();
     if (!editor) return {};
-    if (kind == 2 || kind == 3) editor->comment_cache.clear();
     auto fresh = current_bytes(editor->document);
     if (!fresh) return std::unexpected(fresh.error());
     const cos::Document& doc = editor->document;
-    if (kind == 1) {
+    if (kind == ChangeKind::Info) {
         summary.info = read_info_entries(doc);
         summary.file_size = fresh->size();
         revalidate(*this, *fresh);
@@ -189,13 +192,13 @@ std::expected<void, EngineError> OpenDocument::refresh_after_change(std::uint8_t
     auto reading = reader_bytes(*this, *fresh);
     if (!reading) return std::unexpected(reading.error());
     std::vector<FormField> fields = services::read_form_fields(doc);
-    if (kind == 2) {
+    if (kind == ChangeKind::Comments) {
         if (auto comments = services::list_comments(doc)) summary.comments = std::move(*comments);
     } else {
         for (FieldValueEntry& entry : summary.field_values) {
             auto it = std::find_if(fields.begin(), fields.end(), [&](const FormField& f) { return f.name == entry.name; });
             if (it == fields.end()) continue;
-            if (it->kind == 1 || it->kind == 2) {
+            if (it->kind == FieldKind::CheckBox || it->kind == FieldKind::Radio) {
                 entry.value = it->values.empty() ? std::string("Off") : it->values.front();
             } else if (it->values.empty()) {
                 entry.value.reset();
@@ -215,7 +218,7 @@ std::expected<void, EngineError> OpenDocument::refresh_after_change(std::uint8_t
     return {};
 }
 
-std::expected<void, EngineError> OpenDocument::refresh_content(const Edit* edit) {
+std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit) {
     park_rendering();
     if (!editor) return {};
     if (xfa_layout_summary)
@@ -225,10 +228,10 @@ std::expected<void, EngineError> OpenDocument::refresh_content(const Edit* edit)
     auto reading = reader_bytes(*this, *fresh);
     if (!reading) return std::unexpected(reading.error());
     if (auto check = services::check_page_count(*reading, password, summary.page_count()); !check)
-        return std::unexpected(EngineError::reopen_failed(check.error().fmt()));
-    const std::size_t i = edit ? edit->index() : 0;
-    const bool item_edit = edit && ((i >= 63 && i <= 68) || edit->get_if<edits::MoveObjects>());
-    const bool decoration_edit = edit && i >= 59 && i <= 62;
+        return std::unexpected(EngineError::reopen_failed(check.error().message()));
+    const AddedItemsPart part = edit ? edit->traits().added_items : AddedItemsPart::Neither;
+    const bool item_edit = part == AddedItemsPart::Items;
+    const bool decoration_edit = part == AddedItemsPart::Decorations;
     if (!edit || item_edit || decoration_edit) {
         AddedItems found = services::collect_added_items(editor->document);
         if (!edit || item_edit) added_items.items = std::move(found.items);
@@ -246,14 +249,14 @@ std::expected<void, EngineError> OpenDocument::refresh_content(const Edit* edit)
 // ---------------------------------------------------------------------------
 // Permission tests
 
-bool OpenDocument::has_restrictions() const {
+bool DocumentState::has_restrictions() const {
     if (!editor) return false;
     auto p = editor->document.permissions();
     if (!p) return false;
     return !p->owner && (static_cast<std::uint32_t>(p->p) & 0xF3CU) != 0xF3CU;
 }
 
-bool OpenDocument::has_full_access() const {
+bool DocumentState::has_full_access() const {
     if (!editor) return false;
     auto p = editor->document.permissions();
     if (!p) return true;
@@ -272,48 +275,48 @@ bool allows(const std::optional<Editor>& editor, bool (crypt::Permissions::*test
 
 }  // namespace
 
-bool OpenDocument::can_modify() const { return allows(editor, &crypt::Permissions::can_modify, false); }
-bool OpenDocument::can_annotate() const { return allows(editor, &crypt::Permissions::can_annotate, false); }
-bool OpenDocument::can_fill_forms() const { return allows(editor, &crypt::Permissions::can_fill_forms, false); }
-bool OpenDocument::can_assemble() const { return allows(editor, &crypt::Permissions::can_assemble, false); }
-bool OpenDocument::can_copy() const { return allows(editor, &crypt::Permissions::can_copy, true); }
+bool DocumentState::can_modify() const { return allows(editor, &crypt::Permissions::can_modify, false); }
+bool DocumentState::can_annotate() const { return allows(editor, &crypt::Permissions::can_annotate, false); }
+bool DocumentState::can_fill_forms() const { return allows(editor, &crypt::Permissions::can_fill_forms, false); }
+bool DocumentState::can_assemble() const { return allows(editor, &crypt::Permissions::can_assemble, false); }
+bool DocumentState::can_copy() const { return allows(editor, &crypt::Permissions::can_copy, true); }
 
 // ---------------------------------------------------------------------------
 // State reads
 
-bool OpenDocument::is_signed() const {
+bool DocumentState::is_signed() const {
     return std::any_of(signature_reports->begin(), signature_reports->end(),
                        [](const SignatureReport& r) { return r.has_signature; });
 }
 
-std::optional<std::string_view> OpenDocument::last_undo_label() const {
+std::optional<std::string_view> DocumentState::last_undo_label() const {
     if (!editor || editor->undo.empty()) return std::nullopt;
     return std::string_view(editor->undo.back().label.text);
 }
 
-std::uint64_t OpenDocument::redaction_mark_count() const {
+std::uint64_t DocumentState::redaction_mark_count() const {
     std::uint64_t n = 0;
     for (const CommentEntry& c : summary.comments)
         if (c.subtype == "Redact") n = checked_increment(n);
     return n;
 }
 
-std::optional<std::string> OpenDocument::info_text(std::string_view key) const {
+std::optional<std::string> DocumentState::info_text(std::string_view key) const {
     if (!editor) return std::nullopt;
     return services::info_text(editor->document, key);
 }
 
-std::vector<std::string> OpenDocument::warnings() const {
+std::vector<std::string> DocumentState::warnings() const {
     if (!editor) return {};
     return editor->document.warnings();
 }
 
-std::vector<std::uint64_t> OpenDocument::revision_ends() const {
+std::vector<std::uint64_t> DocumentState::revision_ends() const {
     if (!editor) return {};
     return editor->document.revision_ends();
 }
 
-std::string OpenDocument::display_title() const {
+std::string DocumentState::display_title() const {
     if (editor && services::display_doc_title(editor->document)) {
         if (auto title = services::info_text(editor->document, "Title")) {
             const std::string trimmed(trim_white_space(*title));
@@ -328,7 +331,7 @@ std::string OpenDocument::display_title() const {
     return name;
 }
 
-std::optional<SecuritySummary> OpenDocument::security_summary() const {
+std::optional<SecuritySummary> DocumentState::security_summary() const {
     if (!editor) return std::nullopt;
     auto handler = editor->document.save_security_handler();
     if (!handler) return std::nullopt;
@@ -356,12 +359,12 @@ std::optional<SecuritySummary> OpenDocument::security_summary() const {
     return s;
 }
 
-InitialView OpenDocument::initial_view() const {
+InitialView DocumentState::initial_view() const {
     if (!editor) return {};
     return services::read_initial_view(editor->document).value_or(InitialView{});
 }
 
-std::expected<Edit, std::string> OpenDocument::accessibility_fix(std::string_view rule,
+std::expected<Edit, std::string> DocumentState::accessibility_fix(std::string_view rule,
                                                                  std::optional<std::string_view> text) const {
     std::optional<std::string> typed;
     if (text) {
@@ -406,14 +409,14 @@ std::expected<Edit, std::string> OpenDocument::accessibility_fix(std::string_vie
     return std::unexpected("\"" + std::string(rule) + "\" has no automatic fix");
 }
 
-RenderSnapshot OpenDocument::render_snapshot() const { return RenderSnapshot{summary.pages, render_bytes, render_params}; }
+RenderSnapshot DocumentState::render_snapshot() const { return RenderSnapshot{summary.pages, render_bytes, render_params}; }
 
-std::expected<RenderSnapshot, std::string> OpenDocument::preview_paragraph_edit(std::uint64_t, std::string_view) const {
+std::expected<RenderSnapshot, std::string> DocumentState::preview_paragraph_edit(std::uint64_t, std::string_view) const {
     if (!editor) return std::unexpected(std::string("the document can't be read"));
     return std::unexpected(not_available_text("previewing text edits"));
 }
 
-std::expected<RenderSnapshot, std::string> OpenDocument::preview_added_item(std::uint64_t, std::uint64_t) const {
+std::expected<RenderSnapshot, std::string> DocumentState::preview_added_item(std::uint64_t, std::uint64_t) const {
     if (!editor) return std::unexpected(std::string("the document can't be read"));
     return std::unexpected(not_available_text("previewing added items"));
 }

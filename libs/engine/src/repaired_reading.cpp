@@ -33,7 +33,7 @@ void show_tree_info(PageLayout& layout, const cos::Document& tree) {
     if (rebuilt) layout.info = read_info_entries(tree);
 }
 
-std::expected<base::SharedBytes, EngineError> reader_bytes(const OpenDocument& document,
+std::expected<base::SharedBytes, EngineError> reader_bytes(const DocumentState& document,
                                                           const base::SharedBytes& fresh) {
     if (!document.reads_rewrite || !document.editor) return fresh;
     const cos::Document& tree = document.editor->document;

@@ -33,7 +33,7 @@ std::optional<RewriteReading> read_through_rewrite(const cos::Document& tree, co
 // The bytes the page reader reads for a document whose current bytes are `fresh`:
 // `fresh` itself, or for a document shown from a rewrite, a full rewrite of its
 // tree (`fresh` when that already is one).
-std::expected<base::SharedBytes, EngineError> reader_bytes(const OpenDocument& document,
+std::expected<base::SharedBytes, EngineError> reader_bytes(const DocumentState& document,
                                                           const base::SharedBytes& fresh);
 
 // The document information entries of an object tree, as a page layout holds them.

@@ -13,16 +13,16 @@ EngineError page_tree_not_rebuilt(std::string_view what, std::uint64_t found, st
                                      std::to_string(found) + " of its " + std::to_string(expected) + " pages)");
 }
 
-std::optional<std::string> reopen_password(const OpenDocument& document) {
+std::optional<std::string> reopen_password(const DocumentState& document) {
     if (document.editor) return document.editor->passwords.reopen_password;
     return document.password;
 }
 
-// A check under the panic guard: a crash fails the save with its message.
+// A check under the crash guard: a crash fails the save with its message.
 template <class T, class F>
 std::expected<T, EngineError> guarded_check(F&& check) {
     auto outcome = run_guarded(std::forward<F>(check));
-    if (outcome.panicked()) return std::unexpected(EngineError::write_failed(outcome.panic_message()));
+    if (outcome.crashed()) return std::unexpected(EngineError::write_failed(outcome.crash_message()));
     return std::move(outcome.result());
 }
 
@@ -30,7 +30,7 @@ std::expected<T, EngineError> guarded_check(F&& check) {
 
 std::uint64_t tree_page_count(const cos::Document& tree) { return content::list_pages(tree).size(); }
 
-std::expected<std::uint64_t, EngineError> check_pages_before_save(const OpenDocument& document,
+std::expected<std::uint64_t, EngineError> check_pages_before_save(const DocumentState& document,
                                                                   const cos::Document& tree) {
     return guarded_check<std::uint64_t>([&]() -> std::expected<std::uint64_t, EngineError> {
         const std::uint64_t shown = document.summary.page_count();
@@ -40,7 +40,7 @@ std::expected<std::uint64_t, EngineError> check_pages_before_save(const OpenDocu
     });
 }
 
-std::expected<void, EngineError> check_full_save(const OpenDocument& document, std::uint64_t tree_pages,
+std::expected<void, EngineError> check_full_save(const DocumentState& document, std::uint64_t tree_pages,
                                                  const base::SharedBytes& saved) {
     return guarded_check<void>([&]() -> std::expected<void, EngineError> {
         auto reread = cos::Document::open(saved, reopen_password(document));

@@ -27,8 +27,9 @@ bool has_full_access(const cos::Document& document) {
 }  // namespace
 
 std::expected<base::SharedBytes, EngineError> Engine::save_bytes(DocId id) {
-    const OpenDocument* doc = document(id);
-    if (!doc) return std::unexpected(EngineError::no_such_document());
+    const OpenDocument* found = document(id);
+    if (!found) return std::unexpected(EngineError::no_such_document());
+    const DocumentState* doc = &document_state(*found);
     if (!doc->editor) return doc->bytes;
     const cos::Document& tree = doc->editor->document;
     // Removed or added security changes no object yet still has to be written.
@@ -37,7 +38,7 @@ std::expected<base::SharedBytes, EngineError> Engine::save_bytes(DocId id) {
     if (!pages) return std::unexpected(pages.error());
     const cos::SaveOptions options = dated_options(*this);
     auto saved = run_guarded([&] { return services::save_document(tree, options); });
-    if (saved.panicked()) return std::unexpected(EngineError::write_failed(saved.panic_message()));
+    if (saved.crashed()) return std::unexpected(EngineError::write_failed(saved.crash_message()));
     if (!saved.result()) return std::unexpected(EngineError::write_failed(saved.result().error().message()));
     base::SharedBytes bytes(std::move(*saved.result()));
     if (tree.saves_in_full())
@@ -52,15 +53,16 @@ std::expected<base::SharedBytes, EngineError> Engine::write_document(const cos::
 }
 
 std::expected<base::SharedBytes, EngineError> Engine::full_save_bytes(DocId id) {
-    const OpenDocument* doc = document(id);
-    if (!doc) return std::unexpected(EngineError::no_such_document());
+    const OpenDocument* found = document(id);
+    if (!found) return std::unexpected(EngineError::no_such_document());
+    const DocumentState* doc = &document_state(*found);
     if (doc->is_signed()) return std::unexpected(EngineError(EngineError::Kind::SignedNeedsIncremental));
     if (!doc->editor) return std::unexpected(EngineError::not_editable(doc->not_editable_reason.value_or("")));
     auto pages = check_pages_before_save(*doc, doc->editor->document);
     if (!pages) return std::unexpected(pages.error());
     const cos::SaveOptions options = dated_options(*this);
     auto written = run_guarded([&] { return services::write_full_document(doc->editor->document, options); });
-    if (written.panicked()) return std::unexpected(EngineError::write_failed(written.panic_message()));
+    if (written.crashed()) return std::unexpected(EngineError::write_failed(written.crash_message()));
     if (!written.result()) return std::unexpected(EngineError::write_failed(written.result().error().message()));
     base::SharedBytes bytes(std::move(*written.result()));
     if (auto reread = check_full_save(*doc, *pages, bytes); !reread) return std::unexpected(reread.error());
@@ -69,7 +71,7 @@ std::expected<base::SharedBytes, EngineError> Engine::full_save_bytes(DocId id) 
 
 std::expected<void, EngineError> Engine::replace_document_bytes(DocId id, std::optional<std::string> new_path,
                                                                 base::SharedBytes bytes) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
     if (doc->editor) {
         auto reopened = cos::Document::open(bytes, doc->editor->passwords.reopen_password);
@@ -98,41 +100,37 @@ std::expected<void, EngineError> Engine::reload_document(DocId id, std::optional
                                                          base::SharedBytes bytes) {
     auto replaced = replace_document_bytes(id, std::move(new_path), std::move(bytes));
     if (!replaced) return replaced;
-    if (OpenDocument* doc = document_mut(id); doc && doc->editor) {
+    if (DocumentState* doc = document_state_of(id); doc && doc->editor) {
         doc->editor->undo.clear();
         doc->editor->redo.clear();
     }
     return {};
 }
 
-std::expected<void, RenderError> Engine::reopen_document(DocId id, base::SharedBytes bytes) {
-    // These two answers are about the registry, not the file, so they are shown as
-    // they are rather than as an unreadable file.
-    const RenderError not_open{RenderError::Kind::Other, "the document is not open"};
-    const OpenDocument* old = document(id);
-    if (!old) return std::unexpected(not_open);
-    std::string name = old->name;
-    std::optional<std::string> path = old->path;
-    const std::uint64_t revision = old->revision;
+std::expected<void, EngineError> Engine::reopen_document(DocId id, base::SharedBytes bytes) {
+    // An id that is not registered is about the registry, not the file, so it is
+    // not reported as an unreadable file.
+    const DocumentState* old = document_state_of(id);
+    if (!old) return std::unexpected(EngineError::failed("the document is not open"));
     std::optional<std::string> password =
         old->editor && old->editor->passwords.reopen_password ? old->editor->passwords.reopen_password : old->password;
-    auto opened = open_and_add(std::move(name), std::move(path), std::move(bytes), std::move(password));
+    auto opened = prepare_open(open_context(), OpenRequest::file_bytes(old->name, old->path, std::move(bytes),
+                                                                       std::move(password)));
     if (!opened) return std::unexpected(opened.error());
-    auto fresh_it = std::find_if(documents_.begin(), documents_.end(), [&](const OpenDocument& d) { return d.id == *opened; });
-    if (fresh_it == documents_.end()) return std::unexpected(RenderError{RenderError::Kind::Other, "the new version was not kept"});
-    OpenDocument fresh = std::move(*fresh_it);
-    documents_.erase(fresh_it);
-    auto old_it = std::find_if(documents_.begin(), documents_.end(), [&](const OpenDocument& d) { return d.id == id; });
-    if (old_it == documents_.end()) return std::unexpected(not_open);
+    // The new version takes the old one's place and id; caches keyed on the
+    // revision see a change.
+    const std::uint64_t revision = checked_increment(old->revision);
+    DocumentState& fresh = document_state(*opened);
     fresh.id = id;
-    fresh.revision = checked_increment(revision);
-    fresh.snapshot_revision = fresh.revision;
-    *old_it = std::move(fresh);
+    fresh.revision = revision;
+    fresh.snapshot_revision = revision;
+    for (OpenDocument& d : documents_)
+        if (d.id() == id) d = std::move(*opened);
     return {};
 }
 
 std::expected<void, EngineError> Engine::revert_to_saved(DocId id) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
     if (!doc->editor) return std::unexpected(EngineError::not_editable(doc->not_editable_reason.value_or("")));
     Editor& editor = *doc->editor;
@@ -166,7 +164,7 @@ std::expected<void, EngineError> Engine::revert_to_saved(DocId id) {
 }
 
 std::expected<void, EngineError> Engine::unlock(DocId id, std::string_view owner_password) {
-    OpenDocument* doc = document_mut(id);
+    DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
     if (!doc->editor) return std::unexpected(EngineError::not_editable(doc->not_editable_reason.value_or("")));
     Editor& editor = *doc->editor;

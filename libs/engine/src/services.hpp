@@ -14,6 +14,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/crypt/protect.hpp"
+#include "document_state.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/render/types.hpp"
 
@@ -44,7 +45,7 @@ std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document
 
 // --- signing and validation -------------------------------------------------------------
 std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& bytes,
-                                                 const TrustedList& trusted, ValidationContext& context);
+                                                 const TrustedList& trusted);
 
 // --- forms -------------------------------------------------------------------------------
 struct FormRead {
@@ -55,7 +56,7 @@ FormRead read_form(const cos::Document& document);
 std::vector<FormField> read_form_fields(const cos::Document& document);
 
 // --- comments and links ------------------------------------------------------------------------
-std::optional<cos::Document> display_copy(const cos::Document& document, CommentCache& cache);
+std::optional<cos::Document> display_copy(const cos::Document& document);
 std::vector<LinkRecord> list_links(const cos::Document& document);
 // Nothing while the comment layer cannot list comments yet (the list read at
 // opening is kept then).

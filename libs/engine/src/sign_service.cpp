@@ -65,7 +65,7 @@ struct Walk {
 }  // namespace
 
 std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes&,
-                                                 const TrustedList&, ValidationContext&) {
+                                                 const TrustedList&) {
     auto root = document.catalog_id();
     if (!root) return {};
     cos::ObjectRef catalog = document.get_object(root->number);

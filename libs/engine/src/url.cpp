@@ -1,7 +1,6 @@
 #include "url.hpp"
 
 #include <unicode/uidna.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -564,28 +563,11 @@ UnicodeDomain domain_to_unicode(std::string_view domain) {
     return {std::move(result->text), result->errors};
 }
 
-std::u32string code_points(std::string_view utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
-    const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    const std::size_t length = utf8.size();
-    std::size_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        out += c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
-    }
-    return out;
-}
+std::u32string code_points(std::string_view utf8) { return base::decode_utf8(utf8); }
 
 std::size_t count_code_points(std::string_view utf8) {
-    const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    const std::size_t length = utf8.size();
     std::size_t count = 0;
-    for (std::size_t i = 0; i < length; ++count) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-    }
+    for (std::size_t i = 0; i < utf8.size(); ++count) i += base::decode_utf8(utf8, i).length;
     return count;
 }
 

@@ -178,8 +178,8 @@ TEST(CommandShortcuts, MoreModifiersAreTriedFirst) {
 // A registered document without an editable object tree.
 DocId add_viewable_only(Engine& engine) {
     OpenDocument doc;
-    doc.name = "view-only.pdf";
-    doc.not_editable_reason = "it uses a feature we can't edit";
+    document_state(doc).name = "view-only.pdf";
+    document_state(doc).not_editable_reason = "it uses a feature we can't edit";
     return engine.add_document(std::move(doc));
 }
 
@@ -199,7 +199,7 @@ TEST(CommandAvailability, ViewableOnlyDocument) {
 
 TEST(CommandAvailability, PlainEditableDocument) {
     Engine engine;
-    auto id = engine.open_and_add("plain.pdf", std::nullopt, simple_pdf(), std::nullopt);
+    auto id = engine.open(OpenRequest::file_bytes("plain.pdf", std::nullopt, simple_pdf(), std::nullopt));
     ASSERT_TRUE(id);
     EXPECT_EQ(enabled_ids(engine, *id),
               ids_of_kinds({Always, AnyDocument, Assemble, Modify, Annotate, Copy, Protect, CoverPage}));
@@ -207,9 +207,9 @@ TEST(CommandAvailability, PlainEditableDocument) {
 
 TEST(CommandAvailability, ContentConditionsFollowTheDocument) {
     Engine engine;
-    auto id = engine.open_and_add("plain.pdf", std::nullopt, simple_pdf(), std::nullopt);
+    auto id = engine.open(OpenRequest::file_bytes("plain.pdf", std::nullopt, simple_pdf(), std::nullopt));
     ASSERT_TRUE(id);
-    OpenDocument& doc = *engine.document_mut(*id);
+    DocumentState& doc = state_of(engine, *id);
     auto enabled = [&](std::string_view command) { return find_command(command)->is_enabled(engine, *id); };
 
     doc.summary.comments.push_back(CommentEntry{"Text", "me", "note", "", 0});
@@ -235,7 +235,7 @@ TEST(CommandAvailability, ContentConditionsFollowTheDocument) {
 
 TEST(CommandAvailability, HistoryDrivesUndoRedoRevertAndTheirLabels) {
     Engine engine;
-    auto id = engine.open_and_add("plain.pdf", std::nullopt, simple_pdf(), std::nullopt);
+    auto id = engine.open(OpenRequest::file_bytes("plain.pdf", std::nullopt, simple_pdf(), std::nullopt));
     ASSERT_TRUE(id);
     const Command& undo = *find_command("edit.undo");
     const Command& redo = *find_command("edit.redo");
@@ -269,7 +269,7 @@ protected:
         bytes_ = *encrypted;
     }
     DocId open_with(const std::string& password) {
-        auto id = engine_.open_and_add("locked.pdf", std::nullopt, bytes_, password);
+        auto id = engine_.open(OpenRequest::file_bytes("locked.pdf", std::nullopt, bytes_, password));
         EXPECT_TRUE(id);
         return id ? *id : DocId{};
     }
@@ -280,7 +280,7 @@ protected:
 
 TEST_F(EncryptedAvailability, UserPasswordWithoutModifyRights) {
     const DocId id = open_with("user");
-    engine_.document_mut(id)->summary.comments.push_back(CommentEntry{"Redact", "", "", "", 0});
+    state_of(engine_, id).summary.comments.push_back(CommentEntry{"Redact", "", "", "", 0});
     auto enabled = [&](std::string_view command) { return find_command(command)->is_enabled(engine_, id); };
     EXPECT_FALSE(enabled("redact.apply"));
     EXPECT_FALSE(enabled("edit.text"));
@@ -293,7 +293,7 @@ TEST_F(EncryptedAvailability, UserPasswordWithoutModifyRights) {
 
 TEST_F(EncryptedAvailability, OwnerPasswordEnablesEveryPermission) {
     const DocId id = open_with("owner");
-    engine_.document_mut(id)->summary.comments.push_back(CommentEntry{"Redact", "", "", "", 0});
+    state_of(engine_, id).summary.comments.push_back(CommentEntry{"Redact", "", "", "", 0});
     const auto on = enabled_ids(engine_, id);
     for (std::string_view command : ids_of_kinds({Assemble, Modify, Annotate, Copy, Encrypted, RedactionMarks}))
         EXPECT_TRUE(on.contains(command)) << command;

@@ -134,13 +134,13 @@ std::string first_page_text(const TempDir& dir, const base::SharedBytes& bytes) 
     return run_command("pdftotext -q -f 1 -l 1 '" + path.string() + "' - 2>/dev/null").output;
 }
 
-std::optional<std::string> draw_first_page(OpenDocument& doc) {
+std::optional<std::string> draw_first_page(const OpenDocument& doc) {
     render::RasterRequest request;
     request.page = 0;
     request.scale = 0.25f;
-    doc.render->submit({request});
+    doc.render()->submit({request});
     for (int i = 0; i < 6000; ++i) {
-        if (auto out = doc.render->poll()) return out->error;
+        if (auto out = doc.render()->poll()) return out->error;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return std::string("no result");
@@ -179,24 +179,24 @@ TEST(DamagedCorpusTest, DamagedCopiesOfRealFilesOpenDrawAndSave) {
             const std::uint64_t expected = qpdf_pages(dir, damaged).value_or(*original_pages);
             EXPECT_EQ(expected, *original_pages);
             Engine engine;
-            auto id = engine.open_and_add("damaged.pdf", std::nullopt,
-                                          base::SharedBytes::copy_of(std::string_view(damaged)), std::nullopt);
-            ASSERT_TRUE(id) << id.error().fmt();
-            OpenDocument* doc = engine.document_mut(*id);
-            EXPECT_EQ(doc->summary.page_count(), expected);
-            ASSERT_TRUE(doc->editor) << doc->not_editable_reason.value_or("");
-            EXPECT_EQ(content::list_pages(doc->editor->document).size(), expected);
+            auto id = engine.open(OpenRequest::file_bytes(
+                "damaged.pdf", std::nullopt, base::SharedBytes::copy_of(std::string_view(damaged)), std::nullopt));
+            ASSERT_TRUE(id) << id.error().message();
+            const OpenDocument* doc = engine.document(*id);
+            EXPECT_EQ(doc->summary().page_count(), expected);
+            ASSERT_TRUE(doc->editor()) << doc->not_editable_reason().value_or("");
+            EXPECT_EQ(content::list_pages(doc->editor()->document).size(), expected);
             EXPECT_EQ(draw_first_page(*doc), std::nullopt);
             // The page reader alone finds no page behind the loop.
-            if (damage.name == "an update whose /Prev loops to itself") EXPECT_TRUE(doc->reads_rewrite);
+            if (damage.name == "an update whose /Prev loops to itself") EXPECT_TRUE(doc->reads_rewrite());
             // What the page reader is given instead of a file it cannot read passes the check too.
-            if (doc->reads_rewrite) {
-                auto rewrite_check = qpdf_check(dir, doc->render_bytes);
+            if (doc->reads_rewrite()) {
+                auto rewrite_check = qpdf_check(dir, doc->render_bytes());
                 EXPECT_EQ(rewrite_check.status, 0) << rewrite_check.output;
             }
 
             // Every damaged copy needs a rebuilt index, so its saves are full rewrites.
-            EXPECT_TRUE(doc->editor->document.saves_in_full());
+            EXPECT_TRUE(doc->editor()->document.saves_in_full());
             ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Subject", "repaired"}));
             auto saved = engine.save_bytes(*id);
             ASSERT_TRUE(saved) << saved.error().message();

@@ -54,15 +54,15 @@ TEST(TextUtilTest, WhiteSpaceAndPasswords) {
 
 TEST(TrustedListTest, ReplacingTheListRevalidatesWithoutNewRevisions) {
     Engine engine;
-    auto id = engine.open_and_add("signed.pdf", std::nullopt, testing::signed_pdf(), std::nullopt);
+    auto id = engine.open(OpenRequest::file_bytes("signed.pdf", std::nullopt, testing::signed_pdf(), std::nullopt));
     ASSERT_TRUE(id);
-    const auto before = engine.document(*id)->signature_reports;
+    const auto before = engine.document(*id)->signature_reports();
     engine.set_trusted_certificates({Certificate{base::SharedBytes::copy_of(std::string_view("der"))}});
     const OpenDocument* doc = engine.document(*id);
-    EXPECT_EQ(doc->trusted_certificates, engine.trusted_certificates());
-    EXPECT_NE(doc->signature_reports, before);
+    EXPECT_EQ(doc->trusted_certificates(), engine.trusted_certificates());
+    EXPECT_NE(doc->signature_reports(), before);
     EXPECT_TRUE(doc->is_signed());
-    EXPECT_EQ(doc->revision, 0u);
+    EXPECT_EQ(doc->revision(), 0u);
     EXPECT_EQ(engine.open_context().trusted, engine.trusted_certificates());
 }
 
@@ -77,7 +77,7 @@ TEST(BookmarkPagesTest, FirstBookmarkOfEachPage) {
          "<< /Title (Scope) /Parent 6 0 R /Prev 7 0 R /Next 9 0 R /Dest [5 0 R /Fit] >>",
          "<< /Title (Start) /Parent 6 0 R /Prev 8 0 R /Dest [3 0 R /Fit] >>"});
     Engine engine;
-    auto id = engine.open_and_add("book.pdf", std::nullopt, bytes, std::nullopt);
+    auto id = engine.open(OpenRequest::file_bytes("book.pdf", std::nullopt, bytes, std::nullopt));
     ASSERT_TRUE(id);
     const auto pages = engine.bookmark_pages(*id);
     ASSERT_EQ(pages.size(), 2u);

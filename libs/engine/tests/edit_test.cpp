@@ -123,24 +123,55 @@ TEST(FillPlaceholderTest, FirstBracesTakeTheValue) {
 
 TEST(ChangeKindTest, KindsByVariant) {
     using T = CommentKind::Tag;
-    EXPECT_EQ(change_kind_of(SetDocumentInfo{}), 1);
-    EXPECT_EQ(change_kind_of(comment(kind(T::StickyNote))), 2);
-    EXPECT_EQ(change_kind_of(comment(kind(T::FileAttachment))), 0);
-    EXPECT_EQ(change_kind_of(AddStamp{}), 2);
-    EXPECT_EQ(change_kind_of(SetCommentDetails{}), 2);
-    EXPECT_EQ(change_kind_of(AddMeasurement{}), 2);
-    EXPECT_EQ(change_kind_of(SetMeasureScale{}), 0);
-    EXPECT_EQ(change_kind_of(FillField{}), 3);
-    EXPECT_EQ(change_kind_of(RunJavaScript{}), 3);
-    EXPECT_EQ(change_kind_of(RunFormScript{}), 0);
-    EXPECT_EQ(change_kind_of(EditStyledText{}), 4);
-    EXPECT_EQ(change_kind_of(SetWatermark{}), 4);
-    EXPECT_EQ(change_kind_of(ReplaceAddedImage{}), 4);
-    EXPECT_EQ(change_kind_of(ApplyRedactions{}), 0);
-    EXPECT_EQ(change_kind_of(ProtectWithPassword{}), 0);
-    EXPECT_EQ(change_kind_of(Batch{}), 0);
-    EXPECT_EQ(change_kind_of(Batch{"b", {comment(kind(T::Oval)), comment(kind(T::Rectangle))}}), 2);
-    EXPECT_EQ(change_kind_of(Batch{"b", {FillField{}, comment(kind(T::Oval))}}), 0);
+    EXPECT_EQ(change_kind_of(SetDocumentInfo{}), ChangeKind::Info);
+    EXPECT_EQ(change_kind_of(comment(kind(T::StickyNote))), ChangeKind::Comments);
+    EXPECT_EQ(change_kind_of(comment(kind(T::FileAttachment))), ChangeKind::Anything);
+    EXPECT_EQ(change_kind_of(AddStamp{}), ChangeKind::Comments);
+    EXPECT_EQ(change_kind_of(SetCommentDetails{}), ChangeKind::Comments);
+    EXPECT_EQ(change_kind_of(AddMeasurement{}), ChangeKind::Comments);
+    EXPECT_EQ(change_kind_of(SetMeasureScale{}), ChangeKind::Anything);
+    EXPECT_EQ(change_kind_of(FillField{}), ChangeKind::FieldValues);
+    EXPECT_EQ(change_kind_of(RunJavaScript{}), ChangeKind::FieldValues);
+    EXPECT_EQ(change_kind_of(RunFormScript{}), ChangeKind::Anything);
+    EXPECT_EQ(change_kind_of(EditStyledText{}), ChangeKind::PageContent);
+    EXPECT_EQ(change_kind_of(SetWatermark{}), ChangeKind::PageContent);
+    EXPECT_EQ(change_kind_of(ReplaceAddedImage{}), ChangeKind::PageContent);
+    EXPECT_EQ(change_kind_of(ApplyRedactions{}), ChangeKind::Anything);
+    EXPECT_EQ(change_kind_of(ProtectWithPassword{}), ChangeKind::Anything);
+    EXPECT_EQ(change_kind_of(Batch{}), ChangeKind::Anything);
+    EXPECT_EQ(change_kind_of(Batch{"b", {comment(kind(T::Oval)), comment(kind(T::Rectangle))}}), ChangeKind::Comments);
+    EXPECT_EQ(change_kind_of(Batch{"b", {FillField{}, comment(kind(T::Oval))}}), ChangeKind::Anything);
+}
+
+TEST(EditTraitsTest, RequestsRouteByTheirOwnTraits) {
+    struct Case {
+        Edit edit;
+        EditArea area;
+        PermissionClass permission;
+    };
+    const Case cases[] = {
+        {RotatePages{}, EditArea::Organize, PermissionClass::Pages},
+        {SetDocumentInfo{}, EditArea::Organize, PermissionClass::Changes},
+        {SetInitialView{}, EditArea::Organize, PermissionClass::Changes},
+        {SetMeasureScale{}, EditArea::Comments, PermissionClass::Comments},
+        {AddLink{}, EditArea::Comments, PermissionClass::Changes},
+        {SetFieldImage{}, EditArea::Exchange, PermissionClass::FormFilling},
+        {RunFormScript{}, EditArea::Exchange, PermissionClass::FormFilling},
+        {MoveFieldInTabOrder{}, EditArea::Forms, PermissionClass::Changes},
+        {ConvertToPdfa{}, EditArea::Accessibility, PermissionClass::Changes},
+        {SanitizeDocument{}, EditArea::Redaction, PermissionClass::Changes},
+        {Flatten{}, EditArea::PageEdit, PermissionClass::Changes},
+        {RemoveSecurity{}, EditArea::Protection, PermissionClass::Security},
+        {Batch{}, EditArea::Batch, PermissionClass::Changes},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.edit.traits().area, c.area) << c.edit.label().text;
+        EXPECT_EQ(c.edit.traits().permission, c.permission) << c.edit.label().text;
+    }
+    EXPECT_EQ(Edit(AddTextItem{}).traits().added_items, AddedItemsPart::Items);
+    EXPECT_EQ(Edit(MoveObjects{}).traits().added_items, AddedItemsPart::Items);
+    EXPECT_EQ(Edit(RemovePageDecoration{}).traits().added_items, AddedItemsPart::Decorations);
+    EXPECT_EQ(Edit(EditParagraph{}).traits().added_items, AddedItemsPart::Neither);
 }
 
 TEST(FieldScriptTest, BatchesAreSearchedInDepth) {

@@ -13,6 +13,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/base/util.hpp"
+#include "document_state.hpp"
 #include "zantorel/engine/engine.hpp"
 
 namespace zantorel::engine::testing {
@@ -136,6 +137,12 @@ inline CommandResult pdfinfo(const TempDir& dir, const base::SharedBytes& bytes,
     const auto path = dir.file("info.pdf");
     write_file(path, bytes);
     return run_command("pdfinfo " + args + " '" + path.string() + "'");
+}
+
+// The state of a registered document, for tests that plant a fault the engine
+// itself never makes.
+inline DocumentState& state_of(Engine& engine, DocId id) {
+    return document_state(const_cast<OpenDocument&>(*engine.document(id)));
 }
 
 inline std::string pgf_manual() { return "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"; }

@@ -62,20 +62,20 @@ TEST(EngineErrorTest, SourceErrorsNameTheReason) {
 
 TEST(PanicGuardTest, CrashesBecomeMessages) {
     auto static_text = run_guarded([]() -> int { throw "static text"; });
-    ASSERT_TRUE(static_text.panicked());
-    EXPECT_EQ(static_text.panic_message(), "static text");
+    ASSERT_TRUE(static_text.crashed());
+    EXPECT_EQ(static_text.crash_message(), "static text");
 
     auto owned = run_guarded([]() -> int { throw std::string("owned ") + "text"; });
-    EXPECT_EQ(owned.panic_message(), "owned text");
+    EXPECT_EQ(owned.crash_message(), "owned text");
 
     auto fault = run_guarded([] { throw InternalFault("index out of range"); });
-    EXPECT_EQ(fault.panic_message(), "index out of range");
+    EXPECT_EQ(fault.crash_message(), "index out of range");
 
     auto other = run_guarded([]() -> int { throw 42; });
-    EXPECT_EQ(other.panic_message(), "unknown error");
+    EXPECT_EQ(other.crash_message(), "unknown error");
 
     auto fine = run_guarded([] { return 7; });
-    ASSERT_FALSE(fine.panicked());
+    ASSERT_FALSE(fine.crashed());
     EXPECT_EQ(fine.result(), 7);
 }
 

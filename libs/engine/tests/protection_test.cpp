@@ -8,13 +8,13 @@ namespace {
 using namespace testing;
 
 DocId open(Engine& engine, const base::SharedBytes& bytes, std::optional<std::string> password = std::nullopt) {
-    auto id = engine.open_and_add("doc.pdf", std::nullopt, bytes, std::move(password));
-    EXPECT_TRUE(id) << (id ? "" : id.error().fmt());
+    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, bytes, std::move(password)));
+    EXPECT_TRUE(id) << (id ? "" : id.error().message());
     return id ? *id : DocId{};
 }
 
 edits::ProtectWithPassword protect(std::optional<std::string> open_password, std::optional<std::string> owner,
-                                   std::uint8_t method = 3) {
+                                   crypt::EncryptionMethod method = crypt::EncryptionMethod::Aes256) {
     edits::ProtectWithPassword p;
     p.options.open_password = std::move(open_password);
     p.options.permissions_password = std::move(owner);
@@ -35,10 +35,10 @@ TEST_F(ProtectionTest, ProtectingSavesAnEncryptedFileAndUndoes) {
     const DocId id = open(engine, simple_pdf());
     ASSERT_TRUE(engine.apply_edit(id, protect("user", "owner")));
     const OpenDocument* doc = engine.document(id);
-    EXPECT_EQ(doc->revision, 1u);
-    EXPECT_EQ(doc->password, std::optional<std::string>("user"));
-    EXPECT_EQ(doc->editor->passwords, (PasswordPair{"user", "owner"}));
-    EXPECT_TRUE(doc->summary.encrypted);
+    EXPECT_EQ(doc->revision(), 1u);
+    EXPECT_EQ(doc->password(), std::optional<std::string>("user"));
+    EXPECT_EQ(doc->editor()->passwords, (PasswordPair{"user", "owner"}));
+    EXPECT_TRUE(doc->summary().encrypted);
     const auto summary = doc->security_summary();
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->method, "AES, 256-bit");
@@ -70,24 +70,24 @@ TEST_F(ProtectionTest, ProtectingSavesAnEncryptedFileAndUndoes) {
     auto undone = engine.undo(id);
     ASSERT_TRUE(undone);
     EXPECT_EQ(undone->text, "Protect with password");
-    EXPECT_FALSE(doc->password);
-    EXPECT_FALSE(doc->summary.encrypted);
+    EXPECT_FALSE(doc->password());
+    EXPECT_FALSE(doc->summary().encrypted);
     EXPECT_FALSE(doc->security_summary());
-    EXPECT_EQ(doc->revision, 2u);
+    EXPECT_EQ(doc->revision(), 2u);
 }
 
 TEST_F(ProtectionTest, AnOpenPasswordAloneGetsARandomPermissionsPassword) {
     Engine engine;
     const DocId id = open(engine, simple_pdf());
-    ASSERT_TRUE(engine.apply_edit(id, protect("only", std::nullopt, 1)));
-    EXPECT_EQ(engine.document(id)->editor->passwords, (PasswordPair{"only", "only"}));
+    ASSERT_TRUE(engine.apply_edit(id, protect("only", std::nullopt, crypt::EncryptionMethod::Rc4_128)));
+    EXPECT_EQ(engine.document(id)->editor()->passwords, (PasswordPair{"only", "only"}));
     auto saved = engine.save_bytes(id);
     ASSERT_TRUE(saved);
     EXPECT_NE(pdfinfo(dir, *saved, "-upw only").output.find("RC4"), std::string::npos);
     // The open password gives user access only: the owner password is another, random one.
     Engine reader;
     const DocId reopened = open(reader, *saved, std::string("only"));
-    EXPECT_FALSE(reader.document(reopened)->editor->document.permissions()->owner);
+    EXPECT_FALSE(reader.document(reopened)->editor()->document.permissions()->owner);
     EXPECT_EQ(reader.document(reopened)->security_summary()->method, "RC4, 128-bit");
 
     auto refused = engine.apply_edit(id, protect(std::nullopt, std::nullopt));
@@ -102,8 +102,8 @@ TEST_F(ProtectionTest, RemovingSecurityWithOwnerAccess) {
     ASSERT_TRUE(engine.document(id)->has_full_access());
     ASSERT_TRUE(engine.apply_edit(id, edits::RemoveSecurity{}));
     const OpenDocument* doc = engine.document(id);
-    EXPECT_FALSE(doc->password);
-    EXPECT_FALSE(doc->summary.encrypted);
+    EXPECT_FALSE(doc->password());
+    EXPECT_FALSE(doc->summary().encrypted);
     auto saved = engine.save_bytes(id);
     ASSERT_TRUE(saved) << saved.error().message();
     const auto info = pdfinfo(dir, *saved);
@@ -118,12 +118,14 @@ TEST_F(ProtectionTest, RestrictedDocumentsRefuseByPermissionClass) {
                                   "--assemble=n");
     ASSERT_TRUE(encrypted);
     Engine engine;
-    auto wrong = engine.open_and_add("doc.pdf", std::nullopt, *encrypted, std::string("nope"));
+    auto wrong = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, *encrypted, std::string("nope")));
     ASSERT_FALSE(wrong);
-    EXPECT_EQ(wrong.error().fmt(), "the password is incorrect");
-    auto missing = engine.open_and_add("doc.pdf", std::nullopt, *encrypted, std::nullopt);
+    EXPECT_EQ(wrong.error().kind(), EngineError::Kind::PasswordIncorrect);
+    EXPECT_EQ(wrong.error().message(), "the password is incorrect");
+    auto missing = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, *encrypted, std::nullopt));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().fmt(), "the document is protected by a password");
+    EXPECT_EQ(missing.error().kind(), EngineError::Kind::PasswordRequired);
+    EXPECT_EQ(missing.error().message(), "the document is protected by a password");
 
     const DocId id = open(engine, *encrypted, std::string("user"));
     const OpenDocument* doc = engine.document(id);
@@ -136,7 +138,7 @@ TEST_F(ProtectionTest, RestrictedDocumentsRefuseByPermissionClass) {
     EXPECT_EQ(security.error().text(), "changing security");
     auto batch = engine.apply_edit(id, edits::Batch{"b", {edits::RotatePages{{0}, 90}, edits::FillField{"f", {}}}});
     EXPECT_EQ(batch.error().text(), "page changes");
-    EXPECT_EQ(doc->revision, 0u);
+    EXPECT_EQ(doc->revision(), 0u);
     EXPECT_TRUE(engine.unlock(DocId{9}, "owner").error().message() == "no such document");
 }
 
@@ -173,7 +175,7 @@ TEST_F(ProtectionTest, SignedDocumentsRefuseRewritesButTakeIncrementalChanges) {
     EXPECT_EQ(refused.error().message(),
               "Protect with password isn't possible in a signed document: it would rewrite the file and invalidate "
               "the signatures");
-    EXPECT_EQ(doc->revision, 0u);
+    EXPECT_EQ(doc->revision(), 0u);
 
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Signed and described"}));
     auto saved = engine.save_bytes(id);
@@ -198,7 +200,7 @@ TEST(RealFileTest, InfoEditOfARealFile) {
     const base::SharedBytes original(std::move(*bytes));
     Engine engine;
     const DocId id = open(engine, original);
-    const std::uint64_t pages = engine.document(id)->summary.page_count();
+    const std::uint64_t pages = engine.document(id)->summary().page_count();
     EXPECT_GT(pages, 1u);
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "BibTeXing, again"}));
     auto saved = engine.save_bytes(id);

@@ -9,8 +9,8 @@ namespace {
 using namespace testing;
 
 DocId open(Engine& engine, const base::SharedBytes& bytes, std::optional<std::string> password = std::nullopt) {
-    auto id = engine.open_and_add("doc.pdf", std::nullopt, bytes, std::move(password));
-    EXPECT_TRUE(id) << (id ? "" : id.error().fmt());
+    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, bytes, std::move(password)));
+    EXPECT_TRUE(id) << (id ? "" : id.error().message());
     return id ? *id : DocId{};
 }
 
@@ -25,33 +25,33 @@ cos::Document unsavable_with_change() {
 TEST(RefreshFailureTest, AFailedRefreshRollsTheEditBack) {
     Engine engine;
     const DocId id = open(engine, simple_pdf());
-    OpenDocument* doc = engine.document_mut(id);
-    doc->editor->document = unsavable_with_change();
+    const OpenDocument* doc = engine.document(id);
+    state_of(engine, id).editor->document = unsavable_with_change();
     auto failed = engine.apply_edit(id, edits::SetDocumentInfo{"Title", "never"});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind(), EngineError::Kind::WriteFailed);
-    EXPECT_EQ(doc->revision, 0u);
-    EXPECT_TRUE(doc->editor->undo.empty());
-    EXPECT_FALSE(services::info_text(doc->editor->document, "Title") == std::optional<std::string>("never"));
-    ASSERT_TRUE(doc->render);  // workers run again after the roll-back
+    EXPECT_EQ(doc->revision(), 0u);
+    EXPECT_TRUE(doc->editor()->undo.empty());
+    EXPECT_FALSE(services::info_text(doc->editor()->document, "Title") == std::optional<std::string>("never"));
+    ASSERT_TRUE(doc->render());  // workers run again after the roll-back
 }
 
 TEST(RefreshFailureTest, AFailedRefreshAfterUndoStillRaisesTheRevision) {
     Engine engine;
     const DocId id = open(engine, simple_pdf());
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "t"}));
-    OpenDocument* doc = engine.document_mut(id);
-    doc->editor->undo.back().document = unsavable_with_change();
-    doc->modified = false;
+    const OpenDocument* doc = engine.document(id);
+    state_of(engine, id).editor->undo.back().document = unsavable_with_change();
+    state_of(engine, id).modified = false;
     auto undone = engine.undo(id);
     ASSERT_FALSE(undone);
     EXPECT_EQ(undone.error().kind(), EngineError::Kind::WriteFailed);
     // The step is done: it sits on the redo list, and caches keyed on the revision see a change.
-    EXPECT_EQ(doc->editor->redo.size(), 1u);
-    EXPECT_TRUE(doc->editor->undo.empty());
-    EXPECT_EQ(doc->revision, 2u);
-    EXPECT_TRUE(doc->modified);
-    ASSERT_TRUE(doc->render);
+    EXPECT_EQ(doc->editor()->redo.size(), 1u);
+    EXPECT_TRUE(doc->editor()->undo.empty());
+    EXPECT_EQ(doc->revision(), 2u);
+    EXPECT_TRUE(doc->modified());
+    ASSERT_TRUE(doc->render());
 }
 
 TEST(QueryTest, DisplayTitleNeedsTheViewerPreference) {
@@ -77,7 +77,7 @@ TEST(QueryTest, DisplayTitleNeedsTheViewerPreference) {
                                "<< /Title (" + c.title + ") >>"},
                               "/Info 4 0 R");
         Engine engine;
-        auto id = engine.open_and_add("file.pdf", std::nullopt, bytes, std::nullopt);
+        auto id = engine.open(OpenRequest::file_bytes("file.pdf", std::nullopt, bytes, std::nullopt));
         ASSERT_TRUE(id);
         EXPECT_EQ(engine.document(*id)->display_title(), c.shown) << c.title;
     }
@@ -92,10 +92,10 @@ TEST(QueryTest, LayersFollowRadioGroupsAndRestartNothingWhenUnchanged) {
     Engine engine;
     const DocId id = open(engine, bytes);
     const OpenDocument* doc = engine.document(id);
-    ASSERT_EQ(doc->summary.layers.size(), 3u);
+    ASSERT_EQ(doc->summary().layers.size(), 3u);
     auto visible = [&] {
         std::string v;
-        for (const auto& l : doc->summary.layers) v += l.visible ? '1' : '0';
+        for (const auto& l : doc->summary().layers) v += l.visible ? '1' : '0';
         return v;
     };
     EXPECT_EQ(visible(), "100");
@@ -104,40 +104,40 @@ TEST(QueryTest, LayersFollowRadioGroupsAndRestartNothingWhenUnchanged) {
     EXPECT_EQ(visible(), "010");
     EXPECT_TRUE(engine.apply_layer_states(id, {{LayerStateChange::Action::On, a}}, false));
     EXPECT_EQ(visible(), "110");
-    const render::RenderPool* pool = doc->render.get();
+    const render::RenderPool* pool = doc->render();
     EXPECT_FALSE(engine.apply_layer_states(id, {{LayerStateChange::Action::On, cos::ObjectId{99, 0}}}, true));
-    EXPECT_EQ(doc->render.get(), pool);
+    EXPECT_EQ(doc->render(), pool);
     EXPECT_TRUE(engine.apply_layer_states(id, {{LayerStateChange::Action::Toggle, a}}, true));
     EXPECT_EQ(visible(), "010");
     EXPECT_FALSE(engine.set_layer_visible(id, 1, true));
     EXPECT_TRUE(engine.set_layer_visible(id, 2, true));
-    EXPECT_EQ(doc->revision, 0u);
-    ASSERT_EQ(doc->render_params.layers->size(), 3u);
-    EXPECT_TRUE((*doc->render_params.layers)[2].visible);
+    EXPECT_EQ(doc->revision(), 0u);
+    ASSERT_EQ(doc->render_params().layers->size(), 3u);
+    EXPECT_TRUE((*doc->render_params().layers)[2].visible);
 
     EXPECT_FALSE(engine.set_reading_params(id, std::nullopt));
     EXPECT_TRUE(engine.set_reading_params(id, render::ReadingParams{}));
-    EXPECT_EQ(doc->revision, 1u);
+    EXPECT_EQ(doc->revision(), 1u);
     EXPECT_FALSE(engine.set_comments_hidden(id, false));
     EXPECT_TRUE(engine.set_comments_hidden(id, true));
-    EXPECT_EQ(doc->revision, 2u);
+    EXPECT_EQ(doc->revision(), 2u);
 }
 
 TEST(QueryTest, EarlierRevisionsOpenUnderTheirOwnName) {
     Engine engine;
-    auto id = engine.open_and_add("report.pdf", std::nullopt, simple_pdf(), std::nullopt);
+    auto id = engine.open(OpenRequest::file_bytes("report.pdf", std::nullopt, simple_pdf(), std::nullopt));
     ASSERT_TRUE(id);
     ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "second"}));
     auto saved = engine.save_bytes(*id);
     ASSERT_TRUE(engine.replace_document_bytes(*id, std::nullopt, *saved));
     EXPECT_EQ(engine.document(*id)->revision_ends().size(), 2u);
-    EXPECT_EQ(engine.open_revision(*id, 3).error(), "the document has 2 revision(s)");
-    EXPECT_EQ(engine.open_revision(*id, 0).error(), "the document has 2 revision(s)");
+    EXPECT_EQ(engine.open_revision(*id, 3).error().message(), "the document has 2 revision(s)");
+    EXPECT_EQ(engine.open_revision(*id, 0).error().message(), "the document has 2 revision(s)");
     auto first = engine.open_revision(*id, 1);
     ASSERT_TRUE(first);
-    EXPECT_EQ(engine.document(*first)->name, "report (revision 1).pdf");
-    EXPECT_EQ(engine.document(*first)->summary.info.title, std::optional<std::string>("Old title"));
-    EXPECT_EQ(engine.open_revision(DocId{50}, 1).error(), "no such document");
+    EXPECT_EQ(engine.document(*first)->name(), "report (revision 1).pdf");
+    EXPECT_EQ(engine.document(*first)->summary().info.title, std::optional<std::string>("Old title"));
+    EXPECT_EQ(engine.open_revision(DocId{50}, 1).error().message(), "no such document");
 }
 
 TEST(QueryTest, RevertTriesTheKnownPasswords) {
@@ -154,9 +154,9 @@ TEST(QueryTest, RevertTriesTheKnownPasswords) {
     // The file on disk still has the old passwords: the undo entry's pair opens it.
     ASSERT_TRUE(engine.revert_to_saved(id));
     const OpenDocument* doc = engine.document(id);
-    EXPECT_EQ(doc->editor->passwords.reopen_password, std::optional<std::string>("old-owner"));
-    EXPECT_EQ(doc->password, std::optional<std::string>("old-owner"));
-    EXPECT_TRUE(doc->summary.encrypted);
+    EXPECT_EQ(doc->editor()->passwords.reopen_password, std::optional<std::string>("old-owner"));
+    EXPECT_EQ(doc->password(), std::optional<std::string>("old-owner"));
+    EXPECT_TRUE(doc->summary().encrypted);
 }
 
 TEST(QueryTest, SourcesForInsertingPages) {
@@ -178,15 +178,15 @@ TEST(QueryTest, SourcesForInsertingPages) {
 TEST(QueryTest, TheFirstPageDrawsThroughThePool) {
     Engine engine;
     const DocId id = open(engine, simple_pdf());
-    OpenDocument* doc = engine.document_mut(id);
-    ASSERT_TRUE(doc->render);
+    const OpenDocument* doc = engine.document(id);
+    ASSERT_TRUE(doc->render());
     render::RasterRequest request;
     request.page = 0;
     request.scale = 0.25f;
-    doc->render->submit({request});
+    doc->render()->submit({request});
     std::optional<render::RenderOutput> out;
     for (int i = 0; i < 2000 && !out; ++i) {
-        out = doc->render->poll();
+        out = doc->render()->poll();
         if (!out) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(out);
@@ -203,10 +203,10 @@ namespace {
 
 TEST(ReadOnlyDocumentTest, AnswersNeutrallyAndRefusesEdits) {
     Engine engine;
-    auto opened = engine.open_document("view.pdf", std::string("/tmp/view.pdf"), testing::simple_pdf(), std::nullopt);
+    auto opened = prepare_open(engine.open_context(), OpenRequest::file_bytes("view.pdf", std::string("/tmp/view.pdf"), testing::simple_pdf(), std::nullopt));
     ASSERT_TRUE(opened);
-    opened->editor.reset();
-    opened->not_editable_reason = "syntax error at byte 9: bad object";
+    document_state(*opened).editor.reset();
+    document_state(*opened).not_editable_reason = "syntax error at byte 9: bad object";
     const DocId id = engine.add_document(std::move(*opened));
     const OpenDocument* doc = engine.document(id);
     EXPECT_FALSE(doc->can_modify());
@@ -223,12 +223,12 @@ TEST(ReadOnlyDocumentTest, AnswersNeutrallyAndRefusesEdits) {
     EXPECT_EQ(engine.full_save_bytes(id).error().kind(), EngineError::Kind::NotEditable);
     auto saved = engine.save_bytes(id);
     ASSERT_TRUE(saved);
-    EXPECT_TRUE(saved->same_buffer(doc->bytes));
+    EXPECT_TRUE(saved->same_buffer(doc->bytes()));
     // Save As of a document without an object tree changes its name and path.
     ASSERT_TRUE(engine.replace_document_bytes(id, std::string("/tmp/other/copy.pdf"), *saved));
-    EXPECT_EQ(doc->name, "copy.pdf");
-    EXPECT_EQ(doc->path, std::optional<std::string>("/tmp/other/copy.pdf"));
-    EXPECT_EQ(doc->revision, 1u);
+    EXPECT_EQ(doc->name(), "copy.pdf");
+    EXPECT_EQ(doc->path(), std::optional<std::string>("/tmp/other/copy.pdf"));
+    EXPECT_EQ(doc->revision(), 1u);
 }
 
 }  // namespace
@@ -239,7 +239,7 @@ namespace {
 
 TEST(AccessibilityFixTest, RulesBecomeEdits) {
     Engine engine;
-    auto id = engine.open_and_add("Report.pdf", std::nullopt, testing::simple_pdf(), std::nullopt);
+    auto id = engine.open(OpenRequest::file_bytes("Report.pdf", std::nullopt, testing::simple_pdf(), std::nullopt));
     ASSERT_TRUE(id);
     const OpenDocument* doc = engine.document(*id);
     auto tabs = doc->accessibility_fix("Tab order", std::nullopt);

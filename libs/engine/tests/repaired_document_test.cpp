@@ -123,14 +123,14 @@ std::optional<std::uint64_t> qpdf_pages(const TempDir& dir, const base::SharedBy
 }
 
 // Page 1 through the document's render pool: the error, or none when it drew.
-std::optional<std::string> draw_first_page(OpenDocument& doc) {
-    if (!doc.render) return std::string("no render workers");
+std::optional<std::string> draw_first_page(const OpenDocument& doc) {
+    if (!doc.render()) return std::string("no render workers");
     render::RasterRequest request;
     request.page = 0;
     request.scale = 0.5f;
-    doc.render->submit({request});
+    doc.render()->submit({request});
     for (int i = 0; i < 4000; ++i) {
-        if (auto out = doc.render->poll()) {
+        if (auto out = doc.render()->poll()) {
             if (out->error) return *out->error;
             if (out->pixels.empty()) return std::string("no pixels");
             return std::nullopt;
@@ -165,16 +165,16 @@ TEST(RepairedOpeningTest, FilesThePageReaderCannotReadOpenFromTheRepairedTree) {
         // The page reader alone finds no page.
         ASSERT_FALSE(services::load_page_layout(original, std::nullopt));
         Engine engine;
-        auto id = engine.open_and_add("damaged.pdf", std::nullopt, original, std::nullopt);
-        ASSERT_TRUE(id) << id.error().fmt();
-        OpenDocument* doc = engine.document_mut(*id);
-        EXPECT_EQ(doc->summary.page_count(), 1u);
+        auto id = engine.open(OpenRequest::file_bytes("damaged.pdf", std::nullopt, original, std::nullopt));
+        ASSERT_TRUE(id) << id.error().message();
+        const OpenDocument* doc = engine.document(*id);
+        EXPECT_EQ(doc->summary().page_count(), 1u);
         if (c.qpdf_agrees && have_tool("qpdf")) EXPECT_EQ(qpdf_pages(dir, original), 1u);
-        EXPECT_TRUE(doc->reads_rewrite);
+        EXPECT_TRUE(doc->reads_rewrite());
         EXPECT_TRUE(has_warning(*doc, kShownFromRewrite));
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
         // The document's own bytes are what was opened, and an unchanged save gives them back.
-        EXPECT_EQ(text_of(doc->bytes), c.bytes);
+        EXPECT_EQ(text_of(doc->bytes()), c.bytes);
         auto unchanged = engine.save_bytes(*id);
         ASSERT_TRUE(unchanged);
         EXPECT_EQ(text_of(*unchanged), c.bytes);
@@ -190,9 +190,9 @@ TEST(RepairedOpeningTest, FilesThePageReaderCannotReadOpenFromTheRepairedTree) {
             EXPECT_EQ(qpdf_pages(dir, *saved), 1u);
         }
         ASSERT_TRUE(engine.undo(*id));
-        EXPECT_EQ(doc->summary.page_count(), 1u);
+        EXPECT_EQ(doc->summary().page_count(), 1u);
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
-        EXPECT_EQ(text_of(doc->bytes), c.bytes);
+        EXPECT_EQ(text_of(doc->bytes()), c.bytes);
     }
 }
 
@@ -223,15 +223,15 @@ TEST(RepairedOpeningTest, UnusualFilesThePageReaderReadsOpenAsBefore) {
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
         Engine engine;
-        auto id = engine.open_and_add("unusual.pdf", std::nullopt, bytes_of(text), std::nullopt);
-        ASSERT_TRUE(id) << id.error().fmt();
-        OpenDocument* doc = engine.document_mut(*id);
-        EXPECT_EQ(doc->summary.page_count(), 1u);
+        auto id = engine.open(OpenRequest::file_bytes("unusual.pdf", std::nullopt, bytes_of(text), std::nullopt));
+        ASSERT_TRUE(id) << id.error().message();
+        const OpenDocument* doc = engine.document(*id);
+        EXPECT_EQ(doc->summary().page_count(), 1u);
         // qpdf does not follow a /Root of another generation (nor does it read the
         // saved file, whose update keeps that /Root).
         const bool qpdf_reads = name != "/Root with another generation";
         if (have_tool("qpdf") && qpdf_reads) EXPECT_EQ(qpdf_pages(dir, bytes_of(text)), 1u);
-        EXPECT_FALSE(doc->reads_rewrite);
+        EXPECT_FALSE(doc->reads_rewrite());
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
         // A save after an edit passes qpdf's check.
         ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Checked"}));
@@ -252,9 +252,9 @@ TEST(RepairedOpeningTest, AFileNeitherReaderCanReadKeepsThePageReadersMessage) {
         auto reader = services::load_page_layout(bytes, std::nullopt);
         ASSERT_FALSE(reader);
         Engine engine;
-        auto id = engine.open_and_add("broken.pdf", std::nullopt, bytes, std::nullopt);
+        auto id = engine.open(OpenRequest::file_bytes("broken.pdf", std::nullopt, bytes, std::nullopt));
         ASSERT_FALSE(id);
-        EXPECT_EQ(id.error(), reader.error());
+        EXPECT_EQ(id.error().message(), reader.error().message());
     }
 }
 
@@ -269,11 +269,11 @@ TEST(DamagedSaveTest, ATreeWithFewerPagesThanTheDocumentShowsIsNotSaved) {
     const auto path = dir.file("direct.pdf");
     write_file(path, original);
     Engine engine;
-    auto id = engine.open_and_add("direct.pdf", path.string(), read_bytes(path), std::nullopt);
-    ASSERT_TRUE(id) << id.error().fmt();
-    EXPECT_EQ(engine.document(*id)->summary.page_count(), 1u);
+    auto id = engine.open(OpenRequest::file_bytes("direct.pdf", path.string(), read_bytes(path), std::nullopt));
+    ASSERT_TRUE(id) << id.error().message();
+    EXPECT_EQ(engine.document(*id)->summary().page_count(), 1u);
     if (have_tool("qpdf")) EXPECT_EQ(qpdf_pages(dir, original), 1u);
-    EXPECT_EQ(draw_first_page(*engine.document_mut(*id)), std::nullopt);
+    EXPECT_EQ(draw_first_page(*engine.document(*id)), std::nullopt);
     ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Lost?"}));
     const std::string expected =
         "the edited document could not be written: the document's page tree could not be rebuilt "
@@ -291,9 +291,9 @@ TEST(DamagedSaveTest, ATreeWithFewerPagesThanTheDocumentShowsIsNotSaved) {
 
 TEST(DamagedSaveTest, AFullSaveMustReadBackWithThePagesOfItsTree) {
     Engine engine;
-    auto id = engine.open_and_add("three.pdf", std::nullopt, simple_pdf(), std::nullopt);
+    auto id = engine.open(OpenRequest::file_bytes("three.pdf", std::nullopt, simple_pdf(), std::nullopt));
     ASSERT_TRUE(id);
-    const OpenDocument& doc = *engine.document(*id);
+    const DocumentState& doc = document_state(*engine.document(*id));
     EXPECT_EQ(check_pages_before_save(doc, doc.editor->document), 3u);
     EXPECT_TRUE(check_full_save(doc, 3, simple_pdf()));
     auto fewer = check_full_save(doc, 3, make_pdf(one_page_bodies()));
@@ -327,22 +327,23 @@ std::string shifted_stream_file_with_info() {
 
 TEST(RepairedInfoTest, TheInformationShownIsTheTreesAndEditsAndSavesKeepIt) {
     Engine engine;
-    auto id = engine.open_and_add("notes.pdf", std::nullopt, bytes_of(shifted_stream_file_with_info()), std::nullopt);
-    ASSERT_TRUE(id) << id.error().fmt();
-    OpenDocument* doc = engine.document_mut(*id);
-    ASSERT_TRUE(doc->editor);
-    EXPECT_TRUE(doc->editor->document.xref_sections().empty());  // rebuilt
-    EXPECT_EQ(doc->summary.info.title, "Field notes");
-    EXPECT_EQ(doc->summary.info.author, "A. Writer");
-    EXPECT_EQ(doc->summary.info.producer, "hand");
+    auto id = engine.open(
+        OpenRequest::file_bytes("notes.pdf", std::nullopt, bytes_of(shifted_stream_file_with_info()), std::nullopt));
+    ASSERT_TRUE(id) << id.error().message();
+    const OpenDocument* doc = engine.document(*id);
+    ASSERT_TRUE(doc->editor());
+    EXPECT_TRUE(doc->editor()->document.xref_sections().empty());  // rebuilt
+    EXPECT_EQ(doc->summary().info.title, "Field notes");
+    EXPECT_EQ(doc->summary().info.author, "A. Writer");
+    EXPECT_EQ(doc->summary().info.producer, "hand");
     EXPECT_EQ(doc->info_text("CreationDate"), "D:20200101000000Z");
 
     ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Subject", "Birds"}));
     ASSERT_TRUE(engine.undo(*id));
-    EXPECT_EQ(doc->summary.info.title, "Field notes");
+    EXPECT_EQ(doc->summary().info.title, "Field notes");
     ASSERT_TRUE(engine.redo(*id));
-    EXPECT_EQ(doc->summary.info.title, "Field notes");
-    EXPECT_EQ(doc->summary.info.subject, "Birds");
+    EXPECT_EQ(doc->summary().info.title, "Field notes");
+    EXPECT_EQ(doc->summary().info.subject, "Birds");
 
     auto saved = engine.save_bytes(*id);
     ASSERT_TRUE(saved) << saved.error().message();

@@ -8,8 +8,8 @@ namespace {
 using namespace testing;
 
 DocId open(Engine& engine, const base::SharedBytes& bytes, std::optional<std::string> password = std::nullopt) {
-    auto id = engine.open_and_add("doc.pdf", std::nullopt, bytes, std::move(password));
-    EXPECT_TRUE(id) << (id ? "" : id.error().fmt());
+    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, bytes, std::move(password)));
+    EXPECT_TRUE(id) << (id ? "" : id.error().message());
     return id ? *id : DocId{};
 }
 
@@ -18,24 +18,24 @@ TEST(ApplyEditTest, InfoEditUndoRedoMoveTheRevisionByOne) {
     const DocId id = open(engine, simple_pdf());
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "New title"}));
     const OpenDocument* doc = engine.document(id);
-    EXPECT_EQ(doc->revision, 1u);
-    EXPECT_TRUE(doc->modified);
-    EXPECT_EQ(doc->summary.info.title, std::optional<std::string>("New title"));
+    EXPECT_EQ(doc->revision(), 1u);
+    EXPECT_TRUE(doc->modified());
+    EXPECT_EQ(doc->summary().info.title, std::optional<std::string>("New title"));
     EXPECT_EQ(doc->info_text("Title"), std::optional<std::string>("New title"));
     EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Change Title"));
 
     auto undone = engine.undo(id);
     ASSERT_TRUE(undone);
     EXPECT_EQ("Undo " + undone->text, "Undo Change Title");
-    EXPECT_EQ(doc->revision, 2u);
-    EXPECT_EQ(doc->summary.info.title, std::optional<std::string>("Old title"));
+    EXPECT_EQ(doc->revision(), 2u);
+    EXPECT_EQ(doc->summary().info.title, std::optional<std::string>("Old title"));
     EXPECT_FALSE(doc->last_undo_label());
 
     auto redone = engine.redo(id);
     ASSERT_TRUE(redone);
     EXPECT_EQ("Redo " + redone->text, "Redo Change Title");
-    EXPECT_EQ(doc->revision, 3u);
-    EXPECT_EQ(doc->summary.info.title, std::optional<std::string>("New title"));
+    EXPECT_EQ(doc->revision(), 3u);
+    EXPECT_EQ(doc->summary().info.title, std::optional<std::string>("New title"));
     EXPECT_EQ(engine.redo(id).error().message(), "nothing to redo");
 
     // A new edit after an undo empties the redo list.
@@ -50,13 +50,13 @@ TEST(ApplyEditTest, HistoryKeepsTheNewestHundredSteps) {
     for (int i = 0; i < 101; ++i)
         ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Subject", "step " + std::to_string(i)}));
     const OpenDocument* doc = engine.document(id);
-    EXPECT_EQ(doc->editor->undo.size(), 100u);
-    EXPECT_EQ(doc->revision, 101u);
+    EXPECT_EQ(doc->editor()->undo.size(), 100u);
+    EXPECT_EQ(doc->revision(), 101u);
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(engine.undo(id)) << i;
     EXPECT_EQ(engine.undo(id).error().message(), "nothing to undo");
     // The oldest step (to "step 0") was dropped: the document is back at "step 0", not at the file.
-    EXPECT_EQ(doc->summary.info.subject, std::optional<std::string>("step 0"));
-    EXPECT_EQ(doc->revision, 201u);
+    EXPECT_EQ(doc->summary().info.subject, std::optional<std::string>("step 0"));
+    EXPECT_EQ(doc->revision(), 201u);
 }
 
 TEST(ApplyEditTest, FailedEditsChangeNothing) {
@@ -64,7 +64,7 @@ TEST(ApplyEditTest, FailedEditsChangeNothing) {
     const DocId id = open(engine, simple_pdf());
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "kept"}));
     const OpenDocument* doc = engine.document(id);
-    const base::SharedBytes before = doc->bytes;
+    const base::SharedBytes before = doc->bytes();
 
     auto rotate = engine.apply_edit(id, edits::RotatePages{{0}, 90});
     ASSERT_FALSE(rotate);
@@ -80,9 +80,9 @@ TEST(ApplyEditTest, FailedEditsChangeNothing) {
     auto unprotected = engine.apply_edit(id, edits::RemoveSecurity{});
     EXPECT_EQ(unprotected.error().message(), "the document isn't protected");
 
-    EXPECT_EQ(doc->revision, 1u);
-    EXPECT_EQ(doc->editor->undo.size(), 1u);
-    EXPECT_TRUE(doc->bytes.same_buffer(before));
+    EXPECT_EQ(doc->revision(), 1u);
+    EXPECT_EQ(doc->editor()->undo.size(), 1u);
+    EXPECT_TRUE(doc->bytes().same_buffer(before));
     EXPECT_EQ(doc->info_text("Title"), std::optional<std::string>("kept"));
 }
 
@@ -92,19 +92,19 @@ TEST(ApplyEditTest, BatchIsOneStepUnderItsName) {
     ASSERT_TRUE(engine.apply_edit(
         id, edits::Batch{"Describe", {edits::SetDocumentInfo{"Title", "T"}, edits::SetDocumentInfo{"Author", "A"}}}));
     const OpenDocument* doc = engine.document(id);
-    EXPECT_EQ(doc->revision, 1u);
-    EXPECT_EQ(doc->summary.info.author, std::optional<std::string>("A"));
+    EXPECT_EQ(doc->revision(), 1u);
+    EXPECT_EQ(doc->summary().info.author, std::optional<std::string>("A"));
     EXPECT_EQ(engine.undo(id)->text, "Describe");
-    EXPECT_FALSE(doc->summary.info.author);
+    EXPECT_FALSE(doc->summary().info.author);
     ASSERT_TRUE(engine.apply_edit(id, edits::Batch{"Nothing", {}}));
-    EXPECT_EQ(doc->revision, 3u);
+    EXPECT_EQ(doc->revision(), 3u);
 }
 
 TEST(ApplyEditTest, InfoValuesOfOnlySpacesAndNulsReadAsAbsent) {
     Engine engine;
     const DocId id = open(engine, simple_pdf());
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", std::string(" \0 ", 3)}));
-    EXPECT_FALSE(engine.document(id)->summary.info.title);
+    EXPECT_FALSE(engine.document(id)->summary().info.title);
 }
 
 TEST(SaveTest, InfoEditIsSavedIncrementally) {
@@ -126,7 +126,7 @@ TEST(SaveTest, InfoEditIsSavedIncrementally) {
     const auto info = pdfinfo(dir, *saved);
     EXPECT_NE(info.output.find("Title:           Sommaire \xC3\xA9t\xC3\xA9"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("Pages:           3"), std::string::npos);
-    EXPECT_TRUE(engine.document(id)->modified);  // saving does not change the document
+    EXPECT_TRUE(engine.document(id)->modified());  // saving does not change the document
 
     auto full = engine.full_save_bytes(id);
     ASSERT_TRUE(full) << full.error().message();
@@ -157,28 +157,28 @@ TEST(SaveTest, ReplaceAndRevertFollowTheSavedFile) {
     ASSERT_TRUE(saved);
     ASSERT_TRUE(engine.replace_document_bytes(id, std::string("/tmp/out/renamed.pdf"), *saved));
     const OpenDocument* doc = engine.document(id);
-    EXPECT_EQ(doc->name, "renamed.pdf");
-    EXPECT_FALSE(doc->modified);
-    EXPECT_EQ(doc->revision, 2u);
-    EXPECT_EQ(doc->editor->undo.size(), 1u);
+    EXPECT_EQ(doc->name(), "renamed.pdf");
+    EXPECT_FALSE(doc->modified());
+    EXPECT_EQ(doc->revision(), 2u);
+    EXPECT_EQ(doc->editor()->undo.size(), 1u);
 
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Unsaved"}));
     ASSERT_TRUE(engine.revert_to_saved(id));
-    EXPECT_EQ(doc->summary.info.title, std::optional<std::string>("Saved"));
-    EXPECT_TRUE(doc->editor->undo.empty());
-    EXPECT_FALSE(doc->modified);
+    EXPECT_EQ(doc->summary().info.title, std::optional<std::string>("Saved"));
+    EXPECT_TRUE(doc->editor()->undo.empty());
+    EXPECT_FALSE(doc->modified());
 
     ASSERT_TRUE(engine.reopen_document(id, simple_pdf()));
     doc = engine.document(id);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->summary.info.title, std::optional<std::string>("Old title"));
-    EXPECT_EQ(doc->revision, 5u);
-    EXPECT_EQ(doc->snapshot_revision, 5u);
+    EXPECT_EQ(doc->summary().info.title, std::optional<std::string>("Old title"));
+    EXPECT_EQ(doc->revision(), 5u);
+    EXPECT_EQ(doc->snapshot_revision(), 5u);
     EXPECT_EQ(engine.documents().size(), 1u);
     EXPECT_EQ(engine.undo(id).error().message(), "nothing to undo");
     auto gone = engine.reopen_document(DocId{77}, simple_pdf());
     ASSERT_FALSE(gone);
-    EXPECT_EQ(gone.error().fmt(), "the document is not open");
+    EXPECT_EQ(gone.error().message(), "the document is not open");
 }
 
 TEST(SaveTest, RecoverySnapshotsOncePerRevision) {
@@ -189,7 +189,7 @@ TEST(SaveTest, RecoverySnapshotsOncePerRevision) {
     auto due = engine.recovery_snapshots_due();
     ASSERT_EQ(due.size(), 1u);
     EXPECT_EQ(due[0].id, id);
-    EXPECT_TRUE(due[0].bytes.same_buffer(engine.document(id)->bytes));
+    EXPECT_TRUE(due[0].bytes.same_buffer(engine.document(id)->bytes()));
     EXPECT_TRUE(engine.recovery_snapshots_due().empty());
 }
 

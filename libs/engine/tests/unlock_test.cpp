@@ -13,7 +13,7 @@ TEST(UnlockTest, OwnerPasswordLiftsRestrictionsForTheWholeHistory) {
     auto encrypted = qpdf_encrypt(dir, simple_pdf(), "user owner 256 --modify=none --assemble=n");
     ASSERT_TRUE(encrypted);
     Engine engine;
-    auto id = engine.open_and_add("locked.pdf", std::nullopt, *encrypted, std::string("user"));
+    auto id = engine.open(OpenRequest::file_bytes("locked.pdf", std::nullopt, *encrypted, std::string("user")));
     ASSERT_TRUE(id);
     const OpenDocument* doc = engine.document(*id);
     ASSERT_TRUE(doc->has_restrictions());
@@ -27,7 +27,7 @@ TEST(UnlockTest, OwnerPasswordLiftsRestrictionsForTheWholeHistory) {
 
     ASSERT_TRUE(engine.unlock(*id, "owner"));
     EXPECT_TRUE(doc->has_full_access());
-    EXPECT_EQ(doc->editor->passwords.reopen_password, std::optional<std::string>("owner"));
+    EXPECT_EQ(doc->editor()->passwords.reopen_password, std::optional<std::string>("owner"));
     ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "unlocked"}));
     ASSERT_TRUE(engine.undo(*id));
     EXPECT_TRUE(doc->has_full_access());
@@ -35,10 +35,10 @@ TEST(UnlockTest, OwnerPasswordLiftsRestrictionsForTheWholeHistory) {
 
 TEST(UnlockTest, DocumentsWithFullAccessNeedNoPassword) {
     Engine engine;
-    auto id = engine.open_and_add("open.pdf", std::nullopt, simple_pdf(), std::nullopt);
+    auto id = engine.open(OpenRequest::file_bytes("open.pdf", std::nullopt, simple_pdf(), std::nullopt));
     ASSERT_TRUE(id);
     ASSERT_TRUE(engine.unlock(*id, "anything"));
-    EXPECT_EQ(engine.document(*id)->revision, 0u);
+    EXPECT_EQ(engine.document(*id)->revision(), 0u);
     EXPECT_EQ(engine.unlock(DocId{5}, "x").error().message(), "no such document");
 }
 

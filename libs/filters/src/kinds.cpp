@@ -110,7 +110,7 @@ FilterError FilterError::limit_exceeded(std::uint64_t limit) { return FilterErro
 
 FilterError FilterError::unsupported(std::string name) { return FilterError{Unsupported{std::move(name)}}; }
 
-std::string FilterError::to_string() const {
+std::string FilterError::message() const {
     if (const auto* c = as_corrupt()) return c->filter + ": corrupt data: " + c->message;
     if (const auto* l = as_limit_exceeded())
         return "decoded output exceeds the limit of " + std::to_string(l->limit) + " bytes";
@@ -125,6 +125,6 @@ std::ostream& operator<<(std::ostream& os, const FilterSpec& filter_step) {
               << ")";
 }
 
-std::ostream& operator<<(std::ostream& os, const FilterError& error) { return os << error.to_string(); }
+std::ostream& operator<<(std::ostream& os, const FilterError& error) { return os << error.message(); }
 
 }  // namespace zantorel::filters

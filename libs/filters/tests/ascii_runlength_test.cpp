@@ -20,7 +20,7 @@ void run_table(const char* filter, DecodeResult (*decode)(ByteView, std::uint64_
             EXPECT_EQ(S(*out), c.output) << filter << " '" << input << "'";
         } else {
             ASSERT_FALSE(out) << filter << " '" << input << "'";
-            EXPECT_EQ(out.error().error.to_string(), std::string(filter) + ": corrupt data: " + c.error)
+            EXPECT_EQ(out.error().error.message(), std::string(filter) + ": corrupt data: " + c.error)
                 << "'" << input << "'";
             EXPECT_EQ(S(out.error().partial), c.output) << filter << " '" << input << "'";
         }
@@ -113,7 +113,7 @@ TEST(RunLength, DecodesAndRejects) {
             EXPECT_EQ(S(*out), c.output);
         } else {
             ASSERT_FALSE(out) << c.output;
-            EXPECT_EQ(out.error().error.to_string(), std::string("RunLengthDecode: corrupt data: ") + c.error);
+            EXPECT_EQ(out.error().error.message(), std::string("RunLengthDecode: corrupt data: ") + c.error);
             EXPECT_EQ(S(out.error().partial), c.output);
         }
     }
@@ -142,7 +142,7 @@ TEST(AsciiAndRunLength, OutputLimitIsExact) {
         EXPECT_EQ(exact->size(), c.decoded_size) << c.name;
         auto over = c.decode(c.input, c.decoded_size - 1);
         ASSERT_FALSE(over) << c.name;
-        EXPECT_EQ(over.error().error.to_string(),
+        EXPECT_EQ(over.error().error.message(),
                   "decoded output exceeds the limit of " + std::to_string(c.decoded_size - 1) + " bytes")
             << c.name;
         EXPECT_TRUE(over.error().partial.empty()) << c.name;

@@ -45,11 +45,11 @@ TEST(FilterNames, ParseFullNamesAndAbbreviations) {
 }
 
 TEST(FilterError, DisplayTexts) {
-    EXPECT_EQ(FilterError::corrupt("LZWDecode", "code 300 before any table entry").to_string(),
+    EXPECT_EQ(FilterError::corrupt("LZWDecode", "code 300 before any table entry").message(),
               "LZWDecode: corrupt data: code 300 before any table entry");
-    EXPECT_EQ(FilterError::limit_exceeded(1073741824).to_string(),
+    EXPECT_EQ(FilterError::limit_exceeded(1073741824).message(),
               "decoded output exceeds the limit of 1073741824 bytes");
-    EXPECT_EQ(FilterError::unsupported("DCTDecode").to_string(), "unsupported filter: DCTDecode");
+    EXPECT_EQ(FilterError::unsupported("DCTDecode").message(), "unsupported filter: DCTDecode");
     std::ostringstream os;
     os << FilterError::limit_exceeded(5);
     EXPECT_EQ(os.str(), "decoded output exceeds the limit of 5 bytes");
@@ -75,7 +75,7 @@ TEST(FilterChain, RefusesUnsupportedStepsBeforeDecoding) {
             auto out = decode(chain, B("zz not hex"), 1000);
             ASSERT_FALSE(out) << mode << " " << name;
             EXPECT_EQ(out.error(), FilterError::unsupported(name)) << mode;
-            EXPECT_EQ(out.error().to_string(), std::string("unsupported filter: ") + name);
+            EXPECT_EQ(out.error().message(), std::string("unsupported filter: ") + name);
         }
     }
 }
@@ -117,7 +117,7 @@ TEST(FilterChain, LenientKeepsWhatCorruptStepsDecoded) {
 
     auto strict = decode_filters_strict(flate, cut, 1 << 20);
     ASSERT_FALSE(strict);
-    EXPECT_EQ(strict.error().to_string(), "FlateDecode: corrupt data: unexpected end of deflate data");
+    EXPECT_EQ(strict.error().message(), "FlateDecode: corrupt data: unexpected end of deflate data");
     auto lenient = decode_filters(flate, cut, 1 << 20);
     ASSERT_TRUE(lenient) << lenient.error();
     ASSERT_GT(lenient->size(), 0u);
@@ -129,7 +129,7 @@ TEST(FilterChain, LenientKeepsWhatCorruptStepsDecoded) {
     auto handed_on = decode_filters(two, B("014243 x"), 100);
     ASSERT_TRUE(handed_on) << handed_on.error();
     EXPECT_EQ(S(*handed_on), "BC");
-    EXPECT_EQ(decode_filters_strict(two, B("014243 x"), 100).error().to_string(),
+    EXPECT_EQ(decode_filters_strict(two, B("014243 x"), 100).error().message(),
               "ASCIIHexDecode: corrupt data: invalid character 0x78 at offset 7");
     // A corrupt last step: its partial output is the answer.
     auto last = decode_filters(Chain{{.kind = FilterKind::RunLength}}, B("\x05" "abc"), 100);
@@ -152,7 +152,7 @@ TEST(FilterChain, LenientKeepsWhatCorruptStepsDecoded) {
     // A bad predictor on good data: lenient gives what the predictor managed (nothing here).
     const Chain bad{{.kind = FilterKind::Flate, .predictor = 7}};
     EXPECT_EQ(decode_filters(bad, packed_rows, 1 << 20).value(), ByteVec{});
-    EXPECT_EQ(decode_filters_strict(bad, packed_rows, 1 << 20).error().to_string(),
+    EXPECT_EQ(decode_filters_strict(bad, packed_rows, 1 << 20).error().message(),
               "FlateDecode: corrupt data: invalid Predictor 7");
 }
 

@@ -66,7 +66,7 @@ TEST(Flate, ReportsCorruptDataWithPartialOutput) {
         auto out = flate_decode(c.data, 1 << 20);
         ASSERT_FALSE(out) << c.name;
         EXPECT_EQ(out.error().error, FilterError::corrupt("FlateDecode", c.message)) << c.name;
-        EXPECT_EQ(out.error().error.to_string(), std::string("FlateDecode: corrupt data: ") + c.message);
+        EXPECT_EQ(out.error().error.message(), std::string("FlateDecode: corrupt data: ") + c.message);
         const ByteVec& partial = out.error().partial;
         ASSERT_LE(partial.size(), text.size()) << c.name;
         EXPECT_TRUE(std::equal(partial.begin(), partial.end(), text.begin())) << c.name << ": partial is no prefix";
@@ -74,7 +74,7 @@ TEST(Flate, ReportsCorruptDataWithPartialOutput) {
     // A stored block of "abc" followed by a block of the invalid type 3.
     auto bad = flate_decode(ByteVec{0x00, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c', 0x07}, 100);
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().error.to_string(), "FlateDecode: corrupt data: deflate decompression error");
+    EXPECT_EQ(bad.error().error.message(), "FlateDecode: corrupt data: deflate decompression error");
     EXPECT_EQ(S(bad.error().partial), "abc");
     // Cutting the stream in half still hands on a good share of the data.
     auto cut = flate_decode(ByteView(packed).first(packed.size() / 2), 1 << 20);
@@ -92,7 +92,7 @@ TEST(Flate, OutputLimitIsExact) {
         if (size == 0) continue;
         auto over = flate_decode(packed, size - 1);
         ASSERT_FALSE(over) << size;
-        EXPECT_EQ(over.error().error.to_string(),
+        EXPECT_EQ(over.error().error.message(),
                   "decoded output exceeds the limit of " + std::to_string(size - 1) + " bytes");
         EXPECT_TRUE(over.error().partial.empty());
     }

@@ -123,7 +123,7 @@ TEST(Lzw, RejectsCodesOutsideTheTable) {
     for (const auto& c : cases) {
         auto out = lzw_decode(c.data, true, 100);
         ASSERT_FALSE(out) << c.name;
-        EXPECT_EQ(out.error().error.to_string(), std::string("LZWDecode: corrupt data: ") + c.message) << c.name;
+        EXPECT_EQ(out.error().error.message(), std::string("LZWDecode: corrupt data: ") + c.message) << c.name;
         EXPECT_EQ(S(out.error().partial), c.partial) << c.name;
     }
 }

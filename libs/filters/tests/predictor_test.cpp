@@ -115,7 +115,7 @@ TEST(PngPredictor, BadRowTypeKeepsTheRowsBefore) {
     encoded.insert(encoded.end(), {5, 1, 2, 3, 4, 0, 9, 9, 9, 9});
     auto out = apply_predictor(filter_step(12, 1, 8, 4), encoded, "FlateDecode");
     ASSERT_FALSE(out);
-    EXPECT_EQ(out.error().error.to_string(), "FlateDecode: corrupt data: invalid PNG filter type 5");
+    EXPECT_EQ(out.error().error.message(), "FlateDecode: corrupt data: invalid PNG filter type 5");
     EXPECT_EQ(out.error().partial, raw);
 }
 
@@ -180,7 +180,7 @@ TEST(Predictor, RejectsBadParametersBeforeDecoding) {
     for (const auto& c : cases) {
         auto out = apply_predictor(c.filter_step, B("\x01" "abcdef"), "FlateDecode");
         ASSERT_FALSE(out) << c.message;
-        EXPECT_EQ(out.error().error.to_string(), std::string("FlateDecode: corrupt data: ") + c.message);
+        EXPECT_EQ(out.error().error.message(), std::string("FlateDecode: corrupt data: ") + c.message);
         EXPECT_TRUE(out.error().partial.empty()) << c.message;
     }
     // Huge but representable rows are fine and cost nothing: the data is one short row.

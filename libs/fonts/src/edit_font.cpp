@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "zantorel/cos/document.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/fonts/pdf_font.hpp"
 
 namespace zantorel::fonts {
@@ -27,9 +28,9 @@ std::optional<std::uint32_t> BfRangeRun::code_for_char(char32_t ch, const PdfFon
     std::uint32_t offset = 0;
     if (units.size() == 2) {
         if (ch < 0x10000 || ch > 0x10FFFF) return std::nullopt;
-        const std::uint32_t v = ch - 0x10000;
-        const std::uint16_t high = std::uint16_t(0xD800 + (v >> 10));
-        const std::uint16_t low = std::uint16_t(0xDC00 + (v & 0x3FF));
+        const base::Utf16Units pair = base::utf16_units(ch);
+        const std::uint16_t high = pair.unit[0];
+        const std::uint16_t low = pair.unit[1];
         if (high != units[0]) return std::nullopt;
         offset = std::uint16_t(low - units[1]);
     } else if (units.size() == 1 && ch == 0xFFFD) {

@@ -170,14 +170,9 @@ std::expected<std::vector<VisualRun>, std::string> visual_runs(std::string_view 
     std::vector<std::size_t> byte_of;  // UTF-16 index -> byte offset
     u16.reserve(chars.size() + 8);
     for (const auto& ch : chars) {
-        char32_t c = ch.c;
-        if (c > 0xFFFF) {
-            u16.push_back(static_cast<UChar>(0xD800 + ((c - 0x10000) >> 10)));
-            u16.push_back(static_cast<UChar>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-            byte_of.push_back(ch.offset);
-            byte_of.push_back(ch.offset);
-        } else {
-            u16.push_back(static_cast<UChar>(c));
+        const base::Utf16Units units = base::utf16_units(ch.c);
+        for (std::uint8_t k = 0; k < units.count; ++k) {
+            u16.push_back(static_cast<UChar>(units.unit[k]));
             byte_of.push_back(ch.offset);
         }
     }

@@ -238,15 +238,7 @@ std::string encode_code_units(CodeForm form, std::string_view text) {
         if (c == U'\t') c = U' ';
         switch (form) {
             case CodeForm::Ucs2: put16(c > 0xFFFF ? 0x3F : c); break;
-            case CodeForm::Utf16Be:
-                if (c > 0xFFFF) {
-                    std::uint32_t v = c - 0x10000;
-                    put16(0xD800 + (v >> 10));
-                    put16(0xDC00 + (v & 0x3FF));
-                } else {
-                    put16(c);
-                }
-                break;
+            case CodeForm::Utf16Be: base::append_utf16be(out, c); break;
             case CodeForm::Utf8: detail::append_utf8(out, c); break;
             case CodeForm::Ucs4:
                 put16(c >> 16);

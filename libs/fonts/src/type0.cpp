@@ -44,13 +44,8 @@ std::string resource_name(const cos::Dictionary& resources) {
 std::string utf16_hex(std::string_view text) {
     std::string out;
     detail::for_each_char(text, [&](char32_t c) {
-        if (c > 0xFFFF) {
-            std::uint32_t v = c - 0x10000;
-            append_hex4(out, 0xD800 + (v >> 10));
-            append_hex4(out, 0xDC00 + (v & 0x3FF));
-        } else {
-            append_hex4(out, c);
-        }
+        const base::Utf16Units units = base::utf16_units(c);
+        for (std::uint8_t k = 0; k < units.count; ++k) append_hex4(out, units.unit[k]);
     });
     return out;
 }

@@ -26,6 +26,7 @@ public:
     std::atomic<int> opens{0};
     std::atomic<int> draws{0};
     std::atomic<int> hanging{0};
+    std::atomic<int> drawn_without_comments{0};  // drawings asked to hide comments
 
     void release() {
         {
@@ -40,7 +41,7 @@ public:
         cv_.wait(lock, [&] { return released_; });
     }
 
-    std::expected<ParsedDocument, int> open(const base::SharedBytes&, std::string_view) override;
+    std::expected<ParsedDocument, OpenFailure> open(const base::SharedBytes&, std::string_view) override;
 
     InterpreterSettings default_settings() override { return {}; }
 
@@ -64,6 +65,7 @@ public:
                                           const RenderSettings& render, std::span<std::uint8_t> pixels,
                                           const DrawHooks* hooks) override {
         ++owner_.draws;
+        if (settings.comments_hidden) ++owner_.drawn_without_comments;
         if (owner_.lock_wait.count() > 0) {
             if (hooks && hooks->wait_begin) hooks->wait_begin();
             std::this_thread::sleep_for(owner_.lock_wait);
@@ -106,10 +108,10 @@ private:
     FakeInterpreter& owner_;
 };
 
-inline std::expected<ParsedDocument, int> FakeInterpreter::open(const base::SharedBytes&, std::string_view) {
+inline std::expected<ParsedDocument, OpenFailure> FakeInterpreter::open(const base::SharedBytes&, std::string_view) {
     ++opens;
     if (open_hangs) wait_released();
-    if (open_fails) return std::unexpected(kOpenUnreadable);
+    if (open_fails) return std::unexpected(OpenFailure::Unreadable);
     return std::make_shared<FakeDocument>(shared_from_this());
 }
 

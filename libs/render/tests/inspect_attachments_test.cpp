@@ -45,7 +45,7 @@ protected:
                              out.string() + " " + (dir_ / file).string()));
         auto bytes = base::SharedBytes::copy_of(std::string_view(read_file(dir_ / file)));
         auto summary = load_page_layout(bytes, password);
-        ASSERT_TRUE(summary) << summary.error().fmt();
+        ASSERT_TRUE(summary) << summary.error().message();
         ASSERT_EQ(summary->attachments.size(), 2u);
         EXPECT_EQ(summary->attachments[0].name, "a.txt");
         EXPECT_EQ(summary->attachments[0].description, "About a");

@@ -85,7 +85,7 @@ TEST(InspectCorpus, AgreesWithOutsideTools) {
         SCOPED_TRACE(file);
         auto bytes = base::SharedBytes::copy_of(std::string_view(read_file(file)));
         auto summary = load_page_layout(bytes, std::nullopt);
-        ASSERT_TRUE(summary) << summary.error().fmt();
+        ASSERT_TRUE(summary) << summary.error().message();
         EXPECT_TRUE(summary->warnings.empty()) << summary->warnings[0];
 
         auto qj = run_tool(std::string("qpdf --json --json-key=outlines --json-key=pagelabels '") + file + "'");
@@ -152,7 +152,7 @@ TEST(InspectCorpus, FormFieldsAgreeWithQpdf) {
         SCOPED_TRACE(file);
         auto bytes = base::SharedBytes::copy_of(std::string_view(read_file(file)));
         auto summary = load_page_layout(bytes, std::nullopt);
-        ASSERT_TRUE(summary) << summary.error().fmt();
+        ASSERT_TRUE(summary) << summary.error().message();
         auto qj = run_tool("qpdf --json --json-key=acroform '" + file + "'");
         ASSERT_TRUE(qj);
         json q = json::parse(*qj);

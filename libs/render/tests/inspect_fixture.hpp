@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
-#include "zantorel/render/inspect.hpp"
-#include "zantorel/render/inspect_context.hpp"
-#include "zantorel/render/structure_source.hpp"
+#include "inspect/inspect.hpp"
+#include "inspect/inspect_context.hpp"
+#include "inspect/structure_source.hpp"
 
 namespace zt_inspect_test {
 

@@ -35,9 +35,9 @@ struct ScriptedInterpreter : LayoutInterpreter {
         }
     };
 
-    std::expected<std::unique_ptr<LayoutDocument>, int> open(const base::SharedBytes&, std::string_view) override {
+    std::expected<std::unique_ptr<LayoutDocument>, OpenFailure> open(const base::SharedBytes&, std::string_view) override {
         if (crash_on_open) throw 42;  // carries no text
-        if (fail_code >= 0) return std::unexpected(fail_code);
+        if (fail_code >= 0) return std::unexpected(open_failure(fail_code));
         return std::make_unique<Doc>(this);
     }
 };
@@ -74,10 +74,10 @@ TEST(PageLayout, OpeningFailuresMapToRenderErrors) {
         interp.crash_on_open = c.crash;
         auto r = load_page_layout(interp, kNotPdf, c.password);
         ASSERT_FALSE(r) << c.shown;
-        EXPECT_EQ(r.error().fmt(), c.shown);
+        EXPECT_EQ(r.error().message(), c.shown);
         auto check = check_page_count(interp, kNotPdf, c.password, 1);
         ASSERT_FALSE(check);
-        EXPECT_EQ(check.error().fmt(), c.shown);
+        EXPECT_EQ(check.error().message(), c.shown);
     }
 }
 
@@ -88,7 +88,7 @@ TEST(PageLayout, PagesGetLabelsSizesAndRotation) {
                     page(0.5f, 500), page(300, 400, 2)};
     // The bytes are no PDF: the structure step only adds its warning.
     auto r = load_page_layout(interp, kNotPdf, std::nullopt);
-    ASSERT_TRUE(r) << r.error().fmt();
+    ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(r->version, "2.0");
     EXPECT_EQ(r->file_size, kNotPdf.size());
     ASSERT_EQ(r->pages.size(), 5u);
@@ -110,10 +110,10 @@ TEST(PageLayout, PageTreeCrashAndEmptyDocument) {
     crash.crash_on_page = true;
     auto r = load_page_layout(crash, kNotPdf, std::nullopt);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().fmt(), "the file is not a readable PDF: the page tree could not be read: bad tree");
+    EXPECT_EQ(r.error().message(), "the file is not a readable PDF: the page tree could not be read: bad tree");
     auto c = check_page_count(crash, kNotPdf, std::nullopt, 0);
     ASSERT_FALSE(c);
-    EXPECT_EQ(c.error().message, "the page tree could not be read: bad tree");
+    EXPECT_EQ(c.error().text, "the page tree could not be read: bad tree");
 
     // A page that crashes after the count was read: the same error, while the
     // structure step, already under way, is waited for.
@@ -122,12 +122,12 @@ TEST(PageLayout, PageTreeCrashAndEmptyDocument) {
     late.crash_at = 1;
     auto l = load_page_layout(late, kNotPdf, std::nullopt);
     ASSERT_FALSE(l);
-    EXPECT_EQ(l.error().fmt(), "the file is not a readable PDF: the page tree could not be read: bad page");
+    EXPECT_EQ(l.error().message(), "the file is not a readable PDF: the page tree could not be read: bad page");
 
     ScriptedInterpreter empty;
     auto e = load_page_layout(empty, kNotPdf, std::nullopt);
     ASSERT_FALSE(e);
-    EXPECT_EQ(e.error().fmt(), "the file is not a readable PDF: the document has no pages");
+    EXPECT_EQ(e.error().message(), "the file is not a readable PDF: the document has no pages");
 }
 
 TEST(PageLayout, CheckPageCountNamesBothCounts) {
@@ -137,7 +137,7 @@ TEST(PageLayout, CheckPageCountNamesBothCounts) {
     auto r = check_page_count(interp, kNotPdf, std::nullopt, 3);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, RenderError::Kind::Unreadable);
-    EXPECT_EQ(r.error().message, "the edit changed the page count from 3 to 2");
+    EXPECT_EQ(r.error().text, "the edit changed the page count from 3 to 2");
 }
 
 TEST(PageLayout, RealInterpreterOnHandWrittenFiles) {
@@ -146,7 +146,7 @@ TEST(PageLayout, RealInterpreterOnHandWrittenFiles) {
     std::string pdf = make_pdf(bodies);
     auto bytes = base::SharedBytes::copy_of(std::string_view(pdf));
     auto r = load_page_layout(bytes, std::nullopt);
-    ASSERT_TRUE(r) << r.error().fmt();
+    ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(r->version, "1.7");
     ASSERT_EQ(r->pages.size(), 3u);
     EXPECT_EQ(r->pages[0].rotation, 90);
@@ -174,7 +174,7 @@ TEST(PageLayout, AnAbsurdPageCountFailsOnTheFirstMissingPage) {
     auto r = load_page_layout(bytes, std::nullopt);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, RenderError::Kind::Unreadable);
-    EXPECT_TRUE(r.error().message.starts_with("the page tree could not be read: ")) << r.error().message;
+    EXPECT_TRUE(r.error().text.starts_with("the page tree could not be read: ")) << r.error().text;
 }
 
 TEST(PageLayout, EncryptedFileNeedsItsPassword) {
@@ -191,7 +191,7 @@ TEST(PageLayout, EncryptedFileNeedsItsPassword) {
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().kind, RenderError::Kind::WrongPassword);
     auto right = load_page_layout(bytes, std::string("user"));
-    ASSERT_TRUE(right) << right.error().fmt();
+    ASSERT_TRUE(right) << right.error().message();
     EXPECT_EQ(right->pages.size(), 2u);
     EXPECT_TRUE(right->encrypted);
     EXPECT_TRUE(right->warnings.empty()) << right->warnings[0];
@@ -214,7 +214,7 @@ TEST(PageLayout, AgreesWithPdfinfo) {
         ASSERT_TRUE(info) << file;
         auto bytes = base::SharedBytes::copy_of(std::string_view(read_file(file)));
         auto r = load_page_layout(bytes, std::nullopt);
-        ASSERT_TRUE(r) << file << ": " << r.error().fmt();
+        ASSERT_TRUE(r) << file << ": " << r.error().message();
         std::smatch m;
         std::regex pages_re(R"(Pages:\s+(\d+))");
         ASSERT_TRUE(std::regex_search(*info, m, pages_re));

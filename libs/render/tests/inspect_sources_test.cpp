@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "inspect_fixture.hpp"
+#include "inspect/structure_loading.hpp"
 #include "zantorel/render/layout_load.hpp"
 
 using namespace zt_inspect_test;
@@ -44,7 +45,7 @@ TEST_P(Sources, ReferenceChainsResolveUpTo127Lookups) {
     ASSERT_TRUE(source);
     // From a reference to 4: 127 lookups (4..130).
     auto ok = source->resolve(make_sobject(ObjectId{4, 0}));
-    ASSERT_TRUE(ok) << ok.error().text();
+    ASSERT_TRUE(ok) << ok.error().message();
     EXPECT_EQ(ok->object->as_integer(), 42);
     EXPECT_EQ(ok->id, (ObjectId{130, 0}));
     auto too_long = source->resolve(make_sobject(ObjectId{3, 0}));
@@ -52,7 +53,7 @@ TEST_P(Sources, ReferenceChainsResolveUpTo127Lookups) {
     EXPECT_EQ(too_long.error().kind, StructureError::Kind::ReferenceLimit);
     auto missing = source->resolve(make_sobject(ObjectId{999, 0}));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().text(), "object 999 0 not found");
+    EXPECT_EQ(missing.error().message(), "object 999 0 not found");
     auto plain = source->resolve(make_sobject(std::int64_t{1}));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->id, std::nullopt);
@@ -70,7 +71,7 @@ TEST_P(Sources, PageFontsPreferThePagesOwn) {
     auto source = open_source(GetParam(), make_pdf(bodies));
     ASSERT_TRUE(source);
     auto fonts = source->page_fonts({3, 0});
-    ASSERT_TRUE(fonts) << fonts.error().text();
+    ASSERT_TRUE(fonts) << fonts.error().message();
     ASSERT_EQ(fonts->size(), 2u);
     EXPECT_EQ(*fonts->at("F1")->as_dict()->get("BaseFont")->as_name(), "Own");
     EXPECT_EQ(*fonts->at("F0")->as_dict()->get("BaseFont")->as_name(), "Inherited");

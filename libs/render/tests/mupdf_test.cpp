@@ -203,7 +203,7 @@ TEST(MupdfRendering, APageTreeCycleIsReportedAsAnUnreadablePageTree) {
     });
     PageRenderer renderer(bytes_of(pdf), {});
     ASSERT_FALSE(renderer.render_page(req(0, 1.0f)).error);
-    for (std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{1}}) {
+    for (RequestKind kind : {RequestKind::Draw, RequestKind::Text}) {
         RasterRequest request = req(1, 1.0f);
         request.kind = kind;
         auto second = renderer.render_page(request);
@@ -282,7 +282,7 @@ TEST(MupdfRendering, ReadingColoursLayersAndHiddenComments) {
 
 TEST(MupdfRendering, OpeningFailuresAndCancellation) {
     auto interp = mupdf_interpreter();
-    EXPECT_EQ(interp->open(bytes_of("this is not a pdf"), "").error(), kOpenUnreadable);
+    EXPECT_EQ(interp->open(bytes_of("this is not a pdf"), "").error(), OpenFailure::Unreadable);
     EXPECT_FALSE(parse_for_rendering(*interp, bytes_of(""), nullptr));
 
     auto doc = parse_for_rendering(*interp, bytes_of(sample_pdf()), nullptr);
@@ -307,8 +307,8 @@ TEST(MupdfRendering, OpeningFailuresAndCancellation) {
     fs::remove_all(dir);
     ASSERT_TRUE(enc);
     base::SharedBytes encrypted(std::move(*enc));
-    EXPECT_EQ(interp->open(encrypted, "").error(), kOpenNeedsPassword);
-    EXPECT_EQ(interp->open(encrypted, "wrong").error(), kOpenNeedsPassword);
+    EXPECT_EQ(interp->open(encrypted, "").error(), OpenFailure::NeedsPassword);
+    EXPECT_EQ(interp->open(encrypted, "wrong").error(), OpenFailure::NeedsPassword);
     RenderConfig with_pw;
     with_pw.password = std::make_shared<const std::string>("secret");
     auto drawn = PageRenderer(encrypted, with_pw).render_page(req(0, 1.0f));
@@ -394,7 +394,7 @@ TEST(MupdfRendering, TextRequestsThroughTheRendererMatchTheTextReader) {
     PageRenderer renderer(shared, RenderConfig{});
     RasterRequest request;
     request.page = 1;
-    request.kind = 1;  // text
+    request.kind = RequestKind::Text;
     RenderOutput out = renderer.render_page(request);
     ASSERT_FALSE(out.error.has_value()) << *out.error;
     ASSERT_TRUE(out.text);

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-RasterRequest req(std::uint64_t page, std::uint8_t kind = 0) {
+RasterRequest req(std::uint64_t page, RequestKind kind = RequestKind::Draw) {
     RasterRequest r;
     r.page = page;
     r.scale = 1.0f;
@@ -79,6 +79,33 @@ TEST(RenderPool, WorkersShareOneParseAndDrawEveryPage) {
     wait_ended(handles);
 }
 
+TEST(RenderPool, NewDrawingOptionsKeepTheParse) {
+    Fixture f;
+    RenderPool pool(f.bytes, 2, {}, f.options());
+    pool.submit(pages({0}));
+    ASSERT_EQ(collect(pool, 1).size(), 1u);
+    EXPECT_EQ(f.fake->drawn_without_comments.load(), 0);
+
+    DrawingOptions hidden;
+    hidden.comments_hidden = true;
+    pool.set_drawing_options(hidden);
+    EXPECT_TRUE(pool.config().comments_hidden);
+    pool.submit(pages({1, 2}));
+    auto got = collect(pool, 2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_FALSE(got[1].error);
+    EXPECT_EQ(f.fake->drawn_without_comments.load(), 2);
+    EXPECT_EQ(f.fake->opens.load(), 1);  // the same parse draws with the new options
+
+    RenderPool sync = RenderPool::new_synchronous(f.bytes, {}, f.options());
+    sync.set_drawing_options(hidden);
+    sync.submit(pages({3}));
+    ASSERT_EQ(collect(sync, 1).size(), 1u);
+    EXPECT_EQ(f.fake->drawn_without_comments.load(), 3);
+    auto handles = std::move(pool).finish();
+    wait_ended(handles);
+}
+
 TEST(RenderPool, CrashingPageIsReportedAndSkippedWhileOthersDraw) {
     Fixture f;
     f.fake->crash_pages = {2};
@@ -87,18 +114,18 @@ TEST(RenderPool, CrashingPageIsReportedAndSkippedWhileOthersDraw) {
     auto first = collect(pool, 1);
     EXPECT_EQ(first[2].error, "renderer crashed on page 3: boom");
 
-    pool.submit({req(2), req(3), req(2, 1)});
-    std::map<std::pair<std::uint64_t, int>, RenderOutput> got;
+    pool.submit({req(2), req(3), req(2, RequestKind::Text)});
+    std::map<std::pair<std::uint64_t, RequestKind>, RenderOutput> got;
     auto deadline = std::chrono::steady_clock::now() + 30s;
     while (got.size() < 3 && std::chrono::steady_clock::now() < deadline) {
         if (auto out = pool.poll()) got[{out->request.page, out->request.kind}] = std::move(*out);
         else std::this_thread::sleep_for(2ms);
     }
-    auto key = [](std::uint64_t p, int k) { return std::pair<std::uint64_t, int>(p, k); };
-    EXPECT_EQ(got[key(2, 0)].error, "page 3 was skipped earlier because rendering failed or took too long");
-    EXPECT_EQ(got[key(2, 1)].error, "text extraction crashed on page 3: text boom");  // another kind
-    ASSERT_FALSE(got[key(3, 0)].error);
-    EXPECT_EQ(got[key(3, 0)].pixels[0], 3);
+    auto key = [](std::uint64_t p, RequestKind k) { return std::pair<std::uint64_t, RequestKind>(p, k); };
+    EXPECT_EQ(got[key(2, RequestKind::Draw)].error, "page 3 was skipped earlier because rendering failed or took too long");
+    EXPECT_EQ(got[key(2, RequestKind::Text)].error, "text extraction crashed on page 3: text boom");  // another kind
+    ASSERT_FALSE(got[key(3, RequestKind::Draw)].error);
+    EXPECT_EQ(got[key(3, RequestKind::Draw)].pixels[0], 3);
     EXPECT_GE(f.fake->opens.load(), 2);  // the shared parse was retired; private parses follow
     auto handles = std::move(pool).finish();
     wait_ended(handles);
@@ -132,7 +159,7 @@ TEST(RenderPool, TextRequestOverTheLimitAndNoRespawn) {
     Fixture f;
     f.fake->hang_pages = {0};
     RenderPool pool = RenderPool(f.bytes, 1, {}, f.options(100ms)).without_respawn();
-    pool.submit({req(0, 1)});
+    pool.submit({req(0, RequestKind::Text)});
     // Without a replacement the shared-parse retry has nobody to run it.
     auto got = collect(pool, 1);
     EXPECT_EQ(got[0].error,
@@ -145,7 +172,7 @@ TEST(RenderPool, TextRequestOverTheLimitAndNoRespawn) {
     Fixture g;
     g.fake->hang_pages = {0};
     RenderPool two(g.bytes, 2, {}, g.options(100ms));
-    two.submit({req(0, 1)});
+    two.submit({req(0, RequestKind::Text)});
     auto text = collect(two, 1);
     EXPECT_EQ(text[0].error, "text extraction for page 1 took longer than 1 s and was skipped; the page may be "
                              "damaged or extremely complex");

@@ -116,7 +116,7 @@ TEST(RenderPagePixels, CrashGuardAndTextRequests) {
     EXPECT_EQ(error_of(o), "renderer crashed on page 2: boom");
 
     auto t = req(1);
-    t.kind = 1;
+    t.kind = RequestKind::Text;
     o = draw(*env.fake, t);
     EXPECT_TRUE(crashed(o));
     EXPECT_EQ(error_of(o), "text extraction crashed on page 2: text boom");

@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
-#include "text_assembly.hpp"
-#include "text_unicode.hpp"
+#include "text/text_assembly.hpp"
+#include "text/text_unicode.hpp"
 
 using namespace zantorel::render;
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "text_device.hpp"
-#include "text_extract.hpp"
+#include "text/text_device.hpp"
+#include "text/text_extract.hpp"
 
 using namespace zantorel::render;
 

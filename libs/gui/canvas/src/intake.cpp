@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 
+#include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 
 namespace zantorel::gui::canvas {
@@ -134,12 +136,24 @@ std::uint64_t take_result(DocumentTab& tab, RenderResult& result, const RasterSe
     TextureHandle texture = services.textures.create(texture_name(tab, r), result.width, result.height, result.pixels);
     if (!texture) return 0;
     store(tab, r, result.width, std::move(texture));
+    FrameCounters& counters = frame_counters();
+    counters.uploaded_bytes = settings::add_bytes(counters.uploaded_bytes, size);
+    counters.largest_upload = std::max(counters.largest_upload, size);
     return size;
+}
+
+// The pool without workers draws inside poll: every page costs the interface thread
+// its rendering time. Said once a run.
+void warn_inline_rendering_once(const RasterServices& services) {
+    static bool warned = false;
+    if (std::exchange(warned, true)) return;
+    services.warning("pages are drawn on the interface thread: the document has no render workers");
 }
 
 }  // namespace
 
 void take_finished_rasters(DocumentTab& tab, RasterSource& source, const RasterServices& services) {
+    if (source.runs_inline()) warn_inline_rendering_once(services);
     const std::size_t limit = source.runs_inline() ? kInlineResultsPerFrame : kResultsPerFrame;
     const std::chrono::nanoseconds start = services.now();
     std::uint64_t uploaded = 0;

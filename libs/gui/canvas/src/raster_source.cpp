@@ -1,16 +1,47 @@
 #include "zantorel/gui/canvas/raster_source.hpp"
 
+#include <chrono>
+
 #include "zantorel/base/log.hpp"
+#include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/render/pool.hpp"
 
 namespace zantorel::gui::canvas {
 
-void PoolRasterSource::submit(std::vector<RasterRequest> wanted) { pool_.submit(wanted); }
+namespace {
+
+// Adds the time since `start` to the frame's time in render-pool calls.
+class PoolCallTimer {
+public:
+    PoolCallTimer() : start_(std::chrono::steady_clock::now()) {}
+    ~PoolCallTimer() {
+        const auto spent = std::chrono::steady_clock::now() - start_;
+        frame_counters().pool_call_ns += static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
+    }
+    PoolCallTimer(const PoolCallTimer&) = delete;
+    PoolCallTimer& operator=(const PoolCallTimer&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+void PoolRasterSource::submit(std::vector<RasterRequest> wanted) {
+    PoolCallTimer timer;
+    pool_.submit(wanted);
+}
 
 std::optional<RenderResult> PoolRasterSource::poll() {
-    std::optional<render::RenderOutput> out = pool_.poll();
+    std::optional<render::RenderOutput> out;
+    {
+        PoolCallTimer timer;
+        out = pool_.poll();
+    }
     if (!out) return std::nullopt;
+    if (pool_.synchronous()) ++frame_counters().inline_renders;
     RenderResult r;
     r.request = out->request;
     r.pixels = std::move(out->pixels);

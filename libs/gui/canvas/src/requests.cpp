@@ -7,13 +7,7 @@
 
 namespace zantorel::gui::canvas {
 
-namespace {
-// The pool's request kinds: a picture or the page's text.
-constexpr std::uint8_t kPoolPicture = 0;
-constexpr std::uint8_t kPoolText = 1;
-}  // namespace
-
-bool extracts_text(const RasterRequest& request) { return request.kind == kPoolText; }
+bool extracts_text(const RasterRequest& request) { return request.kind == render::RequestKind::Text; }
 
 bool thumbnail_flag(const RasterRequest& request) { return request.renderer_switch; }
 
@@ -32,14 +26,14 @@ RasterRequest page_request(std::uint64_t page, std::uint64_t key, float scale, s
     r.key = key;
     r.tile = tile;
     r.scale = scale;
-    r.kind = kPoolPicture;
+    r.kind = render::RequestKind::Draw;
     r.renderer_switch = thumbnail;
     return r;
 }
 
 RasterRequest text_request(std::uint64_t page) {
     RasterRequest r = page_request(page, kTextKey, 1.0f, std::nullopt, false);
-    r.kind = kPoolText;
+    r.kind = render::RequestKind::Text;
     return r;
 }
 

@@ -44,6 +44,8 @@ void DocumentTab::reload(std::span<const PageGeometry> pages) {
     fresh.laid_out = laid_out;
     fresh.viewport = viewport;
     fresh.viewport_size = viewport_size;
+    // The scroll position is the page view's own; the same document keeps it.
+    fresh.last_scroll_offset = last_scroll_offset;
     // History, find state and the images move; the images go stale below.
     fresh.back = std::move(back);
     fresh.forward = std::move(forward);

@@ -197,7 +197,6 @@ std::expected<Json, std::string> screenshot_reply(const CapturedImage& image, st
 }
 
 Json report_app_state(const shell::App& app) {
-    const shell::OptionState& o = app.options;
     const DockSettings& dock = app.dock.settings;
     Json state = Json::object();
     state["docking"] = tavrin::ui::JsonForm<Workspace>::write(app.dock.workspace);
@@ -215,24 +214,24 @@ Json report_app_state(const shell::App& app) {
                             {"selected", Json::array()},
                             {"showing", false},
                             {"thumbnails", Json::array()},
-                            {"view", o.combine_view == shell::CombineView::List ? "list" : "grid"},
-                            {"zoom", float_json(o.combine_zoom)}};
-    state["default_mode"] = std::string(default_mode_word(o.default_mode));
-    state["dialog"] = o.dialog ? Json(dialog_word(*o.dialog, o.dialog_state)) : Json(nullptr);
-    state["language"] = o.language;
+                            {"view", app.combine_view == settings::CombineView::List ? "list" : "grid"},
+                            {"zoom", float_json(app.combine_zoom)}};
+    state["default_mode"] = std::string(default_mode_word(app.default_mode));
+    state["dialog"] = app.dialog ? Json(dialog_word(*app.dialog, app.dialog_state)) : Json(nullptr);
+    state["language"] = app.language;
     if (!dock.docking_left_open)
         state["left_panel"] = nullptr;
-    else if (o.tool_page)
-        state["left_panel"] = "Tool(" + debug_string(*o.tool_page) + ")";
+    else if (app.tool_page)
+        state["left_panel"] = "Tool(" + debug_string(*app.tool_page) + ")";
     else
         state["left_panel"] = "AllTools";
     state["mode"] = std::string(mode_word(dock.workspace_mode));
-    state["notice"] = app.toast() ? Json(*app.toast()) : Json(nullptr);
-    state["palette_open"] = o.palette_open;
-    state["quick_tool"] = o.canvas_tool.word();
+    state["notice"] = app.toast ? Json(*app.toast) : Json(nullptr);
+    state["palette_open"] = app.palette_open;
+    state["quick_tool"] = app.canvas_tool.word();
     state["right_panel"] = dock.docking_right ? Json(right_panel_word(*dock.docking_right)) : Json(nullptr);
-    state["theme"] = o.dark_applied ? "Dark" : "Light";
-    state["theme_preference"] = std::string(preference_word(o.theme));
+    state["theme"] = app.dark_applied ? "Dark" : "Light";
+    state["theme_preference"] = std::string(preference_word(app.theme));
     state["tools_side"] = app.dock.workspace.tools_panel_location() ? "right" : "left";
     return state;
 }

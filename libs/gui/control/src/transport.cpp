@@ -20,7 +20,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
-#include "zantorel/base/random.hpp"
+#include "zantorel/base/util.hpp"
 
 namespace zantorel::gui::control {
 

@@ -1,5 +1,8 @@
+#include <cmath>
+
 #include <imgui.h>
 
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui {
@@ -21,9 +24,71 @@ std::shared_ptr<Repainter> Context::repainter() const { return repainter_; }
 void Context::request_repaint() { repainter_->request_repaint(); }
 void Context::request_repaint_after(std::chrono::milliseconds delay) { repainter_->request_repaint_after(delay); }
 
+void Context::clear_fonts() {
+    family_fonts_.clear();
+    sized_fonts_.clear();
+}
+
 ImFont* Context::font_for(const FontId& id) const {
-    auto it = fonts_.find(id.family);
-    return it == fonts_.end() ? nullptr : it->second;
+    auto nearest = [](const std::map<float, ImFont*>& sizes, float size) -> ImFont* {
+        ImFont* best = nullptr;
+        float distance = INFINITY;
+        for (const auto& [baked, font] : sizes) {
+            const float d = std::fabs(baked - size);
+            if (d < distance) best = font, distance = d;
+        }
+        return best ? best : sizes.begin()->second;
+    };
+    auto note_miss = [&] {
+        for (const FontId& m : font_misses_)
+            if (m == id) return;
+        font_misses_.push_back(id);
+    };
+    if (auto family = sized_fonts_.find(id.family); family != sized_fonts_.end() && !family->second.empty()) {
+        if (auto exact = family->second.find(id.size); exact != family->second.end()) return exact->second;
+        if (auto any = family_fonts_.find(id.family); any != family_fonts_.end()) return any->second;
+        note_miss();
+        return nearest(family->second, id.size);
+    }
+    if (auto any = family_fonts_.find(id.family); any != family_fonts_.end()) return any->second;
+    if (id.family != "proportional") {
+        if (!sized_fonts_.empty()) note_miss();
+        return font_for({id.size, "proportional"});
+    }
+    return nullptr;
+}
+
+void Context::note_text(std::string_view text) {
+    bool plain = true;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) plain = false;
+    if (plain) return;  // every face of ours has ASCII
+    const ImFont* font = nullptr;
+    if (auto family = sized_fonts_.find("proportional"); family != sized_fonts_.end() && !family->second.empty())
+        font = family->second.begin()->second;
+    if (!font) return;  // nothing of ours is baked
+    for (char32_t c : base::decode_utf8(text)) {
+        if (c < 0x80 || c > 0xFFFF || c == 0xFFFD) continue;
+        if (font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
+        if (glyphs_seen_missing_.insert(c).second) missing_glyphs_.push_back(c);
+    }
+}
+
+std::vector<char32_t> Context::take_missing_glyphs() { return std::exchange(missing_glyphs_, {}); }
+
+void Context::mark_glyphs_unavailable(std::span<const char32_t> glyphs) {
+    glyphs_seen_missing_.insert(glyphs.begin(), glyphs.end());
+}
+
+void Context::forget_missing_glyphs() {
+    glyphs_seen_missing_.clear();
+    missing_glyphs_.clear();
+}
+
+bool Context::run_font_atlas_jobs(ImFontAtlas& atlas) {
+    if (atlas_jobs_.empty()) return false;
+    for (FontAtlasJob& job : std::exchange(atlas_jobs_, {})) job(atlas);
+    return true;
 }
 
 void Context::set_focus(WidgetId now) {

@@ -28,6 +28,8 @@ void clear_frame_parts(FrameInput& s) {
     s.zoom_delta = 1;
 }
 
+}  // namespace
+
 Vec2 wheel_in_points(const FrameInput& s, const WheelEvent& w) {
     switch (w.unit) {
         case WheelUnit::Points: return w.delta;
@@ -36,6 +38,8 @@ Vec2 wheel_in_points(const FrameInput& s, const WheelEvent& w) {
     }
     return {};
 }
+
+namespace {
 
 void add_wheel(FrameInput& s, const WheelEvent& w) {
     Vec2 d = wheel_in_points(s, w);

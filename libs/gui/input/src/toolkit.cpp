@@ -69,6 +69,7 @@ void feed_toolkit(Context& ctx) {
     io.KeySuper = false;
     for (const Event& e : in.events) {
         if (const auto* t = std::get_if<TextEvent>(&e)) {
+            ctx.note_text(t->text);
             // The toolkit keeps 16-bit characters: text above U+FFFF is left out.
             for (char32_t c : base::decode_utf8(t->text))
                 if (c != 0 && c <= 0xFFFF) io.AddInputCharacter(static_cast<unsigned int>(c));
@@ -160,7 +161,9 @@ void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup
     for (const auto& plugin : ctx.plugins()) plugin->on_input(ctx, batch);
     FrameInput& in = ctx.input();
     in.facts = setup.facts;
-    in.screen_rect = {{0, 0}, setup.display_size};
+    const float zoom = ctx.zoom_factor > 0 && std::isfinite(ctx.zoom_factor) ? ctx.zoom_factor : 1.0f;
+    const Vec2 display_points{setup.display_size.x / zoom, setup.display_size.y / zoom};
+    in.screen_rect = {{0, 0}, display_points};
     in.multi_touch = false;
     begin_frame_input(in, std::move(batch), setup.time);
     in.key_consumed = hide_key_press;
@@ -168,7 +171,12 @@ void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup
     apply_to_toolkit(ctx.style());
 
     ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = to_toolkit(setup.display_size);
+    // The toolkit lays out in points; the renderer draws points at the display's pixels
+    // per point times the zoom factor, and the fonts were baked at `font_bake_scale`.
+    io.DisplaySize = to_toolkit(display_points);
+    const float ppp = ctx.native_pixels_per_point * zoom;
+    io.DisplayFramebufferScale = ImVec2(ppp, ppp);
+    io.FontGlobalScale = ctx.font_bake_scale > 0 ? 1.0f / ctx.font_bake_scale : 1.0f;
     io.DeltaTime = std::max(in.dt, 1e-4f);
     feed_toolkit(ctx);
     begin_access_frame(ctx);
@@ -200,6 +208,7 @@ Vec2 text_size(Context& ctx, const FontId& font, std::string_view text) {
     ImFont* f = ctx.font_for(font);
     if (!f) f = ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0];
     if (!f) return {};
+    ctx.note_text(text);
     ImVec2 size = f->CalcTextSizeA(font.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
     return {size.x, size.y};
 }

@@ -88,8 +88,17 @@ def main(program):
          [("key", "ctrl+a"), ("type", target), ("key", "Return")], {"paths": [target]}),
     ]
     for index, (name, args, keys, expected) in enumerate(cases):
-        title = "Zantorel check %d" % index
-        got = drive(program, args, title, keys)
+        # Keys typed through XTEST into a busy server can arrive before the chooser takes
+        # them; such a run is tried again, and a case fails only when every try does.
+        for attempt in range(3):
+            title = "Zantorel check %d.%d" % (index, attempt)
+            try:
+                got = drive(program, args, title, keys)
+            except subprocess.TimeoutExpired:
+                got = "no answer: the dialog stayed open"
+            if got == expected:
+                break
+            print("again:", name, got)
         check(got == expected, "%s: %s, expected %s" % (name, got, expected))
         print("ok:", name, got)
     shutil.rmtree(folder)

@@ -7,10 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <random>
+#include <span>
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/base/util.hpp"
 #include "zantorel/gui/pickers/backend.hpp"
 
 namespace zantorel::gui::pickers {
@@ -115,8 +116,9 @@ int on_owner_changed(sd_bus_message* m, void* userdata, sd_bus_error*) {
 
 std::string request_token() {
     static std::atomic<std::uint64_t> counter{0};
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    return "zantorel_" + std::to_string(counter.fetch_add(1) + 1) + "_" + std::to_string(random() & 0xffffffff);
+    std::uint32_t random = 0;
+    (void)base::system_random(std::span(reinterpret_cast<std::uint8_t*>(&random), sizeof random));
+    return "zantorel_" + std::to_string(counter.fetch_add(1) + 1) + "_" + std::to_string(random);
 }
 
 // The object path of a request, as the portal makes it from our unique name and token.

@@ -13,10 +13,13 @@ using i18n::tr;
 
 }  // namespace
 
-std::optional<engine::DocId> App::active_document() const { return std::nullopt; }
+std::optional<engine::DocId> App::active_document() const {
+    if (!active_tab || *active_tab >= tabs.size()) return std::nullopt;
+    return tabs[*active_tab].doc_id;
+}
 
 std::optional<std::uint64_t> App::document_revision(engine::DocId id) const {
-    if (const engine::OpenDocument* d = engine.document(id)) return d->revision;
+    if (const engine::OpenDocument* d = engine.document(id)) return d->revision();
     return std::nullopt;
 }
 
@@ -24,7 +27,7 @@ bool App::show_file_dialog(pickers::DialogRequest request, std::optional<engine:
                            pickers::PickHandler on_picked) {
     if (picker_results.dialog_open->load()) {
         // Refused before anything else is looked at; the claim itself is the exchange below.
-        show_toast(std::string(tr("Another file dialog is still open. Finish with it first.")));
+        show_toast("Another file dialog is still open. Finish with it first.");
         return false;
     }
     std::optional<pickers::DialogTarget> target;
@@ -34,10 +37,10 @@ bool App::show_file_dialog(pickers::DialogRequest request, std::optional<engine:
                                        std::move(repainter))) {
         case pickers::StartOutcome::Started: return true;
         case pickers::StartOutcome::DialogOpen:
-            show_toast(std::string(tr("Another file dialog is still open. Finish with it first.")));
+            show_toast("Another file dialog is still open. Finish with it first.");
             return false;
         case pickers::StartOutcome::ThreadFailed:
-            show_toast(std::string(tr("Couldn't show the file picker. Please try again.")));
+            show_toast("Couldn't show the file picker. Please try again.");
             return false;
     }
     return false;
@@ -47,13 +50,13 @@ void App::take_picker_results() {
     for (pickers::PickerResult& result : picker_results.take()) {
         if (result.failure) {
             base::log_warn(log_target, "the file dialog failed: " + result.failure->message());
-            show_toast(std::string(tr("Couldn't show the file picker. Please try again.")));
+            show_toast("Couldn't show the file picker. Please try again.");
             continue;
         }
         if (result.paths.empty() || !result.on_picked) continue;  // cancelled
         if (result.target &&
             !pickers::target_still_current(*result.target, active_document(), document_revision(result.target->doc))) {
-            show_toast(std::string(tr("The document changed while you were choosing a file, so nothing was changed.")));
+            show_toast("The document changed while you were choosing a file, so nothing was changed.");
             continue;
         }
         try {
@@ -61,7 +64,7 @@ void App::take_picker_results() {
         } catch (...) {
             const std::string m = base::current_exception_text();
             base::log_error(log_target, "a file dialog's handler failed: " + m);
-            show_toast(i18n::fill_placeholders(tr("That didn't work: an internal error stopped it ({m})."), {{"m", m}}));
+            show_toast_text(i18n::fill_placeholders(tr("That didn't work: an internal error stopped it ({m})."), {{"m", m}}));
         }
     }
 }

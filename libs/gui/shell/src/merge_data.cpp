@@ -17,7 +17,7 @@ using i18n::tr;
 constexpr std::uint64_t max_data_file_bytes = std::uint64_t{1} << 30;
 
 void show_filled(App& app, std::string_view english, std::initializer_list<i18n::Placeholder> values) {
-    app.show_toast(i18n::fill_placeholders(tr(english), values));
+    app.show_toast_text(i18n::fill_placeholders(tr(english), values));
 }
 
 // Reads the chosen files in order; the first that can't be read is named in a toast
@@ -67,7 +67,7 @@ void App::merge_data_files(std::vector<DataFile> files) {
                       : std::expected<std::string, std::string>(
                             std::unexpected(std::string("Merging form data files is not available yet.")));
     if (!merged) {
-        show_toast(merged.error());  // the engine's own words, untranslated
+        show_toast_text(merged.error());  // the engine's own words, untranslated
         return;
     }
     show_file_dialog(pickers::save_spreadsheet_request(), std::nullopt,

@@ -18,10 +18,13 @@
 #include <imgui_impl_sdl.h>
 #include <nlohmann/json.hpp>
 
+#include "frame_stats.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/input/sdl_input.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/shell/gl_resources.hpp"
 #include "zantorel/gui/shell/shell.hpp"
+#include "window_name.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -129,6 +132,11 @@ bool position_on_a_display(int x, int y) {
         if (SDL_GetDisplayBounds(i, &r) == 0 && x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) return true;
     }
     return false;
+}
+
+void set_title(SDL_Window* window, const std::string& title) {
+    SDL_SetWindowTitle(window, title.c_str());
+    write_wm_name(window, title);
 }
 
 void set_icon(SDL_Window* window, const IconImage& icon) {
@@ -239,6 +247,7 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     if (saved && saved->maximized) flags |= SDL_WINDOW_MAXIMIZED;
     w.window = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
     if (!w.window) return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    write_wm_name(w.window, options.title);
     SDL_SetWindowMinimumSize(w.window, static_cast<int>(options.min_inner_size.x),
                              static_cast<int>(options.min_inner_size.y));
     if (options.icon) set_icon(w.window, *options.icon);
@@ -356,7 +365,7 @@ CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand
                     SDL_RestoreWindow(window);
                 break;
             case WindowCommandKind::FullScreen: SDL_SetWindowFullscreen(window, c.flag ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); break;
-            case WindowCommandKind::Title: SDL_SetWindowTitle(window, c.text.c_str()); break;
+            case WindowCommandKind::Title: set_title(window, c.text); break;
             case WindowCommandKind::Close: out.close = true; break;
             case WindowCommandKind::CancelClose: out.cancel_close = true; break;
             case WindowCommandKind::InnerSize:
@@ -379,7 +388,7 @@ public:
               SDL_free(text);
               return out;
           }),
-          start_(Clock::now()), next_save_(start_ + App::auto_save_interval) {}
+          start_(Clock::now()), next_save_(start_ + App::auto_save_interval), stats_(FrameStats::from_environment()) {}
 
     void run() {
         bool need_frame = true;  // the first frame
@@ -417,6 +426,7 @@ private:
             need = true;
             if (e.type == SDL_QUIT) close_requested_ = true;
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
+            translator_.points_per_pixel = ctx_.zoom_factor > 0 ? 1.0f / ctx_.zoom_factor : 1.0f;
             translator_.translate(e, incoming_);
             if (e.type == SDL_DROPFILE) SDL_free(e.drop.file);
         }
@@ -438,6 +448,7 @@ private:
     }
 
     bool run_frame() {
+        if (stats_) stats_->frame_started();
         std::vector<Event> batch = std::exchange(held_back_, {});
         batch.insert(batch.end(), std::make_move_iterator(incoming_.begin()), std::make_move_iterator(incoming_.end()));
         incoming_.clear();
@@ -446,6 +457,10 @@ private:
 
         int width = 0, height = 0;
         SDL_GetWindowSize(w_.window, &width, &height);
+        int fb_width = 0, fb_height = 0;
+        SDL_GL_GetDrawableSize(w_.window, &fb_width, &fb_height);
+        ctx_.native_pixels_per_point = width > 0 && fb_width > 0 ? static_cast<float>(fb_width) / static_cast<float>(width) : 1.0f;
+        update_font_atlas(ctx_, w_.renderer);
         if (w_.renderer == Renderer::Gpu)
             ImGui_ImplOpenGL3_NewFrame();
         else
@@ -491,7 +506,9 @@ private:
             incoming_.push_back(ScreenshotEvent{c.user_data, capture});
         }
         if (capture) repainter_->request_repaint();
+        if (stats_) stats_->before_swap();
         SDL_GL_SwapWindow(w_.window);
+        if (stats_) stats_->after_swap(ctx_.pass());
     }
 
     void autosave() {
@@ -513,6 +530,7 @@ private:
     bool close_requested_ = false;
     Clock::time_point start_;
     Clock::time_point next_save_;
+    std::unique_ptr<FrameStats> stats_;  // the benchmarks' per-frame figures, when asked for
 };
 
 }  // namespace
@@ -560,6 +578,7 @@ std::expected<void, ShellError> run(const NativeOptions& options, const AppCreat
     if (auto started = start_toolkit(w, ctx, storage_ptr); !started) return std::unexpected(started.error());
 
     CreationContext creation{ctx, storage_ptr, renderer_info(options.renderer)};
+    ctx.set_texture_host(make_gl_texture_host(std::max(creation.renderer.max_texture_size, 64)));
     auto app = creator(creation);
     if (!app) return std::unexpected(ShellError{ShellError::Kind::AppCreation, app.error()});
 

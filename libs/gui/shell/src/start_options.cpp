@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "zantorel/gui/i18n/language.hpp"
@@ -84,16 +85,6 @@ std::optional<T> word_of(const std::array<std::pair<std::string_view, T>, N>& ta
     return std::nullopt;
 }
 
-std::optional<PageLayout> parse_page_layout(std::string_view text) {
-    std::string_view word = trim_spaces(text);
-    if (equals_ignoring_case(word, "single")) return PageLayout{false, false};
-    if (equals_ignoring_case(word, "continuous")) return PageLayout{false, true};
-    if (equals_ignoring_case(word, "two-up")) return PageLayout{true, true};
-    if (equals_ignoring_case(word, "two-page") || equals_ignoring_case(word, "two-up-single"))
-        return PageLayout{true, false};
-    return std::nullopt;
-}
-
 std::string_view without_trailing_percent(std::string_view text) {
     while (!text.empty() && text.back() == '%') text.remove_suffix(1);
     return text;
@@ -117,11 +108,11 @@ Result true_false(std::string_view name, std::string_view value, bool& target) {
 
 Result language(App& app, std::string_view value) {
     if (equals_ignoring_case(value, "auto")) {
-        app.options.language = "auto";
+        app.language = "auto";
         return {};
     }
     if (const i18n::Language* language = i18n::Language::from_code(value)) {
-        app.options.language = std::string(language->code());
+        app.language = std::string(language->code());
         return {};
     }
     std::string list = "auto";
@@ -148,7 +139,7 @@ Result scroll_speed(App& app, std::string_view value) {
         {"slow", ScrollSpeed::Slow}, {"normal", ScrollSpeed::Normal}, {"fast", ScrollSpeed::Fast}}};
     auto speed = word_ignoring_case(kSpeeds, value);
     if (!speed) return fail("scroll_speed must be slow, normal, or fast");
-    app.options.scroll_speed = *speed;
+    app.scroll_speed = *speed;
     return {};
 }
 
@@ -157,7 +148,7 @@ Result animation_effects(App& app, std::string_view value) {
         {"system", AnimationEffects::System}, {"on", AnimationEffects::On}, {"off", AnimationEffects::Off}}};
     auto effects = word_ignoring_case(kEffects, value);
     if (!effects) return fail("animation_effects must be system, on, or off");
-    app.options.animation_effects = *effects;
+    app.animation_effects = *effects;
     return {};
 }
 
@@ -173,20 +164,19 @@ Result side_panel(App& app, std::string_view value) {
 }
 
 Result dialog(App& app, std::string_view value) {
-    auto& options = app.options;
     if (value == "none") {
-        options.dialog.reset();
-        options.dialog_state = 0;
+        app.dialog.reset();
+        app.dialog_state = 0;
         return {};
     }
     if (value == "sign" || value == "certify") return fail("signing is not available yet");
     if (value == "number-pages") return fail("the command page.number is not available yet");
-    options.dialog = Dialog::About;
-    options.dialog_state = 0;
+    app.dialog = Dialog::About;
+    app.dialog_state = 0;
     for (const auto& entry : kDialogs)
         if (entry.word == value) {
-            options.dialog = entry.dialog;
-            options.dialog_state = entry.state;
+            app.dialog = entry.dialog;
+            app.dialog_state = entry.state;
         }
     return {};
 }
@@ -195,17 +185,18 @@ Result default_zoom(App& app, std::string_view value) {
     const std::string error = "default-zoom must be fit-width, fit-page or a percentage from 8 to 6400";
     std::string_view word = trim_spaces(value);
     if (equals_ignoring_case(word, "fit-width")) {
-        app.options.default_zoom = DefaultZoom{DefaultZoom::Kind::FitWidth, 100};
+        app.default_view.fit = canvas::FitMode::Width;
         return {};
     }
     if (equals_ignoring_case(word, "fit-page")) {
-        app.options.default_zoom = DefaultZoom{DefaultZoom::Kind::FitPage, 100};
+        app.default_view.fit = canvas::FitMode::Page;
         return {};
     }
     if (word.ends_with('%')) word.remove_suffix(1);
     auto number = parse_decimal(word);
     if (!number || !std::isfinite(*number) || *number < 8 || *number > 6400) return fail(error);
-    app.options.default_zoom = DefaultZoom{DefaultZoom::Kind::Percent, static_cast<float>(*number)};
+    app.default_view.fit = canvas::FitMode::None;
+    app.default_view.zoom = static_cast<float>(*number / 100);
     return {};
 }
 
@@ -213,7 +204,7 @@ Result combine_zoom(App& app, std::string_view value) {
     auto number = parse_decimal(without_trailing_percent(value));
     if (!number) return std::unexpected(number.error());
     if (!std::isfinite(*number) || *number < 60 || *number > 200) return fail("combine-zoom must be between 60 and 200");
-    app.options.combine_zoom = static_cast<float>(*number / 100);
+    app.combine_zoom = static_cast<float>(*number / 100);
     return {};
 }
 
@@ -263,7 +254,7 @@ std::expected<CanvasTool, std::string> canvas_tool(const App& app, std::string_v
     if (value.starts_with("custom-stamp-")) {
         auto index = parse_whole_number(value.substr(13));
         if (!index) return fail("bad stamp " + std::string(value));
-        std::size_t count = app.options.custom_stamp_count;
+        std::size_t count = app.custom_stamps.size();
         if (*index >= count) return fail("there are " + std::to_string(count) + " custom stamps");
         tool.kind = Kind::CustomStamp;
         tool.custom_stamp = static_cast<std::size_t>(*index);
@@ -305,7 +296,7 @@ std::expected<CanvasTool, std::string> canvas_tool(const App& app, std::string_v
 Result quick(App& app, std::string_view value) {
     auto tool = canvas_tool(app, value);
     if (!tool) return std::unexpected(tool.error());
-    app.options.canvas_tool = *tool;
+    app.canvas_tool = *tool;
     if (tool->kind == CanvasTool::Kind::Comment)
         app.options.last_comment_tools[comment_tool_group(tool->comment)] = tool->comment;
     return {};
@@ -314,7 +305,7 @@ Result quick(App& app, std::string_view value) {
 Result ui_scale(App& app, std::string_view value) {
     auto scale = parse_ui_scale(value);
     if (!scale) return std::unexpected(scale.error());
-    app.options.ui_scale_option = *scale;
+    app.ui_scale_option = scale->factor;
     return {};
 }
 
@@ -328,12 +319,12 @@ Result apply_option(App& app, std::string_view name, std::string_view value) {
     auto& settings = app.dock.settings;
     if (name == "layer") {
         if (value.find('=') == std::string_view::npos) return fail("expected NAME=on|off");
-        if (!options.active_tab) return fail("`layer` needs an open document");
+        if (!app.active_tab) return fail("`layer` needs an open document");
         return fail("document layers are not available yet");
     }
     for (std::string_view tab_option : kTabOptions) {
         if (name != tab_option) continue;
-        if (!options.active_tab) return fail("`" + std::string(name) + "` needs an open document");
+        if (!app.active_tab) return fail("`" + std::string(name) + "` needs an open document");
         return fail("document tabs are not available yet");
     }
     if (name == "language") return language(app, value);
@@ -350,7 +341,7 @@ Result apply_option(App& app, std::string_view name, std::string_view value) {
     if (name == "default-mode") {
         auto mode = word_of(kModes, value);
         if (!mode) return fail("default-mode must be all, read, edit, convert or sign");
-        options.default_mode = *mode;
+        app.default_mode = *mode;
         return {};
     }
     if (name == "date-language") return date_language(app, value);
@@ -365,7 +356,7 @@ Result apply_option(App& app, std::string_view name, std::string_view value) {
         return {};
     }
     if (name == "home") {
-        options.active_tab.reset();
+        app.active_tab.reset();
         return {};
     }
     if (name == "dialog") return dialog(app, value);
@@ -374,30 +365,30 @@ Result apply_option(App& app, std::string_view name, std::string_view value) {
         return {};
     }
     if (name == "palette") {
-        options.palette_open = true;
+        app.palette_open = true;
         options.palette_query = std::string(value);
         return {};
     }
-    if (name == "default-continuous") return on_off(name, value, options.default_layout.continuous);
+    if (name == "default-continuous") return on_off(name, value, app.default_view.continuous);
     if (name == "default-layout") {
-        auto layout = parse_page_layout(value);
+        auto layout = canvas::parse_page_layout(value);
         if (!layout) return fail("default-layout must be single, continuous, two-up or two-page");
-        options.default_layout = *layout;
+        std::tie(app.default_view.layout, app.default_view.continuous) = *layout;
         return {};
     }
     if (name == "default-zoom") return default_zoom(app, value);
     if (name == "tools-side") return tools_side(app, value);
     if (name == "quick") return quick(app, value);
     if (name == "author") {
-        options.author = std::string(value);
+        app.author = std::string(value);
         return {};
     }
     if (name == "ui-scale") return ui_scale(app, value);
-    if (name == "system-title-bar") return true_false(name, value, options.system_title_bar);
-    if (name == "flatten-fill-sign") return true_false(name, value, options.flatten_fill_sign);
+    if (name == "system-title-bar") return true_false(name, value, app.system_title_bar);
+    if (name == "flatten-fill-sign") return true_false(name, value, app.flatten_fill_sign);
     if (name == "combine-view") {
-        if (value == "grid") options.combine_view = CombineView::Grid;
-        else if (value == "list") options.combine_view = CombineView::List;
+        if (value == "grid") app.combine_view = CombineView::Grid;
+        else if (value == "list") app.combine_view = CombineView::List;
         else return fail("combine-view must be grid or list");
         return {};
     }

@@ -21,11 +21,12 @@ base::SharedBytes document_with_info(const std::string& info) {
 
 TEST(DocumentFields, DescriptionTexts) {
     engine::Engine engine;
-    auto with = engine.open_bytes("info.pdf", document_with_info("<</Title(Annual report)/Keywords(a, b)>>"));
+    auto with = engine.open(
+        engine::OpenRequest::memory("info.pdf", document_with_info("<</Title(Annual report)/Keywords(a, b)>>")));
     ASSERT_TRUE(with);
     EXPECT_EQ(gui::shell::read_description_fields(*engine.document(*with)),
               (std::array<std::string, 4>{"Annual report", "", "", "a, b"}));
-    auto without = engine.open_bytes("plain.pdf", document_with_info(""));
+    auto without = engine.open(engine::OpenRequest::memory("plain.pdf", document_with_info("")));
     ASSERT_TRUE(without);
     EXPECT_EQ(gui::shell::read_description_fields(*engine.document(*without)), (std::array<std::string, 4>{}));
 }

@@ -59,7 +59,7 @@ TEST_F(FileDialogTest, AHandlerRunsOnTheFrameWithThePathsAndMayAskForTheNextDial
         second_started = a.show_file_dialog(pickers::save_spreadsheet_request(), std::nullopt, [](App&, Paths) {});
     }));
     EXPECT_FALSE(app.show_file_dialog(pickers::pin_folder_request(), std::nullopt, [](App&, Paths) { FAIL(); }));
-    EXPECT_EQ(app.toast(), "Another file dialog is still open. Finish with it first.");
+    EXPECT_EQ(app.toast, "Another file dialog is still open. Finish with it first.");
 
     close_dialog(1, Paths{"/a.fdf", "/b.fdf"});
     EXPECT_EQ(got, (Paths{"/a.fdf", "/b.fdf"}));
@@ -76,12 +76,12 @@ TEST_F(FileDialogTest, CancelIsSilentAndAFailureSaysSo) {
     app.show_toast("earlier");
     ASSERT_TRUE(app.show_file_dialog(pickers::attach_file_request(), std::nullopt, [](App&, Paths) { FAIL(); }));
     close_dialog(1, Paths{});
-    EXPECT_EQ(app.toast(), "earlier");
+    EXPECT_EQ(app.toast, "earlier");
     EXPECT_FALSE(app.picker_results.dialog_open->load());
 
     ASSERT_TRUE(app.show_file_dialog(pickers::attach_file_request(), std::nullopt, [](App&, Paths) { FAIL(); }));
     close_dialog(2, std::unexpected(pickers::DialogFailure{"zenity ended with status 255"}));
-    EXPECT_EQ(app.toast(), "Couldn't show the file picker. Please try again.");
+    EXPECT_EQ(app.toast, "Couldn't show the file picker. Please try again.");
     EXPECT_FALSE(app.picker_results.dialog_open->load());
 }
 
@@ -89,23 +89,23 @@ TEST_F(FileDialogTest, AnAnswerForADocumentThatChangedIsDropped) {
     // Document 7 is not open and no tab is active: the answer can't apply to it.
     ASSERT_TRUE(app.show_file_dialog(pickers::place_image_request(), engine::DocId{7}, [](App&, Paths) { FAIL(); }));
     close_dialog(1, Paths{"/img.png"});
-    EXPECT_EQ(app.toast(), "The document changed while you were choosing a file, so nothing was changed.");
+    EXPECT_EQ(app.toast, "The document changed while you were choosing a file, so nothing was changed.");
 }
 
 TEST_F(FileDialogTest, AHandlerThatThrowsLeavesTheAppUsable) {
     ASSERT_TRUE(app.show_file_dialog(pickers::attach_file_request(), std::nullopt,
                                      [](App&, Paths) { throw std::runtime_error("boom"); }));
     close_dialog(1, Paths{"/x"});
-    EXPECT_EQ(app.toast(), "That didn't work: an internal error stopped it (boom).");
+    EXPECT_EQ(app.toast, "That didn't work: an internal error stopped it (boom).");
     ASSERT_TRUE(app.show_file_dialog(pickers::attach_file_request(), std::nullopt, [](App&, Paths) { throw 42; }));
     close_dialog(2, Paths{"/x"});
-    EXPECT_EQ(app.toast(), "That didn't work: an internal error stopped it (unknown error).");
+    EXPECT_EQ(app.toast, "That didn't work: an internal error stopped it (unknown error).");
 }
 
 TEST_F(FileDialogTest, AThreadThatCantStartIsReported) {
     app.file_dialogs.start_thread = [](std::string, std::function<void()>) { return false; };
     EXPECT_FALSE(app.show_file_dialog(pickers::attach_file_request(), std::nullopt, [](App&, Paths) {}));
-    EXPECT_EQ(app.toast(), "Couldn't show the file picker. Please try again.");
+    EXPECT_EQ(app.toast, "Couldn't show the file picker. Please try again.");
     EXPECT_FALSE(app.picker_results.dialog_open->load());
 }
 
@@ -153,7 +153,7 @@ TEST_F(FileDialogTest, MergingDataFilesReadsMergesAsksWhereAndWrites) {
         EXPECT_EQ(save.description.filters, (std::vector<pickers::FileFilter>{{"CSV", {"csv"}}}));
         const fs::path out = c.chosen.size() == 1 ? out1 : out3;
         close_dialog(calls, Paths{out});
-        EXPECT_EQ(app.toast(), c.toast);
+        EXPECT_EQ(app.toast, c.toast);
     }
     EXPECT_EQ(merged_names, (std::vector<std::string>{"c.pdf", "a.fdf", "b.xfdf"}));
     EXPECT_EQ(read(out3), "name,size\nc.pdf,8\na.fdf,10\nb.xfdf,7\n");
@@ -170,7 +170,7 @@ TEST_F(FileDialogTest, MergingStopsAtTheFirstUnreadableFileAndCancelsChangeNothi
     fs::create_directories(dir / "b.fdf");  // a folder where a file was expected
     app.pick_data_files_to_merge();
     close_dialog(1, Paths{a, dir / "b.fdf", c});
-    EXPECT_EQ(app.toast(), "Couldn't read b.fdf: not a regular file");
+    EXPECT_EQ(app.toast, "Couldn't read b.fdf: not a regular file");
     EXPECT_EQ(merges, 0);
     EXPECT_FALSE(app.picker_results.dialog_open->load()) << "no save dialog opened";
 
@@ -182,7 +182,7 @@ TEST_F(FileDialogTest, MergingStopsAtTheFirstUnreadableFileAndCancelsChangeNothi
     close_dialog(3, Paths{a});
     close_dialog(4, Paths{});  // the save dialog cancelled
     EXPECT_EQ(merges, 1);
-    EXPECT_EQ(app.toast(), "before") << "cancelling either dialog shows nothing";
+    EXPECT_EQ(app.toast, "before") << "cancelling either dialog shows nothing";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3) << "nothing written";
 }
 
@@ -195,14 +195,14 @@ TEST_F(FileDialogTest, ASpreadsheetThatCantBeWrittenKeepsTheOldFile) {
     close_dialog(1, Paths{a});
     const fs::path target = dir / "missing" / "report.csv";
     close_dialog(2, Paths{target});
-    EXPECT_EQ(app.toast(), "Couldn't write " + target.string() + ": No such file or directory");
+    EXPECT_EQ(app.toast, "Couldn't write " + target.string() + ": No such file or directory");
 }
 
 TEST_F(FileDialogTest, WithoutTheEnginesMergeTheUserIsToldAndNoSaveDialogOpens) {
     const fs::path a = write("a.fdf", "a");
     app.pick_data_files_to_merge();
     close_dialog(1, Paths{a});
-    EXPECT_EQ(app.toast(), "Merging form data files is not available yet.");
+    EXPECT_EQ(app.toast, "Merging form data files is not available yet.");
     EXPECT_FALSE(app.picker_results.dialog_open->load());
     EXPECT_EQ(backend->calls().size(), 1u);
 }
@@ -220,7 +220,7 @@ TEST_F(FileDialogTest, TheScriptedDialogOpensXyguide) {
         app.take_picker_results();
     }
     EXPECT_EQ(app.requested_paths(), std::vector<std::string>{xyguide.string()});
-    EXPECT_EQ(app.toast(), "Couldn't show the file picker. Please try again.") << "the third answer fails";
+    EXPECT_EQ(app.toast, "Couldn't show the file picker. Please try again.") << "the third answer fails";
 
     std::ifstream log(script.string() + ".log");
     std::string line;

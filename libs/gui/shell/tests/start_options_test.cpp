@@ -80,14 +80,14 @@ TEST(StartOptions, Texts) {
 TEST(StartOptions, Effects) {
     App app;
     ASSERT_EQ(run(app, "language", "ZH-HANS"), "ok");
-    EXPECT_EQ(app.options.language, "zh-hans");
+    EXPECT_EQ(app.language, "zh-hans");
     ASSERT_EQ(run(app, "theme", "system"), "ok");
-    EXPECT_EQ(app.options.theme, ThemePreference::System);
+    EXPECT_EQ(app.theme, ThemePreference::System);
     ASSERT_EQ(run(app, "ui-scale", "AUTO"), "ok");
-    EXPECT_EQ(app.options.ui_scale_option.factor, std::nullopt);
+    EXPECT_EQ(app.ui_scale_option, std::nullopt);
     ASSERT_EQ(run(app, "ui-scale", "150%"), "ok");
-    EXPECT_FLOAT_EQ(*app.options.ui_scale_option.factor, 1.5f);
-    EXPECT_EQ(app.options.ui_scale, std::nullopt);  // the setting is left alone: the option holds for the run
+    EXPECT_FLOAT_EQ(*app.ui_scale_option, 1.5f);
+    EXPECT_EQ(app.ui_scale, std::nullopt);  // the setting is left alone: the option holds for the run
 
     ASSERT_EQ(run(app, "mode", "nonsense"), "ok");
     EXPECT_EQ(app.dock.settings.workspace_mode, Mode::All);
@@ -96,35 +96,37 @@ TEST(StartOptions, Effects) {
     EXPECT_EQ(app.options.forced_mode, Mode::Read);
 
     ASSERT_EQ(run(app, "dialog", "nonsense"), "ok");
-    EXPECT_EQ(app.options.dialog, Dialog::About);
+    EXPECT_EQ(app.dialog, Dialog::About);
     ASSERT_EQ(run(app, "dialog", "watermark"), "ok");
-    EXPECT_EQ(app.options.dialog, Dialog::Marks);
-    EXPECT_EQ(app.options.dialog_state, 1);
+    EXPECT_EQ(app.dialog, Dialog::Marks);
+    EXPECT_EQ(app.dialog_state, 1);
     ASSERT_EQ(run(app, "dialog", "none"), "ok");
-    EXPECT_EQ(app.options.dialog, std::nullopt);
+    EXPECT_EQ(app.dialog, std::nullopt);
 
     ASSERT_EQ(run(app, "quick", "highlight"), "ok");
-    EXPECT_EQ(app.options.canvas_tool.kind, CanvasTool::Kind::Comment);
-    EXPECT_EQ(app.options.canvas_tool.comment, CommentTool::Highlight);
+    EXPECT_EQ(app.canvas_tool.kind, CanvasTool::Kind::Comment);
+    EXPECT_EQ(app.canvas_tool.comment, CommentTool::Highlight);
     EXPECT_EQ(app.options.last_comment_tools[1], CommentTool::Highlight);
-    EXPECT_EQ(app.options.canvas_tool.word(), "highlight");
+    EXPECT_EQ(app.canvas_tool.word(), "highlight");
     ASSERT_EQ(run(app, "quick", "stamp-dynrevised"), "ok");
-    EXPECT_EQ(app.options.canvas_tool.word(), "stamp-dynrevised");
+    EXPECT_EQ(app.canvas_tool.word(), "stamp-dynrevised");
     ASSERT_EQ(run(app, "quick", "certify"), "ok");
-    EXPECT_EQ(app.options.canvas_tool.word(), "certify");
-    app.options.custom_stamp_count = 2;
+    EXPECT_EQ(app.canvas_tool.word(), "certify");
+    app.custom_stamps.resize(2);
     ASSERT_EQ(run(app, "quick", "custom-stamp-1"), "ok");
     EXPECT_EQ(run(app, "quick", "custom-stamp-2"), "there are 2 custom stamps");
-    EXPECT_EQ(app.options.canvas_tool.word(), "custom-stamp-1");  // a failure changes nothing
+    EXPECT_EQ(app.canvas_tool.word(), "custom-stamp-1");  // a failure changes nothing
 
     ASSERT_EQ(run(app, "default-layout", "two-up-single"), "ok");
-    EXPECT_EQ(app.options.default_layout, (PageLayout{true, false}));
+    EXPECT_EQ(app.default_view.layout, canvas::PageLayout::TwoUp);
+    EXPECT_FALSE(app.default_view.continuous);
     ASSERT_EQ(run(app, "default-zoom", "150%"), "ok");
-    EXPECT_EQ(app.options.default_zoom, (DefaultZoom{DefaultZoom::Kind::Percent, 150}));
+    EXPECT_EQ(app.default_view.fit, canvas::FitMode::None);
+    EXPECT_FLOAT_EQ(app.default_view.zoom, 1.5f);
     ASSERT_EQ(run(app, "combine-zoom", "150%%"), "ok");
-    EXPECT_FLOAT_EQ(app.options.combine_zoom, 1.5f);
+    EXPECT_FLOAT_EQ(app.combine_zoom, 1.5f);
     ASSERT_EQ(run(app, "palette", "rotate"), "ok");
-    EXPECT_TRUE(app.options.palette_open);
+    EXPECT_TRUE(app.palette_open);
     EXPECT_EQ(app.options.palette_query, "rotate");
     ASSERT_EQ(run(app, "tools", "collapsed"), "ok");
     EXPECT_FALSE(app.options.tools_expanded);
@@ -153,7 +155,7 @@ TEST(StartOptions, PanelsAndTheWorkspace) {
     App tool;
     tool.dock.settings.docking_left_open = false;
     ASSERT_EQ(run(tool, "tool", "organize"), "ok");
-    EXPECT_EQ(tool.options.tool_page, "organize");
+    EXPECT_EQ(tool.tool_page, "organize");
     EXPECT_TRUE(tool.dock.settings.docking_left_open);
 
     App side;

@@ -30,8 +30,25 @@ void FakeRepainter::reset() {
     earliest_.reset();
 }
 
-Harness::Harness() : repainter_(std::make_shared<FakeRepainter>()) {
+std::optional<ImTextureID> FakeTextureHost::create_rgba(int width, int height, std::span<const std::uint8_t> rgba) {
+    if (width <= 0 || height <= 0 || width > max_size || height > max_size) return std::nullopt;
+    if (rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) return std::nullopt;
+    const std::uintptr_t id = next_++;
+    textures_[id] = Texture{width, height, std::vector<std::uint8_t>(rgba.begin(), rgba.end())};
+    ++created_;
+    return reinterpret_cast<ImTextureID>(id);
+}
+
+void FakeTextureHost::destroy(ImTextureID texture) { textures_.erase(reinterpret_cast<std::uintptr_t>(texture)); }
+
+const FakeTextureHost::Texture* FakeTextureHost::find(ImTextureID texture) const {
+    auto it = textures_.find(reinterpret_cast<std::uintptr_t>(texture));
+    return it == textures_.end() ? nullptr : &it->second;
+}
+
+Harness::Harness() : repainter_(std::make_shared<FakeRepainter>()), textures_(std::make_shared<FakeTextureHost>()) {
     ctx_.set_repainter(repainter_);
+    ctx_.set_texture_host(textures_);
     toolkit_ = create_toolkit_context(ctx_);
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->AddFontDefault();
@@ -73,6 +90,14 @@ void Harness::paste() { queue(PasteEvent{clipboard}); }
 void Harness::frame(const std::function<void(Context&)>& draw, double dt) {
     ImGui::SetCurrentContext(toolkit_);
     time_ += dt;
+    if (ctx_.run_font_atlas_jobs(*ImGui::GetIO().Fonts)) {
+        // What the renderer does with a changed atlas: take its pixels again.
+        ++atlas_rebuilds_;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
+    }
     std::vector<Event> batch = std::exchange(pending_, {});
     pending_ = split_at_quick_release(batch);
     begin_frame(ctx_, std::move(batch), FrameSetup{display_size, time_, facts});

@@ -1,9 +1,19 @@
-// UTF-8 encoding and decoding shared by the text code of every library.
+// UTF-8 and UTF-16 shared by the text code of every library.
+//
+// One rule for invalid UTF-8, everywhere: bytes that do not form a well-formed
+// sequence read as one U+FFFD for each maximal subpart, the longest start of a
+// well-formed sequence found at that position (at least one byte). So a truncated
+// three-byte sequence is one U+FFFD, a stray continuation byte is one U+FFFD, and
+// overlong forms, surrogates and values above U+10FFFF give one U+FFFD per byte.
+// This is the practice Unicode recommends and what browsers do.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "zantorel/base/bytes.hpp"
 
@@ -30,91 +40,122 @@ inline void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-// Decodes one character at i. On success returns the character and sets len to its
-// byte count; on an invalid sequence returns U+FFFD and sets len to the length of
-// the maximal invalid subpart (at least 1), and sets ok to false.
-inline char32_t decode_utf8_at(ByteView s, std::size_t i, std::size_t& len, bool& ok) {
-    const std::uint8_t b0 = s[i];
-    ok = true;
-    len = 1;
-    if (b0 < 0x80) return b0;
-    std::size_t need;
+// Unicode White_Space.
+constexpr bool is_white_space(char32_t c) noexcept {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// One character read from UTF-8 text.
+struct Utf8Char {
+    char32_t c = 0xFFFD;     // the character, or U+FFFD for invalid bytes
+    std::uint8_t length = 1;  // bytes consumed: the sequence, or the maximal subpart
+    bool valid = false;       // whether the bytes were a well-formed sequence
+};
+
+// Decodes the character that starts at byte i (i < s.size()).
+inline Utf8Char decode_utf8(std::string_view s, std::size_t i) noexcept {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) return {b0, 1, true};
+    std::uint8_t need;
     char32_t c;
-    std::uint8_t lo = 0x80, hi = 0xBF;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
     if (b0 >= 0xC2 && b0 <= 0xDF) {
         need = 1;
         c = b0 & 0x1F;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         need = 2;
         c = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
+        if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+        if (b0 == 0xED) hi = 0x9F;  // no surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         need = 3;
         c = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
+        if (b0 == 0xF0) lo = 0x90;  // no overlong forms
+        if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
     } else {
-        ok = false;
-        return 0xFFFD;
+        return {};
     }
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) {
-            ok = false;
-            len = k;
-            return 0xFFFD;
-        }
-        const std::uint8_t b = s[i + k];
-        const std::uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-        if (b < l || b > h) {
-            ok = false;
-            len = k;
-            return 0xFFFD;
-        }
+    for (std::uint8_t k = 1; k <= need; ++k) {
+        if (i + k >= s.size()) return {0xFFFD, k, false};
+        const unsigned char b = byte(i + k);
+        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return {0xFFFD, k, false};
         c = (c << 6) | (b & 0x3F);
     }
-    len = need + 1;
-    return c;
+    return {c, static_cast<std::uint8_t>(need + 1), true};
 }
 
+// Calls f(char32_t) for every character of the text, invalid bytes as U+FFFD.
 template <class F>
-void for_each_utf8_char(ByteView s, F&& f) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t len;
-        bool ok;
-        char32_t c = decode_utf8_at(s, i, len, ok);
-        f(c);
-        i += len;
+void for_each_utf8(std::string_view s, F&& f) {
+    for (std::size_t i = 0; i < s.size();) {
+        const Utf8Char ch = decode_utf8(s, i);
+        f(ch.c);
+        i += ch.length;
     }
 }
 
-inline bool is_valid_utf8(ByteView s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t len;
-        bool ok;
-        decode_utf8_at(s, i, len, ok);
-        if (!ok) return false;
-        i += len;
+inline bool is_valid_utf8(std::string_view s) noexcept {
+    for (std::size_t i = 0; i < s.size();) {
+        const Utf8Char ch = decode_utf8(s, i);
+        if (!ch.valid) return false;
+        i += ch.length;
     }
     return true;
 }
 
-inline std::string utf8_lossy(ByteView s) {
+// The text with every invalid part replaced by U+FFFD.
+inline std::string utf8_lossy(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for_each_utf8_char(s, [&](char32_t c) { append_utf8(out, c); });
+    for_each_utf8(s, [&](char32_t c) { append_utf8(out, c); });
     return out;
 }
 
-inline bool is_valid_utf8(std::string_view s) { return is_valid_utf8(as_bytes(s)); }
-
-// The characters of UTF-8 text; each invalid sequence becomes one U+FFFD.
+// The characters of UTF-8 text.
 inline std::u32string decode_utf8(std::string_view s) {
     std::u32string out;
-    for_each_utf8_char(as_bytes(s), [&](char32_t c) { out.push_back(c); });
+    for_each_utf8(s, [&](char32_t c) { out.push_back(c); });
     return out;
+}
+
+// The same over bytes. decode_utf8_at sets len to the bytes consumed and ok to
+// whether they were a well-formed sequence.
+inline char32_t decode_utf8_at(ByteView s, std::size_t i, std::size_t& len, bool& ok) noexcept {
+    const Utf8Char ch = decode_utf8(as_chars(s), i);
+    len = ch.length;
+    ok = ch.valid;
+    return ch.c;
+}
+template <class F>
+void for_each_utf8_char(ByteView s, F&& f) {
+    for_each_utf8(as_chars(s), std::forward<F>(f));
+}
+inline bool is_valid_utf8(ByteView s) noexcept { return is_valid_utf8(as_chars(s)); }
+inline std::string utf8_lossy(ByteView s) { return utf8_lossy(as_chars(s)); }
+
+// The UTF-16 code units of a character: a surrogate pair above U+FFFF. Values that
+// are not Unicode scalar values give U+FFFD.
+struct Utf16Units {
+    std::array<char16_t, 2> unit{};
+    std::uint8_t count = 1;
+};
+
+inline Utf16Units utf16_units(char32_t c) noexcept {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x10000) return {{static_cast<char16_t>(c), 0}, 1};
+    const char32_t v = c - 0x10000;
+    return {{static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF))}, 2};
+}
+
+// Appends the UTF-16BE bytes of a character.
+inline void append_utf16be(std::string& out, char32_t c) {
+    const Utf16Units u = utf16_units(c);
+    for (std::uint8_t k = 0; k < u.count; ++k) {
+        out.push_back(static_cast<char>(u.unit[k] >> 8));
+        out.push_back(static_cast<char>(u.unit[k] & 0xFF));
+    }
 }
 
 }  // namespace zantorel::base

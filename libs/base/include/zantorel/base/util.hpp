@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "zantorel/base/bytes.hpp"
@@ -21,6 +22,10 @@ constexpr std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcep
     return a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
                                                              : a * b;
 }
+
+// Fills the buffer from the system's random source (getrandom, else
+// /dev/urandom). False when neither answers; the buffer is then unspecified.
+bool system_random(std::span<std::uint8_t> out) noexcept;
 
 // Reads a whole file. The error is a lower-case message naming the path.
 std::expected<ByteVec, std::string> read_file(const std::filesystem::path& path);

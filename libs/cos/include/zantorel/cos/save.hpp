@@ -40,6 +40,18 @@ struct SaveOptions {
 // Cross-reference entries collected by a save, keyed by object number.
 using XrefEntryMap = std::map<std::uint32_t, XrefEntry>;
 
+// A moment as a proleptic Gregorian date and a time of day.
+struct CivilTime {
+    std::int64_t year = 1970;
+    unsigned month = 1;  // 1..12
+    unsigned day = 1;    // 1..31
+    unsigned hour = 0, minute = 0, second = 0;
+    friend bool operator==(const CivilTime&, const CivilTime&) = default;
+};
+
+// The date and time of seconds since 1970-01-01T00:00:00 UTC (earlier times too).
+CivilTime civil_time(std::int64_t seconds) noexcept;
+
 // "D:YYYYMMDDHHMMSSZ" for seconds since 1970-01-01T00:00:00 UTC (earlier times too).
 std::string format_pdf_date(std::int64_t seconds);
 

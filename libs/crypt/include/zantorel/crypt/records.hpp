@@ -46,8 +46,7 @@ struct CryptError {
 
     // "the password is incorrect", "unsupported security handler: ...",
     // "malformed encryption dictionary: ...".
-    std::string fmt() const;
-    std::string message() const { return fmt(); }
+    std::string message() const;
 
     friend bool operator==(const CryptError&, const CryptError&) = default;
 };

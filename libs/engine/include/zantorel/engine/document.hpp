@@ -93,10 +93,12 @@ struct PageLayout {
 // Records of the feature libraries kept per document.
 
 // A form field as the form model reads it.
+enum class FieldKind : std::uint8_t { Text, CheckBox, Radio, PushButton, Combo, List, Signature };
+
 struct FormField {
     std::string name;
     cos::ObjectId id;
-    std::uint8_t kind = 0;  // 0 text, 1 check box, 2 radio, 3 push button, 4 combo, 5 list, 6 signature
+    FieldKind kind = FieldKind::Text;
     std::vector<std::string> values;
     std::vector<cos::ObjectId> widgets;
 };
@@ -113,11 +115,6 @@ struct Certificate {
     base::SharedBytes der;
 };
 using TrustedList = std::shared_ptr<const std::vector<Certificate>>;
-
-// Caches the signature validator keeps for one document; the engine only hands it on.
-struct ValidationContext {
-    std::mutex lock;
-};
 
 // What scripts produced for the interface: four bounded lists.
 struct ScriptEffects {
@@ -156,21 +153,16 @@ struct UndoEntry {
     UndoLabel label;
     cos::Document document;  // the editor's document on the other side of the step
     PasswordPair passwords;
-    std::uint8_t change_kind = 0;
+    ChangeKind change_kind = ChangeKind::Anything;
 };
 
 inline constexpr std::size_t kUndoLimit = 100;
-
-struct CommentCache {
-    void clear() {}
-};
 
 struct Editor {
     cos::Document document;
     std::vector<UndoEntry> undo;  // oldest first
     std::vector<UndoEntry> redo;  // newest last
     PasswordPair passwords;
-    CommentCache comment_cache;
 };
 
 // The security part of the properties dialog.
@@ -193,19 +185,16 @@ struct RenderSnapshot {
 // ---------------------------------------------------------------------------
 
 class Engine;
+class OpenDocument;
 
-class OpenDocument {
-public:
-    OpenDocument() = default;
-    OpenDocument(OpenDocument&&) noexcept = default;
-    OpenDocument& operator=(OpenDocument&&) noexcept = default;
-
+// What the engine keeps about one open document. Only the engine's own code sees
+// these fields; everyone else reads an OpenDocument through its const views.
+struct DocumentState {
     // Identity and bookkeeping
     DocId id;
     std::uint64_t revision = 0;
     bool modified = false;
     std::uint64_t snapshot_revision = 0;
-    bool scripts_stopped = false;
     bool comments_hidden = false;
     bool layout_stale = false;
 
@@ -233,9 +222,7 @@ public:
     std::shared_ptr<const std::vector<SignatureReport>> signature_reports =
         std::make_shared<const std::vector<SignatureReport>>();
     TrustedList trusted_certificates = std::make_shared<const std::vector<Certificate>>();
-    std::shared_ptr<ValidationContext> validation_context = std::make_shared<ValidationContext>();
     std::optional<XfaLayoutSummary> xfa_layout_summary;
-    std::shared_ptr<void> form_runtime;
     ScriptEffects script_effects;
     std::vector<std::string> xfa_warnings;
 
@@ -248,12 +235,15 @@ public:
     void sync_password();
     // A new render pool over render_bytes with the document's render settings.
     void restart_workers();
+    // Hands the current drawing options (reading colours, layers, hidden comments)
+    // to the running workers; no new parse of the document.
+    void update_drawing_options();
     // An idle state while bytes are renewed: no workers; bytes and render_bytes
     // are the editable document's source bytes.
     void park_rendering();
     // Re-derives everything from the object tree (or keeps bytes without one).
     std::expected<void, EngineError> refresh();
-    std::expected<void, EngineError> refresh_after_change(std::uint8_t kind);
+    std::expected<void, EngineError> refresh_after_change(ChangeKind kind);
     std::expected<void, EngineError> refresh_content(const Edit* edit);
 
     // --- permission tests ------------------------------------------------------
@@ -290,17 +280,102 @@ public:
     std::expected<RenderSnapshot, std::string> preview_added_item(std::uint64_t page, std::uint64_t item) const;
 };
 
+// One open document as the interface sees it: const views of its state. It is
+// built by prepare_open, registered by Engine::add_document and changed only by
+// engine commands.
+class OpenDocument : private DocumentState {
+public:
+    OpenDocument() = default;
+    OpenDocument(OpenDocument&&) noexcept = default;
+    OpenDocument& operator=(OpenDocument&&) noexcept = default;
+
+    // Identity and bookkeeping
+    DocId id() const noexcept { return DocumentState::id; }
+    std::uint64_t revision() const noexcept { return DocumentState::revision; }
+    bool modified() const noexcept { return DocumentState::modified; }
+    std::uint64_t snapshot_revision() const noexcept { return DocumentState::snapshot_revision; }
+    bool comments_hidden() const noexcept { return DocumentState::comments_hidden; }
+    bool layout_stale() const noexcept { return DocumentState::layout_stale; }
+
+    // Source
+    const std::string& name() const noexcept { return DocumentState::name; }
+    const std::optional<std::string>& path() const noexcept { return DocumentState::path; }
+    const std::optional<std::string>& password() const noexcept { return DocumentState::password; }
+    const base::SharedBytes& bytes() const noexcept { return DocumentState::bytes; }
+    const base::SharedBytes& render_bytes() const noexcept { return DocumentState::render_bytes; }
+    bool reads_rewrite() const noexcept { return DocumentState::reads_rewrite; }
+    const PageLayout& summary() const noexcept { return DocumentState::summary; }
+
+    // Object tree and history
+    const std::optional<Editor>& editor() const noexcept { return DocumentState::editor; }
+    const std::optional<std::string>& not_editable_reason() const noexcept {
+        return DocumentState::not_editable_reason;
+    }
+    const std::vector<std::string>& last_changes() const noexcept { return DocumentState::last_changes; }
+
+    // Derived lists, signatures and scripts
+    const std::shared_ptr<const std::vector<FormField>>& form_fields() const noexcept {
+        return DocumentState::form_fields;
+    }
+    const AddedItems& added_items() const noexcept { return DocumentState::added_items; }
+    const std::vector<LinkRecord>& links() const noexcept { return DocumentState::links; }
+    const std::shared_ptr<const std::vector<SignatureReport>>& signature_reports() const noexcept {
+        return DocumentState::signature_reports;
+    }
+    const TrustedList& trusted_certificates() const noexcept { return DocumentState::trusted_certificates; }
+    const std::optional<XfaLayoutSummary>& xfa_layout_summary() const noexcept {
+        return DocumentState::xfa_layout_summary;
+    }
+    const ScriptEffects& script_effects() const noexcept { return DocumentState::script_effects; }
+    const std::vector<std::string>& xfa_warnings() const noexcept { return DocumentState::xfa_warnings; }
+
+    // Rendering: the document's workers take wish lists and hand back results on
+    // any thread; empty only while the document is refreshed.
+    render::RenderPool* render() const noexcept { return DocumentState::render.get(); }
+    const render::RenderConfig& render_params() const noexcept { return DocumentState::render_params; }
+
+    using DocumentState::accessibility_fix;
+    using DocumentState::can_annotate;
+    using DocumentState::can_assemble;
+    using DocumentState::can_copy;
+    using DocumentState::can_fill_forms;
+    using DocumentState::can_modify;
+    using DocumentState::display_title;
+    using DocumentState::has_full_access;
+    using DocumentState::has_restrictions;
+    using DocumentState::info_text;
+    using DocumentState::initial_view;
+    using DocumentState::is_editable;
+    using DocumentState::is_signed;
+    using DocumentState::last_undo_label;
+    using DocumentState::preview_added_item;
+    using DocumentState::preview_paragraph_edit;
+    using DocumentState::redaction_mark_count;
+    using DocumentState::render_snapshot;
+    using DocumentState::revision_ends;
+    using DocumentState::security_summary;
+    using DocumentState::warnings;
+
+private:
+    friend DocumentState& document_state(OpenDocument& document) noexcept;
+    friend const DocumentState& document_state(const OpenDocument& document) noexcept;
+};
+
 // The worker count of a render pool: clamp(parallelism, 2, 8) - 1, parallelism 4
 // when unknown.
 std::size_t render_worker_count(unsigned parallelism) noexcept;
 
 // The bytes the render workers draw for the current bytes.
-base::SharedBytes display_bytes(OpenDocument& document, base::SharedBytes bytes);
+base::SharedBytes display_bytes(const DocumentState& document, base::SharedBytes bytes);
 
-// Page indices kept by a parity choice (0 all, 1 even numbers, 2 odd numbers) and
-// an orientation choice (0 any, 1 landscape, 2 portrait).
+// Which page numbers a page subset keeps (numbers count from 1).
+enum class PageParity : std::uint8_t { All, EvenNumbers, OddNumbers };
+enum class PageOrientation : std::uint8_t { Any, Landscape, Portrait };
+
+// The page indices (0-based, within the page list) kept by a parity and an
+// orientation choice.
 std::vector<std::uint64_t> filter_page_subset(const std::vector<PageRecord>& pages,
-                                              const std::vector<std::uint64_t>& indices, std::uint8_t parity,
-                                              std::uint8_t orientation);
+                                              const std::vector<std::uint64_t>& indices, PageParity parity,
+                                              PageOrientation orientation);
 
 }  // namespace zantorel::engine

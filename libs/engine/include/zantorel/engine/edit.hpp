@@ -17,6 +17,7 @@
 #include "zantorel/cos/object.hpp"
 #include "zantorel/crypt/records.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/geom/matrix.hpp"
 
 namespace zantorel::engine {
 
@@ -25,14 +26,8 @@ using PageList = std::vector<std::uint64_t>;
 // A bookmark as the list of child positions from the top level of the outline.
 using BookmarkPath = std::vector<std::uint64_t>;
 
-struct Point {
-    double x = 0, y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-struct Rect {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+using geom::Point;
+using geom::Rect;
 struct Colour {
     double r = 0, g = 0, b = 0;
     friend bool operator==(const Colour&, const Colour&) = default;
@@ -309,7 +304,7 @@ struct ProtectOptions {
     bool allow_accessibility = true;
     bool encrypt_metadata = true;
     std::uint8_t printing = 2;  // 0 none, 1 low resolution, 2 high resolution
-    std::uint8_t method = 3;    // 0 RC4-40, 1 RC4-128, 2 AES-128, 3 AES-256
+    crypt::EncryptionMethod method = crypt::EncryptionMethod::Aes256;
     std::uint8_t changes = 0;   // 0 none ... 4 anything but page extraction
 
     // The permission word P these choices give.
@@ -325,70 +320,277 @@ std::optional<EngineError> check_protect_options(const ProtectOptions& options);
 
 class Edit;
 
+// Which part of the engine carries out a request.
+enum class EditArea : std::uint8_t {
+    Organize,       // pages, the information dictionary, bookmarks, labels, initial view
+    Comments,       // comments, measurements, stamps and links
+    Forms,          // form fields, their scripts and the tab order
+    Accessibility,  // tags and PDF/A
+    PageEdit,       // page content, added items and decorations, flattening
+    Redaction,      // redaction and hidden information
+    Exchange,       // form data and field images from outside
+    Protection,     // passwords and encryption
+    Batch,          // a list of requests, each routed by its own area
+};
+
+// The permission a request needs from a protected document.
+enum class PermissionClass : std::uint8_t {
+    Pages,        // assembling: "page changes"
+    Comments,     // annotating: "comments"
+    FormFilling,  // "filling in form fields"
+    Security,     // owner or every permission: "changing security"
+    Changes,      // modifying: "changes to the document"
+};
+
+// What an edit declares it changed, which tells the refresh what to rebuild.
+enum class ChangeKind : std::uint8_t {
+    Anything = 0,
+    Info = 1,         // the Info dictionary
+    Comments = 2,
+    FieldValues = 3,  // form-field values
+    PageContent = 4,
+};
+
+// Which list of added items a page-content edit changes.
+enum class AddedItemsPart : std::uint8_t { Neither, Items, Decorations };
+
+// What the engine needs to know about a kind of request, declared next to it.
+struct EditTraits {
+    EditArea area = EditArea::Organize;
+    PermissionClass permission = PermissionClass::Changes;
+    ChangeKind change = ChangeKind::Anything;
+    AddedItemsPart added_items = AddedItemsPart::Neither;
+};
+
 namespace edits {
-struct RotatePages { PageList pages; std::int64_t angle = 90; };
-struct DeletePages { PageList pages; };
-struct MovePages { PageList pages; std::uint64_t target = 0; };
-struct InsertBlankPage { std::uint64_t position = 0; double width = 612, height = 792; };
-struct DuplicatePages { PageList pages; };
-struct ReplacePages { PageList pages; std::string source_name; PageList source_pages; base::SharedBytes source_bytes; };
-struct SetPageBoxes { PageList pages; BoxSettings box; std::uint8_t mode = 1; };
-struct SetDocumentInfo { std::string key; std::string value; };
+struct RotatePages {
+    PageList pages; std::int64_t angle = 90;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct DeletePages {
+    PageList pages;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct MovePages {
+    PageList pages; std::uint64_t target = 0;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct InsertBlankPage {
+    std::uint64_t position = 0; double width = 612, height = 792;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct DuplicatePages {
+    PageList pages;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct ReplacePages {
+    PageList pages; std::string source_name; PageList source_pages; base::SharedBytes source_bytes;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct SetPageBoxes {
+    PageList pages; BoxSettings box; std::uint8_t mode = 1;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct SetDocumentInfo {
+    std::string key; std::string value;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Changes, ChangeKind::Info};
+};
 struct InsertPagesFrom {
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
     std::string source_name;
     base::SharedBytes source_bytes;
     std::optional<PageList> source_pages;
     std::uint64_t position = 0;
     bool keep_names = false;
 };
-struct AddBookmark { std::string title; BookmarkPath parent; std::uint64_t position = 0; std::uint64_t page = 0; };
-struct RenameBookmark { BookmarkPath path; std::string title; };
-struct DeleteBookmark { BookmarkPath path; };
-struct MoveBookmark { BookmarkPath path; BookmarkPath new_parent; std::uint64_t position = 0; };
-struct SetBookmarkDestination { BookmarkPath path; std::uint64_t page = 0; };
-struct BookmarksFromStructure {};
-struct SetPageLabels { PageLabelRange range; };
-struct AddMeasurement { Measurement measurement; };
-struct SetMeasureScale { std::uint64_t page = 0; Rect viewport; std::string unit_label; ScaleSettings scale; };
-struct AddComment { NewComment comment; };
-struct AddStamp { std::uint64_t page = 0; ArtworkFile artwork; Rect rect; std::string label; std::string author; };
-struct DeleteComment { std::uint64_t page = 0; cos::ObjectId comment; };
-struct EditComment { std::uint64_t page = 0; cos::ObjectId comment; std::string text; };
-struct ReplyToComment { std::uint64_t page = 0; cos::ObjectId comment; std::string text; std::string author; };
-struct SetCommentStatus { std::uint64_t page = 0; cos::ObjectId comment; ReviewStatus status = ReviewStatus::None; std::string author; };
-struct EraseInk { std::uint64_t page = 0; cos::ObjectId comment; std::vector<Point> path; double width = 1; };
-struct ReplaceText { std::uint64_t page = 0; TextSelection selection; std::string text; };
-struct SetCommentCheckmark { std::uint64_t page = 0; cos::ObjectId comment; bool marked = true; std::string author; };
-struct LockComment { std::uint64_t page = 0; cos::ObjectId comment; bool locked = true; };
-struct MoveComment { std::uint64_t page = 0; cos::ObjectId comment; double dx = 0, dy = 0; };
-struct ResizeComment { std::uint64_t page = 0; cos::ObjectId comment; Rect rect; };
-struct SetCommentStyle { std::uint64_t page = 0; cos::ObjectId comment; CommentStyleChange style; };
-struct SetCommentFill { std::uint64_t page = 0; cos::ObjectId comment; CommentFillChange fill; };
-struct SetCommentDetails { std::uint64_t page = 0; cos::ObjectId comment; CommentDetailsChange details; };
-struct FillField { std::string name; FieldValue value; };
-struct ClearForm { std::optional<std::vector<std::string>> names; };
-struct AddField { std::uint64_t page = 0; Rect rect; FieldSettings settings; std::optional<std::string> name; };
-struct SetFieldProperties { std::string name; FieldPropertyChange change; };
-struct SetFieldImage { std::string name; base::SharedBytes image; };
-struct DuplicateField { std::string name; PageList pages; };
-struct DeleteField { std::string name; };
-struct SetPageTabOrder { PageList pages; std::uint8_t order = 0; };
-struct SetInitialView { InitialView view; };
-struct AutoTag {};
-struct SetAltText { std::uint32_t element = 0; std::optional<std::string> text; };
-struct SetTagProperties { std::uint32_t element = 0; std::string role; std::optional<std::string> text; };
-struct MoveTag { std::uint32_t element = 0; std::uint32_t new_parent = 0; bool before = false; };
-struct MarkDecorative { std::uint32_t element = 0; };
-struct SetDocumentScript { std::string name; std::optional<std::string> script; };
-struct SetFieldScript { std::string field; std::string event; std::optional<std::string> script; };
-struct ConvertToPdfa { PdfaLevel level = PdfaLevel::A2b; };
-struct RunJavaScript { std::vector<FieldChange> changes; };
-struct RunFormScript { FormScriptRequest request; };
-struct RecognizeText { std::uint64_t page = 0; std::vector<RecognizedWord> words; };
-struct EditParagraph { std::uint64_t page = 0; std::uint64_t paragraph = 0; std::string text; };
-struct EditImage { std::uint64_t page = 0; std::uint64_t image = 0; ImageOperation operation; };
-struct MoveObjects { std::uint64_t page = 0; std::vector<PageObjectRef> objects; double dx = 0, dy = 0; };
+struct AddBookmark {
+    std::string title; BookmarkPath parent; std::uint64_t position = 0; std::uint64_t page = 0;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct RenameBookmark {
+    BookmarkPath path; std::string title;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct DeleteBookmark {
+    BookmarkPath path;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct MoveBookmark {
+    BookmarkPath path; BookmarkPath new_parent; std::uint64_t position = 0;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct SetBookmarkDestination {
+    BookmarkPath path; std::uint64_t page = 0;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct BookmarksFromStructure {
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct SetPageLabels {
+    PageLabelRange range;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+};
+struct AddMeasurement {
+    Measurement measurement;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct SetMeasureScale {
+    std::uint64_t page = 0; Rect viewport; std::string unit_label; ScaleSettings scale;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Anything};
+};
+struct AddComment {
+    NewComment comment;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct AddStamp {
+    std::uint64_t page = 0; ArtworkFile artwork; Rect rect; std::string label; std::string author;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct DeleteComment {
+    std::uint64_t page = 0; cos::ObjectId comment;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct EditComment {
+    std::uint64_t page = 0; cos::ObjectId comment; std::string text;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct ReplyToComment {
+    std::uint64_t page = 0; cos::ObjectId comment; std::string text; std::string author;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct SetCommentStatus {
+    std::uint64_t page = 0; cos::ObjectId comment; ReviewStatus status = ReviewStatus::None; std::string author;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct EraseInk {
+    std::uint64_t page = 0; cos::ObjectId comment; std::vector<Point> path; double width = 1;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct ReplaceText {
+    std::uint64_t page = 0; TextSelection selection; std::string text;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct SetCommentCheckmark {
+    std::uint64_t page = 0; cos::ObjectId comment; bool marked = true; std::string author;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct LockComment {
+    std::uint64_t page = 0; cos::ObjectId comment; bool locked = true;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct MoveComment {
+    std::uint64_t page = 0; cos::ObjectId comment; double dx = 0, dy = 0;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct ResizeComment {
+    std::uint64_t page = 0; cos::ObjectId comment; Rect rect;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct SetCommentStyle {
+    std::uint64_t page = 0; cos::ObjectId comment; CommentStyleChange style;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct SetCommentFill {
+    std::uint64_t page = 0; cos::ObjectId comment; CommentFillChange fill;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct SetCommentDetails {
+    std::uint64_t page = 0; cos::ObjectId comment; CommentDetailsChange details;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+};
+struct FillField {
+    std::string name; FieldValue value;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::FormFilling, ChangeKind::FieldValues};
+};
+struct ClearForm {
+    std::optional<std::vector<std::string>> names;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::FormFilling, ChangeKind::FieldValues};
+};
+struct AddField {
+    std::uint64_t page = 0; Rect rect; FieldSettings settings; std::optional<std::string> name;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct SetFieldProperties {
+    std::string name; FieldPropertyChange change;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct SetFieldImage {
+    std::string name; base::SharedBytes image;
+    static constexpr EditTraits traits{EditArea::Exchange, PermissionClass::FormFilling, ChangeKind::FieldValues};
+};
+struct DuplicateField {
+    std::string name; PageList pages;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct DeleteField {
+    std::string name;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct SetPageTabOrder {
+    PageList pages; std::uint8_t order = 0;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct SetInitialView {
+    InitialView view;
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct AutoTag {
+    static constexpr EditTraits traits{EditArea::Accessibility, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct SetAltText {
+    std::uint32_t element = 0; std::optional<std::string> text;
+    static constexpr EditTraits traits{EditArea::Accessibility, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct SetTagProperties {
+    std::uint32_t element = 0; std::string role; std::optional<std::string> text;
+    static constexpr EditTraits traits{EditArea::Accessibility, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct MoveTag {
+    std::uint32_t element = 0; std::uint32_t new_parent = 0; bool before = false;
+    static constexpr EditTraits traits{EditArea::Accessibility, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct MarkDecorative {
+    std::uint32_t element = 0;
+    static constexpr EditTraits traits{EditArea::Accessibility, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct SetDocumentScript {
+    std::string name; std::optional<std::string> script;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct SetFieldScript {
+    std::string field; std::string event; std::optional<std::string> script;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct ConvertToPdfa {
+    PdfaLevel level = PdfaLevel::A2b;
+    static constexpr EditTraits traits{EditArea::Accessibility, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct RunJavaScript {
+    std::vector<FieldChange> changes;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::FormFilling, ChangeKind::FieldValues};
+};
+struct RunFormScript {
+    FormScriptRequest request;
+    static constexpr EditTraits traits{EditArea::Exchange, PermissionClass::FormFilling, ChangeKind::Anything};
+};
+struct RecognizeText {
+    std::uint64_t page = 0; std::vector<RecognizedWord> words;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct EditParagraph {
+    std::uint64_t page = 0; std::uint64_t paragraph = 0; std::string text;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent};
+};
+struct EditImage {
+    std::uint64_t page = 0; std::uint64_t image = 0; ImageOperation operation;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent};
+};
+struct MoveObjects {
+    std::uint64_t page = 0; std::vector<PageObjectRef> objects; double dx = 0, dy = 0;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
+};
 struct EditStyledText {
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent};
     std::uint64_t page = 0;
     std::uint64_t paragraph = 0;
     TextSelection selection;
@@ -396,39 +598,114 @@ struct EditStyledText {
     std::optional<Colour> text_colour;
     std::optional<Colour> cover_colour;
 };
-struct LoadDocumentFont { std::uint64_t page = 0; base::SharedBytes font; };
-struct MoveFieldInTabOrder { std::string name; bool earlier = true; };
-struct SetHeaderFooter { PageList pages; HeaderFooterSettings settings; bool update = false; };
-struct SetWatermark { PageList pages; WatermarkSettings settings; bool update = false; };
-struct SetBackground { PageList pages; BackgroundSettings settings; bool update = false; };
-struct RemovePageDecoration { DecorationKind which = DecorationKind::HeaderFooter; };
-struct AddTextItem { std::uint64_t page = 0; AddedItemParams params; };
-struct AddImageItem { std::uint64_t page = 0; std::string file_name; base::SharedBytes image; std::optional<Rect> rect; };
-struct EditAddedItem { std::uint64_t page = 0; std::uint64_t item = 0; AddedItemParams params; };
-struct ArrangeAddedItem { std::uint64_t page = 0; std::uint64_t item = 0; bool to_back = false; };
-struct DeleteAddedItem { std::uint64_t page = 0; std::uint64_t item = 0; };
-struct ReplaceAddedImage { std::uint64_t page = 0; std::uint64_t item = 0; std::string file_name; base::SharedBytes image; };
-struct ApplyRedactions { std::optional<PageList> pages; };
-struct RemoveRedactionMarks {};
-struct AddLink { std::uint64_t page = 0; Rect rect; LinkTarget target; LinkAppearance appearance; };
+struct LoadDocumentFont {
+    std::uint64_t page = 0; base::SharedBytes font;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct MoveFieldInTabOrder {
+    std::string name; bool earlier = true;
+    static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct SetHeaderFooter {
+    PageList pages; HeaderFooterSettings settings; bool update = false;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
+};
+struct SetWatermark {
+    PageList pages; WatermarkSettings settings; bool update = false;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
+};
+struct SetBackground {
+    PageList pages; BackgroundSettings settings; bool update = false;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
+};
+struct RemovePageDecoration {
+    DecorationKind which = DecorationKind::HeaderFooter;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
+};
+struct AddTextItem {
+    std::uint64_t page = 0; AddedItemParams params;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
+};
+struct AddImageItem {
+    std::uint64_t page = 0; std::string file_name; base::SharedBytes image; std::optional<Rect> rect;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
+};
+struct EditAddedItem {
+    std::uint64_t page = 0; std::uint64_t item = 0; AddedItemParams params;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
+};
+struct ArrangeAddedItem {
+    std::uint64_t page = 0; std::uint64_t item = 0; bool to_back = false;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
+};
+struct DeleteAddedItem {
+    std::uint64_t page = 0; std::uint64_t item = 0;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
+};
+struct ReplaceAddedImage {
+    std::uint64_t page = 0; std::uint64_t item = 0; std::string file_name; base::SharedBytes image;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
+};
+struct ApplyRedactions {
+    std::optional<PageList> pages;
+    static constexpr EditTraits traits{EditArea::Redaction, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct RemoveRedactionMarks {
+    static constexpr EditTraits traits{EditArea::Redaction, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct AddLink {
+    std::uint64_t page = 0; Rect rect; LinkTarget target; LinkAppearance appearance;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Changes, ChangeKind::Anything};
+};
 struct SetLinkProperties {
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Changes, ChangeKind::Anything};
     std::uint64_t page = 0;
     std::uint64_t link = 0;
     LinkAppearance appearance;
     std::optional<LinkTarget> target;
     std::optional<std::uint8_t> style;
 };
-struct DeleteLink { std::uint64_t page = 0; std::uint64_t link = 0; };
-struct RemoveAllLinks { std::optional<PageList> pages; };
-struct CreateLinksFromText { PageList pages; LinkDetectOptions options; };
-struct ImportData { std::string name; base::SharedBytes data; };
-struct RemoveHiddenInformation { std::vector<HiddenInfoCategory> categories; };
-struct SanitizeDocument {};
-struct Flatten { bool comments = true; bool fields = true; };
-struct FlattenFillSign {};
-struct ProtectWithPassword { ProtectOptions options; };
-struct RemoveSecurity {};
-struct Batch { std::string name; std::vector<Edit> edits; };
+struct DeleteLink {
+    std::uint64_t page = 0; std::uint64_t link = 0;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct RemoveAllLinks {
+    std::optional<PageList> pages;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct CreateLinksFromText {
+    PageList pages; LinkDetectOptions options;
+    static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct ImportData {
+    std::string name; base::SharedBytes data;
+    static constexpr EditTraits traits{EditArea::Exchange, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct RemoveHiddenInformation {
+    std::vector<HiddenInfoCategory> categories;
+    static constexpr EditTraits traits{EditArea::Redaction, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct SanitizeDocument {
+    static constexpr EditTraits traits{EditArea::Redaction, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct Flatten {
+    bool comments = true; bool fields = true;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct FlattenFillSign {
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::Anything};
+};
+struct ProtectWithPassword {
+    ProtectOptions options;
+    static constexpr EditTraits traits{EditArea::Protection, PermissionClass::Security, ChangeKind::Anything};
+};
+struct RemoveSecurity {
+    static constexpr EditTraits traits{EditArea::Protection, PermissionClass::Security, ChangeKind::Anything};
+};
+struct Batch {
+    std::string name; std::vector<Edit> edits;
+    static constexpr EditTraits traits{EditArea::Batch, PermissionClass::Changes, ChangeKind::Anything};
+};
 }  // namespace edits
 
 using EditVariant = std::variant<
@@ -468,14 +745,16 @@ public:
     const T* get_if() const noexcept { return std::get_if<T>(&value_); }
 
     UndoLabel label() const;
+    // The traits of this kind of request (a batch answers with its own).
+    const EditTraits& traits() const noexcept;
 
 private:
     EditVariant value_;
 };
 
-// What an edit declares it changed, which tells the refresh what to rebuild:
-// 0 anything, 1 the Info dictionary, 2 comments, 3 form-field values, 4 page content.
-std::uint8_t change_kind_of(const Edit& edit);
+// What an edit declares it changed. A new file attachment changes more than the
+// comment list; a batch has one kind when all its requests agree, else Anything.
+ChangeKind change_kind_of(const Edit& edit);
 
 // Whether the edit (or one inside a batch, at any depth) runs the form's field scripts.
 bool runs_field_scripts(const Edit& edit);

@@ -1,8 +1,11 @@
 // The document engine: the one facade between the interface and the document
 // libraries. It registers open documents under DocIds, applies every change as an
 // undoable edit, refreshes what the interface shows after each change and produces
-// the bytes of saved documents. It never writes files and has no thread of its
-// own: every operation runs on the caller's thread.
+// the bytes of saved documents. It never writes files. The Engine object belongs
+// to the interface thread: its operations run on the caller's thread (opening
+// reads the object tree and the page layout side by side on a short-lived helper
+// thread, and every document has its own render workers). Preparing a document
+// (prepare_open) needs no Engine and runs on any thread.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +22,6 @@
 #include "zantorel/render/types.hpp"
 
 namespace zantorel::engine {
-
-using render::RenderError;
 
 // What the open worker needs from the engine.
 struct OpenContext {
@@ -58,10 +59,37 @@ const std::vector<std::string_view>& date_language_codes();
 
 // --- opening ----------------------------------------------------------------
 
-// The opening pipeline on an open worker (under the crash guard).
-std::expected<OpenDocument, RenderError> open_open_document(const OpenContext& context, base::SharedBytes bytes,
-                                                            std::string name, std::optional<std::string> path,
-                                                            std::optional<std::string> password);
+// Where a document being opened comes from.
+enum class OpenOrigin : std::uint8_t {
+    File,      // a file the user opened; `path` names it
+    Memory,    // made in memory (blank page, images, clipboard, combining): starts modified
+    Revision,  // an earlier revision of an open document
+};
+
+// One request to open a document: the one door every opening goes through.
+struct OpenRequest {
+    std::string name;                          // the display name
+    std::optional<std::string> path;           // the file; read from there when `bytes` is empty
+    std::optional<base::SharedBytes> bytes;    // the file's bytes when they are in memory already
+    std::optional<std::string> password;       // absent is different from empty
+    OpenOrigin origin = OpenOrigin::File;
+
+    // A file on disk, read by the prepare step; the display name is its file name.
+    static OpenRequest file(std::string path, std::optional<std::string> password = std::nullopt);
+    // Bytes of a file (already read), with the file's path when there is one.
+    static OpenRequest file_bytes(std::string name, std::optional<std::string> path, base::SharedBytes bytes,
+                                  std::optional<std::string> password = std::nullopt);
+    // A document made in memory, without a password.
+    static OpenRequest memory(std::string name, base::SharedBytes bytes);
+};
+
+// Prepares a document for registration: reads the bytes (from the path when the
+// request carries none), the object tree, the page layout, the derived lists, and
+// starts its render workers. Needs no Engine, so the open worker runs it off the
+// interface thread with a context from Engine::open_context. Fails with
+// PasswordRequired, PasswordIncorrect or Unreadable; a crash inside a document
+// library becomes Unreadable "reading it failed unexpectedly (...)".
+std::expected<OpenDocument, EngineError> prepare_open(const OpenContext& context, OpenRequest request);
 
 // Opens another PDF as a source of pages, without a password.
 std::expected<cos::Document, EngineError> open_insert_source(std::string_view name, base::SharedBytes bytes);
@@ -78,21 +106,18 @@ public:
 
     // --- registry -----------------------------------------------------------
     const OpenDocument* document(DocId id) const;
-    OpenDocument* document_mut(DocId id);
     const std::vector<OpenDocument>& documents() const noexcept { return documents_; }
+    // Registers a prepared document under a new id.
     DocId add_document(OpenDocument document);
     void close_document(DocId id);
     void remove_document(DocId id) { close_document(id); }
     DocId last_doc_id() const noexcept { return DocId{last_doc_id_}; }
 
     OpenContext open_context() const;
-    std::expected<DocId, RenderError> open_bytes(std::string name, base::SharedBytes bytes);
-    std::expected<OpenDocument, RenderError> open_document(std::string name, std::optional<std::string> path,
-                                                           base::SharedBytes bytes,
-                                                           std::optional<std::string> password);
-    std::expected<DocId, RenderError> open_and_add(std::string name, std::optional<std::string> path,
-                                                   base::SharedBytes bytes, std::optional<std::string> password);
-    std::expected<DocId, std::string> open_revision(DocId id, std::uint64_t n);
+    // prepare_open on the calling thread with this engine's context, then add_document.
+    std::expected<DocId, EngineError> open(OpenRequest request);
+    // Opens revision n (from 1) of an open document as a new document.
+    std::expected<DocId, EngineError> open_revision(DocId id, std::uint64_t n);
 
     // --- settings -------------------------------------------------------------
     const TrustedList& trusted_certificates() const noexcept { return trusted_certificates_; }
@@ -121,7 +146,8 @@ public:
                                                             base::SharedBytes bytes);
     std::expected<void, EngineError> reload_document(DocId id, std::optional<std::string> new_path,
                                                      base::SharedBytes bytes);
-    std::expected<void, RenderError> reopen_document(DocId id, base::SharedBytes bytes);
+    // Opens new bytes for a registered document in its place, under the same id.
+    std::expected<void, EngineError> reopen_document(DocId id, base::SharedBytes bytes);
     std::expected<void, EngineError> revert_to_saved(DocId id);
     std::expected<void, EngineError> unlock(DocId id, std::string_view owner_password);
 
@@ -136,6 +162,8 @@ public:
     std::vector<std::pair<std::string, std::uint64_t>> bookmark_pages(DocId id) const;
 
 private:
+    DocumentState* document_state_of(DocId id);
+
     std::vector<OpenDocument> documents_;
     std::optional<std::string> date_language_;
     TrustedList trusted_certificates_;

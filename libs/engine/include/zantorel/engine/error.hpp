@@ -58,6 +58,9 @@ public:
         SignedDocument,
         SignedNeedsIncremental,
         Failed,
+        // Opening: the file needs a password, or is not a PDF that can be read.
+        PasswordRequired,
+        Unreadable,
     };
 
     EngineError() = default;
@@ -87,6 +90,8 @@ public:
     // "couldn't use {name}: {reason}"
     static EngineError could_not_use(std::string_view name, const SourceError& error);
     static EngineError signed_document(std::string label) { return {Kind::SignedDocument, std::move(label)}; }
+    // "the file is not a readable PDF: {reason}"
+    static EngineError unreadable(std::string reason) { return {Kind::Unreadable, std::move(reason)}; }
     // The answer of an operation whose subsystem is not part of this build yet.
     static EngineError not_available(std::string_view what);
 
@@ -119,14 +124,14 @@ template <class T>
 struct GuardOutcome {
     std::variant<T, std::string> value;
 
-    bool panicked() const noexcept { return value.index() == 1; }
+    bool crashed() const noexcept { return value.index() == 1; }
     T& result() { return std::get<0>(value); }
-    const std::string& panic_message() const { return std::get<1>(value); }
+    const std::string& crash_message() const { return std::get<1>(value); }
 };
 
 // The message of the exception being handled: a text payload (a string literal, a
 // std::string, or the what() of a standard exception), else "unknown error".
-std::string current_panic_message() noexcept;
+std::string current_crash_message() noexcept;
 
 // Runs the operation on the calling thread and catches a crash of it.
 template <class F>
@@ -142,7 +147,7 @@ auto run_guarded(F&& operation) -> GuardOutcome<std::conditional_t<std::is_void_
             return GuardOutcome<T>{std::variant<T, std::string>(std::in_place_index<0>, operation())};
         }
     } catch (...) {
-        return GuardOutcome<T>{std::variant<T, std::string>(std::in_place_index<1>, current_panic_message())};
+        return GuardOutcome<T>{std::variant<T, std::string>(std::in_place_index<1>, current_crash_message())};
     }
 }
 

@@ -100,7 +100,7 @@ struct FilterError {
     //   Corrupt:        "<filter>: corrupt data: <message>"
     //   LimitExceeded:  "decoded output exceeds the limit of <limit> bytes"
     //   Unsupported:    "unsupported filter: <name>"
-    std::string to_string() const;
+    std::string message() const;
 
     friend bool operator==(const FilterError&, const FilterError&) = default;
     friend std::ostream& operator<<(std::ostream& os, const FilterError& error);

@@ -13,11 +13,7 @@
 
 namespace zantorel::fonts {
 
-struct OutlinePoint {
-    double x = 0;
-    double y = 0;
-    friend bool operator==(const OutlinePoint&, const OutlinePoint&) = default;
-};
+using OutlinePoint = geom::Point;
 using OutlineContour = std::vector<OutlinePoint>;
 
 inline constexpr std::size_t kMaxSignatureChars = 256;

@@ -2,9 +2,11 @@
 // and draws PDF pages. The program's own implementation sits on MuPDF
 // (mupdf_interpreter); tests put fakes behind the same interface.
 //
-// Crash convention: a call that "crashes" throws (any exception); the drawing code
-// runs every call under a guard that turns it into a failure value. Ordinary
-// failures (a cancelled drawing, for one) come back as values.
+// Failures: ordinary ones (a cancelled drawing, a file that does not open) come
+// back as values. A call may also crash, with an exception or a fault inside the
+// library behind it; the MuPDF adapter turns the library's faults into
+// exceptions, and the drawing code runs every call under a guard that turns a
+// crash into a failure value.
 #pragma once
 
 #include <array>
@@ -23,9 +25,18 @@
 
 namespace zantorel::render {
 
-// Opening failure codes.
-inline constexpr int kOpenNeedsPassword = 1;
-inline constexpr int kOpenUnreadable = 255;
+// Why an interpreter could not open a document. The numbers are those of the
+// MuPDF glue.
+enum class OpenFailure : std::uint8_t {
+    MissingIdEntry = 0,
+    NeedsPassword = 1,
+    InvalidEncryption = 2,
+    UnsupportedAlgorithm = 3,
+    Unreadable = 255,
+};
+
+// The failure of a glue code; codes it does not know read as Unreadable.
+OpenFailure open_failure(int code) noexcept;
 
 // Warning kind that is recorded in a drawing's warning list.
 inline constexpr std::uint8_t kWarningKindFont = 2;
@@ -119,8 +130,8 @@ using ParsedDocument = std::shared_ptr<InterpretedDocument>;
 class PageInterpreter {
 public:
     virtual ~PageInterpreter() = default;
-    // Opens bytes with a password (empty for none); a failure code otherwise.
-    virtual std::expected<ParsedDocument, int> open(const base::SharedBytes& bytes, std::string_view password) = 0;
+    // Opens bytes with a password (empty for none).
+    virtual std::expected<ParsedDocument, OpenFailure> open(const base::SharedBytes& bytes, std::string_view password) = 0;
     // The interpreter's default settings, with its own font resolver.
     virtual InterpreterSettings default_settings() = 0;
 };

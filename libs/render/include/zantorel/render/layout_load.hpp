@@ -13,13 +13,14 @@
 #include <utility>
 
 #include "zantorel/base/bytes.hpp"
-#include "zantorel/render/structure_source.hpp"
+#include "zantorel/render/interpreter.hpp"
 #include "zantorel/render/summary.hpp"
 #include "zantorel/render/types.hpp"
 
 namespace zantorel::render {
 
-// What the layout loader asks of the page interpreter. A call that crashes throws.
+// What the layout loader asks of the page interpreter. A call may crash (an
+// exception); the loader catches it.
 struct LayoutPage {
     std::array<float, 2> size{};      // displayed width, height (rotation and user unit applied)
     std::array<double, 4> box{};      // crop box clipped to the media box, PDF space
@@ -37,9 +38,8 @@ public:
 class LayoutInterpreter {
 public:
     virtual ~LayoutInterpreter() = default;
-    // Opens with a password (empty for none); a failure code otherwise: 1 a
-    // password is needed, 255 nothing readable, 0 / 2 / 3 other encryption failures.
-    virtual std::expected<std::unique_ptr<LayoutDocument>, int> open(const base::SharedBytes& bytes,
+    // Opens with a password (empty for none).
+    virtual std::expected<std::unique_ptr<LayoutDocument>, OpenFailure> open(const base::SharedBytes& bytes,
                                                                      std::string_view password) = 0;
 };
 
@@ -61,10 +61,5 @@ std::expected<void, RenderError> check_page_count(LayoutInterpreter& interpreter
 // Fills the structure sections of `summary` (own object layer first, the
 // object reader as fallback); never fails, at worst adds one warning.
 void load_structure(DocumentSummary& summary, const base::SharedBytes& bytes, const std::optional<std::string>& password);
-
-// The structure step over given openers of the two routes (the own route's
-// source is checked against the page count and its failure flag).
-using StructureOpener = std::function<std::expected<std::unique_ptr<StructureSource>, std::string>()>;
-void load_structure_with(DocumentSummary& summary, const StructureOpener& own, const StructureOpener& reader);
 
 }  // namespace zantorel::render

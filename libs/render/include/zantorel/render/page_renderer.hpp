@@ -17,6 +17,8 @@ public:
     PageRenderer(std::shared_ptr<PageInterpreter> interpreter, base::SharedBytes bytes, RenderConfig config);
 
     RenderOutput render_page(const RasterRequest& request);
+    // Later requests are drawn with these options; the parse is kept.
+    void set_drawing_options(DrawingOptions options);
 
     bool parsed() const { return parse_.has_value(); }
 

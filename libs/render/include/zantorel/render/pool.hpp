@@ -70,6 +70,11 @@ public:
 
     void submit(const std::vector<RasterRequest>& wanted);
     std::optional<RenderOutput> poll();
+    // Draws from now on with these options (reading colours, layers, hidden
+    // comments) without parsing the document again. Results drawn with the old
+    // options are not handed out: pages still wanted are drawn again.
+    void set_drawing_options(DrawingOptions options);
+    const RenderConfig& config() const noexcept { return config_; }
     RenderPool without_respawn() &&;
     std::size_t live_workers();
     std::vector<WorkerHandle> finish() &&;
@@ -86,6 +91,11 @@ public:
 private:
     bool start_worker();
     void wake_workers();
+    std::optional<RenderOutput> poll_synchronous();
+    // Jobs past the time limit: their workers are retired and the requests failed
+    // or tried again.
+    void take_back_overdue_jobs();
+    std::optional<RenderOutput> answer_when_all_workers_spent();
     void shutdown();
 
     std::unique_ptr<PageRenderer> renderer_;

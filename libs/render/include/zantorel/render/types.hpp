@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zantorel/cos/object.hpp"
 #include "zantorel/render/page_text.hpp"
 #include "zantorel/render/reading.hpp"
 
@@ -24,13 +25,16 @@ struct Tile {
     bool operator==(const Tile&) const = default;
 };
 
-// A request to draw a page or a tile of it (kind 0), or to extract its text (kind 1).
+// What a request asks for: the page (or a tile of it) drawn, or its text.
+enum class RequestKind : std::uint8_t { Draw = 0, Text = 1 };
+
+// A request to draw a page or a tile of it, or to extract its text.
 struct RasterRequest {
     std::uint64_t page = 0;
     std::uint64_t key = 0;
     std::optional<Tile> tile;
     float scale = 1.0f;
-    std::uint8_t kind = 0;
+    RequestKind kind = RequestKind::Draw;
     bool renderer_switch = false;
 
     // Scales compare by their bits: 0.0 and -0.0 differ, a NaN equals itself.
@@ -48,17 +52,15 @@ struct RasterRequestHash {
 struct RenderError {
     enum class Kind : std::uint8_t { Unreadable, PasswordRequired, WrongPassword, Other };
     Kind kind = Kind::Other;
-    std::string message;  // for Unreadable and Other
+    std::string text;  // for Unreadable and Other
 
-    std::string fmt() const;
+    // "the file is not a readable PDF: {text}", "the document is protected by a
+    // password", "the password is incorrect", or the text alone.
+    std::string message() const;
     bool operator==(const RenderError&) const = default;
 };
 
-struct ObjectId {
-    std::uint32_t number = 0;
-    std::uint16_t generation = 0;
-    bool operator==(const ObjectId&) const = default;
-};
+using cos::ObjectId;
 
 struct LayerVisibility {
     ObjectId id;
@@ -68,6 +70,14 @@ struct LayerVisibility {
 
 using LayerList = std::shared_ptr<const std::vector<LayerVisibility>>;
 
+// The drawing options the interface toggles while a document is open. Changing
+// them redraws pages; the document is not parsed again.
+struct DrawingOptions {
+    LayerList layers;
+    std::optional<ReadingParams> reading;
+    bool comments_hidden = false;
+};
+
 // The drawing settings of one open document.
 struct RenderConfig {
     std::shared_ptr<const std::string> password;
@@ -75,6 +85,13 @@ struct RenderConfig {
     std::optional<ReadingParams> reading;
     bool comments_hidden = false;
     bool strict_scale = false;
+
+    DrawingOptions drawing_options() const { return DrawingOptions{layers, reading, comments_hidden}; }
+    void set_drawing_options(DrawingOptions options) {
+        layers = std::move(options.layers);
+        reading = std::move(options.reading);
+        comments_hidden = options.comments_hidden;
+    }
 };
 
 // The single kind of entry of a drawing's warning list: the page used fonts the

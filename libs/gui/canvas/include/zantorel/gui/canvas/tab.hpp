@@ -41,6 +41,15 @@ using render::PageText;
 enum class FitMode : std::uint8_t { Width = 0, Page = 1, Height = 2, None = 3 };
 enum class PageLayout : std::uint8_t { Single = 0, TwoUp = 1 };
 
+// A position in the page view's scroll content, or a scroll offset, in points. Kept in
+// double: a long document at a high zoom is tens of millions of points tall, where a
+// float can no longer tell neighbouring device pixels apart.
+struct ContentPoint {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const ContentPoint&, const ContentPoint&) = default;
+};
+
 // The initial view of a tab.
 struct ViewOptions {
     float zoom = 1.0f;
@@ -258,7 +267,7 @@ public:
     float raster_scale = 0;
     double zoom_settle_until = 0;
     double wheel_scroll_until = 0;
-    Vec2 last_scroll_offset;
+    ContentPoint last_scroll_offset;  // the page view's scroll offset at the end of the last frame
     double scrolled_until = 0;
     float zoom = 1.0f;
     FitMode fit = FitMode::Width;
@@ -303,7 +312,7 @@ public:
     LinkedMap<std::size_t, bool> thumbnail_demand;  // page -> shown on screen
     std::unordered_set<std::size_t> visible_pages;
     std::vector<std::pair<std::size_t, Rect>> drawn_pages;
-    std::vector<std::size_t> pages_on_screen;
+    std::vector<std::pair<std::size_t, DrawnPage>> pages_on_screen;
 
     // --- tool states the tab's own operations touch ------------------------------------
     PageCommand page_command;

@@ -8,11 +8,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "zantorel/gui/input/style.hpp"
 
 struct ImFont;
+struct ImFontAtlas;
 
 namespace zantorel::gui {
 
@@ -52,6 +57,24 @@ struct WindowCommand {
     std::uint64_t user_data = 0;
     friend bool operator==(const WindowCommand&, const WindowCommand&) = default;
 };
+
+// The renderer's textures made from pixels (icons, pictures). Creating one during a
+// frame is allowed; it can be drawn in the same frame.
+class TextureHost {
+public:
+    virtual ~TextureHost() = default;
+    // A texture of 8-bit RGBA pixels with straight alpha, rows top first; none when the
+    // renderer can't make it (a size of 0 or above `max_texture_size`).
+    virtual std::optional<ImTextureID> create_rgba(int width, int height, std::span<const std::uint8_t> rgba) = 0;
+    virtual void destroy(ImTextureID texture) = 0;
+    // The largest width or height a texture may have, in pixels.
+    virtual int max_texture_size() const = 0;
+};
+
+// A change of the toolkit's font atlas. The atlas may only change between frames: the
+// shell (or the test harness) runs pending jobs before the next frame begins and then
+// hands the atlas to the renderer again.
+using FontAtlasJob = std::function<void(ImFontAtlas&)>;
 
 class Context;
 struct AccessUpdate;
@@ -118,14 +141,49 @@ public:
     const FocusFilter& focus_filter() const { return focus_filter_; }
     void set_focus_filter(FocusFilter f) { focus_filter_ = f; }
 
-    // Fonts by family name; the toolkit's default font serves families not registered.
-    void register_font_family(const std::string& family, ImFont* font) { fonts_[family] = font; }
+    // Fonts by family and size. A font baked for (family, size) serves that size exactly;
+    // a family registered without a size (`register_font_family`) serves every size.
+    // Asking for a size that has no exact font answers the family's nearest one (drawn
+    // scaled) and notes the size as missed, so that it can be baked for the next frame.
+    // Families not registered at all fall back to "proportional", then to the
+    // toolkit's default font (null here).
+    void register_font_family(const std::string& family, ImFont* font) { family_fonts_[family] = font; }
+    void register_font(const FontId& baked, ImFont* font) { sized_fonts_[baked.family][baked.size] = font; }
+    // Forgets every registered font (their atlas is about to be rebuilt).
+    void clear_fonts();
     ImFont* font_for(const FontId& id) const;
+    // The sizes asked for since the last call that had no exact font, in order of first request.
+    std::vector<FontId> take_font_misses() { return std::exchange(font_misses_, {}); }
+
+    // Characters interface code is about to draw (`note_text`) that the fonts in use
+    // lack, collected for the font code, which bakes them between frames when a face
+    // has them. Characters above U+FFFF are never collected: the toolkit keeps 16-bit
+    // characters and draws them as the replacement glyph.
+    void note_text(std::string_view text);
+    std::vector<char32_t> take_missing_glyphs();
+    // Characters known to be in no face: never collected again until `forget_missing_glyphs`.
+    void mark_glyphs_unavailable(std::span<const char32_t> glyphs);
+    void forget_missing_glyphs();
+
+    // Font atlas jobs (see `FontAtlasJob`). `run_font_atlas_jobs` answers whether one ran.
+    void request_font_atlas_job(FontAtlasJob job) { atlas_jobs_.push_back(std::move(job)); }
+    bool font_atlas_job_pending() const { return !atlas_jobs_.empty(); }
+    bool run_font_atlas_jobs(ImFontAtlas& atlas);
+    // The pixels per point the fonts in the atlas were baked for.
+    float font_bake_scale = 1;
+
+    // The renderer's textures; null where there is no renderer.
+    void set_texture_host(std::shared_ptr<TextureHost> host) { texture_host_ = std::move(host); }
+    TextureHost* texture_host() const { return texture_host_.get(); }
 
     // The toolkit's zoom factor (points to pixels on top of the display's scale) and
     // whether Command+Plus, Minus and 0 change it by themselves.
     float zoom_factor = 1;
     bool keyboard_zoom = true;
+    // Physical pixels per point of the display before the zoom factor, as the window
+    // system reports it (1 where it reports nothing), and both together.
+    float native_pixels_per_point = 1;
+    float pixels_per_point() const { return native_pixels_per_point * zoom_factor; }
 
     // Bool animations by id (animation.hpp).
     struct BoolAnimation {
@@ -152,7 +210,13 @@ private:
     WidgetId focused_ = 0;
     WidgetId focused_before_ = 0;
     FocusFilter focus_filter_;
-    std::map<std::string, ImFont*> fonts_;
+    std::map<std::string, ImFont*> family_fonts_;
+    std::map<std::string, std::map<float, ImFont*>> sized_fonts_;
+    mutable std::vector<FontId> font_misses_;
+    std::vector<char32_t> missing_glyphs_;
+    std::unordered_set<char32_t> glyphs_seen_missing_;
+    std::vector<FontAtlasJob> atlas_jobs_;
+    std::shared_ptr<TextureHost> texture_host_;
     std::unordered_map<WidgetId, BoolAnimation> bool_animations_;
     std::vector<WidgetId> modals_shown_;
     std::vector<WidgetId> modals_shown_before_;

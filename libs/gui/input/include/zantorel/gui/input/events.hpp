@@ -179,6 +179,10 @@ struct FrameInput {
     bool key_down(Key k) const { return keys_down[static_cast<std::size_t>(k)]; }
 };
 
+// A wheel event's movement in points: lines at the frame's line speed, pages at the
+// height of the window's content area.
+Vec2 wheel_in_points(const FrameInput& state, const WheelEvent& wheel);
+
 // The modifiers an event carries, when it carries any.
 std::optional<Modifiers> modifiers_of(const Event& event);
 

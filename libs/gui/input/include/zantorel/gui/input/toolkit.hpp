@@ -24,7 +24,7 @@ ImGuiContext* create_toolkit_context(Context& ctx);
 void destroy_toolkit_context(ImGuiContext* toolkit);
 
 struct FrameSetup {
-    Vec2 display_size{1440, 920};  // points
+    Vec2 display_size{1440, 920};  // the window's size in points at zoom factor 1
     double time = 0;               // seconds since start
     WindowFacts facts;
 };

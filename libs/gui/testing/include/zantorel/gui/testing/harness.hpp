@@ -1,10 +1,13 @@
 // A headless toolkit for interface tests: a toolkit context with no window and no
 // renderer, a 1440 x 920 display, the toolkit's default font, input given as our own
-// events, and fakes for the repaint requester and the clipboard.
+// events, and fakes for the repaint requester, the renderer's textures and the
+// clipboard. Font atlas jobs run before a frame, as the shell runs them.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +36,30 @@ private:
     std::optional<std::chrono::milliseconds> earliest_;
 };
 
+// Textures as numbered records of their pixels. Interface thread only.
+class FakeTextureHost final : public TextureHost {
+public:
+    struct Texture {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> rgba;
+    };
+    std::optional<ImTextureID> create_rgba(int width, int height, std::span<const std::uint8_t> rgba) override;
+    void destroy(ImTextureID texture) override;
+    int max_texture_size() const override { return max_size; }
+
+    // The live texture behind an id, or null.
+    const Texture* find(ImTextureID texture) const;
+    std::size_t live() const { return textures_.size(); }
+    int created() const { return created_; }
+    int max_size = 8192;
+
+private:
+    std::map<std::uintptr_t, Texture> textures_;
+    std::uintptr_t next_ = 0x1000;
+    int created_ = 0;
+};
+
 class Harness {
 public:
     static constexpr Vec2 display_size{1440, 920};
@@ -45,6 +72,9 @@ public:
     Context& ui() { return ctx_; }
     FrameInput& input() { return ctx_.input(); }
     FakeRepainter& repainter() { return *repainter_; }
+    FakeTextureHost& textures() { return *textures_; }
+    // Font atlas jobs that ran before the frames so far.
+    int font_atlas_rebuilds() const { return atlas_rebuilds_; }
     std::string clipboard;  // what a paste event carries
 
     // Events for the next frame.
@@ -76,6 +106,8 @@ public:
 private:
     Context ctx_;
     std::shared_ptr<FakeRepainter> repainter_;
+    std::shared_ptr<FakeTextureHost> textures_;
+    int atlas_rebuilds_ = 0;
     ImGuiContext* toolkit_ = nullptr;
     std::vector<Event> pending_;
     double time_ = 0;

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The interface's look, headless: a widget gallery frame against the toolkit's demo
+# window frame, and the font bake for Simplified Chinese against the compiled-in faces.
+set -euo pipefail
+build=${1:?build dir}
+ours="$build/bench/bench_gallery"
+[[ -x "$ours" ]] || { echo "gallery: $ours not built, skipped"; exit 0; }
+"$ours"

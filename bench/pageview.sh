@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The page view against mupdf-gl on the same PDFs, both under the same Xvfb with Mesa's
+# software renderer: launch to the first page pixels, frame cost while scrolling, raster
+# memory and resident memory after the scroll (see pageview_bench.py).
+set -euo pipefail
+build=${1:?build dir}
+here=$(cd "$(dirname "$0")" && pwd)
+program="$build/libs/gui/canvas/zt_pageview_host"
+small=/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf
+large=/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
+[[ -x "$program" ]] || { echo "pageview: $program missing"; exit 1; }
+for file in "$small" "$large"; do
+  [[ -f "$file" ]] || { echo "pageview: $file missing, skipped"; exit 0; }
+done
+for tool in mupdf-gl mutool xvfb-run xdotool; do
+  command -v "$tool" >/dev/null || { echo "pageview: $tool missing, skipped"; exit 0; }
+done
+/usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "pageview: python3-xlib missing, skipped"; exit 0; }
+exec xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/pageview_bench.py" "$program" "$small" "$large"

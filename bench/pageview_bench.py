@@ -1,0 +1,191 @@
+#!/usr/bin/python3
+"""The page view against mupdf-gl on the same PDFs, under Xvfb.
+
+    pageview_bench.py HOST SMALL_PDF LARGE_PDF
+
+HOST is zt_pageview_host, run with ZANTOREL_FRAME_STATS: one JSON line a frame with the
+interface thread's CPU time up to the swap, the monotonic time after the swap, the time
+spent in render-pool calls, upload sizes, the current page and the raster memory.
+
+- launch to the first page pixels (median of 5): ours is the first swap that painted
+  page 1 from its raster at the wanted scale, less the stamp taken before spawning;
+  mupdf-gl's is its first window whose centre is no longer black; `mutool draw -r 96`
+  of page 1 for scale;
+- scrolling the large PDF at 100 % (wheel notches) and at 400 % (PageDown): our frame
+  CPU p50/p95/p99/max, render-pool call time p99, frames that rendered inline, the
+  largest single upload; raster memory after the scroll against its budgets; resident
+  memory after the same scroll, ours and mupdf-gl's.
+"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
+from shell_bench import Launch, environment, percentile
+
+RUNS = 5
+NOTCHES = 600        # wheel notches at 100 %
+PAGE_DOWNS = 400     # PageDown presses at 400 %
+MIB = 1024 * 1024
+
+
+def monotonic_ns():
+    return time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+
+
+def frames(path):
+    try:
+        with open(path) as f:
+            return [json.loads(line) for line in f if line.strip()]
+    except FileNotFoundError:
+        return []
+
+
+def first_page_ms(host, pdf, root):
+    stats = os.path.join(root, "first.jsonl")
+    if os.path.exists(stats):
+        os.remove(stats)
+    env = environment(root)
+    env["ZANTOREL_FRAME_STATS"] = stats
+    stamp = monotonic_ns()
+    proc = subprocess.Popen([host, pdf], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.time() + 120
+        while time.time() < deadline:
+            exact = [f for f in frames(stats) if f["first_page_exact"]]
+            if exact:
+                return (exact[0]["swap_monotonic_ns"] - stamp) / 1e6
+            time.sleep(0.005)
+        raise RuntimeError("page 1 was never painted at its wanted scale")
+    finally:
+        proc.terminate()
+        proc.wait(timeout=30)
+
+
+def peer_first_ms(pdf, root):
+    launch = Launch(["mupdf-gl", pdf], environment(root))
+    try:
+        launch.wait_mapped()
+        return launch.wait_drawn() * 1000
+    finally:
+        launch.stop()
+
+
+def mutool_ms(pdf, root):
+    start = time.perf_counter()
+    subprocess.run(["mutool", "draw", "-q", "-r", "96", "-o", os.path.join(root, "page1.png"), pdf, "1"], check=True)
+    return (time.perf_counter() - start) * 1000
+
+
+def rss_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def send(window, args):
+    subprocess.run(["xdotool"] + args[:1] + ["--window", str(window.id)] + args[1:], check=True)
+
+
+def zoom_to(launch, stats, zoom):
+    """Ctrl+plus on the keypad until our view reports the zoom."""
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        seen = frames(stats)
+        if seen and seen[-1].get("zoom") and seen[-1]["zoom"] >= zoom - 0.01:
+            return
+        send(launch.window, ["key", "ctrl+KP_Add"])
+        time.sleep(0.3)
+    raise RuntimeError(f"the view never reached zoom {zoom}")
+
+
+def scroll(launch, keys_before, button=None, key=None, count=0, stats=None, zoom=None):
+    g = launch.window.get_geometry()
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(launch.window.id)], check=True)
+    subprocess.run(["xdotool", "mousemove", "--window", str(launch.window.id), str(g.width // 2), str(g.height // 2)],
+                   check=True)
+    for k in keys_before:
+        send(launch.window, ["key", k])
+        time.sleep(0.2)
+    if zoom:
+        zoom_to(launch, stats, zoom)
+    time.sleep(2)
+    for _ in range(count):
+        if button:
+            send(launch.window, ["click", button])
+        else:
+            send(launch.window, ["key", key])
+        time.sleep(0.02)
+    time.sleep(3)
+
+
+def scroll_run(host, pdf, root, label, keys_before, zoom=None, button=None, key=None, count=0):
+    stats = os.path.join(root, f"{label}.jsonl")
+    env = environment(root)
+    env["ZANTOREL_FRAME_STATS"] = stats
+    ours = Launch([host, pdf], env)
+    ours.wait_mapped()
+    ours.wait_drawn()
+    time.sleep(2)
+    start = len(frames(stats))
+    scroll(ours, keys_before, button, key, count, stats, zoom)
+    our_rss = rss_mib(ours.proc.pid)
+    ours.stop()
+    peer = Launch(["mupdf-gl", pdf], environment(root))
+    peer.wait_mapped()
+    peer.wait_drawn()
+    time.sleep(2)
+    # mupdf-gl zooms with its own keys: "+" four times is about 400 %.
+    # For the wheel run it keeps the zoom it opens with.
+    peer_keys = ["plus"] * 4 if zoom else []
+    scroll(peer, peer_keys, button, key, count)
+    peer_rss = rss_mib(peer.proc.pid)
+    peer.stop()
+
+    seen = frames(stats)[start:]
+    cpu = [f["cpu_ns"] / 1e6 for f in seen]
+    pool = [f["pool_call_ns"] / 1e6 for f in seen]
+    inline = sum(f["inline_renders"] for f in seen)
+    largest = max((f["largest_upload"] for f in seen), default=0)
+    last = seen[-1] if seen else {}
+    pages = [f["page"] for f in seen if f.get("page")]
+    print(f"pageview: {label}: {len(seen)} frames, pages {min(pages, default=0)}..{max(pages, default=0)}, "
+          f"zoom {last.get('zoom')}")
+    if cpu:
+        print(f"pageview: {label}: frame CPU ms p50 {percentile(cpu, 50):.2f}, p95 {percentile(cpu, 95):.2f}, "
+              f"p99 {percentile(cpu, 99):.2f}, max {max(cpu):.2f}; pool calls p99 {percentile(pool, 99):.3f} ms; "
+              f"inline renders {inline}; largest upload {largest / MIB:.1f} MiB")
+    memory = last.get("raster_memory")
+    if memory:
+        print(f"pageview: {label}: raster memory after the scroll {json.dumps(memory)}")
+    print(f"pageview: {label}: RSS after the scroll zantorel {our_rss:.0f} MiB, mupdf-gl {peer_rss:.0f} MiB, "
+          f"ratio {our_rss / peer_rss if peer_rss else 0:.2f}")
+
+
+def main():
+    host, small, large = sys.argv[1], sys.argv[2], sys.argv[3]
+    with tempfile.TemporaryDirectory() as root:
+        for pdf in (small, large):
+            name = os.path.basename(pdf)
+            ours, peer = [], []
+            for _ in range(RUNS):
+                ours.append(first_page_ms(host, pdf, root))
+                time.sleep(0.3)
+                peer.append(peer_first_ms(pdf, root))
+                time.sleep(0.3)
+            tool = mutool_ms(pdf, root)
+            o, p = statistics.median(ours), statistics.median(peer)
+            print(f"pageview: {name}: launch to page 1 pixels zantorel {o:.0f} ms, mupdf-gl {p:.0f} ms, "
+                  f"ratio {o / p:.2f} (aim <= 1.5); mutool draw -r 96 page 1 {tool:.0f} ms (median of {RUNS})")
+        scroll_run(host, large, root, "100 % wheel", ["ctrl+1"], button="5", count=NOTCHES)
+        scroll_run(host, large, root, "400 % PageDown", [], zoom=4.0, key="Next", count=PAGE_DOWNS)
+
+
+if __name__ == "__main__":
+    main()

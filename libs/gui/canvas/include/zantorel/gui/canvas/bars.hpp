@@ -1,0 +1,50 @@
+// The bars and small bodies the page view places around the pages, and a few single
+// controls that dialogs place: each draws at the current place of the toolkit's layout.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "zantorel/gui/canvas/notices.hpp"
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/input/style.hpp"
+
+namespace zantorel::gui::canvas {
+
+// Height of a bar's row, in points.
+inline constexpr float kBarRowHeight = 28;
+
+// The frame around a bar: 14 points left and right, 7 above and below, filled with the
+// palette's accent-tinted background, as wide as the page view; `body` draws the row.
+void bar_frame(Context& ui, const ThemePalette& palette, const std::function<void()>& body);
+
+// The left part of both bars: the icon, then the message, wrapped when there is room.
+void bar_message(Context& ui, std::string_view icon, Color32 tint, std::string_view message,
+                 const ThemePalette& palette);
+void show_notice_bar(Context& ui, const ThemePalette& palette, NoticeBar& bar);
+void show_signature_bar(Context& ui, const ThemePalette& palette, SignatureBar& bar);
+// The file-changed bar: "x" clears the flag behind `dismiss`, "Reload" sets `reload`.
+void file_changed_bar(Context& ui, const ThemePalette& palette, bool& dismiss, bool& reload);
+
+// The note beside the pointer: at most 320 points wide, wrapped.
+void canvas_hover_note(Context& ui, const std::string& text);
+// Layout shells of the floating bars: a row for the text-selection actions and for
+// the find bar, a column with 2 points between items for the quick bar.
+void text_selection_actions_row(Context& ui, const std::function<void()>& row);
+void find_bar_row(Context& ui, const std::function<void()>& bar);
+void bulk_field_bar_column(Context& ui, const std::function<void()>& bar);
+
+// Single controls other dialogs place.
+// The password-protection dialog's option to encrypt all contents but the metadata:
+// chosen sets `scope` to 0; drawn disabled when that scope is not available.
+void encryption_scope_option(Context& ui, std::uint8_t& scope, bool available);
+// The watermark dialog's text row: "Text", then a 320-point field "wm-text" with the
+// hint "CONFIDENTIAL".
+void watermark_text_row(Context& ui, std::string& text, bool enabled);
+// The print dialog's two text buttons; whether each was clicked.
+bool primary_text_button(Context& ui, std::string_view label);
+bool secondary_text_button(Context& ui, std::string_view label);
+
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,610 @@
+// The page-view frame: bars, input gate, fitting and layout, the scroll area with the
+// page drawing, and what runs after it.
+#include "zantorel/gui/canvas/page_view.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "themed.hpp"
+#include "zantorel/gui/canvas/bars.hpp"
+#include "zantorel/gui/canvas/frame_counters.hpp"
+#include "zantorel/gui/canvas/layout.hpp"
+#include "zantorel/gui/canvas/page_rasters.hpp"
+#include "zantorel/gui/canvas/placement.hpp"
+#include "zantorel/gui/canvas/view.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/arrows_wheel.hpp"
+#include "zantorel/gui/input/painter.hpp"
+#include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
+
+namespace zantorel::gui::canvas {
+
+namespace {
+
+using i18n::fill_placeholders;
+using i18n::tr;
+using std::chrono::milliseconds;
+
+constexpr float kMinScrolledSide = 64;
+constexpr float kShadowOffset = 3;
+constexpr float kShadowBlur = 14;
+constexpr float kBorderWidth = 0.5f;
+constexpr float kBorderShade = 0.8f;
+const FontId kPlaceholderFont{12, "proportional"};
+constexpr float kErrorFontSize = 12.5f;
+constexpr Color32 kErrorFill = Color32::rgb(251, 244, 244);
+constexpr Color32 kErrorIconTint = Color32::rgb(200, 58, 58);
+constexpr Color32 kErrorText = Color32::rgb(106, 42, 42);
+constexpr std::uint8_t kCopyAction = 22;
+constexpr Vec2 kHoverNoteOffset{14, 16};
+
+// ---------------------------------------------------------------------------
+// Small toolkit helpers
+
+Rect available_rect() {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImVec2 size = ImGui::GetContentRegionAvail();
+    return {from_toolkit(at), {at.x + std::max(size.x, 0.0f), at.y + std::max(size.y, 0.0f)}};
+}
+
+bool ui_enabled() { return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0; }
+
+bool has_area(const Rect& r) { return r.width() > 0 && r.height() > 0; }
+
+Rect intersection(const Rect& a, const Rect& b) {
+    return {{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)}, {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
+}
+
+bool pointer_over(const FrameInput& in, const Rect& r) { return in.pointer.latest && r.contains(*in.pointer.latest); }
+
+bool any_button_down(const FrameInput& in) {
+    return std::ranges::any_of(in.pointer.down, [](bool d) { return d; });
+}
+
+// The stroke colour darkened for the page border: each premultiplied channel times 0.8.
+Color32 border_colour(Color32 stroke) {
+    auto shade = [](std::uint8_t c) {
+        return static_cast<std::uint8_t>(std::clamp(0.5f + static_cast<float>(c) * kBorderShade, 0.0f, 255.0f));
+    };
+    return {shade(stroke.r), shade(stroke.g), shade(stroke.b), shade(stroke.a)};
+}
+
+// A floating area of the page view: a window of its own at `pos`, placed by `pivot`.
+enum class AreaOrder : std::uint8_t { Middle, Foreground, Tooltip };
+template <class Body>
+void floating_area(const std::string& name, Vec2 pos, Vec2 pivot, AreaOrder order, Body&& body) {
+    ImGui::SetNextWindowPos(to_toolkit(pos), ImGuiCond_Always, to_toolkit(pivot));
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                             ImGuiWindowFlags_NoNav;
+    if (order == AreaOrder::Tooltip) flags |= ImGuiWindowFlags_NoInputs;
+    if (order == AreaOrder::Middle) flags |= ImGuiWindowFlags_NoBackground;
+    ImGui::Begin(name.c_str(), nullptr, flags);
+    if (order != AreaOrder::Middle) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    body();
+    ImGui::End();
+}
+
+// ---------------------------------------------------------------------------
+// Before drawing: fitting, wheel zoom, gestures, layout, page turning, wheel scrolling
+// and the raster scale.
+
+struct Prepared {
+    Rect view_rect;
+    Vec2 view_size;
+    PageViewLayout layout;
+    Vec2 pan;
+    Vec2 wheel_delta;
+    float pixels_per_point = 1;
+    float raster_scale = 0;
+};
+
+void zoom_by_wheel(Context& ui, DocumentTab& tab, const PageViewState& state, const Rect& view_rect) {
+    const FrameInput& in = ui.input();
+    const float factor = frame_zoom_factor(ui);
+    if (!std::isfinite(factor) || !(factor > 0) || factor == 1) return;
+    if (!wheel_zoom_allowed(state, ui_enabled(), in.window_focused)) return;
+    const Rect hover = has_area(tab.viewport) ? intersection(tab.viewport, view_rect) : view_rect;
+    if (!pointer_over(in, hover)) return;
+    tab.zoom_to(factor * tab.zoom, in.pointer.latest->x, in.pointer.latest->y);
+}
+
+// Page-by-page reading turns pages on the wheel while the shown pages fit; whether it does.
+bool turn_pages_by_wheel(Context& ui, DocumentTab& tab, const PageViewLayout& layout, bool allowed,
+                         const Rect& view_rect) {
+    if (tab.continuous) return false;
+    FrameInput& in = ui.input();
+    const bool turn = shown_pages_fit(layout, view_rect.height()) && !tab.gesture.middle_in_use && allowed &&
+                      pointer_over(in, view_rect);
+    feed_wheel_to_page_turner(
+        in,
+        [&tab](WheelUnit unit, float dy, TouchPhase phase, double time, bool at_edge) {
+            tab.turn_page_on_scroll(unit, dy, phase, time, at_edge);
+        },
+        turn);
+    if (turn) clear_vertical_scroll_delta(in);
+    return turn;
+}
+
+// The wheel movement the view applies itself; while it does, the toolkit layer's own
+// wheel scrolling is taken away.
+Vec2 view_wheel_delta(Context& ui, DocumentTab& tab, bool turn, const Rect& view_rect) {
+    FrameInput& in = ui.input();
+    Vec2 delta;
+    if (pointer_over(in, view_rect)) {
+        const WheelSum sum = sum_view_wheel(in);
+        if (sum.zoom_seen) tab.wheel_scroll_until = 0;
+        delta = sum.delta;
+        if (delta.x != 0 || delta.y != 0) tab.wheel_scroll_until = in.time + kWheelScrollSeconds;
+    }
+    if (turn) delta.y = 0;
+    if (in.time < tab.wheel_scroll_until) {
+        clear_scroll_delta(in);
+        return delta;
+    }
+    return {};
+}
+
+Prepared prepare(Context& ui, DocumentTab& tab, std::span<const PageGeometry> pages, const PageViewState& state,
+                 bool allowed) {
+    Prepared p;
+    p.view_rect = available_rect();
+    p.view_size = {p.view_rect.width(), p.view_rect.height()};
+    tab.viewport_size = p.view_size;
+    apply_fitted_zoom(tab, fitted_zoom(tab.fit, tab.layout, reference_page_size(tab, pages), p.view_size, tab.zoom),
+                      p.view_size);
+    zoom_by_wheel(ui, tab, state, p.view_rect);
+    tab.viewport = p.view_rect;
+    if (allowed)
+        p.pan = middle_button_pan(tab.gesture, ui, p.view_rect);
+    else
+        tab.gesture.reset();
+    p.layout = lay_out_pages(tab, pages, p.view_size.x);
+    const std::size_t page_before = tab.current_page;
+    const bool turn = turn_pages_by_wheel(ui, tab, p.layout, allowed, p.view_rect);
+    // A page turned by the wheel shows its own spread in this very frame.
+    if (tab.current_page != page_before) p.layout = lay_out_pages(tab, pages, p.view_size.x);
+    p.wheel_delta = view_wheel_delta(ui, tab, turn, p.view_rect);
+    p.pixels_per_point = pixels_per_point(ui);
+    p.raster_scale = raster_scale_of(p.pixels_per_point, tab.zoom);
+    if (update_raster_scale(tab, p.raster_scale, ui.time()))
+        ui.request_repaint_after(milliseconds(static_cast<int>(kZoomSettleRepaintSeconds * 1000)));
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// The page drawing
+
+struct DrawContext {
+    const Prepared& prepared;
+    std::span<const PageGeometry> pages;
+    const ThemePalette& palette;
+    const PageViewState& state;
+    const PageViewHooks& hooks;
+    bool allowed = true;
+    double now = 0;
+    std::optional<std::string> hover_text;
+    Vec2 hover_at;
+};
+
+struct PassResult {
+    std::vector<RasterWant> wants;
+    std::vector<std::size_t> on_screen;
+};
+
+void paint_page_frame(ImDrawList* painter, const Rect& rect, const ThemePalette& palette) {
+    paint_soft_shadow(painter, rect, 0, Shadow{{0, kShadowOffset}, kShadowBlur, 0, role(palette, Role::Shadow)});
+    painter->AddRectFilled(to_toolkit(rect.min), to_toolkit(rect.max), IM_COL32_WHITE);
+}
+
+void paint_page_border(ImDrawList* painter, const Rect& rect, const ThemePalette& palette) {
+    const Rect outside = rect.expanded(kBorderWidth / 2);
+    painter->AddRect(to_toolkit(outside.min), to_toolkit(outside.max),
+                     to_toolkit(border_colour(role(palette, Role::Stroke))), 0, 0, kBorderWidth);
+}
+
+void paint_error_tile(Context& ui, ImDrawList* painter, const Rect& rect, const std::string& message) {
+    painter->AddRectFilled(to_toolkit(rect.min), to_toolkit(rect.max), to_toolkit(kErrorFill));
+    const Vec2 centre = (rect.min + rect.max) * 0.5f;
+    const Vec2 icon_centre{centre.x, centre.y - 26};
+    paint_icon(ui, painter, {icon_centre - Vec2{14, 14}, icon_centre + Vec2{14, 14}}, "triangle-alert", 26,
+               kErrorIconTint);
+    const std::string text = fill_placeholders(tr("This page couldn't be displayed.\n{e}"), {{"e", message}});
+    ImFont* font = font_of(ui, {kErrorFontSize, "proportional"});
+    const float wrap = std::max(80.0f, rect.width() - 40);
+    const ImVec2 size = font->CalcTextSizeA(kErrorFontSize, FLT_MAX, wrap, text.c_str());
+    if (size.y <= 0) return;
+    painter->AddText(font, kErrorFontSize, ImVec2(centre.x - size.x / 2, centre.y), to_toolkit(kErrorText),
+                     text.c_str(), nullptr, wrap);
+}
+
+void paint_placeholder(Context& ui, ImDrawList* painter, const Rect& rect, std::string_view english,
+                       const ThemePalette& palette) {
+    const std::string_view text = tr(english);
+    ImFont* font = font_of(ui, kPlaceholderFont);
+    const ImVec2 size = font->CalcTextSizeA(kPlaceholderFont.size, FLT_MAX, 0, text.data(), text.data() + text.size());
+    const Vec2 centre = (rect.min + rect.max) * 0.5f;
+    painter->AddText(font, kPlaceholderFont.size, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2),
+                     to_toolkit(role(palette, Role::MutedText)), text.data(), text.data() + text.size());
+}
+
+void show_page_rasters(Context& ui, ImDrawList* painter, DocumentTab& tab, const PageRasterInput& in,
+                       const ThemePalette& palette, std::vector<RasterWant>& wants) {
+    const PagePaint paint = plan_page_rasters(tab, in, wants);
+    if (paint.error) {
+        paint_error_tile(ui, painter, in.drawn.rect, *paint.error);
+        return;
+    }
+    for (const TexturePaint& t : paint.textures)
+        paint_rotated_texture(t.target, painter, t.texture, t.fractions[0], t.fractions[1], t.fractions[2],
+                              t.fractions[3]);
+    if (paint.placeholder) paint_placeholder(ui, painter, in.drawn.rect, *paint.placeholder, palette);
+    if (in.page == 0 && paint.exact_page_raster) frame_counters().first_page_exact = true;
+}
+
+// The Hand tool drags the view with the primary button.
+void drag_with_hand(const PageViewState& state, ContentPoint& offset) {
+    if (!state.hand_tool) return;
+    if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0)) {
+        const ImVec2 moved = ImGui::GetIO().MouseDelta;
+        offset.x -= moved.x;
+        offset.y -= moved.y;
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    } else if (ImGui::IsItemHovered()) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+}
+
+ContentPoint clamped(ContentPoint offset, ContentPoint limit) {
+    return {std::clamp(offset.x, 0.0, limit.x), std::clamp(offset.y, 0.0, limit.y)};
+}
+
+void update_current_page(Context& ui, DocumentTab& tab, std::size_t chosen) {
+    if (!tab.continuous) return;
+    tab.current_page = chosen;
+    if (!has_focus(ui, page_input_id())) tab.page_field = std::to_string(chosen + 1);
+}
+
+// The pages of the current layout near the visible part `visible` of the view,
+// placed for the scroll offset `offset` (which the Hand tool may move).
+PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoint& offset, const Rect& visible,
+                      ContentPoint limit) {
+    PassResult result;
+    const Prepared& p = dc.prepared;
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    const bool blocked = tab.gesture.middle_in_use;
+    if (blocked) {
+        ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, ImGui::GetStyle().Alpha);
+        ImGui::BeginDisabled();
+    }
+    ImGui::SetCursorScreenPos(to_toolkit(visible.min));
+    ImGui::InvisibleButton("page-area", ImVec2(std::max(visible.width(), 1.0f), std::max(visible.height(), 1.0f)),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    drag_with_hand(dc.state, offset);
+    offset = clamped(offset, limit);
+
+    const Rect margin = visible.expanded(kDrawMargin);
+    const ContentPoint origin{visible.min.x - offset.x, visible.min.y - offset.y};
+    CurrentPageChooser chooser(tab.current_page);
+    tab.drawn_pages.clear();
+    tab.pages_on_screen.clear();
+    for (std::size_t page : p.layout.candidate_pages) {
+        if (page >= p.layout.page_rects.size() || page >= dc.pages.size()) continue;
+        const Rect rect = place_page(p.layout.page_rects[page], origin, p.layout.content_top, p.pixels_per_point);
+        if (!rects_meet(rect, margin)) continue;
+        const PageGeometry& g = dc.pages[page];
+        const DrawnPage drawn{rect, std::max(g.size[0], 1.0f), std::max(g.size[1], 1.0f), tab.rotation};
+        if (rects_meet(rect, visible)) {
+            result.on_screen.push_back(page);
+            tab.drawn_pages.emplace_back(page, rect);
+            tab.pages_on_screen.emplace_back(page, drawn);
+        }
+        const PageLayerCall call{page, drawn, dc.allowed, &dc.hover_text};
+        paint_page_frame(painter, rect, dc.palette);
+        const PageRasterInput in{page,        drawn,  p.raster_scale, tab.tile_key, p.pixels_per_point,
+                                 dc.state.max_texture_side, dc.now, visible};
+        show_page_rasters(ui, painter, tab, in, dc.palette, result.wants);
+        if (dc.hooks.content_layers) dc.hooks.content_layers(ui, tab, call);
+        paint_page_border(painter, rect, dc.palette);
+        if (dc.hooks.page_handlers) dc.hooks.page_handlers(ui, tab, call);
+        chooser.add(page, rect, visible);
+    }
+    update_current_page(ui, tab, chooser.chosen());
+    if (dc.hooks.object_context_menu) dc.hooks.object_context_menu(ui, tab);
+    if (blocked) {
+        ImGui::EndDisabled();
+        ImGui::PopStyleVar();
+    }
+    return result;
+}
+
+// The scroll bars of the page view float over the pages: thin while the pointer is
+// elsewhere, wider while it is over one or drags it. They work on the double offset.
+enum class BarShow : std::uint8_t { Never, WhenNeeded, Always };
+
+struct ScrollBar {
+    bool vertical = true;
+    bool shown = false;
+    bool hot = false;     // hovered or dragged
+    bool active = false;  // dragged
+    Rect track;
+    Rect handle;
+};
+
+constexpr float kBarMargin = 2;
+constexpr float kMinHandle = 24;
+
+ScrollBar scroll_bar(bool vertical, const Rect& visible, double content, double& offset, double limit, BarShow show,
+                     bool other_shown) {
+    const Style& style = current_context()->style();
+    ScrollBar bar;
+    bar.vertical = vertical;
+    bar.shown = show == BarShow::Always || (show == BarShow::WhenNeeded && limit > 0.5);
+    if (!bar.shown) return bar;
+    const float width = style.scroll.bar_width;
+    const float corner = other_shown ? width + kBarMargin : 0;
+    bar.track = vertical ? Rect{{visible.max.x - kBarMargin - width, visible.min.y + kBarMargin},
+                                {visible.max.x - kBarMargin, visible.max.y - kBarMargin - corner}}
+                         : Rect{{visible.min.x + kBarMargin, visible.max.y - kBarMargin - width},
+                                {visible.max.x - kBarMargin - corner, visible.max.y - kBarMargin}};
+    const double track_len = vertical ? bar.track.height() : bar.track.width();
+    const double view_len = vertical ? visible.height() : visible.width();
+    if (track_len <= 0) {
+        bar.shown = false;
+        return bar;
+    }
+    const double handle_len = std::clamp(track_len * view_len / std::max(content, 1.0), double{kMinHandle}, track_len);
+    const double travel = track_len - handle_len;
+    ImGui::SetCursorScreenPos(to_toolkit(bar.track.min));
+    ImGui::InvisibleButton(vertical ? "scroll-y" : "scroll-x",
+                           ImVec2(std::max(bar.track.width(), 1.0f), std::max(bar.track.height(), 1.0f)));
+    bar.active = ImGui::IsItemActive();
+    bar.hot = bar.active || ImGui::IsItemHovered();
+    const double start = vertical ? bar.track.min.y : bar.track.min.x;
+    if (travel > 0 && limit > 0) {
+        const ImVec2 mouse = ImGui::GetIO().MousePos;
+        const double along = vertical ? mouse.y : mouse.x;
+        const double handle_at = start + travel * offset / limit;
+        if (ImGui::IsItemActivated() && (along < handle_at || along > handle_at + handle_len)) {
+            // A press on the track beside the handle brings the handle's middle there.
+            offset = std::clamp((along - start - handle_len / 2) / travel, 0.0, 1.0) * limit;
+        } else if (bar.active) {
+            const ImVec2 moved = ImGui::GetIO().MouseDelta;
+            offset = std::clamp(offset + (vertical ? moved.y : moved.x) * limit / travel, 0.0, limit);
+        }
+    }
+    const double at = start + (limit > 0 ? travel * offset / limit : 0);
+    bar.handle = vertical ? Rect{{bar.track.min.x, static_cast<float>(at)},
+                                 {bar.track.max.x, static_cast<float>(at + handle_len)}}
+                          : Rect{{static_cast<float>(at), bar.track.min.y},
+                                 {static_cast<float>(at + handle_len), bar.track.max.y}};
+    return bar;
+}
+
+void paint_scroll_bar(ImDrawList* painter, const ScrollBar& bar) {
+    if (!bar.shown) return;
+    const Style& style = current_context()->style();
+    const float thickness = bar.hot ? style.scroll.bar_width : style.scroll.floating_width;
+    Rect r = bar.handle;
+    if (bar.vertical)
+        r.min.x = r.max.x - thickness;
+    else
+        r.min.y = r.max.y - thickness;
+    const ImGuiCol colour = bar.active ? ImGuiCol_ScrollbarGrabActive
+                                       : (bar.hot ? ImGuiCol_ScrollbarGrabHovered : ImGuiCol_ScrollbarGrab);
+    painter->AddRectFilled(to_toolkit(r.min), to_toolkit(r.max), ImGui::GetColorU32(colour), thickness / 2);
+}
+
+// The scroll area "page-view": its offsets, the correction of this frame, its scroll
+// bars and the page drawing inside. The offset is the tab's, in double; the toolkit
+// scrolls nothing here.
+PassResult page_scroll_area(Context& ui, DocumentTab& tab, DrawContext& dc, float scroll_delta, Rect& visible,
+                            ContentPoint& offset) {
+    const Prepared& p = dc.prepared;
+    offset = tab.last_scroll_offset;
+    const InitialOffsets initial = take_initial_offsets(tab, p.layout, p.view_size);
+    if (initial.x) offset.x = *initial.x;
+    if (initial.y) offset.y = *initial.y;
+    offset.x -= p.pan.x + p.wheel_delta.x;
+    offset.y -= p.pan.y + p.wheel_delta.y - scroll_delta;
+
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                   ImGuiWindowFlags_NoNavInputs;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::BeginChild(salted(id_of("page-view"), tab.doc_id.value), to_toolkit(p.view_size), false, flags);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    visible = rect_from_toolkit(window->InnerRect.Min, window->InnerRect.Max);
+    const double content_w = std::max(p.layout.content_width, double{kMinScrolledSide});
+    const double content_h = std::max(p.layout.content_height, double{kMinScrolledSide});
+    const ContentPoint limit{std::max(content_w - visible.width(), 0.0), std::max(content_h - visible.height(), 0.0)};
+    offset = clamped(offset, limit);
+    const BarShow show = tab.gesture.middle_in_use ? BarShow::Never
+                         : dc.state.hand_tool     ? BarShow::Always
+                                                  : BarShow::WhenNeeded;
+    const bool both = show == BarShow::Always || (show == BarShow::WhenNeeded && limit.x > 0.5 && limit.y > 0.5);
+    const ScrollBar vertical = scroll_bar(true, visible, content_h, offset.y, limit.y, show, both);
+    const ScrollBar horizontal = scroll_bar(false, visible, content_w, offset.x, limit.x, show, both);
+    PassResult result = draw_pages(ui, tab, dc, offset, visible, limit);
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    paint_scroll_bar(painter, vertical);
+    paint_scroll_bar(painter, horizontal);
+    ImGui::EndChild();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// After the scroll area
+
+void text_selection_actions(Context& ui, DocumentTab& tab, const DrawContext& dc) {
+    const PageViewHooks& hooks = dc.hooks;
+    if (!hooks.text_selection_row || !dc.state.text_tool || !dc.allowed || any_button_down(ui.input())) return;
+    if (!tab.text_selection) return;
+    const PageTextSelection selection = *tab.text_selection;
+    const auto text = tab.page_texts.find(selection.page);
+    if (text == tab.page_texts.end() || !text->second) return;
+    const auto on_screen = std::ranges::find_if(tab.pages_on_screen, [&](const auto& e) { return e.first == selection.page; });
+    if (on_screen == tab.pages_on_screen.end()) return;
+    const std::vector<render::TextRect> rects = selection_rects(*text->second, selection.selection);
+    if (rects.empty()) return;
+    const Rect box = page_units_rect_to_screen(on_screen->second, rects.back());
+    const Vec2 at = text_selection_actions_position(box, tab.viewport);
+    std::optional<std::uint8_t> code;
+    floating_area("text-selection-actions##" + tab.doc_id.debug_text(), at, {0, 0}, AreaOrder::Foreground,
+                  [&] { text_selection_actions_row(ui, [&] { code = hooks.text_selection_row(ui, tab); }); });
+    if (!code) return;
+    if (*code == kCopyAction) {
+        ImGui::SetClipboardText(selection_text(*text->second, selection.selection).c_str());
+        return;
+    }
+    if (hooks.text_selection_action) hooks.text_selection_action(ui, tab, *code);
+}
+
+void hover_note(Context& ui, const DrawContext& dc) {
+    if (!dc.hover_text) return;
+    floating_area("canvas-hover", dc.hover_at + kHoverNoteOffset, {0, 0}, AreaOrder::Tooltip,
+                  [&] { canvas_hover_note(ui, *dc.hover_text); });
+}
+
+void find_bar(Context& ui, DocumentTab& tab, const DrawContext& dc) {
+    if (!tab.find || tab.find->in_search_panel) return;
+    FindBarAnswer answer;
+    if (dc.hooks.find_bar) {
+        const std::size_t searched = tab.page_texts.size() + tab.text_failed.size();
+        floating_area("find-bar", {tab.viewport.max.x - 18, tab.viewport.min.y + 12}, {1, 0}, AreaOrder::Middle,
+                      [&] { find_bar_row(ui, [&] { answer = dc.hooks.find_bar(ui, tab, searched); }); });
+    }
+    if (answer.close) {
+        tab.find.reset();
+        return;
+    }
+    if (tab.find->query != tab.find->searched_query) tab.run_find();
+    if (answer.step != FindBarAnswer::Step::None) tab.step_find_hit(answer.step == FindBarAnswer::Step::Next);
+}
+
+void quick_bar(Context& ui, DocumentTab& tab, const DrawContext& dc) {
+    if (!dc.hooks.quick_bar) return;
+    floating_area("quick-bar", tab.viewport.min + Vec2{14, 14}, {0, 0}, AreaOrder::Middle, [&] {
+        ImGuiWindow* window = ImGui::GetCurrentWindow();
+        const Rect frame{from_toolkit(window->Pos), from_toolkit(window->Pos) + from_toolkit(window->Size)};
+        ImGui::PushClipRect(ImVec2(-FLT_MAX, -FLT_MAX), ImVec2(FLT_MAX, FLT_MAX), false);
+        paint_frame(ImGui::GetWindowDrawList(), frame,
+                    Frame{role(dc.palette, Role::Surface), role(dc.palette, Role::Stroke), 1, 12,
+                          Shadow{{0, 4}, 16, 0, Color32::black_alpha(dc.palette.dark ? 100 : 28)}});
+        ImGui::PopClipRect();
+        ImGui::SetCursorScreenPos(ImVec2(frame.min.x + 6, frame.min.y + 6));
+        bulk_field_bar_column(ui, [&] { dc.hooks.quick_bar(ui); });
+        ImGui::Dummy(ImVec2(6, 6));
+    });
+}
+
+void show_document_notices(Context& ui, const ThemePalette& palette, PageViewApp& app, DocumentTab& tab,
+                           const engine::OpenDocument& document) {
+    const PageViewHooks& hooks = app.hooks();
+    const NoticeFacts facts =
+        notice_facts(tab, document, hooks.signature_status ? hooks.signature_status(document) : std::nullopt);
+    DocumentBarChoice choice = choose_document_bar(facts, tab, role(palette, Role::StrongAccent));
+    std::optional<NoticeRequest> request;
+    switch (choice.kind) {
+        case DocumentBarKind::FileChanged: {
+            bool dismiss = false, reload = false;
+            bar_frame(ui, palette, [&] { file_changed_bar(ui, palette, dismiss, reload); });
+            if (dismiss) tab.file_changed = false;
+            if (reload) request = NoticeRequest{NoticeRequest::Kind::Reload};
+            break;
+        }
+        case DocumentBarKind::Signature:
+            bar_frame(ui, palette, [&] { show_signature_bar(ui, palette, *choice.signature); });
+            if (choice.signature->panel_requested) request = NoticeRequest{NoticeRequest::Kind::SignaturesPanel};
+            break;
+        case DocumentBarKind::Notice:
+            bar_frame(ui, palette, [&] { show_notice_bar(ui, palette, *choice.notice); });
+            tab.highlight_fields = choice.notice->highlight_fields;
+            tab.notices_dismissed = choice.notice->dismissed;
+            request = notice_bar_request(*choice.notice);
+            break;
+        case DocumentBarKind::None: break;
+    }
+    if (request) app.apply_notice_request(tab.doc_id, *request);
+}
+
+void note_frame_counters(const DocumentTab& tab) {
+    FrameCounters& counters = frame_counters();
+    counters.page = tab.current_page;
+    counters.zoom = tab.zoom;
+    counters.raster_memory = tab.raster_memory();
+}
+
+}  // namespace
+
+void no_pages_message(Context&) {
+    const std::string_view text = tr("This document has no pages.");
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+}
+
+void page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
+    DocumentTab* tab_ptr = app.tab(tab_index);
+    if (!tab_ptr) return;
+    DocumentTab& tab = *tab_ptr;
+    const ThemePalette palette = palette_or_light(ui);
+    const float scroll_delta = std::exchange(tab.scroll_delta, 0.0f);
+    const PageViewState state = app.state();
+    if (tab.find && !state.search_panel_shown) tab.find->in_search_panel = false;
+    const engine::OpenDocument* document = app.document(tab.doc_id);
+    if (!document) return;
+    const std::span<const PageGeometry> pages = app.page_geometry(tab.doc_id);
+    if (pages.empty()) {
+        tab.gesture.reset();
+        no_pages_message(ui);
+        return;
+    }
+    if (!state.print_dialog_open) tab.print_previews.clear();
+    ImGui::PushID(static_cast<int>(salted(id_of("document"), tab.doc_id.value)));
+    show_document_notices(ui, palette, app, tab, *document);
+    const bool allowed = input_allowed(state);
+    const PageViewHooks& hooks = app.hooks();
+    if (tab.organize) {
+        if (hooks.organise_frame) hooks.organise_frame(ui, tab, *document);
+        ImGui::PopID();
+        return;
+    }
+
+    const Prepared prepared = prepare(ui, tab, pages, state, allowed);
+    if (hooks.editing_states) hooks.editing_states(ui, tab, *document, prepared.raster_scale);
+    DrawContext dc{prepared, pages, palette, state, hooks, allowed, ui.time(), std::nullopt, {}};
+    if (const auto& pointer = ui.input().pointer.latest) dc.hover_at = *pointer;
+    Rect visible;
+    ContentPoint offset;
+    PassResult pass = page_scroll_area(ui, tab, dc, scroll_delta, visible, offset);
+
+    record_edge_state(tab, prepared.layout, offset.y, visible.height(),
+                      pass.on_screen.empty() ? std::nullopt : std::optional(pass.on_screen.front()));
+    tab.viewport = visible;
+    show_pan_pointer(tab.gesture, ui, prepared.view_rect);
+    text_selection_actions(ui, tab, dc);
+    if (record_scroll_motion(tab, offset, ui.time()))
+        ui.request_repaint_after(milliseconds(static_cast<int>(kScrollSettleRepaintSeconds * 1000)));
+    build_raster_demand(tab, DemandFrame{std::move(pass.wants), std::move(pass.on_screen), ui.time(), state.hand_tool,
+                                         pages.size()});
+    hover_note(ui, dc);
+    find_bar(ui, tab, dc);
+    if (state.camera_corners_tool && hooks.camera_bar) hooks.camera_bar(ui, tab, tab.viewport);
+    if (hooks.floating_editors) hooks.floating_editors(ui, tab);
+    if (hooks.tool_keys) hooks.tool_keys(ui, tab);
+    if (hooks.dispatch_requests) hooks.dispatch_requests(ui, tab);
+    quick_bar(ui, tab, dc);
+    if (hooks.linked_pdf) hooks.linked_pdf(ui, tab);
+    note_frame_counters(tab);
+    ImGui::PopID();
+}
+
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,97 @@
+// A page view played headless: an application double with one document tab, run in a
+// window that fills the test display without padding.
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <imgui.h>
+
+#include "fakes.hpp"
+#include "zantorel/gui/canvas/page_view.hpp"
+#include "zantorel/gui/canvas/pipeline.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::canvas::testing {
+
+inline std::vector<PageGeometry> uniform_pages(std::size_t count, float width, float height) {
+    std::vector<PageGeometry> pages(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        pages[i].label = std::to_string(i + 1);
+        pages[i].page_box = {0, 0, width, height};
+        pages[i].size = {width, height};
+    }
+    return pages;
+}
+
+class FakeApp final : public PageViewApp {
+public:
+    std::vector<DocumentTab> tabs;
+    engine::OpenDocument open_document;
+    bool document_open = true;
+    std::vector<PageGeometry> pages;
+    PageViewState view_state{.max_texture_side = 16384};
+    PageViewHooks installed;
+    std::vector<NoticeRequest> requests;
+
+    DocumentTab* tab(std::size_t index) override { return index < tabs.size() ? &tabs[index] : nullptr; }
+    const engine::OpenDocument* document(engine::DocId id) override {
+        return document_open && !tabs.empty() && id == tabs.front().doc_id ? &open_document : nullptr;
+    }
+    std::span<const PageGeometry> page_geometry(engine::DocId) override { return pages; }
+    PageViewState state() override { return view_state; }
+    const PageViewHooks& hooks() override { return installed; }
+    void apply_notice_request(engine::DocId, const NoticeRequest& request) override { requests.push_back(request); }
+};
+
+// The toolkit window the page view draws into: the whole display, no padding.
+inline void central_area(Context& ui, const std::function<void(Context&)>& body) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(gui::testing::Harness::display_size.x, gui::testing::Harness::display_size.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("central", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::PopStyleVar();
+    body(ui);
+    ImGui::End();
+}
+
+struct PageViewRun {
+    gui::testing::Harness harness;
+    FakeApp app;
+    FakeTextureFactory textures;
+    ScriptedSource source;
+    bool plan = false;  // run the planner and intake after each frame
+
+    explicit PageViewRun(std::vector<PageGeometry> pages, ViewOptions options = {}) {
+        app.pages = std::move(pages);
+        app.tabs.emplace_back(DocId{1}, app.pages, options);
+    }
+    DocumentTab& tab() { return app.tabs.front(); }
+
+    void frame(double dt = 1.0 / 60.0) {
+        harness.frame(
+            [&](Context& ui) {
+                tab().begin_frame();
+                central_area(ui, [&](Context& c) { page_view(app, 0, c); });
+                if (plan) {
+                    RasterServices services{textures, nullptr, {}, [](const std::string&) {}};
+                    plan_render_requests(tab(), 1.0f, app.pages, source, services);
+                }
+            },
+            dt);
+    }
+    void frames(int n, double dt = 1.0 / 60.0) {
+        for (int i = 0; i < n; ++i) frame(dt);
+    }
+    // The screen rectangle page `page` was drawn at in the last frame, when on screen.
+    std::optional<Rect> drawn(std::size_t page) {
+        for (const auto& [p, r] : tab().drawn_pages)
+            if (p == page) return r;
+        return std::nullopt;
+    }
+};
+
+}  // namespace zantorel::gui::canvas::testing

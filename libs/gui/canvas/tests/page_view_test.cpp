@@ -1,0 +1,368 @@
+// The page view played frame by frame in a headless toolkit: fitting, scrolling and
+// zooming, page turning, the input gate, placement, rasters on the pages, bars and
+// notices, and the hooks of later steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "document_state.hpp"
+#include "page_view_fixture.hpp"
+#include "zantorel/gui/canvas/layout.hpp"
+#include "zantorel/gui/canvas/page_rasters.hpp"
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include "zantorel/gui/canvas/placement.hpp"
+#include "zantorel/gui/input/queries.hpp"
+#include "zantorel/render/raster.hpp"
+
+namespace zantorel::gui::canvas {
+namespace {
+
+using testing::PageViewRun;
+using testing::uniform_pages;
+
+constexpr float kLetterWidth = 612, kLetterHeight = 792;
+
+// Texture ids the last frame painted with.
+std::vector<std::uint64_t> painted_textures(const ImDrawData* data) {
+    std::vector<std::uint64_t> out;
+    if (!data || !data->Valid) return out;
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer)
+            out.push_back(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cmd.TextureId)));
+    return out;
+}
+
+TEST(PageView, FirstFrameFitsTheWidthAndShowsTheTopLeft) {
+    PageViewRun run(uniform_pages(16, kLetterWidth, kLetterHeight));
+    run.frame();
+    DocumentTab& tab = run.tab();
+    EXPECT_NEAR(tab.zoom, 1300.0 / (612.0 * 4 / 3), 1e-5);
+    EXPECT_TRUE(tab.laid_out);
+    const std::optional<Rect> first = run.drawn(0);
+    ASSERT_TRUE(first);
+    EXPECT_FLOAT_EQ(first->min.y, 28);
+    EXPECT_NEAR(first->width(), 1300, 0.01);
+    EXPECT_EQ(tab.current_page, 0u);
+    EXPECT_EQ(tab.page_field, "1");
+    // Pages on screen and the next one within the margin want rasters at the view's scale.
+    ASSERT_FALSE(tab.wanted.empty());
+    EXPECT_EQ(tab.wanted.front().page, 0u);
+    EXPECT_EQ(tab.wanted.front().key, scale_key(tab.raster_scale));
+}
+
+ViewOptions at_zoom(float zoom, bool continuous = true) {
+    return ViewOptions{zoom, FitMode::None, PageLayout::Single, continuous, false};
+}
+
+TEST(PageView, TheLastPageOfALongDocumentAtZoom64KeepsItsDevicePixel) {
+    // 1,321 letter pages at 6400 %: the last page starts about 89 million points down,
+    // where a float steps by 8 points.
+    PageViewRun run(uniform_pages(1321, kLetterWidth, kLetterHeight), at_zoom(64));
+    run.frame();
+    run.tab().go_to_page(1320);
+    run.frame();
+    const std::optional<Rect> first = run.drawn(1320);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->min.y, 14);  // a scroll target puts the page top 14 points down
+    for (int i = 0; i < 5; ++i) {
+        run.frame();
+        ASSERT_TRUE(run.drawn(1320));
+        EXPECT_EQ(*run.drawn(1320), *first);
+    }
+    // Small scrolls move it by exactly their amount.
+    run.tab().scroll_delta = 1;
+    run.frame();
+    EXPECT_EQ(run.drawn(1320)->min.y, 13);
+    run.harness.move_to({700, 400});
+    run.harness.wheel({0, -0.5f}, WheelUnit::Lines);  // 20 points down the document
+    run.frame();
+    EXPECT_EQ(run.drawn(1320)->min.y, -7);
+    run.frames(3);
+    EXPECT_EQ(run.drawn(1320)->min.y, -7);
+    EXPECT_EQ(run.tab().current_page, 1320u);
+}
+
+TEST(PageView, WheelScrollsTheViewItselfAndHidesTheToolkitsScrolling) {
+    PageViewRun run(uniform_pages(5, kLetterWidth, kLetterHeight), at_zoom(1));
+    run.frame();
+    run.harness.move_to({700, 400});
+    run.frame();
+    run.harness.wheel({0, -2}, WheelUnit::Lines);
+    std::optional<Vec2> left_for_toolkit;
+    run.harness.frame([&](Context& ui) {
+        testing::central_area(ui, [&](Context& c) { page_view(run.app, 0, c); });
+        left_for_toolkit = ui.input().scroll_delta;
+    });
+    EXPECT_EQ(run.tab().last_scroll_offset.y, 80);
+    EXPECT_EQ(left_for_toolkit, (Vec2{0, 0}));
+    EXPECT_NEAR(run.tab().wheel_scroll_until, run.harness.time() + 0.25, 1e-9);
+    // Over the view's edge the content stops.
+    run.harness.wheel({0, 1000}, WheelUnit::Lines);
+    run.frame();
+    EXPECT_EQ(run.tab().last_scroll_offset.y, 0);
+}
+
+TEST(PageView, WheelZoomKeepsThePointUnderThePointerAndFollowsTheGate) {
+    PageViewRun run(uniform_pages(5, kLetterWidth, kLetterHeight), at_zoom(1));
+    run.frame();
+    const Vec2 pointer{720, 500};  // the pages are centred: only their middle keeps its place across
+    run.harness.move_to(pointer);
+    run.frame();
+    auto page_point = [&] {
+        for (const auto& [page, drawn] : run.tab().pages_on_screen)
+            if (drawn.rect.contains(pointer)) return std::pair{page, screen_to_page_point(drawn, pointer)};
+        return std::pair{std::size_t{99}, Vec2{}};
+    };
+    const auto before = page_point();
+
+    run.app.view_state.modal_dialog_open = true;
+    run.harness.wheel({0, 1}, WheelUnit::Lines, Modifiers::make_command());
+    run.frame();
+    EXPECT_EQ(run.tab().zoom, 1);
+
+    // With only a prompt open the wheel still zooms; the pages take no other input.
+    run.app.view_state.modal_dialog_open = false;
+    run.app.view_state.prompt_open = true;
+    run.harness.wheel({0, 1}, WheelUnit::Lines, Modifiers::make_command());
+    run.frame();
+    EXPECT_NEAR(run.tab().zoom, std::exp(40.0f / 200), 1e-5);
+    EXPECT_EQ(run.tab().fit, FitMode::None);
+    const auto after = page_point();
+    EXPECT_EQ(after.first, before.first);
+    EXPECT_NEAR(after.second.x, before.second.x, 1);
+    EXPECT_NEAR(after.second.y, before.second.y, 1);
+}
+
+TEST(PageView, ABlockedViewNeitherScrollsByWheelNorTurnsPages) {
+    PageViewRun run(uniform_pages(5, kLetterWidth, kLetterHeight),
+                    ViewOptions{1, FitMode::Page, PageLayout::Single, false, false});
+    run.frame();
+    run.harness.move_to({700, 400});
+    run.frame();
+    run.app.view_state.modal_dialog_open = true;
+    run.harness.wheel({0, -1}, WheelUnit::Lines);
+    run.frame();
+    EXPECT_EQ(run.tab().current_page, 0u);
+    run.app.view_state.modal_dialog_open = false;
+    run.harness.frame({}, 1.0);  // a pause between notches
+    run.harness.wheel({0, -1}, WheelUnit::Lines);
+    run.frame();
+    EXPECT_EQ(run.tab().current_page, 1u);
+    EXPECT_EQ(run.tab().page_field, "2");
+    ASSERT_TRUE(run.drawn(1));
+    EXPECT_FALSE(run.drawn(0));
+}
+
+TEST(PageView, APageTallerThanTheViewScrollsInsteadOfTurning) {
+    PageViewRun run(uniform_pages(5, kLetterWidth, kLetterHeight), at_zoom(2, false));
+    run.frame();
+    run.harness.move_to({700, 400});
+    run.frame();
+    run.harness.wheel({0, -1}, WheelUnit::Lines);
+    run.frame();
+    EXPECT_EQ(run.tab().current_page, 0u);
+    EXPECT_EQ(run.tab().last_scroll_offset.y, 40);
+    EXPECT_EQ(run.tab().at_top, false);
+    // Scrolling never changes the current page of page-by-page reading.
+    run.harness.wheel({0, -100}, WheelUnit::Lines);
+    run.frame();
+    EXPECT_EQ(run.tab().current_page, 0u);
+    EXPECT_EQ(run.tab().at_bottom, true);
+}
+
+TEST(PageView, PagesWithin400PointsAreDrawnAndWantedButNotOnScreen) {
+    PageViewRun run(uniform_pages(5, kLetterWidth, kLetterHeight), at_zoom(1));
+    run.frame();
+    const double bottom0 = 28 + 792 * 4.0 / 3;  // page 0's bottom in the content
+    auto wants_page0 = [&] {
+        return std::ranges::any_of(run.tab().wanted, [](const RasterRequest& r) { return r.page == 0 && !extracts_text(r); });
+    };
+    run.tab().last_scroll_offset.y = bottom0 + 399;
+    run.frame();
+    EXPECT_TRUE(wants_page0());
+    EXPECT_FALSE(run.drawn(0));
+    EXPECT_FALSE(run.tab().visible_pages.contains(0));
+    run.tab().last_scroll_offset.y = bottom0 + 401;
+    run.frame();
+    EXPECT_FALSE(wants_page0());
+    run.tab().last_scroll_offset.y = bottom0;  // the page's bottom on the view's top edge
+    run.frame();
+    EXPECT_TRUE(run.drawn(0));
+    EXPECT_EQ(run.tab().current_page, 1u);
+}
+
+TEST(PageView, RastersArriveAndArePaintedPixelForPixel) {
+    PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight), at_zoom(1));
+    run.plan = true;
+    run.source.answer = [](const RasterRequest& r) {
+        return testing::ScriptedSource::raster_for(r, render::pixel_extent(612, r.scale),
+                                                   render::pixel_extent(792, r.scale));
+    };
+    run.frames(3);
+    const CachedRaster* raster = run.tab().page_rasters.find(0);
+    ASSERT_TRUE(raster);
+    EXPECT_EQ(raster->key, scale_key(4.0f / 3));
+    const auto painted = painted_textures(run.harness.draw_data());
+    EXPECT_NE(std::ranges::find(painted, raster->texture->toolkit_id()), painted.end());
+    EXPECT_FALSE(run.tab().awaiting_rasters.contains(0));
+}
+
+TEST(PageView, NoPagesShowsOnlyTheMessageAndAClosedDocumentNothing) {
+    PageViewRun run(uniform_pages(1, kLetterWidth, kLetterHeight));
+    run.app.pages.clear();
+    run.tab().gesture.panning = true;
+    engine::document_state(run.app.open_document).summary.notices = {"a notice"};
+    run.frame();
+    EXPECT_FALSE(run.tab().gesture.panning);
+    EXPECT_TRUE(run.tab().drawn_pages.empty());
+    EXPECT_FALSE(run.tab().laid_out);
+    run.app.pages = uniform_pages(1, kLetterWidth, kLetterHeight);
+    run.app.document_open = false;
+    run.frame();
+    EXPECT_FALSE(run.tab().laid_out);
+}
+
+TEST(PageView, TheOrganiseViewKeepsTheBarsAndDrawsNoPages) {
+    PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight));
+    run.tab().organize = true;
+    run.tab().file_changed = true;
+    int organised = 0;
+    run.app.installed.organise_frame = [&](Context&, DocumentTab&, const engine::OpenDocument&) { ++organised; };
+    run.frame();
+    EXPECT_EQ(organised, 1);
+    EXPECT_TRUE(run.tab().drawn_pages.empty());
+    EXPECT_GT(run.harness.vertex_count(), 0);  // the file-changed bar
+}
+
+TEST(PageView, TheFileChangedBarTakesItsHeightAndAsksForAReload) {
+    PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight), at_zoom(1));
+    run.tab().file_changed = true;
+    run.frame();
+    const float top = run.tab().viewport.min.y;
+    EXPECT_GE(top, 42);  // 7 + 28 + 7
+    // Reload: the button left of "x" at the right end.
+    run.harness.click({1440 - 14 - 22 - 8 - 12, 21});
+    run.frames(2);
+    ASSERT_EQ(run.app.requests.size(), 1u);
+    EXPECT_EQ(run.app.requests[0].kind, NoticeRequest::Kind::Reload);
+    EXPECT_TRUE(run.tab().file_changed);  // until the reloaded tab replaces this one
+    run.harness.click({1440 - 14 - 11, 21});
+    run.frames(3);
+    EXPECT_FALSE(run.tab().file_changed);
+    EXPECT_EQ(run.tab().viewport.min.y, 0);
+}
+
+TEST(PageView, DismissingTheNoticeHidesItForTheTab) {
+    PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight), at_zoom(1));
+    engine::document_state(run.app.open_document).summary.notices = {"Fonts were substituted."};
+    run.frame();
+    EXPECT_GT(run.tab().viewport.min.y, 0);
+    run.harness.click({1440 - 14 - 11, 21});
+    run.frames(3);
+    EXPECT_TRUE(run.tab().notices_dismissed);
+    EXPECT_EQ(run.tab().viewport.min.y, 0);
+    EXPECT_TRUE(run.app.requests.empty());
+}
+
+TEST(PageView, FindBarRunsAChangedQueryAndItsCloseDropsTheHits) {
+    PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight), at_zoom(1));
+    FindState find;
+    find.query = "pages";
+    find.in_search_panel = true;
+    run.tab().find = find;
+    run.frame();
+    EXPECT_FALSE(run.tab().find->in_search_panel);  // the search panel is not shown
+    EXPECT_EQ(run.tab().find->searched_query, "pages");
+    FindBarAnswer answer{.close = true};
+    run.app.installed.find_bar = [&](Context&, DocumentTab&, std::size_t) { return answer; };
+    run.frame();
+    EXPECT_FALSE(run.tab().find);
+}
+
+TEST(PageView, PerPageHooksRunInOrderAndLeaveAHoverNote) {
+    PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight), at_zoom(1));
+    std::vector<std::string> calls;
+    run.app.installed.content_layers = [&](Context&, DocumentTab&, const PageLayerCall& c) {
+        calls.push_back("layers " + std::to_string(c.page));
+    };
+    run.app.installed.page_handlers = [&](Context&, DocumentTab&, const PageLayerCall& c) {
+        calls.push_back("handlers " + std::to_string(c.page));
+        if (c.page == 0)
+            *c.hover_text = "A long hover note that goes on and on, well past the width a note may take beside "
+                            "the pointer, so that it has to wrap onto further lines.";
+    };
+    run.app.installed.editing_states = [&](Context&, DocumentTab&, const engine::OpenDocument&, float) {
+        calls.push_back("editing");
+    };
+    run.harness.move_to({300, 300});
+    run.frame();
+    run.frame();  // a window that fits its content is measured in its first frame
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(calls[0], "editing");
+    EXPECT_EQ(calls[1], "layers 0");
+    EXPECT_EQ(calls[2], "handlers 0");
+    EXPECT_EQ(calls[3], "layers 1");
+    ImGuiWindow* note = ImGui::FindWindowByName("canvas-hover");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->Active);
+    EXPECT_EQ(note->Pos.x, 314);
+    EXPECT_EQ(note->Pos.y, 316);
+    EXPECT_LE(note->ContentSize.x, 320);
+    EXPECT_GT(note->ContentSize.y, 2 * ImGui::GetTextLineHeight());
+}
+
+TEST(PageView, TheHandToolAndTheScrollBarMoveTheView) {
+    PageViewRun run(uniform_pages(5, kLetterWidth, kLetterHeight), at_zoom(1));
+    run.app.view_state.hand_tool = true;
+    run.frame();
+    run.harness.move_to({700, 500});
+    run.harness.button({700, 500}, true);
+    run.frame();
+    run.harness.move_to({700, 400});
+    run.frame();
+    run.harness.move_to({700, 300});
+    run.frame();
+    run.harness.button({700, 300}, false);
+    run.frame();
+    EXPECT_EQ(run.tab().last_scroll_offset.y, 200);
+
+    // A press on the vertical bar's track far below the handle brings the handle there.
+    run.app.view_state.hand_tool = false;
+    const double before = run.tab().last_scroll_offset.y;
+    run.harness.move_to({1440 - 5, 900});
+    run.harness.button({1440 - 5, 900}, true);
+    run.frame();
+    run.harness.button({1440 - 5, 900}, false);
+    run.frame();
+    EXPECT_GT(run.tab().last_scroll_offset.y, before + 1000);
+}
+
+TEST(PageView, ThePageFieldIsLeftAloneWhileItIsEdited) {
+    PageViewRun run(uniform_pages(5, kLetterWidth, kLetterHeight), at_zoom(1));
+    std::string field = "1";
+    auto draw = [&](Context& ui) {
+        testing::central_area(ui, [&](Context& c) { page_view(run.app, 0, c); });
+        ImGui::SetNextWindowPos(ImVec2(20, 20));
+        ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+        ImGui::PushOverrideID(page_input_scope());
+        ImGui::SetNextItemWidth(60);
+        ImGui::InputText(kPageInputLabel, &field);
+        ImGui::PopID();
+        ImGui::End();
+    };
+    run.harness.frame(draw);
+    run.harness.frame(draw);  // the toolbar is measured before it shows
+    run.harness.click({40, 30});
+    run.harness.frames_until_idle(draw);
+    run.harness.frame(draw);
+    ASSERT_TRUE(has_focus(run.harness.ui(), page_input_id()));
+    run.tab().scroll_delta = 3000;
+    run.harness.frame(draw);
+    EXPECT_GT(run.tab().current_page, 1u);
+    EXPECT_EQ(run.tab().page_field, "1");
+}
+
+}  // namespace
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,54 @@
+// The password prompt (open and permissions passwords) and the password row with its
+// show/hide toggle that the combine-files prompt places in its own card.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zantorel/gui/dialogs/prompts.hpp"
+#include "zantorel/gui/dialogs/secret.hpp"
+
+namespace zantorel::gui {
+
+inline constexpr Color32 error_red = Color32::rgb(209, 59, 59);
+
+// The body of the password card, 400 points wide: "lock" and the title, the message,
+// the masked field (which keeps the keyboard focus; Enter submits), the translated
+// error in red, and the footer with `submit_label` (primary) and "Cancel".
+PasswordAnswer password_prompt_body(Context& ctx, std::string_view title, std::string_view message,
+                                    SecretText& password, const std::optional<std::string>& error,
+                                    std::string_view submit_label);
+// The whole prompt as its own modal `modal_id`: dismissal answers Cancel.
+PasswordAnswer password_modal(Context& ctx, std::string_view modal_id, std::string_view title, std::string message,
+                              SecretText& password, const std::optional<std::string>& error,
+                              std::string_view submit_label);
+
+// The texts of the two password prompts.
+struct PasswordPromptTexts {
+    std::string_view modal_id;
+    std::string_view title;
+    std::string_view message;  // with {name}
+    std::string_view button;
+};
+inline constexpr PasswordPromptTexts open_password_texts{
+    "password", "Password required", "\xE2\x80\x9C{name}\xE2\x80\x9D is protected. Enter a password to open it.", "Open"};
+inline constexpr PasswordPromptTexts unlock_password_texts{
+    "unlockdialog", "Permissions password",
+    "\xE2\x80\x9C{name}\xE2\x80\x9D has security restrictions. Enter its permissions password to lift them.", "Unlock"};
+inline constexpr std::string_view wrong_password_error = "Incorrect password. Try again.";
+
+// The row's state, kept by its caller.
+struct PasswordRowState {
+    SecretText password;
+    bool reveal = false;
+    std::optional<std::string> error;
+    bool focus_given = false;
+    bool submitted = false;
+};
+// A 290-point field (masked unless revealed) with the hint "Password" and a 26-point
+// eye button; the first frame gives it the focus, a change clears the error, Enter
+// after the field lost focus submits.
+void password_row(Context& ctx, PasswordRowState& state);
+
+}  // namespace zantorel::gui

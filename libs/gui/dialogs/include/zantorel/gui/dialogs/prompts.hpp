@@ -1,0 +1,154 @@
+// The modal prompts that sit over the main window: open password, save before closing,
+// link and local-file confirmations, permissions password. Another part of the program
+// asks a question by filling a pending record; `draw_prompts`, once per frame, draws
+// every prompt whose record is set and carries out an answer in the frame in which it
+// is given, by taking the record out and handing it to the answering operation.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "zantorel/engine/document.hpp"
+#include "zantorel/gui/dialogs/secret.hpp"
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/input/modal.hpp"
+
+namespace zantorel::gui {
+
+enum class PasswordAnswer : std::uint8_t { Submit, Cancel, None };
+enum class SaveAnswer : std::uint8_t { DontSave, Save, Cancel };
+enum class LinkAnswer : std::uint8_t { Deny, Allow, None };
+
+enum class LinkSource : std::uint8_t { Link, Button, Script };
+// "A link", "A button", "A script" (English; translated when shown).
+std::string_view link_source_text(LinkSource source);
+
+struct PendingPassword {
+    std::string name;                    // the file's display name
+    SecretText password;                 // edited in place by the prompt
+    std::optional<std::string> error;    // English
+    std::uint64_t request = 0;           // the open request that waits, as its answering side numbers it
+};
+
+struct PendingUnlock {
+    std::string name;
+    SecretText password;
+    std::optional<std::string> error;
+    engine::DocId document;
+    std::optional<std::string> waiting_command;  // the command that waits for the permission
+};
+
+enum class AppAction : std::uint8_t { Quit, InstallUpdate };
+struct PendingClose {
+    std::variant<engine::DocId, AppAction> waiting;
+};
+
+struct PendingLink {
+    std::string address;
+    LinkSource source = LinkSource::Link;
+};
+
+struct PendingLocalLink {
+    std::filesystem::path path;
+    std::optional<std::string> destination;  // an explicit or named destination inside the file
+    engine::DocId source;
+};
+
+// The pending records of the application.
+struct Prompts {
+    std::optional<PendingPassword> password;
+    std::optional<PendingClose> close;
+    std::optional<PendingLink> link;
+    std::optional<PendingLocalLink> local_link;
+    std::optional<PendingUnlock> unlock;
+
+    // Stores a link request only while neither link record is set; answers whether it was stored.
+    bool ask_link(PendingLink request);
+    bool ask_local_link(PendingLocalLink request);
+};
+
+// The operations that carry out the answers. Each receives the record taken out of
+// `Prompts`; it may set a new record (a wrong password asks again). A failure comes
+// back as a message for a toast.
+class PromptOperations {
+public:
+    virtual ~PromptOperations() = default;
+    virtual std::optional<std::string> answer_open_password(PendingPassword record, std::optional<SecretText> password) = 0;
+    virtual std::optional<std::string> answer_unlock(PendingUnlock record, std::optional<SecretText> password) = 0;
+    // The name of the document the save prompt asks about, or none when it is gone (the
+    // waiting action then goes on as if "Don't save" was answered).
+    virtual std::optional<std::string> save_prompt_document(const PendingClose& record) = 0;
+    virtual std::optional<std::string> resume_pending_action(PendingClose record, SaveAnswer answer) = 0;
+    virtual std::optional<std::string> open_url(const std::string& address) = 0;
+    virtual std::optional<std::string> answer_local_link(PendingLocalLink record, LinkAnswer answer) = 0;
+};
+
+// The operations of a program without the opening of documents yet: password, save and
+// local-file answers report that they are not available; addresses open through the
+// desktop after the engine's checks (`open_checked_address`).
+class UnavailablePromptOperations : public PromptOperations {
+public:
+    std::optional<std::string> answer_open_password(PendingPassword record, std::optional<SecretText> password) override;
+    std::optional<std::string> answer_unlock(PendingUnlock record, std::optional<SecretText> password) override;
+    std::optional<std::string> save_prompt_document(const PendingClose& record) override;
+    std::optional<std::string> resume_pending_action(PendingClose record, SaveAnswer answer) override;
+    std::optional<std::string> open_url(const std::string& address) override;
+    std::optional<std::string> answer_local_link(PendingLocalLink record, LinkAnswer answer) override;
+};
+
+// Hands a web or e-mail address to the desktop (`xdg-open` as one argument, no shell)
+// when the engine's address check accepts it; a refusal comes back as a message.
+std::optional<std::string> open_checked_address(std::string_view address);
+
+// The parts of the frame's prompt order that other windows draw (the update dialog, the
+// tool dialog window); empty ones are skipped.
+struct PromptHooks {
+    std::function<void(Context&)> update_dialog;
+    std::function<void(Context&)> tool_dialog;
+};
+
+// Draws the prompts in their fixed order; answers the messages the answering
+// operations gave (for toasts).
+std::vector<std::string> draw_prompts(Context& ctx, Prompts& prompts, PromptOperations& operations,
+                                      const PromptHooks& hooks = {});
+
+// The body of the save card, 420 points wide: none while no answer was given.
+std::optional<SaveAnswer> save_prompt_body(Context& ctx, std::string_view document_name);
+// The save prompt as its own modal: dismissal answers Cancel.
+std::optional<SaveAnswer> save_prompt(Context& ctx, std::string_view document_name);
+
+// "Yes" or "No", translated.
+std::string yes_no_text(bool flag);
+
+// The card rectangle a prompt stored when it was last drawn (its frame).
+std::optional<Rect> card_rect(Context& ctx, std::string_view modal_id);
+
+// The common parts of a prompt card.
+// Whether `modal_id` is the topmost modal (no pop-up or modal above it).
+bool is_topmost_modal(std::string_view modal_id);
+// A prompt is dismissed in a frame without an answer by a click on its backdrop or by
+// Escape, while it is the topmost modal; a matching Escape is consumed.
+bool prompt_dismissed(Context& ctx, const ModalResponse& response, std::string_view modal_id);
+// The icon (22 points, accent) and the title in "semibold".
+void prompt_title_row(Context& ctx, std::string_view icon, std::string_view title, float size);
+struct FooterButton {
+    std::string_view label;  // already translated
+    bool primary = false;
+    float gap_before = 0;  // extra space on its right (the row runs right to left)
+};
+// The footer's buttons from right to left, ending at the content's right edge; answers
+// the index of the clicked one.
+std::optional<std::size_t> prompt_footer(Context& ctx, float content_width, std::span<const FooterButton> buttons);
+// Keeps the card's rectangle (the content widened by the margins) under the modal's id.
+void store_card_rect(Context& ctx, const ModalResponse& response);
+// Text of a scroll area at most `max_height` high, broken anywhere to fit the width.
+void wrapped_text_box(Context& ctx, std::string_view id, std::string_view text, float width, float max_height);
+
+}  // namespace zantorel::gui

@@ -1,0 +1,103 @@
+#include "zantorel/gui/dialogs/password.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/icons.hpp"
+
+namespace zantorel::gui {
+
+namespace {
+
+constexpr float card_width = 400;
+
+// A masked single-line field over the secret's buffer; answers whether it changed.
+bool secret_field(Context& ctx, const char* label, SecretText& secret, std::string_view hint, float width, bool masked,
+                  WidgetId& id) {
+    id = ImGui::GetID(label);
+    const std::string hint_text(hint);
+    ImGui::SetNextItemWidth(width);
+    ImGuiInputTextFlags flags = ImGuiInputTextFlags_NoUndoRedo;
+    if (masked) flags |= ImGuiInputTextFlags_Password;
+    const bool changed = ImGui::InputTextWithHint(label, hint_text.c_str(), secret.buffer(), SecretText::buffer_size(), flags);
+    report_text_field(ctx, id, true, secret.view(), hint, masked);
+    return changed;
+}
+
+}  // namespace
+
+PasswordAnswer password_prompt_body(Context& ctx, std::string_view title, std::string_view message,
+                                    SecretText& password, const std::optional<std::string>& error,
+                                    std::string_view submit_label) {
+    PasswordAnswer answer = PasswordAnswer::None;
+    const DialogStyle style = apply_dialog_style(ctx);
+    ImGui::Dummy(ImVec2(card_width, 0));
+    prompt_title_row(ctx, "lock", title, 17);
+    ImGui::Dummy(ImVec2(0, 6 - ImGui::GetStyle().ItemSpacing.y));
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + card_width);
+    ImGui::TextUnformatted(message.data(), message.data() + message.size());
+    ImGui::PopTextWrapPos();
+    ctx.note_text(message);
+    ImGui::Dummy(ImVec2(0, 8 - ImGui::GetStyle().ItemSpacing.y));
+    // The field keeps the keyboard focus, so typing always goes into it.
+    const WidgetId field = ImGui::GetID("##password");
+    // The field of the topmost card keeps the keyboard focus (a card below another
+    // asking for it would raise itself over the one on top).
+    ImGuiContext& g = *GImGui;
+    const bool topmost = g.OpenPopupStack.Size > 0 && g.OpenPopupStack.back().Window == ImGui::GetCurrentWindow();
+    if (ImGui::GetActiveID() != field && topmost) ImGui::SetKeyboardFocusHere();
+    WidgetId id = 0;
+    secret_field(ctx, "##password", password, i18n::tr("Password"), card_width, true, id);
+    // Enter in the field (which then lets go of the focus) submits.
+    if ((ImGui::IsItemActive() || ImGui::IsItemDeactivated()) && consume_key(ctx.input(), Modifiers::none(), Key::Enter))
+        answer = PasswordAnswer::Submit;
+    if (error) {
+        ImGui::Dummy(ImVec2(0, 4 - ImGui::GetStyle().ItemSpacing.y));
+        const std::string_view shown = i18n::tr(*error);
+        ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(error_red));
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + card_width);
+        ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+    }
+    ImGui::Dummy(ImVec2(0, 12 - ImGui::GetStyle().ItemSpacing.y));
+    const FooterButton buttons[] = {{submit_label, true, 0}, {i18n::tr("Cancel"), false, 0}};
+    if (std::optional<std::size_t> clicked = prompt_footer(ctx, card_width, buttons))
+        answer = *clicked == 0 ? PasswordAnswer::Submit : PasswordAnswer::Cancel;
+    return answer;
+}
+
+PasswordAnswer password_modal(Context& ctx, std::string_view modal_id, std::string_view title, std::string message,
+                              SecretText& password, const std::optional<std::string>& error,
+                              std::string_view submit_label) {
+    PasswordAnswer answer = PasswordAnswer::None;
+    const ModalResponse r = show_themed_modal(ctx, modal_id, [&](WidgetId) {
+        answer = password_prompt_body(ctx, title, message, password, error, submit_label);
+    });
+    store_card_rect(ctx, r);
+    if (answer == PasswordAnswer::None && prompt_dismissed(ctx, r, modal_id)) answer = PasswordAnswer::Cancel;
+    return answer;
+}
+
+void password_row(Context& ctx, PasswordRowState& state) {
+    if (!state.focus_given) {
+        ImGui::SetKeyboardFocusHere();
+        state.focus_given = true;
+    }
+    WidgetId id = 0;
+    if (secret_field(ctx, "##password-row", state.password, i18n::tr("Password"), 290, !state.reveal, id))
+        state.error.reset();
+    // Enter lets go of the field's focus; in that frame it submits.
+    if (ImGui::IsItemDeactivated() && consume_key(ctx.input(), Modifiers::none(), Key::Enter)) state.submitted = true;
+    ImGui::SameLine();
+    const bool masked = !state.reveal;
+    if (icon_button(ctx, masked ? "eye" : "eye-off", 26, false, i18n::tr(masked ? "Show password" : "Hide password")).clicked)
+        state.reveal = !state.reveal;
+}
+
+}  // namespace zantorel::gui

@@ -1,0 +1,62 @@
+#include "zantorel/gui/settings/state_words.hpp"
+
+#include <array>
+
+namespace zantorel::gui::settings {
+
+namespace {
+
+constexpr std::array<std::string_view, kDialogCount> kDialogWords{
+    "CreateImages", "Properties",   "About",          "Shortcuts",       "Split",
+    "NumberPages",  "Protect",      "PageBoxes",      "Marks",           "Export",
+    "Signature",    "CommentProps", "ReplacePages",   "FieldProps",      "BulkFieldProps",
+    "RedactPages",  "RedactSearch", "RedactProps",    "RedactApply",     "Print",
+    "Revert",       "LinkProps",    "Extract",        "RotatePages",     "RemoveHidden",
+    "Sanitize",     "Recovery",     "SummarizeComments", "Sign",         "Optimize",
+    "DuplicateField", "AccessibilityOptions", "RecognizeText", "JsConsole", "DocumentJs",
+    "Preferences",  "CompareFiles", "ActionWizard",   "PdfA",            "CreateStamp",
+    "AltText",      "AuditSpace",   "CertificateViewer",
+};
+constexpr std::array<std::string_view, 5> kPropertiesPages{"Description", "InitialView", "Security", "Fonts", "Advanced"};
+constexpr std::array<std::string_view, 3> kMarksKinds{"HeaderFooter", "Watermark", "Background"};
+constexpr std::array<std::string_view, 3> kExportKinds{"Image", "Text", "AllImages"};
+
+template <std::size_t N>
+std::string with_data(std::string_view word, const std::array<std::string_view, N>& names, std::uint8_t sub_state) {
+    const std::string_view data = sub_state < N ? names[sub_state] : names[0];
+    return std::string(word) + "(" + std::string(data) + ")";
+}
+
+}  // namespace
+
+std::string_view state_word(Mode mode) {
+    switch (mode) {
+        case Mode::All: return "AllTools";
+        case Mode::Read: return "Read";
+        case Mode::Edit: return "Edit";
+        case Mode::Convert: return "Convert";
+        case Mode::Sign: return "Sign";
+    }
+    return "AllTools";
+}
+
+std::string_view state_word(RightPanel panel) { return word(panel); }
+
+std::string_view page_layout_state_word(bool two_up) { return two_up ? "TwoUp" : "Single"; }
+
+std::string tool_page_state_word(const std::optional<std::string>& tool_page) {
+    if (!tool_page) return "AllTools";
+    return "Tool(\"" + *tool_page + "\")";
+}
+
+std::string dialog_state_word(Dialog dialog, std::uint8_t sub_state) {
+    const std::string_view word = kDialogWords[static_cast<std::size_t>(dialog)];
+    switch (dialog) {
+        case Dialog::Properties: return with_data(word, kPropertiesPages, sub_state);
+        case Dialog::Marks: return with_data(word, kMarksKinds, sub_state);
+        case Dialog::Export: return with_data(word, kExportKinds, sub_state);
+        default: return std::string(word);
+    }
+}
+
+}  // namespace zantorel::gui::settings

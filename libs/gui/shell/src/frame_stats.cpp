@@ -1,0 +1,68 @@
+#include "frame_stats.hpp"
+
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
+#include "zantorel/base/log.hpp"
+#include "zantorel/gui/canvas/frame_counters.hpp"
+
+namespace zantorel::gui::shell {
+
+namespace {
+
+std::int64_t clock_ns(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+std::unique_ptr<FrameStats> FrameStats::from_environment() {
+    const char* path = std::getenv("ZANTOREL_FRAME_STATS");
+    if (!path || !*path) return nullptr;
+    std::FILE* file = std::fopen(path, "we");
+    if (!file) {
+        base::log_warn("zantorel::shell", std::string("the frame statistics file can't be written: ") + path);
+        return nullptr;
+    }
+    return std::make_unique<FrameStats>(file);
+}
+
+FrameStats::~FrameStats() { std::fclose(file_); }
+
+void FrameStats::frame_started() {
+    cpu_start_ns_ = clock_ns(CLOCK_THREAD_CPUTIME_ID);
+    wall_start_ns_ = clock_ns(CLOCK_MONOTONIC);
+}
+
+void FrameStats::before_swap() { cpu_before_swap_ns_ = clock_ns(CLOCK_THREAD_CPUTIME_ID); }
+
+void FrameStats::after_swap(std::uint64_t frame) {
+    const std::int64_t swapped = clock_ns(CLOCK_MONOTONIC);
+    const std::string line =
+        frame_stats_line(frame, cpu_before_swap_ns_ - cpu_start_ns_, swapped - wall_start_ns_, swapped);
+    std::fputs(line.c_str(), file_);
+    std::fputc('\n', file_);
+    std::fflush(file_);
+}
+
+std::string frame_stats_line(std::uint64_t frame, std::int64_t cpu_ns, std::int64_t wall_ns, std::int64_t swap_ns) {
+    const canvas::FrameCounters c = canvas::take_frame_counters();
+    nlohmann::json line{{"frame", frame},
+                        {"cpu_ns", cpu_ns},
+                        {"wall_ns", wall_ns},
+                        {"swap_monotonic_ns", swap_ns},
+                        {"pool_call_ns", c.pool_call_ns},
+                        {"uploaded_bytes", c.uploaded_bytes},
+                        {"largest_upload", c.largest_upload},
+                        {"inline_renders", c.inline_renders},
+                        {"first_page_exact", c.first_page_exact}};
+    line["page"] = c.page ? nlohmann::json(*c.page + 1) : nlohmann::json(nullptr);
+    line["zoom"] = c.zoom ? nlohmann::json(*c.zoom) : nlohmann::json(nullptr);
+    line["raster_memory"] = c.raster_memory ? c.raster_memory->serialize() : nlohmann::json(nullptr);
+    return line.dump();
+}
+
+}  // namespace zantorel::gui::shell

@@ -1,0 +1,64 @@
+#include "zantorel/gui/shell/gl_resources.hpp"
+
+#include <cstdint>
+#include <span>
+
+#include <SDL_opengl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl2.h>
+#include <imgui_impl_opengl3.h>
+
+namespace zantorel::gui::shell {
+
+namespace {
+
+// The renderer's textures: plain OpenGL textures, which both renderers draw.
+class GlTextureHost final : public TextureHost {
+public:
+    explicit GlTextureHost(int max_size) : max_size_(max_size) {}
+    std::optional<ImTextureID> create_rgba(int width, int height, std::span<const std::uint8_t> rgba) override {
+        if (width <= 0 || height <= 0 || width > max_size_ || height > max_size_) return std::nullopt;
+        if (rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) return std::nullopt;
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        if (texture == 0) return std::nullopt;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
+    }
+    void destroy(ImTextureID id) override {
+        const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+        if (texture != 0) glDeleteTextures(1, &texture);
+    }
+    int max_texture_size() const override { return max_size_; }
+
+private:
+    int max_size_;
+};
+
+}  // namespace
+
+std::shared_ptr<TextureHost> make_gl_texture_host(int max_texture_size) {
+    return std::make_shared<GlTextureHost>(max_texture_size);
+}
+
+void update_font_atlas(Context& ctx, Renderer renderer) {
+    if (!ctx.run_font_atlas_jobs(*ImGui::GetIO().Fonts)) return;
+    if (renderer == Renderer::Gpu) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    } else {
+        ImGui_ImplOpenGL2_DestroyFontsTexture();
+        ImGui_ImplOpenGL2_CreateFontsTexture();
+    }
+}
+
+}  // namespace zantorel::gui::shell

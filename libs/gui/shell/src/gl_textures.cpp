@@ -1,0 +1,64 @@
+#include "zantorel/gui/shell/gl_textures.hpp"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+namespace zantorel::gui::shell {
+
+namespace {
+
+// GL_KHR_debug's label of an object, where the context offers it.
+using ObjectLabel = void (*)(GLenum identifier, GLuint name, GLsizei length, const char* label);
+constexpr GLenum kTextureIdentifier = 0x1702;  // GL_TEXTURE
+
+class GlTexture final : public canvas::Texture {
+public:
+    GlTexture(GLuint name, std::uint32_t width, std::uint32_t height) : Texture(width, height), name_(name) {}
+    ~GlTexture() override { glDeleteTextures(1, &name_); }
+    std::uint64_t toolkit_id() const override { return name_; }
+
+private:
+    GLuint name_;
+};
+
+}  // namespace
+
+GlTextureFactory::GlTextureFactory(int max_side) : max_side_(max_side > 0 ? static_cast<std::uint32_t>(max_side) : 0) {
+    if (SDL_GL_ExtensionSupported("GL_KHR_debug") == SDL_TRUE)
+        label_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glObjectLabel"));
+}
+
+canvas::TextureHandle GlTextureFactory::create(std::string_view name, std::uint32_t width, std::uint32_t height,
+                                               std::span<const std::uint8_t> rgba) {
+    if (width == 0 || height == 0 || width > max_side_ || height > max_side_) return nullptr;
+    if (rgba.size() != std::size_t{width} * height * 4) return nullptr;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture == 0) return nullptr;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
+    const bool made = glGetError() == GL_NO_ERROR;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    if (!made) {
+        glDeleteTextures(1, &texture);
+        return nullptr;
+    }
+    if (label_)
+        reinterpret_cast<ObjectLabel>(label_)(kTextureIdentifier, texture, static_cast<GLsizei>(name.size()), name.data());
+    return std::make_unique<GlTexture>(texture, width, height);
+}
+
+}  // namespace zantorel::gui::shell

@@ -1,0 +1,99 @@
+// Baking the interface fonts into the toolkit's font atlas.
+//
+// The toolkit draws text from bitmaps baked per (family, size), so every size the
+// interface draws is baked at the current pixels per point, with the toolkit's FreeType
+// rasteriser. A family's faces are merged into one font: each character comes from the
+// first face that has it. Large scripts are never baked whole: every font gets the
+// Latin and punctuation ranges, the characters of the interface language's catalogue
+// and the characters interface code was asked to draw but lacked (`Context::note_text`),
+// and the atlas grows between frames while it fits the renderer's largest texture.
+// Characters above U+FFFF are drawn as the replacement glyph: the toolkit keeps 16-bit
+// characters.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/theme/fonts.hpp"
+
+namespace zantorel::gui {
+
+// What one atlas holds.
+struct FontBake {
+    float pixels_per_point = 1;
+    bool light_gamma = false;       // glyph coverage turned into alpha with a gamma of 0.75
+    std::vector<FontId> fonts;      // the (family, size) pairs, in order
+    std::set<char32_t> glyphs;      // characters beyond the base ranges
+    friend bool operator==(const FontBake&, const FontBake&) = default;
+};
+
+// The ranges every font bakes: ASCII, Latin-1, Latin Extended-A, general punctuation,
+// currency signs, arrows, the keyboard symbols and the replacement character.
+std::span<const ImWchar> base_glyph_ranges();
+
+// The (family, size) pairs baked before any is asked for: the text styles and the
+// sizes of the shared widgets.
+std::vector<FontId> default_font_sizes();
+
+struct BakedFonts {
+    std::vector<std::pair<FontId, ImFont*>> fonts;
+    bool glyphs_dropped = false;  // the extra characters did not fit the largest texture
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<const void> keep_alive;  // what the atlas refers to: keep it while the atlas lives
+};
+// Clears `atlas` and bakes `set` into it as `bake` says; textures larger than
+// `max_texture_size` are avoided by leaving the extra characters out.
+BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& bake, int max_texture_size);
+// Raises the atlas's glyph pixels (8-bit coverage) through a gamma curve: coverage c
+// becomes c^gamma, so a gamma below 1 makes text heavier.
+void apply_glyph_gamma(ImFontAtlas& atlas, float gamma);
+inline constexpr float light_glyph_gamma = 0.75f;
+
+// The interface fonts of one window. `update` runs once per frame on the interface
+// thread; it never touches the atlas itself but asks for an atlas job (run between
+// frames) when the font set's kind, the language, the pixels per point, the appearance
+// (glyph gamma), a size asked for or a character drawn calls for a new atlas.
+class InterfaceFonts {
+public:
+    InterfaceFonts();
+    ~InterfaceFonts();
+    InterfaceFonts(const InterfaceFonts&) = delete;
+    InterfaceFonts& operator=(const InterfaceFonts&) = delete;
+
+    // The set is built for `kind` on the first call and rebuilt only when it changes.
+    void update(Context& ctx, InterfaceFontKind kind, std::string_view language_code);
+    // The same with a set given by the caller (tests, benchmarks); `kind` only tells
+    // sets apart.
+    void update_with(Context& ctx, InterfaceFontKind kind, std::string_view language_code,
+                     const std::function<FontSet()>& make_set);
+
+    const FontSet* font_set() const { return set_.get(); }
+    std::size_t builds_requested() const { return builds_requested_; }
+    const FontBake& wanted() const { return wanted_; }
+
+private:
+    void take_language(std::string_view language_code);
+    void take_misses(Context& ctx);
+    void request_build(Context& ctx);
+
+    std::shared_ptr<const FontSet> set_;
+    std::optional<InterfaceFontKind> kind_;
+    std::string language_;
+    std::set<char32_t> language_glyphs_;
+    std::set<char32_t> drawn_glyphs_;
+    FontBake wanted_;
+    std::optional<FontBake> requested_;
+    std::size_t builds_requested_ = 0;
+};
+
+}  // namespace zantorel::gui

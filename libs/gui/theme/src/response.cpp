@@ -1,0 +1,77 @@
+#include "zantorel/gui/theme/response.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "zantorel/gui/input/toolkit.hpp"
+
+namespace zantorel::gui {
+
+namespace {
+
+Response sense_item(Context& ctx, Rect rect, Sense sense, WidgetId id, bool enabled, bool visible) {
+    Response r;
+    r.id = id;
+    r.rect = rect;
+    r.visible = visible;
+    r.enabled = enabled;
+    const ImRect bb(to_toolkit(rect.min), to_toolkit(rect.max));
+    if (sense == Sense::Hover || !enabled) {
+        r.hovered = visible && ImGui::ItemHoverable(bb, id);
+        return r;
+    }
+    bool hovered = false, held = false;
+    r.clicked = visible && ImGui::ButtonBehavior(bb, id, &hovered, &held, 0);
+    r.hovered = hovered;
+    r.held = held;
+    r.focused = has_focus(ctx, id) || ImGui::GetFocusID() == id;
+    ImGuiContext& g = *GImGui;
+    r.focus_visible = g.NavId == id && !g.NavDisableHighlight;
+    return r;
+}
+
+ImGuiItemFlags item_flags(Sense sense, bool enabled) {
+    ImGuiItemFlags flags = 0;
+    if (sense == Sense::Hover) flags |= ImGuiItemFlags_NoNav | ImGuiItemFlags_NoNavDefaultFocus;
+    if (!enabled) flags |= ImGuiItemFlags_Disabled;
+    return flags;
+}
+
+}  // namespace
+
+Response allocate(Context& ctx, Vec2 size, Sense sense, WidgetId id, bool enabled) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    ImGui::ItemSize(bb);
+    const bool visible = ImGui::ItemAdd(bb, id, nullptr, item_flags(sense, enabled));
+    return sense_item(ctx, rect_from_toolkit(bb.Min, bb.Max), sense, id, enabled, visible);
+}
+
+Response interact(Context& ctx, Rect rect, Sense sense, WidgetId id, bool enabled) {
+    const ImRect bb(to_toolkit(rect.min), to_toolkit(rect.max));
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 cursor = window->DC.CursorPos;
+    const bool visible = ImGui::ItemAdd(bb, id, nullptr, item_flags(sense, enabled));
+    window->DC.CursorPos = cursor;
+    return sense_item(ctx, rect, sense, id, enabled, visible);
+}
+
+WidgetId scoped_id(std::string_view text) { return ImGui::GetID(text.data(), text.data() + text.size()); }
+
+WidgetId scoped_id(std::string_view first, std::string_view second) {
+    ImGui::PushID(first.data(), first.data() + first.size());
+    const WidgetId id = scoped_id(second);
+    ImGui::PopID();
+    return id;
+}
+
+void hand_cursor_on_hover(const Response& response) {
+    if (response.hovered && response.enabled) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+}
+
+void text_cursor_on_hover(const Response& response) {
+    if (response.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+}
+
+}  // namespace zantorel::gui

@@ -1,0 +1,175 @@
+// Baking the interface fonts into the toolkit's atlas, between frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include <imgui.h>
+
+#include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/theme/font_atlas.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+
+namespace zantorel::gui {
+namespace {
+
+using testing::Harness;
+
+const char* cjk_file = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+// The embedded faces with the Simplified Chinese face of Noto Sans CJK as the system face.
+FontSet set_with_cjk() {
+    std::optional<FontData> cjk = read_font_file(cjk_file, 0x6B22, chinese_fallback_limit, 2);
+    return add_system_fallback_fonts(SystemFaces{std::nullopt, std::nullopt, cjk});
+}
+
+struct Fixture {
+    Harness h;
+    InterfaceFonts fonts;
+    std::function<FontSet()> make = register_fonts;
+    InterfaceFontKind kind = InterfaceFontKind::General;
+    std::string language = "en";
+
+    // Frames with the font update in each: what is drawn in the first is noted, the
+    // second asks for an atlas, which is built before the third.
+    void frames(const std::function<void(Context&)>& draw = {}) {
+        for (int i = 0; i < 3; ++i)
+            h.frame([&](Context& ctx) {
+                fonts.update_with(ctx, kind, language, make);
+                if (draw) draw(ctx);
+            });
+    }
+};
+
+TEST(FontAtlas, TheDefaultSizesAreBakedAtThePixelsPerPoint) {
+    Fixture f;
+    f.frames();
+    EXPECT_EQ(f.h.font_atlas_rebuilds(), 1);
+    Context& ctx = f.h.ui();
+    for (const FontId& id : default_font_sizes()) {
+        ImFont* font = ctx.font_for(id);
+        ASSERT_NE(font, nullptr);
+        EXPECT_FLOAT_EQ(font->FontSize, id.size) << id.family << " " << id.size;
+    }
+    EXPECT_TRUE(ctx.take_font_misses().empty());
+    EXPECT_NE(ctx.font_for({13, "proportional"}), ctx.font_for({13, "medium"}));
+    EXPECT_EQ(ImGui::GetIO().FontDefault, ctx.font_for({13, "proportional"}));
+
+    // A zoom of 1.5 bakes every size again at 1.5 pixels per point.
+    ctx.zoom_factor = 1.5f;
+    f.frames();
+    EXPECT_EQ(f.h.font_atlas_rebuilds(), 2);
+    EXPECT_FLOAT_EQ(ctx.font_for({13, "proportional"})->FontSize, 13 * 1.5f);
+    EXPECT_FLOAT_EQ(ctx.font_bake_scale, 1.5f);
+    // Nothing changed: no new atlas.
+    f.frames();
+    EXPECT_EQ(f.h.font_atlas_rebuilds(), 2);
+}
+
+TEST(FontAtlas, ASizeAskedForIsBakedForTheNextFrame) {
+    Fixture f;
+    f.frames();
+    ImFont* stand_in = nullptr;
+    f.frames([&](Context& ctx) {
+        if (!stand_in) stand_in = ctx.font_for({15.5f, "medium"});
+    });
+    EXPECT_NE(stand_in, nullptr);  // the nearest size served meanwhile
+    ImFont* exact = f.h.ui().font_for({15.5f, "medium"});
+    ASSERT_NE(exact, nullptr);
+    EXPECT_FLOAT_EQ(exact->FontSize, 15.5f);
+}
+
+TEST(FontAtlas, CharactersDrawnAreBakedWhenAFaceHasThem) {
+    ASSERT_TRUE(std::filesystem::exists(cjk_file)) << "fonts-noto-cjk is needed";
+    Fixture f;
+    f.make = set_with_cjk;
+    f.kind = InterfaceFontKind::SimplifiedChinese;
+    f.frames();
+    ImFont* body = f.h.ui().font_for({13, "proportional"});
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->FindGlyphNoFallback(0x4E2D), nullptr);  // not baked before it is drawn
+    // Drawn: U+4E2D (in the Chinese face), U+0B95 (in no face), U+1F600 (above U+FFFF).
+    f.frames([](Context& ctx) { ctx.note_text("\xE4\xB8\xAD \xE0\xAE\x95 \xF0\x9F\x98\x80"); });
+    EXPECT_EQ(f.h.font_atlas_rebuilds(), 2);
+    body = f.h.ui().font_for({13, "proportional"});
+    EXPECT_NE(body->FindGlyphNoFallback(0x4E2D), nullptr);
+    EXPECT_EQ(body->FindGlyphNoFallback(0x0B95), nullptr);
+    EXPECT_TRUE(f.fonts.wanted().glyphs.contains(0x4E2D));
+    EXPECT_FALSE(f.fonts.wanted().glyphs.contains(0x0B95));
+    EXPECT_FALSE(f.fonts.wanted().glyphs.contains(0x1F600));
+    // Drawing them again asks for nothing more.
+    f.frames([](Context& ctx) { ctx.note_text("\xE4\xB8\xAD \xE0\xAE\x95"); });
+    EXPECT_EQ(f.h.font_atlas_rebuilds(), 2);
+}
+
+TEST(FontAtlas, TheLanguageCatalogueCharactersAreBaked) {
+    Fixture f;
+    f.make = set_with_cjk;
+    f.kind = InterfaceFontKind::SimplifiedChinese;
+    f.language = "zh-hans";
+    f.frames();
+    EXPECT_FALSE(f.fonts.wanted().glyphs.empty());
+    ImFont* body = f.h.ui().font_for({13, "proportional"});
+    for (char32_t c : f.fonts.wanted().glyphs) EXPECT_NE(body->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr);
+    // Switching to Traditional Chinese builds the set again, once.
+    const std::size_t builds = f.fonts.builds_requested();
+    f.kind = InterfaceFontKind::TraditionalChinese;
+    f.language = "zh-hant";
+    f.frames();
+    EXPECT_EQ(f.fonts.builds_requested(), builds + 1);
+}
+
+TEST(FontAtlas, ExtraCharactersThatDoNotFitTheLargestTextureAreLeftOut) {
+    ImFontAtlas atlas;
+    const FontSet set = set_with_cjk();
+    FontBake bake;
+    bake.fonts = {{13, "proportional"}, {24, "semibold"}};
+    for (char32_t c = 0x4E00; c < 0x4E00 + 5000; ++c) bake.glyphs.insert(c);
+    const BakedFonts big = bake_fonts(atlas, set, bake, 8192);
+    EXPECT_FALSE(big.glyphs_dropped);
+    EXPECT_GT(big.width * big.height, 1024 * 1024);
+    const BakedFonts small = bake_fonts(atlas, set, bake, 1024);
+    EXPECT_TRUE(small.glyphs_dropped);
+    EXPECT_LE(small.height, 1024);
+    EXPECT_LE(small.width, 1024);
+    EXPECT_EQ(small.fonts.size(), 2u);
+}
+
+TEST(FontAtlas, TheLightAppearanceRaisesGlyphCoverageByTheGamma) {
+    const FontSet set = register_fonts();
+    FontBake bake;
+    bake.fonts = {{13, "proportional"}};
+    ImFontAtlas plain_atlas, light_atlas;
+    bake_fonts(plain_atlas, set, bake, 4096);
+    bake.light_gamma = true;
+    bake_fonts(light_atlas, set, bake, 4096);
+    ASSERT_EQ(plain_atlas.TexWidth, light_atlas.TexWidth);
+    ASSERT_EQ(plain_atlas.TexHeight, light_atlas.TexHeight);
+    const ImFontGlyph* g = plain_atlas.Fonts[0]->FindGlyph('W');
+    const int x0 = static_cast<int>(std::lround(g->U0 * plain_atlas.TexWidth)), x1 = static_cast<int>(std::lround(g->U1 * plain_atlas.TexWidth));
+    const int y0 = static_cast<int>(std::lround(g->V0 * plain_atlas.TexHeight)), y1 = static_cast<int>(std::lround(g->V1 * plain_atlas.TexHeight));
+    int partial = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const int i = y * plain_atlas.TexWidth + x;
+            const int c = plain_atlas.TexPixelsAlpha8[i];
+            const int expected = static_cast<int>(std::lround(255.0 * std::pow(c / 255.0, 0.75)));
+            EXPECT_EQ(light_atlas.TexPixelsAlpha8[i], expected);
+            partial += c > 0 && c < 255;
+        }
+    EXPECT_GT(partial, 0);
+}
+
+TEST(FontAtlas, TheDarkAppearanceKeepsCoverageAndAThemeChangeBakesAgain) {
+    Fixture f;
+    f.frames();
+    EXPECT_TRUE(f.fonts.wanted().light_gamma);  // light before any theme is applied
+    const int builds = f.h.font_atlas_rebuilds();
+    apply_theme(f.h.ui(), true);
+    f.frames();
+    EXPECT_FALSE(f.fonts.wanted().light_gamma);
+    EXPECT_EQ(f.h.font_atlas_rebuilds(), builds + 1);
+}
+
+}  // namespace
+}  // namespace zantorel::gui

@@ -1,0 +1,66 @@
+// The interface's icons: 186 line icons of the Lucide set (ISC licence), kept in the
+// program as SVG text, drawn white with strokes of 1.75 and tinted when painted, so
+// that one raster serves every colour. Each icon is rasterised by MuPDF's SVG support
+// at exactly the pixel size it is shown at, on the interface thread, and kept per
+// (name, pixel size) as a texture of the renderer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/gui/theme/response.hpp"
+
+struct ImDrawList;
+
+namespace zantorel::gui {
+
+// The icon shown for a name not in the set.
+inline constexpr std::string_view fallback_icon = "square";
+
+// The icon names in the order of the built-in table.
+std::span<const std::string_view> icon_names();
+// The SVG text of an icon as the interface draws it (white, strokes of 1.75), or
+// none for a name not in the set. The set is built once, at its first use.
+std::optional<std::string_view> icon_svg(std::string_view name);
+// The image address of an icon: "bytes://icons/{name}.svg".
+std::string icon_uri(std::string_view name);
+
+// White pixels with straight alpha, rows top first.
+struct IconPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Rasterises SVG text at exactly width × height pixels with its own MuPDF context
+// (one per thread that uses it). None when the SVG cannot be read.
+std::optional<IconPixels> rasterize_svg(std::string_view svg, int width, int height);
+// The icon `name` (the fallback icon for an unknown name) at width × height pixels.
+std::optional<IconPixels> rasterize_icon(std::string_view name, int width, int height);
+
+// The rectangle an icon of `size` points centred in `rect` takes: its edges on whole
+// physical pixels at `pixels_per_point`.
+Rect icon_target_rect(Rect rect, float size, float pixels_per_point);
+
+// Paints the icon centred in `rect` at `size` points, tinted, without taking space.
+void paint_icon(Context& ctx, ImDrawList* list, Rect rect, std::string_view name, float size, Color32 tint);
+// An image of the icon, `size` × `size` points at the layout's cursor.
+Response icon_image(Context& ctx, std::string_view name, float size, Color32 tint);
+// A square icon-only button; an empty tooltip means none. Sizes that are not finite,
+// not positive or above 4096 points give a zero-sized widget that can't be clicked.
+Response icon_button(Context& ctx, std::string_view name, float size, bool selected, std::string_view tooltip,
+                     bool enabled = true);
+
+// The textures of the window's icons made so far.
+std::size_t icon_textures_made(Context& ctx);
+
+// Gives the renderer back every texture of the shared widgets (icons, logo); call before
+// the renderer goes away. They are made again when next drawn.
+void release_widget_textures(Context& ctx);
+
+}  // namespace zantorel::gui

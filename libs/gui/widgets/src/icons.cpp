@@ -1,0 +1,260 @@
+#include "zantorel/gui/widgets/icons.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <memory>
+#include <mutex>
+
+#include <imgui.h>
+
+#include "compiled_icons.hpp"
+#include "mupdf_thread.hpp"
+#include "raster_glue.h"
+#include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/logo.hpp"
+
+namespace zantorel::gui {
+
+namespace {
+
+constexpr float max_button_size = 4096;
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The value of the attribute `name` on the first element that has it, or none.
+std::optional<std::string_view> attribute(std::string_view svg, std::string_view name) {
+    const std::string key = " " + std::string(name) + "=\"";
+    const std::size_t at = svg.find(key);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t start = at + key.size();
+    const std::size_t end = svg.find('"', start);
+    if (end == std::string_view::npos) return std::nullopt;
+    return svg.substr(start, end - start);
+}
+
+// MuPDF's SVG reader does not pass stroke-linecap and stroke-linejoin down from the
+// root element, which the icons set there; each shape gets them itself, so that the
+// round caps and joins are drawn.
+std::string with_inherited_stroke_style(std::string_view svg) {
+    std::string extra;
+    for (std::string_view name : {"stroke-linecap", "stroke-linejoin"})
+        if (auto value = attribute(svg, name)) extra += " " + std::string(name) + "=\"" + std::string(*value) + "\"";
+    std::string out(svg);
+    if (extra.empty()) return out;
+    for (std::string_view tag : {"<path", "<circle", "<rect", "<line", "<polyline", "<polygon", "<ellipse"}) {
+        for (std::size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + 1)) {
+            const std::size_t after = at + tag.size();
+            if (after < out.size() && (out[after] == ' ' || out[after] == '\n' || out[after] == '/'))
+                out.insert(after, extra);
+        }
+    }
+    return out;
+}
+
+struct IconSet {
+    std::vector<std::string_view> names;
+    std::vector<std::string> svg;                            // by index
+    std::unordered_map<std::string_view, std::size_t> index;  // name to index
+};
+
+// Built once, at the first use of any icon: white strokes of 1.75.
+const IconSet& icon_set() {
+    static const IconSet set = [] {
+        IconSet s;
+        for (const base::CompiledFile& file : detail::lucide_icon_files()) {
+            std::string text(base::as_chars(file.bytes));
+            text = replace_all(std::move(text), "currentColor", "#ffffff");
+            text = replace_all(std::move(text), "stroke-width=\"2\"", "stroke-width=\"1.75\"");
+            s.index.emplace(file.name, s.names.size());
+            s.names.push_back(file.name);
+            s.svg.push_back(std::move(text));
+        }
+        return s;
+    }();
+    return set;
+}
+
+std::optional<std::size_t> icon_index(std::string_view name) {
+    const IconSet& set = icon_set();
+    auto it = set.index.find(name);
+    if (it == set.index.end()) return std::nullopt;
+    return it->second;
+}
+
+float round_away(float x) { return std::round(x); }
+
+// The window's icon textures by icon and pixel size; none where none could be made.
+struct IconTextures {
+    std::unordered_map<std::uint64_t, std::optional<ImTextureID>> textures;
+    std::size_t made = 0;
+};
+
+std::uint64_t texture_key(std::size_t icon, int width, int height) {
+    return (static_cast<std::uint64_t>(icon) << 32) | (static_cast<std::uint64_t>(width & 0xFFFF) << 16) |
+           static_cast<std::uint64_t>(height & 0xFFFF);
+}
+constexpr std::size_t max_icon_textures = 2048;
+
+IconTextures& textures_of(Context& ctx) {
+    static const WidgetId id = id_of("zantorel-icon-textures");
+    return ctx.memory().get_or_insert_default<IconTextures>(id);
+}
+
+std::optional<ImTextureID> icon_texture(Context& ctx, std::size_t icon, int width, int height) {
+    TextureHost* host = ctx.texture_host();
+    if (!host || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return std::nullopt;
+    IconTextures& cache = textures_of(ctx);
+    const std::uint64_t key = texture_key(icon, width, height);
+    if (auto it = cache.textures.find(key); it != cache.textures.end()) return it->second;
+    if (cache.textures.size() >= max_icon_textures) {
+        for (auto& [k, texture] : cache.textures)
+            if (texture) host->destroy(*texture);
+        cache.textures.clear();
+    }
+    std::optional<ImTextureID> texture;
+    if (std::optional<IconPixels> pixels = rasterize_svg(icon_set().svg[icon], width, height)) {
+        texture = host->create_rgba(pixels->width, pixels->height, pixels->rgba);
+        if (texture) ++cache.made;
+    }
+    cache.textures.emplace(key, texture);
+    return texture;
+}
+
+}  // namespace
+
+namespace detail {
+
+fz_context* thread_mupdf() {
+    struct Owner {
+        fz_context* ctx = zt_svg_new_context();
+        ~Owner() {
+            if (ctx) zt_svg_drop_context(ctx);
+        }
+    };
+    thread_local Owner owner;
+    return owner.ctx;
+}
+
+}  // namespace detail
+
+std::span<const std::string_view> icon_names() { return icon_set().names; }
+
+std::optional<std::string_view> icon_svg(std::string_view name) {
+    const std::optional<std::size_t> i = icon_index(name);
+    if (!i) return std::nullopt;
+    return std::string_view(icon_set().svg[*i]);
+}
+
+std::string icon_uri(std::string_view name) { return "bytes://icons/" + std::string(name) + ".svg"; }
+
+std::optional<IconPixels> rasterize_svg(std::string_view svg, int width, int height) {
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return std::nullopt;
+    fz_context* mupdf = detail::thread_mupdf();
+    if (!mupdf) return std::nullopt;
+    IconPixels out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    const std::string source = with_inherited_stroke_style(svg);
+    if (zt_svg_rasterize(mupdf, reinterpret_cast<const unsigned char*>(source.data()), source.size(), width, height,
+                         out.rgba.data()) != 0)
+        return std::nullopt;
+    // MuPDF gives premultiplied colour; the strokes are white, so the straight colour of
+    // every covered pixel is white and only the coverage varies.
+    for (std::size_t i = 0; i < out.rgba.size(); i += 4) {
+        const std::uint8_t a = out.rgba[i + 3];
+        out.rgba[i] = out.rgba[i + 1] = out.rgba[i + 2] = a == 0 ? 0 : 255;
+    }
+    return out;
+}
+
+std::optional<IconPixels> rasterize_icon(std::string_view name, int width, int height) {
+    std::optional<std::string_view> svg = icon_svg(name);
+    if (!svg) svg = icon_svg(fallback_icon);
+    if (!svg) return std::nullopt;
+    return rasterize_svg(*svg, width, height);
+}
+
+Rect icon_target_rect(Rect rect, float size, float pixels_per_point) {
+    const float p = pixels_per_point > 0 && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
+    const float cx = (rect.min.x + rect.max.x) / 2, cy = (rect.min.y + rect.max.y) / 2;
+    return {{round_away((cx - size / 2) * p) / p, round_away((cy - size / 2) * p) / p},
+            {round_away((cx + size / 2) * p) / p, round_away((cy + size / 2) * p) / p}};
+}
+
+void paint_icon(Context& ctx, ImDrawList* list, Rect rect, std::string_view name, float size, Color32 tint) {
+    if (!(size > 0) || !std::isfinite(size) || tint.a == 0) return;
+    const float p = ctx.pixels_per_point();
+    const Rect target = icon_target_rect(rect, size, p);
+    const int w = static_cast<int>(round_away(target.width() * p));
+    const int h = static_cast<int>(round_away(target.height() * p));
+    std::optional<std::size_t> icon = icon_index(name);
+    if (!icon) icon = icon_index(fallback_icon);
+    if (!icon) return;
+    if (std::optional<ImTextureID> texture = icon_texture(ctx, *icon, w, h))
+        list->AddImage(*texture, to_toolkit(target.min), to_toolkit(target.max), ImVec2(0, 0), ImVec2(1, 1),
+                       to_toolkit(tint));
+}
+
+Response icon_image(Context& ctx, std::string_view name, float size, Color32 tint) {
+    const float side = size > 0 && std::isfinite(size) ? size : 0;
+    Response r = allocate(ctx, {side, side}, Sense::Hover, scoped_id("icon", name));
+    if (r.visible) paint_icon(ctx, ImGui::GetWindowDrawList(), r.rect, name, side, tint);
+    return r;
+}
+
+Response icon_button(Context& ctx, std::string_view name, float size, bool selected, std::string_view tooltip,
+                     bool enabled) {
+    const bool usable = std::isfinite(size) && size > 0 && size <= max_button_size;
+    const WidgetId id = scoped_id("icon-button", name);
+    if (!usable) {
+        Response inert = allocate(ctx, {0, 0}, Sense::Hover, id, false);
+        inert.hovered = inert.clicked = inert.held = false;
+        return inert;
+    }
+    Response r = allocate(ctx, {size, size}, Sense::Click, id, enabled);
+    if (r.visible) {
+        const ThemePalette palette = palette_or_light(ctx);
+        const ChromeProgress progress = animate_chrome_button(ctx, r);
+        const float radius = palette.extra;
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const Color32 fill = chrome_fill_color(progress.hover, progress.press, palette, selected);
+        if (fill.a != 0) list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), radius);
+        if (selected) {
+            const Rect ring = r.rect.expanded(-0.5f);
+            list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max),
+                          to_toolkit(scale_channels(colour(palette, Swatch::Accent), 0.45f)), radius, 0, 1);
+        }
+        if (r.focus_visible && size > 4) {
+            const Rect ring = r.rect.expanded(-2);
+            list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max), to_toolkit(colour(palette, Swatch::Accent)),
+                          radius, 0, 1);
+        }
+        const float icon_size = round_away(size / 2) * (1 - 0.08f * progress.press);
+        Color32 tint = colour(palette, selected ? Swatch::AccentText : Swatch::Icon);
+        if (!enabled) tint = tint.scaled_alpha(0.4f);
+        paint_icon(ctx, list, r.rect.translated({0, progress.press}), name, icon_size, tint);
+    }
+    hand_cursor_on_hover(r);
+    if (!tooltip.empty() && r.hovered && tooltip_due(ctx)) ImGui::SetTooltip("%.*s", static_cast<int>(tooltip.size()), tooltip.data());
+    report_widget(ctx, r, WidgetRole::Button, tooltip.empty() ? name : tooltip, selected);
+    return r;
+}
+
+std::size_t icon_textures_made(Context& ctx) { return textures_of(ctx).made; }
+
+void release_widget_textures(Context& ctx) {
+    if (TextureHost* host = ctx.texture_host()) {
+        IconTextures& icons = textures_of(ctx);
+        for (auto& [key, texture] : icons.textures)
+            if (texture) host->destroy(*texture);
+        icons.textures.clear();
+        release_logo_textures(ctx, *host);
+    }
+}
+
+}  // namespace zantorel::gui

@@ -1,0 +1,187 @@
+// The icon set, its rasters against librsvg's (rsvg-convert), and the icon widgets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <png.h>
+
+#include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/widgets/icons.hpp"
+
+namespace zantorel::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Harness;
+
+std::optional<IconPixels> read_png(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+    image.format = PNG_FORMAT_RGBA;
+    IconPixels out{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return std::nullopt;
+    return out;
+}
+
+struct MaskComparison {
+    double mean_difference = 0;  // of the alpha channels, 0..255
+    double overlap = 0;          // coverage both draw over coverage either draws: sum(min) / sum(max)
+};
+
+MaskComparison compare_masks(const IconPixels& a, const IconPixels& b) {
+    MaskComparison c;
+    double both = 0, either = 0;
+    const std::size_t n = static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x = a.rgba[i * 4 + 3], y = b.rgba[i * 4 + 3];
+        c.mean_difference += std::abs(x - y);
+        both += std::min(x, y);
+        either += std::max(x, y);
+    }
+    c.mean_difference /= static_cast<double>(n);
+    c.overlap = either == 0 ? 1.0 : both / either;
+    return c;
+}
+
+TEST(Icons, TheSetHasTheNamedIconsInTableOrderDrawnWhiteAndThinner) {
+    const auto names = icon_names();
+    ASSERT_EQ(names.size(), 186u);
+    EXPECT_EQ(names.front(), "accessibility");
+    EXPECT_EQ(names[3], "file-spreadsheet");
+    EXPECT_EQ(names.back(), "zoom-out");
+    for (std::string_view name : names) {
+        const std::optional<std::string_view> svg = icon_svg(name);
+        ASSERT_TRUE(svg) << name;
+        EXPECT_EQ(svg->find("currentColor"), std::string_view::npos) << name;
+        EXPECT_NE(svg->find("stroke=\"#ffffff\""), std::string_view::npos) << name;
+        EXPECT_NE(svg->find("stroke-width=\"1.75\""), std::string_view::npos) << name;
+    }
+    EXPECT_FALSE(icon_svg("no-such-icon"));
+    EXPECT_EQ(icon_uri("cloud"), "bytes://icons/cloud.svg");
+}
+
+TEST(Icons, EveryIconRastersAt24And48PixelsCloseToLibrsvg) {
+    char templ[] = "/tmp/zt-icons-XXXXXX";
+    const fs::path dir = mkdtemp(templ);
+    double worst_difference = 0, worst_overlap = 1;
+    std::string worst_name;
+    for (std::string_view name : icon_names()) {
+        const fs::path svg = dir / (std::string(name) + ".svg");
+        std::ofstream(svg) << *icon_svg(name);
+        for (int px : {24, 48}) {
+            const std::optional<IconPixels> ours = rasterize_icon(name, px, px);
+            ASSERT_TRUE(ours) << name;
+            ASSERT_EQ(ours->width, px);
+            ASSERT_EQ(ours->height, px);
+            std::size_t covered = 0;
+            for (std::size_t i = 3; i < ours->rgba.size(); i += 4) {
+                covered += ours->rgba[i] > 0;
+                if (ours->rgba[i] > 0) ASSERT_EQ(ours->rgba[i - 3], 255) << name;  // white wherever it draws
+            }
+            EXPECT_GT(covered, 0u) << name << " at " << px;
+
+            const fs::path png = dir / (std::string(name) + "-" + std::to_string(px) + ".png");
+            const std::string command = "rsvg-convert -w " + std::to_string(px) + " -h " + std::to_string(px) + " -o " +
+                                        png.string() + " " + svg.string();
+            ASSERT_EQ(std::system(command.c_str()), 0) << "rsvg-convert (librsvg2-bin) is needed";
+            const std::optional<IconPixels> reference = read_png(png);
+            ASSERT_TRUE(reference && reference->width == px && reference->height == px) << name;
+            const MaskComparison c = compare_masks(*ours, *reference);
+            EXPECT_LT(c.mean_difference, 10.0) << name << " at " << px;
+            EXPECT_GT(c.overlap, 0.78) << name << " at " << px;
+            if (c.mean_difference > worst_difference) worst_difference = c.mean_difference, worst_name = name;
+            worst_overlap = std::min(worst_overlap, c.overlap);
+        }
+    }
+    RecordProperty("worst_mean_alpha_difference", std::to_string(worst_difference) + " (" + worst_name + ")");
+    RecordProperty("worst_overlap", std::to_string(worst_overlap));
+    fs::remove_all(dir);
+}
+
+TEST(Icons, AnUnknownNameShowsTheSquare) {
+    const std::optional<IconPixels> unknown = rasterize_icon("no-such-icon", 24, 24);
+    const std::optional<IconPixels> square = rasterize_icon("square", 24, 24);
+    ASSERT_TRUE(unknown && square);
+    EXPECT_EQ(unknown->rgba, square->rgba);
+    EXPECT_FALSE(rasterize_svg("<not svg", 24, 24));
+}
+
+TEST(Icons, TheTargetRectangleLiesOnWholePixels) {
+    const Rect r = icon_target_rect({{10.2f - 5, 0}, {10.2f + 5, 20}}, 17, 1.5f);
+    EXPECT_FLOAT_EQ(r.min.x, 2.0f);
+    EXPECT_NEAR(r.max.x, 18.667f, 0.001f);
+    EXPECT_EQ(std::lround(r.width() * 1.5f), 25);
+}
+
+TEST(Icons, TexturesAreMadeOncePerNameAndPixelSize) {
+    Harness h;
+    for (int i = 0; i < 3; ++i)
+        h.frame([](Context& ctx) {
+            icon_image(ctx, "cloud", 24, Color32::rgb(0, 0, 0));
+            icon_image(ctx, "cloud", 24, Color32::rgb(255, 0, 0));  // another tint, the same texture
+            icon_image(ctx, "cloud", 48, Color32::rgb(0, 0, 0));
+        });
+    EXPECT_EQ(h.textures().created(), 2);
+    EXPECT_EQ(icon_textures_made(h.ui()), 2u);
+}
+
+TEST(IconButton, SizesThatAreNotUsableGiveAnInertWidget) {
+    Harness h;
+    for (float size : {0.0f, -4.0f, std::nanf(""), 5000.0f}) {
+        Response r;
+        h.click({20, 20});
+        h.frames_until_idle([&](Context& ctx) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::Begin("w");
+            r = icon_button(ctx, "plus", size, false, "");
+            ImGui::End();
+        });
+        EXPECT_EQ(r.rect.width(), 0) << size;
+        EXPECT_FALSE(r.clicked) << size;
+    }
+}
+
+TEST(IconButton, ItReportsItselfAndShrinksItsIconWhilePressed) {
+    Harness h;
+    set_access_output(h.ui(), true);
+    Response r;
+    auto draw = [&](Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoTitleBar);
+        r = icon_button(ctx, "plus", 28, false, "Add page");
+        ImGui::SameLine();
+        icon_button(ctx, "minus", 28, true, "");
+        ImGui::End();
+    };
+    set_motion_style(h.ui(), 0, 0, 0, unbounded_speed);
+    h.frame(draw);
+    h.frame(draw);  // a new window is laid out in its first frame
+    EXPECT_EQ(r.rect.width(), 28);
+    const WidgetDescription* node = access_node(h.ui(), r.id);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role, WidgetRole::Button);
+    EXPECT_EQ(node->label, "Add page");
+    const int before = h.textures().created();
+    const Vec2 centre{(r.rect.min.x + r.rect.max.x) / 2, (r.rect.min.y + r.rect.max.y) / 2};
+    h.move_to(centre);
+    h.button(centre, true);
+    h.frame(draw);
+    h.frame(draw);
+    // Held with motion off: the icon is 14 × 0.92 = 12.88 points, a new 13-pixel texture.
+    EXPECT_EQ(h.textures().created(), before + 1);
+    h.button(centre, false);
+    h.frame(draw);
+    EXPECT_TRUE(r.clicked);
+    bool labelled_by_name = false;
+    for (const auto& [id, d] : access_tree(h.ui())->nodes) labelled_by_name |= d.label == "minus" && d.selected == true;
+    EXPECT_TRUE(labelled_by_name);
+}
+
+}  // namespace
+}  // namespace zantorel::gui

@@ -1,0 +1,443 @@
+// The annotation walk: comments and marks, links, and file attachments.
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "zantorel/cos/object.hpp"
+#include "zantorel/render/dates.hpp"
+#include "inspect/inspect.hpp"
+
+namespace zantorel::render {
+
+namespace {
+
+constexpr std::size_t kMaxRemoteFileBytes = 4096;
+constexpr std::size_t kMaxRemoteNameBytes = 1024;
+constexpr std::size_t kMaxOcgStateElements = 1024;
+
+// IEEE 754 totalOrder key of a float.
+std::int32_t total_order_key(float f) {
+    auto bits = std::bit_cast<std::int32_t>(f);
+    return bits < 0 ? bits ^ 0x7FFFFFFF : bits;
+}
+
+std::string normalise_line_ends(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out.push_back('\n');
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+float parse_float_token(std::string_view token) {
+    float value = 0.0f;
+    const char* begin = token.data();
+    if (!token.empty() && token.front() == '+') ++begin;
+    auto [ptr, ec] = std::from_chars(begin, token.data() + token.size(), value);
+    if (ec != std::errc() || ptr != token.data() + token.size()) return 0.0f;
+    return value;
+}
+
+std::optional<std::array<float, 3>> annotation_colour(const InspectContext& ctx, const SDict& annot,
+                                                      const std::optional<std::string>& subtype) {
+    std::optional<std::array<float, 3>> colour;
+    if (SObjectPtr c = annot.get("C")) {
+        SObjectPtr r = ctx.resolve_or_self(c);
+        if (const SArray* arr = r->as_array(); arr && arr->size() == 3)
+            colour = std::array<float, 3>{(*arr)[0]->as_number().value_or(0.0f), (*arr)[1]->as_number().value_or(0.0f),
+                                          (*arr)[2]->as_number().value_or(0.0f)};
+    }
+    if (subtype == "FreeText") {
+        if (auto da = entry_text(ctx, annot, "DA")) {
+            std::vector<std::string_view> tokens;
+            std::string_view s = *da;
+            std::size_t i = 0;
+            while (i < s.size()) {
+                while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+                std::size_t start = i;
+                while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+                if (i > start) tokens.push_back(s.substr(start, i - start));
+            }
+            for (std::size_t k = 0; k < tokens.size(); ++k) {
+                if (tokens[k] != "rg") continue;
+                if (k >= 3)
+                    colour = std::array<float, 3>{parse_float_token(tokens[k - 3]), parse_float_token(tokens[k - 2]),
+                                                  parse_float_token(tokens[k - 1])};
+                break;
+            }
+        }
+    }
+    return colour;
+}
+
+bool fill_sign_item(const InspectContext& ctx, const SDict& annot, const std::string& subtype) {
+    if (SObjectPtr z = annot.get("ZTFillSign")) {
+        auto r = ctx.source().resolve(z);
+        if (r && r->object->as_bool() == true) return true;
+    }
+    if (subtype == "Ink") return entry_text(ctx, annot, "Subj") == "Signature";
+    if (subtype == "Stamp") {
+        auto name = entry_name(ctx, annot, "Name");
+        if (!name) return false;
+        if (*name == "ZTDot" || *name == "ZTLine" || *name == "ZTCheck" || *name == "ZTCross" ||
+            *name == "ZTTypedSignature")
+            return true;
+        if (*name == "ZTCustomSignature" || *name == "ZTCustomInitials") {
+            if (SObjectPtr p = annot.get("ZTPictureImage")) {
+                auto r = ctx.source().resolve(p);
+                if (r) return r->object->as_bool().value_or(false);
+            }
+        }
+        return false;
+    }
+    if (subtype == "FreeText") return entry_name(ctx, annot, "IT") == "FreeTextTypewriter";
+    return false;
+}
+
+std::optional<std::string> bounded_text_string(const SObject* o) {
+    const SString* s = o ? o->as_string() : nullptr;
+    if (!s || s->bytes.size() > kMaxRemoteFileBytes) return std::nullopt;
+    std::string text = cos::decode_text_string(std::string_view(s->bytes));
+    if (text.size() > kMaxRemoteFileBytes) return std::nullopt;
+    return text;
+}
+
+std::optional<LinkTarget::GoToR> remote_target(const InspectContext& ctx, const SDict& action) {
+    if (entry_name(ctx, action, "FS") == "URL") return std::nullopt;
+    LinkTarget::GoToR out;
+    SObjectPtr f = action.get("F");
+    if (!f) return std::nullopt;
+    auto file = ctx.source().resolve(f);
+    if (!file) return std::nullopt;
+    std::optional<std::string> name;
+    if (file->object->as_string()) {
+        name = bounded_text_string(file->object.get());
+    } else if (const SDict* filespec = file->object->as_dict()) {
+        if (entry_name(ctx, *filespec, "FS") == "URL") return std::nullopt;
+        for (const char* key : {"UF", "F"}) {
+            if (SObjectPtr e = filespec->get(key)) {
+                auto r = ctx.source().resolve(e);
+                if (r) name = bounded_text_string(r->object.get());
+                if (name) break;
+            }
+        }
+    }
+    if (!name || name->empty()) return std::nullopt;
+    out.file = std::move(*name);
+
+    if (SObjectPtr d = action.get("D")) {
+        auto dest = ctx.source().resolve(d);
+        if (!dest) return std::nullopt;
+        const SObject& o = *dest->object;
+        if (const SArray* arr = o.as_array()) {
+            if (arr->empty()) return std::nullopt;
+            auto first = ctx.source().resolve((*arr)[0]);
+            if (!first) return std::nullopt;
+            auto page = first->object->as_integer();
+            if (!page || *page < 0) return std::nullopt;
+            const std::string* fit = nullptr;
+            if (arr->size() > 1) fit = ctx.resolve_or_self((*arr)[1])->as_name();
+            std::array<std::optional<float>, 4> numbers;
+            for (std::size_t i = 2; i < arr->size() && i < 6; ++i) {
+                auto v = ctx.source().resolve((*arr)[i]);
+                if (v) numbers[i - 2] = v->object->as_number();
+            }
+            out.destination.value =
+                RemoteDestination::Page{static_cast<std::uint64_t>(*page), DestinationView::from_fit(fit, numbers)};
+        } else if (const SString* s = o.as_string()) {
+            if (s->bytes.size() > kMaxRemoteNameBytes) return std::nullopt;
+            std::string text = cos::decode_text_string(std::string_view(s->bytes));
+            if (text.empty() || text.size() > kMaxRemoteNameBytes) return std::nullopt;
+            out.destination.value = RemoteDestination::Named{std::move(text)};
+        } else if (const std::string* n = o.as_name()) {
+            if (n->size() > kMaxRemoteNameBytes) return std::nullopt;
+            std::string text = lossy_utf8(*n);
+            if (text.empty() || text.size() > kMaxRemoteNameBytes) return std::nullopt;
+            out.destination.value = RemoteDestination::Named{std::move(text)};
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (SObjectPtr nw = action.get("NewWindow")) {
+        auto r = ctx.source().resolve(nw);
+        if (r) out.new_window = r->object->as_bool();
+    }
+    return out;
+}
+
+LinkTarget::SetOcgState ocg_target(const InspectContext& ctx, const SDict& action) {
+    LinkTarget::SetOcgState out;
+    if (SObjectPtr st = action.get("State")) {
+        auto r = ctx.source().resolve(st);
+        if (r && r->object->as_array()) {
+            const SArray& arr = *r->object->as_array();
+            OcgState current = OcgState::On;
+            bool have_current = false;  // a state name seen, not yet replaced by another name
+            for (std::size_t i = 0; i < arr.size() && i < kMaxOcgStateElements; ++i) {
+                const SObject& e = *arr[i];
+                if (const std::string* n = e.as_name()) {
+                    have_current = true;
+                    if (*n == "ON")
+                        current = OcgState::On;
+                    else if (*n == "OFF")
+                        current = OcgState::Off;
+                    else if (*n == "Toggle")
+                        current = OcgState::Toggle;
+                    else
+                        have_current = false;
+                } else if (auto id = e.as_reference()) {
+                    if (have_current) out.changes.emplace_back(current, *id);
+                }
+            }
+        }
+    }
+    out.preserve_rb = true;
+    if (SObjectPtr p = action.get("PreserveRB")) {
+        auto r = ctx.source().resolve(p);
+        if (r && r->object->as_bool()) out.preserve_rb = *r->object->as_bool();
+    }
+    return out;
+}
+
+void read_link(const InspectContext& ctx, const SDict& annot, std::size_t page, std::size_t index,
+               DocumentSummary& summary) {
+    SObjectPtr rect = annot.get("Rect");
+    if (!rect) return;
+    LinkInfo link;
+    link.page = page;
+    link.index = index;
+    link.rect = rect_of(ctx.resolve_or_self(rect).get());
+    if (SObjectPtr dest = annot.get("Dest")) {
+        auto d = ctx.resolve_destination(dest, 0);
+        if (!d) return;
+        link.target.value = LinkTarget::GoTo{*d};
+    } else {
+        SObjectPtr a = annot.get("A");
+        if (!a) return;
+        auto resolved = ctx.source().resolve(a);
+        if (!resolved || !resolved->object->as_dict()) return;
+        const SDict& action = *resolved->object->as_dict();
+        auto type = entry_name(ctx, action, "S");
+        if (!type) return;
+        if (*type == "URI") {
+            SObjectPtr uri = action.get("URI");
+            if (!uri) return;
+            auto u = ctx.source().resolve(uri);
+            if (!u || !u->object->as_string()) return;
+            link.target.value = LinkTarget::Uri{lossy_utf8(u->object->as_string()->bytes)};
+        } else if (*type == "GoTo") {
+            SObjectPtr d = action.get("D");
+            if (!d) return;
+            auto dest = ctx.resolve_destination(d, 0);
+            if (!dest) return;
+            link.target.value = LinkTarget::GoTo{*dest};
+        } else if (*type == "GoToR") {
+            auto remote = remote_target(ctx, action);
+            if (remote)
+                link.target.value = std::move(*remote);
+            else
+                link.target.value = LinkTarget::Other{"GoToR"};
+        } else if (*type == "SetOCGState") {
+            link.target.value = ocg_target(ctx, action);
+        } else {
+            link.target.value = LinkTarget::Other{*type};
+        }
+    }
+    if (auto* other = std::get_if<LinkTarget::Other>(&link.target.value); other && other->action == "JavaScript")
+        summary.has_javascript = true;
+    summary.links.push_back(std::move(link));
+}
+
+bool skipped_subtype(const std::string& s) {
+    static constexpr const char* kSkipped[] = {"Widget", "Popup", "Screen", "Movie", "RichMedia",
+                                               "PrinterMark", "TrapNet", "3D", "Watermark"};
+    for (const char* k : kSkipped)
+        if (s == k) return true;
+    return false;
+}
+
+AnnotationInfo read_annotation(const InspectContext& ctx, const SDict& annot, const std::string& subtype,
+                               std::size_t page, std::size_t index) {
+    AnnotationInfo info;
+    info.subtype = subtype;
+    info.page = page;
+    info.index = index;
+    if (SObjectPtr rect = annot.get("Rect")) info.rect = rect_of(ctx.resolve_or_self(rect).get());
+    info.color = annotation_colour(ctx, annot, subtype);
+    if (SObjectPtr qp = annot.get("QuadPoints")) {
+        if (const SArray* arr = ctx.resolve_or_self(qp)->as_array()) {
+            for (std::size_t i = 0; i + 8 <= arr->size(); i += 8) {
+                std::array<float, 8> group{};
+                for (std::size_t k = 0; k < 8; ++k) group[k] = (*arr)[i + k]->as_number().value_or(0.0f);
+                info.quad_points.push_back(group);
+            }
+        }
+    }
+    info.author = entry_text(ctx, annot, "T");
+    if (auto contents = entry_text(ctx, annot, "Contents")) info.contents = normalise_line_ends(std::move(*contents));
+    if (auto m = entry_text(ctx, annot, "M")) info.modified = parse_pdf_date(*m);
+    info.name = entry_text(ctx, annot, "NM");
+    if (SObjectPtr irt = annot.get("IRT")) {
+        if (const SDict* parent = ctx.resolved_dictionary(irt)) info.in_reply_to = entry_text(ctx, *parent, "NM");
+    }
+    info.state = entry_text(ctx, annot, "State");
+    info.intent = entry_name(ctx, annot, "IT");
+    if (SObjectPtr f = annot.get("F")) {
+        auto r = ctx.source().resolve(f);
+        if (r) {
+            if (auto flags = r->object->as_integer()) info.locked = (*flags & 128) != 0;
+        }
+    }
+    info.fill_sign_item = fill_sign_item(ctx, annot, subtype);
+    return info;
+}
+
+}  // namespace
+
+bool AnnotationInfo::is_marked_state() const { return state && (*state == "Marked" || *state == "Unmarked"); }
+
+void InspectContext::list_page_annotations(std::size_t page, DocumentSummary& summary) const {
+    auto page_dict = source_->get_dictionary(page_ids_[page]);
+    if (!page_dict) return;
+    SObjectPtr annots = (*page_dict)->as_dict()->get("Annots");
+    if (!annots) return;
+    auto arr = source_->resolve(annots);
+    if (!arr || !arr->object->as_array()) return;
+    const SArray& list = *arr->object->as_array();
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const SDict* annot = resolved_dictionary(list[index]);
+        if (!annot) continue;
+        auto subtype = entry_name(*this, *annot, "Subtype");
+        if (!subtype) continue;
+        if (*subtype == "Link") {
+            read_link(*this, *annot, page, index, summary);
+            continue;
+        }
+        if (skipped_subtype(*subtype)) continue;
+        if (*subtype == "FileAttachment") {
+            if (SObjectPtr fs = file_spec_entry(annot)) {
+                std::string fallback = entry_text(*this, *annot, "Contents").value_or("attachment");
+                summary.attachments.push_back(
+                    read_file_spec(*this, std::move(fallback), fs, AttachmentSource{AttachmentSource::Annotation{page, index}}));
+            }
+        }
+        summary.annotations.push_back(read_annotation(*this, *annot, *subtype, page, index));
+    }
+}
+
+void InspectContext::list_annotations(DocumentSummary& summary) const {
+    const std::size_t first_annotation = summary.annotations.size();
+    const std::size_t pages = page_ids_.size();
+    // Long documents are walked by several threads when the source allows it:
+    // runs of pages are handed out in order and their findings joined in page
+    // order, so the result is the same as one walk from the first page.
+    constexpr std::size_t kRun = 8;
+    const std::size_t runs = (pages + kRun - 1) / kRun;
+    std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    if (!source_->concurrent_reads() || pages < 32) threads = 1;
+    if (threads <= 1) {
+        for (std::size_t page = 0; page < pages; ++page) list_page_annotations(page, summary);
+    } else {
+        std::vector<DocumentSummary> parts(runs);
+        std::atomic<std::size_t> next{0};
+        std::mutex failure_mutex;
+        std::exception_ptr failure;
+        auto walk = [&] {
+            for (;;) {
+                const std::size_t run = next.fetch_add(1);
+                if (run >= runs) return;
+                try {
+                    for (std::size_t page = run * kRun; page < std::min(pages, (run + 1) * kRun); ++page)
+                        list_page_annotations(page, parts[run]);
+                } catch (...) {
+                    std::lock_guard lock(failure_mutex);
+                    if (!failure) failure = std::current_exception();
+                    next.store(runs);
+                    return;
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(walk);
+        } catch (const std::system_error&) {
+            // Fewer helpers than hoped; this thread walks the rest.
+        }
+        walk();
+        for (auto& t : helpers) t.join();
+        if (failure) std::rethrow_exception(failure);
+        for (auto& part : parts) {
+            std::move(part.links.begin(), part.links.end(), std::back_inserter(summary.links));
+            std::move(part.annotations.begin(), part.annotations.end(), std::back_inserter(summary.annotations));
+            std::move(part.attachments.begin(), part.attachments.end(), std::back_inserter(summary.attachments));
+            if (part.has_javascript) summary.has_javascript = true;
+        }
+    }
+    std::stable_sort(summary.annotations.begin() + static_cast<std::ptrdiff_t>(first_annotation),
+                     summary.annotations.end(), [](const AnnotationInfo& a, const AnnotationInfo& b) {
+                         if (a.page != b.page) return a.page < b.page;
+                         return total_order_key(a.rect[3]) > total_order_key(b.rect[3]);
+                     });
+}
+
+AttachmentInfo read_file_spec(const InspectContext& ctx, std::string fallback_name, const SObjectPtr& file_spec,
+                              AttachmentSource source) {
+    AttachmentInfo info;
+    info.source = std::move(source);
+    const SDict* filespec = file_spec ? ctx.resolved_dictionary(file_spec) : nullptr;
+    if (!filespec) {
+        info.name = std::move(fallback_name);
+        return info;
+    }
+    if (SObjectPtr ef = filespec->get("EF")) {
+        auto ef_dict = ctx.source().resolve(ef);
+        if (ef_dict && ef_dict->object->as_dict()) {
+            const SDict& files = *ef_dict->object->as_dict();
+            SObjectPtr entry = files.has("F") ? files.get("F") : files.get("UF");
+            if (entry) {
+                auto stream = ctx.source().resolve(entry);
+                if (stream && stream->object->as_stream()) {
+                    const SStream& s = *stream->object->as_stream();
+                    std::optional<std::uint64_t> size;
+                    if (SObjectPtr params = s.dict.get("Params")) {
+                        if (const SDict* p = ctx.resolved_dictionary(params)) {
+                            if (SObjectPtr sz = p->get("Size")) {
+                                auto r = ctx.source().resolve(sz);
+                                if (r) {
+                                    if (auto v = r->object->as_integer(); v && *v >= 0)
+                                        size = static_cast<std::uint64_t>(*v);
+                                }
+                            }
+                        }
+                    }
+                    if (!size && s.stored_length) size = s.stored_length();
+                    info.size = size;
+                }
+            }
+        }
+    }
+    if (auto uf = entry_text(ctx, *filespec, "UF"))
+        info.name = std::move(*uf);
+    else if (auto f = entry_text(ctx, *filespec, "F"))
+        info.name = std::move(*f);
+    else
+        info.name = std::move(fallback_name);
+    info.description = entry_text(ctx, *filespec, "Desc");
+    return info;
+}
+
+}  // namespace zantorel::render

@@ -1,0 +1,129 @@
+// The document inspector: the order of the steps and the small steps.
+#include "inspect/inspect.hpp"
+
+namespace zantorel::render {
+
+namespace {
+
+constexpr std::size_t kMaxOrphanChain = 64;
+
+void list_form_fields(const InspectContext& ctx, const SDict& catalog, DocumentSummary& summary, IdSet& visited) {
+    const SDict* form = ctx.resolved_dictionary(catalog.get("AcroForm"));
+    if (!form) return;
+    SObjectPtr fields = form->get("Fields");
+    if (!fields) return;
+    auto r = ctx.source().resolve(fields);
+    if (!r || !r->object->as_array()) return;
+    for (const SObjectPtr& field : *r->object->as_array())
+        list_fields(ctx, field, nullptr, summary.fields, visited, 0);
+}
+
+void list_orphan_widgets(const InspectContext& ctx, DocumentSummary& summary, IdSet& visited) {
+    for (ObjectId page_id : ctx.page_ids()) {
+        auto page = ctx.source().get_dictionary(page_id);
+        if (!page) continue;
+        SObjectPtr annots = (*page)->as_dict()->get("Annots");
+        if (!annots) continue;
+        auto arr = ctx.source().resolve(annots);
+        if (!arr || !arr->object->as_array()) continue;
+        for (const SObjectPtr& element : *arr->object->as_array()) {
+            const SDict* widget = ctx.resolved_dictionary(element);
+            if (!widget || entry_name(ctx, *widget, "Subtype") != "Widget") continue;
+            if (!widget->has("FT") && !widget->has("T") && !widget->has("Parent")) continue;
+            auto widget_id = element->as_reference();
+            if (!widget_id) continue;
+            IdSet met{*widget_id};
+            ObjectId current = *widget_id;
+            std::optional<ObjectId> top;
+            for (;;) {
+                auto node = ctx.source().resolve(make_sobject(current));
+                if (!node || !node->object->as_dict()) break;
+                SObjectPtr parent = node->object->as_dict()->get("Parent");
+                auto parent_id = parent ? parent->as_reference() : std::nullopt;
+                if (!parent_id) {
+                    top = current;
+                    break;
+                }
+                if (!met.insert(*parent_id).second || met.size() > kMaxOrphanChain || visited.contains(*parent_id))
+                    break;
+                current = *parent_id;
+            }
+            if (top && !visited.contains(*top))
+                list_fields(ctx, make_sobject(*top), nullptr, summary.fields, visited, 0);
+        }
+    }
+}
+
+}  // namespace
+
+void inspect_document(const InspectContext& ctx, DocumentSummary& summary) {
+    StructureSource& source = ctx.source();
+    summary.encrypted = source.is_encrypted();
+
+    if (const SDict* info = [&]() -> const SDict* {
+            SObjectPtr entry = source.trailer().get("Info");
+            if (!entry) return nullptr;
+            auto r = source.resolve(entry);
+            return r ? r->object->as_dict() : nullptr;
+        }()) {
+        summary.title = entry_text(ctx, *info, "Title");
+        summary.author = entry_text(ctx, *info, "Author");
+        summary.subject = entry_text(ctx, *info, "Subject");
+        summary.keywords = entry_text(ctx, *info, "Keywords");
+        summary.creator = entry_text(ctx, *info, "Creator");
+        summary.producer = entry_text(ctx, *info, "Producer");
+    }
+
+    auto catalog_obj = source.catalog();
+    if (!catalog_obj) return;
+    const SObjectPtr catalog_keep = *catalog_obj;
+    const SDict& catalog = *catalog_keep->as_dict();
+
+    if (SObjectPtr mark = catalog.get("MarkInfo")) {
+        auto r = source.resolve(mark);
+        if (r && r->object->as_dict()) {
+            SObjectPtr marked = r->object->as_dict()->get("Marked");
+            summary.tagged = marked && marked->as_bool().value_or(false);
+        }
+    }
+
+    apply_page_labels(ctx, catalog, summary);
+    apply_outline(ctx, catalog, summary);
+    ctx.list_annotations(summary);
+
+    IdSet visited_fields;
+    list_form_fields(ctx, catalog, summary, visited_fields);
+    list_orphan_widgets(ctx, summary, visited_fields);
+    for (const FieldInfo& f : summary.fields)
+        if (f.has_actions) summary.has_javascript = true;
+
+    bool needs_rendering = false;
+    if (SObjectPtr nr = catalog.get("NeedsRendering")) {
+        auto r = source.resolve(nr);
+        needs_rendering = r && r->object->as_bool() == true;
+    }
+    if (SObjectPtr acro = catalog.get("AcroForm")) {
+        auto r = source.resolve(acro);
+        if (r && r->object->as_dict() && r->object->as_dict()->has("XFA"))
+            summary.xfa_dynamic = needs_rendering || summary.fields.empty();
+    }
+
+    apply_layers(ctx, catalog, summary);
+    apply_fonts(ctx, summary);
+
+    const SDict* names = ctx.resolved_dictionary(catalog.get("Names"));
+    if (names) {
+        if (SObjectPtr ef = names->get("EmbeddedFiles")) {
+            auto r = source.resolve(ef);
+            if (r && r->object->as_dict()) {
+                NodeSet visited;
+                for (auto& [key, filespec] : collect_text_name_tree(ctx, r->object, visited, 0))
+                    summary.attachments.push_back(
+                        read_file_spec(ctx, key, filespec, AttachmentSource{AttachmentSource::EmbeddedFile{key}}));
+            }
+        }
+        if (names->has("JavaScript")) summary.has_javascript = true;
+    }
+}
+
+}  // namespace zantorel::render

@@ -1,0 +1,252 @@
+// Page layout loading and the page-count check.
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "mupdf/layout_load_glue.h"
+#include "zantorel/render/layout_load.hpp"
+#include "zantorel/render/raster.hpp"
+
+namespace zantorel::render {
+
+namespace {
+
+class MupdfLayoutDocument final : public LayoutDocument {
+public:
+    MupdfLayoutDocument(base::SharedBytes bytes, fz_context* ctx, fz_document* doc)
+        : bytes_(std::move(bytes)), ctx_(ctx), doc_(doc) {}
+    ~MupdfLayoutDocument() override {
+        zt_mu_drop_document(ctx_, doc_);
+        zt_mu_drop_context(ctx_);
+    }
+
+    std::pair<int, int> version() override {
+        const int v = zt_ly_version(ctx_, doc_);
+        return {v / 10, v % 10};
+    }
+
+    std::uint64_t page_count() override {
+        int count = 0;
+        zt_mu_error err{};
+        if (zt_mu_count_pages(ctx_, doc_, &count, &err) != ZT_MU_OK) throw std::runtime_error(err.text);
+        return count > 0 ? static_cast<std::uint64_t>(count) : 0;
+    }
+
+    LayoutPage page(std::uint64_t index) override {
+        LayoutPage out;
+        zt_mu_error err{};
+        if (zt_ly_page(ctx_, doc_, static_cast<int>(index), out.size.data(), out.box.data(), &out.quarter_turns,
+                       &err) != ZT_MU_OK)
+            throw std::runtime_error(err.text);
+        return out;
+    }
+
+private:
+    base::SharedBytes bytes_;  // read in place by the interpreter
+    fz_context* ctx_;
+    fz_document* doc_;
+};
+
+class MupdfLayoutInterpreter final : public LayoutInterpreter {
+public:
+    std::expected<std::unique_ptr<LayoutDocument>, OpenFailure> open(const base::SharedBytes& bytes,
+                                                             std::string_view password) override {
+        fz_context* ctx = zt_mu_clone_context();
+        if (!ctx) throw std::runtime_error("cannot create an interpreter context");
+        std::string pw(password);
+        fz_document* doc = nullptr;
+        const int code = zt_mu_open(ctx, bytes.data(), bytes.size(), pw.c_str(), &doc);
+        if (code != 0) {
+            zt_mu_drop_context(ctx);
+            return std::unexpected(open_failure(code));
+        }
+        return std::make_unique<MupdfLayoutDocument>(bytes, ctx, doc);
+    }
+};
+
+std::string failure_name(OpenFailure failure) {
+    switch (failure) {
+        case OpenFailure::MissingIdEntry: return "MissingIDEntry";
+        case OpenFailure::InvalidEncryption: return "InvalidEncryption";
+        case OpenFailure::UnsupportedAlgorithm: return "UnsupportedAlgorithm";
+        case OpenFailure::NeedsPassword:
+        case OpenFailure::Unreadable: break;
+    }
+    return "code " + std::to_string(static_cast<int>(failure));
+}
+
+// Opens under the crash guard and maps the failures.
+std::expected<std::unique_ptr<LayoutDocument>, RenderError> open_guarded(LayoutInterpreter& interpreter,
+                                                                        const base::SharedBytes& bytes,
+                                                                        const std::optional<std::string>& password) {
+    std::expected<std::unique_ptr<LayoutDocument>, OpenFailure> opened = std::unexpected(OpenFailure::Unreadable);
+    try {
+        opened = interpreter.open(bytes, password ? std::string_view(*password) : std::string_view());
+    } catch (...) {
+        return std::unexpected(RenderError{RenderError::Kind::Unreadable,
+                                           "the parser crashed: " + crash_message(std::current_exception())});
+    }
+    if (opened) return std::move(*opened);
+    switch (opened.error()) {
+        case OpenFailure::NeedsPassword:
+            return std::unexpected(
+                RenderError{password ? RenderError::Kind::WrongPassword : RenderError::Kind::PasswordRequired, {}});
+        case OpenFailure::Unreadable:
+            return std::unexpected(RenderError{RenderError::Kind::Unreadable,
+                                               "no readable page tree or cross-reference data was found"});
+        case OpenFailure::MissingIdEntry:
+        case OpenFailure::InvalidEncryption:
+        case OpenFailure::UnsupportedAlgorithm: break;
+    }
+    return std::unexpected(
+        RenderError{RenderError::Kind::Other, "encryption not supported: " + failure_name(opened.error())});
+}
+
+RenderError page_tree_crash() {
+    return RenderError{RenderError::Kind::Unreadable,
+                       "the page tree could not be read: " + crash_message(std::current_exception())};
+}
+
+}  // namespace
+
+std::shared_ptr<LayoutInterpreter> mupdf_layout_interpreter() {
+    static auto* instance = new std::shared_ptr<LayoutInterpreter>(std::make_shared<MupdfLayoutInterpreter>());
+    return *instance;
+}
+
+std::expected<DocumentSummary, RenderError> load_page_layout(const base::SharedBytes& bytes,
+                                                             const std::optional<std::string>& password) {
+    return load_page_layout(*mupdf_layout_interpreter(), bytes, password);
+}
+
+std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& interpreter,
+                                                             const base::SharedBytes& bytes,
+                                                             const std::optional<std::string>& password) {
+    const base::SharedBytes held = bytes;
+    auto opened = open_guarded(interpreter, held, password);
+    if (!opened) return std::unexpected(opened.error());
+    std::unique_ptr<LayoutDocument> document = std::move(*opened);
+
+    DocumentSummary summary;
+    summary.file_size = held.size();
+    std::uint64_t count = 0;
+    try {
+        auto [major, minor] = document->version();
+        summary.version = std::to_string(major) + "." + std::to_string(minor);
+        count = document->page_count();
+    } catch (...) {
+        return std::unexpected(page_tree_crash());
+    }
+
+    auto read_page = [&](std::uint64_t i) {
+        LayoutPage p = document->page(i);
+        PageGeometry g;
+        g.label = std::to_string(i + 1);
+        g.page_box = {static_cast<float>(p.box[0]), static_cast<float>(p.box[1]), static_cast<float>(p.box[2]),
+                      static_cast<float>(p.box[3])};
+        const bool usable =
+            std::isfinite(p.size[0]) && std::isfinite(p.size[1]) && p.size[0] >= 1.0f && p.size[1] >= 1.0f;
+        g.size = usable ? p.size : std::array<float, 2>{612.0f, 792.0f};
+        g.rotation = static_cast<std::uint16_t>((((p.quarter_turns % 4) + 4) % 4) * 90);
+        return g;
+    };
+    const std::size_t reserved = static_cast<std::size_t>(std::min<std::uint64_t>(count, 4096));
+
+    // The structure step reads the document through other parsers and needs
+    // nothing of the page geometry but the page count and the labels' places,
+    // so it runs on a helper thread while the pages are read here. The count is
+    // the file's own claim: only when its last page can be read is it trusted
+    // that far; otherwise the pages are read first, which stops at the first
+    // page that cannot be read, as reading them in order always does.
+    bool overlap = count > 0;
+    if (overlap) {
+        try {
+            (void)read_page(count - 1);
+        } catch (...) {
+            overlap = false;
+        }
+    }
+
+    // The structure step's summary: one page per counted page, labelled with its
+    // position. When the count is not trusted the list is filled only after the
+    // pages were read, from what was read.
+    DocumentSummary structure;
+    structure.version = summary.version;
+    structure.file_size = summary.file_size;
+    std::exception_ptr structure_failure;
+    auto run_structure = [&] {
+        try {
+            load_structure(structure, held, password);
+        } catch (...) {
+            structure_failure = std::current_exception();
+        }
+    };
+    std::thread structure_step;
+    if (overlap) {
+        structure.pages.reserve(reserved);
+        for (std::uint64_t i = 0; i < count; ++i)
+            structure.pages.push_back(PageGeometry{.label = std::to_string(i + 1)});
+        try {
+            structure_step = std::thread(run_structure);
+        } catch (const std::system_error&) {
+            // No thread to be had: the step runs here after the pages.
+        }
+    }
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{structure_step};
+
+    std::vector<PageGeometry> pages;
+    try {
+        pages.reserve(reserved);
+        for (std::uint64_t i = 0; i < count; ++i) pages.push_back(read_page(i));
+    } catch (...) {
+        return std::unexpected(page_tree_crash());
+    }
+    document.reset();  // the interpreter's parse is released before the structure step ends
+
+    if (structure_step.joinable()) {
+        structure_step.join();
+    } else {
+        if (!overlap) structure.pages = pages;
+        run_structure();
+    }
+    if (structure_failure) std::rethrow_exception(structure_failure);
+    // The structure step kept the page list it was given, only relabelled.
+    for (std::size_t i = 0; i < pages.size() && i < structure.pages.size(); ++i)
+        pages[i].label = std::move(structure.pages[i].label);
+    summary = std::move(structure);
+    summary.pages = std::move(pages);
+    if (summary.pages.empty())
+        return std::unexpected(RenderError{RenderError::Kind::Unreadable, "the document has no pages"});
+    return summary;
+}
+
+std::expected<void, RenderError> check_page_count(const base::SharedBytes& bytes,
+                                                  const std::optional<std::string>& password, std::uint64_t expected) {
+    return check_page_count(*mupdf_layout_interpreter(), bytes, password, expected);
+}
+
+std::expected<void, RenderError> check_page_count(LayoutInterpreter& interpreter, const base::SharedBytes& bytes,
+                                                  const std::optional<std::string>& password, std::uint64_t expected) {
+    const base::SharedBytes held = bytes;
+    auto opened = open_guarded(interpreter, held, password);
+    if (!opened) return std::unexpected(opened.error());
+    std::uint64_t count = 0;
+    try {
+        count = (*opened)->page_count();
+    } catch (...) {
+        return std::unexpected(page_tree_crash());
+    }
+    if (count == expected) return {};
+    return std::unexpected(RenderError{RenderError::Kind::Unreadable, "the edit changed the page count from " +
+                                                                          std::to_string(expected) + " to " +
+                                                                          std::to_string(count)});
+}
+
+}  // namespace zantorel::render

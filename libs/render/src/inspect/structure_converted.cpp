@@ -1,0 +1,131 @@
+// The structure source over the program's own object layer: objects are loaded
+// and converted into the neutral model on their first request, once.
+#include <algorithm>
+
+#include "zantorel/cos/document.hpp"
+#include "inspect/structure_source.hpp"
+
+namespace zantorel::render {
+
+namespace {
+
+constexpr int kMaxConvertDepth = 100;
+
+StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth);
+
+StructureResult<SDict> convert_dict(const cos::Dictionary& dict, int depth) {
+    SDict out;
+    out.entries.reserve(dict.size());
+    for (const auto& [key, value] : dict.iter()) {
+        auto converted = convert_object(value, depth + 1);
+        if (!converted) return std::unexpected(converted.error());
+        out.entries.emplace_back(key, std::move(*converted));
+    }
+    return out;
+}
+
+StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth) {
+    using K = cos::ObjectKind;
+    const K kind = object.kind();
+    const bool container = kind == K::Array || kind == K::Dictionary || kind == K::Stream;
+    if (depth > kMaxConvertDepth || (container && depth == kMaxConvertDepth))
+        return std::unexpected(StructureError{StructureError::Kind::NestingLimit, {}, {}});
+    switch (kind) {
+        case K::Null: return make_sobject(std::monostate{});
+        case K::Boolean: return make_sobject(*object.as_bool());
+        case K::Integer: return make_sobject(std::get<std::int64_t>(object.value()));
+        case K::Real: return make_sobject(static_cast<float>(std::get<double>(object.value())));
+        case K::String: {
+            const cos::PdfString* s = object.as_string();
+            return make_sobject(SString{s->bytes, s->hex});
+        }
+        case K::Name: return make_sobject(SName{std::string(*object.as_name())});
+        case K::Array: {
+            SArray out;
+            out.reserve(object.as_array()->size());
+            for (const cos::Object& element : *object.as_array()) {
+                auto converted = convert_object(element, depth + 1);
+                if (!converted) return std::unexpected(converted.error());
+                out.push_back(std::move(*converted));
+            }
+            return make_sobject(std::move(out));
+        }
+        case K::Dictionary: {
+            auto dict = convert_dict(*object.as_dictionary(), depth);
+            if (!dict) return std::unexpected(dict.error());
+            return make_sobject(std::move(*dict));
+        }
+        case K::Stream: {
+            const cos::Stream* stream = object.as_stream();
+            auto dict = convert_dict(stream->dict, depth);
+            if (!dict) return std::unexpected(dict.error());
+            const std::uint64_t length = stream->raw_data().size();
+            return make_sobject(SStream{std::move(*dict), [length] { return length; }});
+        }
+        case K::Reference: {
+            auto id = *object.as_reference();
+            return make_sobject(ObjectId{id.number, id.generation});
+        }
+    }
+    return make_sobject(std::monostate{});
+}
+
+}  // namespace
+
+ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict trailer)
+    : document_(std::move(document)), trailer_(std::move(trailer)) {
+    numbers_ = document_->object_numbers();
+    generations_.reserve(numbers_.size());
+    for (std::uint32_t n : numbers_) generations_.push_back(document_->generation(n));
+    state_ = std::make_unique<std::atomic<std::uint8_t>[]>(numbers_.size());
+    cells_.assign(numbers_.size(), nullptr);
+}
+
+ConvertedSource::~ConvertedSource() = default;
+
+bool ConvertedSource::is_encrypted() const { return document_->security_handler() != nullptr || trailer_.has("Encrypt"); }
+
+StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) {
+    auto it = std::lower_bound(numbers_.begin(), numbers_.end(), id.number);
+    if (it == numbers_.end() || *it != id.number)
+        return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
+    const std::size_t slot = static_cast<std::size_t>(it - numbers_.begin());
+    if (generations_[slot] != id.generation)
+        return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
+    std::uint8_t state = state_[slot].load(std::memory_order_acquire);
+    if (state == 0) {
+        std::lock_guard lock(fill_locks_[slot % kFillLocks]);
+        state = state_[slot].load(std::memory_order_relaxed);
+        if (state == 0) {
+            state = 2;
+            auto loaded = document_->load_object(id.number);
+            if (loaded) {
+                auto converted = convert_object(**loaded, 0);
+                if (converted) {
+                    cells_[slot] = std::move(*converted);
+                    state = 1;
+                }
+            }
+            if (state != 1) failed_.store(true, std::memory_order_release);
+            state_[slot].store(state, std::memory_order_release);
+        }
+    }
+    if (state != 1) return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
+    return cells_[slot];
+}
+
+std::expected<std::unique_ptr<ConvertedSource>, std::string> open_converted_source(
+    const base::SharedBytes& bytes, const std::optional<std::string>& password) {
+    auto loaded = cos::Document::load(bytes, password, kStructureLoadLimit);
+    if (!loaded) return std::unexpected(loaded.error().message());
+    if (!loaded->warnings().empty()) return std::unexpected(std::string("the structure requires compatibility repair"));
+    SDict trailer;
+    for (const auto& [key, value] : loaded->trailer().iter()) {
+        auto converted = convert_object(value, 1);
+        if (!converted) return std::unexpected(converted.error().message());
+        trailer.entries.emplace_back(key, std::move(*converted));
+    }
+    return std::make_unique<ConvertedSource>(std::make_unique<cos::Document>(std::move(*loaded)), std::move(trailer));
+}
+
+}  // namespace zantorel::render

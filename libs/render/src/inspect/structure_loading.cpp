@@ -1,0 +1,86 @@
+// The structure step of page layout loading: the inspector over the own
+// object layer, the object reader as fallback, crashes isolated.
+#include <variant>
+
+#include "inspect/inspect.hpp"
+#include "inspect/structure_loading.hpp"
+#include "zantorel/render/layout_load.hpp"
+#include "zantorel/render/raster.hpp"
+
+namespace zantorel::render {
+
+namespace {
+
+DocumentSummary fresh_summary(const DocumentSummary& given) {
+    DocumentSummary s;
+    s.pages = given.pages;
+    return s;
+}
+
+// The own route; nothing when it gives up (crashes included, silently).
+std::optional<DocumentSummary> own_route(const DocumentSummary& given, const StructureOpener& open) {
+    try {
+        auto source = open();
+        if (!source) return std::nullopt;
+        InspectContext ctx(**source);
+        if (ctx.page_index_map().size() != given.pages.size()) return std::nullopt;
+        DocumentSummary s = fresh_summary(given);
+        inspect_document(ctx, s);
+        if ((*source)->failed()) return std::nullopt;
+        return s;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void load_structure(DocumentSummary& summary, const base::SharedBytes& bytes,
+                    const std::optional<std::string>& password) {
+    load_structure_with(
+        summary,
+        [&]() -> std::expected<std::unique_ptr<StructureSource>, std::string> {
+            auto s = open_converted_source(bytes, password);
+            if (!s) return std::unexpected(s.error());
+            return std::move(*s);
+        },
+        [&]() -> std::expected<std::unique_ptr<StructureSource>, std::string> {
+            auto s = ReaderSource::load(bytes, password, kStructureLoadLimit);
+            if (!s) return std::unexpected(s.error());
+            return std::move(*s);
+        });
+}
+
+void load_structure_with(DocumentSummary& summary, const StructureOpener& open_own, const StructureOpener& open_reader) {
+    std::variant<DocumentSummary, std::string> outcome;
+    try {
+        if (auto own = own_route(summary, open_own)) {
+            outcome = std::move(*own);
+        } else {
+            auto reader = open_reader();
+            if (!reader) {
+                outcome = reader.error();
+            } else {
+                InspectContext ctx(**reader);
+                DocumentSummary s = fresh_summary(summary);
+                inspect_document(ctx, s);
+                outcome = std::move(s);
+            }
+        }
+    } catch (...) {
+        summary.warnings.push_back("Document structure inspection crashed and was skipped: " +
+                                   crash_message(std::current_exception()));
+        return;
+    }
+    if (auto* failure = std::get_if<std::string>(&outcome)) {
+        summary.warnings.push_back("Some document structure (bookmarks, comments, fields) could not be read: " +
+                                   *failure);
+        return;
+    }
+    DocumentSummary& inspected = std::get<DocumentSummary>(outcome);
+    inspected.version = std::move(summary.version);
+    inspected.file_size = summary.file_size;
+    summary = std::move(inspected);
+}
+
+}  // namespace zantorel::render

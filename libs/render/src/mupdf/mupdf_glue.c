@@ -1,0 +1,684 @@
+/* MuPDF calls wrapped so that no MuPDF error escapes as a longjmp. */
+#define _GNU_SOURCE 1
+#include "mupdf/mupdf_glue.h"
+
+#include <linux/futex.h>
+#include <malloc.h>
+#include <math.h>
+#include <pthread.h>
+#include <stdatomic.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <mupdf/pdf.h>
+
+/* ---- base context with locks ---- */
+
+static pthread_once_t g_once = PTHREAD_ONCE_INIT;
+static fz_context *g_base;
+static pthread_mutex_t g_base_mutex = PTHREAD_MUTEX_INITIALIZER;
+static zt_mu_font_hook g_font_hook;
+
+/* MuPDF takes its allocation lock around every allocation and reference count
+   change, so the lock sections are very short and very many: spin briefly,
+   then sleep on a futex. Each lock has a cache line of its own. */
+typedef struct {
+    _Alignas(64) atomic_int state; /* 0 free, 1 held, 2 held with sleepers */
+} zt_lock;
+
+static zt_lock g_fast[FZ_LOCK_MAX];
+
+static inline void cpu_relax(void) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+static void futex_wait(atomic_int *addr, int val) {
+    syscall(SYS_futex, (int *)addr, FUTEX_WAIT_PRIVATE, val, NULL, NULL, 0);
+}
+static void futex_wake(atomic_int *addr) { syscall(SYS_futex, (int *)addr, FUTEX_WAKE_PRIVATE, 1, NULL, NULL, 0); }
+
+static void lock_fn(void *user, int lock) {
+    atomic_int *st = &((zt_lock *)user)[lock].state;
+    int c = 0, i;
+    if (atomic_compare_exchange_strong_explicit(st, &c, 1, memory_order_acquire, memory_order_relaxed)) return;
+    for (i = 0; i < 2000; ++i) {
+        cpu_relax();
+        if (atomic_load_explicit(st, memory_order_relaxed) == 0) {
+            c = 0;
+            if (atomic_compare_exchange_weak_explicit(st, &c, 1, memory_order_acquire, memory_order_relaxed)) return;
+        }
+    }
+    while (atomic_exchange_explicit(st, 2, memory_order_acquire) != 0) futex_wait(st, 2);
+}
+
+static void unlock_fn(void *user, int lock) {
+    atomic_int *st = &((zt_lock *)user)[lock].state;
+    if (atomic_exchange_explicit(st, 0, memory_order_release) == 2) futex_wake(st);
+}
+
+static void quiet(void *user, const char *message) { (void)user; (void)message; }
+
+/* ---- allocation ----
+   Drawing a page allocates a few page-sized buffers (transparency groups,
+   masks) and frees them again. Fresh memory from the system costs a page
+   fault per 4 KiB, and with several drawing threads those faults contend in
+   the kernel, so a handful of large freed blocks are kept for reuse. */
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZT_KEEP_BLOCKS 0 /* the sanitizers should see every free */
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZT_KEEP_BLOCKS 0
+#endif
+#endif
+#ifndef ZT_KEEP_BLOCKS
+#define ZT_KEEP_BLOCKS 8
+#endif
+
+enum { ZT_BIG_BLOCK = 1 << 20 };
+
+#if ZT_KEEP_BLOCKS > 0
+static const size_t ZT_KEPT_BYTES_MAX = (size_t)96 << 20;
+static pthread_mutex_t g_kept_mutex = PTHREAD_MUTEX_INITIALIZER;
+static void *g_kept[ZT_KEEP_BLOCKS];
+static size_t g_kept_size[ZT_KEEP_BLOCKS];
+static int g_nkept;
+static size_t g_kept_bytes;
+#endif
+
+static void *zt_alloc(void *user, size_t size) {
+    (void)user;
+#if ZT_KEEP_BLOCKS > 0
+    if (size >= ZT_BIG_BLOCK) {
+        void *p = NULL;
+        int i, best = -1;
+        pthread_mutex_lock(&g_kept_mutex);
+        for (i = 0; i < g_nkept; ++i)
+            if (g_kept_size[i] >= size && g_kept_size[i] / 2 <= size &&
+                (best < 0 || g_kept_size[i] < g_kept_size[best]))
+                best = i;
+        if (best >= 0) {
+            p = g_kept[best];
+            g_kept_bytes -= g_kept_size[best];
+            --g_nkept;
+            g_kept[best] = g_kept[g_nkept];
+            g_kept_size[best] = g_kept_size[g_nkept];
+        }
+        pthread_mutex_unlock(&g_kept_mutex);
+        if (p) return p;
+    }
+#endif
+    return malloc(size);
+}
+
+static void zt_free(void *user, void *p) {
+    (void)user;
+    if (!p) return;
+#if ZT_KEEP_BLOCKS > 0
+    {
+        size_t size = malloc_usable_size(p);
+        if (size >= ZT_BIG_BLOCK) {
+            int kept = 0;
+            pthread_mutex_lock(&g_kept_mutex);
+            if (g_nkept < ZT_KEEP_BLOCKS && g_kept_bytes + size <= ZT_KEPT_BYTES_MAX) {
+                g_kept[g_nkept] = p;
+                g_kept_size[g_nkept] = size;
+                ++g_nkept;
+                g_kept_bytes += size;
+                kept = 1;
+            }
+            pthread_mutex_unlock(&g_kept_mutex);
+            if (kept) return;
+        }
+    }
+#endif
+    free(p);
+}
+
+static void *zt_realloc(void *user, void *p, size_t size) {
+    (void)user;
+    if (!p) return zt_alloc(user, size);
+    return realloc(p, size);
+}
+
+static int is_base14(const char *name) {
+    static const char *names[] = {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
+                                  "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+                                  "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
+                                  "Symbol", "ZapfDingbats"};
+    size_t i;
+    for (i = 0; i < sizeof names / sizeof names[0]; ++i)
+        if (!strcmp(name, names[i])) return 1;
+    return 0;
+}
+
+static fz_font *font_from_hook(fz_context *ctx, const char *name, int bold, int italic, int serif, int ordering) {
+    const unsigned char *data = NULL;
+    size_t len = 0;
+    fz_buffer *buf;
+    fz_font *font = NULL;
+    zt_mu_font_hook hook = g_font_hook;
+    if (!hook || !hook(name ? name : "", bold, italic, serif, ordering, &data, &len) || !data || !len) return NULL;
+    /* Errors here travel back into MuPDF's own error handling (C frames only). */
+    buf = fz_new_buffer_from_copied_data(ctx, data, len);
+    fz_var(font);
+    fz_try(ctx) font = fz_new_font_from_buffer(ctx, NULL, buf, 0, 0);
+    fz_always(ctx) fz_drop_buffer(ctx, buf);
+    fz_catch(ctx) font = NULL;
+    return font;
+}
+
+static fz_font *system_font(fz_context *ctx, const char *name, int bold, int italic, int needs_exact_metrics) {
+    (void)needs_exact_metrics;
+    if (name && is_base14(name)) return NULL; /* the interpreter's own standard fonts */
+    return font_from_hook(ctx, name, bold, italic, 0, -1);
+}
+
+static fz_font *system_cjk_font(fz_context *ctx, const char *name, int ordering, int serif) {
+    return font_from_hook(ctx, name, 0, 0, serif, ordering);
+}
+
+static void make_base(void) {
+    fz_locks_context locks;
+    fz_alloc_context alloc;
+    locks.user = g_fast;
+    locks.lock = lock_fn;
+    locks.unlock = unlock_fn;
+    alloc.user = NULL;
+    alloc.malloc = zt_alloc;
+    alloc.realloc = zt_realloc;
+    alloc.free = zt_free;
+    g_base = fz_new_context(&alloc, &locks, FZ_STORE_DEFAULT);
+    if (!g_base) return;
+    fz_set_warning_callback(g_base, quiet, NULL);
+    fz_set_error_callback(g_base, quiet, NULL);
+    fz_try(g_base) {
+        fz_register_document_handlers(g_base);
+        fz_install_load_system_font_funcs(g_base, system_font, system_cjk_font, NULL);
+    }
+    fz_catch(g_base) {
+        fz_drop_context(g_base);
+        g_base = NULL;
+    }
+}
+
+fz_context *zt_mu_base_context(void) {
+    pthread_once(&g_once, make_base);
+    return g_base;
+}
+
+void zt_mu_set_font_hook(zt_mu_font_hook hook) { g_font_hook = hook; }
+
+fz_context *zt_mu_clone_context(void) {
+    fz_context *base = zt_mu_base_context();
+    fz_context *ctx;
+    if (!base) return NULL;
+    /* Cloning reads the base context; keep clones from racing each other. */
+    pthread_mutex_lock(&g_base_mutex);
+    ctx = fz_clone_context(base);
+    pthread_mutex_unlock(&g_base_mutex);
+    return ctx;
+}
+
+void zt_mu_drop_context(fz_context *ctx) {
+    if (ctx) fz_drop_context(ctx);
+}
+
+static void set_error(fz_context *ctx, zt_mu_error *err) {
+    if (!err) return;
+    const char *msg = fz_caught_message(ctx);
+    strncpy(err->text, msg ? msg : "unknown error", sizeof err->text - 1);
+    err->text[sizeof err->text - 1] = 0;
+}
+
+/* ---- documents ---- */
+
+int zt_mu_open(fz_context *ctx, const unsigned char *data, size_t len, const char *password, fz_document **out) {
+    fz_stream *stm = NULL;
+    fz_document *doc = NULL;
+    int code = 0;
+    *out = NULL;
+    fz_var(stm);
+    fz_var(doc);
+    fz_var(code);
+    fz_try(ctx) {
+        stm = fz_open_memory(ctx, data, len);
+        doc = fz_open_document_with_stream(ctx, "application/pdf", stm);
+        if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, password ? password : ""))
+            code = 1;
+        else if (fz_count_pages(ctx, doc) < 0)
+            code = 255;
+    }
+    fz_always(ctx) fz_drop_stream(ctx, stm);
+    fz_catch(ctx) code = 255;
+    if (code) {
+        if (doc) fz_drop_document(ctx, doc);
+        return code;
+    }
+    *out = doc;
+    return 0;
+}
+
+void zt_mu_drop_document(fz_context *ctx, fz_document *doc) {
+    if (doc) fz_drop_document(ctx, doc);
+}
+
+int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error *err) {
+    int rc = ZT_MU_OK;
+    fz_try(ctx) *count = fz_count_pages(ctx, doc);
+    fz_catch(ctx) {
+        set_error(ctx, err);
+        rc = ZT_MU_ERROR;
+    }
+    return rc;
+}
+
+/* Link annotations are never drawn, but loading a page resolves every link's
+   target (named destinations, page numbers), which on heavily linked files is
+   most of the page's load time and is done while the document is held. We only
+   draw and read pages here, so a page is loaded with its link entries taken out
+   of /Annots for the duration of the load; the array is put back afterwards.
+   Returns the original array (kept) when it was swapped, else NULL. */
+static pdf_obj *hide_links(fz_context *ctx, pdf_document *pdf, int number, pdf_obj **page_out) {
+    pdf_obj *pageobj = pdf_lookup_page_obj(ctx, pdf, number);
+    pdf_obj *annots = pdf_dict_get(ctx, pageobj, PDF_NAME(Annots));
+    pdf_obj *kept = NULL;
+    int i, n = pdf_array_len(ctx, annots), links = 0;
+    for (i = 0; i < n; ++i)
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype)), PDF_NAME(Link)))
+            ++links;
+    if (links == 0) return NULL;
+    kept = pdf_new_array(ctx, pdf, n - links);
+    fz_try(ctx) {
+        for (i = 0; i < n; ++i) {
+            pdf_obj *a = pdf_array_get(ctx, annots, i);
+            if (!pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Link))) pdf_array_push(ctx, kept, a);
+        }
+        annots = pdf_keep_obj(ctx, pdf_dict_get(ctx, pageobj, PDF_NAME(Annots)));
+        pdf_dict_put(ctx, pageobj, PDF_NAME(Annots), kept);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, kept);
+    fz_catch(ctx) fz_rethrow(ctx);
+    *page_out = pageobj;
+    return annots;
+}
+
+fz_page *zt_mu_load_page_unlinked(fz_context *ctx, fz_document *doc, int number) {
+    fz_page *page = NULL;
+    pdf_obj *original = NULL, *pageobj = NULL;
+    pdf_document *pdf = pdf_specifics(ctx, doc);
+    fz_var(original);
+    fz_var(pageobj);
+    fz_var(page);
+    fz_try(ctx) {
+        if (pdf) original = hide_links(ctx, pdf, number, &pageobj);
+        page = fz_load_page(ctx, doc, number);
+    }
+    fz_always(ctx) {
+        if (original) {
+            fz_try(ctx) pdf_dict_put(ctx, pageobj, PDF_NAME(Annots), original);
+            fz_catch(ctx) { /* the page keeps the reduced array; drawing is unaffected */ }
+            pdf_drop_obj(ctx, original);
+        }
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+    return page;
+}
+
+int zt_mu_load_page(fz_context *ctx, fz_document *doc, int number, fz_page **out, fz_rect *bounds,
+                    zt_mu_error *err) {
+    fz_page *page = NULL;
+    int rc = ZT_MU_OK;
+    *out = NULL;
+    fz_var(page);
+    fz_var(rc);
+    fz_try(ctx) {
+        page = zt_mu_load_page_unlinked(ctx, doc, number);
+        *bounds = fz_bound_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        fz_drop_page(ctx, page);
+        page = NULL;
+        set_error(ctx, err);
+        rc = ZT_MU_ERROR;
+    }
+    *out = page;
+    return rc;
+}
+
+void zt_mu_drop_page(fz_context *ctx, fz_page *page) {
+    if (page) fz_drop_page(ctx, page);
+}
+
+/* ---- the filtering device ---- */
+
+typedef struct {
+    fz_device super;
+    fz_device *target;
+    const zt_mu_filter *filter;
+    fz_cookie *cookie;
+} filter_device;
+
+static void check_cancel(filter_device *d) {
+    if (d->filter && d->filter->cancelled && d->filter->cancelled(d->filter->user)) d->cookie->abort = 1;
+}
+
+/* Recolours a plain paint colour; writes the replacement into rgb/alpha and
+   returns the colour space to paint with. */
+static fz_colorspace *recolour(fz_context *ctx, filter_device *d, fz_colorspace *cs, const float *color,
+                               float *alpha, fz_color_params cp, int is_text, float out[FZ_MAX_COLORS],
+                               const float **use) {
+    float rgba[4];
+    *use = color;
+    check_cancel(d);
+    if (!d->filter || !d->filter->recolour || !cs || !color) return cs;
+    fz_convert_color(ctx, cs, color, fz_device_rgb(ctx), rgba, NULL, cp);
+    rgba[3] = *alpha;
+    d->filter->recolour(d->filter->user, rgba, is_text);
+    out[0] = rgba[0];
+    out[1] = rgba[1];
+    out[2] = rgba[2];
+    *alpha = rgba[3];
+    *use = out;
+    return fz_device_rgb(ctx);
+}
+
+#define DEV(dev) ((filter_device *)(dev))
+
+static void f_close(fz_context *ctx, fz_device *dev) { (void)ctx; (void)dev; }
+
+static void f_fill_path(fz_context *ctx, fz_device *dev, const fz_path *path, int even_odd, fz_matrix ctm,
+                        fz_colorspace *cs, const float *color, float alpha, fz_color_params cp) {
+    float buf[FZ_MAX_COLORS];
+    const float *use;
+    cs = recolour(ctx, DEV(dev), cs, color, &alpha, cp, 0, buf, &use);
+    fz_fill_path(ctx, DEV(dev)->target, path, even_odd, ctm, cs, use, alpha, cp);
+}
+
+static void f_stroke_path(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *st,
+                          fz_matrix ctm, fz_colorspace *cs, const float *color, float alpha, fz_color_params cp) {
+    float buf[FZ_MAX_COLORS];
+    const float *use;
+    cs = recolour(ctx, DEV(dev), cs, color, &alpha, cp, 0, buf, &use);
+    fz_stroke_path(ctx, DEV(dev)->target, path, st, ctm, cs, use, alpha, cp);
+}
+
+static void f_clip_path(fz_context *ctx, fz_device *dev, const fz_path *path, int even_odd, fz_matrix ctm,
+                        fz_rect scissor) {
+    fz_clip_path(ctx, DEV(dev)->target, path, even_odd, ctm, scissor);
+}
+
+static void f_clip_stroke_path(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *st,
+                               fz_matrix ctm, fz_rect scissor) {
+    fz_clip_stroke_path(ctx, DEV(dev)->target, path, st, ctm, scissor);
+}
+
+static void f_fill_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_colorspace *cs,
+                        const float *color, float alpha, fz_color_params cp) {
+    float buf[FZ_MAX_COLORS];
+    const float *use;
+    cs = recolour(ctx, DEV(dev), cs, color, &alpha, cp, 1, buf, &use);
+    fz_fill_text(ctx, DEV(dev)->target, text, ctm, cs, use, alpha, cp);
+}
+
+static void f_stroke_text(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *st,
+                          fz_matrix ctm, fz_colorspace *cs, const float *color, float alpha, fz_color_params cp) {
+    float buf[FZ_MAX_COLORS];
+    const float *use;
+    cs = recolour(ctx, DEV(dev), cs, color, &alpha, cp, 1, buf, &use);
+    fz_stroke_text(ctx, DEV(dev)->target, text, st, ctm, cs, use, alpha, cp);
+}
+
+static void f_clip_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_rect scissor) {
+    fz_clip_text(ctx, DEV(dev)->target, text, ctm, scissor);
+}
+
+static void f_clip_stroke_text(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *st,
+                               fz_matrix ctm, fz_rect scissor) {
+    fz_clip_stroke_text(ctx, DEV(dev)->target, text, st, ctm, scissor);
+}
+
+static void f_ignore_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm) {
+    fz_ignore_text(ctx, DEV(dev)->target, text, ctm);
+}
+
+static void f_fill_shade(fz_context *ctx, fz_device *dev, fz_shade *shd, fz_matrix ctm, float alpha,
+                         fz_color_params cp) {
+    check_cancel(DEV(dev));
+    fz_fill_shade(ctx, DEV(dev)->target, shd, ctm, alpha, cp);
+}
+
+static void f_fill_image(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, float alpha,
+                         fz_color_params cp) {
+    check_cancel(DEV(dev));
+    fz_fill_image(ctx, DEV(dev)->target, img, ctm, alpha, cp);
+}
+
+static void f_fill_image_mask(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, fz_colorspace *cs,
+                              const float *color, float alpha, fz_color_params cp) {
+    float buf[FZ_MAX_COLORS];
+    const float *use;
+    cs = recolour(ctx, DEV(dev), cs, color, &alpha, cp, 0, buf, &use);
+    fz_fill_image_mask(ctx, DEV(dev)->target, img, ctm, cs, use, alpha, cp);
+}
+
+static void f_clip_image_mask(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, fz_rect scissor) {
+    fz_clip_image_mask(ctx, DEV(dev)->target, img, ctm, scissor);
+}
+
+static void f_pop_clip(fz_context *ctx, fz_device *dev) { fz_pop_clip(ctx, DEV(dev)->target); }
+
+static void f_begin_mask(fz_context *ctx, fz_device *dev, fz_rect area, int luminosity, fz_colorspace *cs,
+                         const float *bc, fz_color_params cp) {
+    fz_begin_mask(ctx, DEV(dev)->target, area, luminosity, cs, bc, cp);
+}
+
+static void f_end_mask(fz_context *ctx, fz_device *dev) { fz_end_mask(ctx, DEV(dev)->target); }
+
+static void f_begin_group(fz_context *ctx, fz_device *dev, fz_rect area, fz_colorspace *cs, int isolated,
+                          int knockout, int blendmode, float alpha) {
+    fz_begin_group(ctx, DEV(dev)->target, area, cs, isolated, knockout, blendmode, alpha);
+}
+
+static void f_end_group(fz_context *ctx, fz_device *dev) { fz_end_group(ctx, DEV(dev)->target); }
+
+static int f_begin_tile(fz_context *ctx, fz_device *dev, fz_rect area, fz_rect view, float xstep, float ystep,
+                        fz_matrix ctm, int id) {
+    return fz_begin_tile_id(ctx, DEV(dev)->target, area, view, xstep, ystep, ctm, id);
+}
+
+static void f_end_tile(fz_context *ctx, fz_device *dev) { fz_end_tile(ctx, DEV(dev)->target); }
+
+static void f_render_flags(fz_context *ctx, fz_device *dev, int set, int clear) {
+    fz_render_flags(ctx, DEV(dev)->target, set, clear);
+}
+
+static void f_set_default_colorspaces(fz_context *ctx, fz_device *dev, fz_default_colorspaces *dcs) {
+    fz_set_default_colorspaces(ctx, DEV(dev)->target, dcs);
+}
+
+static void f_begin_layer(fz_context *ctx, fz_device *dev, const char *name) {
+    fz_begin_layer(ctx, DEV(dev)->target, name);
+}
+
+static void f_end_layer(fz_context *ctx, fz_device *dev) { fz_end_layer(ctx, DEV(dev)->target); }
+
+static fz_device *new_filter_device(fz_context *ctx, fz_device *target, const zt_mu_filter *filter,
+                                    fz_cookie *cookie) {
+    filter_device *d = fz_new_derived_device(ctx, filter_device);
+    d->super.close_device = f_close;
+    d->super.fill_path = f_fill_path;
+    d->super.stroke_path = f_stroke_path;
+    d->super.clip_path = f_clip_path;
+    d->super.clip_stroke_path = f_clip_stroke_path;
+    d->super.fill_text = f_fill_text;
+    d->super.stroke_text = f_stroke_text;
+    d->super.clip_text = f_clip_text;
+    d->super.clip_stroke_text = f_clip_stroke_text;
+    d->super.ignore_text = f_ignore_text;
+    d->super.fill_shade = f_fill_shade;
+    d->super.fill_image = f_fill_image;
+    d->super.fill_image_mask = f_fill_image_mask;
+    d->super.clip_image_mask = f_clip_image_mask;
+    d->super.pop_clip = f_pop_clip;
+    d->super.begin_mask = f_begin_mask;
+    d->super.end_mask = f_end_mask;
+    d->super.begin_group = f_begin_group;
+    d->super.end_group = f_end_group;
+    d->super.begin_tile = f_begin_tile;
+    d->super.end_tile = f_end_tile;
+    d->super.render_flags = f_render_flags;
+    d->super.set_default_colorspaces = f_set_default_colorspaces;
+    d->super.begin_layer = f_begin_layer;
+    d->super.end_layer = f_end_layer;
+    d->super.hints = target->hints;
+    d->super.flags = target->flags;
+    d->target = target;
+    d->filter = filter;
+    d->cookie = cookie;
+    return &d->super;
+}
+
+/* ---- recording and drawing ---- */
+
+static void forward_warning(void *user, const char *message) {
+    const zt_mu_filter *filter = (const zt_mu_filter *)user;
+    if (filter && filter->warning) filter->warning(filter->user, message);
+}
+
+void zt_mu_apply_layers(fz_context *ctx, fz_document *doc, const int *nums, const int *visible, int n) {
+    pdf_document *pdf = pdf_specifics(ctx, doc);
+    pdf_obj *ocgs;
+    int count, i, j;
+    if (!pdf || n <= 0) return;
+    count = pdf_count_layers(ctx, pdf);
+    ocgs = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/OCProperties/OCGs");
+    if (pdf_array_len(ctx, ocgs) != count) return;
+    for (i = 0; i < count; ++i) {
+        int num = pdf_to_num(ctx, pdf_array_get(ctx, ocgs, i));
+        for (j = 0; j < n; ++j)
+            if (nums[j] == num) pdf_enable_layer(ctx, pdf, i, visible[j]);
+    }
+}
+
+int zt_mu_record(fz_context *ctx, fz_document *doc, fz_page *page, int hide_comments, const int *layer_nums,
+                 const int *layer_visible, int nlayers, const zt_mu_filter *filter, fz_display_list **out,
+                 fz_rect *bounds, zt_mu_error *err) {
+    fz_display_list *list = NULL;
+    fz_device *ldev = NULL, *fdev = NULL;
+    fz_cookie cookie;
+    fz_warning_cb *old_cb;
+    void *old_user = NULL;
+    int rc = ZT_MU_OK;
+    memset(&cookie, 0, sizeof cookie);
+    *out = NULL;
+    old_cb = fz_warning_callback(ctx, &old_user);
+    fz_set_warning_callback(ctx, forward_warning, (void *)filter);
+    fz_var(list);
+    fz_var(ldev);
+    fz_var(fdev);
+    fz_var(rc);
+    fz_try(ctx) {
+        zt_mu_apply_layers(ctx, doc, layer_nums, layer_visible, nlayers);
+        *bounds = fz_bound_page(ctx, page);
+        list = fz_new_display_list(ctx, *bounds);
+        ldev = fz_new_list_device(ctx, list);
+        fdev = new_filter_device(ctx, ldev, filter, &cookie);
+        if (hide_comments) {
+            fz_run_page_contents(ctx, page, fdev, fz_identity, &cookie);
+            fz_run_page_widgets(ctx, page, fdev, fz_identity, &cookie);
+        } else {
+            fz_run_page(ctx, page, fdev, fz_identity, &cookie);
+        }
+        fz_close_device(ctx, fdev);
+        fz_close_device(ctx, ldev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, fdev);
+        fz_drop_device(ctx, ldev);
+        fz_flush_warnings(ctx);
+        fz_set_warning_callback(ctx, old_cb, old_user);
+    }
+    fz_catch(ctx) {
+        fz_drop_display_list(ctx, list);
+        list = NULL;
+        if (cookie.abort) {
+            rc = ZT_MU_ABORTED;
+        } else {
+            set_error(ctx, err);
+            rc = ZT_MU_ERROR;
+        }
+    }
+    if (rc == ZT_MU_OK && cookie.abort) {
+        fz_drop_display_list(ctx, list);
+        return ZT_MU_ABORTED;
+    }
+    *out = list;
+    return rc;
+}
+
+int zt_mu_rasterise(fz_context *ctx, fz_display_list *list, fz_rect bounds, float scale, float ox, float oy, int w,
+                    int h, unsigned char *samples, const unsigned char background[3], const zt_mu_filter *filter,
+                    zt_mu_error *err) {
+    fz_pixmap *pix = NULL;
+    fz_device *ddev = NULL, *fdev = NULL;
+    fz_cookie cookie;
+    int rc = ZT_MU_OK;
+    size_t i, n = (size_t)w * (size_t)h;
+    int ix = (int)floorf(ox), iy = (int)floorf(oy);
+    memset(&cookie, 0, sizeof cookie);
+    {
+        /* One whole pixel per store: this runs over every pixel of every page. */
+        const unsigned char px[4] = {background[0], background[1], background[2], 255};
+        uint32_t word;
+        memcpy(&word, px, sizeof word);
+        if (((uintptr_t)samples & 3) == 0) {
+            uint32_t *p = (uint32_t *)(void *)samples;
+            for (i = 0; i < n; ++i) p[i] = word;
+        } else {
+            for (i = 0; i < n; ++i) memcpy(samples + 4 * i, &word, sizeof word);
+        }
+    }
+    fz_var(pix);
+    fz_var(ddev);
+    fz_var(fdev);
+    fz_var(rc);
+    fz_try(ctx) {
+        fz_irect area = fz_make_irect(ix, iy, ix + w, iy + h);
+        fz_matrix ctm = fz_pre_translate(fz_scale(scale, scale), -bounds.x0, -bounds.y0);
+        ctm.e -= ox - (float)ix;
+        ctm.f -= oy - (float)iy;
+        pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), area, NULL, 1, samples);
+        ddev = fz_new_draw_device(ctx, fz_identity, pix);
+        fdev = new_filter_device(ctx, ddev, filter, &cookie);
+        fz_run_display_list(ctx, list, fdev, ctm, fz_rect_from_irect(area), &cookie);
+        fz_close_device(ctx, fdev);
+        fz_close_device(ctx, ddev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, fdev);
+        fz_drop_device(ctx, ddev);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx) {
+        if (cookie.abort) {
+            rc = ZT_MU_ABORTED;
+        } else {
+            set_error(ctx, err);
+            rc = ZT_MU_ERROR;
+        }
+    }
+    if (rc == ZT_MU_OK && cookie.abort) rc = ZT_MU_ABORTED;
+    return rc;
+}
+
+void zt_mu_drop_list(fz_context *ctx, fz_display_list *list) {
+    if (list) fz_drop_display_list(ctx, list);
+}

@@ -1,0 +1,254 @@
+/* Text extraction over MuPDF: a device that passes glyphs on, and a run
+   processor whose marked-content operators first flush the text the processor
+   holds back, so that glyphs and marked content arrive in content order. */
+#define _GNU_SOURCE 1
+#include "mupdf/text_mupdf_glue.h"
+#include "mupdf/mupdf_glue.h"
+
+#include <string.h>
+
+#include <mupdf/pdf.h>
+
+/* ---- the device ---- */
+
+typedef struct {
+    fz_device super;
+    const zt_text_sink *sink;
+    fz_cookie *cookie;
+} text_device;
+
+/* A glyph's advance, 0 when the font cannot give it. The MuPDF error guard
+   stays in here, away from the caller's loop variables. */
+static float advance_of(fz_context *ctx, fz_font *font, int gid, int wmode) {
+    float advance = 0;
+    fz_var(advance);
+    fz_try(ctx) advance = fz_advance_glyph(ctx, font, gid, wmode);
+    fz_catch(ctx) advance = 0;
+    return advance;
+}
+
+static void pass_text(fz_context *ctx, text_device *d, const fz_text *text, fz_matrix ctm) {
+    const fz_text_span *span;
+    int ucs[64];
+    (void)ctx;
+    if (d->sink->cancelled && d->sink->cancelled(d->sink->user)) {
+        d->cookie->abort = 1;
+        return;
+    }
+    for (span = text->head; span; span = span->next) {
+        int i = 0;
+        int type3 = span->font && span->font->t3procs ? 1 : 0;
+        while (i < span->len) {
+            const fz_text_item *it = &span->items[i];
+            zt_text_glyph g;
+            int n = 0, j = i + 1;
+            /* Further characters of one glyph (a ligature's text) follow as items without a glyph. */
+            if (it->ucs >= 0) ucs[n++] = it->ucs;
+            while (j < span->len && span->items[j].gid < 0) {
+                if (span->items[j].ucs >= 0 && n < (int)(sizeof ucs / sizeof ucs[0])) ucs[n++] = span->items[j].ucs;
+                ++j;
+            }
+            if (it->gid < 0) { /* characters without any glyph before them */
+                i = j;
+                continue;
+            }
+            memset(&g, 0, sizeof g);
+            g.type3 = type3;
+            /* A lone replacement character means the interpreter knows no text. */
+            if (n == 0 || (n == 1 && ucs[0] == 0xFFFD)) {
+                g.ucs = NULL;
+                g.nucs = 0;
+            } else {
+                g.ucs = ucs;
+                g.nucs = n;
+            }
+            g.advance = advance_of(ctx, span->font, it->gid, span->wmode);
+            g.vertical = span->wmode;
+            g.font = span->font;
+            g.gid = it->gid;
+            g.trm = span->trm;
+            g.trm.e = it->x;
+            g.trm.f = it->y;
+            g.ctm = ctm;
+            d->sink->glyph(d->sink->user, &g);
+            i = j;
+        }
+    }
+}
+
+static void t_fill_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_colorspace *cs,
+                        const float *color, float alpha, fz_color_params cp) {
+    (void)cs; (void)color; (void)alpha; (void)cp;
+    pass_text(ctx, (text_device *)dev, text, ctm);
+}
+
+static void t_stroke_text(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *st,
+                          fz_matrix ctm, fz_colorspace *cs, const float *color, float alpha, fz_color_params cp) {
+    (void)st; (void)cs; (void)color; (void)alpha; (void)cp;
+    pass_text(ctx, (text_device *)dev, text, ctm);
+}
+
+static void t_ignore_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm) {
+    pass_text(ctx, (text_device *)dev, text, ctm);
+}
+
+int zt_mu_glyph_outline_box(fz_context *ctx, fz_font *font, int gid, fz_rect *box) {
+    int ok = 1;
+    fz_try(ctx) *box = fz_bound_glyph(ctx, font, gid, fz_identity);
+    fz_catch(ctx) ok = 0;
+    return ok;
+}
+
+/* ---- the wrapped run processor ---- */
+
+typedef struct {
+    void (*BMC)(fz_context *, pdf_processor *, const char *);
+    void (*BDC)(fz_context *, pdf_processor *, const char *, pdf_obj *, pdf_obj *);
+    void (*EMC)(fz_context *, pdf_processor *);
+    void (*ET)(fz_context *, pdf_processor *);
+    const zt_text_sink *sink;
+} wrap_state;
+
+/* The processor being run on this thread (runs nest: Form XObjects use the same one). */
+static __thread wrap_state *t_wrap;
+
+/* The run processor keeps shown text until the end of the text object; ending
+   the text object's accumulation flushes it without touching the text matrices. */
+static void flush_text(fz_context *ctx, pdf_processor *proc) { t_wrap->ET(ctx, proc); }
+
+static void w_BMC(fz_context *ctx, pdf_processor *proc, const char *tag) {
+    flush_text(ctx, proc);
+    t_wrap->BMC(ctx, proc, tag);
+    t_wrap->sink->begin_marked(t_wrap->sink->user, NULL, 0, 0);
+}
+
+static void w_BDC(fz_context *ctx, pdf_processor *proc, const char *tag, pdf_obj *raw, pdf_obj *cooked) {
+    pdf_obj *props = cooked ? cooked : raw;
+    pdf_obj *at = pdf_is_dict(ctx, props) ? pdf_dict_get(ctx, props, PDF_NAME(ActualText)) : NULL;
+    flush_text(ctx, proc);
+    t_wrap->BDC(ctx, proc, tag, raw, cooked);
+    if (at && pdf_is_string(ctx, at))
+        t_wrap->sink->begin_marked(t_wrap->sink->user, pdf_to_str_buf(ctx, at), pdf_to_str_len(ctx, at), 1);
+    else
+        t_wrap->sink->begin_marked(t_wrap->sink->user, NULL, 0, 0);
+}
+
+static void w_EMC(fz_context *ctx, pdf_processor *proc) {
+    flush_text(ctx, proc);
+    t_wrap->sink->end_marked(t_wrap->sink->user);
+    t_wrap->EMC(ctx, proc);
+}
+
+static pdf_processor *new_processor(fz_context *ctx, fz_device *dev, fz_matrix ctm, fz_default_colorspaces *dcs,
+                                    fz_cookie *cookie, wrap_state *ws) {
+    pdf_processor *proc = pdf_new_run_processor(ctx, dev, ctm, "View", NULL, dcs, cookie);
+    ws->BMC = proc->op_BMC;
+    ws->BDC = proc->op_BDC;
+    ws->EMC = proc->op_EMC;
+    ws->ET = proc->op_ET;
+    if (ws->BMC && ws->BDC && ws->EMC && ws->ET) {
+        proc->op_BMC = w_BMC;
+        proc->op_BDC = w_BDC;
+        proc->op_EMC = w_EMC;
+    }
+    return proc;
+}
+
+static void run_annot(fz_context *ctx, pdf_annot *annot, fz_device *dev, fz_matrix ctm,
+                      fz_default_colorspaces *dcs, fz_cookie *cookie, wrap_state *ws) {
+    pdf_processor *proc = NULL;
+    int flags = pdf_annot_flags(ctx, annot);
+    if (flags & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW)) return;
+    fz_var(proc);
+    fz_try(ctx) {
+        proc = new_processor(ctx, dev, ctm, dcs, cookie, ws);
+        pdf_process_annot(ctx, proc, annot, cookie);
+        pdf_close_processor(ctx, proc);
+    }
+    fz_always(ctx) pdf_drop_processor(ctx, proc);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+int zt_mu_run_text(fz_context *ctx, fz_document *doc, int number, int hide_comments, const int *layer_nums,
+                   const int *layer_visible, int nlayers, const zt_text_sink *sink, float *width, float *height,
+                   zt_mu_error *err) {
+    fz_page *page = NULL;
+    text_device *dev = NULL;
+    pdf_processor *proc = NULL;
+    fz_default_colorspaces *dcs = NULL;
+    fz_cookie cookie;
+    wrap_state ws;
+    wrap_state *saved = t_wrap;
+    int rc = ZT_MU_OK;
+    memset(&cookie, 0, sizeof cookie);
+    memset(&ws, 0, sizeof ws);
+    ws.sink = sink;
+    *width = 0;
+    *height = 0;
+    fz_var(page);
+    fz_var(dev);
+    fz_var(proc);
+    fz_var(dcs);
+    fz_try(ctx) {
+        pdf_page *ppage;
+        fz_rect bounds, mediabox;
+        fz_matrix page_ctm, ctm;
+        pdf_annot *annot;
+        zt_mu_apply_layers(ctx, doc, layer_nums, layer_visible, nlayers);
+        page = zt_mu_load_page_unlinked(ctx, doc, number);
+        bounds = fz_bound_page(ctx, page);
+        *width = bounds.x1 - bounds.x0;
+        *height = bounds.y1 - bounds.y0;
+        ppage = pdf_page_from_fz_page(ctx, page);
+        dev = fz_new_derived_device(ctx, text_device);
+        dev->super.fill_text = t_fill_text;
+        dev->super.stroke_text = t_stroke_text;
+        dev->super.ignore_text = t_ignore_text;
+        dev->sink = sink;
+        dev->cookie = &cookie;
+        if (!ppage) {
+            /* Not a PDF page: plain text without marked content. */
+            fz_run_page(ctx, page, &dev->super, fz_translate(-bounds.x0, -bounds.y0), &cookie);
+        } else {
+            t_wrap = &ws;
+            pdf_page_transform(ctx, ppage, &mediabox, &page_ctm);
+            ctm = fz_concat(page_ctm, fz_translate(-bounds.x0, -bounds.y0));
+            dcs = pdf_load_default_colorspaces(ctx, ppage->doc, ppage);
+            proc = new_processor(ctx, &dev->super, ctm, dcs, &cookie, &ws);
+            pdf_process_contents(ctx, proc, ppage->doc, pdf_page_resources(ctx, ppage), pdf_page_contents(ctx, ppage),
+                                 &cookie);
+            pdf_close_processor(ctx, proc);
+            pdf_drop_processor(ctx, proc);
+            proc = NULL;
+            if (!cookie.abort) {
+                for (annot = pdf_first_annot(ctx, ppage); annot && !cookie.abort; annot = pdf_next_annot(ctx, annot))
+                    if (!hide_comments || pdf_annot_type(ctx, annot) == PDF_ANNOT_LINK)
+                        run_annot(ctx, annot, &dev->super, ctm, dcs, &cookie, &ws);
+                for (annot = pdf_first_widget(ctx, ppage); annot && !cookie.abort; annot = pdf_next_widget(ctx, annot))
+                    run_annot(ctx, annot, &dev->super, ctm, dcs, &cookie, &ws);
+            }
+        }
+        fz_close_device(ctx, &dev->super);
+    }
+    fz_always(ctx) {
+        t_wrap = saved;
+        pdf_drop_processor(ctx, proc);
+        fz_drop_default_colorspaces(ctx, dcs);
+        if (dev) fz_drop_device(ctx, &dev->super);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        if (cookie.abort) {
+            rc = ZT_MU_ABORTED;
+        } else {
+            const char *msg = fz_caught_message(ctx);
+            if (err) {
+                strncpy(err->text, msg ? msg : "unknown error", sizeof err->text - 1);
+                err->text[sizeof err->text - 1] = 0;
+            }
+            rc = ZT_MU_ERROR;
+        }
+    }
+    if (rc == ZT_MU_OK && cookie.abort) rc = ZT_MU_ABORTED;
+    return rc;
+}

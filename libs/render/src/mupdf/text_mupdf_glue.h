@@ -1,0 +1,50 @@
+/* Runs one PDF page through MuPDF for text extraction: glyphs and marked
+   content arrive at a sink, in content order. Every MuPDF error is caught
+   inside and comes back as a return code (see mupdf_glue.h). */
+#ifndef ZT_RENDER_TEXT_MUPDF_GLUE_H
+#define ZT_RENDER_TEXT_MUPDF_GLUE_H
+
+#include <stddef.h>
+
+#include "mupdf/mupdf_glue.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct zt_text_glyph {
+    int type3;          /* 1: Type3 glyph, 0: outline glyph */
+    const int *ucs;     /* Unicode characters, NULL when none is known */
+    int nucs;
+    float advance;      /* advance width in em (MuPDF units); <= 0 when unknown */
+    int vertical;       /* the font writes vertically */
+    fz_font *font;      /* for the outline box on demand */
+    int gid;
+    fz_matrix trm;      /* glyph (em) to user space, origin included */
+    fz_matrix ctm;      /* user space to page display space */
+} zt_text_glyph;
+
+typedef struct zt_text_sink {
+    /* Callbacks must not raise anything; they run inside MuPDF. */
+    void (*glyph)(void *user, const zt_text_glyph *g);
+    void (*begin_marked)(void *user, const char *actual_text, size_t len, int has_actual_text);
+    void (*end_marked)(void *user);
+    int (*cancelled)(void *user);
+    void *user;
+} zt_text_sink;
+
+/* The outline box of a glyph in em units; returns 0 when unavailable. */
+int zt_mu_glyph_outline_box(fz_context *ctx, fz_font *font, int gid, fz_rect *box);
+
+/* Interprets page `page` (page content, then the appearances of visible
+   annotations; with `hide_comments` only those of widgets and links) with the
+   text sink. `width` and `height` receive the displayed page size. */
+int zt_mu_run_text(fz_context *ctx, fz_document *doc, int page, int hide_comments, const int *layer_nums,
+                   const int *layer_visible, int nlayers, const zt_text_sink *sink, float *width, float *height,
+                   zt_mu_error *err);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

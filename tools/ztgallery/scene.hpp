@@ -1,0 +1,65 @@
+// The widget gallery's pages: every shared widget, the notices, the prompt cards and
+// right-to-left labels, drawn as the interface draws them. The windowed program and
+// the frame benchmark draw the same pages.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zantorel/gui/dialogs/prompts.hpp"
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/widgets/notices.hpp"
+
+namespace zantorel::gallery {
+
+enum class Page : std::uint8_t { Widgets, Icons, Notices, Password, Link, Save, LocalFile, Stacked };
+std::string_view page_name(Page page);
+std::vector<Page> all_pages();
+
+// A point where the picture is one flat colour, and that colour (straight RGB).
+struct Probe {
+    std::string name;
+    gui::Vec2 at;
+    gui::Color32 colour;
+};
+
+class Gallery {
+public:
+    // Sets the page's records (prompts, notices) afresh.
+    void show(Page page);
+    // Draws the current page; fills `probes` with points worth checking in a screenshot.
+    void draw(gui::Context& ctx);
+    const std::vector<Probe>& probes() const { return probes_; }
+
+private:
+    void widgets_page(gui::Context& ctx);
+    void icons_page(gui::Context& ctx);
+    void notices_page(gui::Context& ctx);
+    void prompt_page(gui::Context& ctx);
+    void probe(std::string name, gui::Rect rect, gui::Color32 colour);
+
+    Page page_ = Page::Widgets;
+    gui::Prompts prompts_;
+    gui::ToastState toast_;
+    std::optional<gui::ProgressNotice> notice_;
+    std::vector<Probe> probes_;
+    bool selected_tab_ = true;
+    char field_[64] = "Quarterly report";
+    bool check_ = true;
+};
+
+// Prompt answers of the gallery: recorded, never carried out.
+class IdleOperations final : public gui::PromptOperations {
+public:
+    std::optional<std::string> answer_open_password(gui::PendingPassword, std::optional<gui::SecretText>) override;
+    std::optional<std::string> answer_unlock(gui::PendingUnlock, std::optional<gui::SecretText>) override;
+    std::optional<std::string> save_prompt_document(const gui::PendingClose&) override;
+    std::optional<std::string> resume_pending_action(gui::PendingClose, gui::SaveAnswer) override;
+    std::optional<std::string> open_url(const std::string&) override;
+    std::optional<std::string> answer_local_link(gui::PendingLocalLink, gui::LinkAnswer) override;
+};
+
+}  // namespace zantorel::gallery
