@@ -12,6 +12,8 @@
 #include "zantorel/base/base64.hpp"
 #include "zantorel/gui/control/widgets.hpp"
 #include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/settings/state_words.hpp"
+#include "zantorel/gui/settings/words.hpp"
 #include "zantorel/gui/shell/start_options.hpp"
 
 namespace zantorel::gui::control {
@@ -37,67 +39,6 @@ std::expected<float, std::string> coordinate(const Json& params, std::string_vie
 WindowCommand window_command(WindowCommandKind kind) { return WindowCommand{kind, false, {}, {}, 0}; }
 
 Json point_json(Vec2 p) { return Json{float_json(p.x), float_json(p.y)}; }
-
-std::string_view mode_word(Mode m) {
-    switch (m) {
-        case Mode::All: return "AllTools";
-        case Mode::Read: return "Read";
-        case Mode::Edit: return "Edit";
-        case Mode::Convert: return "Convert";
-        case Mode::Sign: return "Sign";
-    }
-    return "AllTools";
-}
-
-std::string_view default_mode_word(Mode m) {
-    switch (m) {
-        case Mode::All: return "all";
-        case Mode::Read: return "read";
-        case Mode::Edit: return "edit";
-        case Mode::Convert: return "convert";
-        case Mode::Sign: return "sign";
-    }
-    return "all";
-}
-
-std::string_view preference_word(ThemePreference p) {
-    switch (p) {
-        case ThemePreference::System: return "System";
-        case ThemePreference::Light: return "Light";
-        case ThemePreference::Dark: return "Dark";
-    }
-    return "System";
-}
-
-std::string_view right_panel_word(RightPanel p) {
-    static constexpr std::string_view words[] = {"Comments",   "Bookmarks",     "Pages", "Fields", "Layers", "Attachments",
-                                                 "Signatures", "Accessibility", "Tags",  "Search", "Compare"};
-    return words[static_cast<std::size_t>(p)];
-}
-
-// The dialog's word; the pages of Properties and the kinds of Marks and Export follow in
-// parentheses.
-std::string dialog_word(shell::Dialog d, std::uint8_t state) {
-    static constexpr std::string_view words[] = {
-        "CreateImages", "Properties", "About", "Shortcuts", "Split", "NumberPages", "Protect", "PageBoxes",
-        "Marks", "Export", "Signature", "CommentProps", "ReplacePages", "FieldProps", "BulkFieldProps",
-        "RedactPages", "RedactSearch", "RedactProps", "RedactApply", "Print", "Revert", "LinkProps", "Extract",
-        "RotatePages", "RemoveHidden", "Sanitize", "Recovery", "SummarizeComments", "Sign", "Optimize",
-        "DuplicateField", "AccessibilityOptions", "RecognizeText", "JsConsole", "DocumentJs", "Preferences",
-        "CompareFiles", "ActionWizard", "PdfA", "CreateStamp", "AltText", "AuditSpace", "CertificateViewer"};
-    static constexpr std::string_view pages[] = {"Description", "InitialView", "Security", "Fonts", "Advanced"};
-    static constexpr std::string_view marks[] = {"HeaderFooter", "Watermark", "Background"};
-    static constexpr std::string_view exports[] = {"Image", "Text", "AllImages"};
-    std::string word(words[static_cast<std::size_t>(d)]);
-    auto with = [&](auto& table) {
-        const std::size_t i = std::min<std::size_t>(state, std::size(table) - 1);
-        return word + "(" + std::string(table[i]) + ")";
-    };
-    if (d == shell::Dialog::Properties) return with(pages);
-    if (d == shell::Dialog::Marks) return with(marks);
-    if (d == shell::Dialog::Export) return with(exports);
-    return word;
-}
 
 // Unpremultiplies one colour channel.
 std::uint8_t straight(std::uint8_t c, std::uint8_t a) {
@@ -200,7 +141,8 @@ Json report_app_state(const shell::App& app) {
     const DockSettings& dock = app.dock.settings;
     Json state = Json::object();
     state["docking"] = tavrin::ui::JsonForm<Workspace>::write(app.dock.workspace);
-    // Document tabs and the open worker are not built yet: no tabs, no opens waiting.
+    // The document entries, the opens waiting and the active tab's view are not reported
+    // yet: no documents, no opens waiting.
     state["documents"] = Json::array();
     state["pending_opens"] = Json::array();
     state["active"] = nullptr;
@@ -216,8 +158,8 @@ Json report_app_state(const shell::App& app) {
                             {"thumbnails", Json::array()},
                             {"view", app.combine_view == settings::CombineView::List ? "list" : "grid"},
                             {"zoom", float_json(app.combine_zoom)}};
-    state["default_mode"] = std::string(default_mode_word(app.default_mode));
-    state["dialog"] = app.dialog ? Json(dialog_word(*app.dialog, app.dialog_state)) : Json(nullptr);
+    state["default_mode"] = std::string(settings::word(app.default_mode));
+    state["dialog"] = app.dialog ? Json(settings::dialog_state_word(*app.dialog, app.dialog_state)) : Json(nullptr);
     state["language"] = app.language;
     if (!dock.docking_left_open)
         state["left_panel"] = nullptr;
@@ -225,13 +167,13 @@ Json report_app_state(const shell::App& app) {
         state["left_panel"] = "Tool(" + debug_string(*app.tool_page) + ")";
     else
         state["left_panel"] = "AllTools";
-    state["mode"] = std::string(mode_word(dock.workspace_mode));
+    state["mode"] = std::string(settings::state_word(dock.workspace_mode));
     state["notice"] = app.toast ? Json(*app.toast) : Json(nullptr);
     state["palette_open"] = app.palette_open;
     state["quick_tool"] = app.canvas_tool.word();
-    state["right_panel"] = dock.docking_right ? Json(right_panel_word(*dock.docking_right)) : Json(nullptr);
+    state["right_panel"] = dock.docking_right ? Json(settings::state_word(*dock.docking_right)) : Json(nullptr);
     state["theme"] = app.dark_applied ? "Dark" : "Light";
-    state["theme_preference"] = std::string(preference_word(app.theme));
+    state["theme_preference"] = std::string(settings::word(app.theme));
     state["tools_side"] = app.dock.workspace.tools_panel_location() ? "right" : "left";
     return state;
 }
@@ -364,9 +306,15 @@ ControlState::Handled ControlState::state(shell::App& app, Context& ctx) {
     return value(std::move(s));
 }
 
-ControlState::Handled ControlState::quit(shell::App&, Context& ctx, const Json& params) {
+ControlState::Handled ControlState::quit(shell::App& app, Context& ctx, const Json& params) {
     if (auto ok = check_params(params, "ui.quit", {}); !ok) return message(ok.error());
-    // Document tabs are not built yet, so nothing can hold unsaved changes.
+    // Unsaved changes get the same prompt as closing the window would show.
+    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+        if (!app.tab_has_unsaved_changes(i)) continue;
+        app.awaiting_save_prompt = shell::PendingAction::Quit;
+        ctx.request_repaint();
+        return value(Json{{"needs_confirmation", true}, {"quitting", false}});
+    }
     ctx.send_window_command(window_command(WindowCommandKind::Close));
     ctx.request_repaint();
     return value(Json{{"needs_confirmation", false}, {"quitting", true}});

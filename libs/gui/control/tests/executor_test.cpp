@@ -129,6 +129,24 @@ TEST(ControlExecutor, ABurstIsDrainedInOneFrameAndUnknownMethodsAreNamed) {
               "region must be [x0, y0, x1, y1] in points");
 }
 
+TEST(ControlExecutor, QuitAsksFirstWhenATabHasUnsavedChanges) {
+    Host host;
+    EXPECT_EQ(host.result("ui.quit"), (Json{{"needs_confirmation", false}, {"quitting", true}}));
+    const auto closes = [&] {
+        const auto sent = host.h.ui().take_window_commands();
+        return std::ranges::count_if(sent, [](const WindowCommand& c) { return c.kind == WindowCommandKind::Close; });
+    };
+    EXPECT_EQ(closes(), 1);
+
+    bool unsaved = false;
+    host.app.hooks.tab_has_unsaved_changes = [&](const shell::App&, std::size_t tab) { return tab == 1 && unsaved; };
+    for (std::uint64_t id : {1u, 2u}) host.app.tabs.emplace_back(engine::DocId{id}, std::span<const render::PageGeometry>{}, canvas::ViewOptions{});
+    unsaved = true;
+    EXPECT_EQ(host.result("ui.quit"), (Json{{"needs_confirmation", true}, {"quitting", false}}));
+    EXPECT_EQ(host.app.awaiting_save_prompt, shell::PendingAction::Quit);
+    EXPECT_EQ(closes(), 0) << "the window stays while the prompt asks";
+}
+
 TEST(ControlExecutor, TheStateHasEveryMemberInByteOrder) {
     Host host;
     const Json state = host.result("ui.state");
