@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "page_spec.hpp"
+#include "page_list.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/organize/page_tree.hpp"
@@ -84,14 +84,14 @@ bool save_pdf(const zantorel::cos::Document& doc, const std::string& path) {
     return true;
 }
 
-std::optional<std::vector<std::uint64_t>> pages_of(const zantorel::cos::Document& doc, const std::string& spec) {
+std::optional<std::vector<std::uint64_t>> pages_of(const zantorel::cos::Document& doc, const std::string& page_list) {
     auto count = zantorel::organize::collect_pages(doc);
     if (!count) {
         fail(count.error().message());
         return std::nullopt;
     }
-    auto pages = parse_page_spec(spec, *count);
-    if (!pages) fail("not a page list: " + spec);
+    auto pages = parse_page_list(page_list, *count);
+    if (!pages) fail("not a page list: " + page_list);
     return pages;
 }
 

@@ -32,7 +32,7 @@ std::optional<zantorel::cos::Document> open_pdf(const std::string& path, const s
 // Writes the document as a complete new file.
 bool save_pdf(const zantorel::cos::Document& doc, const std::string& path);
 // A 1-based page list of the document as 0-based indexes.
-std::optional<std::vector<std::uint64_t>> pages_of(const zantorel::cos::Document& doc, const std::string& spec);
+std::optional<std::vector<std::uint64_t>> pages_of(const zantorel::cos::Document& doc, const std::string& page_list);
 std::optional<std::uint64_t> parse_number(const std::string& text);
 // Comma-separated numbers ("36,36,36,36").
 std::optional<std::vector<double>> parse_numbers(const std::string& text);

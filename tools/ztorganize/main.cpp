@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "cli.hpp"
-#include "page_spec.hpp"
+#include "page_list.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
@@ -45,26 +45,26 @@ namespace {
 int run_combine(const Args& args) {
     if (args.positional.size() < 2) return usage();
     std::vector<cos::Document> documents;
-    std::vector<std::optional<std::string>> specs;
+    std::vector<std::optional<std::string>> page_lists;
     documents.reserve(args.positional.size() - 1);
     for (std::size_t i = 1; i < args.positional.size(); ++i) {
         std::string path = args.positional[i];
-        std::optional<std::string> spec;
+        std::optional<std::string> page_list;
         if (const std::size_t colon = path.rfind(':');
             colon != std::string::npos && !std::filesystem::exists(path) &&
             path.find_first_not_of("0123456789,-z", colon + 1) == std::string::npos) {
-            spec = path.substr(colon + 1);
+            page_list = path.substr(colon + 1);
             path.resize(colon);
         }
         auto doc = open_pdf(path, args.option("password"));
         if (!doc) return kFailed;
         documents.push_back(std::move(*doc));
-        specs.push_back(spec);
+        page_lists.push_back(page_list);
     }
     organize::Combiner combiner;
     for (std::size_t i = 0; i < documents.size(); ++i) {
         std::optional<std::vector<std::uint64_t>> pages;
-        if (specs[i] && !(pages = pages_of(documents[i], *specs[i]))) return kFailed;
+        if (page_lists[i] && !(pages = pages_of(documents[i], *page_lists[i]))) return kFailed;
         const std::string path = args.positional[i + 1];
         const std::string title = std::filesystem::path(path.substr(0, path.rfind(".pdf"))).filename().string();
         std::optional<std::span<const std::uint64_t>> selection;

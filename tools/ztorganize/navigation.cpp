@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli.hpp"
-#include "page_spec.hpp"
+#include "page_list.hpp"
 #include "zantorel/organize/boxes.hpp"
 #include "zantorel/organize/labels.hpp"
 #include "zantorel/organize/outline.hpp"

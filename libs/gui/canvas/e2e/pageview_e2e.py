@@ -238,8 +238,8 @@ def case_zoom(host, folder):
         run(["xdotool", "key", "--window", host.window, "ctrl+KP_Add"])
         host.settled(what="the view after ctrl+plus", quiet=0.5)
     view = host.settled(lambda v: abs(v.zoom - 4.0) < 0.01, "400 %")
-    time.sleep(2.0)
-    view = host.settled(lambda v: abs(v.zoom - 4.0) < 0.01, "400 %")
+    # Tiles arrive from the render workers; a busy machine may take a while.
+    view = host.settled(lambda v: abs(v.zoom - 4.0) < 0.01 and v.tiles > 0, "tiles at 400 %")
     page = view.page
     rect = view.drawn[page]
     # 400 % is 5.33 pixels a point: the page's raster would pass 4096 pixels, so it comes in tiles.

@@ -34,10 +34,10 @@ int main(int argc, char** argv) {
         if (a.starts_with("--title=")) d.title = a.substr(8);
         if (a.starts_with("--name=")) d.file_name = a.substr(7);
         if (a.starts_with("--filter=")) {
-            const std::string spec = a.substr(9);
-            const auto colon = spec.rfind(':');
-            FileFilter f{spec.substr(0, colon), {}};
-            const std::string extensions = spec.substr(colon + 1);
+            const std::string filter_text = a.substr(9);
+            const auto colon = filter_text.rfind(':');
+            FileFilter f{filter_text.substr(0, colon), {}};
+            const std::string extensions = filter_text.substr(colon + 1);
             for (auto e : zantorel::base::split_at_any(extensions, ",")) f.extensions.emplace_back(e);
             d.filters.push_back(std::move(f));
         }

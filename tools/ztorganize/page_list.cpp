@@ -1,4 +1,4 @@
-#include "page_spec.hpp"
+#include "page_list.hpp"
 
 #include <charconv>
 
@@ -16,7 +16,7 @@ std::optional<std::uint64_t> parse_page(std::string_view text, std::uint64_t pag
 
 }  // namespace
 
-std::optional<std::vector<std::uint64_t>> parse_page_spec(std::string_view text, std::uint64_t page_count) {
+std::optional<std::vector<std::uint64_t>> parse_page_list(std::string_view text, std::uint64_t page_count) {
     std::vector<std::uint64_t> out;
     while (!text.empty()) {
         const std::size_t comma = text.find(',');

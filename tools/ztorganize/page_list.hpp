@@ -10,6 +10,6 @@ namespace ztorganize {
 
 // The 0-based indexes of a list such as "1-3,7" (a range may run downwards, "z"
 // names the last page); nothing when the text is not a page list.
-std::optional<std::vector<std::uint64_t>> parse_page_spec(std::string_view text, std::uint64_t page_count);
+std::optional<std::vector<std::uint64_t>> parse_page_list(std::string_view text, std::uint64_t page_count);
 
 }  // namespace ztorganize
