@@ -217,6 +217,22 @@ void App::run_command(std::string_view id) {
     }
 }
 
+bool App::apply_edit(engine::Edit edit) {
+    if (!hooks.apply_edit) {
+        show_toast_fmt("{label} is not available yet", {{"label", edit.label().text}});
+        return false;
+    }
+    return hooks.apply_edit(*this, std::move(edit));
+}
+
+bool App::save_document_as(DocId id, const std::string& path) {
+    if (!hooks.save_document_as) {
+        show_toast("Saving documents is not available yet");
+        return false;
+    }
+    return hooks.save_document_as(*this, id, path);
+}
+
 bool App::wants_dark() const {
     switch (theme) {
         case ThemePreference::Dark: return true;

@@ -113,6 +113,12 @@ public:
     std::expected<std::size_t, std::string> add_document_tab(engine::OpenDocument document);
     // Runs a command through the dispatcher.
     void run_command(std::string_view id);
+    // Applies an edit to the active document as one undoable step; a failure is shown as a
+    // toast. True on success.
+    bool apply_edit(engine::Edit edit);
+    // Writes the document to `path` and reads it back from there; a failure is shown as a
+    // toast. True only when the file was written and read back.
+    bool save_document_as(DocId id, const std::string& path);
     // Sends bytes or a file to the open worker as a new request.
     std::expected<void, std::string> submit_open(std::string name, OpenSource source, std::optional<std::string> password,
                                                  std::optional<std::string> command);

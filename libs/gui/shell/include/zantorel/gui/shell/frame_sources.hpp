@@ -274,6 +274,11 @@ struct FrameHooks {
         open_immediately;
     std::function<void(App&, std::size_t page)> apply_linked_destination;
     std::function<void(App&, DocId, const std::string& key)> remember_recovery_key;
+    // Applies an edit to the active document as one undoable step, reporting a failure
+    // itself; true on success.
+    std::function<bool(App&, engine::Edit edit)> apply_edit;
+    // Writes a document to a file and reads it back from there; true only when both worked.
+    std::function<bool(App&, DocId, const std::string& path)> save_document_as;
 
     // The document tab's parts that the page view and the editing tools keep.
     std::function<bool(const App&, std::size_t tab)> auto_scrolling;
