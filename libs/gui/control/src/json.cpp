@@ -6,55 +6,11 @@
 #include <utility>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/settings/json.hpp"
 
 namespace zantorel::gui::control {
 
 namespace {
-
-// Builds the value as the library's own builder does, refusing nesting beyond the limit,
-// and keeps the description of the first fault.
-class RequestBuilder {
-public:
-    explicit RequestBuilder(Json& root) : dom_(root, false) {}
-
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(Json::number_float_t v, const Json::string_t& s) { return dom_.number_float(v, s); }
-    bool string(Json::string_t& v) { return dom_.string(v); }
-    bool binary(Json::binary_t& v) { return dom_.binary(v); }
-    bool start_object(std::size_t n) { return nest() && dom_.start_object(n); }
-    bool key(Json::string_t& v) { return dom_.key(v); }
-    bool end_object() {
-        --depth_;
-        return dom_.end_object();
-    }
-    bool start_array(std::size_t n) { return nest() && dom_.start_array(n); }
-    bool end_array() {
-        --depth_;
-        return dom_.end_array();
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        error_ = e.what();
-        return false;
-    }
-
-    std::string error() const { return error_; }
-    bool too_deep() const { return too_deep_; }
-
-private:
-    bool nest() {
-        if (++depth_ <= kRequestDepthLimit) return true;
-        too_deep_ = true;
-        return false;
-    }
-
-    nlohmann::detail::json_sax_dom_parser<Json> dom_;
-    std::size_t depth_ = 0;
-    bool too_deep_ = false;
-    std::string error_;
-};
 
 // The reader's message "[json.exception.parse_error.101] parse error at line 1, column 5:
 // syntax error while parsing value - ..." as "syntax error while parsing value - ... at
@@ -111,15 +67,14 @@ std::size_t depth_limit_offset(std::string_view text) {
 }  // namespace
 
 std::expected<Json, std::string> parse_request(std::string_view text) {
-    Json value;
-    RequestBuilder builder(value);
-    if (Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true)) return value;
-    if (builder.too_deep()) {
+    auto read = settings::read_json_limited(text, kRequestDepthLimit);
+    if (read) return std::move(*read);
+    if (read.error().too_deep) {
         const auto [line, column] = line_and_column(text, depth_limit_offset(text));
         return std::unexpected("nesting deeper than " + std::to_string(kRequestDepthLimit) + " levels at line " +
                                std::to_string(line) + " column " + std::to_string(column));
     }
-    return std::unexpected(describe_parse_error(builder.error()));
+    return std::unexpected(describe_parse_error(read.error().what));
 }
 
 std::string compact_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "zantorel/base/utf8.hpp"
 
@@ -10,10 +11,10 @@ namespace zantorel::gui::settings {
 
 namespace {
 
-// Builds the value as nlohmann's own DOM builder does, refusing nesting beyond the limit.
+// Builds the value as nlohmann's own DOM builder does, refusing nesting beyond a limit.
 class DepthLimitedBuilder {
 public:
-    explicit DepthLimitedBuilder(Json& root) : dom_(root, false) {}
+    DepthLimitedBuilder(Json& root, std::size_t limit) : dom_(root, false), limit_(limit) {}
 
     bool null() { return dom_.null(); }
     bool boolean(bool v) { return dom_.boolean(v); }
@@ -34,22 +35,23 @@ public:
         return dom_.end_array();
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        error_ = e.what();
+        fault_.what = e.what();
         return false;
     }
 
-    const std::string& error() const { return error_; }
+    JsonReadFault fault() const { return fault_; }
 
 private:
     bool enter() {
-        if (++depth_ <= kJsonDepthLimit) return true;
-        error_ = "JSON nesting deeper than " + std::to_string(kJsonDepthLimit) + " levels";
+        if (++depth_ <= limit_) return true;
+        fault_.too_deep = true;
         return false;
     }
 
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::size_t limit_;
     std::size_t depth_ = 0;
-    std::string error_;
+    JsonReadFault fault_;
 };
 
 void append_escaped(std::string& out, std::string_view s) {
@@ -137,12 +139,19 @@ void append_value(std::string& out, const Json& v) {
 
 }  // namespace
 
-std::expected<Json, std::string> parse_json(std::string_view text) {
+std::expected<Json, JsonReadFault> read_json_limited(std::string_view text, std::size_t depth_limit) {
     Json root;
-    DepthLimitedBuilder builder(root);
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
-    if (!ok) return std::unexpected(builder.error().empty() ? std::string("invalid JSON") : builder.error());
-    return root;
+    DepthLimitedBuilder builder(root, depth_limit);
+    if (Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true)) return root;
+    return std::unexpected(builder.fault());
+}
+
+std::expected<Json, std::string> parse_json(std::string_view text) {
+    auto read = read_json_limited(text, kJsonDepthLimit);
+    if (read) return std::move(*read);
+    if (read.error().too_deep)
+        return std::unexpected("JSON nesting deeper than " + std::to_string(kJsonDepthLimit) + " levels");
+    return std::unexpected(read.error().what.empty() ? std::string("invalid JSON") : read.error().what);
 }
 
 std::string write_json(const Json& value) {

@@ -18,6 +18,15 @@ using Json = nlohmann::json;
 // Arrays and objects may nest this deep; one more level is refused.
 inline constexpr std::size_t kJsonDepthLimit = 128;
 
+// Why a JSON text was refused: the reader's own description, or the nesting limit.
+struct JsonReadFault {
+    std::string what;
+    bool too_deep = false;
+};
+
+// Reads exactly one JSON value whose arrays and objects nest at most `depth_limit` deep.
+std::expected<Json, JsonReadFault> read_json_limited(std::string_view text, std::size_t depth_limit);
+
 // Reads exactly one JSON value. Refused: malformed text, text after the value,
 // numbers beyond the range of a double, and nesting deeper than kJsonDepthLimit.
 std::expected<Json, std::string> parse_json(std::string_view text);
