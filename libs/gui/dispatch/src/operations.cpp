@@ -2,18 +2,19 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
+#include "zantorel/cos/document.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/gui/chrome/tabs.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/dispatch/runner.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/organize/page_edits.hpp"
 
 namespace zantorel::gui::dispatch {
 
@@ -92,40 +93,22 @@ void cycle_tab(App& app, bool forward) {
 
 // --- new documents --------------------------------------------------------------------------------
 
-base::SharedBytes blank_document_bytes() {
-    static constexpr std::string_view objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> >>",
-    };
-    std::string pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < std::size(objects); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + std::string(objects[i]) + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[21];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return base::SharedBytes(base::ByteVec(pdf.begin(), pdf.end()));
+std::expected<base::SharedBytes, std::string> blank_document_bytes(const engine::Engine& engine) {
+    cos::Document document = cos::Document::create();
+    if (auto page = organize::insert_blank_page(document, 0, 612, 792); !page) return std::unexpected(page.error().message());
+    auto bytes = engine.write_document(document);
+    if (!bytes) return std::unexpected(bytes.error().message());
+    return std::move(*bytes);
 }
 
 void create_blank_document(App& app) {
+    const auto fail = [&app](std::string error) { app.show_toast_fmt("Couldn't create a PDF: {e}", {{"e", std::move(error)}}); };
+    auto bytes = blank_document_bytes(app.engine);
+    if (!bytes) return fail(bytes.error());
     auto prepared =
-        engine::prepare_open(app.engine.open_context(), engine::OpenRequest::memory("Untitled.pdf", blank_document_bytes()));
-    std::string error;
-    if (!prepared) {
-        error = prepared.error().message();
-    } else if (auto added = app.add_document_tab(std::move(*prepared)); !added) {
-        error = added.error();
-    }
-    if (!error.empty()) app.show_toast_fmt("Couldn't create a PDF: {e}", {{"e", error}});
+        engine::prepare_open(app.engine.open_context(), engine::OpenRequest::memory("Untitled.pdf", std::move(*bytes)));
+    if (!prepared) return fail(prepared.error().message());
+    if (auto added = app.add_document_tab(std::move(*prepared)); !added) fail(added.error());
 }
 
 std::string converted_document_name(std::string_view name) {

@@ -387,10 +387,13 @@ TEST(OpenImmediately, PdfsAndUnknownSourcesGoToTheOpenWorker) {
 TEST(BlankDocument, IsAValidOnePageLetterPdf) {
     engine::testing::TempDir dir;
     if (!engine::testing::have_tool("qpdf")) GTEST_SKIP() << "qpdf is missing";
-    const auto check = engine::testing::qpdf_check(dir, blank_document_bytes());
+    engine::Engine engine;
+    const auto bytes = blank_document_bytes(engine);
+    ASSERT_TRUE(bytes) << bytes.error();
+    const auto check = engine::testing::qpdf_check(dir, *bytes);
     EXPECT_EQ(check.status, 0) << check.output;
     if (engine::testing::have_tool("pdfinfo")) {
-        const auto info = engine::testing::pdfinfo(dir, blank_document_bytes());
+        const auto info = engine::testing::pdfinfo(dir, *bytes);
         EXPECT_NE(info.output.find("Pages:           1"), std::string::npos) << info.output;
         EXPECT_NE(info.output.find("612 x 792 pts (letter)"), std::string::npos) << info.output;
     }

@@ -22,8 +22,9 @@ namespace zantorel::gui::dispatch {
 // the Combine view; nothing happens without a place.
 void cycle_tab(shell::App& app, bool forward);
 
-// The bytes of a new document: one empty page of 612 by 792 points.
-base::SharedBytes blank_document_bytes();
+// The bytes of a new document: one empty page of 612 by 792 points, or why they could
+// not be made.
+std::expected<base::SharedBytes, std::string> blank_document_bytes(const engine::Engine& engine);
 // A new tab "Untitled.pdf" with one empty US Letter page; a failure is shown as
 // "Couldn't create a PDF: {e}".
 void create_blank_document(shell::App& app);
