@@ -558,6 +558,9 @@ bool dispatch_command(App& app, std::string_view id, const DelegatedOperations& 
 void install_commands(App& app, DelegatedOperations delegated) {
     auto shared = std::make_shared<const DelegatedOperations>(std::move(delegated));
     app.hooks.run_command = [shared](App& a, std::string_view id) { return dispatch_command(a, id, *shared); };
+    app.hooks.command_enabled = [shared](const App& a, const Command& command) {
+        return command_enabled_now(a, command, *shared);
+    };
     app.hooks.open_immediately = [](App& a, const std::string& name, const base::SharedBytes& bytes) {
         return open_immediately(a, name, bytes);
     };

@@ -111,6 +111,12 @@ void set_side_panel(App& app, std::optional<RightPanel> panel) {
     if (panel) dock.reveal_queue.push_back(Panel::Inspector);
 }
 
+void set_reading_colors(App& app, const render::ReadingColors& colors) {
+    app.reading_colors = colors;
+    for (canvas::DocumentTab& tab : app.tabs)
+        if (app.engine.set_reading_params(tab.doc_id, colors.params)) tab.reset_page_caches();
+}
+
 void show_tools_panel(App& app) {
     app.dock.settings.docking_left_open = true;
     app.dock.settings.reveal_queue.push_back(Panel::Tools);

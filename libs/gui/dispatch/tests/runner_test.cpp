@@ -234,6 +234,23 @@ TEST(CommandRunner, AnInternalFailureBecomesTheToastAndCountsAsHandled) {
     EXPECT_EQ(p.app.toast, "That didn't work: an internal error stopped it (unknown error). Your documents are unchanged.");
 }
 
+TEST(CommandRunner, TheAvailabilityHookAgreesWithTheRunnerAndKnowsTheCombineHistory) {
+    Planted p(Doc::None);
+    DelegatedOperations d;
+    bool combine_undo = false;
+    d.combine_can_undo = [&](const App&) { return combine_undo; };
+    install_commands(p.app, d);
+    const engine::Command& undo = *engine::find_command("edit.undo");
+    p.app.combine_session = p.app.combine_in_front = true;
+    EXPECT_FALSE(p.app.hooks.command_enabled(p.app, undo));
+    combine_undo = true;
+    EXPECT_TRUE(p.app.hooks.command_enabled(p.app, undo));
+    EXPECT_TRUE(p.app.run_command("edit.undo"));  // reaches the (empty) undo slot
+    EXPECT_EQ(p.app.toast, "Undo is not available yet");
+    p.app.combine_in_front = false;  // Combine open but not shown: the engine decides
+    EXPECT_FALSE(p.app.hooks.command_enabled(p.app, undo));
+}
+
 TEST(CommandRunner, ADialogNobodyDrawsIsNeverOpened) {
     Planted p(Doc::Plain);
     install_commands(p.app, {});
@@ -491,6 +508,19 @@ TEST(Workspace, ReadModePutsThePanelAsideAndBringsItBack) {
     set_side_panel(p.app, RightPanel::Comments);
     set_side_panel(p.app, std::nullopt);
     EXPECT_TRUE(dock.comments_panel_closed);
+}
+
+TEST(Workspace, ReadingColoursReachEveryDocument) {
+    Planted p(Doc::Plain);
+    p.tab().page_errors[0] = "stale";
+    render::ReadingColors colors;
+    colors.params = render::ReadingParams{{255, 255, 255}, {0, 0, 0}, false, true};
+    set_reading_colors(p.app, colors);
+    EXPECT_EQ(p.app.reading_colors, colors);
+    EXPECT_TRUE(p.tab().page_errors.empty());  // the pages are drawn again
+    p.tab().page_errors[0] = "stale";
+    set_reading_colors(p.app, colors);  // nothing changes: the images stay
+    EXPECT_FALSE(p.tab().page_errors.empty());
 }
 
 TEST(Workspace, RunToolGivesTheStatusOfIdsThatAreNoCommands) {

@@ -23,6 +23,10 @@ void set_mode(shell::App& app, Mode mode, bool select_tool_page);
 // Chooses the panel the Inspector shows, or closes it.
 void set_side_panel(shell::App& app, std::optional<RightPanel> panel);
 
+// Stores the reading colours and gives them to every open document; a tab whose pages
+// now look different draws them again.
+void set_reading_colors(shell::App& app, const render::ReadingColors& colors);
+
 // Opens the Tools panel.
 void show_tools_panel(shell::App& app);
 
