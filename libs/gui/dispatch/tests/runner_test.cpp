@@ -510,6 +510,35 @@ TEST(Workspace, ReadModePutsThePanelAsideAndBringsItBack) {
     EXPECT_TRUE(dock.comments_panel_closed);
 }
 
+TEST(Workspace, ACatalogueCommandFromHomeAsksForTheFileFirst) {
+    Planted p(Doc::None);
+    run_tool(p.app, "page.rotate");
+    ASSERT_TRUE(p.backend->wait_for_calls(1));
+    const auto call = p.backend->calls().at(0);
+    EXPECT_EQ(call.kind, pickers::DialogKind::OpenFile);
+    EXPECT_EQ(call.description.title, "Rotate pages clockwise");
+    EXPECT_FALSE(p.app.toast);
+
+    // With a document shown the command runs at once.
+    Planted q(Doc::Plain);
+    run_tool(q.app, "page.rotate");
+    EXPECT_FALSE(q.app.picker_results.dialog_open->load());
+    EXPECT_EQ(q.app.toast, "Rotate page is not available yet");  // the edit runner is not installed
+}
+
+TEST(CommandRunner, ARestrictedDocumentAsksForItsPermissionsPasswordAndRunsTheCommandAgain) {
+    ASSERT_TRUE(locked_bytes());
+    Planted p(Doc::Locked);
+    std::vector<std::optional<std::string>> asked;
+    DelegatedOperations d;
+    d.request_permissions_password = [&](App&, std::optional<std::string> after) { asked.push_back(after); };
+    install_commands(p.app, d);
+    p.app.run_command("protect.remove");
+    p.app.run_command("protect.unlock");
+    EXPECT_EQ(asked, (std::vector<std::optional<std::string>>{"protect.remove", std::nullopt}));
+    EXPECT_FALSE(p.app.toast);
+}
+
 TEST(Workspace, ReadingColoursReachEveryDocument) {
     Planted p(Doc::Plain);
     p.tab().page_errors[0] = "stale";
