@@ -16,8 +16,8 @@ from control_e2e import Client, Failure, check, start
 
 
 def main():
-    program = sys.argv[1]
-    shot_out = sys.argv[2] if len(sys.argv) > 2 else None
+    program, *rest = sys.argv[1:]
+    shot_out = rest[0] if rest else None
     root = tempfile.mkdtemp(prefix="zt_commands_")
     proc, details, _ = start(program, root)
     try:
@@ -44,20 +44,29 @@ def main():
         differing = sum(1 for x in range(w // 4, 3 * w // 4) if near_bottom[4 * x:4 * x + 4] != background)
         check(differing > 20, "no toast drawn near the bottom of the window")
 
-        check(c.request("ui.quit") == {"needs_confirmation": False, "quitting": True}, "quit")
-        code = proc.wait(timeout=30)
-        check(code == 0, f"exit code {code}")
+        # Quitting with nothing unsaved ends the program at once and cleanly.
+        quit_reply = c.request("ui.quit")
+        check(quit_reply["quitting"] and not quit_reply["needs_confirmation"], f"quit: {quit_reply}")
+        check(proc.wait(timeout=30) == 0, "the program did not end cleanly")
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop_program(proc)
         shutil.rmtree(root, ignore_errors=True)
     print("commands: passed")
 
 
+def stop_program(proc):
+    """Ends the program if it is still running after a failed check."""
+    if proc.poll() is not None:
+        return
+    proc.kill()
+    proc.wait()
+
+
 if __name__ == "__main__":
+    outcome = 0
     try:
         main()
     except Failure as failure:
         print(f"FAILED: {failure}")
-        sys.exit(1)
+        outcome = 1
+    sys.exit(outcome)
