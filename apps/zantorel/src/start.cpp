@@ -15,6 +15,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/control/state.hpp"
+#include "zantorel/gui/dispatch/runner.hpp"
 #include "zantorel/gui/shell/settings_record.hpp"
 #include "zantorel/gui/shell/start_options.hpp"
 
@@ -111,6 +112,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     *args.app_created = true;
     auto app = std::make_unique<App>();
     app->edition_version = std::string(edition_version);
+    gui::dispatch::install_commands(*app);
 
     if (context.storage) {
         std::optional<std::string> text = context.storage->get_string("zantorel");

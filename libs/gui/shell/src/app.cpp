@@ -204,16 +204,22 @@ void App::open_path(const std::string& path) {
     requested_paths_.push_back(path);
 }
 
-void App::run_command(std::string_view id) {
+bool App::run_command(std::string_view id) {
     if (!hooks.run_command) {
         base::log_info(log_target, "command " + std::string(id) + ": running commands is not available yet");
-        return;
+        return false;
     }
-    try {
-        hooks.run_command(*this, id);
-    } catch (const std::exception& e) {
+    const auto internal_error = [this](std::string message) {
         show_toast_fmt("That didn't work: an internal error stopped it ({m}). Your documents are unchanged.",
-                       {{"m", e.what()}});
+                       {{"m", std::move(message)}});
+        return true;
+    };
+    try {
+        return hooks.run_command(*this, id);
+    } catch (const std::exception& e) {
+        return internal_error(e.what());
+    } catch (...) {
+        return internal_error("unknown error");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "zantorel/gui/commands/routines.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/shell/number_text.hpp"
 
@@ -34,10 +35,6 @@ constexpr std::array<std::pair<std::string_view, RightPanel>, 11> kSidePanels{{
     {"tags", RightPanel::Tags},
     {"search", RightPanel::Search},
     {"compare", RightPanel::Compare},
-}};
-
-constexpr std::array<std::pair<std::string_view, Mode>, 5> kModes{{
-    {"all", Mode::All}, {"read", Mode::Read}, {"edit", Mode::Edit}, {"convert", Mode::Convert}, {"sign", Mode::Sign},
 }};
 
 struct DialogWord {
@@ -333,13 +330,13 @@ Result apply_option(App& app, std::string_view name, std::string_view value) {
     if (name == "animation_effects") return animation_effects(app, value);
     if (name == "panel") return side_panel(app, value);
     if (name == "mode") {
-        Mode mode = word_of(kModes, value).value_or(Mode::All);
+        Mode mode = commands::parse_workspace_mode(value).value_or(Mode::All);
         settings.workspace_mode = mode;
         options.forced_mode = mode;
         return {};
     }
     if (name == "default-mode") {
-        auto mode = word_of(kModes, value);
+        auto mode = commands::parse_workspace_mode(value);
         if (!mode) return fail("default-mode must be all, read, edit, convert or sign");
         app.default_mode = *mode;
         return {};

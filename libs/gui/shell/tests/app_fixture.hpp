@@ -51,7 +51,10 @@ struct AppFrames : ::testing::Test {
     std::vector<std::string> commands;
 
     AppFrames() {
-        app.hooks.run_command = [this](App&, std::string_view id) { commands.emplace_back(id); };
+        app.hooks.run_command = [this](App&, std::string_view id) {
+            commands.emplace_back(id);
+            return true;
+        };
     }
     void frame(double dt = 1.0 / 60.0) {
         h.frame(

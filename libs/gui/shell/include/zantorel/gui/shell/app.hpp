@@ -111,8 +111,9 @@ public:
     void open_path(const std::string& path);
     // Registers an opened document with the engine and gives it a new active tab.
     std::expected<std::size_t, std::string> add_document_tab(engine::OpenDocument document);
-    // Runs a command through the dispatcher.
-    void run_command(std::string_view id);
+    // Runs a command through the dispatcher: true when the id was handled (also when its
+    // action then failed), false when it is unknown, refused or nothing handles it.
+    bool run_command(std::string_view id);
     // Applies an edit to the active document as one undoable step; a failure is shown as a
     // toast. True on success.
     bool apply_edit(engine::Edit edit);
@@ -241,6 +242,9 @@ public:
     pickers::PickerResults picker_results;
     UpdateState update;
     std::function<void()> quiet_update_fetch;  // present when updates are set up
+    // The update check that start-up hands over; runs on a worker thread. Absent when
+    // the edition has no update service.
+    std::function<std::expected<UpdateCheckResult, std::string>()> update_check;
     bool quiet_check_started = false;
     std::string edition_version = "0.0.0";      // the build's own version
     PrintState printing;

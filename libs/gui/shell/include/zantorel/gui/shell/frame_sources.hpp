@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
+#include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
@@ -219,6 +220,7 @@ struct UpdateState {
     enum class Check : std::uint8_t { Idle, Running, Finished, Failed };
     enum class Download : std::uint8_t { Idle, Running, Staged, Failed };
     Check check = Check::Idle;
+    bool panel_shown = false;  // the updates panel is asked for
     bool quiet = false;
     std::optional<UpdateCheckResult> result;
     std::string check_message;
@@ -265,7 +267,11 @@ enum class PendingAction : std::uint8_t { Quit, CloseTab, InstallUpdate };
 
 struct FrameHooks {
     // Commands through the dispatcher; shown as an internal-error toast when they throw.
-    std::function<void(App&, std::string_view command)> run_command;
+    // True when the id was handled, false when it is unknown, refused or has no branch.
+    std::function<bool(App&, std::string_view command)> run_command;
+    // Whether a command may run now, without any message: menus, the palette and the
+    // control channel grey out or refuse what the runner would refuse.
+    std::function<bool(const App&, const engine::Command&)> command_enabled;
     // Files handed to the open path (a file on disk); absent: logged and kept.
     std::function<void(App&, const std::string& path)> open_file;
     // Opens converted image or text bytes now; none when it declines.
