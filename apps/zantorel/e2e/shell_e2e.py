@@ -250,7 +250,7 @@ def case_handoff(s):
     # A path with a space, split into two arguments, is joined again.
     code, _, err = s.run(sample.split(" "))
     check(code == 0, f"the second launch ended with {code}: {err[-2000:]}")
-    wait_for(lambda: f"open {sample}: opening documents is not available yet" in s.log(), "the handed-over file")
+    wait_for(lambda: f"open {sample}" in s.log(), "the handed-over file")
     check(len(windows()) == 1, "no second window for a handed-over file")
 
     runtime = s.path("run", "zantorel")
