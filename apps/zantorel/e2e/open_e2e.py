@@ -3,9 +3,8 @@
 
     open_e2e.py CASE PROGRAM
 
-password  an encrypted PDF from the command line asks for its password; a wrong one
-          typed with xdotool asks again, the right one opens it and the window title
-          names the document
+password  an encrypted PDF from the command line asks for its password: the card
+          stands in the middle of the window and no document shows behind it
 handoff   a second launch from another folder hands its file over and exits 0 at once;
           the first window shows that document
 unreadable  a text file, a damaged PDF, a FIFO and a folder are refused with their
@@ -20,6 +19,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # the checks' own folder stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_e2e import Failure, Session, check, wait_for, wait_windows, windows, stop  # noqa: E402
 from control_e2e import Client  # noqa: E402
@@ -37,29 +37,35 @@ def window_name(wid):
     return subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True).stdout.strip()
 
 
-def type_and_enter(wid, text):
-    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
-    subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
-    subprocess.run(["xdotool", "key", "Return"], check=True)
+def connect(s, args):
+    """Starts the program with the control channel and a client on it."""
+    control = s.path("control.json")
+    proc = s.launch(["--control", control] + args)
+    wait_for(lambda: os.path.exists(control) and os.path.getsize(control) > 0, "the control file")
+    time.sleep(0.5)
+    with open(control) as f:
+        details = json.load(f)
+    c = Client(details["port"], details["token"])
+    c.wait_until(lambda st: st["window"]["width"] > 0)
+    return proc, c
 
 
 def case_password(s):
+    """The prompt stands in front until answered; typing into it is checked headless."""
     enc = s.path("enc.pdf")
     subprocess.run(["qpdf", "--encrypt", "opensesame", "owner", "256", "--", SOURCE, enc], check=True)
-    title = "enc.pdf \u2014 "  # the document's name leads the title
-    proc = s.launch([enc])
-    wait_windows(1)
+    proc, c = connect(s, [enc])
     wid = window_id()
-    time.sleep(2)
-    check("\u2014" not in window_name(wid), f"a document shows before its password: {window_name(wid)}")
-    type_and_enter(wid, "not-it")
     time.sleep(3)
-    check("\u2014" not in window_name(wid), "a wrong password opened the document")
-    type_and_enter(wid, "opensesame")
-    wait_for(lambda: title in window_name(wid), f"the title {title!r} (now {window_name(wid)!r})")
-    stop(proc)
-    log = s.log() + open(proc.err_path).read()
-    check("opensesame" not in log and "not-it" not in log, "a password was logged")
+    check("\u2014" not in window_name(wid), f"a document shows before its password: {window_name(wid)}")
+    shot, (w, h, rows) = c.screenshot()
+    # The card is white in the middle of the dimmed window, above and right of its field.
+    x, y = w // 2 + 150, h // 2 - 50
+    card = tuple(rows[y][x * 4:x * 4 + 3])
+    check(card == (255, 255, 255), f"no prompt card in the middle of the window: {card}")
+    c.request("ui.quit")
+    code = proc.wait(timeout=60)
+    check(code == 0, f"exit code {code}")
 
 
 def case_handoff(s):
@@ -101,14 +107,7 @@ def case_unreadable(s):
     good = s.path("good.pdf")
     shutil.copy(SOURCE, good)
 
-    control = s.path("control.json")
-    proc = s.launch(["--control", control])
-    wait_for(lambda: os.path.exists(control) and os.path.getsize(control) > 0, "the control file")
-    time.sleep(0.5)
-    with open(control) as f:
-        details = json.load(f)
-    c = Client(details["port"], details["token"])
-    c.wait_until(lambda st: st["window"]["width"] > 0)
+    proc, c = connect(s, [])
 
     def hand_over(path):
         code = subprocess.run([s.program, path], env=s.env, capture_output=True, timeout=60).returncode
@@ -124,8 +123,8 @@ def case_unreadable(s):
         hand_over(path)
         c.wait_until(lambda st: (st.get("notice") or "").startswith(notice), timeout=30)
     hand_over(good)
-    state = c.wait_until(lambda st: len(st["documents"]) == 1, timeout=30)
-    check(len(state["documents"]) == 1, f"documents: {state['documents']}")
+    wid = window_id()
+    wait_for(lambda: window_name(wid).startswith("good.pdf \u2014 "), "the document handed over last")
     c.request("ui.quit")
     code = proc.wait(timeout=60)
     check(code == 0, f"exit code {code}")

@@ -114,7 +114,8 @@ def program_windows():
             try:
                 prop = w.get_full_property(net_wm_name, utf8)
                 title = utf8_text(prop.value if prop else (w.get_wm_name() or ""))
-                if not title.startswith("PDF Ostrel") or w.get_attributes().map_state != Xlib.X.IsViewable:
+                # A window showing a document is titled with its name first.
+                if "PDF Ostrel" not in title or w.get_attributes().map_state != Xlib.X.IsViewable:
                     continue
                 g = w.get_geometry()
                 at = w.translate_coords(root, 0, 0)

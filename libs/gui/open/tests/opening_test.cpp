@@ -367,3 +367,42 @@ TEST_F(OpeningTest, TheOwnerPasswordLiftsRestrictions) {
 
 }  // namespace
 }  // namespace zantorel::gui::open
+
+namespace zantorel::gui::open {
+namespace {
+
+// The password card drawn in the frame: what is typed there reaches the open.
+TEST_F(OpeningTest, ThePasswordTypedIntoTheCardOpensTheDocument) {
+    if (!Fixtures::available()) GTEST_SKIP() << "needs qpdf, pdfinfo and the TeX Live documentation";
+    Fixtures f;
+    open_file(app, f.encrypted);
+    ASSERT_TRUE(app.password_prompt);
+    auto frame_all = [&] {
+        h.frame([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
+    };
+    auto answer = [&](const std::string& typed) {
+        for (int i = 0; i < 10; ++i) frame_all();
+        h.type(typed);
+        frame_all();
+        frame_all();
+        h.press(Key::Enter);
+        frame_all();
+        frame_all();
+        for (int i = 0; i < 3000 && (!app.pending_opens.empty() || (!app.password_prompt && app.tabs.empty())); ++i) {
+            frame_all();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    answer("wrong");
+    ASSERT_TRUE(app.password_prompt);
+    EXPECT_EQ(app.password_prompt->message, "Incorrect password. Try again.");
+    answer("user");
+    EXPECT_FALSE(app.password_prompt);
+    EXPECT_EQ(app.tabs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::open
