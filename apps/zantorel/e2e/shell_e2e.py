@@ -114,7 +114,8 @@ def program_windows():
             try:
                 prop = w.get_full_property(net_wm_name, utf8)
                 title = utf8_text(prop.value if prop else (w.get_wm_name() or ""))
-                if not title.startswith("PDF Ostrel") or w.get_attributes().map_state != Xlib.X.IsViewable:
+                # A window showing a document is titled with its name first.
+                if "PDF Ostrel" not in title or w.get_attributes().map_state != Xlib.X.IsViewable:
                     continue
                 g = w.get_geometry()
                 at = w.translate_coords(root, 0, 0)
@@ -250,7 +251,7 @@ def case_handoff(s):
     # A path with a space, split into two arguments, is joined again.
     code, _, err = s.run(sample.split(" "))
     check(code == 0, f"the second launch ended with {code}: {err[-2000:]}")
-    wait_for(lambda: f"open {sample}: opening documents is not available yet" in s.log(), "the handed-over file")
+    wait_for(lambda: f"open {sample}" in s.log(), "the handed-over file")
     check(len(windows()) == 1, "no second window for a handed-over file")
 
     runtime = s.path("run", "zantorel")

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -64,7 +65,14 @@ int main(int argc, char** argv) {
     // The election comes before the log file: a launch that hands its documents over
     // must not rotate the log that the running copy writes.
     const auto socket = app::socket_path(folders.runtime_folder(), app::session_name(), false);
-    app::HandOff election = app::hand_off_or_listen(start_paths, app::may_hand_off(cl, start_paths), socket);
+    // The running copy has its own current folder: relative paths are handed over whole.
+    std::vector<std::string> handed_paths;
+    for (const std::string& path : start_paths) {
+        std::error_code ec;
+        const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+        handed_paths.push_back(ec || path.empty() ? path : whole.string());
+    }
+    app::HandOff election = app::hand_off_or_listen(handed_paths, app::may_hand_off(cl, start_paths), socket);
     if (std::holds_alternative<app::HandedOff>(election)) return 0;
 
     if (logger) {

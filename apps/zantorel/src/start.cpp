@@ -16,6 +16,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/control/state.hpp"
 #include "zantorel/gui/dispatch/runner.hpp"
+#include "zantorel/gui/open/opening.hpp"
 #include "zantorel/gui/shell/settings_record.hpp"
 #include "zantorel/gui/shell/start_options.hpp"
 
@@ -137,6 +138,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     }
 
     report_renderer(*app, context.renderer);
+    gui::open::install_opening(*app, context.renderer.max_texture_size);
 
     if (args.create_images) {
         base::log_warn(log_target, "--create-images: creating documents from images is not available yet");

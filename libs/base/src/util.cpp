@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <cstring>
 #include <sys/random.h>
 
@@ -40,8 +41,9 @@ std::expected<ByteVec, std::string> read_file(const std::filesystem::path& path)
     if (!f) return std::unexpected("cannot open " + path.string() + ": " + errno_text());
     ByteVec out;
     if (std::fseek(f, 0, SEEK_END) == 0) {
+        // A folder opens too, and reports the largest offset as its length.
         long len = std::ftell(f);
-        if (len > 0) out.reserve(static_cast<std::size_t>(len));
+        if (len > 0 && len < std::numeric_limits<long>::max()) out.reserve(static_cast<std::size_t>(len));
         std::fseek(f, 0, SEEK_SET);
     }
     Byte chunk[1 << 16];

@@ -37,6 +37,7 @@ TEST(Util, AtomicWriteThenRead) {
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(to_string(*back), "abc");
     EXPECT_FALSE(read_file(dir / "missing").has_value());
+    EXPECT_FALSE(read_file(dir).has_value());  // a folder is refused, not sized as a huge file
     EXPECT_FALSE(write_file_atomic(dir / "no" / "such" / "dir", as_bytes("x")).has_value());
     std::filesystem::remove_all(dir);
 }

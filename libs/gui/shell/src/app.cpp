@@ -20,6 +20,7 @@ namespace zantorel::gui::shell {
 
 namespace {
 constexpr std::string_view log_target = "zantorel";
+}  // namespace
 
 std::vector<render::PageGeometry> page_geometries(const engine::PageLayout& layout) {
     std::vector<render::PageGeometry> out;
@@ -36,8 +37,6 @@ std::vector<render::PageGeometry> page_geometries(const engine::PageLayout& layo
     }
     return out;
 }
-
-}  // namespace
 
 struct App::Look {
     ThemeState theme;
@@ -146,7 +145,8 @@ void App::close_tab(std::size_t index) {
     }
 }
 
-std::expected<std::size_t, std::string> App::add_document_tab(engine::OpenDocument document) {
+std::expected<std::size_t, std::string> App::add_document_tab(engine::OpenDocument document, bool activate) {
+    if (hooks.add_document_tab) return hooks.add_document_tab(*this, std::move(document), activate);
     std::vector<render::PageGeometry> pages = page_geometries(document.summary());
     const DocId id = engine.add_document(std::move(document));
     canvas::ViewOptions view = default_view;
@@ -292,6 +292,11 @@ void App::open_tool_page(std::string page) {
 void App::show_workspace_dock(Context& ctx) {
     DockPassInputs inputs;
     inputs.document_active = active_tab.has_value();
+    if (active_tab && hooks.page_view)
+        inputs.bodies.document = [this](Context& c) {
+            Rect area = c.input().screen_rect;
+            hooks.page_view(*this, c, area);
+        };
     inputs.tr = [](std::string_view text) { return i18n::tr_string(text); };
     inputs.toast = [this](std::string_view text, std::string_view error) {
         show_toast_text(i18n::fill_placeholders(i18n::tr(text), {{"error", error}}));

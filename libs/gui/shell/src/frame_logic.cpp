@@ -151,6 +151,21 @@ void App::take_open_answers(Context&) {
     // Requests made while the answers are applied join the kept ones.
     pending_opens = std::move(kept);
     for (auto& [entry, answer] : ready) apply_open_answer(entry, std::move(answer));
+    show_next_password_prompt();
+}
+
+void App::raise_password_prompt(PasswordPrompt prompt) {
+    if (password_prompt) {
+        waiting_password_prompts.push_back(std::move(prompt));
+        return;
+    }
+    password_prompt = std::move(prompt);
+}
+
+void App::show_next_password_prompt() {
+    if (password_prompt || waiting_password_prompts.empty()) return;
+    password_prompt = std::move(waiting_password_prompts.front());
+    waiting_password_prompts.erase(waiting_password_prompts.begin());
 }
 
 void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
@@ -166,19 +181,25 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
                 }
                 std::optional<std::string> message;
                 if (failure->kind == OpenFailure::Kind::PasswordIncorrect) message = "Incorrect password. Try again.";
-                app.password_prompt = PasswordPrompt{entry.name, entry.source, entry.command, message};
+                // The retry opens the bytes that were read, never the file again.
+                OpenSource kept = entry.source;
+                if (!a.bytes.empty()) kept.bytes = a.bytes;
+                kept.linked = false;
+                app.raise_password_prompt(PasswordPrompt{entry.name, std::move(kept), entry.command, message,
+                                                         a.destination_page ? a.destination_page : entry.destination_page,
+                                                         entry.activate});
                 return;
             }
             auto& document = std::get<std::shared_ptr<engine::OpenDocument>>(a.result);
-            auto tab = app.add_document_tab(std::move(*document));
+            auto tab = app.add_document_tab(std::move(*document), entry.activate);
             if (!tab) {
                 app.show_toast_fmt("Couldn't open {name}: {e}", {{"name", entry.name}, {"e", tab.error()}});
                 return;
             }
             const DocId id = app.tabs[*tab].doc_id;
             if (a.file_state) app.known_file_states[id] = *a.file_state;
-            if (a.destination_page && app.hooks.apply_linked_destination)
-                app.hooks.apply_linked_destination(app, *a.destination_page);
+            const std::optional<std::size_t> destination = a.destination_page ? a.destination_page : entry.destination_page;
+            if (destination && app.hooks.apply_linked_destination) app.hooks.apply_linked_destination(app, *destination);
             if (a.recovery_key && app.hooks.remember_recovery_key) app.hooks.remember_recovery_key(app, id, *a.recovery_key);
             if (entry.command) app.run_command(*entry.command);
         }
@@ -309,13 +330,16 @@ void App::drop_files_on_grid(Context& ctx, std::vector<DroppedEntry> files) {
 
 std::expected<void, std::string> App::submit_open(std::string name, OpenSource source,
                                                  std::optional<std::string> password,
-                                                 std::optional<std::string> command) {
+                                                 std::optional<std::string> command,
+                                                 std::optional<std::size_t> destination_page, bool activate) {
     if (!open_worker) return std::unexpected(std::string("the document-open worker is not available yet"));
-    const std::uint64_t id = next_request_id++;
+    // A refused request's number is used again by the next one.
+    const std::uint64_t id = next_request_id;
     auto reply = open_worker->submit(id, name, source, password);
     if (!reply) return std::unexpected(reply.error());
+    ++next_request_id;
     pending_opens.push_back(PendingOpen{std::move(name), std::move(source), std::move(password), std::move(command), id,
-                                        std::move(*reply)});
+                                        std::move(*reply), destination_page, activate});
     return {};
 }
 

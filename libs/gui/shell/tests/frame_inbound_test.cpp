@@ -56,6 +56,14 @@ TEST_F(FrameFixture, TheSixKindsOfOpenAnswer) {
     EXPECT_EQ(app.password_prompt->name, "c.pdf");
     EXPECT_EQ(app.password_prompt->command, "file.save");
     EXPECT_FALSE(app.password_prompt->message);
+    // A second prompt waits behind the one that is up; once that is answered it shows.
+    pending("d.pdf", 5).send(OpenAnswer{5, OpenedAnswer{OpenFailure{OpenFailure::Kind::PasswordRequired, ""}, {}, {}, {}}});
+    frame();
+    EXPECT_EQ(app.password_prompt->name, "c.pdf");
+    app.password_prompt.reset();
+    app.show_next_password_prompt();
+    EXPECT_EQ(app.password_prompt->name, "d.pdf");
+    app.password_prompt.reset();
     pending("c.pdf", 4).send(OpenAnswer{4, OpenedAnswer{OpenFailure{OpenFailure::Kind::PasswordIncorrect, ""}, {}, {}, {}}});
     frame();
     EXPECT_EQ(app.password_prompt->message, "Incorrect password. Try again.");

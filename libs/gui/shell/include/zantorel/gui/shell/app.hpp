@@ -110,7 +110,9 @@ public:
     // Opens a document given by its path.
     void open_path(const std::string& path);
     // Registers an opened document with the engine and gives it a new active tab.
-    std::expected<std::size_t, std::string> add_document_tab(engine::OpenDocument document);
+    // Registers an opened document with the engine and gives it a new tab (through the
+    // installed hook when there is one); the tab's index.
+    std::expected<std::size_t, std::string> add_document_tab(engine::OpenDocument document, bool activate = true);
     // Runs a command through the dispatcher: true when the id was handled (also when its
     // action then failed), false when it is unknown, refused or nothing handles it.
     bool run_command(std::string_view id);
@@ -122,7 +124,14 @@ public:
     bool save_document_as(DocId id, const std::string& path);
     // Sends bytes or a file to the open worker as a new request.
     std::expected<void, std::string> submit_open(std::string name, OpenSource source, std::optional<std::string> password,
-                                                 std::optional<std::string> command);
+                                                 std::optional<std::string> command,
+                                                 std::optional<std::size_t> destination_page = std::nullopt,
+                                                 bool activate = true);
+    // Shows a password prompt, or keeps it waiting behind the one that is up: prompts
+    // are shown one at a time, in the order they came.
+    void raise_password_prompt(PasswordPrompt prompt);
+    // Brings up the next waiting password prompt when none is shown.
+    void show_next_password_prompt();
     // The document of tab `index` has unsaved changes; false for a bad index.
     bool tab_has_unsaved_changes(std::size_t index) const;
     // A password prompt or another prompt is open.
@@ -225,6 +234,7 @@ public:
     std::uint8_t dialog_state_seen = 0;
     std::uint64_t dialog_generation = 0;
     std::optional<PasswordPrompt> password_prompt;
+    std::vector<PasswordPrompt> waiting_password_prompts;  // oldest first
     std::optional<PendingAction> awaiting_save_prompt;
     bool quit_confirmed = false;
     std::optional<settings::LastSession> quitting_session;  // captured as a quit began
@@ -346,6 +356,8 @@ private:
 // Fills each "{name}" of a translated template.
 std::string fill_toast(std::string_view message,
                        std::initializer_list<std::pair<std::string_view, std::string>> values);
+// The page list of a document as the canvas reads it.
+std::vector<render::PageGeometry> page_geometries(const engine::PageLayout& layout);
 // The window title for the App's state.
 std::string window_title_for(const App& app);
 // Points per wheel line for a speed: 50, 100, 200.

@@ -115,6 +115,7 @@ struct OpenedAnswer {
     std::optional<FileState> file_state;
     std::optional<std::size_t> destination_page;  // a linked PDF's destination
     std::optional<std::string> recovery_key;
+    base::SharedBytes bytes;  // the input as it was read, kept for a retry with a password
 };
 struct ReadFailureAnswer {
     std::string text;
@@ -139,10 +140,13 @@ struct OpenAnswer {
         kind;
 };
 
-// What an open request reads: a file, or bytes already in memory.
+// What an open request reads: a file, or bytes already in memory (with the path of
+// the file they came from, when there is one). A linked file is read by the rules for
+// files that documents link to.
 struct OpenSource {
     std::optional<std::string> path;
     base::SharedBytes bytes;
+    bool linked = false;
 };
 
 // One open request waiting for the open worker's answer.
@@ -153,6 +157,8 @@ struct PendingOpen {
     std::optional<std::string> command;  // run once the document is open
     std::uint64_t request_id = 0;
     Channel<OpenAnswer> reply;
+    std::optional<std::size_t> destination_page;  // a linked PDF's destination
+    bool activate = true;
 };
 
 // The open worker as the frame sees it: it takes requests and answers each on the
@@ -173,6 +179,8 @@ struct PasswordPrompt {
     OpenSource source;
     std::optional<std::string> command;
     std::optional<std::string> message;  // "Incorrect password. Try again." after a wrong one
+    std::optional<std::size_t> destination_page;
+    bool activate = true;
 };
 
 // Files dropped on a document's page grid, waiting for the drop position.
@@ -279,6 +287,9 @@ struct FrameHooks {
                                                                   const base::SharedBytes& bytes)>
         open_immediately;
     std::function<void(App&, std::size_t page)> apply_linked_destination;
+    // Registers an opened document and gives it a tab; absent: a plain active tab.
+    std::function<std::expected<std::size_t, std::string>(App&, engine::OpenDocument document, bool activate)>
+        add_document_tab;
     std::function<void(App&, DocId, const std::string& key)> remember_recovery_key;
     // Applies an edit to the active document as one undoable step, reporting a failure
     // itself; true on success.

@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""End-to-end checks of opening documents, run under a private Xvfb (scripts/with-xvfb).
+
+    open_e2e.py CASE PROGRAM
+
+password  an encrypted PDF from the command line asks for its password: the card
+          stands in the middle of the window and no document shows behind it
+handoff   a second launch from another folder hands its file over and exits 0 at once;
+          the first window shows that document
+unreadable  a text file, a damaged PDF, a FIFO and a folder are refused with their
+          notices (read over the control channel), and a later hand-over still opens
+"""
+import json
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # the checks' own folder stays clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_e2e import Failure, Session, check, wait_for, wait_windows, windows, stop  # noqa: E402
+from control_e2e import Client  # noqa: E402
+
+SOURCE = "/usr/share/doc/texlive-doc/latex/adigraph/adigraph_working_test.pdf"
+
+
+def window_id():
+    out = subprocess.run(["xdotool", "search", "--name", "PDF Ostrel"], capture_output=True, text=True).stdout.split()
+    check(out, "no window found by xdotool")
+    return out[0]
+
+
+def window_name(wid):
+    return subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True).stdout.strip()
+
+
+def connect(s, args):
+    """Starts the program with the control channel and a client on it."""
+    control = s.path("control.json")
+    proc = s.launch(["--control", control] + args)
+    wait_for(lambda: os.path.exists(control) and os.path.getsize(control) > 0, "the control file")
+    time.sleep(0.5)
+    with open(control) as f:
+        details = json.load(f)
+    c = Client(details["port"], details["token"])
+    c.wait_until(lambda st: st["window"]["width"] > 0)
+    return proc, c
+
+
+def case_password(s):
+    """The prompt stands in front until answered; typing into it is checked headless."""
+    enc = s.path("enc.pdf")
+    subprocess.run(["qpdf", "--encrypt", "opensesame", "owner", "256", "--", SOURCE, enc], check=True)
+    proc, c = connect(s, [enc])
+    wid = window_id()
+    time.sleep(3)
+    check("\u2014" not in window_name(wid), f"a document shows before its password: {window_name(wid)}")
+    shot, (w, h, rows) = c.screenshot()
+    # The card is white in the middle of the dimmed window, above and right of its field.
+    x, y = w // 2 + 150, h // 2 - 50
+    card = tuple(rows[y][x * 4:x * 4 + 3])
+    check(card == (255, 255, 255), f"no prompt card in the middle of the window: {card}")
+    c.request("ui.quit")
+    code = proc.wait(timeout=60)
+    check(code == 0, f"exit code {code}")
+
+
+def case_handoff(s):
+    os.makedirs(s.path("one"))
+    os.makedirs(s.path("two"))
+    a = s.path("one", "a.pdf")
+    b = s.path("two", "b.pdf")
+    shutil.copy(SOURCE, a)
+    subprocess.run(["qpdf", "--empty", "--pages", SOURCE, "1", "--", b], check=True)
+    first = s.launch([a])
+    wait_windows(1)
+    wid = window_id()
+    wait_for(lambda: window_name(wid).startswith("a.pdf \u2014 "), "the first document")
+    started = time.monotonic()
+    proc = subprocess.run([s.program, "b.pdf"], cwd=s.path("two"), env=s.env, capture_output=True, timeout=60)
+    check(proc.returncode == 0, f"the second launch ended with {proc.returncode}")
+    check(time.monotonic() - started < 30, "the second launch did not exit at once")
+    wait_for(lambda: window_name(wid).startswith("b.pdf \u2014 "), "the handed-over document")
+    check(len(windows()) == 1, "a second window for a handed-over file")
+    # Quitting while a long manual is still being opened in the background ends cleanly.
+    manual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
+    if os.path.exists(manual):
+        subprocess.run([s.program, manual], env=s.env, capture_output=True, timeout=60)
+        wait_for(lambda: f"open {manual}" in s.log(), "the manual handed over")
+    stop(first)
+
+
+def case_unreadable(s):
+    notes = s.path("notes.md")
+    with open(notes, "w") as f:
+        f.write("# Notes\n")
+    damaged = s.path("damaged.pdf")
+    with open(damaged, "wb") as f:
+        f.write(b"%PDF-1.4\n" + os.urandom(4096))
+    fifo = s.path("pipe.pdf")
+    os.mkfifo(fifo)
+    folder = s.path("folder.pdf")
+    os.makedirs(folder)
+    good = s.path("good.pdf")
+    shutil.copy(SOURCE, good)
+
+    proc, c = connect(s, [])
+
+    def hand_over(path):
+        code = subprocess.run([s.program, path], env=s.env, capture_output=True, timeout=60).returncode
+        check(code == 0, f"the hand-over of {path} ended with {code}")
+
+    expected = [
+        (notes, "Couldn't open notes.md: the file is not a readable PDF: "),
+        (damaged, "Couldn't open damaged.pdf: the file is not a readable PDF: "),
+        (fifo, "Couldn't read pipe.pdf: not a regular file"),
+        (folder, "Couldn't read folder.pdf: not a regular file"),
+    ]
+    for path, notice in expected:
+        hand_over(path)
+        c.wait_until(lambda st: (st.get("notice") or "").startswith(notice), timeout=30)
+    hand_over(good)
+    wid = window_id()
+    wait_for(lambda: window_name(wid).startswith("good.pdf \u2014 "), "the document handed over last")
+    c.request("ui.quit")
+    code = proc.wait(timeout=60)
+    check(code == 0, f"exit code {code}")
+
+
+def main():
+    case, program = sys.argv[1], sys.argv[2]
+    for tool in ("qpdf", "pdfinfo", "xdotool"):
+        if not shutil.which(tool):
+            print(f"{tool} is missing: skipped")
+            return
+    root = tempfile.mkdtemp(prefix="zt_open_")
+    s = Session(program, root)
+    try:
+        {"password": case_password, "handoff": case_handoff, "unreadable": case_unreadable}[case](s)
+    except Failure as e:
+        print(f"FAILED: {case}: {e}")
+        for name in sorted(os.listdir(root)):
+            if name.endswith(".err"):
+                print(f"--- {name}\n" + open(os.path.join(root, name), errors="replace").read()[-3000:])
+        sys.exit(1)
+    finally:
+        s.kill_all()
+        shutil.rmtree(root, ignore_errors=True)
+    print(f"{case}: passed")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,178 @@
+// Connects opening to the App: the open hooks, the page view of the active tab with its
+// textures and raster sources, and the prompt cards.
+#include <map>
+
+#include "zantorel/base/log.hpp"
+#include "zantorel/engine/input_kind.hpp"
+#include "zantorel/gui/canvas/page_view.hpp"
+#include "zantorel/gui/canvas/pipeline.hpp"
+#include "zantorel/gui/canvas/view.hpp"
+#include "zantorel/gui/dialogs/prompts.hpp"
+#include "zantorel/gui/open/opening.hpp"
+#include "zantorel/gui/open/worker.hpp"
+#include "zantorel/gui/shell/gl_textures.hpp"
+
+namespace zantorel::gui::open {
+
+namespace {
+
+// The page view's side of the App: textures on the window's context and one raster
+// source per open document.
+class PageViewHost final : public canvas::PageViewApp {
+public:
+    explicit PageViewHost(int max_texture_side) : max_texture_side_(max_texture_side) {}
+
+    void draw(App& app, Context& ui) {
+        app_ = &app;
+        if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+        const std::size_t index = *app.active_tab;
+        canvas::DocumentTab& tab = app.tabs[index];
+        const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+        if (!doc) return;
+        if (!textures_) textures_ = std::make_unique<shell::GlTextureFactory>(max_texture_side_);
+        forget_closed(app);
+        tab.begin_frame();
+        canvas::handle_view_keys(tab, ui);
+        canvas::page_view(*this, index, ui);
+        if (canvas::RasterSource* source = source_for(*doc)) {
+            const canvas::RasterServices services{*textures_, ui.repainter().get(), {}, {}};
+            canvas::plan_render_requests(tab, 1.0f, page_geometry(tab.doc_id), *source, services);
+        }
+    }
+
+    canvas::DocumentTab* tab(std::size_t index) override {
+        return app_ && index < app_->tabs.size() ? &app_->tabs[index] : nullptr;
+    }
+    const engine::OpenDocument* document(engine::DocId id) override { return app_ ? app_->engine.document(id) : nullptr; }
+    std::span<const canvas::PageGeometry> page_geometry(engine::DocId id) override {
+        const engine::OpenDocument* doc = document(id);
+        if (!doc) return {};
+        Pages& pages = pages_[id];
+        if (!pages.filled || pages.revision != doc->revision()) {
+            pages.list = shell::page_geometries(doc->summary());
+            pages.revision = doc->revision();
+            pages.filled = true;
+        }
+        return pages.list;
+    }
+    canvas::PageViewState state() override {
+        canvas::PageViewState s;
+        s.prompt_open = app_ && app_->prompt_open();
+        s.command_palette_open = app_ && app_->palette_open;
+        s.max_texture_side = textures_ ? textures_->max_side() : 0;
+        return s;
+    }
+    const canvas::PageViewHooks& hooks() override { return hooks_; }
+    void apply_notice_request(engine::DocId, const canvas::NoticeRequest&) override {}
+
+private:
+    struct Pages {
+        std::uint64_t revision = 0;
+        bool filled = false;
+        std::vector<canvas::PageGeometry> list;
+    };
+
+    canvas::RasterSource* source_for(const engine::OpenDocument& doc) {
+        if (!doc.render()) return nullptr;
+        auto& entry = sources_[doc.id()];
+        if (!entry.source || entry.pool != doc.render()) {
+            entry.pool = doc.render();
+            entry.source = std::make_unique<canvas::PoolRasterSource>(*doc.render());
+        }
+        return entry.source.get();
+    }
+
+    void forget_closed(App& app) {
+        std::erase_if(sources_, [&](const auto& e) { return !app.engine.document(e.first); });
+        std::erase_if(pages_, [&](const auto& e) { return !app.engine.document(e.first); });
+    }
+
+    struct Source {
+        render::RenderPool* pool = nullptr;
+        std::unique_ptr<canvas::PoolRasterSource> source;
+    };
+
+    int max_texture_side_;
+    App* app_ = nullptr;
+    std::unique_ptr<shell::GlTextureFactory> textures_;
+    std::map<engine::DocId, Source> sources_;
+    std::map<engine::DocId, Pages> pages_;
+    canvas::PageViewHooks hooks_;
+};
+
+// The prompt cards' answers: the open password here, the rest as far as they are built.
+class OpeningPromptOperations final : public UnavailablePromptOperations {
+public:
+    explicit OpeningPromptOperations(App& app) : app_(app) {}
+    std::optional<std::string> answer_open_password(PendingPassword, std::optional<SecretText> password) override {
+        std::optional<std::string> typed;
+        if (password) typed = std::string(password->view());
+        submit_password(app_, std::move(typed));
+        return std::nullopt;
+    }
+    std::optional<std::string> answer_unlock(PendingUnlock record, std::optional<SecretText> password) override {
+        std::optional<std::string> typed;
+        if (password) typed = std::string(password->view());
+        if (submit_unlock(app_, record.document, record.name, std::move(typed), record.waiting_command))
+            next_unlock = PendingUnlock{record.name, SecretText(), std::string(kWrongPassword), record.document,
+                                        record.waiting_command};
+        return std::nullopt;
+    }
+    std::optional<PendingUnlock> next_unlock;  // asked again after a wrong password
+
+private:
+    App& app_;
+};
+
+// The prompt records the cards draw, kept in step with the App's password prompt.
+struct PromptCards {
+    Prompts prompts;
+    std::uint64_t raised = 0;
+    const void* shown_bytes = nullptr;  // the bytes of the App's prompt the card stands for
+
+    void draw(App& app, Context& ctx) {
+        sync(app);
+        OpeningPromptOperations operations(app);
+        for (std::string& message : draw_prompts(ctx, prompts, operations)) app.show_toast_text(std::move(message));
+        if (operations.next_unlock) prompts.unlock = std::move(operations.next_unlock);
+        sync(app);
+    }
+
+    void sync(App& app) {
+        if (!app.password_prompt) {
+            prompts.password.reset();
+            return;
+        }
+        const shell::PasswordPrompt& p = *app.password_prompt;
+        // A new prompt (or the same one asked again) starts with an empty field.
+        const void* bytes = p.source.bytes.view().data();
+        if (!prompts.password || prompts.password->name != p.name || prompts.password->error != p.message ||
+            shown_bytes != bytes) {
+            prompts.password = PendingPassword{p.name, SecretText(), p.message, ++raised};
+            shown_bytes = bytes;
+        }
+    }
+};
+
+}  // namespace
+
+void install_opening(App& app, int max_texture_side) {
+    auto& h = app.hooks;
+    h.open_file = [](App& a, const std::string& path) {
+        base::log_info("zantorel", "open " + path);
+        open_file(a, path);
+    };
+    h.apply_linked_destination = apply_linked_destination;
+    h.add_document_tab = add_document_tab;
+    auto host = std::make_shared<PageViewHost>(max_texture_side);
+    h.page_view = [host](App& a, Context& ctx, Rect&) { host->draw(a, ctx); };
+    if (!h.draw_prompts) {
+        auto cards = std::make_shared<PromptCards>();
+        h.draw_prompts = [cards](App& a, Context& ctx, Rect&) { cards->draw(a, ctx); };
+    }
+    if (!app.open_worker) {
+        if (auto started = OpenWorker::start()) app.open_worker = std::move(*started);
+    }
+}
+
+}  // namespace zantorel::gui::open
