@@ -15,6 +15,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/control/state.hpp"
+#include "zantorel/gui/edits/install.hpp"
 #include "zantorel/gui/shell/settings_record.hpp"
 #include "zantorel/gui/shell/start_options.hpp"
 
@@ -110,6 +111,7 @@ gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders) {
 std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui::shell::CreationContext& context) {
     *args.app_created = true;
     auto app = std::make_unique<App>();
+    gui::edits::install_edits(*app);
     app->edition_version = std::string(edition_version);
 
     if (context.storage) {

@@ -21,22 +21,6 @@ namespace zantorel::gui::shell {
 namespace {
 constexpr std::string_view log_target = "zantorel";
 
-std::vector<render::PageGeometry> page_geometries(const engine::PageLayout& layout) {
-    std::vector<render::PageGeometry> out;
-    out.reserve(layout.pages.size());
-    for (std::size_t i = 0; i < layout.pages.size(); ++i) {
-        const engine::PageRecord& p = layout.pages[i];
-        render::PageGeometry g;
-        g.label = std::to_string(i + 1);
-        g.page_box = {static_cast<float>(p.box.x0), static_cast<float>(p.box.y0), static_cast<float>(p.box.x1),
-                      static_cast<float>(p.box.y1)};
-        g.size = {static_cast<float>(p.width), static_cast<float>(p.height)};
-        g.rotation = static_cast<std::uint16_t>(((p.rotation % 360) + 360) % 360);
-        out.push_back(std::move(g));
-    }
-    return out;
-}
-
 }  // namespace
 
 struct App::Look {
@@ -147,7 +131,7 @@ void App::close_tab(std::size_t index) {
 }
 
 std::expected<std::size_t, std::string> App::add_document_tab(engine::OpenDocument document) {
-    std::vector<render::PageGeometry> pages = page_geometries(document.summary());
+    std::vector<render::PageGeometry> pages = page_geometries_of(document.summary());
     const DocId id = engine.add_document(std::move(document));
     canvas::ViewOptions view = default_view;
     tabs.emplace_back(id, pages, view);
@@ -250,6 +234,22 @@ void App::set_theme(ThemePreference preference) {
 }
 
 // --- small helpers ----------------------------------------------------------------------------
+
+std::vector<render::PageGeometry> page_geometries_of(const engine::PageLayout& layout) {
+    std::vector<render::PageGeometry> out;
+    out.reserve(layout.pages.size());
+    for (std::size_t i = 0; i < layout.pages.size(); ++i) {
+        const engine::PageRecord& p = layout.pages[i];
+        render::PageGeometry g;
+        g.label = std::to_string(i + 1);
+        g.page_box = {static_cast<float>(p.box.x0), static_cast<float>(p.box.y0), static_cast<float>(p.box.x1),
+                      static_cast<float>(p.box.y1)};
+        g.size = {static_cast<float>(p.width), static_cast<float>(p.height)};
+        g.rotation = static_cast<std::uint16_t>(((p.rotation % 360) + 360) % 360);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
 
 float wheel_step(ScrollSpeed speed) {
     switch (speed) {

@@ -225,6 +225,8 @@ public:
     std::uint64_t dialog_generation = 0;
     std::optional<PasswordPrompt> password_prompt;
     std::optional<PendingAction> awaiting_save_prompt;
+    // The document whose tab a pending `CloseTab` closes.
+    std::optional<DocId> close_tab_document;
     bool quit_confirmed = false;
     std::optional<settings::LastSession> quitting_session;  // captured as a quit began
 
@@ -235,6 +237,8 @@ public:
     std::shared_ptr<SharedQueue<FileChange>> file_changes = std::make_shared<SharedQueue<FileChange>>();
     std::map<DocId, FileState> known_file_states;
     std::optional<PendingInsertion> pending_insertion;
+    // The pages last copied or cut; pasting never empties it.
+    std::optional<PageClipboard> page_clipboard;
     double last_recovery_save = 0;
     bool recovery_exists = false;
     LaunchPoll instance_messages;
@@ -344,6 +348,8 @@ std::string fill_toast(std::string_view message,
                        std::initializer_list<std::pair<std::string_view, std::string>> values);
 // The window title for the App's state.
 std::string window_title_for(const App& app);
+// The page geometry a tab shows for a document's page layout.
+std::vector<render::PageGeometry> page_geometries_of(const engine::PageLayout& layout);
 // Points per wheel line for a speed: 50, 100, 200.
 float wheel_step(ScrollSpeed speed);
 // The commands with a shortcut, most modifiers first, otherwise in table order.

@@ -186,6 +186,16 @@ struct PendingInsertion {
     double deadline = 0;  // toolkit clock, seconds
 };
 
+// Pages copied or cut from a document: its display name, the chosen pages (0-based,
+// ascending) and the bytes they are read from, which stay valid whatever happens to
+// the source document afterwards.
+struct PageClipboard {
+    std::string name;
+    std::vector<std::uint64_t> pages;
+    base::SharedBytes bytes;
+    DocId source;
+};
+
 // --- file watching --------------------------------------------------------------
 
 struct WatchedFile {
