@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::string_view kNotAvailable = " is not available yet";
 
-// The engine's answer for an operation it can't carry out in this build: shown as it
-// is, since "{label} failed" would call a missing feature a failure of the document.
-bool names_missing_operation(const engine::EngineError& error) {
-    return error.kind() == engine::EngineError::Kind::Failed && error.text().ends_with(kNotAvailable);
-}
-
 std::optional<std::size_t> tab_of(const shell::App& app, engine::DocId id) {
     for (std::size_t i = 0; i < app.tabs.size(); ++i)
         if (app.tabs[i].doc_id == id) return i;
@@ -83,5 +77,18 @@ void refresh_tab_pages(shell::App& app, engine::DocId id) {
 }
 
 void show_error(shell::App& app, const engine::EngineError& error) { app.show_toast_text(error.message()); }
+
+// The engine's answer for an operation it can't carry out in this build is shown as it
+// is: "{label} failed" would call a missing feature a fault of the document.
+bool names_missing_operation(const engine::EngineError& error) {
+    return error.kind() == engine::EngineError::Kind::Failed && error.text().ends_with(kNotAvailable);
+}
+
+void show_operation_error(shell::App& app, std::string_view message, const engine::EngineError& error) {
+    if (names_missing_operation(error))
+        show_error(app, error);
+    else
+        app.show_toast_fmt(message, {{"e", error.message()}});
+}
 
 }  // namespace zantorel::gui::edits

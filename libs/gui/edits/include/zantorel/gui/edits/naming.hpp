@@ -38,6 +38,12 @@ struct BookmarkStart {
 // The name without one ".pdf" or ".PDF" ending; any other case stays.
 std::string_view strip_pdf_extension(std::string_view name);
 
+// A text made fit for a file name on every system: trimmed, without one ".pdf" ending
+// (any case), control characters and \"*/:<>?| replaced by "_", at most 200 bytes,
+// without trailing dots and spaces, and "_" before a device name such as CON or COM1.
+// Possibly empty: callers bring their own fallback.
+std::string safe_file_name(std::string_view text);
+
 // A bookmark title made fit for a file name: letters, digits, space and "-_.,()" stay,
 // every other character becomes "_".
 std::string safe_title(std::string_view title);

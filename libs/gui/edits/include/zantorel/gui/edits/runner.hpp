@@ -27,4 +27,10 @@ void refresh_tab_pages(shell::App& app, engine::DocId id);
 // The error of an engine operation, shown as it is worded.
 void show_error(shell::App& app, const engine::EngineError& error);
 
+// Whether the engine answered that it can't do the operation in this build yet.
+bool names_missing_operation(const engine::EngineError& error);
+// Shows a failed operation as `message` (such as "Couldn't split: {e}") with the error's
+// text; an operation the engine lacks is shown in the engine's words.
+void show_operation_error(shell::App& app, std::string_view message, const engine::EngineError& error);
+
 }  // namespace zantorel::gui::edits
