@@ -36,30 +36,6 @@ void close_document_tab(shell::App& app, engine::DocId id) {
     if (const auto index = tab_of(app, id)) app.close_tab(*index);
 }
 
-// Saves the document where it lives, or asks where first when it has no file (or its
-// file is a mail attachment); a successful save closes its tab and goes on.
-void save_then_continue(shell::App& app, Context& ctx, PendingAction action, engine::DocId id) {
-    const engine::OpenDocument* doc = app.engine.document(id);
-    if (!doc) return;
-    if (!commands::save_needs_dialog(false, doc->path())) {
-        if (!save_document_as(app, id, *doc->path())) return;
-        close_document_tab(app, id);
-        continue_after_close(app, ctx, action);
-        return;
-    }
-    pickers::DialogRequest request;
-    request.kind = pickers::DialogKind::SaveFile;
-    request.description.filters = {{"PDF", {"pdf"}}};
-    request.description.file_name = commands::proposed_save_name(doc->name());
-    (void)ctx;
-    app.show_file_dialog(std::move(request), id,
-                         [action, id](shell::App& a, std::vector<std::filesystem::path> paths) {
-                             if (paths.empty() || !save_document_as(a, id, paths.front().string())) return;
-                             close_document_tab(a, id);
-                             if (a.context) continue_after_close(a, *a.context, action);
-                         });
-}
-
 }  // namespace
 
 void request_close_tab(shell::App& app, std::size_t index) {
@@ -99,7 +75,11 @@ void resume_pending_action(shell::App& app, Context& ctx, SaveChoice choice) {
         case SaveChoice::Cancel: return;
         case SaveChoice::Save:
             app.active_tab = *index;
-            save_then_continue(app, ctx, action, id);
+            (void)ctx;
+            save_or_ask(app, id, [action, id](shell::App& a) {
+                close_document_tab(a, id);
+                if (a.context) continue_after_close(a, *a.context, action);
+            });
             return;
         case SaveChoice::DontSave:
             app.close_tab(*index);

@@ -101,6 +101,13 @@ void extract_pages(shell::App& app, const ExtractChoice& choice) {
     app.apply_edit(engine::edits::DeletePages{pages});
 }
 
+void open_extract_dialog(shell::App& app) {
+    const engine::OpenDocument* doc = nullptr;
+    if (app.active_tab && *app.active_tab < app.tabs.size()) doc = app.engine.document(app.tabs[*app.active_tab].doc_id);
+    app.extract_dialog.file_name = stem_of(doc, "");
+    app.dialog = settings::Dialog::Extract;
+}
+
 void save_files_to_folder(shell::App& app, std::vector<NamedFile> files, std::string title) {
     app.show_file_dialog(pickers::files_folder_request(std::move(title)), std::nullopt,
                          [files = std::move(files)](shell::App& a, std::vector<std::filesystem::path> paths) {

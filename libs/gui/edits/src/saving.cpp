@@ -80,6 +80,23 @@ bool save_document_as(shell::App& app, engine::DocId id, const std::string& path
     return true;
 }
 
+void save_or_ask(shell::App& app, engine::DocId id, std::function<void(shell::App&)> then) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc) return;
+    if (!commands::save_needs_dialog(false, doc->path())) {
+        if (save_document_as(app, id, *doc->path()) && then) then(app);
+        return;
+    }
+    pickers::DialogRequest request;
+    request.kind = pickers::DialogKind::SaveFile;
+    request.description.filters = {{"PDF", {"pdf"}}};
+    request.description.file_name = commands::proposed_save_name(doc->name());
+    app.show_file_dialog(std::move(request), id,
+                         [id, then = std::move(then)](shell::App& a, std::vector<std::filesystem::path> paths) {
+                             if (!paths.empty() && save_document_as(a, id, paths.front().string()) && then) then(a);
+                         });
+}
+
 void revert_to_saved(shell::App& app) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const engine::DocId id = app.tabs[*app.active_tab].doc_id;

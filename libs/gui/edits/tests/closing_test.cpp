@@ -4,6 +4,7 @@
 
 #include "edits_fixture.hpp"
 #include "zantorel/gui/edits/closing.hpp"
+#include "zantorel/gui/testing/fake_dialogs.hpp"
 
 namespace zantorel::gui::edits {
 namespace {
@@ -95,6 +96,54 @@ TEST_F(Quitting, ClosingATabAsksOnlyWhenItIsUnsaved) {
     EXPECT_FALSE(app.awaiting_save_prompt);
     EXPECT_FALSE(app.quit_confirmed);
     EXPECT_FALSE(app.quitting_session);
+}
+
+// The prompt's keys reach the continuation through the frame: the window's close request
+// asks first, Command+D answers "Don't save" for each document in turn, and the last
+// answer closes the window.
+TEST_F(Quitting, ThePromptsKeysFinishTheQuitThroughTheFrame) {
+    auto frame = [&] {
+        h.frame([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
+    };
+    frame();
+    app.awaiting_save_prompt = PendingAction::Quit;
+    for (std::size_t left : {2u, 1u, 0u}) {
+        h.press(Key::D, Modifiers::make_command());
+        h.frames_until_idle([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
+        EXPECT_EQ(app.tabs.size(), left);
+    }
+    EXPECT_TRUE(app.quit_confirmed);
+    EXPECT_EQ(close_commands(), 1u);
+}
+
+// A document without a file asks where to save it; once saved there, its tab closes and
+// the quit asks about the next document.
+TEST_F(Quitting, SavingADocumentWithoutAFileAsksWhere) {
+    auto backend = std::make_shared<gui::testing::FakeDialogBackend>();
+    app.file_dialogs = pickers::FileDialogs{backend};
+    app.close_tab(0);
+    const engine::DocId scratch = open("Scratch", testing::text_pdf(2));
+    change(scratch);
+    app.move_tab(2, 0);
+    app.awaiting_save_prompt = PendingAction::Quit;
+    resume_pending_action(app, h.ui(), SaveChoice::Save);
+    ASSERT_TRUE(backend->wait_for_calls(1));
+    EXPECT_EQ(backend->calls()[0].kind, pickers::DialogKind::SaveFile);
+    EXPECT_EQ(backend->calls()[0].description.file_name, "Scratch.pdf");
+    const std::string target = dir.file("Scratch.pdf").string();
+    backend->answer_paths({target});
+    ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
+    app.take_picker_results();
+    EXPECT_EQ(open_names(), (std::vector<std::string>{"two.pdf", "three.pdf"}));
+    EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);
+    EXPECT_EQ(testing::qpdf_check_file(target), 0);
+    EXPECT_EQ(testing::qpdf_pages(target), "2\n");
 }
 
 }  // namespace

@@ -40,7 +40,11 @@ struct EditsTest : ::testing::Test {
     shell::App app;
     TempDir dir;
 
-    EditsTest() { install_edits(app); }
+    // The App as a frame leaves it: the editing area installed and the toolkit context known.
+    EditsTest() {
+        install_edits(app);
+        app.context = &h.ui();
+    }
 
     // Opens bytes as a document with a new active tab; with `file`, the bytes are first
     // written there and the document knows that path.

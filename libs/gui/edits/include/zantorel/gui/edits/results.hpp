@@ -29,15 +29,13 @@ struct SplitMaxSize {
 struct SplitAtBookmarks {};
 using SplitRequest = std::variant<SplitEvery, SplitBefore, SplitMaxSize, SplitAtBookmarks>;
 
-// The Extract pages dialog's choices.
-struct ExtractChoice {
-    std::string file_name;
-    bool separate_files = false;
-    bool delete_after = false;
-};
+using ExtractChoice = shell::ExtractDialogState;
 
 void split_document(shell::App& app, const SplitRequest& request);
+// Extracts the selected pages (or the current one) as the Extract dialog's state asks.
 void extract_pages(shell::App& app, const ExtractChoice& choice);
+// Fills the Extract dialog's file name from the active document and opens the dialog.
+void open_extract_dialog(shell::App& app);
 
 // Asks for a folder (titled as given, not translated here) and writes the files into it.
 void save_files_to_folder(shell::App& app, std::vector<NamedFile> files, std::string title);

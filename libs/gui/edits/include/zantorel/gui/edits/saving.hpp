@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "zantorel/gui/shell/app.hpp"
@@ -22,6 +23,10 @@ bool finish_pending_edits(shell::App& app, engine::DocId id);
 // Writes the document to `path` (a temporary file beside it, renamed over it) and reads
 // it back from there. True only when both worked; every failure is shown.
 bool save_document_as(shell::App& app, engine::DocId id, const std::string& path);
+
+// Saves the document where it lives, or first asks where when it has no file or its
+// file lies in a mail program's attachment folder; `then` runs after a successful save.
+void save_or_ask(shell::App& app, engine::DocId id, std::function<void(shell::App&)> then);
 
 // Throws the active document's changes away and returns to its last saved state.
 void revert_to_saved(shell::App& app);

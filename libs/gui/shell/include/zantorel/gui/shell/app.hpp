@@ -239,6 +239,8 @@ public:
     std::optional<PendingInsertion> pending_insertion;
     // The pages last copied or cut; pasting never empties it.
     std::optional<PageClipboard> page_clipboard;
+    std::optional<ReplacePagesRequest> replace_pages_request;
+    ExtractDialogState extract_dialog;
     double last_recovery_save = 0;
     bool recovery_exists = false;
     LaunchPoll instance_messages;
