@@ -4,7 +4,6 @@
 
 #include "edits_fixture.hpp"
 #include "zantorel/gui/edits/closing.hpp"
-#include "zantorel/gui/testing/fake_dialogs.hpp"
 
 namespace zantorel::gui::edits {
 namespace {

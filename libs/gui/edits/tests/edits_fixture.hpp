@@ -11,6 +11,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/gui/edits/install.hpp"
 #include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/testing/fake_dialogs.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::edits::testing {
@@ -65,6 +66,21 @@ struct EditsTest : ::testing::Test {
         ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::SetDocumentInfo{"Title", title}));
     }
     std::string toast() const { return app.toast.value_or(""); }
+};
+
+// The same with file dialogs that the test answers.
+struct DialogsTest : EditsTest {
+    std::shared_ptr<gui::testing::FakeDialogBackend> backend = std::make_shared<gui::testing::FakeDialogBackend>();
+    DialogsTest() { app.file_dialogs = pickers::FileDialogs{backend}; }
+
+    // The user answers the n-th dialog with `paths` (none: cancelled); the frame's step
+    // takes the answer.
+    void close_dialog(std::size_t n, std::vector<std::filesystem::path> paths) {
+        ASSERT_TRUE(backend->wait_for_calls(n));
+        backend->answer_paths(std::move(paths));
+        ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
+        app.take_picker_results();
+    }
 };
 
 // The outside tools' view of a file.

@@ -2,7 +2,6 @@
 
 #include "edits_fixture.hpp"
 #include "zantorel/gui/edits/results.hpp"
-#include "zantorel/gui/testing/fake_dialogs.hpp"
 
 namespace zantorel::gui::edits {
 namespace {
@@ -10,17 +9,7 @@ namespace {
 using testing::EditsTest;
 namespace fs = std::filesystem;
 
-struct Results : EditsTest {
-    std::shared_ptr<gui::testing::FakeDialogBackend> backend = std::make_shared<gui::testing::FakeDialogBackend>();
-    Results() { app.file_dialogs = pickers::FileDialogs{backend}; }
-
-    // The user answers the n-th dialog; a frame's step takes the answer.
-    void close_dialog(std::size_t n, std::vector<fs::path> paths) {
-        ASSERT_TRUE(backend->wait_for_calls(n));
-        backend->answer_paths(std::move(paths));
-        ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
-        app.take_picker_results();
-    }
+struct Results : testing::DialogsTest {
     fs::path folder(const std::string& name) {
         fs::create_directory(dir.file(name));
         return dir.file(name);

@@ -3,7 +3,6 @@
 #include "edits_fixture.hpp"
 #include "zantorel/gui/edits/page_actions.hpp"
 #include "zantorel/gui/edits/routing.hpp"
-#include "zantorel/gui/testing/fake_dialogs.hpp"
 
 namespace zantorel::gui::edits {
 namespace {
@@ -11,16 +10,7 @@ namespace {
 using testing::EditsTest;
 namespace fs = std::filesystem;
 
-struct Routing : EditsTest {
-    std::shared_ptr<gui::testing::FakeDialogBackend> backend = std::make_shared<gui::testing::FakeDialogBackend>();
-    Routing() { app.file_dialogs = pickers::FileDialogs{backend}; }
-
-    void close_dialog(std::size_t n, std::vector<fs::path> paths) {
-        ASSERT_TRUE(backend->wait_for_calls(n));
-        backend->answer_paths(std::move(paths));
-        ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
-        app.take_picker_results();
-    }
+struct Routing : testing::DialogsTest {
     fs::path write(const std::string& name, const base::SharedBytes& bytes) {
         engine::testing::write_file(dir.file(name), bytes);
         return dir.file(name);
