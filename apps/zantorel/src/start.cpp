@@ -16,6 +16,12 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/control/state.hpp"
 #include "zantorel/gui/dispatch/runner.hpp"
+#include "zantorel/gui/edits/install.hpp"
+#include "zantorel/gui/edits/saving.hpp"
+#include "zantorel/gui/edits/routing.hpp"
+#include "zantorel/gui/edits/results.hpp"
+#include "zantorel/gui/edits/history.hpp"
+#include "zantorel/gui/edits/closing.hpp"
 #include "zantorel/gui/open/opening.hpp"
 #include "zantorel/gui/shell/settings_record.hpp"
 #include "zantorel/gui/shell/start_options.hpp"
@@ -109,11 +115,39 @@ gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders) {
     return o;
 }
 
+namespace {
+
+// The commands whose operations the opening and editing areas carry out.
+gui::dispatch::DelegatedOperations delegated_operations() {
+    using gui::dispatch::CommandRun;
+    gui::dispatch::DelegatedOperations d;
+    d.open_recent = [](App& a, const CommandRun&) { gui::open::focus_or_open_file(a, a.recent.front().path); };
+    d.pick_for_purpose = [](App& a, const CommandRun&, gui::pickers::PickPurpose purpose) {
+        gui::edits::pick_for_purpose(a, purpose, 0);
+    };
+    d.undo = [](App& a, const CommandRun&) { gui::edits::undo_or_redo(a, true); };
+    d.redo = [](App& a, const CommandRun&) { gui::edits::undo_or_redo(a, false); };
+    d.close_tab_or_ask = [](App& a, const CommandRun&) {
+        if (a.active_tab) gui::edits::request_close_tab(a, *a.active_tab);
+    };
+    d.extract_pages = [](App& a, const CommandRun&) { gui::edits::open_extract_dialog(a); };
+    d.copy_pages = [](App& a, const CommandRun&) { gui::edits::copy_or_cut_pages(a, false); };
+    d.cut_pages = [](App& a, const CommandRun&) { gui::edits::copy_or_cut_pages(a, true); };
+    d.paste_pages = [](App& a, const CommandRun&) { gui::edits::paste_pages(a); };
+    d.finish_pending_edits = [](App& a, std::size_t tab) {
+        return tab >= a.tabs.size() || gui::edits::finish_pending_edits(a, a.tabs[tab].doc_id);
+    };
+    return d;
+}
+
+}  // namespace
+
 std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui::shell::CreationContext& context) {
     *args.app_created = true;
     auto app = std::make_unique<App>();
     app->edition_version = std::string(edition_version);
-    gui::dispatch::install_commands(*app);
+    gui::edits::install_edits(*app);
+    gui::dispatch::install_commands(*app, delegated_operations());
 
     if (context.storage) {
         std::optional<std::string> text = context.storage->get_string("zantorel");

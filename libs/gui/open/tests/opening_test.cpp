@@ -69,7 +69,10 @@ struct OpeningTest : ::testing::Test {
 
     OpeningTest() {
         install_opening(app, 4096);
-        app.hooks.run_command = [this](App&, std::string_view id) { commands.emplace_back(id); };
+        app.hooks.run_command = [this](App&, std::string_view id) {
+            commands.emplace_back(id);
+            return true;
+        };
     }
     void frame() {
         h.frame([&](Context& ctx) { app.app_logic(ctx); });

@@ -236,6 +236,8 @@ public:
     std::optional<PasswordPrompt> password_prompt;
     std::vector<PasswordPrompt> waiting_password_prompts;  // oldest first
     std::optional<PendingAction> awaiting_save_prompt;
+    // The document whose tab a pending `CloseTab` closes.
+    std::optional<DocId> close_tab_document;
     bool quit_confirmed = false;
     std::optional<settings::LastSession> quitting_session;  // captured as a quit began
 
@@ -246,6 +248,10 @@ public:
     std::shared_ptr<SharedQueue<FileChange>> file_changes = std::make_shared<SharedQueue<FileChange>>();
     std::map<DocId, FileState> known_file_states;
     std::optional<PendingInsertion> pending_insertion;
+    // The pages last copied or cut; pasting never empties it.
+    std::optional<PageClipboard> page_clipboard;
+    std::optional<ReplacePagesRequest> replace_pages_request;
+    ExtractDialogState extract_dialog;
     double last_recovery_save = 0;
     bool recovery_exists = false;
     LaunchPoll instance_messages;

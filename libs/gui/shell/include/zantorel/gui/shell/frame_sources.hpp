@@ -195,6 +195,38 @@ struct PendingInsertion {
     double deadline = 0;  // toolkit clock, seconds
 };
 
+// Pages copied or cut from a document: its display name, the chosen pages (0-based,
+// ascending) and the bytes they are read from, which stay valid whatever happens to
+// the source document afterwards.
+struct PageClipboard {
+    std::string name;
+    std::vector<std::uint64_t> pages;
+    base::SharedBytes bytes;
+    DocId source;
+};
+
+// A Replace Pages request waiting for its dialog: the document it was made for with
+// that document's revision then (none when it was not open), the replacement file, its
+// page count, the pages to replace (1-based, inclusive) and the first replacement page.
+struct ReplacePagesRequest {
+    DocId document;
+    std::optional<std::uint64_t> revision;
+    std::string source_name;
+    base::SharedBytes source_bytes;
+    std::uint64_t source_pages = 0;
+    std::uint64_t first = 1;
+    std::uint64_t last = 1;
+    std::uint64_t replacement_start = 1;
+};
+
+// The Extract pages dialog's state: the file name typed, and its two switches, which
+// keep their values between uses.
+struct ExtractDialogState {
+    std::string file_name;
+    bool separate_files = false;
+    bool delete_after = false;
+};
+
 // --- file watching --------------------------------------------------------------
 
 struct WatchedFile {

@@ -1,0 +1,26 @@
+// Closing tabs and quitting while documents have unsaved changes: the save prompt
+// asks about one document at a time, and its answer continues the close or the quit.
+#pragma once
+
+#include <cstddef>
+
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/input/key_commands.hpp"
+#include "zantorel/gui/shell/app.hpp"
+
+namespace zantorel::gui::edits {
+
+// The save prompt's answers.
+using SaveChoice = SavePromptAnswer;
+
+// Closes the tab, or first asks whether to save its unsaved changes.
+void request_close_tab(shell::App& app, std::size_t index);
+
+// Continues the pending close or quit with the prompt's answer.
+void resume_pending_action(shell::App& app, Context& ctx, SaveChoice choice);
+
+// The last step of every quit: no update waits to be installed here, so the quit is
+// confirmed and the window closes.
+void install_pending_update(shell::App& app, Context& ctx);
+
+}  // namespace zantorel::gui::edits

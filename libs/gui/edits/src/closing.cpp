@@ -1,0 +1,98 @@
+#include "zantorel/gui/edits/closing.hpp"
+
+#include "zantorel/gui/commands/save_targets.hpp"
+#include "zantorel/gui/edits/saving.hpp"
+#include "zantorel/gui/shell/settings_record.hpp"
+
+namespace zantorel::gui::edits {
+
+namespace {
+
+using shell::PendingAction;
+
+std::optional<std::size_t> tab_of(const shell::App& app, engine::DocId id) {
+    for (std::size_t i = 0; i < app.tabs.size(); ++i)
+        if (app.tabs[i].doc_id == id) return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> first_unsaved_tab(const shell::App& app) {
+    for (std::size_t i = 0; i < app.tabs.size(); ++i)
+        if (app.tab_has_unsaved_changes(i)) return i;
+    return std::nullopt;
+}
+
+// After the affected tab closed: a quit asks about the next unsaved document, or ends.
+void continue_after_close(shell::App& app, Context& ctx, PendingAction action) {
+    if (action != PendingAction::Quit || app.awaiting_save_prompt) return;
+    if (first_unsaved_tab(app)) {
+        app.awaiting_save_prompt = PendingAction::Quit;
+        return;
+    }
+    install_pending_update(app, ctx);
+}
+
+void close_document_tab(shell::App& app, engine::DocId id) {
+    if (const auto index = tab_of(app, id)) app.close_tab(*index);
+}
+
+}  // namespace
+
+void request_close_tab(shell::App& app, std::size_t index) {
+    if (index >= app.tabs.size()) return;
+    if (!app.tab_has_unsaved_changes(index)) {
+        app.close_tab(index);
+        return;
+    }
+    app.awaiting_save_prompt = PendingAction::CloseTab;
+    app.close_tab_document = app.tabs[index].doc_id;
+}
+
+void resume_pending_action(shell::App& app, Context& ctx, SaveChoice choice) {
+    const std::optional<PendingAction> pending = std::exchange(app.awaiting_save_prompt, std::nullopt);
+    const std::optional<engine::DocId> close_target = std::exchange(app.close_tab_document, std::nullopt);
+    if (!pending) return;
+    const PendingAction action = *pending;
+    std::optional<std::size_t> index;
+    if (action == PendingAction::CloseTab) {
+        if (close_target) index = tab_of(app, *close_target);
+        if (!index) return;
+    } else {
+        index = first_unsaved_tab(app);
+        if (!index) {
+            if (action == PendingAction::Quit) install_pending_update(app, ctx);
+            return;
+        }
+    }
+    if (action == PendingAction::Quit) {
+        if (choice == SaveChoice::Cancel)
+            app.quitting_session.reset();
+        else if (!app.quitting_session)
+            app.quitting_session = shell::capture_last_session(app);
+    }
+    const engine::DocId id = app.tabs[*index].doc_id;
+    switch (choice) {
+        case SaveChoice::Cancel: return;
+        case SaveChoice::Save:
+            app.active_tab = *index;
+            (void)ctx;
+            save_or_ask(app, id, [action, id](shell::App& a) {
+                close_document_tab(a, id);
+                if (a.context) continue_after_close(a, *a.context, action);
+            });
+            return;
+        case SaveChoice::DontSave:
+            app.close_tab(*index);
+            continue_after_close(app, ctx, action);
+            return;
+    }
+}
+
+void install_pending_update(shell::App& app, Context& ctx) {
+    app.quit_confirmed = true;
+    WindowCommand close;
+    close.kind = WindowCommandKind::Close;
+    ctx.send_window_command(std::move(close));
+}
+
+}  // namespace zantorel::gui::edits

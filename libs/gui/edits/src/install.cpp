@@ -1,0 +1,43 @@
+#include "zantorel/gui/edits/install.hpp"
+
+#include "zantorel/gui/edits/closing.hpp"
+#include "zantorel/gui/edits/runner.hpp"
+#include "zantorel/gui/edits/saving.hpp"
+
+namespace zantorel::gui::edits {
+
+void install_edits(shell::App& app) {
+    app.hooks.apply_edit = [](shell::App& a, engine::Edit edit) { return apply_edit(a, std::move(edit)); };
+    app.hooks.save_document_as = [](shell::App& a, engine::DocId id, const std::string& path) {
+        return save_document_as(a, id, path);
+    };
+    app.hooks.tab_has_unsaved_changes = [](const shell::App& a, std::size_t index) {
+        return tab_has_unsaved_changes(a, index);
+    };
+    app.hooks.resume_pending_action = [](shell::App& a, Context& ctx, SavePromptAnswer answer) {
+        resume_pending_action(a, ctx, answer);
+    };
+    app.hooks.reload_document = [](shell::App& a, std::size_t index, base::SharedBytes bytes) {
+        reload_changed_document(a, index, std::move(bytes));
+    };
+}
+
+void reload_changed_document(shell::App& app, std::size_t index, base::SharedBytes bytes) {
+    if (index >= app.tabs.size()) return;
+    const engine::DocId id = app.tabs[index].doc_id;
+    if (auto reopened = app.engine.reopen_document(id, std::move(bytes)); !reopened) {
+        const engine::OpenDocument* doc = app.engine.document(id);
+        app.show_toast_fmt("Couldn't reload {name}: {e}",
+                           {{"name", doc ? doc->name() : std::string()}, {"e", reopened.error().message()}});
+        return;
+    }
+    if (app.hooks.discard_recovery_snapshot) app.hooks.discard_recovery_snapshot(app, id);
+    for (canvas::DocumentTab& tab : app.tabs) {
+        if (tab.doc_id != id) continue;
+        if (const engine::OpenDocument* doc = app.engine.document(id))
+            tab.reload(shell::page_geometries(doc->summary()));
+    }
+    if (app.hooks.apply_script_effects) app.hooks.apply_script_effects(app, id);
+}
+
+}  // namespace zantorel::gui::edits

@@ -1,0 +1,87 @@
+#include "zantorel/gui/edits/naming.hpp"
+
+#include <algorithm>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "zantorel/base/atomic_write.hpp"
+#include "zantorel/gui/i18n/case.hpp"
+
+namespace zantorel::gui::edits {
+
+namespace {
+
+bool kept_in_title(UChar32 c) {
+    if (c < 0) return false;
+    const auto type = u_charType(c);
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER ||
+        type == U_OTHER_NUMBER)
+        return true;
+    return c == ' ' || c == '-' || c == '_' || c == '.' || c == ',' || c == '(' || c == ')';
+}
+
+std::string unique_name(std::string candidate, std::set<std::string>& used) {
+    if (used.insert(i18n::lower_case(candidate)).second) return candidate;
+    std::string_view base = candidate;
+    while (base.ends_with(".pdf")) base.remove_suffix(4);
+    for (std::int32_t counter = 2;; ++counter) {
+        std::string next = std::string(base) + " (" + std::to_string(counter) + ").pdf";
+        if (used.insert(i18n::lower_case(next)).second) return next;
+    }
+}
+
+}  // namespace
+
+std::string safe_title(std::string_view title) {
+    std::string out;
+    std::int32_t i = 0;
+    const auto length = static_cast<std::int32_t>(title.size());
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(reinterpret_cast<const std::uint8_t*>(title.data()), i, length, c);
+        if (kept_in_title(c))
+            out.append(title.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        else
+            out.push_back('_');
+    }
+    return out;
+}
+
+std::vector<NamedFile> split_file_names(std::span<const SplitPart> parts, std::string_view stem,
+                                        std::span<const BookmarkStart> bookmarks, std::set<std::string>& used) {
+    std::vector<NamedFile> files;
+    files.reserve(parts.size());
+    for (const SplitPart& part : parts) {
+        std::string name(stem);
+        const auto mark =
+            std::ranges::find_if(bookmarks, [&](const BookmarkStart& b) { return b.page + 1 == part.first; });
+        if (mark != bookmarks.end())
+            name += " - " + safe_title(mark->title) + ".pdf";
+        else if (part.first == part.last)
+            name += " (page " + std::to_string(part.first) + ").pdf";
+        else
+            name += " (pages " + std::to_string(part.first) + "-" + std::to_string(part.last) + ").pdf";
+        files.push_back({unique_name(std::move(name), used), part.bytes});
+    }
+    return files;
+}
+
+bool is_plain_file_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::expected<void, WriteFailure> write_named_files(const std::filesystem::path& folder,
+                                                    std::span<const NamedFile> files) {
+    for (const NamedFile& file : files) {
+        if (!is_plain_file_name(file.name))
+            return std::unexpected(WriteFailure{file.name, "the name is not a plain file name"});
+        if (auto written = base::write_file_atomically(folder / file.name, file.bytes.view()); !written)
+            return std::unexpected(WriteFailure{file.name, written.error().message()});
+    }
+    return {};
+}
+
+}  // namespace zantorel::gui::edits

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "edits_fixture.hpp"
+#include "zantorel/gui/edits/closing.hpp"
+
+namespace zantorel::gui::edits {
+namespace {
+
+using shell::PendingAction;
+using testing::EditsTest;
+
+struct Quitting : EditsTest {
+    std::vector<engine::DocId> ids;
+
+    Quitting() {
+        for (const char* name : {"one.pdf", "two.pdf", "three.pdf"}) {
+            ids.push_back(open(name, testing::text_pdf(1), std::string(name)));
+            change(ids.back());
+        }
+    }
+    std::size_t close_commands() {
+        auto sent = h.ui().take_window_commands();
+        return static_cast<std::size_t>(
+            std::ranges::count(sent, WindowCommandKind::Close, &WindowCommand::kind));
+    }
+    std::vector<std::string> open_names() const {
+        std::vector<std::string> out;
+        for (const auto& tab : app.tabs) out.push_back(app.engine.document(tab.doc_id)->name());
+        return out;
+    }
+};
+
+TEST_F(Quitting, DontSaveClosesEachUnsavedDocumentThenQuits) {
+    app.awaiting_save_prompt = PendingAction::Quit;
+    for (std::size_t left : {2u, 1u}) {
+        resume_pending_action(app, h.ui(), SaveChoice::DontSave);
+        EXPECT_EQ(app.tabs.size(), left);
+        EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);  // asks about the next one
+        EXPECT_EQ(close_commands(), 0u);
+    }
+    ASSERT_TRUE(app.quitting_session);
+    EXPECT_EQ(app.quitting_session->files.size(), 3u);  // captured before the first tab closed
+    resume_pending_action(app, h.ui(), SaveChoice::DontSave);
+    EXPECT_TRUE(app.tabs.empty());
+    EXPECT_FALSE(app.awaiting_save_prompt);
+    EXPECT_TRUE(app.quit_confirmed);
+    EXPECT_EQ(close_commands(), 1u);
+}
+
+TEST_F(Quitting, CancelAtTheSecondKeepsTheRest) {
+    app.awaiting_save_prompt = PendingAction::Quit;
+    resume_pending_action(app, h.ui(), SaveChoice::DontSave);
+    ASSERT_TRUE(app.quitting_session);
+    resume_pending_action(app, h.ui(), SaveChoice::Cancel);
+    EXPECT_EQ(open_names(), (std::vector<std::string>{"two.pdf", "three.pdf"}));
+    EXPECT_FALSE(app.awaiting_save_prompt);
+    EXPECT_FALSE(app.quitting_session);
+    EXPECT_FALSE(app.quit_confirmed);
+    EXPECT_EQ(close_commands(), 0u);
+}
+
+// "Save" saves the document in place, closes its tab and goes on with the next one.
+TEST_F(Quitting, SaveWritesTheFileAndGoesOn) {
+    app.awaiting_save_prompt = PendingAction::Quit;
+    resume_pending_action(app, h.ui(), SaveChoice::Save);
+    EXPECT_EQ(open_names(), (std::vector<std::string>{"two.pdf", "three.pdf"}));
+    EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);
+    const std::string path = dir.file("one.pdf").string();
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    EXPECT_NE(testing::run_command("pdfinfo '" + path + "'").output.find("Changed"), std::string::npos);
+}
+
+TEST_F(Quitting, QuittingWithNothingUnsavedEndsAtOnce) {
+    for (std::size_t i = app.tabs.size(); i-- > 0;) app.close_tab(i);
+    app.awaiting_save_prompt = PendingAction::Quit;
+    resume_pending_action(app, h.ui(), SaveChoice::DontSave);
+    EXPECT_TRUE(app.quit_confirmed);
+    EXPECT_EQ(close_commands(), 1u);
+}
+
+TEST_F(Quitting, ClosingATabAsksOnlyWhenItIsUnsaved) {
+    const engine::DocId saved = open("clean.pdf", testing::text_pdf(1));
+    request_close_tab(app, 3);
+    EXPECT_EQ(app.tabs.size(), 3u);
+    EXPECT_FALSE(app.awaiting_save_prompt);
+    (void)saved;
+
+    request_close_tab(app, 1);
+    EXPECT_EQ(app.awaiting_save_prompt, PendingAction::CloseTab);
+    EXPECT_EQ(app.close_tab_document, ids[1]);
+    resume_pending_action(app, h.ui(), SaveChoice::DontSave);
+    EXPECT_EQ(open_names(), (std::vector<std::string>{"one.pdf", "three.pdf"}));
+    EXPECT_FALSE(app.awaiting_save_prompt);
+    EXPECT_FALSE(app.quit_confirmed);
+    EXPECT_FALSE(app.quitting_session);
+}
+
+// The prompt's keys reach the continuation through the frame: the window's close request
+// asks first, Command+D answers "Don't save" for each document in turn, and the last
+// answer closes the window.
+TEST_F(Quitting, ThePromptsKeysFinishTheQuitThroughTheFrame) {
+    auto frame = [&] {
+        h.frame([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
+    };
+    frame();
+    app.awaiting_save_prompt = PendingAction::Quit;
+    for (std::size_t left : {2u, 1u, 0u}) {
+        h.press(Key::D, Modifiers::make_command());
+        h.frames_until_idle([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
+        EXPECT_EQ(app.tabs.size(), left);
+    }
+    EXPECT_TRUE(app.quit_confirmed);
+    EXPECT_EQ(close_commands(), 1u);
+}
+
+// A document without a file asks where to save it; once saved there, its tab closes and
+// the quit asks about the next document.
+TEST_F(Quitting, SavingADocumentWithoutAFileAsksWhere) {
+    auto backend = std::make_shared<gui::testing::FakeDialogBackend>();
+    app.file_dialogs = pickers::FileDialogs{backend};
+    app.close_tab(0);
+    const engine::DocId scratch = open("Scratch", testing::text_pdf(2));
+    change(scratch);
+    app.move_tab(2, 0);
+    app.awaiting_save_prompt = PendingAction::Quit;
+    resume_pending_action(app, h.ui(), SaveChoice::Save);
+    ASSERT_TRUE(backend->wait_for_calls(1));
+    EXPECT_EQ(backend->calls()[0].kind, pickers::DialogKind::SaveFile);
+    EXPECT_EQ(backend->calls()[0].description.file_name, "Scratch.pdf");
+    const std::string target = dir.file("Scratch.pdf").string();
+    backend->answer_paths({target});
+    ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
+    app.take_picker_results();
+    EXPECT_EQ(open_names(), (std::vector<std::string>{"two.pdf", "three.pdf"}));
+    EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);
+    EXPECT_EQ(testing::qpdf_check_file(target), 0);
+    EXPECT_EQ(testing::qpdf_pages(target), "2\n");
+}
+
+}  // namespace
+}  // namespace zantorel::gui::edits

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "edits_fixture.hpp"
+#include "zantorel/gui/edits/results.hpp"
+
+namespace zantorel::gui::edits {
+namespace {
+
+using testing::EditsTest;
+namespace fs = std::filesystem;
+
+struct Results : testing::DialogsTest {
+    fs::path folder(const std::string& name) {
+        fs::create_directory(dir.file(name));
+        return dir.file(name);
+    }
+};
+
+TEST_F(Results, NamedFilesGoIntoTheChosenFolder) {
+    const fs::path out = folder("out");
+    save_files_to_folder(app, {{"a.pdf", testing::text_pdf(1, "A")}, {"b.pdf", testing::text_pdf(2, "B")}},
+                         "Choose a folder for the split files");
+    close_dialog(1, {out});
+    ASSERT_EQ(backend->calls().size(), 1u);
+    EXPECT_EQ(backend->calls()[0].kind, pickers::DialogKind::PickFolder);
+    EXPECT_EQ(backend->calls()[0].description.title, "Choose a folder for the split files");
+    EXPECT_EQ(toast(), "Wrote 2 files to " + out.string());
+    EXPECT_EQ(testing::qpdf_check_file((out / "b.pdf").string()), 0);
+    EXPECT_EQ(testing::qpdf_pages((out / "b.pdf").string()), "2\n");
+    EXPECT_NE(testing::pdftotext_page((out / "b.pdf").string(), 2).find("B page 2"), std::string::npos);
+
+    save_files_to_folder(app, {{"c.pdf", testing::text_pdf(1)}}, "Folder");
+    close_dialog(2, {});  // cancelled: nothing written, nothing said
+    EXPECT_FALSE(fs::exists(out / "c.pdf"));
+    EXPECT_EQ(toast(), "Wrote 2 files to " + out.string());
+}
+
+// Per-page files are written when the folder comes; the pages are deleted only when the
+// document is still the active one at the revision the files were made from.
+TEST_F(Results, PerPageExtractDeletesOnlyFromAnUnchangedDocument) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(3));
+    const fs::path out = folder("pages");
+    ExtractedPages extracted{{{"a (page 2).pdf", testing::text_pdf(1)}}, id, app.document_revision(id), true, {1}};
+    change(id);
+    write_extracted_pages(app, out, extracted);
+    EXPECT_TRUE(fs::exists(out / "a (page 2).pdf"));
+    EXPECT_EQ(toast(), "The pages were extracted but not deleted, because the document changed while you were "
+                       "choosing a folder.");
+
+    extracted.revision = app.document_revision(id);
+    write_extracted_pages(app, out, extracted);
+    EXPECT_EQ(toast(), "Delete page is not available yet");  // the deletion itself was asked for
+
+    extracted.delete_after = false;
+    write_extracted_pages(app, out, extracted);
+    EXPECT_EQ(toast(), "Wrote 1 file to " + out.string());
+}
+
+TEST_F(Results, SplitAndExtractWaitForTheEngine) {
+    open("Book.pdf", testing::text_pdf(4));
+    split_document(app, SplitAtBookmarks{});
+    EXPECT_EQ(toast(), "Splitting a document is not available yet");
+    extract_pages(app, {"Invoice", true, false});
+    EXPECT_EQ(toast(), "Extracting pages is not available yet");
+    EXPECT_TRUE(backend->calls().empty());
+}
+
+TEST_F(Results, AResultOpensAsANewTab) {
+    open("a.pdf", testing::text_pdf(1));
+    open_result_document(app, "a (extract).pdf", testing::text_pdf(2), "Extracted 2 pages");
+    ASSERT_EQ(app.tabs.size(), 2u);
+    EXPECT_EQ(app.active_tab, 1u);
+    EXPECT_EQ(app.engine.document(app.tabs[1].doc_id)->name(), "a (extract).pdf");
+    EXPECT_EQ(app.tabs[1].page_count, 2u);
+    EXPECT_EQ(toast(), "Extracted 2 pages");
+    open_result_document(app, "x.pdf", base::SharedBytes::copy_of(std::string_view("nope")), "Opened");
+    EXPECT_TRUE(toast().starts_with("Couldn't open the result: ")) << toast();
+    EXPECT_EQ(app.tabs.size(), 2u);
+}
+
+TEST(Naming, SafeFileName) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"  Report.PDF ", "Report"},
+        {"a/b:c?d", "a_b_c_d"},
+        {"Notes. . .", "Notes"},
+        {".pdf", ""},
+        {"con.txt", "_con.txt"},
+        {"com1", "_com1"},
+        {"LPT9.pdf", "_LPT9"},
+        {"COM0", "COM0"},
+        {"COM10", "COM10"},
+        {"CONSOLE", "CONSOLE"},
+        {"CON .txt", "CON .txt"},
+        {"a\tb\nc", "a_b_c"},
+        {"x.pdf.pdf", "x.pdf"},
+        {"../../etc/passwd", ".._.._etc_passwd"},
+        {std::string(150, 'a'), std::string(150, 'a')},
+    };
+    for (const auto& [text, name] : cases) EXPECT_EQ(safe_file_name(text), name) << text;
+    std::string letters;
+    for (int i = 0; i < 150; ++i) letters += "\xC3\xA9";  // é, two bytes each
+    EXPECT_EQ(safe_file_name(letters), letters.substr(0, 200));
+    EXPECT_EQ(safe_file_name(std::string(199, 'a') + "\xE2\x82\xAC"), std::string(199, 'a'));  // € would cross 200
+}
+
+}  // namespace
+}  // namespace zantorel::gui::edits
