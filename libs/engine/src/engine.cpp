@@ -13,6 +13,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
 
@@ -360,11 +361,10 @@ std::expected<DocId, EngineError> Engine::open_revision(DocId id, std::uint64_t 
     return open(std::move(request));
 }
 
-namespace {
-
-std::expected<cos::Document, SourceError> open_page_source(base::SharedBytes bytes) {
-    auto parsed = run_guarded([&] { return cos::Document::open(bytes, std::nullopt); });
-    if (parsed.crashed()) return std::unexpected(SourceError::other(parsed.crash_message()));
+std::expected<cos::Document, SourceError> open_page_source(const base::SharedBytes& bytes,
+                                                           const std::optional<std::string>& password) {
+    auto parsed = run_guarded([&] { return cos::Document::open(bytes, password); });
+    if (parsed.crashed()) return std::unexpected(SourceError::other("the file could not be read"));
     auto& result = parsed.result();
     if (!result) {
         switch (result.error().kind) {
@@ -373,15 +373,33 @@ std::expected<cos::Document, SourceError> open_page_source(base::SharedBytes byt
             default: return std::unexpected(SourceError::other(result.error().message()));
         }
     }
-    if (auto p = result->permissions(); p && !p->can_copy())
+    if (auto p = result->permissions(); p && !p->can_assemble())
         return std::unexpected(SourceError{SourceError::Kind::CopyingNotAllowed, {}});
     return std::move(*result);
 }
 
-}  // namespace
+std::optional<std::string> page_source_error_text(const base::SharedBytes& bytes,
+                                                  const std::optional<std::string>& password) {
+    auto source = open_page_source(bytes, password);
+    if (source) return std::nullopt;
+    return source.error().message();
+}
+
+std::pair<bool, std::uint64_t> source_page_count(const base::SharedBytes& bytes,
+                                                 const std::optional<std::string>& password) {
+    auto counted = run_guarded([&]() -> std::optional<std::uint64_t> {
+        auto parsed = cos::Document::open(bytes, password);
+        if (!parsed) return std::nullopt;
+        auto count = organize::collect_pages(*parsed);
+        if (!count) return std::nullopt;
+        return *count;
+    });
+    if (counted.crashed() || !counted.result()) return {false, 0};
+    return {true, *counted.result()};
+}
 
 std::expected<cos::Document, EngineError> open_insert_source(std::string_view name, base::SharedBytes bytes) {
-    auto source = open_page_source(std::move(bytes));
+    auto source = open_page_source(bytes, std::nullopt);
     if (!source) return std::unexpected(EngineError::could_not_use(name, source.error()));
     return std::move(*source);
 }
@@ -389,7 +407,9 @@ std::expected<cos::Document, EngineError> open_insert_source(std::string_view na
 std::expected<std::uint64_t, EngineError> count_source_pages(std::string_view name, base::SharedBytes bytes) {
     auto source = open_insert_source(name, std::move(bytes));
     if (!source) return std::unexpected(source.error());
-    return static_cast<std::uint64_t>(content::list_pages(*source).size());
+    auto count = organize::collect_pages(*source);
+    if (!count) return std::unexpected(EngineError::could_not_use(name, SourceError::other(count.error().message())));
+    return *count;
 }
 
 }  // namespace zantorel::engine

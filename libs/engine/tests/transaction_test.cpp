@@ -66,17 +66,20 @@ TEST(ApplyEditTest, FailedEditsChangeNothing) {
     const OpenDocument* doc = engine.document(id);
     const base::SharedBytes before = doc->bytes();
 
-    auto rotate = engine.apply_edit(id, edits::RotatePages{{0}, 90});
+    auto rotate = engine.apply_edit(id, edits::RotatePages{{7}, 90});
     ASSERT_FALSE(rotate);
-    EXPECT_EQ(rotate.error().message(), "Rotate page is not available yet");
+    EXPECT_EQ(rotate.error().message(), "page 8 does not exist");
+    auto not_yet = engine.apply_edit(id, edits::DeleteComment{});
+    ASSERT_FALSE(not_yet);
+    EXPECT_EQ(not_yet.error().message(), "Delete comment is not available yet");
     auto empty_key = engine.apply_edit(id, edits::SetDocumentInfo{"", "x"});
     ASSERT_FALSE(empty_key);
     EXPECT_EQ(empty_key.error().kind(), EngineError::Kind::Organize);
     // A batch whose second request fails leaves the document as before the batch.
     auto batch = engine.apply_edit(
-        id, edits::Batch{"Two steps", {edits::SetDocumentInfo{"Title", "lost"}, edits::DeletePages{{1}}}});
+        id, edits::Batch{"Two steps", {edits::SetDocumentInfo{"Title", "lost"}, edits::DeletePages{{0, 1, 2}}}});
     ASSERT_FALSE(batch);
-    EXPECT_EQ(batch.error().message(), "Delete page is not available yet");
+    EXPECT_EQ(batch.error().message(), "a document must keep at least one page");
     auto unprotected = engine.apply_edit(id, edits::RemoveSecurity{});
     EXPECT_EQ(unprotected.error().message(), "the document isn't protected");
 

@@ -91,6 +91,16 @@ struct OpenRequest {
 // library becomes Unreadable "reading it failed unexpectedly (...)".
 std::expected<OpenDocument, EngineError> prepare_open(const OpenContext& context, OpenRequest request);
 
+// Opens another PDF as a source of pages: parsed under the crash guard and refused
+// when its security settings don't allow taking pages out of it.
+std::expected<cos::Document, SourceError> open_page_source(const base::SharedBytes& bytes,
+                                                           const std::optional<std::string>& password);
+// Nothing when the file can be used as a page source, else why not.
+std::optional<std::string> page_source_error_text(const base::SharedBytes& bytes,
+                                                  const std::optional<std::string>& password);
+// (true, pages) when the file opens, else (false, 0); no permission test.
+std::pair<bool, std::uint64_t> source_page_count(const base::SharedBytes& bytes,
+                                                 const std::optional<std::string>& password);
 // Opens another PDF as a source of pages, without a password.
 std::expected<cos::Document, EngineError> open_insert_source(std::string_view name, base::SharedBytes bytes);
 std::expected<std::uint64_t, EngineError> count_source_pages(std::string_view name, base::SharedBytes bytes);
