@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <future>
+#include <limits>
 
 #include "dispatch.hpp"
 #include "repaired_reading.hpp"
@@ -156,6 +158,34 @@ std::optional<cos::CivilTime> local_time(const Engine& engine) {
 }
 
 }  // namespace
+
+std::string signing_date_text(std::int64_t seconds, std::int64_t offset) {
+    std::string text = cos::format_pdf_date(seconds);
+    if (text.ends_with('Z')) text.pop_back();
+    if (offset == 0) return text + "Z";
+    const std::uint64_t magnitude =
+        offset < 0 ? static_cast<std::uint64_t>(-(offset + 1)) + 1 : static_cast<std::uint64_t>(offset);
+    const std::uint64_t hours = magnitude / 3600;
+    const std::uint64_t minutes = magnitude % 3600 / 60;
+    char tail[48];
+    std::snprintf(tail, sizeof tail, "%c%02llu'%02llu'", offset < 0 ? '-' : '+', static_cast<unsigned long long>(hours),
+                  static_cast<unsigned long long>(minutes));
+    return text + tail;
+}
+
+std::string Engine::signing_date() const {
+    if (clock_override) return signing_date_text(clock_override(), 0);
+    const std::int64_t seconds = system_seconds().value_or(0);
+    const std::int64_t offset = local_offset(seconds);
+    if ((offset > 0 && seconds > std::numeric_limits<std::int64_t>::max() - offset))
+        fatal_error("attempt to add with overflow");
+    return signing_date_text(seconds + offset, offset);
+}
+
+std::int64_t Engine::unix_time() const {
+    const std::int64_t seconds = clock_override ? clock_override() : system_seconds().value_or(0);
+    return seconds < 0 ? 0 : seconds;
+}
 
 Today Engine::now() const {
     const auto t = local_time(*this);
