@@ -9,6 +9,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/organize/combine.hpp"
+#include "zantorel/organize/fields.hpp"
 #include "zantorel/organize/page_tree.hpp"
 #include "zantorel/organize/split.hpp"
 #include "zantorel/print/page_range.hpp"
@@ -130,6 +131,30 @@ std::expected<base::SharedBytes, EngineError> Engine::combine_files(
     auto combined = organize::combine_documents(parts);
     if (!combined) return std::unexpected(organize_error(combined.error()));
     return write_document(combined->document);
+}
+
+std::vector<std::vector<std::pair<std::string, std::string>>> Engine::combine_field_renames(
+    const std::vector<CombineInput>& files, const std::vector<std::optional<std::string>>& passwords) const {
+    std::deque<cos::Document> opened;
+    std::vector<const cos::Document*> documents;
+    std::vector<std::optional<std::size_t>> position(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::optional<std::string> password = i < passwords.size() ? passwords[i] : std::nullopt;
+        auto source = open_page_source(files[i].bytes, password);
+        if (!source) continue;
+        opened.push_back(std::move(*source));
+        position[i] = documents.size();
+        documents.push_back(&opened.back());
+    }
+    const auto planned = run_guarded([&] { return organize::plan_combine_renames(documents); });
+    std::vector<std::vector<std::pair<std::string, std::string>>> out(files.size());
+    if (planned.crashed()) return out;
+    const auto& plans = std::get<0>(planned.value);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!position[i] || *position[i] >= plans.size()) continue;
+        for (const organize::FieldRename& r : plans[*position[i]]) out[i].emplace_back(r.old_name, r.new_name);
+    }
+    return out;
 }
 
 std::expected<ConvertedFile, EngineError> convert_file_to_pdf(std::string_view name, base::SharedBytes bytes) {

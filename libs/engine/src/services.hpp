@@ -65,6 +65,10 @@ std::vector<LinkRecord> list_links(const cos::Document& document);
 // opening is kept then).
 std::optional<std::vector<CommentEntry>> list_comments(const cos::Document& document);
 
+// Whether some page carries a Fill & Sign mark that is not hidden (false when the
+// page tree can't be read).
+bool has_fill_sign_marks(const cos::Document& document);
+
 // --- page additions --------------------------------------------------------------------------
 AddedItems collect_added_items(const cos::Document& document);
 

@@ -226,3 +226,67 @@ TEST(SigningDateTest, OffsetsAndTheClock) {
 
 }  // namespace
 }  // namespace zantorel::engine
+
+namespace zantorel::engine {
+namespace {
+
+using namespace testing;
+
+// One page with a text field of the given name.
+base::SharedBytes form_with(const std::string& field) {
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+                     "<< /FT /Tx /T (" + field + ") /Type /Annot /Subtype /Widget /Rect [10 10 100 30] /P 3 0 R >>"});
+}
+
+TEST(CombineTest, FieldRenamesArePlannedAcrossTheFilesInOrder) {
+    Engine engine;
+    const std::vector<CombineInput> files = {{"one.pdf", form_with("name"), std::nullopt},
+                                             {"junk.pdf", base::SharedBytes::copy_of(std::string_view("junk")), std::nullopt},
+                                             {"two.pdf", form_with("name"), std::nullopt},
+                                             {"three.pdf", form_with("other"), std::nullopt}};
+    const auto renames = engine.combine_field_renames(files, {});
+    ASSERT_EQ(renames.size(), 4u);
+    EXPECT_TRUE(renames[0].empty());
+    EXPECT_TRUE(renames[1].empty());
+    ASSERT_EQ(renames[2].size(), 1u);
+    EXPECT_EQ(renames[2][0].first, "name");
+    EXPECT_NE(renames[2][0].second, "name");
+    EXPECT_TRUE(renames[3].empty());
+}
+
+TEST(PageQueryTest, BoxesAndDragsInPageSpace) {
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, simple_pdf()));
+    ASSERT_TRUE(id);
+    const OpenDocument& doc = *engine.document(*id);
+    const auto boxes = doc.page_boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1].media, (geom::Rect{0, 0, 792, 612}));
+    EXPECT_EQ(boxes[1].crop, boxes[1].media);
+
+    // Page 3 is 595 x 842 turned by 90: shown 842 wide and 595 high.
+    struct Case {
+        std::uint64_t page;
+        double dx, dy;
+        geom::Point move;
+    };
+    const std::vector<Case> cases = {
+        {0, 61.2, 79.2, {61.2, -79.2}},
+        {2, 84.2, 59.5, {59.5, 84.2}},
+        {0, 0, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        auto move = doc.page_move_delta(c.page, c.dx, c.dy);
+        ASSERT_TRUE(move);
+        EXPECT_NEAR(move->x, c.move.x, 1e-9);
+        EXPECT_NEAR(move->y, c.move.y, 1e-9);
+    }
+    EXPECT_EQ(doc.page_move_delta(3, 1, 1).error(), "the page no longer exists");
+    EXPECT_EQ(doc.page_move_delta(0, std::numeric_limits<double>::infinity(), 0).error(),
+              "the move must be finite and non-zero");
+}
+
+}  // namespace
+}  // namespace zantorel::engine

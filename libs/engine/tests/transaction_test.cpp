@@ -198,3 +198,42 @@ TEST(SaveTest, RecoverySnapshotsOncePerRevision) {
 
 }  // namespace
 }  // namespace zantorel::engine
+
+namespace zantorel::engine {
+namespace {
+
+TEST(ApplyEditTest, FlatteningFillAndSignWithNothingToFlattenAddsNoStep) {
+    struct Case {
+        std::string name;
+        std::string annot;  // the page's one annotation
+        bool marks;
+    };
+    const std::vector<Case> cases = {
+        {"plain note", "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>", false},
+        {"hidden mark", "<< /Type /Annot /Subtype /Stamp /Rect [0 0 10 10] /ZTFillSign true /F 2 >>", false},
+        {"mark set false", "<< /Type /Annot /Subtype /Stamp /Rect [0 0 10 10] /ZTFillSign false >>", false},
+        {"visible mark", "<< /Type /Annot /Subtype /Stamp /Rect [0 0 10 10] /ZTFillSign true /F 4 >>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        auto id = engine.open(OpenRequest::file_bytes(
+            "doc.pdf", std::nullopt,
+            testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>", c.annot})));
+        ASSERT_TRUE(id);
+        auto flattened = engine.apply_edit(*id, edits::FlattenFillSign{});
+        if (c.marks) {
+            ASSERT_FALSE(flattened);
+            EXPECT_EQ(flattened.error().message(), "Flatten Fill & Sign is not available yet");
+        } else {
+            EXPECT_TRUE(flattened);
+        }
+        EXPECT_EQ(engine.document(*id)->revision(), 0u);
+        EXPECT_TRUE(engine.document(*id)->editor()->undo.empty());
+        EXPECT_FALSE(engine.document(*id)->modified());
+    }
+}
+
+}  // namespace
+}  // namespace zantorel::engine

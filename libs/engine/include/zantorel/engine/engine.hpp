@@ -205,6 +205,10 @@ public:
     std::expected<base::SharedBytes, EngineError> combine_files(const std::vector<CombineInput>& inputs,
                                                                const std::vector<std::uint64_t>& keys,
                                                                const std::vector<std::optional<std::string>>& passwords);
+    // Per file, the form fields (old, new full name) a combine of the files in this
+    // order would rename; empty for a file that can't be opened. Page ranges are not read.
+    std::vector<std::vector<std::pair<std::string, std::string>>> combine_field_renames(
+        const std::vector<CombineInput>& files, const std::vector<std::optional<std::string>>& passwords) const;
     // The signing time as a PDF date from the clock (the override counts as UTC).
     std::string signing_date() const;
     // Seconds since 1970 from the clock (0 before 1970).
