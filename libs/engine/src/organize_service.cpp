@@ -30,6 +30,21 @@ constexpr std::array<std::pair<organize::PageLayout, std::string_view>, 6> kPage
 
 constexpr std::string_view kFullScreen = "FullScreen";
 
+// The viewer-preference flags, as the engine and the organiser name them.
+struct FlagPair {
+    bool InitialView::* engine;
+    bool organize::InitialView::* organizer;
+};
+constexpr std::array<FlagPair, 7> kFlags{{
+    {&InitialView::fit_window, &organize::InitialView::fit_window},
+    {&InitialView::center_window, &organize::InitialView::center_window},
+    {&InitialView::display_doc_title, &organize::InitialView::display_doc_title},
+    {&InitialView::hide_menubar, &organize::InitialView::hide_menubar},
+    {&InitialView::hide_toolbar, &organize::InitialView::hide_toolbar},
+    {&InitialView::hide_window_ui, &organize::InitialView::hide_window_ui},
+    {&InitialView::direction_r2l, &organize::InitialView::right_to_left},
+}};
+
 }  // namespace
 
 std::optional<std::string> info_text(const cos::Document& document, std::string_view key) {
@@ -48,13 +63,7 @@ InitialView engine_view(const organize::InitialView& view) {
     if (view.page_layout != organize::PageLayout::Unset)
         out.page_layout = std::string(kPageLayouts[static_cast<std::size_t>(view.page_layout) - 1].second);
     out.lang = view.lang;
-    out.fit_window = view.fit_window;
-    out.center_window = view.center_window;
-    out.display_doc_title = view.display_doc_title;
-    out.hide_menubar = view.hide_menubar;
-    out.hide_toolbar = view.hide_toolbar;
-    out.hide_window_ui = view.hide_window_ui;
-    out.direction_r2l = view.right_to_left;
+    for (const FlagPair& flag : kFlags) out.*flag.engine = view.*flag.organizer;
     out.open_page = view.open_page;
     return out;
 }
@@ -84,13 +93,7 @@ std::expected<organize::InitialView, std::string> organizer_view(const InitialVi
         if (!known) return std::unexpected("unknown page layout " + *view.page_layout);
     }
     base.lang = view.lang;
-    base.fit_window = view.fit_window;
-    base.center_window = view.center_window;
-    base.display_doc_title = view.display_doc_title;
-    base.hide_menubar = view.hide_menubar;
-    base.hide_toolbar = view.hide_toolbar;
-    base.hide_window_ui = view.hide_window_ui;
-    base.right_to_left = view.direction_r2l;
+    for (const FlagPair& flag : kFlags) base.*flag.organizer = view.*flag.engine;
     // Without an opening page the document keeps its own (and its zoom).
     if (view.open_page) base.open_page = *view.open_page;
     return base;
