@@ -7,8 +7,13 @@
 //   bench_engine rotate FILE       opens and draws page 1, then times rotating page 1
 //                                  by 90 degrees: the edit, the refresh and page 1
 //                                  drawn again, with where the time goes
+//   bench_engine rotate-save FILE OUT   opens, rotates page 1 by 90 degrees and writes
+//                                  save_bytes to OUT (the whole run is timed outside)
+//   bench_engine split FILE DIR    opens and writes every page as a file of its own
+//   bench_engine combine A B OUT   writes the pages of A then B as one file
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -99,9 +104,71 @@ static int rotate(engine::Engine& eng, engine::DocId id, double open_ms) {
     return 0;
 }
 
+static bool write_out(const std::string& path, const base::SharedBytes& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+static std::optional<base::SharedBytes> read_shared(const char* path) {
+    auto bytes = base::read_file(path);
+    if (!bytes) {
+        std::fprintf(stderr, "%s\n", bytes.error().c_str());
+        return std::nullopt;
+    }
+    return base::SharedBytes(std::move(*bytes));
+}
+
+// The file-producing modes: each runs one whole job, timed from outside.
+static int produce(const std::string& mode, int argc, char** argv) {
+    engine::Engine eng;
+    if (mode == "combine") {
+        auto a = read_shared(argv[2]);
+        auto b = read_shared(argv[3]);
+        if (!a || !b) return 1;
+        auto combined = eng.combine_files({{"a.pdf", *a, std::nullopt}, {"b.pdf", *b, std::nullopt}}, {}, {});
+        if (!combined) {
+            std::fprintf(stderr, "combine: %s\n", combined.error().message().c_str());
+            return 1;
+        }
+        return write_out(argv[4], *combined) ? 0 : 1;
+    }
+    auto bytes = read_shared(argv[2]);
+    if (!bytes) return 1;
+    auto id = eng.open(engine::OpenRequest::file_bytes("bench.pdf", std::nullopt, *bytes, std::nullopt));
+    if (!id) {
+        std::fprintf(stderr, "open: %s\n", id.error().message().c_str());
+        return 1;
+    }
+    if (mode == "rotate-save") {
+        if (auto edited = eng.apply_edit(*id, engine::edits::RotatePages{{0}, 90}); !edited) {
+            std::fprintf(stderr, "edit: %s\n", edited.error().message().c_str());
+            return 1;
+        }
+        auto saved = eng.save_bytes(*id);
+        if (!saved) return 1;
+        return write_out(argv[3], *saved) ? 0 : 1;
+    }
+    auto parts = eng.split_at(*id, engine::SplitEvery{1});
+    if (!parts) {
+        std::fprintf(stderr, "split: %s\n", parts.error().message().c_str());
+        return 1;
+    }
+    for (const engine::SplitPart& part : *parts)
+        if (!write_out(std::string(argv[3]) + "/part-" + std::to_string(part.first_page) + ".pdf", part.bytes)) return 1;
+    (void)argc;
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 2) {
+        const std::string mode = argv[1];
+        if ((mode == "rotate-save" || mode == "split") && argc == 4) return produce(mode, argc, argv);
+        if (mode == "combine" && argc == 5) return produce(mode, argc, argv);
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_engine first-page|edit-save|rotate FILE\n");
+        std::fprintf(stderr, "usage: bench_engine first-page|edit-save|rotate FILE | rotate-save|split FILE OUT | combine A B OUT\n");
         return 2;
     }
     const std::string mode = argv[1];

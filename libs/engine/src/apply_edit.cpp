@@ -168,6 +168,8 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
     doc->last_changes.clear();
     EditContext context = make_edit_context(*this, *doc, id);
     if (auto checked = check_editable_and_permitted(*doc, edit); !checked) return checked;
+    // Nothing to flatten: done, without a step in the history.
+    if (edit.get_if<edits::FlattenFillSign>() && !services::has_fill_sign_marks(doc->editor->document)) return {};
 
     cos::Document working = doc->editor->document;
     UndoLabel label = edit.label();

@@ -52,10 +52,22 @@ std::string hex_text(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-DispatchResult dispatch_edit(cos::Document& document, const Edit& edit, EditContext& context) {
+bool changes_pages(const Edit& edit) {
     if (const auto* batch = edit.get_if<edits::Batch>()) {
         for (const Edit& inner : batch->edits)
-            if (auto r = dispatch_edit(document, inner, context); !r) return r;
+            if (changes_pages(inner)) return true;
+        return false;
+    }
+    const EditTraits& traits = edit.traits();
+    return traits.area == EditArea::Organize && traits.permission == PermissionClass::Pages;
+}
+
+namespace {
+
+DispatchResult dispatch_request(cos::Document& document, const Edit& edit, EditContext& context) {
+    if (const auto* batch = edit.get_if<edits::Batch>()) {
+        for (const Edit& inner : batch->edits)
+            if (auto r = dispatch_request(document, inner, context); !r) return r;
         return {};
     }
     switch (edit.traits().area) {
@@ -70,6 +82,15 @@ DispatchResult dispatch_edit(cos::Document& document, const Edit& edit, EditCont
         case EditArea::Batch: break;  // handled above
     }
     return {};
+}
+
+}  // namespace
+
+DispatchResult dispatch_edit(cos::Document& document, const Edit& edit, EditContext& context) {
+    // Checked once, before anything changed: inside a batch the shown pages are
+    // those before the batch.
+    if (auto refusal = check_page_count_agrees(document, edit, context)) return std::unexpected(*refusal);
+    return dispatch_request(document, edit, context);
 }
 
 }  // namespace zantorel::engine

@@ -47,6 +47,15 @@ using DispatchResult = std::expected<void, EngineError>;
 
 DispatchResult dispatch_edit(cos::Document& document, const Edit& edit, EditContext& context);
 
+// Whether the edit (or one inside a batch) changes pages, page labels or bookmarks
+// by page index.
+bool changes_pages(const Edit& edit);
+// A page change is refused when the page tree counts other pages than the page
+// layout the user sees (a damaged file read two ways), so it never lands on a page
+// the user did not see.
+std::optional<EngineError> check_page_count_agrees(const cos::Document& document, const Edit& edit,
+                                                   const EditContext& context);
+
 // One dispatch function per area.
 DispatchResult dispatch_organize(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_comments(cos::Document& document, const Edit& edit, EditContext& context);

@@ -11,15 +11,6 @@ DispatchResult not_available(const Edit& edit) { return std::unexpected(EngineEr
 
 }  // namespace
 
-DispatchResult dispatch_organize(cos::Document& document, const Edit& edit, EditContext&) {
-    if (const auto* info = edit.get_if<edits::SetDocumentInfo>()) {
-        if (auto r = services::set_info_entry(document, info->key, info->value); !r)
-            return std::unexpected(EngineError::from_organize(r.error()));
-        return {};
-    }
-    return not_available(edit);
-}
-
 DispatchResult dispatch_comments(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_forms(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_accessibility(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }

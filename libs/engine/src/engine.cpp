@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <future>
+#include <limits>
 
 #include "dispatch.hpp"
 #include "repaired_reading.hpp"
@@ -13,6 +15,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
 
@@ -155,6 +158,34 @@ std::optional<cos::CivilTime> local_time(const Engine& engine) {
 }
 
 }  // namespace
+
+std::string signing_date_text(std::int64_t seconds, std::int64_t offset) {
+    std::string text = cos::format_pdf_date(seconds);
+    if (text.ends_with('Z')) text.pop_back();
+    if (offset == 0) return text + "Z";
+    const std::uint64_t magnitude =
+        offset < 0 ? static_cast<std::uint64_t>(-(offset + 1)) + 1 : static_cast<std::uint64_t>(offset);
+    const std::uint64_t hours = magnitude / 3600;
+    const std::uint64_t minutes = magnitude % 3600 / 60;
+    char tail[48];
+    std::snprintf(tail, sizeof tail, "%c%02llu'%02llu'", offset < 0 ? '-' : '+', static_cast<unsigned long long>(hours),
+                  static_cast<unsigned long long>(minutes));
+    return text + tail;
+}
+
+std::string Engine::signing_date() const {
+    if (clock_override) return signing_date_text(clock_override(), 0);
+    const std::int64_t seconds = system_seconds().value_or(0);
+    const std::int64_t offset = local_offset(seconds);
+    if ((offset > 0 && seconds > std::numeric_limits<std::int64_t>::max() - offset))
+        fatal_error("attempt to add with overflow");
+    return signing_date_text(seconds + offset, offset);
+}
+
+std::int64_t Engine::unix_time() const {
+    const std::int64_t seconds = clock_override ? clock_override() : system_seconds().value_or(0);
+    return seconds < 0 ? 0 : seconds;
+}
 
 Today Engine::now() const {
     const auto t = local_time(*this);
@@ -360,11 +391,10 @@ std::expected<DocId, EngineError> Engine::open_revision(DocId id, std::uint64_t 
     return open(std::move(request));
 }
 
-namespace {
-
-std::expected<cos::Document, SourceError> open_page_source(base::SharedBytes bytes) {
-    auto parsed = run_guarded([&] { return cos::Document::open(bytes, std::nullopt); });
-    if (parsed.crashed()) return std::unexpected(SourceError::other(parsed.crash_message()));
+std::expected<cos::Document, SourceError> open_page_source(const base::SharedBytes& bytes,
+                                                           const std::optional<std::string>& password) {
+    auto parsed = run_guarded([&] { return cos::Document::open(bytes, password); });
+    if (parsed.crashed()) return std::unexpected(SourceError::other("the file could not be read"));
     auto& result = parsed.result();
     if (!result) {
         switch (result.error().kind) {
@@ -373,15 +403,33 @@ std::expected<cos::Document, SourceError> open_page_source(base::SharedBytes byt
             default: return std::unexpected(SourceError::other(result.error().message()));
         }
     }
-    if (auto p = result->permissions(); p && !p->can_copy())
+    if (auto p = result->permissions(); p && !p->can_assemble())
         return std::unexpected(SourceError{SourceError::Kind::CopyingNotAllowed, {}});
     return std::move(*result);
 }
 
-}  // namespace
+std::optional<std::string> page_source_error_text(const base::SharedBytes& bytes,
+                                                  const std::optional<std::string>& password) {
+    auto source = open_page_source(bytes, password);
+    if (source) return std::nullopt;
+    return source.error().message();
+}
+
+std::pair<bool, std::uint64_t> source_page_count(const base::SharedBytes& bytes,
+                                                 const std::optional<std::string>& password) {
+    auto counted = run_guarded([&]() -> std::optional<std::uint64_t> {
+        auto parsed = cos::Document::open(bytes, password);
+        if (!parsed) return std::nullopt;
+        auto count = organize::collect_pages(*parsed);
+        if (!count) return std::nullopt;
+        return *count;
+    });
+    if (counted.crashed() || !counted.result()) return {false, 0};
+    return {true, *counted.result()};
+}
 
 std::expected<cos::Document, EngineError> open_insert_source(std::string_view name, base::SharedBytes bytes) {
-    auto source = open_page_source(std::move(bytes));
+    auto source = open_page_source(bytes, std::nullopt);
     if (!source) return std::unexpected(EngineError::could_not_use(name, source.error()));
     return std::move(*source);
 }
@@ -389,7 +437,9 @@ std::expected<cos::Document, EngineError> open_insert_source(std::string_view na
 std::expected<std::uint64_t, EngineError> count_source_pages(std::string_view name, base::SharedBytes bytes) {
     auto source = open_insert_source(name, std::move(bytes));
     if (!source) return std::unexpected(source.error());
-    return static_cast<std::uint64_t>(content::list_pages(*source).size());
+    auto count = organize::collect_pages(*source);
+    if (!count) return std::unexpected(EngineError::could_not_use(name, SourceError::other(count.error().message())));
+    return *count;
 }
 
 }  // namespace zantorel::engine

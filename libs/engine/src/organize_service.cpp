@@ -1,79 +1,115 @@
-// The page organiser's operations the engine needs now: the document information
-// dictionary and the viewer preference that shows its title.
-#include <unordered_set>
+// What the engine reads through the page organiser: information entries, the
+// initial view and the outline, in the engine's own records.
+#include <array>
+#include <utility>
 
 #include "services.hpp"
+#include "zantorel/organize/info.hpp"
+#include "zantorel/organize/outline.hpp"
 
 namespace zantorel::engine::services {
 
 namespace {
 
-std::optional<cos::Dictionary> info_dictionary(const cos::Document& document) {
-    const cos::Object* info = document.trailer().get("Info");
-    if (!info) return std::nullopt;
-    cos::ObjectRef resolved = document.resolve(*info);
-    if (!resolved || resolved->kind() != cos::ObjectKind::Dictionary) return std::nullopt;
-    return *resolved->as_dictionary();
-}
+constexpr std::array<std::pair<organize::PageMode, std::string_view>, 5> kPageModes{{
+    {organize::PageMode::UseNone, "UseNone"},
+    {organize::PageMode::UseOutlines, "UseOutlines"},
+    {organize::PageMode::UseThumbs, "UseThumbs"},
+    {organize::PageMode::UseAttachments, "UseAttachments"},
+    {organize::PageMode::UseOC, "UseOC"},
+}};
+
+constexpr std::array<std::pair<organize::PageLayout, std::string_view>, 6> kPageLayouts{{
+    {organize::PageLayout::SinglePage, "SinglePage"},
+    {organize::PageLayout::OneColumn, "OneColumn"},
+    {organize::PageLayout::TwoPageLeft, "TwoPageLeft"},
+    {organize::PageLayout::TwoColumnLeft, "TwoColumnLeft"},
+    {organize::PageLayout::TwoPageRight, "TwoPageRight"},
+    {organize::PageLayout::TwoColumnRight, "TwoColumnRight"},
+}};
+
+constexpr std::string_view kFullScreen = "FullScreen";
+
+// The viewer-preference flags, as the engine and the organiser name them.
+struct FlagPair {
+    bool InitialView::* engine;
+    bool organize::InitialView::* organizer;
+};
+constexpr std::array<FlagPair, 7> kFlags{{
+    {&InitialView::fit_window, &organize::InitialView::fit_window},
+    {&InitialView::center_window, &organize::InitialView::center_window},
+    {&InitialView::display_doc_title, &organize::InitialView::display_doc_title},
+    {&InitialView::hide_menubar, &organize::InitialView::hide_menubar},
+    {&InitialView::hide_toolbar, &organize::InitialView::hide_toolbar},
+    {&InitialView::hide_window_ui, &organize::InitialView::hide_window_ui},
+    {&InitialView::direction_r2l, &organize::InitialView::right_to_left},
+}};
 
 }  // namespace
 
-std::expected<void, std::string> set_info_entry(cos::Document& document, std::string_view key,
-                                                std::string_view value) {
-    if (key.empty()) return std::unexpected(std::string("the information entry needs a name"));
-    cos::Object text = cos::Object::string(cos::encode_text_string(value));
-    const cos::Object* info = document.trailer().get("Info");
-    if (info && info->is_reference()) {
-        const cos::ObjectId id = *info->as_reference();
-        auto loaded = document.load_object(id.number);
-        if (loaded && *loaded && (*loaded)->kind() == cos::ObjectKind::Dictionary) {
-            cos::Dictionary dict = *(*loaded)->as_dictionary();
-            dict.set(std::string(key), std::move(text));
-            document.set_object(id.number, document.generation(id.number), cos::Object::from_dictionary(std::move(dict)));
-            return {};
-        }
-    }
-    // A direct Info dictionary becomes an object of its own; without a usable one a
-    // new one is made.
-    cos::Dictionary dict;
-    if (info && info->kind() == cos::ObjectKind::Dictionary) dict = *info->as_dictionary();
-    dict.set(std::string(key), std::move(text));
-    auto added = document.add_dictionary(std::move(dict));
-    if (!added) return std::unexpected(std::string("the document has no free object number left"));
-    document.trailer_mut().set("Info", cos::Object::reference(*added));
-    return {};
-}
-
 std::optional<std::string> info_text(const cos::Document& document, std::string_view key) {
-    auto dict = info_dictionary(document);
-    if (!dict) return std::nullopt;
-    const cos::Object* value = dict->get(key);
-    if (!value) return std::nullopt;
-    cos::ObjectRef resolved = document.resolve(*value);
-    if (!resolved) return std::nullopt;
-    if (const cos::PdfString* s = resolved->as_string()) return cos::decode_text_string(s->view());
-    return std::nullopt;
+    return organize::info_text(document, key);
 }
 
-bool display_doc_title(const cos::Document& document) {
-    auto root = document.catalog_id();
-    if (!root) return false;
-    cos::ObjectRef catalog = document.get_object(root->number);
-    const cos::Dictionary* cat = catalog ? catalog->as_dictionary() : nullptr;
-    if (!cat) return false;
-    const cos::Object* prefs = cat->get("ViewerPreferences");
-    if (!prefs) return false;
-    cos::ObjectRef resolved = document.resolve(*prefs);
-    const cos::Dictionary* p = resolved ? resolved->as_dictionary() : nullptr;
-    if (!p) return false;
-    const cos::Object* flag = p->get("DisplayDocTitle");
-    if (!flag) return false;
-    cos::ObjectRef value = document.resolve(*flag);
-    return value && value->as_bool() == std::optional<bool>(true);
+bool display_doc_title(const cos::Document& document) { return organize::wants_document_title(document); }
+
+InitialView engine_view(const organize::InitialView& view) {
+    InitialView out;
+    if (view.full_screen) {
+        out.page_mode = std::string(kFullScreen);
+    } else if (view.page_mode != organize::PageMode::UseNone) {
+        out.page_mode = std::string(kPageModes[static_cast<std::size_t>(view.page_mode)].second);
+    }
+    if (view.page_layout != organize::PageLayout::Unset)
+        out.page_layout = std::string(kPageLayouts[static_cast<std::size_t>(view.page_layout) - 1].second);
+    out.lang = view.lang;
+    for (const FlagPair& flag : kFlags) out.*flag.engine = view.*flag.organizer;
+    out.open_page = view.open_page;
+    return out;
 }
 
-std::optional<InitialView> read_initial_view(const cos::Document&) { return std::nullopt; }
+std::expected<organize::InitialView, std::string> organizer_view(const InitialView& view, organize::InitialView base) {
+    base.full_screen = false;
+    base.page_mode = organize::PageMode::UseNone;
+    if (view.page_mode && *view.page_mode == kFullScreen) {
+        base.full_screen = true;
+    } else if (view.page_mode) {
+        bool known = false;
+        for (const auto& [value, name] : kPageModes)
+            if (*view.page_mode == name) {
+                base.page_mode = value;
+                known = true;
+            }
+        if (!known) return std::unexpected("unknown page mode " + *view.page_mode);
+    }
+    base.page_layout = organize::PageLayout::Unset;
+    if (view.page_layout) {
+        bool known = false;
+        for (const auto& [value, name] : kPageLayouts)
+            if (*view.page_layout == name) {
+                base.page_layout = value;
+                known = true;
+            }
+        if (!known) return std::unexpected("unknown page layout " + *view.page_layout);
+    }
+    base.lang = view.lang;
+    for (const FlagPair& flag : kFlags) base.*flag.organizer = view.*flag.engine;
+    // Without an opening page the document keeps its own (and its zoom).
+    if (view.open_page) base.open_page = *view.open_page;
+    return base;
+}
 
-std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document&) { return std::nullopt; }
+std::optional<InitialView> read_initial_view(const cos::Document& document) {
+    return engine_view(organize::read_initial_view(document));
+}
+
+std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document& document) {
+    organize::BookmarkListing listing =
+        organize::read_bookmarks(document, organize::kNoLimit, 0, organize::kNoLimit);
+    std::vector<OutlineRecord> out;
+    out.reserve(listing.items.size());
+    for (organize::Bookmark& b : listing.items) out.push_back(OutlineRecord{std::move(b.title), b.page});
+    return out;
+}
 
 }  // namespace zantorel::engine::services

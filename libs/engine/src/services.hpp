@@ -16,6 +16,7 @@
 #include "zantorel/crypt/protect.hpp"
 #include "document_state.hpp"
 #include "zantorel/engine/document.hpp"
+#include "zantorel/organize/view.hpp"
 #include "zantorel/render/types.hpp"
 
 namespace zantorel::engine::services {
@@ -35,12 +36,14 @@ std::expected<void, render::RenderError> check_page_count(const base::SharedByte
                                                           std::uint64_t expected);
 
 // --- page organiser -------------------------------------------------------------------
-std::expected<void, std::string> set_info_entry(cos::Document& document, std::string_view key, std::string_view value);
 std::optional<std::string> info_text(const cos::Document& document, std::string_view key);
 bool display_doc_title(const cos::Document& document);
-// Nothing while the organiser cannot read the initial view yet.
 std::optional<InitialView> read_initial_view(const cos::Document& document);
-// Nothing while the organiser cannot read outlines yet.
+// The organiser's view in the engine's record, and back: the engine's record laid
+// over the document's own view (which keeps what the record does not carry, such as
+// the opening zoom); a page mode or layout of unknown name is refused.
+InitialView engine_view(const organize::InitialView& view);
+std::expected<organize::InitialView, std::string> organizer_view(const InitialView& view, organize::InitialView base);
 std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document& document);
 
 // --- signing and validation -------------------------------------------------------------
@@ -61,6 +64,10 @@ std::vector<LinkRecord> list_links(const cos::Document& document);
 // Nothing while the comment layer cannot list comments yet (the list read at
 // opening is kept then).
 std::optional<std::vector<CommentEntry>> list_comments(const cos::Document& document);
+
+// Whether some page carries a Fill & Sign mark that is not hidden (false when the
+// page tree can't be read).
+bool has_fill_sign_marks(const cos::Document& document);
 
 // --- page additions --------------------------------------------------------------------------
 AddedItems collect_added_items(const cos::Document& document);

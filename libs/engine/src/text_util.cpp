@@ -19,31 +19,7 @@ std::optional<char32_t> decode_at(std::string_view s, std::size_t& i) noexcept {
 
 bool is_white_space(char32_t c) noexcept { return base::is_white_space(c); }
 
-std::string_view trim_white_space(std::string_view text) noexcept {
-    // Leading.
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t i = start;
-        auto c = decode_at(text, i);
-        if (!c || !is_white_space(*c)) break;
-        start = i;
-    }
-    // Trailing: walk forward remembering the end of the last non-space character.
-    std::size_t end = start;
-    std::size_t i = start;
-    while (i < text.size()) {
-        std::size_t next = i;
-        auto c = decode_at(text, next);
-        if (!c) {
-            next = i + base::decode_utf8(text, i).length;
-            end = next;
-        } else if (!is_white_space(*c)) {
-            end = next;
-        }
-        i = next;
-    }
-    return text.substr(start, end - start);
-}
+std::string_view trim_white_space(std::string_view text) noexcept { return base::trim_white_space(text); }
 
 bool contains_white_space(std::string_view text) noexcept {
     std::size_t i = 0;

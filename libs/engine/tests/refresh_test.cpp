@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "zantorel/organize/info.hpp"
 #include "services.hpp"
 
 namespace zantorel::engine {
@@ -18,7 +19,7 @@ DocId open(Engine& engine, const base::SharedBytes& bytes, std::optional<std::st
 cos::Document unsavable_with_change() {
     auto low = cos::Document::load(simple_pdf(), std::nullopt, 4096);
     EXPECT_TRUE(low);
-    EXPECT_TRUE(services::set_info_entry(*low, "Subject", "unsaved"));
+    EXPECT_TRUE(organize::set_info_text(*low, "Subject", "unsaved"));
     return std::move(*low);
 }
 
@@ -170,7 +171,7 @@ TEST(QueryTest, SourcesForInsertingPages) {
     auto locked = qpdf_encrypt(dir, simple_pdf(), "u o 256");
     EXPECT_EQ(open_insert_source("locked.pdf", *locked).error().message(),
               "couldn't use locked.pdf: it is password-protected");
-    auto no_copy = qpdf_encrypt(dir, simple_pdf(), "'' o 256 --extract=n");
+    auto no_copy = qpdf_encrypt(dir, simple_pdf(), "'' o 256 --modify=none");
     EXPECT_EQ(open_insert_source("nocopy.pdf", *no_copy).error().message(),
               "couldn't use nocopy.pdf: its security settings don't allow copying pages");
 }

@@ -66,17 +66,20 @@ TEST(ApplyEditTest, FailedEditsChangeNothing) {
     const OpenDocument* doc = engine.document(id);
     const base::SharedBytes before = doc->bytes();
 
-    auto rotate = engine.apply_edit(id, edits::RotatePages{{0}, 90});
+    auto rotate = engine.apply_edit(id, edits::RotatePages{{7}, 90});
     ASSERT_FALSE(rotate);
-    EXPECT_EQ(rotate.error().message(), "Rotate page is not available yet");
+    EXPECT_EQ(rotate.error().message(), "page 8 does not exist");
+    auto not_yet = engine.apply_edit(id, edits::DeleteComment{});
+    ASSERT_FALSE(not_yet);
+    EXPECT_EQ(not_yet.error().message(), "Delete comment is not available yet");
     auto empty_key = engine.apply_edit(id, edits::SetDocumentInfo{"", "x"});
     ASSERT_FALSE(empty_key);
     EXPECT_EQ(empty_key.error().kind(), EngineError::Kind::Organize);
     // A batch whose second request fails leaves the document as before the batch.
     auto batch = engine.apply_edit(
-        id, edits::Batch{"Two steps", {edits::SetDocumentInfo{"Title", "lost"}, edits::DeletePages{{1}}}});
+        id, edits::Batch{"Two steps", {edits::SetDocumentInfo{"Title", "lost"}, edits::DeletePages{{0, 1, 2}}}});
     ASSERT_FALSE(batch);
-    EXPECT_EQ(batch.error().message(), "Delete page is not available yet");
+    EXPECT_EQ(batch.error().message(), "a document must keep at least one page");
     auto unprotected = engine.apply_edit(id, edits::RemoveSecurity{});
     EXPECT_EQ(unprotected.error().message(), "the document isn't protected");
 
@@ -191,6 +194,45 @@ TEST(SaveTest, RecoverySnapshotsOncePerRevision) {
     EXPECT_EQ(due[0].id, id);
     EXPECT_TRUE(due[0].bytes.same_buffer(engine.document(id)->bytes()));
     EXPECT_TRUE(engine.recovery_snapshots_due().empty());
+}
+
+}  // namespace
+}  // namespace zantorel::engine
+
+namespace zantorel::engine {
+namespace {
+
+TEST(ApplyEditTest, FlatteningFillAndSignWithNothingToFlattenAddsNoStep) {
+    struct Case {
+        std::string name;
+        std::string annot;  // the page's one annotation
+        bool marks;
+    };
+    const std::vector<Case> cases = {
+        {"plain note", "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>", false},
+        {"hidden mark", "<< /Type /Annot /Subtype /Stamp /Rect [0 0 10 10] /ZTFillSign true /F 2 >>", false},
+        {"mark set false", "<< /Type /Annot /Subtype /Stamp /Rect [0 0 10 10] /ZTFillSign false >>", false},
+        {"visible mark", "<< /Type /Annot /Subtype /Stamp /Rect [0 0 10 10] /ZTFillSign true /F 4 >>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        auto id = engine.open(OpenRequest::file_bytes(
+            "doc.pdf", std::nullopt,
+            testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>", c.annot})));
+        ASSERT_TRUE(id);
+        auto flattened = engine.apply_edit(*id, edits::FlattenFillSign{});
+        if (c.marks) {
+            ASSERT_FALSE(flattened);
+            EXPECT_EQ(flattened.error().message(), "Flatten Fill & Sign is not available yet");
+        } else {
+            EXPECT_TRUE(flattened);
+        }
+        EXPECT_EQ(engine.document(*id)->revision(), 0u);
+        EXPECT_TRUE(engine.document(*id)->editor()->undo.empty());
+        EXPECT_FALSE(engine.document(*id)->modified());
+    }
 }
 
 }  // namespace

@@ -105,6 +105,24 @@ inline bool is_valid_utf8(std::string_view s) noexcept {
     return true;
 }
 
+// The text without Unicode white space at both ends (invalid UTF-8 is left alone).
+inline std::string_view trim_white_space(std::string_view text) noexcept {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const Utf8Char ch = decode_utf8(text, start);
+        if (!ch.valid || !is_white_space(ch.c)) break;
+        start += ch.length;
+    }
+    // Trailing: walk forward remembering the end of the last character that stays.
+    std::size_t end = start;
+    for (std::size_t i = start; i < text.size();) {
+        const Utf8Char ch = decode_utf8(text, i);
+        i += ch.length;
+        if (!ch.valid || !is_white_space(ch.c)) end = i;
+    }
+    return text.substr(start, end - start);
+}
+
 // The text with every invalid part replaced by U+FFFD.
 inline std::string utf8_lossy(std::string_view s) {
     std::string out;

@@ -17,6 +17,7 @@
 #include "zantorel/crypt/records.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/organize/boxes.hpp"
 #include "zantorel/render/pool.hpp"
 #include "zantorel/render/types.hpp"
 
@@ -271,6 +272,12 @@ struct DocumentState {
 
     // The document's initial view; every field at its default when it can't be read.
     InitialView initial_view() const;
+    // The media, crop, bleed, trim and art box of every page; empty when the page
+    // tree can't be read.
+    std::vector<organize::PageBoxes> page_boxes() const;
+    // A drag on the canvas (dx, dy in view units) as a move in the page's own space,
+    // or why not.
+    std::expected<Point, std::string> page_move_delta(std::uint64_t page, double dx, double dy) const;
     // The edit that repairs a finding of the accessibility checker, named by its rule
     // ("Primary language", "Title", "Tab order"), with the text the user typed.
     std::expected<Edit, std::string> accessibility_fix(std::string_view rule, std::optional<std::string_view> text) const;
@@ -348,6 +355,8 @@ public:
     using DocumentState::is_editable;
     using DocumentState::is_signed;
     using DocumentState::last_undo_label;
+    using DocumentState::page_boxes;
+    using DocumentState::page_move_delta;
     using DocumentState::preview_added_item;
     using DocumentState::preview_paragraph_edit;
     using DocumentState::redaction_mark_count;

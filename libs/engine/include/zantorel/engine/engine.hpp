@@ -13,12 +13,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/engine/input_kind.hpp"
 #include "zantorel/render/types.hpp"
 
 namespace zantorel::engine {
@@ -91,9 +93,62 @@ struct OpenRequest {
 // library becomes Unreadable "reading it failed unexpectedly (...)".
 std::expected<OpenDocument, EngineError> prepare_open(const OpenContext& context, OpenRequest request);
 
+// Opens another PDF as a source of pages: parsed under the crash guard and refused
+// when its security settings don't allow taking pages out of it.
+std::expected<cos::Document, SourceError> open_page_source(const base::SharedBytes& bytes,
+                                                           const std::optional<std::string>& password);
+// Nothing when the file can be used as a page source, else why not.
+std::optional<std::string> page_source_error_text(const base::SharedBytes& bytes,
+                                                  const std::optional<std::string>& password);
+// (true, pages) when the file opens, else (false, 0); no permission test.
+std::pair<bool, std::uint64_t> source_page_count(const base::SharedBytes& bytes,
+                                                 const std::optional<std::string>& password);
 // Opens another PDF as a source of pages, without a password.
 std::expected<cos::Document, EngineError> open_insert_source(std::string_view name, base::SharedBytes bytes);
 std::expected<std::uint64_t, EngineError> count_source_pages(std::string_view name, base::SharedBytes bytes);
+
+// --- outputs across documents ---------------------------------------------------
+
+// One part of a split: its first and last page (counted from 1) and its bytes.
+struct SplitPart {
+    std::uint64_t first_page = 0;
+    std::uint64_t last_page = 0;
+    base::SharedBytes bytes;
+};
+
+// Cut after every n pages (0 counts as 1), or before each listed 0-based page index.
+struct SplitEvery {
+    std::uint64_t pages = 1;
+};
+struct SplitBefore {
+    std::vector<std::uint64_t> pages;
+};
+using SplitRequest = std::variant<SplitEvery, SplitBefore>;
+
+// One file to combine: display name, bytes and an optional page-range text
+// ("1-3, 7"; blank means every page).
+struct CombineInput {
+    std::string name;
+    base::SharedBytes bytes;
+    std::optional<std::string> pages;
+};
+
+// A converted input: what it was and the PDF bytes.
+struct ConvertedFile {
+    InputKind kind = InputKind::Pdf;
+    base::SharedBytes bytes;
+};
+
+// A PDF made of the file: PDFs are checked and returned unchanged; images and text
+// are refused until they can be converted.
+std::expected<ConvertedFile, EngineError> convert_file_to_pdf(std::string_view name, base::SharedBytes bytes);
+// Bytes to treat as a PDF when creating or combining: content of no known kind
+// passes unchanged when the name ends in ".pdf" (any case), for the reader to repair.
+std::expected<base::SharedBytes, EngineError> prepare_combine_input(std::string_view name, base::SharedBytes bytes);
+
+// The signing time "D:YYYYMMDDHHmmSS" of a moment (seconds since 1970) and a local
+// offset from UTC in seconds: "Z" after it at offset 0, else "+01'00'" and the like.
+std::string signing_date_text(std::int64_t seconds, std::int64_t offset);
 
 // "D:YYYYMMDDHHmmSSZ" of a time, or none when it is before 1970.
 std::optional<std::string> pdf_date_text(std::optional<std::int64_t> seconds);
@@ -137,6 +192,27 @@ public:
     std::expected<void, EngineError> apply_edit(DocId id, Edit edit);
     std::expected<UndoLabel, EngineError> undo(DocId id);
     std::expected<UndoLabel, EngineError> redo(DocId id);
+
+    // --- outputs ----------------------------------------------------------------
+    // Each writes new documents in full and leaves the open document as it was.
+    std::expected<std::vector<SplitPart>, EngineError> split_at(DocId id, const SplitRequest& request);
+    // Parts of at most `max_bytes` each, as far as single pages allow.
+    std::expected<std::vector<SplitPart>, EngineError> split_by_size(DocId id, std::uint64_t max_bytes);
+    // A new PDF of the 0-based pages, in the order given.
+    std::expected<base::SharedBytes, EngineError> extract_pages(DocId id, const PageList& pages);
+    // One PDF of the inputs' pages in input order. Inputs with the same key (the lists
+    // may be shorter than the inputs) share one opened source; passwords by index.
+    std::expected<base::SharedBytes, EngineError> combine_files(const std::vector<CombineInput>& inputs,
+                                                               const std::vector<std::uint64_t>& keys,
+                                                               const std::vector<std::optional<std::string>>& passwords);
+    // Per file, the form fields (old, new full name) a combine of the files in this
+    // order would rename; empty for a file that can't be opened. Page ranges are not read.
+    std::vector<std::vector<std::pair<std::string, std::string>>> combine_field_renames(
+        const std::vector<CombineInput>& files, const std::vector<std::optional<std::string>>& passwords) const;
+    // The signing time as a PDF date from the clock (the override counts as UTC).
+    std::string signing_date() const;
+    // Seconds since 1970 from the clock (0 before 1970).
+    std::int64_t unix_time() const;
 
     // --- saving ---------------------------------------------------------------
     std::expected<base::SharedBytes, EngineError> save_bytes(DocId id);

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Whole jobs through the engine against qpdf on a 1,000-page file made from a long
+# real PDF, in the same run, each timed from outside as one process (ours includes
+# opening through the engine): rotating page 1 and saving (qpdf --rotate=+90:1),
+# splitting into single pages (qpdf --split-pages) and combining two 500-page halves
+# (qpdf --empty --pages a b --). Best of the runs; every output goes through
+# qpdf --check and its page count is compared.
+set -uo pipefail
+build=${1:?build dir}
+ours="$build/bench/bench_engine"
+src=${ZT_BENCH_ARMS_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
+runs=${ZT_BENCH_RUNS:-3}
+[[ -x "$ours" ]] || { echo "arms: $ours not built, skipped"; exit 0; }
+[[ -f "$src" ]] || { echo "arms: $src missing, skipped"; exit 0; }
+command -v qpdf >/dev/null || { echo "arms: qpdf missing, skipped"; exit 0; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+n=$(qpdf --show-npages "$src")
+(( n >= 1000 )) || { echo "arms: $src has only $n pages, skipped"; exit 0; }
+qpdf --empty --pages "$src" 1-1000 -- "$tmp/big.pdf"
+qpdf --empty --pages "$src" 1-500 -- "$tmp/a.pdf"
+qpdf --empty --pages "$src" 501-1000 -- "$tmp/b.pdf"
+echo "arms: input 1,000 pages of $(basename "$src") ($(stat -c %s "$tmp/big.pdf") bytes), best of $runs"
+
+# best OUT CMD...: the best wall seconds of the runs (OUT emptied before each).
+best() {
+  local out=$1; shift
+  local b=999999 t0 t1 s
+  for ((run = 0; run < runs; ++run)); do
+    rm -rf "$out"
+    [[ "$out" == */ ]] && mkdir -p "$out"
+    t0=$(date +%s.%N)
+    "$@" >/dev/null 2>"$tmp/err" || { echo "failed: $* ($(cat "$tmp/err"))" >&2; echo 0; return; }
+    t1=$(date +%s.%N)
+    s=$(echo "$t1 - $t0" | bc -l)
+    b=$(echo "if ($s < $b) $s else $b" | bc -l)
+  done
+  echo "$b"
+}
+
+check() {  # FILE EXPECTED_PAGES
+  qpdf --check "$1" >/dev/null 2>&1 || echo "arms: qpdf --check failed on $1"
+  local got; got=$(qpdf --show-npages "$1" 2>/dev/null)
+  [[ "$got" == "$2" ]] || echo "arms: $1 has $got pages, expected $2"
+}
+
+report() {  # NAME OURS PEER PEER_NAME
+  printf 'arms: %s: ours %.3f s, %s %.3f s, ratio ours/peer %.2f (aim <= 1.5)\n' "$1" "$2" "$4" "$3" \
+    "$(echo "$2 / $3" | bc -l)"
+}
+
+o=$(best "$tmp/ours-rot.pdf" "$ours" rotate-save "$tmp/big.pdf" "$tmp/ours-rot.pdf")
+p=$(best "$tmp/peer-rot.pdf" qpdf --rotate=+90:1 "$tmp/big.pdf" "$tmp/peer-rot.pdf")
+check "$tmp/ours-rot.pdf" 1000
+report "rotate page 1 + save" "$o" "$p" "qpdf --rotate=+90:1"
+
+o=$(best "$tmp/ours-split/" "$ours" split "$tmp/big.pdf" "$tmp/ours-split")
+p=$(best "$tmp/peer-split/" qpdf --split-pages "$tmp/big.pdf" "$tmp/peer-split/page-%d.pdf")
+parts=$(ls "$tmp/ours-split" | wc -l)
+[[ "$parts" == 1000 ]] || echo "arms: split wrote $parts files, expected 1000"
+check "$tmp/ours-split/part-500.pdf" 1
+report "split into single pages" "$o" "$p" "qpdf --split-pages"
+
+o=$(best "$tmp/ours-comb.pdf" "$ours" combine "$tmp/a.pdf" "$tmp/b.pdf" "$tmp/ours-comb.pdf")
+p=$(best "$tmp/peer-comb.pdf" qpdf --empty --pages "$tmp/a.pdf" "$tmp/b.pdf" -- "$tmp/peer-comb.pdf")
+check "$tmp/ours-comb.pdf" 1000
+report "combine two 500-page files" "$o" "$p" "qpdf --empty --pages a b --"

@@ -1,0 +1,187 @@
+// New documents made from open ones or from files: the parts of a split, extracted
+// pages, combined files and converted inputs. None of them changes an open document.
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <unordered_map>
+
+#include "zantorel/base/text.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/organize/combine.hpp"
+#include "zantorel/organize/fields.hpp"
+#include "zantorel/organize/page_tree.hpp"
+#include "zantorel/organize/split.hpp"
+#include "zantorel/print/page_range.hpp"
+
+namespace zantorel::engine {
+
+namespace {
+
+// The object tree of an open document that may give its pages away: it must be
+// editable, and an encrypted one opened without owner access must allow assembling.
+std::expected<const cos::Document*, EngineError> assembling_source(const OpenDocument* doc, std::string_view operation) {
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    const auto& editor = doc->editor();
+    if (!editor) return std::unexpected(EngineError::not_editable(doc->not_editable_reason().value_or("")));
+    if (auto permissions = editor->document.permissions(); permissions && !permissions->can_assemble())
+        return std::unexpected(EngineError::not_permitted(std::string(operation)));
+    return &editor->document;
+}
+
+EngineError organize_error(const organize::OrganizeError& error) { return EngineError::from_organize(error.message()); }
+
+std::vector<std::uint64_t> every_page(std::uint64_t count) {
+    std::vector<std::uint64_t> pages(count);
+    for (std::uint64_t i = 0; i < count; ++i) pages[i] = i;
+    return pages;
+}
+
+// The pages of one combine input: its range text resolved against the source.
+std::expected<std::optional<std::vector<std::uint64_t>>, EngineError> combine_pages(const CombineInput& input,
+                                                                                     const cos::Document& source) {
+    if (!input.pages || base::trim_white_space(*input.pages).empty()) return std::nullopt;
+    auto count = organize::collect_pages(source);
+    if (!count) return std::unexpected(organize_error(count.error()));
+    auto pages = print::parse_page_range(*count, *input.pages, {}, print::PageSubset::All, false);
+    if (!pages) return std::unexpected(EngineError(EngineError::Kind::Image, input.name + ": " + pages.error().message()));
+    return std::optional<std::vector<std::uint64_t>>(std::move(*pages));
+}
+
+bool ends_with_pdf(std::string_view name) { return base::ascii_lower(name).ends_with(".pdf"); }
+
+}  // namespace
+
+std::expected<std::vector<SplitPart>, EngineError> Engine::split_at(DocId id, const SplitRequest& request) {
+    auto source = assembling_source(document(id), "splitting the document");
+    if (!source) return std::unexpected(source.error());
+    auto prepared = organize::PreparedSource::prepare(**source);
+    if (!prepared) return std::unexpected(organize_error(prepared.error()));
+    organize::SplitRequest organizer_request;
+    if (const auto* every = std::get_if<SplitEvery>(&request)) organizer_request = organize::SplitEvery{every->pages};
+    else organizer_request = organize::SplitAt{std::get<SplitBefore>(request).pages};
+    std::vector<SplitPart> parts;
+    for (const auto& [start, end] : organize::split_page_ranges(prepared->pages.size(), organizer_request)) {
+        std::vector<std::uint64_t> pages;
+        for (std::uint64_t i = start; i < end; ++i) pages.push_back(i);
+        auto part = organize::extract_pages(*prepared, pages);
+        if (!part) return std::unexpected(organize_error(part.error()));
+        auto bytes = write_document(*part);
+        if (!bytes) return std::unexpected(bytes.error());
+        parts.push_back(SplitPart{start + 1, end, std::move(*bytes)});
+    }
+    return parts;
+}
+
+std::expected<std::vector<SplitPart>, EngineError> Engine::split_by_size(DocId id, std::uint64_t max_bytes) {
+    auto source = assembling_source(document(id), "splitting the document");
+    if (!source) return std::unexpected(source.error());
+    auto prepared = organize::PreparedSource::prepare(**source);
+    if (!prepared) return std::unexpected(organize_error(prepared.error()));
+    std::vector<std::uint64_t> starts;
+    std::uint64_t sum = 0;
+    for (std::uint64_t i = 0; i < prepared->pages.size(); ++i) {
+        const std::uint64_t one[] = {i};
+        auto alone = organize::extract_pages(*prepared, one);
+        if (!alone) return std::unexpected(organize_error(alone.error()));
+        auto bytes = write_document(*alone);
+        if (!bytes) return std::unexpected(bytes.error());
+        const std::uint64_t size = bytes->size();
+        if (sum > 0 && checked_add(sum, size) > max_bytes) {
+            starts.push_back(i);
+            sum = 0;
+        }
+        sum = checked_add(sum, size);
+    }
+    return split_at(id, SplitBefore{std::move(starts)});
+}
+
+std::expected<base::SharedBytes, EngineError> Engine::extract_pages(DocId id, const PageList& pages) {
+    auto source = assembling_source(document(id), "extracting pages");
+    if (!source) return std::unexpected(source.error());
+    auto extracted = organize::extract_pages(**source, pages);
+    if (!extracted) return std::unexpected(organize_error(extracted.error()));
+    return write_document(*extracted);
+}
+
+std::expected<base::SharedBytes, EngineError> Engine::combine_files(
+    const std::vector<CombineInput>& inputs, const std::vector<std::uint64_t>& keys,
+    const std::vector<std::optional<std::string>>& passwords) {
+    // Opened sources stay in place while the combiner points at them.
+    std::deque<cos::Document> opened;
+    std::unordered_map<std::uint64_t, std::size_t> by_key;
+    std::vector<organize::CombineSource> parts;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const CombineInput& input = inputs[i];
+        std::optional<std::size_t> index;
+        if (i < keys.size())
+            if (auto found = by_key.find(keys[i]); found != by_key.end()) index = found->second;
+        if (!index) {
+            const std::optional<std::string> password = i < passwords.size() ? passwords[i] : std::nullopt;
+            auto source = open_page_source(input.bytes, password);
+            if (!source) return std::unexpected(EngineError::could_not_use(input.name, source.error()));
+            opened.push_back(std::move(*source));
+            index = opened.size() - 1;
+            if (i < keys.size()) by_key.emplace(keys[i], *index);
+        }
+        auto pages = combine_pages(input, opened[*index]);
+        if (!pages) return std::unexpected(pages.error());
+        parts.push_back(organize::CombineSource{input.name, &opened[*index], *index, std::move(*pages)});
+    }
+    auto combined = organize::combine_documents(parts);
+    if (!combined) return std::unexpected(organize_error(combined.error()));
+    return write_document(combined->document);
+}
+
+std::vector<std::vector<std::pair<std::string, std::string>>> Engine::combine_field_renames(
+    const std::vector<CombineInput>& files, const std::vector<std::optional<std::string>>& passwords) const {
+    std::deque<cos::Document> opened;
+    std::vector<const cos::Document*> documents;
+    std::vector<std::optional<std::size_t>> position(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::optional<std::string> password = i < passwords.size() ? passwords[i] : std::nullopt;
+        auto source = open_page_source(files[i].bytes, password);
+        if (!source) continue;
+        opened.push_back(std::move(*source));
+        position[i] = documents.size();
+        documents.push_back(&opened.back());
+    }
+    const auto planned = run_guarded([&] { return organize::plan_combine_renames(documents); });
+    std::vector<std::vector<std::pair<std::string, std::string>>> out(files.size());
+    if (planned.crashed()) return out;
+    const auto& plans = std::get<0>(planned.value);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!position[i] || *position[i] >= plans.size()) continue;
+        for (const organize::FieldRename& r : plans[*position[i]]) out[i].emplace_back(r.old_name, r.new_name);
+    }
+    return out;
+}
+
+std::expected<ConvertedFile, EngineError> convert_file_to_pdf(std::string_view name, base::SharedBytes bytes) {
+    const std::optional<InputKind> kind = detect_input_kind(name, bytes.view());
+    if (!kind)
+        return std::unexpected(EngineError::could_not_use(
+            name, SourceError::other("this file type can't be converted; use a PDF, an image or a .txt file")));
+    switch (*kind) {
+        case InputKind::Pdf: {
+            auto source = run_guarded([&] { return open_page_source(bytes, std::nullopt); });
+            if (source.crashed())
+                return std::unexpected(EngineError::could_not_use(name, SourceError::other("the file could not be read")));
+            if (!source.result()) return std::unexpected(EngineError::could_not_use(name, source.result().error()));
+            return ConvertedFile{InputKind::Pdf, std::move(bytes)};
+        }
+        case InputKind::Image: return std::unexpected(EngineError::not_available("converting images to PDF"));
+        case InputKind::Text: return std::unexpected(EngineError::not_available("converting text to PDF"));
+    }
+    return std::unexpected(EngineError::not_available("converting this file"));
+}
+
+std::expected<base::SharedBytes, EngineError> prepare_combine_input(std::string_view name, base::SharedBytes bytes) {
+    const std::optional<InputKind> kind = detect_input_kind(name, bytes.view());
+    if (kind == InputKind::Pdf || (!kind && ends_with_pdf(name))) return bytes;
+    auto converted = convert_file_to_pdf(name, std::move(bytes));
+    if (!converted) return std::unexpected(converted.error());
+    return std::move(converted->bytes);
+}
+
+}  // namespace zantorel::engine
