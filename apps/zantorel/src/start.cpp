@@ -14,6 +14,7 @@
 #include "motion.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/gui/chrome/install.hpp"
 #include "zantorel/gui/control/state.hpp"
 #include "zantorel/gui/shell/settings_record.hpp"
 #include "zantorel/gui/shell/start_options.hpp"
@@ -111,6 +112,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     *args.app_created = true;
     auto app = std::make_unique<App>();
     app->edition_version = std::string(edition_version);
+    gui::chrome::install_chrome(*app);
 
     if (context.storage) {
         std::optional<std::string> text = context.storage->get_string("zantorel");
