@@ -103,6 +103,23 @@ bool toggle_rail_panel(DockSettings& s, RightPanel panel, bool selected) {
     return next.has_value();
 }
 
+bool rail_dot(RightPanel panel, const RailContents& c, bool open) {
+    if (open) return false;
+    switch (panel) {
+        case RightPanel::Comments: return c.comments;
+        case RightPanel::Bookmarks: return c.bookmarks;
+        case RightPanel::Fields: return c.fields;
+        case RightPanel::Layers: return c.layers;
+        case RightPanel::Attachments: return c.attachments;
+        case RightPanel::Signatures: return c.signed_field;
+        default: return false;
+    }
+}
+
+float read_panel_drag_width(float start_width, float dx) {
+    return std::clamp(start_width - dx, kReadPanelMin, kReadPanelMax);
+}
+
 void choose_side_panel(DockSettings& s, RightPanel panel) {
     if (s.workspace_mode == Mode::Read) s.saved_docking_right.reset();
     if (panel == RightPanel::Comments) s.comments_panel_closed = false;

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "zantorel/base/log.hpp"
@@ -225,8 +226,15 @@ struct ChromeState {
     };
     std::optional<Seen> seen;
     std::optional<std::size_t> dragged_tab;  // the tab being dragged, by its index
+    std::optional<CaptionLayout> captions;    // present where the window frame is our own
+    std::optional<float> read_panel_drag_start;  // the panel's width when its edge was grabbed
 };
 
+
+struct FrameFacts {
+    bool maximized = false;
+    bool full_screen = false;
+};
 
 struct TabClose {
     bool requested = false;
@@ -366,24 +374,62 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
     return action;
 }
 
+// A row of caption buttons from `at`, left to right, each performing its window request.
+void caption_buttons(Context& ctx, Vec2 at, const std::vector<CaptionButton>& buttons) {
+    const ThemePalette p = palette_or_light(ctx);
+    const bool maximized = ctx.input().facts.maximized.value_or(false);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImU32 stroke = to_toolkit(col(p, Swatch::Text));
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const float left = at.x + static_cast<float>(i) * (kCaptionButtonSize + kCaptionButtonGap);
+        const Rect rect{{left, at.y}, {left + kCaptionButtonSize, at.y + kCaptionButtonSize}};
+        const std::string label(tr(caption_label(buttons[i], maximized)));
+        ImGui::PushID(static_cast<int>(i));
+        const Response r = interact(ctx, rect, Sense::Click, scoped_id("caption"));
+        ImGui::PopID();
+        const Vec2 c{(rect.min.x + rect.max.x) / 2, (rect.min.y + rect.max.y) / 2};
+        if (r.visible) {
+            const float opacity = r.held ? 0.28f : r.hovered ? 0.16f : 0.10f;
+            list->AddCircleFilled(to_toolkit(c), 12, to_toolkit(scale_channels(col(p, Swatch::Text), opacity)));
+            if (r.focus_visible) list->AddCircle(to_toolkit(c), 11.5f, to_toolkit(col(p, Swatch::Accent)), 0, 1);
+            const float ox = c.x - 8, oy = c.y - 8;
+            auto X = [&](float d) { return std::round(ox + d) + 0.5f; };
+            auto Y = [&](float d) { return std::round(oy + d) + 0.5f; };
+            auto line = [&](float ax, float ay, float bx, float by) {
+                list->AddLine(ImVec2(X(ax), Y(ay)), ImVec2(X(bx), Y(by)), stroke, 1.25f);
+            };
+            switch (buttons[i]) {
+                case CaptionButton::Minimize: line(4, 11, 11, 11); break;
+                case CaptionButton::Maximize:
+                    if (maximized) {
+                        list->AddRect(ImVec2(X(4), Y(6)), ImVec2(X(10), Y(12)), stroke, 1, 0, 1.25f);
+                        line(6, 6, 6, 4);
+                        line(6, 4, 12, 4);
+                        line(12, 4, 12, 10);
+                        line(12, 10, 10, 10);
+                    } else {
+                        list->AddRect(ImVec2(X(4), Y(4)), ImVec2(X(11), Y(11)), stroke, 1, 0, 1.25f);
+                    }
+                    break;
+                case CaptionButton::Close:
+                    line(4, 4, 11, 11);
+                    line(11, 4, 4, 11);
+                    break;
+            }
+        }
+        if (r.hovered) ImGui::SetTooltip("%s", label.c_str());
+        if (r.clicked) ctx.send_window_command(caption_command(buttons[i], maximized));
+    }
+}
+
 void top_bar_end_buttons(shell::App& app, Context& ctx, const std::vector<CaptionButton>& captions, float right_edge,
                          float top, float button, float row_height) {
     // Laid out from the right edge leftwards: the first item is the rightmost.
     float x = right_edge;
     const float centre = top + kTabStripHeight / 2;
-    const bool maximized = ctx.input().facts.maximized.value_or(false);
     if (!captions.empty()) {
-        const float w = caption_buttons_width(captions.size());
-        x -= w;
-        for (std::size_t i = 0; i < captions.size(); ++i) {
-            ImGui::SetCursorScreenPos(ImVec2(x + static_cast<float>(i) * (kCaptionButtonSize + kCaptionButtonGap),
-                                             centre - kCaptionButtonSize / 2));
-            ImGui::PushID(static_cast<int>(i));
-            if (ImGui::InvisibleButton("caption", ImVec2(kCaptionButtonSize, kCaptionButtonSize)))
-                ctx.send_window_command(caption_command(captions[i], maximized));
-            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(tr(caption_label(captions[i], maximized))).c_str());
-            ImGui::PopID();
-        }
+        x -= caption_buttons_width(captions.size());
+        caption_buttons(ctx, {x, centre - kCaptionButtonSize / 2}, captions);
         x -= kCaptionButtonGap;
     }
     const ThemeButtonFace face = theme_button_face(app.theme);
@@ -466,11 +512,19 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
         ImGui::SetCursorScreenPos(to_toolkit(bar.min));
         ImGui::InvisibleButton("titledrag", to_toolkit(bar.max - bar.min));
         ImGui::SetItemAllowOverlap();
-        if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
-            ctx.send_window_command(
-                window_request(WindowCommandKind::Maximized, !ctx.input().facts.maximized.value_or(false)));
+        const ImGuiID drag_band = ImGui::GetItemID();
 
-        const float left = bar.min.x + 8, right = bar.max.x - 10;
+        std::vector<CaptionButton> left_captions, right_captions;
+        if (st.captions && !app.full_screen && !app.system_title_bar) {
+            left_captions = st.captions->left;
+            right_captions = st.captions->right;
+        }
+        float left = bar.min.x + 8;
+        const float right = bar.max.x - 10;
+        if (!left_captions.empty()) {
+            caption_buttons(ctx, {left, bar.min.y + (kTabStripHeight - kCaptionButtonSize) / 2}, left_captions);
+            left += caption_buttons_width(left_captions.size()) + kCaptionButtonGap + kTabSpacing;
+        }
         ImGui::SetCursorScreenPos(ImVec2(left, bar.min.y + (kTabStripHeight - 28) / 2));
         const bool home = !app.active_tab && !app.combine_in_front;
         if (icon_button(ctx, "house", 28, home, tr("Home")).clicked) {
@@ -482,6 +536,7 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
         const std::string open_label(tr("Open"));
         float reserved = 28 + 28 + measure(ctx, medium, "Varnell").x + 50;
         reserved += measure(ctx, medium, open_label).x + 38 + 12;
+        if (!right_captions.empty()) reserved += caption_buttons_width(right_captions.size()) + 10;
         const float budget0 = std::max(0.0f, right - after_home - reserved);
 
         std::vector<float> widths;
@@ -548,7 +603,12 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
         if (open.hovered)
             ImGui::SetTooltip("%s", command_hover_text(tr("Open a PDF ({key})"), "file.open").c_str());
         if (open.clicked) app.show_open_dialog();
-        top_bar_end_buttons(app, ctx, {}, right, bar.min.y, 28, 30);
+        top_bar_end_buttons(app, ctx, right_captions, right, bar.min.y, 28, 30);
+        // Only the bar's empty parts are the band: the tabs and buttons above it take the
+        // pointer wherever they are.
+        if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && GImGui->HoveredId == drag_band)
+            ctx.send_window_command(
+                window_request(WindowCommandKind::Maximized, !ctx.input().facts.maximized.value_or(false)));
     });
     if (action) apply_tab_action(app, *action);
 }
@@ -613,6 +673,12 @@ void side_rail(shell::App& app, Context& ctx, Rect& area) {
     const Rect rail{area.min, {area.min.x + kRailWidth, area.max.y}};
     area.min.x = rail.max.x;
     const bool inspector = is_panel_visible(app.dock.workspace.layout, Panel::Inspector);
+    RailContents contents;
+    contents.comments = !doc->summary().comments.empty();
+    contents.bookmarks = !doc->summary().outline.empty();
+    contents.fields = doc->form_fields() && !doc->form_fields()->empty();
+    contents.layers = !doc->summary().layers.empty();
+    contents.signed_field = doc->is_signed();
     bar_window("rail", rail, col(p, Swatch::Panel), ImVec2(6, 8), [&] {
         ImGui::GetWindowDrawList()->AddLine(ImVec2(rail.max.x - 0.5f, rail.min.y), ImVec2(rail.max.x - 0.5f, rail.max.y),
                                             to_toolkit(col(p, Swatch::Separator)));
@@ -626,7 +692,7 @@ void side_rail(shell::App& app, Context& ctx, Rect& area) {
             ImGui::PushID(static_cast<int>(b.panel));
             const Response r = icon_button(ctx, b.icon, 34, selected, tr(b.label));
             ImGui::PopID();
-            const bool dot = b.panel == RightPanel::Fields && doc->form_fields() && !doc->form_fields()->empty();
+            const bool dot = rail_dot(b.panel, contents, app.dock.settings.docking_right == b.panel);
             if (!selected && dot && r.visible)
                 ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(r.rect.max.x - 8, r.rect.min.y + 8), 3,
                                                             to_toolkit(col(p, Swatch::Accent)));
@@ -742,11 +808,64 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     if (chosen.target) app.run_command(*chosen.target);
 }
 
+// The window's own frame: the one-point outline and the resize cursors along the border,
+// while the window is neither maximized nor full screen.
+void window_frame_controls(Context& ctx) {
+    const FrameFacts facts{ctx.input().facts.maximized.value_or(false), ctx.input().facts.full_screen.value_or(false)};
+    if (facts.maximized || facts.full_screen) return;
+    const Rect screen = ctx.input().screen_rect;
+    const std::optional<ThemePalette> stored = theme_palette(ctx);
+    const bool dark = stored && stored->dark;
+    ImGui::GetForegroundDrawList()->AddRect(to_toolkit(screen.min), to_toolkit(screen.max),
+                                            to_toolkit(Color32::black_alpha(dark ? 160 : 60)));
+    const std::optional<Vec2> pointer = ctx.input().pointer.latest;
+    if (!pointer) return;
+    for (const ResizeZone& zone : resize_zones(screen, kResizeThickness, kResizeCorner)) {
+        if (zone.rect.width() <= 0 || zone.rect.height() <= 0 || !zone.rect.contains(*pointer)) continue;
+        switch (zone.direction) {
+            case ResizeDirection::North:
+            case ResizeDirection::South: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS); break;
+            case ResizeDirection::East:
+            case ResizeDirection::West: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW); break;
+            case ResizeDirection::NorthEast:
+            case ResizeDirection::SouthWest: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNESW); break;
+            case ResizeDirection::NorthWest:
+            case ResizeDirection::SouthEast: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE); break;
+        }
+        break;
+    }
+}
+
+// The Read mode's right panel: a splitter along its left edge sets its width.
+void read_panel_splitter(ChromeState& st, shell::App& app, Context& ctx, Rect panel) {
+    const Rect edge{{panel.min.x, panel.min.y}, {panel.min.x + 6, panel.max.y}};
+    const Response r = interact(ctx, edge, Sense::Hover, scoped_id("read_panel_splitter"));
+    const PointerState& pointer = ctx.input().pointer;
+    // Once grabbed, the drag goes on while the button is held, wherever the edge has moved.
+    const bool grabbed = pointer.down[0] && pointer.press_origin &&
+                         (st.read_panel_drag_start || edge.contains(*pointer.press_origin));
+    if (r.hovered || grabbed) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    if (!grabbed) {
+        st.read_panel_drag_start.reset();
+        return;
+    }
+    if (!st.read_panel_drag_start) st.read_panel_drag_start = app.read_panel_width;
+    if (pointer.latest)
+        app.read_panel_width = read_panel_drag_width(*st.read_panel_drag_start, pointer.latest->x - pointer.press_origin->x);
+}
+
 }  // namespace
 
-void install_chrome(shell::App& app) {
+void install_chrome(shell::App& app, std::optional<CaptionLayout> captions) {
     auto st = std::make_shared<ChromeState>();
-    app.hooks.tab_strip_panel = [st](shell::App& a, Context& ctx, Rect& area) { tab_strip_panel(*st, a, ctx, area); };
+    st->captions = std::move(captions);
+    app.hooks.read_mode_right_panel = [st](shell::App& a, Context& ctx, Rect& area) {
+        read_panel_splitter(*st, a, ctx, area);
+    };
+    app.hooks.tab_strip_panel = [st](shell::App& a, Context& ctx, Rect& area) {
+        if (st->captions && !a.system_title_bar) window_frame_controls(ctx);
+        tab_strip_panel(*st, a, ctx, area);
+    };
     app.hooks.mode_bar_panel = mode_bar_panel;
     app.hooks.side_rail = side_rail;
     app.hooks.command_palette = [st](shell::App& a, Context& ctx, Rect&) { command_palette(*st, a, ctx); };

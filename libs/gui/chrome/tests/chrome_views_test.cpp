@@ -191,6 +191,88 @@ TEST_F(Chrome, ModesSelectTheirToolPages) {
     EXPECT_EQ(app.dock.settings.workspace_mode, Mode::Sign);
 }
 
+TEST_F(Chrome, ReadPanelSplitterKeepsItsLimits) {
+    add_tab(app, "doc.pdf");
+    set_mode(app, Mode::Read, false);
+    app.dock.settings.docking_right = RightPanel::Bookmarks;
+    settle();
+    ASSERT_FLOAT_EQ(app.read_panel_width, 330);
+    const struct {
+        float dx;
+        float width;
+    } drags[] = {{-50, 380}, {-400, 520}, {400, 260}};
+    for (const auto& d : drags) {
+        const float start = 1440 - app.read_panel_width + 2;
+        h.move_to({start, 400});
+        h.button({start, 400}, true);
+        settle();
+        h.move_to({start + d.dx / 2, 400});
+        frame();
+        h.move_to({start + d.dx, 400});
+        frame();
+        h.button({start + d.dx, 400}, false);
+        settle();
+        EXPECT_FLOAT_EQ(app.read_panel_width, d.width) << d.dx;
+    }
+}
+
+TEST(ChromeFrame, OwnCaptionButtonsSendWindowRequests) {
+    gui::testing::Harness h;
+    shell::App app;
+    app.hooks.run_command = [](shell::App&, std::string_view) {};
+    install_chrome(app, CaptionLayout{{}, {CaptionButton::Minimize, CaptionButton::Maximize, CaptionButton::Close}});
+    auto frame = [&] {
+        h.frame([&](Context& c) {
+            app.app_logic(c);
+            app.app_ui(c);
+        });
+    };
+    auto requests_after_click = [&](Vec2 at) {
+        frame();
+        (void)h.ui().take_window_commands();
+        h.click(at);
+        do frame();
+        while (h.has_queued());
+        std::vector<WindowCommand> sent;
+        for (const WindowCommand& c : h.ui().take_window_commands())
+            if (c.kind != WindowCommandKind::Title) sent.push_back(c);
+        return sent;
+    };
+    frame();
+    frame();
+    // The right list ends 10 points inside the window's right edge: 84 points wide.
+    const float y = 19;
+    const float close_x = 1440 - 10 - 12, maximize_x = close_x - 30, minimize_x = maximize_x - 30;
+    EXPECT_EQ(requests_after_click({minimize_x, y}),
+              std::vector<WindowCommand>{window_request(WindowCommandKind::Minimized, true)});
+    EXPECT_EQ(requests_after_click({maximize_x, y}),
+              std::vector<WindowCommand>{window_request(WindowCommandKind::Maximized, true)});
+    h.facts.maximized = true;
+    EXPECT_EQ(requests_after_click({maximize_x, y}),
+              std::vector<WindowCommand>{window_request(WindowCommandKind::Maximized, false)})
+        << "a maximized window is restored";
+    EXPECT_EQ(requests_after_click({close_x, y}), std::vector<WindowCommand>{window_request(WindowCommandKind::Close, false)});
+
+    // A double click on the bar's empty part toggles maximize; on the Home button it does not.
+    auto requests_after_double_click = [&](Vec2 at) {
+        frame();
+        (void)h.ui().take_window_commands();
+        h.click(at);
+        frame();
+        frame();
+        h.click(at);
+        do frame();
+        while (h.has_queued());
+        std::vector<WindowCommand> sent;
+        for (const WindowCommand& c : h.ui().take_window_commands())
+            if (c.kind == WindowCommandKind::Maximized) sent.push_back(c);
+        return sent;
+    };
+    EXPECT_EQ(requests_after_double_click({700, y}),
+              std::vector<WindowCommand>{window_request(WindowCommandKind::Maximized, false)});
+    EXPECT_TRUE(requests_after_double_click({22, y}).empty());
+}
+
 TEST(ChromeInstall, PaletteToggleWorksBeforeTheDispatcherExists) {
     gui::testing::Harness h;
     shell::App app;

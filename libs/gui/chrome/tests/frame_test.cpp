@@ -125,6 +125,19 @@ TEST(SideRail, ChoosingFromTheMenuOpensAndForgetsReadsPanel) {
     EXPECT_EQ(s.docking_right, RightPanel::Comments) << "choosing the open panel keeps it open";
 }
 
+TEST(SideRail, DotsShowContentOfClosedPanels) {
+    RailContents c;
+    c.comments = true;
+    c.signed_field = true;
+    EXPECT_TRUE(rail_dot(RightPanel::Comments, c, false));
+    EXPECT_FALSE(rail_dot(RightPanel::Comments, c, true)) << "no dot while the panel is open";
+    EXPECT_FALSE(rail_dot(RightPanel::Bookmarks, c, false));
+    EXPECT_TRUE(rail_dot(RightPanel::Signatures, c, false));
+    c.layers = true;
+    EXPECT_FALSE(rail_dot(RightPanel::Pages, c, false)) << "page thumbnails never have one";
+    EXPECT_TRUE(rail_dot(RightPanel::Layers, c, false));
+}
+
 TEST(ViewMenu, RotationTurnsInQuarters) {
     std::uint16_t r = 0;
     for (int i = 0; i < 4; ++i) r = rotated_view(r, true);

@@ -151,6 +151,24 @@ inline constexpr std::array<std::pair<RightPanel, std::string_view>, 11> kSidePa
     {RightPanel::Compare, "Compare"},
 }};
 
+// What the rail's dots are shown for: the document has something in the panel.
+struct RailContents {
+    bool comments = false;
+    bool bookmarks = false;
+    bool fields = false;
+    bool layers = false;
+    bool attachments = false;
+    bool signed_field = false;  // a signature field is signed
+};
+// Whether the button of `panel` shows a dot (never while its panel is open).
+bool rail_dot(RightPanel panel, const RailContents& contents, bool open);
+
+// The Read mode's right panel: its width limits and the width a drag of its left edge
+// by `dx` points gives (moving the edge left widens the panel).
+inline constexpr float kReadPanelMin = 260;
+inline constexpr float kReadPanelMax = 520;
+float read_panel_drag_width(float start_width, float dx);
+
 // Choosing an entry of the "Side panels" menu: opens that panel (the open one stays
 // open) and asks the Inspector to show.
 void choose_side_panel(DockSettings& settings, RightPanel panel);

@@ -22,9 +22,11 @@ inline constexpr float kRailWidth = 48;
 inline constexpr float kPaletteTop = 96;
 inline constexpr float kPaletteContentWidth = 560;
 
-// Sets the App's chrome layers: tab strip, mode bar, side rail and command palette.
-// Where no command dispatcher is installed yet, "view.palette" still toggles the palette.
-void install_chrome(shell::App& app);
+// Sets the App's chrome layers: tab strip, mode bar, side rail, the Read panel's
+// splitter and the command palette. `captions` is given where the program draws its own
+// window frame (none on Linux, where the window manager draws the title bar). Where no
+// command dispatcher is installed yet, "view.palette" still toggles the palette.
+void install_chrome(shell::App& app, std::optional<CaptionLayout> captions = std::nullopt);
 
 // What command availability depends on in the App's present state.
 commands::CommandContext command_context(const shell::App& app);
