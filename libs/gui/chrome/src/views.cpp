@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "zantorel/base/log.hpp"
+#include "zantorel/gui/chrome/context_items.hpp"
 #include "zantorel/gui/chrome/install.hpp"
 #include "zantorel/gui/chrome/menus.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -879,6 +880,16 @@ void install_chrome(shell::App& app, std::optional<CaptionLayout> captions) {
             base::log_info(log_target, "command " + std::string(id) + ": running commands is not available yet");
         };
     }
+}
+
+}  // namespace zantorel::gui::chrome
+
+namespace zantorel::gui::chrome {
+
+bool menu_action_entry(std::string_view label, bool enabled) {
+    const bool clicked = ImGui::MenuItem(i18n::tr_string(label).c_str(), nullptr, false, enabled);
+    if (clicked) ImGui::CloseCurrentPopup();
+    return clicked;
 }
 
 }  // namespace zantorel::gui::chrome
