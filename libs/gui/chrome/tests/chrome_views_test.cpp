@@ -167,6 +167,15 @@ TEST_F(Chrome, BarButtonsRunTheirCommands) {
     EXPECT_EQ(commands, std::vector<std::string>{"view.theme.dark"});
 }
 
+TEST_F(Chrome, MenuButtonOpensTheMainMenu) {
+    click({40, 62});
+    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+    ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_GE(popup->Size.x, 230) << "at least 230 points wide";
+    EXPECT_NEAR(popup->Pos.y, 38 + 9 + 30, 1) << "attached below the button";
+}
+
 TEST_F(Chrome, RailButtonOpensAndClosesItsPanel) {
     add_tab(app, "doc.pdf");
     set_mode(app, Mode::Read, false);
