@@ -5,13 +5,13 @@
 // demo window.
 //
 // usage: bench_chrome [FRAMES]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <imgui.h>
 
+#include "frame_timing.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/chrome/install.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -20,15 +20,6 @@ using namespace zantorel;
 using namespace zantorel::gui;
 
 namespace {
-
-template <class Draw>
-double microseconds_per_frame(testing::Harness& h, int frames, Draw draw) {
-    for (int i = 0; i < 5; ++i) h.frame(draw);  // warm up: windows, fonts, icons
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) h.frame(draw);
-    std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / frames;
-}
 
 // A one-page document of its own name.
 base::SharedBytes one_page(int n) {
@@ -69,11 +60,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const double chrome = microseconds_per_frame(h, frames, [&](Context& ctx) {
+    const double chrome = bench::microseconds_per_frame(h, frames, [&](Context& ctx) {
         app.app_logic(ctx);
         app.app_ui(ctx);
     });
-    const double demo = microseconds_per_frame(h, frames, [](Context&) { ImGui::ShowDemoWindow(); });
+    const double demo = bench::microseconds_per_frame(h, frames, [](Context&) { ImGui::ShowDemoWindow(); });
     std::printf("%.1f %.1f\n", chrome, demo);
     return 0;
 }

@@ -5,27 +5,23 @@
 // microseconds per frame: closed, then open.
 //
 // usage: bench_palette [FRAMES]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "frame_timing.hpp"
 #include "zantorel/gui/chrome/install.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
+using namespace zantorel;
 using namespace zantorel::gui;
 
 namespace {
 
-double microseconds_per_frame(testing::Harness& h, shell::App& app, int frames) {
-    auto frame = [&](Context& ctx) {
+double app_frame_time(testing::Harness& h, shell::App& app, int frames) {
+    return bench::microseconds_per_frame(h, frames, [&](Context& ctx) {
         app.app_logic(ctx);
         app.app_ui(ctx);
-    };
-    for (int i = 0; i < 5; ++i) h.frame(frame);  // warm up: windows, fonts, icons
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) h.frame(frame);
-    std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / frames;
+    });
 }
 
 }  // namespace
@@ -37,10 +33,10 @@ int main(int argc, char** argv) {
     chrome::install_chrome(app);
     app.hooks.run_command = [](shell::App&, std::string_view) {};
 
-    const double closed = microseconds_per_frame(h, app, frames);
+    const double closed = app_frame_time(h, app, frames);
     app.palette_open = true;
     app.palette_query = "e";
-    const double open = microseconds_per_frame(h, app, frames);
+    const double open = app_frame_time(h, app, frames);
     std::printf("%.1f %.1f\n", closed, open);
     return 0;
 }

@@ -17,22 +17,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dock_e2e import screenshot, xdotool  # noqa: E402
 from shell_e2e import check, pixel, run_case, stop, wait_for, wait_windows  # noqa: E402
 
 CANVAS = (241, 241, 243)
 DARK_TITLE_BAR = (0x1B, 0x1B, 0x1E)
 PALETTE_TOP = 96
 SKIPPED = 77
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
-
-
-def screenshot(s, name):
-    path = s.path(name)
-    subprocess.run(["import", "-window", "root", path], check=True)
-    return path
 
 
 def column(png, x, y0, y1):

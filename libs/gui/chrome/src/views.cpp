@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "zantorel/base/log.hpp"
@@ -36,8 +37,8 @@ constexpr ImGuiWindowFlags kBarFlags = ImGuiWindowFlags_NoDecoration | ImGuiWind
 
 Color32 col(const ThemePalette& p, Swatch s) { return colour(p, s); }
 
-// A fixed bar window on `rect` with a fill, an optional lower or right edge line and
-// inner margins; runs `body` inside it.
+// A fixed, undecorated bar window on `rect` with a fill and inner margins; runs `body`
+// inside it.
 template <class F>
 void bar_window(const char* id, Rect rect, Color32 fill, ImVec2 padding, F body) {
     ImGui::SetNextWindowPos(to_toolkit(rect.min));
@@ -229,6 +230,23 @@ struct ChromeState {
     std::optional<std::size_t> dragged_tab;  // the tab being dragged, by its index
     std::optional<CaptionLayout> captions;    // present where the window frame is our own
     std::optional<float> read_panel_drag_start;  // the panel's width when its edge was grabbed
+
+    // The titles of the open documents, read again only when a document's revision changes.
+    struct Title {
+        std::optional<std::uint64_t> revision;
+        std::string title;
+    };
+    std::map<std::uint64_t, Title> titles;
+    const std::string& title_of(const shell::App& app, const engine::OpenDocument& doc) {
+        Title& t = titles[doc.id().value];
+        const std::optional<std::uint64_t> revision = app.document_revision(doc.id());
+        if (t.title.empty() || t.revision != revision) t = {revision, doc.display_title()};
+        return t.title;
+    }
+    // Drops the titles of documents that are no longer open.
+    void forget_closed(const shell::App& app) {
+        std::erase_if(titles, [&](const auto& entry) { return !app.engine.document(engine::DocId{entry.first}); });
+    }
 };
 
 
@@ -309,7 +327,7 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
         if (!doc) continue;
         if (!laid.empty()) ImGui::SameLine(0, kTabSpacing);
-        const std::string title = doc->display_title();
+        const std::string& title = st.title_of(app, *doc);
         std::optional<std::string> secondary;
         if (doc->name() != title) secondary = doc->name();
         ImGui::PushID("document-tab");
@@ -541,9 +559,10 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
         const float budget0 = std::max(0.0f, right - after_home - reserved);
 
         std::vector<float> widths;
+        if (st.titles.size() > app.tabs.size()) st.forget_closed(app);
         for (const canvas::DocumentTab& tab : app.tabs)
             if (const engine::OpenDocument* doc = app.engine.document(tab.doc_id))
-                widths.push_back(measure(ctx, FontId{13}, short_tab_title(doc->display_title())).x + 64);
+                widths.push_back(measure(ctx, FontId{13}, short_tab_title(st.title_of(app, *doc))).x + 64);
         if (app.combine_session) widths.push_back(measure(ctx, FontId{13}, short_tab_title(tr("Combine files"))).x + 64);
         const TabRowLayout layout = tab_row_layout(widths, budget0, kTabSpacing);
 
