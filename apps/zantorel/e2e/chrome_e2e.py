@@ -72,7 +72,7 @@ def start(s):
 def open_palette(x, y):
     xdotool("key", "ctrl+k")
     wait_for(palette_shown(x, y), "the palette")
-    time.sleep(0.3)
+    time.sleep(1.0)
 
 
 def case_palette(s):
@@ -84,9 +84,10 @@ def case_palette(s):
     check(abs(first - PALETTE_TOP) <= 1, f"the palette's top edge is {first} points below the window's top")
 
     xdotool("type", "--delay", "60", "qqxzj")
-    time.sleep(0.5)
+    wait_for(lambda: pixel(screenshot(s, "typed.png"), x + 720, y + PALETTE_TOP + 140) == CANVAS,
+             "the rows to go for a query without match")
     xdotool("key", "Return")
-    time.sleep(0.8)
+    time.sleep(1.5)
     kept = screenshot(s, "no-match.png")
     check(pixel(kept, x + 720, y + PALETTE_TOP + 2) != CANVAS, "Return without a match leaves the palette open")
     check(pixel(kept, x + 720, y + PALETTE_TOP + 140) == CANVAS, "a palette without rows is short")
@@ -105,9 +106,9 @@ def case_theme(s):
     proc, x, y = start(s)
     open_palette(x, y)
     xdotool("type", "--delay", "60", "dark gray")
-    time.sleep(0.5)
+    time.sleep(1.5)
     xdotool("key", "Return")
-    time.sleep(1.0)
+    time.sleep(1.5)
     if "running commands is not available yet" in s.log():
         stop(proc)
         print("skipped theme: needs the command dispatcher")
