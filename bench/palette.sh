@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Headless frames with the command palette open on a one-letter query against the same
-# frame with it closed (the toolkit's demo window drawn in both), in microseconds per frame.
+# Headless frames of the whole window with the chrome: the command palette open on a
+# one-letter query against the same frame with it closed, in microseconds per frame.
 set -euo pipefail
 build=${1:?build dir}
 bench="$build/bench/bench_palette"

@@ -19,6 +19,7 @@ from shell_e2e import centre_colour, check, pixel, run_case, stop, wait_for, wai
 CANVAS = (241, 241, 243)     # the document view's background (light appearance)
 SIDE_PANEL = (255, 255, 255)  # the Tools panel's background
 SEPARATOR = (232, 232, 235)   # the Tools frame's outline
+CHROME_TOP = 38 + 48          # the tab strip and the mode bar above the dock
 
 
 def xdotool(*args):
@@ -65,13 +66,13 @@ def case_dock(s):
 
     # Without a window manager the window has to be given the input focus, or drags cancel.
     xdotool("windowfocus", "--sync", window)
-    xdotool("mousemove", "--sync", x + 30, y + 13)
+    xdotool("mousemove", "--sync", x + 30, y + CHROME_TOP + 13)
     time.sleep(0.2)
     xdotool("mousedown", 1)
     time.sleep(0.2)
     steps = 12
     for i in range(1, steps + 1):
-        xdotool("mousemove", "--sync", x + 30 + (1400 - 30) * i // steps, y + 13 + (460 - 13) * i // steps)
+        xdotool("mousemove", "--sync", x + 30 + (1400 - 30) * i // steps, y + CHROME_TOP + 13 + (460 - CHROME_TOP - 13) * i // steps)
         time.sleep(0.05)
     time.sleep(0.2)
     xdotool("mouseup", 1)

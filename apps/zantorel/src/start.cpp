@@ -14,6 +14,7 @@
 #include "motion.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/gui/chrome/install.hpp"
 #include "zantorel/gui/control/state.hpp"
 #include "zantorel/gui/dispatch/runner.hpp"
 #include "zantorel/gui/edits/install.hpp"
@@ -146,6 +147,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     *args.app_created = true;
     auto app = std::make_unique<App>();
     app->edition_version = std::string(edition_version);
+    gui::chrome::install_chrome(*app);
     gui::edits::install_edits(*app);
     gui::dispatch::install_commands(*app, delegated_operations());
 

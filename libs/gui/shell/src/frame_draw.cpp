@@ -132,7 +132,8 @@ void App::draw_top_layers(Context& ctx, Rect& area) {
     call(hooks.combine_page_images, *this, ctx, area);
 }
 
-// The Read mode's right panel: resizable between 260 and 520 points, 330 at first.
+// The Read mode's right panel: between 260 and 520 points wide, 330 at first; the
+// chrome's splitter on its left edge changes the width.
 void App::draw_read_right_panel(Context& ctx, Rect& area) {
     const float width = std::clamp(read_panel_width, kReadPanelMin, kReadPanelMax);
     ImGui::SetNextWindowPos(ImVec2(area.max.x - width, area.min.y));
@@ -140,7 +141,7 @@ void App::draw_read_right_panel(Context& ctx, Rect& area) {
     ImGui::SetNextWindowSizeConstraints(ImVec2(kReadPanelMin, area.height()), ImVec2(kReadPanelMax, area.height()));
     ImGui::Begin("read_right_panel", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                     ImGuiWindowFlags_NoSavedSettings);
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoResize);
     read_panel_width = std::clamp(ImGui::GetWindowWidth(), kReadPanelMin, kReadPanelMax);
     Rect panel{{area.max.x - read_panel_width, area.min.y}, area.max};
     call(hooks.read_mode_right_panel, *this, ctx, panel);

@@ -216,6 +216,7 @@ public:
     std::optional<CanvasTool> held_tool;
     bool form_preview = false;
     bool palette_open = false;
+    std::string palette_query;  // the command palette's query, kept while it is closed
     bool combine_session = false;
     bool combine_in_front = false;
     bool combine_preview_open = false;

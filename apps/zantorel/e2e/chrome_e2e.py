@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+"""End-to-end checks of the window chrome, run under a private Xvfb (scripts/with-xvfb).
+
+    chrome_e2e.py CASE PROGRAM
+
+palette: Ctrl+K opens the command palette 96 points below the window's top; a query
+without a match and Return leave it open and short (no rows); Escape closes it and
+Ctrl+K shows the same query again.
+theme: the palette runs "Dark gray": the tab strip turns #1B1B1E and the stored theme is
+"Dark" after SIGTERM. It needs the command dispatcher and is skipped (exit 77) while the
+program reports that running commands is not available yet.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dock_e2e import screenshot, xdotool  # noqa: E402
+from shell_e2e import check, pixel, run_case, stop, wait_for, wait_windows  # noqa: E402
+
+CANVAS = (241, 241, 243)
+DARK_TITLE_BAR = (0x1B, 0x1B, 0x1E)
+PALETTE_TOP = 96
+SKIPPED = 77
+
+
+def column(png, x, y0, y1):
+    """The colours of the pixels (x, y0) .. (x, y1 - 1), top first."""
+    text = subprocess.run(["convert", png, "-crop", f"1x{y1 - y0}+{x}+{y0}", "+repage", "-depth", "8", "txt:-"],
+                          capture_output=True, text=True, check=True).stdout
+    colours = []
+    for line in text.splitlines()[1:]:
+        rgb = line.split("(")[1].split(")")[0].split(",")[:3]
+        colours.append(tuple(int(float(v)) for v in rgb))
+    return colours
+
+
+def same_pixels(a, b, geometry):
+    """Whether two screenshots have the same pixels in the rectangle WxH+X+Y."""
+    crops = []
+    for png in (a, b):
+        out = png + ".crop.png"
+        subprocess.run(["convert", png, "-crop", geometry, "+repage", out], check=True)
+        crops.append(out)
+    result = subprocess.run(["compare", "-metric", "AE", *crops, "null:"], capture_output=True, text=True)
+    return result.stderr.strip().split(" ")[0] == "0"
+
+
+def palette_shown(window_x, window_y):
+    def shown():
+        shot = subprocess.run(["import", "-window", "root", "png:-"], capture_output=True, check=True).stdout
+        path = "/dev/shm/zt-chrome-probe-%d.png" % os.getpid()
+        with open(path, "wb") as f:
+            f.write(shot)
+        try:
+            return pixel(path, window_x + 720, window_y + PALETTE_TOP + 2) != CANVAS
+        finally:
+            os.remove(path)
+    return shown
+
+
+def start(s):
+    proc = s.launch([])
+    window, _, x, y, _, _ = wait_windows(1)[0]
+    wait_for(lambda: pixel(screenshot(s, "start.png"), x + 720, y + 460) == CANVAS, "the first drawn frame")
+    xdotool("windowfocus", "--sync", window)
+    return proc, x, y
+
+
+def open_palette(x, y):
+    xdotool("key", "ctrl+k")
+    wait_for(palette_shown(x, y), "the palette")
+    time.sleep(1.0)
+
+
+def case_palette(s):
+    proc, x, y = start(s)
+    open_palette(x, y)
+    shot = screenshot(s, "open.png")
+    top = column(shot, x + 720, y + 86, y + 110)
+    first = next(i for i, c in enumerate(top) if c != CANVAS) + 86
+    check(abs(first - PALETTE_TOP) <= 1, f"the palette's top edge is {first} points below the window's top")
+
+    xdotool("type", "--delay", "60", "qqxzj")
+    wait_for(lambda: pixel(screenshot(s, "typed.png"), x + 720, y + PALETTE_TOP + 140) == CANVAS,
+             "the rows to go for a query without match")
+    xdotool("key", "Return")
+    time.sleep(1.5)
+    kept = screenshot(s, "no-match.png")
+    check(pixel(kept, x + 720, y + PALETTE_TOP + 2) != CANVAS, "Return without a match leaves the palette open")
+    check(pixel(kept, x + 720, y + PALETTE_TOP + 140) == CANVAS, "a palette without rows is short")
+
+    xdotool("key", "Escape")
+    wait_for(lambda: not palette_shown(x, y)(), "the palette to close")
+    open_palette(x, y)
+    again = screenshot(s, "again.png")
+    # The search icon and the start of the query: the same text as before Escape (the
+    # caret after it may blink).
+    check(same_pixels(kept, again, f"40x24+{x + 440 + 10}+{y + PALETTE_TOP + 10}"), "the query shows again")
+    stop(proc)
+
+
+def case_theme(s):
+    proc, x, y = start(s)
+    open_palette(x, y)
+    xdotool("type", "--delay", "60", "dark gray")
+    time.sleep(1.5)
+    xdotool("key", "Return")
+    time.sleep(1.5)
+    if "running commands is not available yet" in s.log():
+        stop(proc)
+        print("skipped theme: needs the command dispatcher")
+        return SKIPPED
+    wait_for(lambda: not palette_shown(x, y)(), "the palette to close")
+    wait_for(lambda: pixel(screenshot(s, "dark.png"), x + 720, y + 10) == DARK_TITLE_BAR, "the dark tab strip")
+    stop(proc)
+    record = json.loads(s.storage().get("zantorel", "{}"))
+    check(record.get("theme") == "Dark", f"stored theme {record.get('theme')!r}")
+    return 0
+
+
+CHROME_CASES = {"palette": case_palette, "theme": case_theme}
+
+
+def main():
+    case = sys.argv[1]
+    outcome = {}
+
+    def body(session):
+        outcome["code"] = CHROME_CASES[case](session)
+
+    failed = run_case(case, body, sys.argv[2])
+    if failed:
+        return failed
+    return SKIPPED if outcome.get("code") == SKIPPED else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

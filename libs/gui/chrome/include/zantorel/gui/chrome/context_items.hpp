@@ -1,0 +1,80 @@
+// Entries of context menus that stand for an edit: drawing one prepares a request, a
+// click stores it in the caller's pending slot and closes the menu, and the caller
+// applies it after the menu has been drawn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace zantorel::gui::chrome {
+
+// The arrange operations of form fields.
+enum class ArrangeCode : std::uint8_t {
+    AlignLeft,
+    AlignRight,
+    AlignTop,
+    AlignBottom,
+    AlignCenterHorizontally,
+    AlignCenterVertically,
+    DistributeHorizontally,
+    DistributeVertically,
+    SameWidth,
+    SameHeight,
+    SameSize,
+};
+
+struct ArrangeEntry {
+    std::string_view label;  // English; translate to show
+    ArrangeCode code;
+};
+// The "Align", "Distribute" and "Set Fields to Same Size" submenus, in their order.
+inline constexpr std::array<ArrangeEntry, 6> kAlignEntries{{
+    {"Left", ArrangeCode::AlignLeft},
+    {"Right", ArrangeCode::AlignRight},
+    {"Top", ArrangeCode::AlignTop},
+    {"Bottom", ArrangeCode::AlignBottom},
+    {"Center vertically", ArrangeCode::AlignCenterVertically},
+    {"Center horizontally", ArrangeCode::AlignCenterHorizontally},
+}};
+inline constexpr std::array<ArrangeEntry, 2> kDistributeEntries{{
+    {"Horizontally", ArrangeCode::DistributeHorizontally},
+    {"Vertically", ArrangeCode::DistributeVertically},
+}};
+inline constexpr std::array<ArrangeEntry, 3> kSameSizeEntries{{
+    {"Height", ArrangeCode::SameHeight},
+    {"Width", ArrangeCode::SameWidth},
+    {"Both", ArrangeCode::SameSize},
+}};
+
+// The review states of a comment, in the order of the "Set status" submenu.
+enum class ReviewState : std::uint8_t { None, Accepted, Rejected, Cancelled, Completed };
+inline constexpr std::array<std::pair<ReviewState, std::string_view>, 5> kReviewStateEntries{{
+    {ReviewState::None, "None"},
+    {ReviewState::Accepted, "Accepted"},
+    {ReviewState::Cancelled, "Cancelled"},
+    {ReviewState::Completed, "Completed"},
+    {ReviewState::Rejected, "Rejected"},
+}};
+
+// One entry of the open menu with the translated label; a click closes the menu.
+// Answers whether it was clicked (a disabled entry never is).
+bool menu_action_entry(std::string_view label, bool enabled);
+
+// An entry that stores `request` in `slot` when clicked (dropping what the slot held)
+// and drops it otherwise.
+template <class T>
+void menu_action_item(std::optional<T>& slot, std::string_view label, bool enabled, T request) {
+    if (menu_action_entry(label, enabled)) slot = std::move(request);
+}
+
+// The "Set status" submenu's body: `make` turns the chosen state into the caller's request.
+template <class T, class Make>
+void review_state_menu(std::optional<T>& slot, Make make) {
+    for (const auto& [state, label] : kReviewStateEntries)
+        if (menu_action_entry(label, true)) slot = make(state);
+}
+
+}  // namespace zantorel::gui::chrome

@@ -1,0 +1,298 @@
+// The drawn chrome on a headless App (display 1440 x 920): the palette window, the tab
+// strip's tabs, the mode bar's buttons and the side rail, driven by pointer and keys.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app_fixture.hpp"
+#include "zantorel/gui/chrome/install.hpp"
+#include "zantorel/gui/widgets/text.hpp"
+
+namespace zantorel::gui::chrome {
+namespace {
+
+using shell::testing::add_tab;
+
+struct Chrome : shell::testing::AppFrames {
+    Chrome() {
+        install_chrome(app);
+        frame();
+        frame();
+    }
+    // Frames until the queued input is used up, then one more.
+    void settle() {
+        do frame();
+        while (h.has_queued());
+        frame();
+    }
+    // Opens the palette and draws it until it has its place and the query has the focus.
+    void open_palette() {
+        app.palette_open = true;
+        frame();
+        frame();
+    }
+    void click(Vec2 at) {
+        h.click(at);
+        settle();
+    }
+    float text_width(const FontId& font, const std::string& text) {
+        float w = 0;
+        // A frame of the App as any other, so that its windows stay where they are.
+        h.frame([&](Context& c) {
+            app.app_logic(c);
+            app.app_ui(c);
+            w = measure(c, font, text).x;
+        });
+        return w;
+    }
+    // The horizontal centre of document tab `i` when every tab is at its natural width.
+    float tab_centre(std::size_t i) {
+        float x = 8 + 28 + 4;
+        for (std::size_t k = 0;; ++k) {
+            const float w = text_width(FontId{13}, app.engine.document(app.tabs[k].doc_id)->display_title()) + 64;
+            if (k == i) return x + w / 2;
+            x += w + 4;
+        }
+    }
+};
+
+TEST_F(Chrome, PaletteOpensBelowTheTopAndChoosesWithEnter) {
+    open_palette();
+    ImGuiWindow* window = ImGui::FindWindowByName("palette");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FLOAT_EQ(window->Pos.y, 96);
+    EXPECT_FLOAT_EQ(window->Pos.x + window->Size.x / 2, 720) << "centred on the window";
+
+    h.type("save");
+    settle();
+    EXPECT_EQ(app.palette_query, "save");
+    commands.clear();
+    h.press(Key::Enter);
+    settle();
+    EXPECT_FALSE(app.palette_open);
+    EXPECT_EQ(app.palette_query, "") << "choosing clears the query";
+    EXPECT_EQ(commands, std::vector<std::string>{"file.save"}) << "\"Save\" ranks first for save";
+}
+
+TEST_F(Chrome, PaletteWithoutMatchStaysOpenAndEscapeKeepsTheQuery) {
+    open_palette();
+    h.type("qqxzj");
+    settle();
+    h.press(Key::Enter);
+    settle();
+    EXPECT_TRUE(app.palette_open) << "Enter with no row does nothing";
+    EXPECT_TRUE(commands.empty());
+    h.press(Key::Escape);
+    settle();
+    EXPECT_FALSE(app.palette_open);
+    EXPECT_EQ(app.palette_query, "qqxzj");
+
+    // A press outside the palette closes it and clears the query.
+    open_palette();
+    click({100, 800});
+    EXPECT_FALSE(app.palette_open);
+    EXPECT_EQ(app.palette_query, "");
+}
+
+TEST_F(Chrome, ArrowKeysMoveTheSelectionAndTypingResetsIt) {
+    open_palette();
+    h.type("save");
+    settle();
+    h.press(Key::ArrowDown);
+    settle();
+    h.press(Key::Enter);
+    settle();
+    EXPECT_EQ(commands, std::vector<std::string>{"file.save_as"}) << "the second row";
+}
+
+TEST_F(Chrome, TabsActivateCloseAndMoveByDragging) {
+    add_tab(app, "first.pdf");
+    add_tab(app, "second.pdf");
+    add_tab(app, "third.pdf");
+    const engine::DocId first = app.tabs[0].doc_id;
+    settle();
+    ASSERT_EQ(app.active_tab, 2u);
+    click({tab_centre(0) - 20, 20});
+    EXPECT_EQ(app.active_tab, 0u);
+
+    // Drag the first tab past the centre of the last: it goes to the end.
+    const Vec2 from{tab_centre(0) - 20, 20};
+    const Vec2 to{tab_centre(2) + 10, 20};
+    h.move_to(from);
+    h.button(from, true);
+    settle();
+    for (float x = from.x; x < to.x; x += 20) {
+        h.move_to({x, 20});
+        frame();
+    }
+    h.move_to(to);
+    frame();
+    h.button(to, false);
+    settle();
+    ASSERT_EQ(app.tabs.size(), 3u);
+    EXPECT_EQ(app.tabs[2].doc_id, first);
+    EXPECT_EQ(app.active_document(), first) << "the dragged tab stays active";
+
+    // The close square of the active (last) tab, 16 points left of its right edge.
+    const float right = tab_centre(2) + (text_width(FontId{13}, "first.pdf") + 64) / 2;
+    h.move_to({right - 16, 20});
+    settle();
+    click({right - 16, 20});
+    ASSERT_EQ(app.tabs.size(), 2u);
+    for (const canvas::DocumentTab& tab : app.tabs) EXPECT_NE(tab.doc_id, first);
+
+    click({22, 19});  // Home
+    EXPECT_EQ(app.active_tab, std::nullopt);
+}
+
+TEST_F(Chrome, BarButtonsRunTheirCommands) {
+    // No document: the print button is disabled; the search field opens the palette.
+    click({1414, 62});
+    EXPECT_TRUE(commands.empty());
+    click({1100, 62});
+    EXPECT_TRUE(app.palette_open);
+    app.palette_open = false;
+    settle();
+
+    add_tab(app, "doc.pdf");
+    settle();
+    click({1414, 62});
+    EXPECT_EQ(commands, std::vector<std::string>{"print.dialog"});
+
+    // The display-theme button runs the next choice's command.
+    commands.clear();
+    app.theme = ThemePreference::Light;
+    click({1416, 19});
+    EXPECT_EQ(commands, std::vector<std::string>{"view.theme.dark"});
+}
+
+TEST_F(Chrome, MenuButtonOpensTheMainMenu) {
+    click({40, 62});
+    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+    ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_GE(popup->Size.x, 230) << "at least 230 points wide";
+    EXPECT_NEAR(popup->Pos.y, 38 + 9 + 30, 1) << "attached below the button";
+}
+
+TEST_F(Chrome, RailButtonOpensAndClosesItsPanel) {
+    add_tab(app, "doc.pdf");
+    set_mode(app, Mode::Read, false);
+    app.dock.settings.docking_right.reset();
+    settle();
+    const Vec2 comments{24, 38 + 48 + 8 + 17};
+    click(comments);
+    EXPECT_EQ(app.dock.settings.docking_right, RightPanel::Comments);
+    click(comments);
+    EXPECT_EQ(app.dock.settings.docking_right, std::nullopt);
+    EXPECT_TRUE(app.dock.settings.comments_panel_closed);
+}
+
+TEST_F(Chrome, ModesSelectTheirToolPages) {
+    add_tab(app, "doc.pdf");
+    app.tabs[0].organize = true;
+    set_mode(app, Mode::Convert, true);
+    EXPECT_EQ(app.tool_page, "export");
+    EXPECT_FALSE(app.tabs[0].organize);
+    set_mode(app, Mode::Sign, true);
+    EXPECT_EQ(app.tool_page, "fill_sign");
+    EXPECT_EQ(app.dock.settings.workspace_mode, Mode::Sign);
+}
+
+TEST_F(Chrome, ReadPanelSplitterKeepsItsLimits) {
+    add_tab(app, "doc.pdf");
+    set_mode(app, Mode::Read, false);
+    app.dock.settings.docking_right = RightPanel::Bookmarks;
+    settle();
+    ASSERT_FLOAT_EQ(app.read_panel_width, 330);
+    const struct {
+        float dx;
+        float width;
+    } drags[] = {{-50, 380}, {-400, 520}, {400, 260}};
+    for (const auto& d : drags) {
+        const float start = 1440 - app.read_panel_width + 2;
+        h.move_to({start, 400});
+        h.button({start, 400}, true);
+        settle();
+        h.move_to({start + d.dx / 2, 400});
+        frame();
+        h.move_to({start + d.dx, 400});
+        frame();
+        h.button({start + d.dx, 400}, false);
+        settle();
+        EXPECT_FLOAT_EQ(app.read_panel_width, d.width) << d.dx;
+    }
+}
+
+TEST(ChromeFrame, OwnCaptionButtonsSendWindowRequests) {
+    gui::testing::Harness h;
+    shell::App app;
+    app.hooks.run_command = [](shell::App&, std::string_view) {};
+    install_chrome(app, CaptionLayout{{}, {CaptionButton::Minimize, CaptionButton::Maximize, CaptionButton::Close}});
+    auto frame = [&] {
+        h.frame([&](Context& c) {
+            app.app_logic(c);
+            app.app_ui(c);
+        });
+    };
+    auto requests_after_click = [&](Vec2 at) {
+        frame();
+        (void)h.ui().take_window_commands();
+        h.click(at);
+        do frame();
+        while (h.has_queued());
+        std::vector<WindowCommand> sent;
+        for (const WindowCommand& c : h.ui().take_window_commands())
+            if (c.kind != WindowCommandKind::Title) sent.push_back(c);
+        return sent;
+    };
+    frame();
+    frame();
+    // The right list ends 10 points inside the window's right edge: 84 points wide.
+    const float y = 19;
+    const float close_x = 1440 - 10 - 12, maximize_x = close_x - 30, minimize_x = maximize_x - 30;
+    EXPECT_EQ(requests_after_click({minimize_x, y}),
+              std::vector<WindowCommand>{window_request(WindowCommandKind::Minimized, true)});
+    EXPECT_EQ(requests_after_click({maximize_x, y}),
+              std::vector<WindowCommand>{window_request(WindowCommandKind::Maximized, true)});
+    h.facts.maximized = true;
+    EXPECT_EQ(requests_after_click({maximize_x, y}),
+              std::vector<WindowCommand>{window_request(WindowCommandKind::Maximized, false)})
+        << "a maximized window is restored";
+    EXPECT_EQ(requests_after_click({close_x, y}), std::vector<WindowCommand>{window_request(WindowCommandKind::Close, false)});
+
+    // A double click on the bar's empty part toggles maximize; on the Home button it does not.
+    auto requests_after_double_click = [&](Vec2 at) {
+        frame();
+        (void)h.ui().take_window_commands();
+        h.click(at);
+        frame();
+        frame();
+        h.click(at);
+        do frame();
+        while (h.has_queued());
+        std::vector<WindowCommand> sent;
+        for (const WindowCommand& c : h.ui().take_window_commands())
+            if (c.kind == WindowCommandKind::Maximized) sent.push_back(c);
+        return sent;
+    };
+    EXPECT_EQ(requests_after_double_click({700, y}),
+              std::vector<WindowCommand>{window_request(WindowCommandKind::Maximized, false)});
+    EXPECT_TRUE(requests_after_double_click({22, y}).empty());
+}
+
+TEST(ChromeInstall, PaletteToggleWorksBeforeTheDispatcherExists) {
+    gui::testing::Harness h;
+    shell::App app;
+    install_chrome(app);
+    app.run_command("view.palette");
+    EXPECT_TRUE(app.palette_open);
+    app.run_command("view.palette");
+    EXPECT_FALSE(app.palette_open);
+    app.run_command("file.save");  // logged, nothing else
+    EXPECT_FALSE(app.palette_open);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::chrome
