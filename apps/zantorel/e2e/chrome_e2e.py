@@ -22,6 +22,7 @@ from shell_e2e import check, pixel, run_case, stop, wait_for, wait_windows  # no
 
 CANVAS = (241, 241, 243)
 DARK_TITLE_BAR = (0x1B, 0x1B, 0x1E)
+DARK_CANVAS = (25, 25, 28)
 PALETTE_TOP = 96
 SKIPPED = 77
 
@@ -109,12 +110,9 @@ def case_theme(s):
     time.sleep(1.5)
     xdotool("key", "Return")
     time.sleep(1.5)
-    if "running commands is not available yet" in s.log():
-        stop(proc)
-        print("skipped theme: needs the command dispatcher")
-        return SKIPPED
-    wait_for(lambda: not palette_shown(x, y)(), "the palette to close")
     wait_for(lambda: pixel(screenshot(s, "dark.png"), x + 720, y + 10) == DARK_TITLE_BAR, "the dark tab strip")
+    # The canvas is dark now: where the palette stood, the dark canvas shows.
+    check(pixel(screenshot(s, "closed.png"), x + 720, y + PALETTE_TOP + 2) == DARK_CANVAS, "the palette is gone")
     stop(proc)
     record = json.loads(s.storage().get("zantorel", "{}"))
     check(record.get("theme") == "Dark", f"stored theme {record.get('theme')!r}")

@@ -889,16 +889,6 @@ void install_chrome(shell::App& app, std::optional<CaptionLayout> captions) {
     app.hooks.mode_bar_panel = mode_bar_panel;
     app.hooks.side_rail = side_rail;
     app.hooks.command_palette = [st](shell::App& a, Context& ctx, Rect&) { command_palette(*st, a, ctx); };
-    if (!app.hooks.run_command) {
-        // Until the command dispatcher is installed, the palette's own command still works.
-        app.hooks.run_command = [](shell::App& a, std::string_view id) {
-            if (id == "view.palette") {
-                a.palette_open = !a.palette_open;
-                return;
-            }
-            base::log_info(log_target, "command " + std::string(id) + ": running commands is not available yet");
-        };
-    }
 }
 
 }  // namespace zantorel::gui::chrome

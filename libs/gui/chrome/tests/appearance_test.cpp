@@ -20,7 +20,10 @@ struct Section {
     std::vector<std::string> commands;
 
     Section() {
-        app.hooks.run_command = [this](shell::App&, std::string_view id) { commands.emplace_back(id); };
+        app.hooks.run_command = [this](shell::App&, std::string_view id) {
+            commands.emplace_back(id);
+            return true;
+        };
         app.theme = ThemePreference::Dark;
     }
     void frame() {

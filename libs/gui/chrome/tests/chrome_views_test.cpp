@@ -228,7 +228,7 @@ TEST_F(Chrome, ReadPanelSplitterKeepsItsLimits) {
 TEST(ChromeFrame, OwnCaptionButtonsSendWindowRequests) {
     gui::testing::Harness h;
     shell::App app;
-    app.hooks.run_command = [](shell::App&, std::string_view) {};
+    app.hooks.run_command = [](shell::App&, std::string_view) { return true; };
     install_chrome(app, CaptionLayout{{}, {CaptionButton::Minimize, CaptionButton::Maximize, CaptionButton::Close}});
     auto frame = [&] {
         h.frame([&](Context& c) {
@@ -280,18 +280,6 @@ TEST(ChromeFrame, OwnCaptionButtonsSendWindowRequests) {
     EXPECT_EQ(requests_after_double_click({700, y}),
               std::vector<WindowCommand>{window_request(WindowCommandKind::Maximized, false)});
     EXPECT_TRUE(requests_after_double_click({22, y}).empty());
-}
-
-TEST(ChromeInstall, PaletteToggleWorksBeforeTheDispatcherExists) {
-    gui::testing::Harness h;
-    shell::App app;
-    install_chrome(app);
-    app.run_command("view.palette");
-    EXPECT_TRUE(app.palette_open);
-    app.run_command("view.palette");
-    EXPECT_FALSE(app.palette_open);
-    app.run_command("file.save");  // logged, nothing else
-    EXPECT_FALSE(app.palette_open);
 }
 
 }  // namespace

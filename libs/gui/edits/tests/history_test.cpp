@@ -47,15 +47,16 @@ TEST_F(EditsTest, CuttingEveryPageIsRefused) {
     EXPECT_FALSE(app.page_clipboard);
 }
 
-// A cut is a copy plus a deletion; when the deletion is refused, its message stays and
-// the clipboard keeps the pages.
-TEST_F(EditsTest, ARefusedCutKeepsTheCopy) {
-    open("a.pdf", testing::text_pdf(3));
+// A cut is a copy plus a deletion: the pages leave the document and stay on the clipboard.
+TEST_F(EditsTest, ACutRemovesThePagesAndKeepsTheCopy) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(3));
     app.tabs[0].select_pages(std::vector<std::size_t>{0, 1});
     copy_or_cut_pages(app, true);
-    EXPECT_EQ(toast(), "Delete pages is not available yet");
+    EXPECT_EQ(toast(), "Cut 2 pages");
     ASSERT_TRUE(app.page_clipboard);
     EXPECT_EQ(app.page_clipboard->pages, (engine::PageList{0, 1}));
+    EXPECT_EQ(app.engine.document(id)->summary().page_count(), 1u);
+    EXPECT_EQ(app.tabs[0].page_count, 1u);
 }
 
 TEST_F(EditsTest, PastingNeedsAClipboard) {
@@ -74,9 +75,13 @@ TEST_F(EditsTest, PastingUsesTheCopiedBytes) {
     EXPECT_EQ(app.page_clipboard->bytes.data(), copied.data());
     open("Target.pdf", testing::text_pdf(6));
     app.tabs[1].select_pages(std::vector<std::size_t>{2, 5});
+    const engine::DocId target = app.tabs[1].doc_id;
+    app.toast.reset();
     paste_pages(app);
-    EXPECT_EQ(toast(), "Insert pages from Source.pdf is not available yet");
-    EXPECT_EQ(app.tabs[1].selected_pages, (std::set<std::size_t>{2, 5}));
+    EXPECT_EQ(toast(), "");
+    // The copied page goes after the last selected page and becomes the selection.
+    EXPECT_EQ(app.tabs[1].selected_pages, (std::set<std::size_t>{6}));
+    EXPECT_EQ(app.engine.document(target)->summary().page_count(), 7u);
 }
 
 }  // namespace

@@ -85,9 +85,11 @@ TEST_F(EditsTest, InsertingReportsEachFileThatCannotBeUsed) {
                           std::nullopt);
     EXPECT_NE(toast().find("bad.pdf"), std::string::npos);
     app.tabs[0].select_pages(std::vector<std::size_t>{1});
+    app.toast.reset();
     insert_files_as_pages(app, {{"more.pdf", testing::text_pdf(2, "More")}}, std::nullopt);
-    EXPECT_EQ(toast(), "Insert pages from more.pdf is not available yet");
-    EXPECT_EQ(app.tabs[0].selected_pages, std::set<std::size_t>{1});  // nothing inserted, nothing selected
+    EXPECT_EQ(toast(), "");
+    EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{2, 3}));  // the inserted pages
+    EXPECT_EQ(app.tabs[0].page_count, 4u);
 }
 
 }  // namespace

@@ -44,25 +44,30 @@ TEST_F(EditsTest, RotatePagesNarrowsTheChoice) {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 792 612] >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 500] >>",
     });
-    open("a.pdf", bytes);
     struct Case {
         RotateChoice choice;
         std::string toast;
+        std::vector<int> rotations;  // of the five pages afterwards
     };
     using engine::PageOrientation;
     using engine::PageParity;
+    const std::vector<int> none{0, 0, 0, 0, 0};
     const std::vector<Case> cases = {
-        {{90, PagesFromTo{2, 4}, PageParity::OddNumbers, PageOrientation::Any}, "Rotate page is not available yet"},
-        {{90, PagesFromTo{2, 4}, PageParity::EvenNumbers, PageOrientation::Any}, "Rotate pages is not available yet"},
-        {{90, PagesFromTo{1, 3}, PageParity::All, PageOrientation::Landscape}, "No pages match those choices"},
-        {{90, PagesFromTo{5, 5}, PageParity::All, PageOrientation::Landscape}, "No pages match those choices"},
-        {{90, PagesFromTo{5, 5}, PageParity::All, PageOrientation::Portrait}, "Rotate page is not available yet"},
-        {{180, PagesFromTo{5, 2}, PageParity::All, PageOrientation::Any}, "No pages match those choices"},
+        {{90, PagesFromTo{2, 4}, PageParity::OddNumbers, PageOrientation::Any}, "", {0, 0, 90, 0, 0}},
+        {{90, PagesFromTo{2, 4}, PageParity::EvenNumbers, PageOrientation::Any}, "", {0, 90, 0, 90, 0}},
+        {{90, PagesFromTo{1, 3}, PageParity::All, PageOrientation::Landscape}, "No pages match those choices", none},
+        {{90, PagesFromTo{5, 5}, PageParity::All, PageOrientation::Landscape}, "No pages match those choices", none},
+        {{90, PagesFromTo{5, 5}, PageParity::All, PageOrientation::Portrait}, "", {0, 0, 0, 0, 90}},
+        {{180, PagesFromTo{5, 2}, PageParity::All, PageOrientation::Any}, "No pages match those choices", none},
     };
     for (const Case& c : cases) {
+        const engine::DocId id = open("a.pdf", bytes);  // each case on a fresh copy, in its own tab
         app.toast.reset();
         rotate_page_subset(app, c.choice);
         EXPECT_EQ(toast(), c.toast);
+        std::vector<int> rotations;
+        for (const auto& page : app.engine.document(id)->summary().pages) rotations.push_back(page.rotation);
+        EXPECT_EQ(rotations, c.rotations) << c.toast;
     }
 }
 

@@ -49,7 +49,8 @@ TEST_F(Results, PerPageExtractDeletesOnlyFromAnUnchangedDocument) {
 
     extracted.revision = app.document_revision(id);
     write_extracted_pages(app, out, extracted);
-    EXPECT_EQ(toast(), "Delete page is not available yet");  // the deletion itself was asked for
+    EXPECT_EQ(toast(), "Wrote 1 file to " + out.string());
+    EXPECT_EQ(app.tabs[0].page_count, 2u);  // page 2 left the document
 
     extracted.delete_after = false;
     write_extracted_pages(app, out, extracted);

@@ -45,7 +45,8 @@ TEST_F(Routing, ChosenFilesReachTheInsertion) {
     EXPECT_EQ(backend->calls()[0].kind, pickers::DialogKind::OpenFiles);
     ASSERT_EQ(backend->calls()[0].description.filters.size(), 2u);
     EXPECT_EQ(backend->calls()[0].description.filters[1].name, "PDF");
-    EXPECT_EQ(toast(), "Insert pages from more.pdf is not available yet");
+    EXPECT_EQ(toast(), "");
+    EXPECT_EQ(app.tabs[0].page_count, 5u);  // the three pages went in before page 2
 
     pick_files_to_insert(app);
     close_dialog(2, {dir.file("missing.pdf"), more});

@@ -23,7 +23,8 @@ TEST_F(EditsTest, RefusedEditsShowTheirLabelAndReason) {
         std::string toast;
     };
     const std::vector<Case> cases = {
-        {ed::RotatePages{{0, 1}, 90}, false, "Rotate pages is not available yet"},
+        {ed::DeleteComment{}, false, "Delete comment is not available yet"},
+        {ed::RotatePages{{7}, 90}, false, "Rotate page failed: page 8 does not exist"},
         {ed::DeletePages{{0}}, true, "Delete page failed: no such document"},
         {ed::InsertPagesFrom{.source_name = "report.pdf"}, true,
          "Insert pages from report.pdf failed: no such document"},
@@ -61,10 +62,10 @@ TEST_F(EditsTest, ObjectMoveRefusalsAreReworded) {
 
 TEST_F(EditsTest, ASecondFailureReplacesTheFirst) {
     open("a.pdf", testing::text_pdf(2));
-    EXPECT_FALSE(app.apply_edit(ed::RotatePages{{0}, 90}));
+    EXPECT_FALSE(app.apply_edit(ed::RotatePages{{7}, 90}));
     app.toast_start = 5;
-    EXPECT_FALSE(app.apply_edit(ed::DuplicatePages{{0, 1}}));
-    EXPECT_EQ(toast(), "Duplicate pages is not available yet");
+    EXPECT_FALSE(app.apply_edit(ed::DeleteComment{}));
+    EXPECT_EQ(toast(), "Delete comment is not available yet");
     EXPECT_EQ(app.toast_start, 0);  // the timer starts again
 }
 
