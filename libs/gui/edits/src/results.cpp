@@ -1,5 +1,7 @@
 #include "zantorel/gui/edits/results.hpp"
 
+#include <algorithm>
+
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/edits/runner.hpp"
 #include "zantorel/gui/edits/saving.hpp"
@@ -12,16 +14,38 @@ namespace {
 
 constexpr std::string_view kSplitFolderTitle = "Choose a folder for the split files";
 
-// The engine's page operations that this build does not have yet. Each answers the
-// engine's "not available yet" error until the engine carries it out.
-std::expected<std::vector<SplitPart>, engine::EngineError> engine_split(shell::App&, engine::DocId,
-                                                                        const SplitRequest&,
-                                                                        const std::vector<std::uint64_t>&) {
-    return std::unexpected(engine::EngineError::not_available("Splitting a document"));
+std::vector<SplitPart> as_split_parts(std::vector<engine::SplitPart> parts) {
+    std::vector<SplitPart> out;
+    out.reserve(parts.size());
+    for (engine::SplitPart& p : parts) out.push_back({p.first_page, p.last_page, std::move(p.bytes)});
+    return out;
 }
-std::expected<base::SharedBytes, engine::EngineError> engine_extract(shell::App&, engine::DocId,
-                                                                     const std::vector<std::uint64_t>&) {
-    return std::unexpected(engine::EngineError::not_available("Extracting pages"));
+
+// The engine's split for a dialog's choice; at bookmarks, the document is cut before each
+// top-level bookmark's page.
+std::expected<std::vector<SplitPart>, engine::EngineError> engine_split(shell::App& app, engine::DocId id,
+                                                                        const SplitRequest& request,
+                                                                        const std::vector<std::uint64_t>& bookmark_pages) {
+    std::expected<std::vector<engine::SplitPart>, engine::EngineError> parts;
+    if (const auto* every = std::get_if<SplitEvery>(&request)) {
+        parts = app.engine.split_at(id, engine::SplitEvery{every->pages});
+    } else if (const auto* before = std::get_if<SplitBefore>(&request)) {
+        parts = app.engine.split_at(id, engine::SplitBefore{before->pages});
+    } else if (const auto* size = std::get_if<SplitMaxSize>(&request)) {
+        parts = app.engine.split_by_size(id, size->bytes);
+    } else {
+        std::vector<std::uint64_t> cuts = bookmark_pages;
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        parts = app.engine.split_at(id, engine::SplitBefore{std::move(cuts)});
+    }
+    if (!parts) return std::unexpected(parts.error());
+    return as_split_parts(std::move(*parts));
+}
+
+std::expected<base::SharedBytes, engine::EngineError> engine_extract(shell::App& app, engine::DocId id,
+                                                                     const std::vector<std::uint64_t>& pages) {
+    return app.engine.extract_pages(id, pages);
 }
 
 std::string page_count_notice(std::size_t n) {

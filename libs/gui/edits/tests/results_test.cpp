@@ -57,13 +57,33 @@ TEST_F(Results, PerPageExtractDeletesOnlyFromAnUnchangedDocument) {
     EXPECT_EQ(toast(), "Wrote 1 file to " + out.string());
 }
 
-TEST_F(Results, SplitAndExtractWaitForTheEngine) {
-    open("Book.pdf", testing::text_pdf(4));
+// Cut at two top-level bookmarks whose titles differ only in case: the second file's name
+// is made unique, and each file holds the pages from its bookmark on.
+TEST_F(Results, SplitAtBookmarksNamesThePartsAfterThem) {
+    open("Book.pdf", testing::text_pdf(10));
+    ASSERT_TRUE(app.apply_edit(engine::edits::AddBookmark{"Intro", {}, 0, 0}));
+    ASSERT_TRUE(app.apply_edit(engine::edits::AddBookmark{"intro", {}, 1, 3}));
     split_document(app, SplitAtBookmarks{});
-    EXPECT_EQ(toast(), "Splitting a document is not available yet");
-    extract_pages(app, {"Invoice", true, false});
-    EXPECT_EQ(toast(), "Extracting pages is not available yet");
-    EXPECT_TRUE(backend->calls().empty());
+    const fs::path out = folder("split");
+    close_dialog(1, {out});
+    EXPECT_EQ(toast(), "Wrote 2 files to " + out.string());
+    const fs::path first = out / "Book - Intro.pdf", second = out / "Book - intro (2).pdf";
+    EXPECT_EQ(testing::qpdf_check_file(first.string()), 0);
+    EXPECT_EQ(testing::qpdf_pages(first.string()), "3\n");
+    EXPECT_EQ(testing::qpdf_pages(second.string()), "7\n");
+    EXPECT_NE(testing::pdftotext_page(second.string(), 1).find("page 4"), std::string::npos);
+}
+
+TEST_F(Results, ExtractOpensTheChosenPagesAsANewTab) {
+    const engine::DocId id = open("Book.pdf", testing::text_pdf(4));
+    app.tabs[0].select_pages(std::vector<std::size_t>{1, 3});
+    extract_pages(app, {"Invoice", false, false});
+    ASSERT_EQ(app.tabs.size(), 2u);
+    EXPECT_EQ(toast(), "Extracted 2 pages");
+    const engine::OpenDocument* result = app.engine.document(app.tabs[1].doc_id);
+    EXPECT_EQ(result->name(), "Invoice.pdf");
+    EXPECT_EQ(result->summary().page_count(), 2u);
+    EXPECT_EQ(app.engine.document(id)->summary().page_count(), 4u);  // nothing deleted
 }
 
 TEST_F(Results, AResultOpensAsANewTab) {
