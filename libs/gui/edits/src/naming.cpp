@@ -56,13 +56,13 @@ std::vector<NamedFile> split_file_names(std::span<const SplitPart> parts, std::s
     for (const SplitPart& part : parts) {
         std::string name(stem);
         const auto mark =
-            std::ranges::find_if(bookmarks, [&](const BookmarkStart& b) { return b.page + 1 == part.first; });
+            std::ranges::find_if(bookmarks, [&](const BookmarkStart& b) { return b.page + 1 == part.first_page; });
         if (mark != bookmarks.end())
             name += " - " + safe_title(mark->title) + ".pdf";
-        else if (part.first == part.last)
-            name += " (page " + std::to_string(part.first) + ").pdf";
+        else if (part.first_page == part.last_page)
+            name += " (page " + std::to_string(part.first_page) + ").pdf";
         else
-            name += " (pages " + std::to_string(part.first) + "-" + std::to_string(part.last) + ").pdf";
+            name += " (pages " + std::to_string(part.first_page) + "-" + std::to_string(part.last_page) + ").pdf";
         files.push_back({unique_name(std::move(name), used), part.bytes});
     }
     return files;

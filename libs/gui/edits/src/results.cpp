@@ -14,19 +14,12 @@ namespace {
 
 constexpr std::string_view kSplitFolderTitle = "Choose a folder for the split files";
 
-std::vector<SplitPart> as_split_parts(std::vector<engine::SplitPart> parts) {
-    std::vector<SplitPart> out;
-    out.reserve(parts.size());
-    for (engine::SplitPart& p : parts) out.push_back({p.first_page, p.last_page, std::move(p.bytes)});
-    return out;
-}
-
 // The engine's split for a dialog's choice; at bookmarks, the document is cut before each
 // top-level bookmark's page.
 std::expected<std::vector<SplitPart>, engine::EngineError> engine_split(shell::App& app, engine::DocId id,
                                                                         const SplitRequest& request,
                                                                         const std::vector<std::uint64_t>& bookmark_pages) {
-    std::expected<std::vector<engine::SplitPart>, engine::EngineError> parts;
+    std::expected<std::vector<SplitPart>, engine::EngineError> parts;
     if (const auto* every = std::get_if<SplitEvery>(&request)) {
         parts = app.engine.split_at(id, engine::SplitEvery{every->pages});
     } else if (const auto* before = std::get_if<SplitBefore>(&request)) {
@@ -39,8 +32,7 @@ std::expected<std::vector<SplitPart>, engine::EngineError> engine_split(shell::A
         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
         parts = app.engine.split_at(id, engine::SplitBefore{std::move(cuts)});
     }
-    if (!parts) return std::unexpected(parts.error());
-    return as_split_parts(std::move(*parts));
+    return parts;
 }
 
 std::expected<base::SharedBytes, engine::EngineError> engine_extract(shell::App& app, engine::DocId id,

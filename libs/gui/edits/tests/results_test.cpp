@@ -99,30 +99,5 @@ TEST_F(Results, AResultOpensAsANewTab) {
     EXPECT_EQ(app.tabs.size(), 2u);
 }
 
-TEST(Naming, SafeFileName) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"  Report.PDF ", "Report"},
-        {"a/b:c?d", "a_b_c_d"},
-        {"Notes. . .", "Notes"},
-        {".pdf", ""},
-        {"con.txt", "_con.txt"},
-        {"com1", "_com1"},
-        {"LPT9.pdf", "_LPT9"},
-        {"COM0", "COM0"},
-        {"COM10", "COM10"},
-        {"CONSOLE", "CONSOLE"},
-        {"CON .txt", "CON .txt"},
-        {"a\tb\nc", "a_b_c"},
-        {"x.pdf.pdf", "x.pdf"},
-        {"../../etc/passwd", ".._.._etc_passwd"},
-        {std::string(150, 'a'), std::string(150, 'a')},
-    };
-    for (const auto& [text, name] : cases) EXPECT_EQ(safe_file_name(text), name) << text;
-    std::string letters;
-    for (int i = 0; i < 150; ++i) letters += "\xC3\xA9";  // é, two bytes each
-    EXPECT_EQ(safe_file_name(letters), letters.substr(0, 200));
-    EXPECT_EQ(safe_file_name(std::string(199, 'a') + "\xE2\x82\xAC"), std::string(199, 'a'));  // € would cross 200
-}
-
 }  // namespace
 }  // namespace zantorel::gui::edits

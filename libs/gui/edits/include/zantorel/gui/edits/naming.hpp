@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
+#include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/open/file_names.hpp"
 
 namespace zantorel::gui::edits {
@@ -22,11 +23,7 @@ using open::safe_file_name;
 using open::strip_pdf_extension;
 
 // One file of a split: its first and last page (1-based, inclusive) and its bytes.
-struct SplitPart {
-    std::uint64_t first = 1;
-    std::uint64_t last = 1;
-    base::SharedBytes bytes;
-};
+using engine::SplitPart;
 
 // A bookmark a split may begin at: its page (0-based) and its title.
 struct BookmarkStart {
