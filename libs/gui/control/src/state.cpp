@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "zantorel/base/base64.hpp"
+#include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/control/widgets.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
@@ -281,7 +282,7 @@ ControlState::Handled ControlState::handle(shell::App& app, Context& ctx, const 
     if (method == "ui.type") return type(params);
     if (method == "ui.key") return key(params);
     if (method == "ui.command") return command(app, params);
-    if (method == "ui.commands") return message("the command catalog is not available yet");
+    if (method == "ui.commands") return value(command_list(app));
     if (method == "ui.set") return set(app, params);
     if (method == "ui.open") {
         auto path = required_string(params, "ui.open", "path");
@@ -469,6 +470,43 @@ ControlState::Handled ControlState::set(shell::App& app, const Json& params) {
     return value(Json{{"set", *key}, {"value", text}});
 }
 
+namespace {
+
+// Whether the command may run now, as the dispatcher decides it, without a refusal toast.
+bool command_enabled_now(const shell::App& app, const engine::Command& command) {
+    if (app.hooks.command_enabled) return app.hooks.command_enabled(app, command);
+    return command.is_enabled(app.engine, app.active_document());
+}
+
+Json command_list_entry(const engine::Command& command, const shell::App& app) {
+    return Json{{"enabled", command_enabled_now(app, command)},
+                {"id", std::string(command.id)},
+                {"label", std::string(command.label)},
+                {"menu", command.menu ? Json(std::string(*command.menu)) : Json(nullptr)},
+                {"shortcut", command.shortcut ? Json(command.shortcut->label(false)) : Json(nullptr)}};
+}
+
+}  // namespace
+
+Json command_list(const shell::App& app) {
+    Json list = Json::array();
+    for (const engine::Command& command : engine::commands()) list.push_back(command_list_entry(command, app));
+    list.push_back(Json{{"enabled", true},
+                        {"id", "ui.dock"},
+                        {"label", "Arrange Panel"},
+                        {"params", "action, or operation/panel; move: target/zone/before; float/moveFloating: rect; "
+                                   "resizeSplit: path/size; setStackOpen: open; resizeStack: height"}});
+    return Json{{"commands", std::move(list)}};
+}
+
+ControlState::Handled ControlState::run_catalog_command(shell::App& app, const std::string& id) {
+    const engine::Command* command = engine::find_command(id);
+    if (!command) return message("unknown command " + debug_string(id) + " (see ui.commands)");
+    if (!command_enabled_now(app, *command)) return message(id + " is disabled right now");
+    app.run_command(id);
+    return value(Json{{"ran", id}});
+}
+
 ControlState::Handled ControlState::command(shell::App& app, const Json& params) {
     auto id = required_string(params, "ui.command", "id");
     if (!id) return message(id.error());
@@ -477,7 +515,7 @@ ControlState::Handled ControlState::command(shell::App& app, const Json& params)
         auto done = shell::apply_dock_command(app, false, inner ? *inner : params);
         return done ? value(std::move(*done)) : message(done.error());
     }
-    return message("the command catalog is not available yet");
+    return run_catalog_command(app, *id);
 }
 
 ControlState::Handled ControlState::screenshot(const Json& params) {

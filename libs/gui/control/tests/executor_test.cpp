@@ -12,6 +12,7 @@
 
 #include "zantorel/base/base64.hpp"
 #include "described.hpp"
+#include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/control/state.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -145,6 +146,30 @@ TEST(ControlExecutor, QuitAsksFirstWhenATabHasUnsavedChanges) {
     EXPECT_EQ(host.result("ui.quit"), (Json{{"needs_confirmation", true}, {"quitting", false}}));
     EXPECT_EQ(host.app.awaiting_save_prompt, shell::PendingAction::Quit);
     EXPECT_EQ(closes(), 0) << "the window stays while the prompt asks";
+}
+
+TEST(ControlExecutor, CatalogueCommandsAreListedAndRunWhenEnabled) {
+    Host host;
+    std::vector<std::string> ran;
+    host.app.hooks.run_command = [&](shell::App&, std::string_view id) {
+        ran.emplace_back(id);
+        return true;
+    };
+    const Json list = host.result("ui.commands").at("commands");
+    ASSERT_EQ(list.size(), engine::commands().size() + 1);
+    const auto entry = [&](std::string_view id) {
+        return *std::ranges::find_if(list, [&](const Json& e) { return e.at("id") == id; });
+    };
+    EXPECT_EQ(entry("file.save"), (Json{{"enabled", false}, {"id", "file.save"}, {"label", "Save"}, {"menu", "File"},
+                                        {"shortcut", "Ctrl+S"}}));
+    EXPECT_EQ(entry("view.palette").at("enabled"), true);
+    EXPECT_EQ(list.back().at("id"), "ui.dock");
+
+    EXPECT_EQ(host.refusal("ui.command", Json{{"id", "file.save"}}), "file.save is disabled right now");
+    EXPECT_EQ(host.refusal("ui.command", Json{{"id", "no.such"}}), "unknown command \"no.such\" (see ui.commands)");
+    EXPECT_TRUE(ran.empty()) << "refused commands never run";
+    EXPECT_EQ(host.result("ui.command", Json{{"id", "view.palette"}}), (Json{{"ran", "view.palette"}}));
+    EXPECT_EQ(ran, std::vector<std::string>{"view.palette"});
 }
 
 TEST(ControlExecutor, TheStateHasEveryMemberInByteOrder) {

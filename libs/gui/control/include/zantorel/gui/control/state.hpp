@@ -23,6 +23,10 @@ namespace zantorel::gui::control {
 // The state object of "ui.state" (without its "window" member).
 Json report_app_state(const shell::App& app);
 
+// The value of "ui.commands": every catalogue command with whether it may run now, then the
+// dock's own entry.
+Json command_list(const shell::App& app);
+
 // The reply of "ui.screenshot" made from a capture: the pixels of `region` (the whole
 // image when none) at `pixels_per_point`, in straight colour, as a PNG file in Base64.
 std::expected<Json, std::string> screenshot_reply(const CapturedImage& image, std::optional<Region> region,
@@ -91,6 +95,8 @@ private:
     Handled focus(const Json& params);
     Handled set(shell::App& app, const Json& params);
     Handled command(shell::App& app, const Json& params);
+    // A catalogue command by its id, refused when unknown or not enabled now.
+    Handled run_catalog_command(shell::App& app, const std::string& id);
     Handled screenshot(const Json& params);
     void answer_timed_out_inputs(std::vector<Pending>& kept);
 
