@@ -238,6 +238,26 @@ TEST(RenderPool, SynchronousFallbackAndCancellation) {
     wait_ended(h);
 }
 
+// A job given up while its worker was still getting the document is drawn when it is
+// wanted again: the queue must not keep it as being worked on.
+TEST(RenderPool, JobCancelledWhileTheDocumentIsReadIsDrawnWhenWantedAgain) {
+    Fixture f;
+    f.fake->open_hangs = true;
+    RenderPool pool(f.bytes, 1, {}, f.options());
+    pool.submit(pages({0}));
+    while (f.fake->opens.load() == 0) std::this_thread::sleep_for(1ms);
+    pool.submit({});  // cancelled while the worker parses
+    f.fake->release();
+    pool.submit(pages({7}));  // the worker has given the first job up once this one arrives
+    ASSERT_EQ(collect(pool, 1).count(7), 1u);
+    pool.submit(pages({0}));
+    auto again = collect(pool, 1);
+    ASSERT_EQ(again.count(0), 1u);
+    EXPECT_FALSE(again[0].error);
+    auto handles = std::move(pool).finish();
+    wait_ended(handles);
+}
+
 TEST(RenderPool, StuckWorkersPerDocumentAreBounded) {
     Fixture f;
     f.fake->hang_pages = {0};

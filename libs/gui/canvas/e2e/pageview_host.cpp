@@ -56,10 +56,13 @@ public:
         t.begin_frame();
         gui::canvas::handle_view_keys(t, ui);
         gui::canvas::page_view(*this, 0, ui);
-        const gui::canvas::RasterServices services{*textures, ui.repainter().get(), {}, {}};
+        const gui::canvas::RasterServices services{*textures, ui.repainter().get(), {}, warn_on_stderr};
         gui::canvas::plan_render_requests(t, 1.0f, pages, *source, services);
         report(t);
     }
+
+    // The canvas's warnings (failed pages) go to standard error, which a failed check shows.
+    static void warn_on_stderr(const std::string& message) { std::cerr << "warning: " << message << std::endl; }
 
     void report(const DocumentTab& t) {
         std::ostringstream out;

@@ -245,14 +245,14 @@ private:
         Job job{request};
         if (failed_before(request)) return answer_skipped(request);
         claim_slot(job);
-        if (!queue_.still_wanted(request)) return give_up();
+        if (!queue_.still_wanted(request)) return give_up(request);
         if (!held_) {
             obtain_document(job);
-            if (job.cancel->load() || in_.retired->load()) return give_up();
+            if (job.cancel->load() || in_.retired->load()) return give_up(request);
         }
         const std::uint8_t phase = held_->shared ? kPhaseShared : kPhasePrivate;
         if (!set_slot_phase(sh_, in_.index, phase)) return Step::Stop;
-        if (!queue_.still_wanted(request)) return give_up();
+        if (!queue_.still_wanted(request)) return give_up(request);
         if (held_->shared && !sh_.parser.valid->load()) return answer_retired_parse(job);
         return draw_and_store(job, phase);
     }
@@ -286,8 +286,15 @@ private:
         slot.phase = !held_ ? kPhaseObtaining : held_->shared ? kPhaseShared : kPhasePrivate;
     }
 
-    // The request is dropped; Stop when the pool had already taken the job back.
-    Step give_up() { return empty_slot(sh_, in_.index) ? Step::Next : Step::Stop; }
+    // The request is dropped; Stop when the pool had already taken the job back. A job
+    // this worker still owned goes back to the queue, which forgets it as being worked on
+    // and draws it again if it is wanted (again): a request the queue believes in flight
+    // with nobody drawing it would never be drawn.
+    Step give_up(const RasterRequest& request) {
+        if (!empty_slot(sh_, in_.index)) return Step::Stop;
+        queue_.requeue(request);
+        return Step::Next;
+    }
 
     // The shared parse, or a private one when the shared parse was given up.
     void obtain_document(const Job& job) {
