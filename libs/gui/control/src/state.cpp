@@ -138,16 +138,38 @@ std::expected<Json, std::string> screenshot_reply(const CapturedImage& image, st
                 {"width", width}};
 }
 
+std::optional<Json> report_document_entry(const shell::App& app, std::size_t position,
+                                          const canvas::DocumentTab& tab) {
+    const engine::OpenDocument* document = app.engine.document(tab.doc_id);
+    if (!document) return std::nullopt;
+    return Json{{"active", app.active_tab == position},
+                {"dirty", document->modified()},
+                {"doc", tab.doc_id.value},
+                {"name", document->name()},
+                {"pages", document->summary().page_count()},
+                {"path", document->path() ? Json(*document->path()) : Json(nullptr)},
+                {"tab", position}};
+}
+
+Json report_pending_open(const shell::PendingOpen& open) {
+    return Json{{"name", open.name},
+                {"path", open.source.path ? Json(*open.source.path) : Json(nullptr)},
+                {"token", open.request_id}};
+}
+
 Json report_app_state(const shell::App& app) {
     const DockSettings& dock = app.dock.settings;
     Json state = Json::object();
     state["docking"] = tavrin::ui::JsonForm<Workspace>::write(app.dock.workspace);
-    // The document entries, the opens waiting and the active tab's view are not reported
-    // yet: no documents, no opens waiting.
     state["documents"] = Json::array();
+    for (std::size_t position = 0; position < app.tabs.size(); ++position)
+        if (auto entry = report_document_entry(app, position, app.tabs[position]))
+            state["documents"].push_back(std::move(*entry));
     state["pending_opens"] = Json::array();
+    for (const shell::PendingOpen& open : app.pending_opens) state["pending_opens"].push_back(report_pending_open(open));
+    // The active tab's view is not reported yet.
     state["active"] = nullptr;
-    state["home"] = true;
+    state["home"] = !app.active_tab.has_value();
     state["close_prompt"] = false;
     state["password_prompt"] = false;
     state["progress"] = nullptr;

@@ -12,6 +12,7 @@
 
 #include "zantorel/base/base64.hpp"
 #include "described.hpp"
+#include "engine_fixture.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/control/state.hpp"
 #include "zantorel/gui/input/access.hpp"
@@ -192,6 +193,38 @@ TEST(ControlExecutor, TheStateHasEveryMemberInByteOrder) {
     EXPECT_EQ(host.result("ui.set", Json{{"key", "theme"}, {"value", "dark"}}), (Json{{"set", "theme"}, {"value", "dark"}}));
     EXPECT_EQ(host.result("ui.state")["theme_preference"], "Dark");
     EXPECT_FALSE(host.refusal("ui.set", Json{{"key", "theme"}, {"value", 3}}).empty());
+}
+
+// Tabs are reported by position, also past a tab whose document the engine no longer
+// holds; opens waiting for their answer are reported in the order they were queued.
+TEST(ControlExecutor, TheStateListsTheOpenDocumentsAndTheOpensWaiting) {
+    Host host;
+    engine::Engine& engine = host.app.engine;
+    const auto made = engine.open(engine::OpenRequest::memory("Untitled.pdf", engine::testing::simple_pdf()));
+    const auto gone = engine.open(engine::OpenRequest::memory("gone.pdf", engine::testing::simple_pdf()));
+    const auto file = engine.open(
+        engine::OpenRequest::file_bytes("report.pdf", "/docs/report.pdf", engine::testing::simple_pdf()));
+    ASSERT_TRUE(made && gone && file);
+    for (engine::DocId id : {*made, *gone, *file}) host.app.tabs.emplace_back(id, std::span<const canvas::PageGeometry>{},
+                                                                            canvas::ViewOptions{});
+    engine.close_document(*gone);
+    host.app.active_tab = 2;
+    for (auto [name, path, token] : {std::tuple<std::string, std::optional<std::string>, std::uint64_t>{"b.pdf", "/in/b.pdf", 4},
+                                     {"pasted.pdf", std::nullopt, 9}})
+        host.app.pending_opens.push_back(
+            shell::PendingOpen{name, shell::OpenSource{path, {}}, std::nullopt, std::nullopt, token, {}});
+
+    const Json state = host.result("ui.state");
+    const std::uint64_t pages = engine.document(*file)->summary().page_count();
+    EXPECT_EQ(state["documents"],
+              (Json{{{"active", false}, {"dirty", true}, {"doc", made->value}, {"name", "Untitled.pdf"}, {"pages", pages},
+                     {"path", nullptr}, {"tab", 0}},
+                    {{"active", true}, {"dirty", false}, {"doc", file->value}, {"name", "report.pdf"}, {"pages", pages},
+                     {"path", "/docs/report.pdf"}, {"tab", 2}}}));
+    EXPECT_EQ(state["pending_opens"], (Json{{{"name", "b.pdf"}, {"path", "/in/b.pdf"}, {"token", 4}},
+                                            {{"name", "pasted.pdf"}, {"path", nullptr}, {"token", 9}}}));
+    EXPECT_EQ(state["home"], false);
+    EXPECT_GT(pages, 0u);
 }
 
 TEST(ControlExecutor, ClickByLabelIdOrPointAndTheRefusals) {

@@ -22,6 +22,11 @@ namespace zantorel::gui::control {
 
 // The state object of "ui.state" (without its "window" member).
 Json report_app_state(const shell::App& app);
+// The "documents" entry of the tab at `position`; none when the engine no longer holds
+// the tab's document.
+std::optional<Json> report_document_entry(const shell::App& app, std::size_t position, const canvas::DocumentTab& tab);
+// The "pending_opens" entry of one open request waiting for its answer.
+Json report_pending_open(const shell::PendingOpen& open);
 
 // The value of "ui.commands": every catalogue command with whether it may run now, then the
 // dock's own entry.
