@@ -7,6 +7,7 @@
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/theme/scale.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -189,10 +190,7 @@ Appearance Appearance::toolkit_layer() {
         ctx.styles().preference = dark ? ThemePreference::Dark : ThemePreference::Light;
     };
     a.apply_ui_scale = [last = std::optional<float>()](Context& ctx, float factor) mutable {
-        if (!last) disable_keyboard_zoom(ctx);
-        if (last == factor) return;
-        last = factor;
-        ctx.zoom_factor = factor;
+        gui::apply_ui_scale(ctx, factor, last);
     };
     a.apply_motion = [last = std::optional<bool>()](Context& ctx, bool on) mutable {
         if (last == on) return;

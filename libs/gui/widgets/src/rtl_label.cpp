@@ -207,7 +207,7 @@ Response rtl_wrapped_label(Context& ctx, std::string_view text, const FontId& fo
         cache.emplace(key, lines);
     }
     float height = 0;
-    for (const WrappedLine& line : *lines) height += line_height(ctx, font);
+    for (std::size_t i = 0; i < lines->size(); ++i) height += line_height(ctx, font);
     Response r = allocate(ctx, {w, height}, Sense::Hover, id);
     report_widget(ctx, r, WidgetRole::Label, text);
     if (r.visible) {
