@@ -28,6 +28,15 @@ def check(condition, message):
         raise Failure(message)
 
 
+def run_checks(main):
+    """Runs a script's checks: a failed check prints FAILED and ends the script with 1."""
+    try:
+        main()
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)
+
+
 def ordered_pairs(pairs):
     keys = [k for k, _ in pairs]
     check(keys == sorted(keys, key=lambda k: k.encode()), f"keys out of byte order: {keys}")

@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from control_e2e import Client, Failure, check, start
+from control_e2e import Client, Failure, check, run_checks, start
 
 
 def make_pdf(path, label, pages):
@@ -117,10 +117,4 @@ def main():
 
 
 if __name__ == "__main__":
-    outcome = 0
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        outcome = 1
-    sys.exit(outcome)
+    run_checks(main)
