@@ -28,6 +28,15 @@ def check(condition, message):
         raise Failure(message)
 
 
+def run_checks(main):
+    """Runs a script's checks: a failed check prints FAILED and ends the script with 1."""
+    try:
+        main()
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)
+
+
 def ordered_pairs(pairs):
     keys = [k for k, _ in pairs]
     check(keys == sorted(keys, key=lambda k: k.encode()), f"keys out of byte order: {keys}")
@@ -144,7 +153,7 @@ def decode_png(data):
     return width, height, rows
 
 
-def start(program, root):
+def start(program, root, paths=()):
     env = dict(os.environ)
     for name, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "run")):
         path = os.path.join(root, sub)
@@ -153,7 +162,7 @@ def start(program, root):
     env.pop("WAYLAND_DISPLAY", None)
     control = os.path.join(root, "control.json")
     err = open(os.path.join(root, "program.err"), "w")
-    proc = subprocess.Popen([program, "--control", control], env=env, stdout=err, stderr=err)
+    proc = subprocess.Popen([program, "--control", control, *paths], env=env, stdout=err, stderr=err)
     end = time.monotonic() + 60
     while not os.path.exists(control):
         check(proc.poll() is None, f"the program ended: {open(err.name).read()}")

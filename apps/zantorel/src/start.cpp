@@ -131,6 +131,7 @@ gui::dispatch::DelegatedOperations delegated_operations() {
     d.close_tab_or_ask = [](App& a, const CommandRun&) {
         if (a.active_tab) gui::edits::request_close_tab(a, *a.active_tab);
     };
+    d.close_all_tabs = [](App& a, const CommandRun&) { gui::edits::close_all_tabs(a); };
     d.extract_pages = [](App& a, const CommandRun&) { gui::edits::open_extract_dialog(a); };
     d.copy_pages = [](App& a, const CommandRun&) { gui::edits::copy_or_cut_pages(a, false); };
     d.cut_pages = [](App& a, const CommandRun&) { gui::edits::copy_or_cut_pages(a, true); };

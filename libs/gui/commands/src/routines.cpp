@@ -40,8 +40,9 @@ CombineInputStatus unreadable_combine_input(std::string_view error) {
 PickedFileContent read_picked_file(PickedFile picked) {
     if (auto* bytes = std::get_if<base::ByteVec>(&picked.source)) return {std::move(picked.name), std::move(*bytes)};
     const auto& path = std::get<std::filesystem::path>(picked.source);
-    // Only regular files: a FIFO or a device picked by mistake must not hang the reader.
-    auto read = base::read_regular_file(path, std::numeric_limits<std::uint64_t>::max());
+    // Only regular files: a FIFO or a device picked by mistake must not hang the reader,
+    // nor a huge file exhaust the memory.
+    auto read = base::read_regular_file(path, kPickedFileLimit);
     if (!read) return {std::move(picked.name), read.error().message()};
     return {std::move(picked.name), std::move(*read)};
 }

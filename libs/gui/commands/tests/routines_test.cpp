@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -64,6 +66,15 @@ TEST(PickedFiles, BytesInMemoryComeBackAndFilesAreRead) {
 
     const PickedFileContent folder = read_picked_file({"dir", dir});
     EXPECT_TRUE(std::holds_alternative<std::string>(folder.content)) << "a folder is not read as a file";
+
+    // Neither a FIFO nor a file past 1 GiB is read (the large file is sparse: nothing is written).
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const PickedFileContent pipe = read_picked_file({"pipe", dir / "pipe"});
+    EXPECT_EQ(std::get<std::string>(pipe.content), "not a regular file");
+    std::ofstream(dir / "huge.pdf").close();
+    fs::resize_file(dir / "huge.pdf", kPickedFileLimit + 1);
+    const PickedFileContent huge = read_picked_file({"huge.pdf", dir / "huge.pdf"});
+    EXPECT_EQ(std::get<std::string>(huge.content), "the file is too large to open");
     fs::remove_all(dir);
 }
 

@@ -1,6 +1,7 @@
 #include "zantorel/gui/edits/closing.hpp"
 
 #include "zantorel/gui/commands/save_targets.hpp"
+#include "zantorel/gui/edits/runner.hpp"
 #include "zantorel/gui/edits/saving.hpp"
 #include "zantorel/gui/shell/settings_record.hpp"
 
@@ -10,26 +11,21 @@ namespace {
 
 using shell::PendingAction;
 
-std::optional<std::size_t> tab_of(const shell::App& app, engine::DocId id) {
-    for (std::size_t i = 0; i < app.tabs.size(); ++i)
-        if (app.tabs[i].doc_id == id) return i;
-    return std::nullopt;
-}
-
 std::optional<std::size_t> first_unsaved_tab(const shell::App& app) {
     for (std::size_t i = 0; i < app.tabs.size(); ++i)
         if (app.tab_has_unsaved_changes(i)) return i;
     return std::nullopt;
 }
 
-// After the affected tab closed: a quit asks about the next unsaved document, or ends.
+// After the affected tab closed: a quit or a close of every tab asks about the next
+// unsaved document; a quit without one ends.
 void continue_after_close(shell::App& app, Context& ctx, PendingAction action) {
-    if (action != PendingAction::Quit || app.awaiting_save_prompt) return;
+    if ((action != PendingAction::Quit && action != PendingAction::CloseAll) || app.awaiting_save_prompt) return;
     if (first_unsaved_tab(app)) {
-        app.awaiting_save_prompt = PendingAction::Quit;
+        app.awaiting_save_prompt = action;
         return;
     }
-    install_pending_update(app, ctx);
+    if (action == PendingAction::Quit) install_pending_update(app, ctx);
 }
 
 void close_document_tab(shell::App& app, engine::DocId id) {
@@ -55,7 +51,12 @@ void resume_pending_action(shell::App& app, Context& ctx, SaveChoice choice) {
     const PendingAction action = *pending;
     std::optional<std::size_t> index;
     if (action == PendingAction::CloseTab) {
-        if (close_target) index = tab_of(app, *close_target);
+        // A close asked without naming its document is the active tab's (the tab strip
+        // makes the tab it closes the active one).
+        if (close_target)
+            index = tab_of(app, *close_target);
+        else if (app.active_tab && *app.active_tab < app.tabs.size())
+            index = app.active_tab;
         if (!index) return;
     } else {
         index = first_unsaved_tab(app);
@@ -86,6 +87,20 @@ void resume_pending_action(shell::App& app, Context& ctx, SaveChoice choice) {
             continue_after_close(app, ctx, action);
             return;
     }
+}
+
+void close_all_tabs(shell::App& app) {
+    // From the end, so that the tabs not visited yet keep their places.
+    for (std::size_t i = app.tabs.size(); i-- > 0;)
+        if (!app.tab_has_unsaved_changes(i)) app.close_tab(i);
+    if (first_unsaved_tab(app)) app.awaiting_save_prompt = PendingAction::CloseAll;
+}
+
+bool prepare_quit(shell::App& app) {
+    if (first_unsaved_tab(app)) return true;
+    if (app.hooks.discard_recovery_snapshot)
+        for (std::size_t i = 0; i < app.tabs.size(); ++i) app.hooks.discard_recovery_snapshot(app, app.tabs[i].doc_id);
+    return false;
 }
 
 void install_pending_update(shell::App& app, Context& ctx) {

@@ -20,11 +20,19 @@ std::string page_count_text(std::size_t n) {
     return i18n::fill_placeholders(i18n::tr("{n} pages"), {{"n", std::to_string(n)}});
 }
 
-// The bytes the clipboard reads its pages from. They are the source document's bytes
-// as they are now, so pasting needs whatever password the source needed.
-// TODO(engine): take the chosen pages through the engine's page extraction once it
-// exists, so that pages of a password-protected document paste without its password.
-base::SharedBytes clipboard_bytes(const engine::OpenDocument& document) { return document.bytes(); }
+// The clipboard's record of the chosen pages. It shares the document's bytes, except for
+// a document opened with a password: its bytes need that password, which the clipboard
+// does not keep, so the chosen pages are copied out through the engine (which refuses
+// as for any page extraction) and the record holds that copy.
+std::expected<shell::PageClipboard, engine::EngineError> clipboard_of(shell::App& app, const engine::OpenDocument& doc,
+                                                                     engine::PageList pages) {
+    if (!doc.password()) return shell::PageClipboard{doc.name(), std::move(pages), doc.bytes(), doc.id()};
+    auto copied = app.engine.extract_pages(doc.id(), pages);
+    if (!copied) return std::unexpected(copied.error());
+    engine::PageList all(pages.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    return shell::PageClipboard{doc.name(), std::move(all), std::move(*copied), doc.id()};
+}
 
 }  // namespace
 
@@ -53,7 +61,12 @@ void copy_or_cut_pages(shell::App& app, bool cut) {
         return;
     }
     engine::PageList pages(chosen.begin(), chosen.end());
-    app.page_clipboard = shell::PageClipboard{doc->name(), pages, clipboard_bytes(*doc), tab->doc_id};
+    auto clipboard = clipboard_of(app, *doc, pages);
+    if (!clipboard) {
+        show_error(app, clipboard.error());
+        return;
+    }
+    app.page_clipboard = std::move(*clipboard);
     if (cut && !app.apply_edit(engine::edits::DeletePages{pages})) return;
     app.show_toast_fmt(cut ? "Cut {what}" : "Copied {what}", {{"what", page_count_text(chosen.size())}});
 }
@@ -74,8 +87,8 @@ void paste_pages(shell::App& app) {
     insert.source_bytes = clip.bytes;
     insert.source_pages = clip.pages;
     insert.position = at;
-    // TODO(engine): hand over that the pages come from the same document
-    // (`id == clip.source`) once the insert request carries that flag.
+    // Pages pasted back into their own document keep their form fields' names.
+    insert.keep_names = id == clip.source;
     const std::size_t count = clip.pages.size();
     if (!app.apply_edit(std::move(insert))) return;
     canvas::DocumentTab* after = active_tab(app);

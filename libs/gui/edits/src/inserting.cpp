@@ -1,28 +1,17 @@
 #include "zantorel/gui/edits/inserting.hpp"
 
-#include "zantorel/base/regular_file.hpp"
+#include "zantorel/gui/commands/routines.hpp"
 #include "zantorel/gui/edits/page_rules.hpp"
 #include "zantorel/gui/edits/runner.hpp"
 
 namespace zantorel::gui::edits {
 
-namespace {
-
-// A PDF passes as it is. Images and text files need the engine's conversion, which
-// this build does not have yet.
-std::expected<base::SharedBytes, engine::EngineError> as_pdf(const std::string& name, base::SharedBytes bytes) {
-    const std::string_view head = base::as_chars(bytes.view()).substr(0, 1024);
-    if (head.find("%PDF-") != std::string_view::npos) return bytes;
-    return std::unexpected(engine::EngineError::not_available("Converting " + name + " to PDF"));
-}
-
-}  // namespace
-
 std::expected<base::SharedBytes, std::string> read_file_to_insert(const FileToInsert& file) {
     if (const auto* bytes = std::get_if<base::SharedBytes>(&file.source)) return *bytes;
-    auto read = base::read_regular_file(std::get<std::filesystem::path>(file.source), kPickedFileLimit);
-    if (!read) return std::unexpected(read.error().message());
-    return base::SharedBytes(std::move(*read));
+    commands::PickedFileContent read =
+        commands::read_picked_file({file.name, std::get<std::filesystem::path>(file.source)});
+    if (auto* error = std::get_if<std::string>(&read.content)) return std::unexpected(std::move(*error));
+    return base::SharedBytes(std::move(std::get<base::ByteVec>(read.content)));
 }
 
 void insert_files_as_pages(shell::App& app, std::vector<FileToInsert> files, std::optional<std::uint64_t> stored) {
@@ -39,19 +28,20 @@ void insert_files_as_pages(shell::App& app, std::vector<FileToInsert> files, std
             app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", file.name}, {"e", bytes.error()}});
             continue;
         }
-        auto pdf = as_pdf(file.name, std::move(*bytes));
-        if (!pdf) {
-            show_error(app, pdf.error());
+        auto converted = engine::convert_file_to_pdf(file.name, std::move(*bytes));
+        if (!converted) {
+            show_error(app, converted.error());
             continue;
         }
-        auto pages = engine::count_source_pages(file.name, *pdf);
+        const base::SharedBytes pdf = std::move(converted->bytes);
+        auto pages = engine::count_source_pages(file.name, pdf);
         if (!pages) {
             show_error(app, pages.error());
             continue;
         }
         engine::edits::InsertPagesFrom insert;
         insert.source_name = file.name;
-        insert.source_bytes = *pdf;
+        insert.source_bytes = pdf;
         insert.position = position;
         const std::optional<std::uint64_t> inserted[] = {*pages};
         if (app.apply_edit(std::move(insert))) position = running_positions(position, inserted).end;
@@ -62,6 +52,19 @@ void insert_files_as_pages(shell::App& app, std::vector<FileToInsert> files, std
     std::vector<std::size_t> selection;
     for (std::uint64_t page = start; page < end; ++page) selection.push_back(static_cast<std::size_t>(page));
     tab.select_pages(selection);
+}
+
+void insert_dropped_files(shell::App& app, std::vector<shell::DroppedEntry> files) {
+    std::vector<FileToInsert> inserted;
+    inserted.reserve(files.size());
+    for (shell::DroppedEntry& file : files) {
+        if (file.path)
+            inserted.push_back({std::move(file.name), std::filesystem::path(*file.path)});
+        else
+            inserted.push_back({std::move(file.name), std::move(file.bytes)});
+    }
+    // The page grid does not report a drop position yet: the files go to the default place.
+    insert_files_as_pages(app, std::move(inserted), std::nullopt);
 }
 
 }  // namespace zantorel::gui::edits

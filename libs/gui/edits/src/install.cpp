@@ -1,8 +1,10 @@
 #include "zantorel/gui/edits/install.hpp"
 
 #include "zantorel/gui/edits/closing.hpp"
+#include "zantorel/gui/edits/inserting.hpp"
 #include "zantorel/gui/edits/runner.hpp"
 #include "zantorel/gui/edits/saving.hpp"
+#include "zantorel/gui/edits/typed_input.hpp"
 
 namespace zantorel::gui::edits {
 
@@ -16,6 +18,14 @@ void install_edits(shell::App& app) {
     };
     app.hooks.resume_pending_action = [](shell::App& a, Context& ctx, SavePromptAnswer answer) {
         resume_pending_action(a, ctx, answer);
+    };
+    // Once a frame, after the tab was drawn: an edit queued while drawing is applied.
+    app.hooks.run_tab_toolbar_action = [](shell::App& a, Context&) {
+        return !a.active_tab || apply_pending_edit(a, *a.active_tab);
+    };
+    app.hooks.prepare_quit = [](shell::App& a) { prepare_quit(a); };
+    app.hooks.insert_dropped_files = [](shell::App& a, std::vector<shell::DroppedEntry> files) {
+        insert_dropped_files(a, std::move(files));
     };
     app.hooks.reload_document = [](shell::App& a, std::size_t index, base::SharedBytes bytes) {
         reload_changed_document(a, index, std::move(bytes));

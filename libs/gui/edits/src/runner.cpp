@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::string_view kNotAvailable = " is not available yet";
 
-std::optional<std::size_t> tab_of(const shell::App& app, engine::DocId id) {
-    for (std::size_t i = 0; i < app.tabs.size(); ++i)
-        if (app.tabs[i].doc_id == id) return i;
-    return std::nullopt;
-}
-
 void select_pages(canvas::DocumentTab& tab, const std::vector<std::size_t>& pages) { tab.select_pages(pages); }
 
 // Brings the active tab in step with the document after an accepted edit.
@@ -38,6 +32,12 @@ void run_upkeep(shell::App& app, std::size_t index, const engine::Edit& edit, co
 }
 
 }  // namespace
+
+std::optional<std::size_t> tab_of(const shell::App& app, engine::DocId id) {
+    for (std::size_t i = 0; i < app.tabs.size(); ++i)
+        if (app.tabs[i].doc_id == id) return i;
+    return std::nullopt;
+}
 
 std::string object_move_error_text(const engine::EngineError& error) {
     const std::string reason = error.message();

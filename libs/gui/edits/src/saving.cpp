@@ -1,18 +1,14 @@
 #include "zantorel/gui/edits/saving.hpp"
 
 #include "zantorel/base/atomic_write.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/edits/runner.hpp"
+#include "zantorel/gui/edits/typed_input.hpp"
 
 namespace zantorel::gui::edits {
 
 namespace {
-
-std::optional<std::size_t> tab_of(const shell::App& app, engine::DocId id) {
-    for (std::size_t i = 0; i < app.tabs.size(); ++i)
-        if (app.tabs[i].doc_id == id) return i;
-    return std::nullopt;
-}
 
 // With "Flatten Fill & Sign when saving" on, the marks become page content first.
 bool flatten_fill_sign_marks(shell::App& app, engine::DocId id) {
@@ -30,21 +26,77 @@ bool flatten_fill_sign_marks(shell::App& app, engine::DocId id) {
 
 bool tab_has_unsaved_changes(const shell::App& app, std::size_t index) {
     if (index >= app.tabs.size()) return false;
-    const engine::OpenDocument* doc = app.engine.document(app.tabs[index].doc_id);
-    // Typed input that is not committed yet lives in the editing tools' own state; the
-    // tab holds none of it so far, so the engine's modified flag is the whole answer.
-    return doc && doc->modified();
+    const engine::DocId id = app.tabs[index].doc_id;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc) return false;
+    if (doc->modified()) return true;
+    const auto found = app.typed_input.find(id);
+    if (found == app.typed_input.end()) return false;
+    const shell::TypedInput& input = found->second;
+    if (input.queued_edit) return true;
+    if (input.added_text && undrawable_char(*input.added_text)) return true;
+    if (input.field_editor && pending_field_change(*input.field_editor, *doc->form_fields())) return true;
+    if (input.fill_sign_text && !base::trim_white_space(input.fill_sign_text->text).empty()) return true;
+    return input.paragraph_edit && paragraph_has_changes(*input.paragraph_edit);
 }
 
 bool commit_text_edit(shell::App& app) {
-    // No editor keeps typed input outside the document yet: nothing to commit.
-    (void)app;
-    return true;
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return true;
+    const std::size_t index = *app.active_tab;
+    if (!apply_pending_edit(app, index)) return false;
+    if (index >= app.tabs.size()) return true;
+    const engine::DocId id = app.tabs[index].doc_id;
+    shell::TypedInput* input = typed_input_of(app, id);
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!input || !input->field_editor || !doc) return true;
+    std::optional<engine::Edit> change = pending_field_change(*input->field_editor, *doc->form_fields());
+    if (!change) return true;
+    shell::FieldEditor editor = std::move(*input->field_editor);
+    input->field_editor.reset();
+    if (app.apply_edit(std::move(*change))) return true;
+    // The typing is never lost: the editor opens again with the user's text.
+    if (tab_of(app, id)) {
+        editor.users_text = true;
+        app.typed_input[id].field_editor = std::move(editor);
+    }
+    return false;
 }
 
 bool finish_pending_edits(shell::App& app, engine::DocId id) {
-    if (!tab_of(app, id)) return true;
-    return commit_text_edit(app);
+    std::optional<std::size_t> index = tab_of(app, id);
+    if (!index) return true;
+    if (shell::TypedInput* input = typed_input_of(app, id)) {
+        if (input->added_text) {
+            if (const std::optional<char32_t> c = undrawable_char(*input->added_text)) {
+                input->added_text->error = true;
+                app.tabs[*index].go_to_page(static_cast<std::size_t>(input->added_text->page));
+                app.active_tab = *index;
+                app.show_toast_text(undrawable_text_message(*c));
+                return false;
+            }
+        }
+    }
+    const shell::TypedInput* input = typed_input_of(app, id);
+    const bool to_commit = input && (input->queued_edit || input->field_editor ||
+                                     (input->fill_sign_text &&
+                                      !base::trim_white_space(input->fill_sign_text->text).empty()));
+    if (app.active_tab != index) {
+        if (!to_commit) return true;
+        app.active_tab = *index;
+    }
+    if (!commit_text_edit(app)) return false;
+    shell::TypedInput* after = tab_of(app, id) ? typed_input_of(app, id) : nullptr;
+    if (!after || !after->fill_sign_text) return true;
+    const shell::FillSignText typed = *after->fill_sign_text;
+    const std::string_view text = base::trim_white_space(typed.text);
+    if (text.empty()) {
+        after->fill_sign_text.reset();
+        return true;
+    }
+    if (!app.apply_edit(fill_sign_text_edit(text, typed.page, typed.x, typed.y, typed.size, app.author))) return false;
+    if (tab_of(app, id))
+        if (shell::TypedInput* now = typed_input_of(app, id)) now->fill_sign_text.reset();
+    return true;
 }
 
 bool save_document_as(shell::App& app, engine::DocId id, const std::string& path) {
@@ -104,8 +156,15 @@ void revert_to_saved(shell::App& app) {
         show_error(app, reverted.error());
         return;
     }
-    if (app.active_tab && *app.active_tab < app.tabs.size() && app.tabs[*app.active_tab].doc_id == id)
+    if (app.active_tab && *app.active_tab < app.tabs.size() && app.tabs[*app.active_tab].doc_id == id &&
+        app.engine.document(id)) {
         refresh_tab_pages(app, id);
+        // What was typed belongs to the changes thrown away.
+        if (shell::TypedInput* input = typed_input_of(app, id)) {
+            input->field_editor.reset();
+            input->queued_edit.reset();
+        }
+    }
     app.show_toast("Reverted to the last saved version");
 }
 

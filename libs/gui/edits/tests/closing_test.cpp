@@ -145,5 +145,51 @@ TEST_F(Quitting, SavingADocumentWithoutAFileAsksWhere) {
     EXPECT_EQ(testing::qpdf_pages(target), "2\n");
 }
 
+// "Close all" closes what can go at once, then walks the unsaved tabs with the prompt,
+// never quitting.
+TEST_F(Quitting, CloseAllAsksOnlyAboutUnsavedTabs) {
+    open("clean.pdf", testing::text_pdf(1), std::string("clean.pdf"));
+    ASSERT_EQ(app.engine.apply_edit(ids[1], engine::edits::SetDocumentInfo{"Title", "Changed"}).has_value(), true);
+    ASSERT_TRUE(app.save_document_as(ids[1], app.engine.document(ids[1])->path().value()));
+    close_all_tabs(app);
+    EXPECT_EQ(open_names(), (std::vector<std::string>{"one.pdf", "three.pdf"}));
+    EXPECT_EQ(app.awaiting_save_prompt, PendingAction::CloseAll);
+    resume_pending_action(app, h.ui(), SaveChoice::DontSave);
+    EXPECT_EQ(open_names(), (std::vector<std::string>{"three.pdf"}));
+    EXPECT_EQ(app.awaiting_save_prompt, PendingAction::CloseAll);
+    resume_pending_action(app, h.ui(), SaveChoice::Cancel);
+    EXPECT_EQ(open_names(), (std::vector<std::string>{"three.pdf"}));
+    EXPECT_FALSE(app.awaiting_save_prompt);
+    resume_pending_action(app, h.ui(), SaveChoice::Cancel);  // nothing pending: nothing happens
+    close_all_tabs(app);
+    resume_pending_action(app, h.ui(), SaveChoice::DontSave);
+    EXPECT_TRUE(app.tabs.empty());
+    EXPECT_FALSE(app.awaiting_save_prompt);
+    EXPECT_FALSE(app.quit_confirmed);
+    EXPECT_EQ(close_commands(), 0u);
+    EXPECT_FALSE(app.quitting_session);
+}
+
+// The tab strip asks to close its active tab without naming the document.
+TEST_F(Quitting, ACloseWithoutItsDocumentClosesTheActiveTab) {
+    app.active_tab = 1;
+    app.awaiting_save_prompt = PendingAction::CloseTab;
+    resume_pending_action(app, h.ui(), SaveChoice::DontSave);
+    EXPECT_EQ(open_names(), (std::vector<std::string>{"one.pdf", "three.pdf"}));
+}
+
+// Before quitting, the recovery snapshots go only when nothing is unsaved.
+TEST_F(Quitting, PrepareQuitKeepsSnapshotsOfUnsavedWork) {
+    std::vector<engine::DocId> discarded;
+    app.hooks.discard_recovery_snapshot = [&](shell::App&, engine::DocId id) { discarded.push_back(id); };
+    EXPECT_TRUE(prepare_quit(app));
+    EXPECT_TRUE(discarded.empty());
+    app.hooks.prepare_quit(app);
+    EXPECT_TRUE(discarded.empty());
+    for (engine::DocId id : ids) ASSERT_TRUE(app.engine.revert_to_saved(id));
+    EXPECT_FALSE(prepare_quit(app));
+    EXPECT_EQ(discarded, ids);
+}
+
 }  // namespace
 }  // namespace zantorel::gui::edits

@@ -80,7 +80,7 @@ TEST_F(EditsTest, InsertingReportsEachFileThatCannotBeUsed) {
     insert_files_as_pages(app, {{"folder", dir.file("")}}, std::nullopt);
     EXPECT_EQ(toast(), "Couldn't read folder: not a regular file");
     insert_files_as_pages(app, {{"notes.txt", base::SharedBytes::copy_of(std::string_view("hello"))}}, std::nullopt);
-    EXPECT_EQ(toast(), "Converting notes.txt to PDF is not available yet");
+    EXPECT_EQ(toast(), "converting text to PDF is not available yet");
     insert_files_as_pages(app, {{"bad.pdf", base::SharedBytes::copy_of(std::string_view("%PDF-1.7 nothing"))}},
                           std::nullopt);
     EXPECT_NE(toast().find("bad.pdf"), std::string::npos);

@@ -137,5 +137,38 @@ TEST_F(Routing, PageActionsReachTheirOperations) {
     EXPECT_EQ(toast(), "Enhancing camera images is not available yet");
 }
 
+// Files dropped on the pages go in after the selection, each read when its turn comes;
+// one that can't be read or used is shown and skipped, and the rest stay together.
+TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {
+    const engine::DocId id = open("Target.pdf", testing::text_pdf(2, "Target"));
+    const fs::path dropped = write("Dropped.pdf", testing::text_pdf(2, "Dropped"));
+    std::vector<shell::DroppedEntry> files = {
+        {"Dropped.pdf", dropped.string(), {}},
+        {"missing.pdf", dir.file("missing.pdf").string(), {}},
+        {"Carried.pdf", std::nullopt, testing::text_pdf(1, "Carried")},
+    };
+    ASSERT_TRUE(app.hooks.insert_dropped_files);
+    app.hooks.insert_dropped_files(app, std::move(files));
+    EXPECT_TRUE(toast().starts_with("Couldn't read missing.pdf: ")) << toast();
+    EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(app.tabs[0].current_page, 1u);
+    const std::string path = dir.file("Saved.pdf").string();
+    ASSERT_TRUE(app.save_document_as(id, path));
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    EXPECT_EQ(testing::qpdf_pages(path), "5\n");
+    const char* expected[] = {"Target page 1", "Dropped page 1", "Dropped page 2", "Carried page 1", "Target page 2"};
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_NE(testing::pdftotext_page(path, k + 1).find(expected[k]), std::string::npos) << k + 1;
+
+    // A folder or a file of no known kind is refused with its reason.
+    app.toast.reset();
+    fs::create_directory(dir.file("folder"));
+    app.hooks.insert_dropped_files(app, {{"folder", dir.file("folder").string(), {}}});
+    EXPECT_TRUE(toast().starts_with("Couldn't read folder: ")) << toast();
+    app.hooks.insert_dropped_files(app, {{"notes.bin", std::nullopt, base::SharedBytes::copy_of(std::string_view("\x01\x02\x03"))}});
+    EXPECT_NE(toast().find("notes.bin"), std::string::npos) << toast();
+    EXPECT_EQ(app.tabs[0].page_count, 5u);
+}
+
 }  // namespace
 }  // namespace zantorel::gui::edits

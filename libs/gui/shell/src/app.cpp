@@ -129,6 +129,7 @@ void App::close_tab(std::size_t index) {
     if (index >= tabs.size()) return;
     const DocId id = tabs[index].doc_id;
     tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
+    typed_input.erase(id);
     if (const engine::OpenDocument* doc = engine.document(id); doc && doc->path()) {
         if (closed_tab_paths.size() == kClosedTabLimit) closed_tab_paths.erase(closed_tab_paths.begin());
         closed_tab_paths.push_back(*doc->path());

@@ -55,6 +55,11 @@ struct PickedFileContent {
     std::variant<base::ByteVec, std::string> content;  // bytes, or the error text
 };
 
+// Picked and dropped files are read whole on the interface thread: regular files of at
+// most 1 GiB, as for the files documents link to.
+inline constexpr std::uint64_t kPickedFileLimit = std::uint64_t{1} << 30;
+
+// Reads a picked file by those rules; bytes already in memory come back as they are.
 PickedFileContent read_picked_file(PickedFile picked);
 
 // One row of the measurement panel.

@@ -19,6 +19,15 @@ void request_close_tab(shell::App& app, std::size_t index);
 // Continues the pending close or quit with the prompt's answer.
 void resume_pending_action(shell::App& app, Context& ctx, SaveChoice choice);
 
+// "Close all": closes every tab without unsaved changes, then asks about the first
+// unsaved one; each answer continues with the next until none is left.
+void close_all_tabs(shell::App& app);
+
+// Before the program quits: true when a document has unsaved changes (its recovery
+// snapshot stays for the next start); otherwise the recovery snapshots of the open
+// documents are deleted and the answer is false.
+bool prepare_quit(shell::App& app);
+
 // The last step of every quit: no update waits to be installed here, so the quit is
 // confirmed and the window closes.
 void install_pending_update(shell::App& app, Context& ctx);

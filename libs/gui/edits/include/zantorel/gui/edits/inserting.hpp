@@ -13,10 +13,6 @@
 
 namespace zantorel::gui::edits {
 
-// Picked and dropped files are read whole on the interface thread: regular files of at
-// most 1 GiB.
-inline constexpr std::uint64_t kPickedFileLimit = std::uint64_t{1} << 30;
-
 // A file to insert: already read, or a path read when its turn comes.
 struct FileToInsert {
     std::string name;
@@ -31,5 +27,9 @@ std::expected<base::SharedBytes, std::string> read_file_to_insert(const FileToIn
 // that page) or after the last selected page, and selects every page inserted. Each
 // failure is shown and skips its file.
 void insert_files_as_pages(shell::App& app, std::vector<FileToInsert> files, std::optional<std::uint64_t> stored);
+
+// Files dropped on the active document's pages: each is read when its turn comes (a
+// drop that carried no path brings its bytes) and inserted as `insert_files_as_pages` does.
+void insert_dropped_files(shell::App& app, std::vector<shell::DroppedEntry> files);
 
 }  // namespace zantorel::gui::edits

@@ -2,6 +2,8 @@
 // active tab's document as one undoable step, with the tab brought in step afterwards.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "zantorel/engine/edit.hpp"
@@ -20,6 +22,9 @@ std::string edit_failure_text(const engine::Edit& edit, const engine::EngineErro
 
 // The reason shown when a move of page objects is refused.
 std::string object_move_error_text(const engine::EngineError& error);
+
+// The index of the first tab showing `id`.
+std::optional<std::size_t> tab_of(const shell::App& app, engine::DocId id);
 
 // Brings the tab showing `id` up to date with the engine's page layout of the document.
 void refresh_tab_pages(shell::App& app, engine::DocId id);

@@ -29,6 +29,7 @@
 #include "zantorel/gui/shell/appearance.hpp"
 #include "zantorel/gui/shell/frame_sources.hpp"
 #include "zantorel/gui/shell/options_state.hpp"
+#include "zantorel/gui/shell/typed_input.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -249,6 +250,8 @@ public:
     std::shared_ptr<SharedQueue<FileChange>> file_changes = std::make_shared<SharedQueue<FileChange>>();
     std::map<DocId, FileState> known_file_states;
     std::optional<PendingInsertion> pending_insertion;
+    // What the tabs hold of the user's typing, not yet in their documents.
+    TypedInputs typed_input;
     // The pages last copied or cut; pasting never empties it.
     std::optional<PageClipboard> page_clipboard;
     std::optional<ReplacePagesRequest> replace_pages_request;

@@ -303,7 +303,9 @@ std::optional<FileState> file_state_of(const std::string& path);
 enum class SignatureDrop : std::uint8_t { Image, Photo };
 
 // The pending action a save prompt stands for, and the prompt's answers.
-enum class PendingAction : std::uint8_t { Quit, CloseTab, InstallUpdate };
+// What the save prompt's answer continues: quitting, closing one tab (the document in
+// `App::close_tab_document`), installing an update, or closing every tab.
+enum class PendingAction : std::uint8_t { Quit, CloseTab, InstallUpdate, CloseAll };
 
 struct FrameHooks {
     // Commands through the dispatcher; shown as an internal-error toast when they throw.

@@ -1,0 +1,165 @@
+#include "zantorel/gui/edits/typed_input.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/gui/edits/runner.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+
+namespace zantorel::gui::edits {
+
+namespace {
+
+// The text without trailing Unicode white space.
+std::string_view without_trailing_space(std::string_view text) {
+    const std::string_view trimmed = base::trim_white_space(text);
+    if (trimmed.empty()) return {};
+    return text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
+}
+
+const engine::FormField* find_field(const std::vector<engine::FormField>& fields, std::string_view name) {
+    const auto found = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.name == name; });
+    return found == fields.end() ? nullptr : &*found;
+}
+
+engine::Edit fill_in(const std::string& name, engine::FieldValue value) {
+    return engine::edits::FillField{name, std::move(value)};
+}
+
+// After a "Fill in" edit of the field the editor is open on: the editor shows the value
+// as the document now holds it (its scripts may have reformatted it).
+void take_stored_value(shell::FieldEditor& editor, const engine::OpenDocument& document) {
+    const engine::FormField* field = find_field(*document.form_fields(), editor.name);
+    editor.text = field && !field->values.empty() ? field->values.front() : std::string();
+    editor.selection = field ? field->values : std::vector<std::string>{};
+    editor.users_text = false;
+}
+
+bool is_fill_in_of(const engine::Edit& edit, const std::optional<shell::FieldEditor>& editor) {
+    const auto* fill = edit.get_if<engine::edits::FillField>();
+    return fill && editor && fill->name == editor->name;
+}
+
+}  // namespace
+
+std::optional<char32_t> undrawable_char(const shell::AddedTextDraft& box) {
+    const std::string_view text = without_trailing_space(box.text);
+    if (box.checked && box.checked->text == text) return box.checked->answer;
+    // Added text is written with the standard fonts: their WinAnsi characters can be drawn.
+    const std::optional<char32_t> answer = fonts::first_non_win_ansi_char(text);
+    box.checked = shell::AddedTextDraft::Checked{std::string(text), answer};
+    return answer;
+}
+
+std::string undrawable_text_message(char32_t c) {
+    std::string shown;
+    base::append_utf8(shown, c);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    return i18n::fill_placeholders(i18n::tr("The PDF text fonts can't draw “{c}” ({code}). Choose supported text."),
+                                   {{"c", shown}, {"code", code}});
+}
+
+bool paragraph_has_changes(const shell::ParagraphEdit& paragraph) {
+    return paragraph.moved || paragraph.text != paragraph.initial_text;
+}
+
+std::optional<engine::Edit> pending_field_change(const shell::FieldEditor& editor,
+                                                 const std::vector<engine::FormField>& fields) {
+    const engine::FormField* field = find_field(fields, editor.name);
+    if (!field) return std::nullopt;
+    switch (field->kind) {
+        case engine::FieldKind::Text: {
+            const std::string current = field->values.empty() ? std::string() : field->values.front();
+            if (editor.text == current) return std::nullopt;
+            engine::FieldValue value;
+            value.kind = engine::FieldValue::Kind::Text;
+            value.text = editor.text;
+            return fill_in(editor.name, std::move(value));
+        }
+        case engine::FieldKind::List: {
+            if (editor.selection == field->values) return std::nullopt;
+            engine::FieldValue value;
+            value.kind = engine::FieldValue::Kind::Choice;
+            value.choices = editor.selection;
+            return fill_in(editor.name, std::move(value));
+        }
+        default: return std::nullopt;
+    }
+}
+
+engine::Edit fill_sign_text_edit(std::string_view text, std::uint64_t page, double x, double top, double size,
+                                 const std::string& author) {
+    // Lines end at line feeds; a carriage return before one is no character of its own.
+    std::string lines_text;
+    double widest = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        widest = std::max(widest, fonts::helvetica_text_width(line, size));
+        if (start > 0) lines_text += '\n';
+        lines_text += line;
+        start = end + 1;
+    }
+    const double width = std::clamp(widest + 4 + 4, 40.0, 300.0);
+    const std::size_t lines =
+        std::max<std::size_t>(fonts::wrap_standard_font_text(lines_text, size, width - 4).size(), 1);
+    const double height = static_cast<double>(lines) * size * 1.2 + 4 + 2;
+    engine::NewComment comment;
+    comment.page = page;
+    comment.kind.tag = engine::CommentKind::Tag::Typewriter;
+    comment.rect = engine::Rect{x, top - height, x + width, top};
+    comment.text = std::string(text);
+    comment.author = author;
+    comment.style.colour = engine::Colour{0, 0, 0};
+    comment.style.width = 0;
+    return engine::edits::AddComment{std::move(comment)};
+}
+
+shell::TypedInput* typed_input_of(shell::App& app, engine::DocId id) {
+    const auto found = app.typed_input.find(id);
+    return found == app.typed_input.end() ? nullptr : &found->second;
+}
+
+bool apply_pending_edit(shell::App& app, std::size_t index) {
+    if (index >= app.tabs.size()) return true;
+    const engine::DocId id = app.tabs[index].doc_id;
+    shell::TypedInput* input = typed_input_of(app, id);
+    if (!input || !input->queued_edit) return true;
+    shell::QueuedEdit queued = std::move(*input->queued_edit);
+    input->queued_edit.reset();
+    const bool same_field = is_fill_in_of(queued.edit, queued.committing_field);
+    // The edit reaches the document of its own tab.
+    app.active_tab = index;
+    const bool applied = app.apply_edit(queued.edit);
+    input = typed_input_of(app, id);
+    if (applied) {
+        // The paragraph can't be found again in the changed page without paragraph
+        // matching, so its live editing ends rather than point at text that moved.
+        if (queued.committing_paragraph && input) input->paragraph_edit.reset();
+        const engine::OpenDocument* doc = app.engine.document(id);
+        if (same_field && input && input->field_editor && input->field_editor->name == queued.committing_field->name &&
+            input->field_editor->users_text && doc)
+            take_stored_value(*input->field_editor, *doc);
+        return true;
+    }
+    if (!tab_of(app, id)) return !queued.committing_paragraph && !same_field;
+    if (queued.committing_paragraph) {
+        app.typed_input[id].paragraph_edit = std::move(queued.committing_paragraph);
+        return false;
+    }
+    if (same_field) {
+        shell::FieldEditor editor = std::move(*queued.committing_field);
+        editor.users_text = true;
+        app.typed_input[id].field_editor = std::move(editor);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zantorel::gui::edits
