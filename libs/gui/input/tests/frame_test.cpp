@@ -206,45 +206,6 @@ TEST(Frames, TextAboveU_FFFFIsLeftOutOfTheToolkit) {
     h.frame([](Context& ctx) { EXPECT_TRUE(ctx.focused() != 0) << "a text field being edited holds the focus"; });
 }
 
-TEST(Frames, TextFieldsReadOurKeysWhateverKeyMapTheWindowBackendLeft) {
-    Harness h;
-    // What the SDL backend's start writes: its scan codes, where Escape is our N and
-    // Enter our M.
-    ImGuiIO& io = ImGui::GetIO();
-    io.KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
-    io.KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
-    io.KeyMap[ImGuiKey_Backspace] = SDL_SCANCODE_BACKSPACE;
-    io.KeyMap[ImGuiKey_LeftArrow] = SDL_SCANCODE_LEFT;
-    io.KeyMap[ImGuiKey_A] = SDL_SCANCODE_A;
-    std::string typed;
-    auto draw = [&](Context&) {
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::Begin("w");
-        char buf[64] = {};
-        std::snprintf(buf, sizeof buf, "%s", typed.c_str());
-        if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
-        if (ImGui::InputText("field", buf, sizeof buf)) typed = buf;
-        ImGui::End();
-    };
-    for (int i = 0; i < 3; ++i) h.frame(draw);
-    const WidgetId field = h.ui().focused();
-    ASSERT_NE(field, 0u);
-    // Typing as the window system delivers it: each key's press, its text, its release.
-    auto key_with_text = [&](Key key, const char* text) {
-        h.key_down(key);
-        if (*text) h.type(text);
-        h.key_up(key);
-        h.frames_until_idle(draw);
-    };
-    key_with_text(Key::M, "m");
-    key_with_text(Key::N, "n");
-    key_with_text(Key::O, "o");
-    key_with_text(Key::Backspace, "");
-    key_with_text(Key::ArrowLeft, "");
-    key_with_text(Key::P, "p");
-    EXPECT_EQ(typed, "mpn") << "M and N type, Backspace erases, the left arrow moves the caret";
-}
-
 // A field that takes the keyboard focus when it appears, as prompt cards and the palette
 // do: the toolkit activates it one frame after the request.
 struct FocusedField {
@@ -261,6 +222,36 @@ struct FocusedField {
         ImGui::End();
     }
 };
+
+TEST(Frames, TextFieldsReadOurKeysWhateverKeyMapTheWindowBackendLeft) {
+    Harness h;
+    // What the SDL backend's start writes: its scan codes, where Escape is our N and
+    // Enter our M.
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
+    io.KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
+    io.KeyMap[ImGuiKey_Backspace] = SDL_SCANCODE_BACKSPACE;
+    io.KeyMap[ImGuiKey_LeftArrow] = SDL_SCANCODE_LEFT;
+    io.KeyMap[ImGuiKey_A] = SDL_SCANCODE_A;
+    FocusedField field;
+    auto draw = std::ref(field);
+    for (int i = 0; i < 3; ++i) h.frame(draw);
+    ASSERT_NE(h.ui().focused(), 0u);
+    // Typing as the window system delivers it: each key's press, its text, its release.
+    auto key_with_text = [&](Key key, const char* text) {
+        h.key_down(key);
+        if (*text) h.type(text);
+        h.key_up(key);
+        h.frames_until_idle(draw);
+    };
+    key_with_text(Key::M, "m");
+    key_with_text(Key::N, "n");
+    key_with_text(Key::O, "o");
+    key_with_text(Key::Backspace, "");
+    key_with_text(Key::ArrowLeft, "");
+    key_with_text(Key::P, "p");
+    EXPECT_EQ(field.typed, "mpn") << "M and N type, Backspace erases, the left arrow moves the caret";
+}
 
 TEST(Frames, TypingRightAfterAFieldAsksForTheFocusReachesIt) {
     // The frame loop draws only when something happens: the request itself asks for the

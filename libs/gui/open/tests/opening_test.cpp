@@ -78,6 +78,13 @@ struct OpeningTest : ::testing::Test {
     void frame() {
         h.frame([&](Context& ctx) { app.app_logic(ctx); });
     }
+    // A frame that also draws the window (the cards among it).
+    void frame_all() {
+        h.frame([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
+    }
     // Frames until every request sent to the worker is answered.
     void frames_until_answered() {
         for (int i = 0; i < 3000 && !app.pending_opens.empty(); ++i) {
@@ -447,12 +454,6 @@ TEST_F(OpeningTest, ARestrictedCommandAsksForTheOwnerPasswordThenRuns) {
     const engine::DocId id = app.tabs[0].doc_id;
     app.hooks.request_unlock(app, std::string("file.print"));
     EXPECT_TRUE(app.prompt_open());
-    auto frame_all = [&] {
-        h.frame([&](Context& ctx) {
-            app.app_logic(ctx);
-            app.app_ui(ctx);
-        });
-    };
     auto answer = [&](const std::string& typed) {
         for (int i = 0; i < 5; ++i) frame_all();
         h.type(typed);
@@ -505,12 +506,6 @@ TEST_F(OpeningTest, ThePasswordTypedIntoTheCardOpensTheDocument) {
     Fixtures f;
     open_file(app, f.encrypted);
     ASSERT_TRUE(app.password_prompt);
-    auto frame_all = [&] {
-        h.frame([&](Context& ctx) {
-            app.app_logic(ctx);
-            app.app_ui(ctx);
-        });
-    };
     auto answer = [&](const std::string& typed) {
         for (int i = 0; i < 10; ++i) frame_all();
         h.type(typed);
