@@ -4,7 +4,10 @@
     open_e2e.py CASE PROGRAM
 
 password  an encrypted PDF from the command line asks for its password: the card
-          stands in the middle of the window and no document shows behind it
+          stands in the middle of the window and no document shows behind it; a wrong
+          password typed with xdotool asks again, the right one opens the document
+typing    text typed with xdotool right after Ctrl+K reaches the palette's query whole,
+          and so does text typed over the control channel
 handoff   a second launch from another folder hands its file over and exits 0 at once;
           the first window shows that document
 unreadable  a text file, a damaged PDF, a FIFO and a folder are refused with their
@@ -50,8 +53,14 @@ def connect(s, args):
     return proc, c
 
 
+def text_fields(c):
+    """The values of the text fields on screen, as the channel describes them."""
+    widgets = c.request("ui.inspect", {"limit": 500})["widgets"]
+    return [w.get("value", "") for w in widgets if w["role"] == "TextInput"]
+
+
 def case_password(s):
-    """The prompt stands in front until answered; typing into it is checked headless."""
+    """The prompt stands in front until answered; passwords are typed with xdotool."""
     enc = s.path("enc.pdf")
     subprocess.run(["qpdf", "--encrypt", "opensesame", "owner", "256", "--", SOURCE, enc], check=True)
     proc, c = connect(s, [enc])
@@ -63,6 +72,38 @@ def case_password(s):
     x, y = w // 2 + 150, h // 2 - 50
     card = tuple(rows[y][x * 4:x * 4 + 3])
     check(card == (255, 255, 255), f"no prompt card in the middle of the window: {card}")
+
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+    # "n" and "m" once ended the editing (read as Escape and Enter); every letter counts.
+    wrong = "moonmanner"
+    subprocess.run(["xdotool", "type", "--delay", "40", wrong], check=True)
+    c.wait_until(lambda st: text_fields(c) == ["\u2022" * len(wrong)], timeout=30)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    c.wait_until(lambda st: text_fields(c) == [""], timeout=60)  # asked again, the field empty
+    check("\u2014" not in window_name(wid), "a wrong password opened the document")
+    subprocess.run(["xdotool", "type", "--delay", "40", "opensesame"], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    wait_for(lambda: window_name(wid).startswith("enc.pdf \u2014 "), "the document behind its password")
+    check(c.state()["notice"] is None or "password" not in c.state()["notice"].lower(), "a password notice")
+    c.request("ui.quit")
+    code = proc.wait(timeout=60)
+    check(code == 0, f"exit code {code}")
+
+
+def case_typing(s):
+    proc, c = connect(s, [])
+    wid = window_id()
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+    time.sleep(1)
+    subprocess.run(["xdotool", "key", "ctrl+k"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "20", "abcdefghmn"], check=True)
+    c.wait_until(lambda st: st["palette_open"] and text_fields(c) == ["abcdefghmn"], timeout=30)
+    c.key("Escape")
+    c.wait_until(lambda st: not st["palette_open"], timeout=30)
+    # Over the channel: the palette opens and the text comes in the very next frames.
+    c.key("K", ["ctrl"])
+    c.type("xy")
+    c.wait_until(lambda st: text_fields(c) == ["abcdefghmnxy"], timeout=30)
     c.request("ui.quit")
     code = proc.wait(timeout=60)
     check(code == 0, f"exit code {code}")
@@ -139,7 +180,8 @@ def main():
     root = tempfile.mkdtemp(prefix="zt_open_")
     s = Session(program, root)
     try:
-        {"password": case_password, "handoff": case_handoff, "unreadable": case_unreadable}[case](s)
+        {"password": case_password, "typing": case_typing, "handoff": case_handoff,
+         "unreadable": case_unreadable}[case](s)
     except Failure as e:
         print(f"FAILED: {case}: {e}")
         for name in sorted(os.listdir(root)):

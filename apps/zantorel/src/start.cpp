@@ -126,6 +126,12 @@ gui::dispatch::DelegatedOperations delegated_operations() {
     d.pick_for_purpose = [](App& a, const CommandRun&, gui::pickers::PickPurpose purpose) {
         gui::edits::pick_for_purpose(a, purpose, 0);
     };
+    d.request_permissions_password = [](App& a, std::optional<std::string> command_after) {
+        if (a.hooks.request_unlock)
+            a.hooks.request_unlock(a, std::move(command_after));
+        else
+            a.show_toast("Lifting restrictions is not available yet");
+    };
     d.undo = [](App& a, const CommandRun&) { gui::edits::undo_or_redo(a, true); };
     d.redo = [](App& a, const CommandRun&) { gui::edits::undo_or_redo(a, false); };
     d.close_tab_or_ask = [](App& a, const CommandRun&) {

@@ -16,6 +16,7 @@
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
@@ -774,9 +775,10 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     const std::size_t n = std::min(app.palette_query.size(), sizeof buffer - 1);
     std::copy_n(app.palette_query.data(), n, buffer);
     buffer[n] = '\0';
-    if (ImGui::InputTextWithHint("##palette-query", std::string(tr("Search tools and commands\u2026")).c_str(), buffer,
-                                 sizeof buffer))
+    const std::string_view hint = tr("Search tools and commands\u2026");
+    if (ImGui::InputTextWithHint("##palette-query", std::string(hint).c_str(), buffer, sizeof buffer))
         app.palette_query = buffer;
+    report_text_field(ctx, ImGui::GetItemID(), true, app.palette_query, hint, false);
     if (ctx.font_for(FontId{15})) ImGui::PopFont();
     const bool enter = key_pressed(in, Key::Enter);
     ImGui::Separator();

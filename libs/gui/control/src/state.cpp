@@ -377,6 +377,29 @@ ControlState::Handled ControlState::type(const Json& params) {
     return After{Json{{"typed", true}}, frames};
 }
 
+namespace {
+
+// The modifier keys of a key press let go after it, as a keyboard does: without them the
+// modifiers would stay held for the input that follows (typed text would read as
+// Ctrl shortcuts).
+InputBatch modifier_releases(Modifiers held) {
+    InputBatch out;
+    auto release = [&](bool& flag, Key key) {
+        if (!flag) return;
+        flag = false;
+        if (key == Key::Control) held.ctrl = held.command = false;
+        out.push_back(KeyEvent{key, false, false, held});
+    };
+    held.ctrl = held.ctrl || held.command;
+    release(held.shift, Key::Shift);
+    release(held.alt, Key::Alt);
+    release(held.mac_cmd, Key::Super);
+    release(held.ctrl, Key::Control);
+    return out;
+}
+
+}  // namespace
+
 ControlState::Handled ControlState::key(const Json& params) {
     auto name = required_string(params, "ui.key", "key");
     if (!name) return message(name.error());
@@ -384,8 +407,9 @@ ControlState::Handled ControlState::key(const Json& params) {
     if (!k) return message("ui.key: unknown key " + debug_string(*name) + " (for example A, Enter, Escape, ArrowDown, F5, ...)");
     auto mods = parse_modifiers(member(params, "modifiers"), "ui.key");
     if (!mods) return message(mods.error());
-    const std::uint32_t frames = plugin_->queue_input(
-        {{KeyEvent{*k, true, false, *mods}}, {KeyEvent{*k, false, false, *mods}}});
+    std::vector<InputBatch> batches{{KeyEvent{*k, true, false, *mods}}, {KeyEvent{*k, false, false, *mods}}};
+    if (mods->any()) batches.push_back(modifier_releases(*mods));
+    const std::uint32_t frames = plugin_->queue_input(std::move(batches));
     return After{Json{{"key", *name}}, frames};
 }
 

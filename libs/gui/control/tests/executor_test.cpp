@@ -260,6 +260,8 @@ TEST(ControlExecutor, FocusTypeAndUndo) {
     EXPECT_STREQ(host.panel.text, "Ada");
     EXPECT_EQ(host.result("ui.key", Json{{"key", "z"}, {"modifiers", {"ctrl"}}}), (Json{{"key", "z"}}));
     EXPECT_STREQ(host.panel.text, "Ad") << "Ctrl+Z undid the last typed character";
+    host.result("ui.type", Json{{"text", "a"}});
+    EXPECT_STREQ(host.panel.text, "Ada") << "Ctrl was let go after the shortcut: the text is typing";
     EXPECT_EQ(host.refusal("ui.focus", Json{{"label", "Name"}, {"id", 1}}), "ui.focus: pass exactly one widget id or label");
     EXPECT_EQ(host.refusal("ui.key", Json{{"key", "Hyper"}}),
               "ui.key: unknown key \"Hyper\" (for example A, Enter, Escape, ArrowDown, F5, ...)");

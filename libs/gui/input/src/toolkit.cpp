@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -49,6 +51,9 @@ void keyboard_zoom(Context& ctx) {
 // Gives the toolkit the pointer, held keys, modifiers, text and focus of this frame.
 void feed_toolkit(Context& ctx) {
     ImGuiIO& io = ImGui::GetIO();
+    // The window backend's start fills the key map with its scan codes, which would
+    // read our keys as others (N as Escape, M as Enter); the held keys are ours.
+    install_key_map(io);
     const FrameInput& in = ctx.input();
     io.MousePos = in.pointer.latest ? to_toolkit(*in.pointer.latest) : ImVec2(-FLT_MAX, -FLT_MAX);
     for (std::size_t b = 0; b < 5; ++b) io.MouseDown[b] = in.pointer.down[b] || in.pointer.pressed[b];
@@ -67,6 +72,10 @@ void feed_toolkit(Context& ctx) {
     io.KeyShift = in.modifiers.shift;
     io.KeyAlt = in.modifiers.alt;
     io.KeySuper = false;
+    std::vector<char16_t>& held = ctx.held_characters();
+    for (char16_t c : held) io.AddInputCharacter(c);
+    std::fill(held.begin(), held.end(), u'\0');  // they may be a password's
+    held.clear();
     for (const Event& e : in.events) {
         if (const auto* t = std::get_if<TextEvent>(&e)) {
             ctx.note_text(t->text);
@@ -77,6 +86,45 @@ void feed_toolkit(Context& ctx) {
             io.AddFocusEvent(f->focused);
         }
     }
+}
+
+// Moves the characters waiting in the toolkit's queue to the next frame.
+void hold_characters(Context& ctx) {
+    ImGuiIO& io = ImGui::GetIO();
+    std::vector<char16_t>& held = ctx.held_characters();
+    for (ImWchar c : io.InputQueueCharacters) held.push_back(static_cast<char16_t>(c));
+    io.InputQueueCharacters.resize(0);
+}
+
+// A text field given the focus by code becomes active one frame after the request, and
+// in the frame in which it does the toolkit drops the characters typed (they would be
+// the key that started the editing). Typing that comes right after a card or the
+// palette appears lands in that frame, so the characters wait for the next one.
+void hold_characters_for_a_field_taking_the_focus(Context& ctx) {
+    ImGuiContext& g = *GImGui;
+    if (g.NavActivateInputId != 0 && g.NavActivateInputId != g.ActiveId && !g.IO.InputQueueCharacters.empty())
+        hold_characters(ctx);
+}
+
+bool focus_request_pending() {
+    ImGuiContext& g = *GImGui;
+    return (g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_FocusApi)) || g.NavNextActivateId != 0;
+}
+
+// Frames are drawn only when something happens, so a focus request asks for the frame
+// that carries it out instead of waiting for the first typed key; characters no field
+// took while the request waits are kept for the field. A request that is never carried
+// out (its widget is not drawn) gets two frames after each input, not a busy loop.
+constexpr int focus_frames_limit = 2;
+void finish_focus_requests(Context& ctx) {
+    if (!focus_request_pending()) {
+        ctx.focus_frames_in_a_row = 0;
+        return;
+    }
+    if (!ImGui::GetIO().InputQueueCharacters.empty()) hold_characters(ctx);
+    if (ctx.focus_frames_in_a_row >= focus_frames_limit) return;
+    ++ctx.focus_frames_in_a_row;
+    ctx.request_repaint();
 }
 
 // Tells the toolkit that a key press was taken by interface code, so that its
@@ -165,6 +213,7 @@ void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup
     const Vec2 display_points{setup.display_size.x / zoom, setup.display_size.y / zoom};
     in.screen_rect = {{0, 0}, display_points};
     in.multi_touch = false;
+    if (!batch.empty()) ctx.focus_frames_in_a_row = 0;
     begin_frame_input(in, std::move(batch), setup.time);
     in.key_consumed = hide_key_press;
     if (ctx.keyboard_zoom) keyboard_zoom(ctx);
@@ -181,12 +230,14 @@ void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup
     feed_toolkit(ctx);
     begin_access_frame(ctx);
     ImGui::NewFrame();
+    hold_characters_for_a_field_taking_the_focus(ctx);
     ctx.set_focus(toolkit_focus());
 }
 
 void end_frame(Context& ctx) {
     scroll_hovered_window(ctx.input());
     close_modals_not_shown(ctx);
+    finish_focus_requests(ctx);
     ImGui::Render();
     end_access_frame(ctx, toolkit_focus());
 }

@@ -1,4 +1,6 @@
 // Building a frame's input: batches, SDL translation, pointer state and the toolkit feed.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "zantorel/gui/input/key_commands.hpp"
@@ -202,6 +204,105 @@ TEST(Frames, TextAboveU_FFFFIsLeftOutOfTheToolkit) {
     h.frame(draw);
     EXPECT_EQ(typed, "ab");
     h.frame([](Context& ctx) { EXPECT_TRUE(ctx.focused() != 0) << "a text field being edited holds the focus"; });
+}
+
+// A field that takes the keyboard focus when it appears, as prompt cards and the palette
+// do: the toolkit activates it one frame after the request.
+struct FocusedField {
+    std::string typed;
+    bool shown = true;
+    void operator()(Context&) {
+        if (!shown) return;
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::Begin("card");
+        char buf[64] = {};
+        std::snprintf(buf, sizeof buf, "%s", typed.c_str());
+        if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+        if (ImGui::InputText("field", buf, sizeof buf)) typed = buf;
+        ImGui::End();
+    }
+};
+
+TEST(Frames, TextFieldsReadOurKeysWhateverKeyMapTheWindowBackendLeft) {
+    Harness h;
+    // What the SDL backend's start writes: its scan codes, where Escape is our N and
+    // Enter our M.
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
+    io.KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
+    io.KeyMap[ImGuiKey_Backspace] = SDL_SCANCODE_BACKSPACE;
+    io.KeyMap[ImGuiKey_LeftArrow] = SDL_SCANCODE_LEFT;
+    io.KeyMap[ImGuiKey_A] = SDL_SCANCODE_A;
+    FocusedField field;
+    auto draw = std::ref(field);
+    for (int i = 0; i < 3; ++i) h.frame(draw);
+    ASSERT_NE(h.ui().focused(), 0u);
+    // Typing as the window system delivers it: each key's press, its text, its release.
+    auto key_with_text = [&](Key key, const char* text) {
+        h.key_down(key);
+        if (*text) h.type(text);
+        h.key_up(key);
+        h.frames_until_idle(draw);
+    };
+    key_with_text(Key::M, "m");
+    key_with_text(Key::N, "n");
+    key_with_text(Key::O, "o");
+    key_with_text(Key::Backspace, "");
+    key_with_text(Key::ArrowLeft, "");
+    key_with_text(Key::P, "p");
+    EXPECT_EQ(field.typed, "mpn") << "M and N type, Backspace erases, the left arrow moves the caret";
+}
+
+TEST(Frames, TypingRightAfterAFieldAsksForTheFocusReachesIt) {
+    // The frame loop draws only when something happens: the request itself asks for the
+    // frame in which the field takes the focus, before anything is typed.
+    {
+        Harness h;
+        FocusedField field;
+        h.frame(std::ref(field));
+        EXPECT_GE(h.repainter().repaints(), 1) << "a pending focus request asks for the next frame";
+        h.frame(std::ref(field));
+        h.repainter().reset();
+        h.frame(std::ref(field));
+        EXPECT_EQ(h.repainter().repaints(), 0) << "a focused field asks for nothing";
+        EXPECT_NE(h.ui().focused(), 0u);
+    }
+    // Text that arrives in the frame in which the field takes the focus waits for the
+    // next frame instead of being dropped, in order with what is typed after it.
+    struct Case {
+        const char* name;
+        std::vector<std::string> frames;  // the text of each frame from the first one on
+    };
+    const Case cases[] = {
+        {"all in the first frame", {"abcdefgh"}},
+        {"in the activation frame", {"", "abcd", "efgh"}},
+        {"one key per frame", {"a", "b", "c", "d", "e", "f", "g", "h"}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        FocusedField field;
+        for (const std::string& text : c.frames) {
+            if (!text.empty()) h.type(text);
+            h.frame(std::ref(field));
+        }
+        for (int i = 0; i < 3; ++i) h.frame(std::ref(field));
+        EXPECT_EQ(field.typed, "abcdefgh") << c.name;
+    }
+}
+
+TEST(Frames, HeldTextGoesWhenNoFieldTakesIt) {
+    Harness h;
+    FocusedField field;
+    h.frame(std::ref(field));
+    field.shown = false;
+    h.type("x");
+    h.frame(std::ref(field));
+    h.frame(std::ref(field));
+    field.shown = true;
+    h.frame(std::ref(field));
+    h.frame(std::ref(field));
+    h.frame(std::ref(field));
+    EXPECT_EQ(field.typed, "") << "text typed while no field was shown does not turn up later";
 }
 
 TEST(Frames, KeyboardZoomUntilDisabled) {

@@ -1,12 +1,16 @@
 // Connects opening to the App: the open hooks, the page view of the active tab with its
 // textures and raster sources, and the prompt cards.
+#include <cmath>
 #include <map>
+#include <utility>
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/canvas/view.hpp"
+#include "zantorel/gui/canvas/mapping.hpp"
+#include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/open/opening.hpp"
 #include "zantorel/gui/open/worker.hpp"
@@ -16,11 +20,18 @@ namespace zantorel::gui::open {
 
 namespace {
 
-// The page view's side of the App: textures on the window's context and one raster
-// source per open document.
+struct PromptCards;
+
+// The page view's side of the App: textures on the window's context, one raster
+// source per open document, and clicks on links.
 class PageViewHost final : public canvas::PageViewApp {
 public:
-    explicit PageViewHost(int max_texture_side) : max_texture_side_(max_texture_side) {}
+    explicit PageViewHost(int max_texture_side) : max_texture_side_(max_texture_side) {
+        hooks_.page_handlers = [this](Context& ui, canvas::DocumentTab& tab, const canvas::PageLayerCall& call) {
+            follow_clicked_link(ui, tab, call);
+        };
+    }
+    void set_prompts(std::shared_ptr<PromptCards> cards) { cards_ = std::move(cards); }
 
     void draw(App& app, Context& ui) {
         app_ = &app;
@@ -92,8 +103,14 @@ private:
         std::unique_ptr<canvas::PoolRasterSource> source;
     };
 
+    // A click (press and release in place) on a web or e-mail link of the page, with the
+    // select or hand tool: the address goes through its check and the link card.
+    void follow_clicked_link(Context& ui, canvas::DocumentTab& tab, const canvas::PageLayerCall& call);
+
     int max_texture_side_;
     App* app_ = nullptr;
+    std::shared_ptr<PromptCards> cards_;
+    std::optional<Vec2> press_at_;  // where the primary button went down on a page
     std::unique_ptr<shell::GlTextureFactory> textures_;
     std::map<engine::DocId, Source> sources_;
     std::map<engine::DocId, Pages> pages_;
@@ -116,6 +133,10 @@ public:
         if (submit_unlock(app_, record.document, record.name, std::move(typed), record.waiting_command))
             next_unlock = PendingUnlock{record.name, SecretText(), std::string(kWrongPassword), record.document,
                                         record.waiting_command};
+        return std::nullopt;
+    }
+    std::optional<std::string> answer_local_link(PendingLocalLink record, LinkAnswer answer) override {
+        answer_remote_link_prompt(app_, std::move(record), answer == LinkAnswer::Allow);
         return std::nullopt;
     }
     std::optional<PendingUnlock> next_unlock;  // asked again after a wrong password
@@ -154,6 +175,33 @@ struct PromptCards {
     }
 };
 
+void PageViewHost::follow_clicked_link(Context& ui, canvas::DocumentTab& tab, const canvas::PageLayerCall& call) {
+    const PointerState& pointer = ui.input().pointer;
+    if (!app_ || !cards_ || !call.input_allowed || !pointer.latest) return;
+    const Vec2 at = *pointer.latest;
+    if (!call.drawn.rect.contains(at)) return;
+    if (pointer.was_pressed(PointerButton::Primary)) press_at_ = first_press_position(ui.input(), PointerButton::Primary);
+    if (!pointer.was_released(PointerButton::Primary) || !press_at_) return;
+    const Vec2 from = *std::exchange(press_at_, std::nullopt);
+    constexpr float click_slop = 4;
+    if (std::abs(from.x - at.x) > click_slop || std::abs(from.y - at.y) > click_slop) return;
+    using Tool = shell::CanvasTool::Kind;
+    if (app_->canvas_tool.kind != Tool::Select && app_->canvas_tool.kind != Tool::Hand) return;
+    const engine::OpenDocument* doc = app_->engine.document(tab.doc_id);
+    if (!doc) return;
+    const std::span<const canvas::PageGeometry> pages = page_geometry(tab.doc_id);
+    if (call.page >= pages.size()) return;
+    for (const engine::LinkRecord& link : doc->links()) {
+        if (link.page != call.page || !link.target.uri) continue;
+        const std::array<float, 4> rect{static_cast<float>(link.rect.x0), static_cast<float>(link.rect.y0),
+                                        static_cast<float>(link.rect.x1), static_cast<float>(link.rect.y1)};
+        const Rect area = canvas::page_rect_to_screen(call.drawn.rect, call.drawn.rotation, pages, call.page, rect);
+        if (!area.contains(at) || !area.contains(from)) continue;
+        follow_uri(*app_, cards_->prompts, *link.target.uri, LinkSource::Link);
+        return;
+    }
+}
+
 }  // namespace
 
 void install_opening(App& app, int max_texture_side) {
@@ -169,6 +217,14 @@ void install_opening(App& app, int max_texture_side) {
     if (!h.draw_prompts) {
         auto cards = std::make_shared<PromptCards>();
         h.draw_prompts = [cards](App& a, Context& ctx, Rect&) { cards->draw(a, ctx); };
+        h.request_unlock = [cards](App& a, std::optional<std::string> command) {
+            request_unlock(a, cards->prompts, std::move(command));
+        };
+        h.other_prompt_open = [cards, before = std::move(h.other_prompt_open)](const App& a) {
+            const Prompts& p = cards->prompts;
+            return p.unlock || p.link || p.local_link || (before && before(a));
+        };
+        host->set_prompts(cards);
     }
     if (!app.open_worker) {
         if (auto started = OpenWorker::start()) app.open_worker = std::move(*started);

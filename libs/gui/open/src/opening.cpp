@@ -7,6 +7,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/links.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/open/file_names.hpp"
 #include "zantorel/gui/open/worker.hpp"
 #include "zantorel/render/attachments.hpp"
@@ -131,6 +132,13 @@ void after_open(App& app, std::size_t tabs_before, const std::optional<shell::Fi
         if (destination) apply_linked_destination(app, *destination);
     }
     if (command) app.run_command(*command);
+}
+
+// A link target that names its place from a root asks before it opens: absolute by the
+// file-reference rules (drive letters, network prefixes), or beginning with a separator,
+// which here resolves from the root of the file system rather than beside the document.
+bool asks_before_opening(std::string_view target) {
+    return engine::is_absolute_file_spec(target) || target.starts_with('/') || target.starts_with('\\');
 }
 
 }  // namespace
@@ -325,7 +333,34 @@ bool submit_unlock(App& app, engine::DocId doc, const std::string& name, std::op
     return false;
 }
 
-void follow_pdf_link(App& app, engine::DocId from, std::string_view target, std::optional<std::size_t> page) {
+void request_unlock(App& app, Prompts& prompts, std::optional<std::string> command) {
+    const std::optional<engine::DocId> id = app.active_document();
+    const engine::OpenDocument* doc = id ? app.engine.document(*id) : nullptr;
+    if (!doc) return;
+    prompts.unlock = PendingUnlock{doc->name(), SecretText(), std::nullopt, *id, std::move(command)};
+}
+
+void follow_uri(App& app, Prompts& prompts, std::string_view address, LinkSource who) {
+    auto checked = engine::check_web_address(address);
+    if (checked) {
+        prompts.ask_link(PendingLink{std::move(*checked), who});
+        return;
+    }
+    using Kind = engine::LinkProblem::Kind;
+    const Kind kind = checked.error().kind;
+    // The two e-mail refusals are no matter of the address's kind: the sentence about
+    // which links open would mislead there.
+    const bool mail = kind == Kind::AttachesFile || kind == Kind::EncodedText;
+    const std::string_view text =
+        mail ? "{who} in this document tried to open an address Zantorel won't open: {e}."
+             : "{who} in this document tried to open an address Zantorel won't open: {e}. Only web (http, https) and "
+               "email (mailto) links open from documents.";
+    app.show_toast_fmt(text, {{"who", std::string(i18n::tr(link_source_text(who)))}, {"e", checked.error().message()}});
+}
+
+void follow_pdf_link(App& app, Prompts& prompts, engine::DocId from, std::string_view target,
+                     std::optional<std::size_t> page) {
+    if (prompts.link || prompts.local_link) return;
     const engine::OpenDocument* doc = app.engine.document(from);
     if (!doc) return;
     std::optional<std::filesystem::path> source;
@@ -335,14 +370,16 @@ void follow_pdf_link(App& app, engine::DocId from, std::string_view target, std:
         app.show_toast_fmt("Couldn't follow linked PDF: {reason}", {{"reason", resolved.error().message()}});
         return;
     }
-    // An absolute target asks the user first; that confirmation is not built yet, so
-    // only targets next to the linking document open.
-    if (engine::is_absolute_file_spec(target)) {
-        app.show_toast_fmt("Couldn't follow linked PDF: {reason}",
-                           {{"reason", "confirming links to other folders is not available yet"}});
+    if (asks_before_opening(target)) {
+        prompts.ask_local_link(PendingLocalLink{*resolved, std::nullopt, from, page});
         return;
     }
     open_linked_pdf(app, resolved->string(), page);
+}
+
+void answer_remote_link_prompt(App& app, PendingLocalLink record, bool accepted) {
+    if (!accepted || !app.engine.document(record.source)) return;
+    open_linked_pdf(app, record.path.string(), record.page);
 }
 
 void open_linked_pdf(App& app, const std::string& path, std::optional<std::size_t> page) {

@@ -11,6 +11,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/gui/open/opening.hpp"
 #include "zantorel/gui/open/worker.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::open {
@@ -76,6 +77,13 @@ struct OpeningTest : ::testing::Test {
     }
     void frame() {
         h.frame([&](Context& ctx) { app.app_logic(ctx); });
+    }
+    // A frame that also draws the window (the cards among it).
+    void frame_all() {
+        h.frame([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
     }
     // Frames until every request sent to the worker is answered.
     void frames_until_answered() {
@@ -322,11 +330,98 @@ TEST_F(OpeningTest, LinkedDestinationsGoToTheirPageOrSayWhyNot) {
 }
 
 TEST_F(OpeningTest, FileLinksOfAnUnsavedDocumentNeedASourcePath) {
+    Prompts prompts;
     ASSERT_TRUE(open_bytes_now(app, "u.pdf", std::nullopt, pdf_with(""), std::nullopt, true));
-    follow_pdf_link(app, app.tabs.back().doc_id, "other.pdf", std::nullopt);
+    follow_pdf_link(app, prompts, app.tabs.back().doc_id, "other.pdf", std::nullopt);
     EXPECT_EQ(app.toast, "Couldn't follow linked PDF: a relative link needs a source document path");
-    follow_pdf_link(app, app.tabs.back().doc_id, "\\\\server\\share\\x.pdf", std::nullopt);
+    follow_pdf_link(app, prompts, app.tabs.back().doc_id, "\\\\server\\share\\x.pdf", std::nullopt);
     EXPECT_EQ(app.toast, "Couldn't follow linked PDF: only local document paths are supported");
+    EXPECT_FALSE(prompts.local_link);
+}
+
+TEST_F(OpeningTest, AddressesAreCheckedThenAskedAbout) {
+    const std::string refused = " in this document tried to open an address Zantorel won't open: ";
+    const std::string only = ". Only web (http, https) and email (mailto) links open from documents.";
+    struct Case {
+        std::string address;
+        LinkSource who;
+        std::optional<std::string> toast;  // none: asked about in the link card
+    };
+    const Case cases[] = {
+        {"javascript:alert(1)", LinkSource::Link,
+         "A link" + refused + "it is a \u201Cjavascript:\u201D address" + only},
+        {"mailto:a@example.org?attach=/etc/passwd", LinkSource::Button,
+         "A button" + refused + "it asks your email app to attach or insert a file from your computer."},
+        {"https://example.org/" + std::string(2049 - 20, 'a'), LinkSource::Script,
+         "A script" + refused + "the address is 2049 characters long" + only},
+        {"   ", LinkSource::Link, "A link" + refused + "the address is empty" + only},
+        {"HTTPS://example.org/" + std::string(2048 - 20, 'a'), LinkSource::Link, std::nullopt},
+        {" MAILTO:someone@example.org ", LinkSource::Button, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Prompts prompts;
+        app.toast.reset();
+        follow_uri(app, prompts, c.address, c.who);
+        if (c.toast) {
+            EXPECT_EQ(app.toast, c.toast) << c.address;
+            EXPECT_FALSE(prompts.link) << c.address;
+            continue;
+        }
+        EXPECT_FALSE(app.toast) << c.address;
+        ASSERT_TRUE(prompts.link) << c.address;
+        EXPECT_EQ(prompts.link->address, base::trim_ascii(c.address)) << "checked, never repaired";
+        EXPECT_EQ(prompts.link->source, c.who);
+        // A second request while the card is up is dropped without a word.
+        follow_uri(app, prompts, "https://example.com/other", LinkSource::Link);
+        EXPECT_EQ(prompts.link->address, base::trim_ascii(c.address));
+        EXPECT_FALSE(app.toast);
+    }
+}
+
+TEST_F(OpeningTest, LinkedPdfsBesideTheDocumentOpenAtOnceOthersAskFirst) {
+    const fs::path root = fs::temp_directory_path() / ("zt-open-links-" + std::to_string(::getpid()));
+    fs::create_directories(root / "near");
+    const base::SharedBytes bytes = pdf_with("");
+    for (const fs::path& p : {root / "near" / "a.pdf", root / "near" / "b.pdf", root / "c.pdf"}) {
+        std::ofstream out(p, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.view().data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Context& ctx = h.ui();
+    app.context = &ctx;
+    ASSERT_TRUE(open_bytes_now(app, "a.pdf", (root / "near" / "a.pdf").string(), bytes, std::nullopt, true));
+    const engine::DocId from = app.tabs.back().doc_id;
+    Prompts prompts;
+
+    follow_pdf_link(app, prompts, from, "b.pdf", std::size_t{2});
+    EXPECT_FALSE(prompts.local_link) << "a relative target opens at once";
+    frames_until_answered();
+    ASSERT_EQ(app.tabs.size(), 2u);
+    EXPECT_EQ(app.engine.document(app.tabs.back().doc_id)->name(), "b.pdf");
+    ASSERT_TRUE(app.tabs.back().scroll_target);
+    EXPECT_EQ(app.tabs.back().scroll_target->page, 2u) << "the link's page is shown";
+
+    // From the root: asked first, by absolute path and by a leading separator alike.
+    for (const std::string target : {(root / "c.pdf").string(), std::string("\\") + (root / "c.pdf").string().substr(1)}) {
+        follow_pdf_link(app, prompts, from, target, std::nullopt);
+        ASSERT_TRUE(prompts.local_link) << target;
+        EXPECT_EQ(prompts.local_link->path, root / "c.pdf");
+        EXPECT_TRUE(app.pending_opens.empty()) << "nothing opens before the answer";
+        follow_pdf_link(app, prompts, from, "b.pdf", std::nullopt);
+        EXPECT_TRUE(app.pending_opens.empty()) << "a link while the card is up does nothing";
+        PendingLocalLink record = std::move(*prompts.local_link);
+        prompts.local_link.reset();
+        answer_remote_link_prompt(app, record, false);
+        EXPECT_TRUE(app.pending_opens.empty()) << "Cancel opens nothing";
+    }
+    follow_pdf_link(app, prompts, from, (root / "c.pdf").string(), std::nullopt);
+    PendingLocalLink record = std::move(*prompts.local_link);
+    prompts.local_link.reset();
+    answer_remote_link_prompt(app, record, true);
+    frames_until_answered();
+    ASSERT_EQ(app.tabs.size(), 3u);
+    EXPECT_EQ(app.engine.document(app.tabs.back().doc_id)->name(), "c.pdf");
+    app.context = nullptr;
+    fs::remove_all(root);
 }
 
 TEST_F(OpeningTest, ToastTextsShowAsTheyAreAndTheLastOneWins) {
@@ -345,6 +440,37 @@ TEST_F(OpeningTest, ToastTextsShowAsTheyAreAndTheLastOneWins) {
 
 namespace zantorel::gui::open {
 namespace {
+
+// The dispatcher's permissions request raises the unlock card; the owner password
+// typed into it lifts the restrictions and the waiting command runs.
+TEST_F(OpeningTest, ARestrictedCommandAsksForTheOwnerPasswordThenRuns) {
+    if (!Fixtures::available()) GTEST_SKIP() << "needs qpdf, pdfinfo and the TeX Live documentation";
+    ASSERT_TRUE(app.hooks.request_unlock);
+    app.hooks.request_unlock(app, std::string("file.print"));
+    EXPECT_FALSE(app.prompt_open()) << "no document, no card";
+    Fixtures f;
+    open_file(app, f.restricted);
+    ASSERT_EQ(app.tabs.size(), 1u);
+    const engine::DocId id = app.tabs[0].doc_id;
+    app.hooks.request_unlock(app, std::string("file.print"));
+    EXPECT_TRUE(app.prompt_open());
+    auto answer = [&](const std::string& typed) {
+        for (int i = 0; i < 5; ++i) frame_all();
+        h.type(typed);
+        frame_all();
+        h.press(Key::Enter);
+        for (int i = 0; i < 4; ++i) frame_all();
+    };
+    answer("guess");
+    if (app.toast && app.toast->find("not available yet") != std::string::npos)
+        GTEST_SKIP() << "the engine has no owner upgrade yet";
+    EXPECT_TRUE(app.prompt_open()) << "a wrong password asks again";
+    EXPECT_TRUE(commands.empty());
+    answer("owner");
+    EXPECT_FALSE(app.prompt_open());
+    EXPECT_FALSE(app.engine.document(id)->has_restrictions());
+    EXPECT_EQ(commands, std::vector<std::string>{"file.print"});
+}
 
 TEST_F(OpeningTest, TheOwnerPasswordLiftsRestrictions) {
     if (!Fixtures::available()) GTEST_SKIP() << "needs qpdf, pdfinfo and the TeX Live documentation";
@@ -380,12 +506,6 @@ TEST_F(OpeningTest, ThePasswordTypedIntoTheCardOpensTheDocument) {
     Fixtures f;
     open_file(app, f.encrypted);
     ASSERT_TRUE(app.password_prompt);
-    auto frame_all = [&] {
-        h.frame([&](Context& ctx) {
-            app.app_logic(ctx);
-            app.app_ui(ctx);
-        });
-    };
     auto answer = [&](const std::string& typed) {
         for (int i = 0; i < 10; ++i) frame_all();
         h.type(typed);

@@ -199,6 +199,11 @@ public:
 
     // Called by the frame functions of toolkit.hpp.
     void set_focus(WidgetId now);
+    // Typed characters the toolkit gets again in the next frame: they arrived while a
+    // text field was only about to take the keyboard focus.
+    std::vector<char16_t>& held_characters() { return held_characters_; }
+    // Frames in a row asked for by a focus request alone (see `end_frame`).
+    int focus_frames_in_a_row = 0;
 
 private:
     IdMemory memory_;
@@ -220,6 +225,7 @@ private:
     std::unordered_map<WidgetId, BoolAnimation> bool_animations_;
     std::vector<WidgetId> modals_shown_;
     std::vector<WidgetId> modals_shown_before_;
+    std::vector<char16_t> held_characters_;
 };
 
 // The `Context` bound to the toolkit context in use, or null.

@@ -35,8 +35,9 @@ struct FrameSetup {
 // frame's accessibility action requests and calls its NewFrame.
 void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup);
 // Ends a frame: wheel movement that no scroll area took scrolls the hovered toolkit
-// window, themed modals not shown in this frame close, the toolkit renders, and the
-// frame hooks get the frame's output.
+// window, themed modals not shown in this frame close, a pending keyboard focus request
+// asks for the next frame (typed text waits for the field taking the focus), the
+// toolkit renders, and the frame hooks get the frame's output.
 void end_frame(Context& ctx);
 
 // Keyboard focus.

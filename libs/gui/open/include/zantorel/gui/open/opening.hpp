@@ -14,6 +14,7 @@
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/shell/app.hpp"
 #include "zantorel/render/summary.hpp"
 
@@ -74,8 +75,24 @@ void submit_password(App& app, std::optional<std::string> answer);
 bool submit_unlock(App& app, engine::DocId doc, const std::string& name, std::optional<std::string> password,
                    const std::optional<std::string>& command);
 
-// A link to another PDF file, as written in the document `from`.
-void follow_pdf_link(App& app, engine::DocId from, std::string_view target, std::optional<std::size_t> page);
+// Asks for the owner password of the active document in the unlock card; `command` runs
+// once the restrictions are lifted. Nothing without an open active document; an
+// earlier unlock request is replaced.
+void request_unlock(App& app, Prompts& prompts, std::optional<std::string> command);
+
+// A link's, button's or script's request to open a web or e-mail address: refused with a
+// toast naming who asked, or kept in the link card for the user's answer (dropped while
+// a link card is up). Nothing opens before the answer.
+void follow_uri(App& app, Prompts& prompts, std::string_view address, LinkSource who);
+
+// A link to another PDF file, as written in the document `from`: a path that leaves the
+// linking document's folder from the root (absolute) waits in the local-link card for
+// the user's answer; a relative one opens at once. Nothing while a link card is up.
+void follow_pdf_link(App& app, Prompts& prompts, engine::DocId from, std::string_view target,
+                     std::optional<std::size_t> page);
+// The local-link card's answer: the file opens when it was allowed and the linking
+// document is still open.
+void answer_remote_link_prompt(App& app, PendingLocalLink record, bool accepted);
 // Opens a linked file through the worker, showing `page` once it is open.
 void open_linked_pdf(App& app, const std::string& path, std::optional<std::size_t> page);
 // Shows the linked destination in the tab just added.

@@ -354,6 +354,9 @@ struct FrameHooks {
     std::function<void(App&, Context&, SavePromptAnswer answer)> resume_pending_action;
     // Prompts of the dialogs area other than the password prompt.
     std::function<bool(const App&)> other_prompt_open;
+    // Asks for the owner password of the active document; `command` runs once the
+    // restrictions are lifted.
+    std::function<void(App&, std::optional<std::string> command)> request_unlock;
     std::function<std::optional<SignatureDrop>(const App&)> signature_drop_wanted;
     std::function<void(App&, SignatureDrop, std::expected<base::SharedBytes, std::string>)> use_signature_drop;
     std::function<void(App&, Context&)> object_tool_keys;
