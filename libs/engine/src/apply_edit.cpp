@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dispatch.hpp"
+#include "redaction_check.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -64,18 +65,40 @@ std::expected<void, EngineError> check_editable_and_permitted(const DocumentStat
     return {};
 }
 
-// The dispatcher on the working copy, a crash of it caught.
-std::expected<void, EngineError> dispatch_guarded(cos::Document& working, const Edit& edit, EditContext& context,
-                                                  const UndoLabel& label) {
+// The redaction marks as they were before applying them; nothing for other edits.
+std::optional<std::expected<std::vector<RedactionMarks>, EngineError>> marks_before(const DocumentState& doc,
+                                                                                    const Edit& edit) {
+    if (!edit.get_if<edits::ApplyRedactions>()) return std::nullopt;
+    auto collected = run_guarded([&] { return services::collect_redaction_marks(doc.editor->document); });
+    if (collected.crashed()) return std::unexpected(EngineError::failed(collected.crash_message()));
+    return std::move(collected.result());
+}
+
+// Applied redactions are kept only once the written result shows no text under the marks.
+std::expected<void, EngineError> check_redactions(const DocumentState& doc, const cos::Document& working,
+                                                  const std::vector<RedactionMarks>& marks) {
+    auto checked = run_guarded([&] { return verify_redactions(working, marks, doc.summary.pages, doc.password); });
+    if (checked.crashed()) {
+        const std::string& text = checked.crash_message();
+        return std::unexpected(EngineError::failed("Apply redactions failed unexpectedly (" + text +
+                                                   "); the document was not changed"));
+    }
+    return checked.result();
+}
+
+// The dispatcher on the working copy, a crash of it caught; applied redactions are
+// checked against the marks collected before.
+std::expected<void, EngineError> dispatch_guarded(const DocumentState& doc, cos::Document& working, const Edit& edit,
+                                                  EditContext& context, const UndoLabel& label) {
+    auto marks = marks_before(doc, edit);
     auto dispatched = run_guarded([&] { return dispatch_edit(working, edit, context); });
     if (dispatched.crashed())
         return std::unexpected(EngineError::failed(label.text + " failed unexpectedly (" + dispatched.crash_message() +
                                                    "); the document was not changed"));
     if (!dispatched.result()) return std::unexpected(dispatched.result().error());
-    // Applied redactions are kept only after they were checked.
-    if (edit.get_if<edits::ApplyRedactions>())
-        return std::unexpected(EngineError::not_available("checking applied redactions"));
-    return {};
+    if (!marks) return {};
+    if (!*marks) return std::unexpected(marks->error());
+    return check_redactions(doc, working, **marks);
 }
 
 // Field names an insertion changed: a warning on the document and a label that says so.
@@ -173,7 +196,7 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
 
     cos::Document working = doc->editor->document;
     UndoLabel label = edit.label();
-    if (auto dispatched = dispatch_guarded(working, edit, context, label); !dispatched) return dispatched;
+    if (auto dispatched = dispatch_guarded(*doc, working, edit, context, label); !dispatched) return dispatched;
     note_renamed_fields(working, edit, context, label);
     const ChangeKind kind = change_kind_of(edit);
     auto xfa_lines = write_back_xfa(working, doc->summary.xfa_kind, kind);
