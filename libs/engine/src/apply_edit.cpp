@@ -6,6 +6,7 @@
 
 #include "dispatch.hpp"
 #include "redaction_check.hpp"
+#include "undrawn_notices.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -136,6 +137,15 @@ std::expected<void, EngineError> keep_signatures(const DocumentState& doc, const
     return {};
 }
 
+// Comments and fields the edit left with a character their font can't draw. Only
+// changes that can redraw appearances are looked at; a crash leaves no notices.
+std::vector<UndrawnNotice> notices_after(const cos::Document& before, const cos::Document& after, ChangeKind kind) {
+    if (kind != ChangeKind::Anything && kind != ChangeKind::Comments && kind != ChangeKind::FieldValues) return {};
+    auto notices = run_guarded([&] { return undrawn_notices(before, after); });
+    if (notices.crashed()) return {};
+    return std::move(notices.result());
+}
+
 // The working copy becomes the document and the step goes on the history. The
 // oldest entry is dropped only once the edit has gone through, so a rolled-back
 // edit leaves the history whole.
@@ -175,9 +185,11 @@ std::expected<void, EngineError> refresh_or_roll_back(DocumentState& doc, const 
     return std::unexpected(*failure);
 }
 
-void record_success(DocumentState& doc, const std::vector<std::string>& xfa_lines, ScriptEffects effects) {
+void record_success(DocumentState& doc, const std::vector<std::string>& xfa_lines, std::vector<UndrawnNotice> notices,
+                    ScriptEffects effects) {
     doc.modified = true;
     doc.revision = checked_increment(doc.revision);
+    doc.last_changes = std::move(notices);
     append_notices(doc.xfa_warnings, xfa_lines);
     append_notices(doc.summary.xfa_warnings, doc.xfa_warnings);
     doc.script_effects.append(std::move(effects));
@@ -202,10 +214,11 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
     auto xfa_lines = write_back_xfa(working, doc->summary.xfa_kind, kind);
     if (!xfa_lines) return std::unexpected(xfa_lines.error());
     if (auto kept = keep_signatures(*doc, working, label); !kept) return kept;
+    std::vector<UndrawnNotice> notices = notices_after(doc->editor->document, working, kind);
 
     commit_step(*doc->editor, std::move(working), edit, std::move(label), kind);
     if (auto refreshed = refresh_or_roll_back(*doc, edit, kind); !refreshed) return refreshed;
-    record_success(*doc, *xfa_lines, std::move(context.effects));
+    record_success(*doc, *xfa_lines, std::move(notices), std::move(context.effects));
     return {};
 }
 
