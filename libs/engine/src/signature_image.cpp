@@ -116,4 +116,44 @@ std::optional<Edit> SignatureImage::placement_edit(std::int32_t page_rotation, s
     return Edit(edits::Batch{initials ? "Add initials" : "Add signature", {Edit(std::move(stamp))}});
 }
 
+std::optional<NewComment> typed_signature_strokes(std::string_view text, double height, std::int32_t page_rotation,
+                                                  Point anchor) {
+    const fonts::OutlinePaths outline = fonts::outline_text(text);
+    const Rect bounds = outline.bounds();
+    const double t = std::max(bounds.y1 - bounds.y0, 0.1);
+    const double width = bounds.x1 - bounds.x0;
+    if (outline.paths.empty() || !(outline.advance > 0) || !(height > 0) || !std::isfinite(height) || !(width > 0) ||
+        !std::isfinite(anchor.x) || !std::isfinite(anchor.y))
+        return std::nullopt;
+    const double scaled_width = width * (height / t);
+    if (!std::isfinite(scaled_width)) return std::nullopt;
+
+    const RotationMatrix m = rotation_matrix(page_rotation);
+    NewComment comment;
+    comment.kind = CommentKind{CommentKind::Tag::PictureSignature};
+    for (const fonts::OutlineContour& path : outline.paths) {
+        std::vector<Point> stroke;
+        stroke.reserve(path.size());
+        for (const fonts::OutlinePoint& p : path) {
+            const double u = (p.x - bounds.x0) / width, v = (p.y - bounds.y0) / t;
+            stroke.push_back({m.a * u + m.c * v + std::max(-m.a, 0.0) + std::max(-m.c, 0.0),
+                              m.b * u + m.d * v + std::max(-m.b, 0.0) + std::max(-m.d, 0.0)});
+        }
+        comment.strokes.push_back(std::move(stroke));
+    }
+    const double a = m.a * scaled_width, b = m.b * scaled_width;
+    const double c = std::abs(m.c * height * 0.5), d = std::abs(m.d * height * 0.5);
+    comment.rect = Rect{std::min(a, 0.0) + anchor.x - c, std::min(b, 0.0) + anchor.y - d,
+                        std::max(a, 0.0) + anchor.x + c, std::max(b, 0.0) + anchor.y + d};
+    return comment;
+}
+
+std::optional<fonts::OutlinePaths> typed_signature_outline(std::string_view text) {
+    fonts::OutlinePaths outline = fonts::outline_text(text);
+    const bool drawable =
+        std::any_of(outline.paths.begin(), outline.paths.end(), [](const auto& path) { return path.size() > 2; });
+    if (!drawable) return std::nullopt;
+    return outline;
+}
+
 }  // namespace zantorel::engine

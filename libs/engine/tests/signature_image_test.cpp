@@ -323,3 +323,57 @@ TEST(SignatureImage, PlacementEditStampsTheKeptPng) {
 
 }  // namespace
 }  // namespace zantorel::engine
+
+namespace zantorel::engine {
+namespace {
+
+bool within_unit_square(const NewComment& c) {
+    for (const auto& stroke : c.strokes)
+        for (const Point& p : stroke)
+            if (p.x < -1e-9 || p.x > 1 + 1e-9 || p.y < -1e-9 || p.y > 1 + 1e-9) return false;
+    return true;
+}
+
+TEST(TypedSignature, StrokesFillTheRectangleAlongTheReadingDirection) {
+    const auto upright = typed_signature_strokes("Ada Lovelace", 32, 0, {100, 200});
+    ASSERT_TRUE(upright);
+    EXPECT_EQ(upright->kind.tag, CommentKind::Tag::PictureSignature);
+    EXPECT_EQ(upright->kind.add_label(), "Add signature");
+    const auto outline = typed_signature_outline("Ada Lovelace");
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(upright->strokes.size(), outline->paths.size());
+    EXPECT_TRUE(within_unit_square(*upright));
+    const Rect r = upright->rect;
+    EXPECT_DOUBLE_EQ(r.x0, 100);
+    EXPECT_DOUBLE_EQ(r.y0, 184);
+    EXPECT_DOUBLE_EQ(r.y1, 216);
+    const double width = r.x1 - r.x0;
+    EXPECT_GT(width, 100);  // a name in handwriting is several times wider than high
+
+    // On a page turned by 90 degrees the text runs up the page from the anchor.
+    const auto turned = typed_signature_strokes("Ada Lovelace", 32, 90, {100, 200});
+    ASSERT_TRUE(turned);
+    EXPECT_DOUBLE_EQ(turned->rect.x0, 84);
+    EXPECT_DOUBLE_EQ(turned->rect.x1, 116);
+    EXPECT_DOUBLE_EQ(turned->rect.y0, 200);
+    EXPECT_NEAR(turned->rect.y1, 200 + width, 1e-9);
+    EXPECT_TRUE(within_unit_square(*turned));
+    // The same outline point, turned: (u, v) becomes (1 - v, u).
+    const Point a = upright->strokes[0][0], b = turned->strokes[0][0];
+    EXPECT_NEAR(b.x, 1 - a.y, 1e-12);
+    EXPECT_NEAR(b.y, a.x, 1e-12);
+}
+
+TEST(TypedSignature, NothingToDraw) {
+    EXPECT_FALSE(typed_signature_strokes("", 32, 0, {0, 0}));
+    EXPECT_FALSE(typed_signature_strokes("Ada", 0, 0, {0, 0}));
+    EXPECT_FALSE(typed_signature_strokes("Ada", -3, 0, {0, 0}));
+    EXPECT_FALSE(typed_signature_strokes("Ada", INFINITY, 0, {0, 0}));
+    EXPECT_FALSE(typed_signature_strokes("Ada", 32, 0, {NAN, 0}));
+    EXPECT_FALSE(typed_signature_strokes("   ", 32, 0, {0, 0}));  // spaces advance but draw nothing
+    EXPECT_FALSE(typed_signature_outline(""));
+    EXPECT_FALSE(typed_signature_outline("   "));
+}
+
+}  // namespace
+}  // namespace zantorel::engine

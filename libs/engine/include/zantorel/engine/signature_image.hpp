@@ -12,6 +12,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/edit.hpp"
+#include "zantorel/fonts/outlines.hpp"
 
 namespace zantorel::engine {
 
@@ -97,5 +98,17 @@ std::expected<SignatureImage, SignatureImageError> load_signature_image(base::By
 // The size a picture of width x height is reduced to (the same size when it is
 // within the kept limits).
 std::pair<std::uint32_t, std::uint32_t> reduced_signature_size(std::uint32_t width, std::uint32_t height);
+
+// A signature typed in the handwriting font as a signature comment request: its
+// strokes are the text's glyph outlines as fractions of its rectangle, which runs
+// `height` points across the baseline from the anchor along the page's reading
+// direction. Nothing for an empty outline, a height that is not positive, or a
+// size or anchor that is not finite. The caller sets the page.
+std::optional<NewComment> typed_signature_strokes(std::string_view text, double height, std::int32_t page_rotation,
+                                                  Point anchor);
+
+// The outline of a typed signature for its preview: nothing unless some path has
+// more than two points.
+std::optional<fonts::OutlinePaths> typed_signature_outline(std::string_view text);
 
 }  // namespace zantorel::engine
