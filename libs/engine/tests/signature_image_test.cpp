@@ -2,6 +2,7 @@
 // the PNG kept, and the placement edit.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +99,37 @@ std::string make_jpeg(std::uint32_t w, std::uint32_t h, const std::vector<std::u
     return out;
 }
 
+// A JPEG of one colour in another colour space: grey (1 component) or CMYK
+// stored inverted, as Adobe's programs write it (4 components).
+std::string make_jpeg_in(J_COLOR_SPACE space, int components, std::vector<std::uint8_t> pixel) {
+    constexpr std::uint32_t w = 16, h = 16;
+    std::vector<std::uint8_t> px;
+    for (std::uint32_t i = 0; i < w * h; ++i) px.insert(px.end(), pixel.begin(), pixel.end());
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = w;
+    info.image_height = h;
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < h) {
+        JSAMPROW row = &px[std::size_t{info.next_scanline} * w * components];
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string out(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    return out;
+}
+
 std::vector<std::uint8_t> solid_rgb(std::uint32_t w, std::uint32_t h) {
     std::vector<std::uint8_t> px(std::size_t{w} * h * 3, 0);
     for (std::size_t i = 0; i < px.size(); i += 3) px[i] = 200;
@@ -169,6 +201,28 @@ TEST(SignatureImage, RefusesBeforeDecoding) {
         }
         ASSERT_FALSE(loaded);
         EXPECT_EQ(loaded.error().kind(), *c.want) << loaded.error().message();
+    }
+}
+
+TEST(SignatureImage, ReadsGreyAndCmykJpegsAsRgba) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::array<int, 3> want;
+    };
+    const Case cases[] = {
+        {"grey", make_jpeg_in(JCS_GRAYSCALE, 1, {128}), {128, 128, 128}},
+        {"CMYK red, inverted", make_jpeg_in(JCS_CMYK, 4, {255, 0, 0, 255}), {255, 0, 0}},
+        {"CMYK half black, inverted", make_jpeg_in(JCS_CMYK, 4, {255, 255, 255, 127}), {127, 127, 127}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decoded = decode_signature_image(view(c.file));
+        ASSERT_TRUE(decoded) << decoded.error().message();
+        ASSERT_EQ(decoded->width, 16u);
+        const auto* p = decoded->rgba.data() + (8 * 16 + 8) * 4;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], c.want[i], 3) << i;
+        EXPECT_EQ(p[3], 255);
     }
 }
 
