@@ -157,3 +157,21 @@ TEST(RedactionCheck, SetPageContentsNeedsAPageDictionary) {
 
 }  // namespace
 }  // namespace zantorel::engine
+
+namespace zantorel::engine {
+namespace {
+
+TEST(RedactionCheck, ApplyingWithoutTheRedactionLibraryChangesNothing) {
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, page_pdf({{"", kText}}), std::nullopt));
+    ASSERT_TRUE(id);
+    const std::uint64_t revision = engine.document(*id)->revision();
+    auto applied = engine.apply_edit(*id, edits::ApplyRedactions{});
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.error().message(), "Apply redactions is not available yet");
+    EXPECT_EQ(engine.document(*id)->revision(), revision);
+    EXPECT_FALSE(engine.document(*id)->last_undo_label());
+}
+
+}  // namespace
+}  // namespace zantorel::engine
