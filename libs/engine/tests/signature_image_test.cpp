@@ -66,45 +66,11 @@ std::string make_png(std::uint32_t w, std::uint32_t h, const std::vector<std::ui
     return out;
 }
 
-// A baseline JPEG of RGB pixels, with an EXIF orientation when asked.
-std::string make_jpeg(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& rgb,
-                      std::optional<std::uint16_t> orientation = std::nullopt) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = w;
-    info.image_height = h;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    if (orientation) {
-        const std::string app1 = std::string("Exif\0\0", 6) + exif_block(*orientation);
-        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()),
-                          static_cast<unsigned>(app1.size()));
-    }
-    while (info.next_scanline < h) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t{info.next_scanline} * w * 3]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    return out;
-}
-
-// A JPEG of one colour in another colour space: grey (1 component) or CMYK
-// stored inverted, as Adobe's programs write it (4 components).
-std::string make_jpeg_in(J_COLOR_SPACE space, int components, std::vector<std::uint8_t> pixel) {
-    constexpr std::uint32_t w = 16, h = 16;
-    std::vector<std::uint8_t> px;
-    for (std::uint32_t i = 0; i < w * h; ++i) px.insert(px.end(), pixel.begin(), pixel.end());
+// A baseline JPEG of pixels with `components` bytes each in the colour space, with
+// an EXIF orientation when asked.
+std::string write_jpeg(std::uint32_t w, std::uint32_t h, J_COLOR_SPACE space, int components,
+                       const std::vector<std::uint8_t>& px, int quality,
+                       std::optional<std::uint16_t> orientation = std::nullopt) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -117,10 +83,15 @@ std::string make_jpeg_in(J_COLOR_SPACE space, int components, std::vector<std::u
     info.input_components = components;
     info.in_color_space = space;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
+    if (orientation) {
+        const std::string app1 = std::string("Exif\0\0", 6) + exif_block(*orientation);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()),
+                          static_cast<unsigned>(app1.size()));
+    }
     while (info.next_scanline < h) {
-        JSAMPROW row = &px[std::size_t{info.next_scanline} * w * components];
+        JSAMPROW row = const_cast<JSAMPROW>(&px[std::size_t{info.next_scanline} * w * components]);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -128,6 +99,19 @@ std::string make_jpeg_in(J_COLOR_SPACE space, int components, std::vector<std::u
     std::string out(reinterpret_cast<char*>(buffer), size);
     std::free(buffer);
     return out;
+}
+
+std::string make_jpeg(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& rgb,
+                      std::optional<std::uint16_t> orientation = std::nullopt) {
+    return write_jpeg(w, h, JCS_RGB, 3, rgb, 95, orientation);
+}
+
+// A 16 x 16 JPEG of one colour in another colour space: grey (1 component) or CMYK
+// stored inverted, as Adobe's programs write it (4 components).
+std::string make_jpeg_in(J_COLOR_SPACE space, int components, const std::vector<std::uint8_t>& pixel) {
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < 16 * 16; ++i) px.insert(px.end(), pixel.begin(), pixel.end());
+    return write_jpeg(16, 16, space, components, px, 100);
 }
 
 std::vector<std::uint8_t> solid_rgb(std::uint32_t w, std::uint32_t h) {
