@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "dispatch.hpp"
+#include "redaction_check.hpp"
+#include "undrawn_notices.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -64,18 +66,40 @@ std::expected<void, EngineError> check_editable_and_permitted(const DocumentStat
     return {};
 }
 
-// The dispatcher on the working copy, a crash of it caught.
-std::expected<void, EngineError> dispatch_guarded(cos::Document& working, const Edit& edit, EditContext& context,
-                                                  const UndoLabel& label) {
+// The redaction marks as they were before applying them; nothing for other edits.
+std::optional<std::expected<std::vector<RedactionMarks>, EngineError>> marks_before(const DocumentState& doc,
+                                                                                    const Edit& edit) {
+    if (!edit.get_if<edits::ApplyRedactions>()) return std::nullopt;
+    auto collected = run_guarded([&] { return services::collect_redaction_marks(doc.editor->document); });
+    if (collected.crashed()) return std::unexpected(EngineError::failed(collected.crash_message()));
+    return std::move(collected.result());
+}
+
+// Applied redactions are kept only once the written result shows no text under the marks.
+std::expected<void, EngineError> check_redactions(const DocumentState& doc, const cos::Document& working,
+                                                  const std::vector<RedactionMarks>& marks) {
+    auto checked = run_guarded([&] { return verify_redactions(working, marks, doc.summary.pages, doc.password); });
+    if (checked.crashed()) {
+        const std::string& text = checked.crash_message();
+        return std::unexpected(EngineError::failed("Apply redactions failed unexpectedly (" + text +
+                                                   "); the document was not changed"));
+    }
+    return checked.result();
+}
+
+// The dispatcher on the working copy, a crash of it caught; applied redactions are
+// checked against the marks collected before.
+std::expected<void, EngineError> dispatch_guarded(const DocumentState& doc, cos::Document& working, const Edit& edit,
+                                                  EditContext& context, const UndoLabel& label) {
+    auto marks = marks_before(doc, edit);
     auto dispatched = run_guarded([&] { return dispatch_edit(working, edit, context); });
     if (dispatched.crashed())
         return std::unexpected(EngineError::failed(label.text + " failed unexpectedly (" + dispatched.crash_message() +
                                                    "); the document was not changed"));
     if (!dispatched.result()) return std::unexpected(dispatched.result().error());
-    // Applied redactions are kept only after they were checked.
-    if (edit.get_if<edits::ApplyRedactions>())
-        return std::unexpected(EngineError::not_available("checking applied redactions"));
-    return {};
+    if (!marks) return {};
+    if (!*marks) return std::unexpected(marks->error());
+    return check_redactions(doc, working, **marks);
 }
 
 // Field names an insertion changed: a warning on the document and a label that says so.
@@ -111,6 +135,15 @@ std::expected<void, EngineError> keep_signatures(const DocumentState& doc, const
     const bool rewrote_before = current.needs_full_rewrite() || current.security_changed();
     if (rewrites && !rewrote_before) return std::unexpected(EngineError::signed_document(label.text));
     return {};
+}
+
+// Comments and fields the edit left with a character their font can't draw. Only
+// changes that can redraw appearances are looked at; a crash leaves no notices.
+std::vector<UndrawnNotice> notices_after(const cos::Document& before, const cos::Document& after, ChangeKind kind) {
+    if (kind != ChangeKind::Anything && kind != ChangeKind::Comments && kind != ChangeKind::FieldValues) return {};
+    auto notices = run_guarded([&] { return undrawn_notices(before, after); });
+    if (notices.crashed()) return {};
+    return std::move(notices.result());
 }
 
 // The working copy becomes the document and the step goes on the history. The
@@ -152,9 +185,11 @@ std::expected<void, EngineError> refresh_or_roll_back(DocumentState& doc, const 
     return std::unexpected(*failure);
 }
 
-void record_success(DocumentState& doc, const std::vector<std::string>& xfa_lines, ScriptEffects effects) {
+void record_success(DocumentState& doc, const std::vector<std::string>& xfa_lines, std::vector<UndrawnNotice> notices,
+                    ScriptEffects effects) {
     doc.modified = true;
     doc.revision = checked_increment(doc.revision);
+    doc.last_changes = std::move(notices);
     append_notices(doc.xfa_warnings, xfa_lines);
     append_notices(doc.summary.xfa_warnings, doc.xfa_warnings);
     doc.script_effects.append(std::move(effects));
@@ -173,16 +208,17 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
 
     cos::Document working = doc->editor->document;
     UndoLabel label = edit.label();
-    if (auto dispatched = dispatch_guarded(working, edit, context, label); !dispatched) return dispatched;
+    if (auto dispatched = dispatch_guarded(*doc, working, edit, context, label); !dispatched) return dispatched;
     note_renamed_fields(working, edit, context, label);
     const ChangeKind kind = change_kind_of(edit);
     auto xfa_lines = write_back_xfa(working, doc->summary.xfa_kind, kind);
     if (!xfa_lines) return std::unexpected(xfa_lines.error());
     if (auto kept = keep_signatures(*doc, working, label); !kept) return kept;
+    std::vector<UndrawnNotice> notices = notices_after(doc->editor->document, working, kind);
 
     commit_step(*doc->editor, std::move(working), edit, std::move(label), kind);
     if (auto refreshed = refresh_or_roll_back(*doc, edit, kind); !refreshed) return refreshed;
-    record_success(*doc, *xfa_lines, std::move(context.effects));
+    record_success(*doc, *xfa_lines, std::move(notices), std::move(context.effects));
     return {};
 }
 

@@ -13,6 +13,11 @@ std::optional<cos::Document> display_copy(const cos::Document&) { return std::nu
 std::vector<LinkRecord> list_links(const cos::Document&) { return {}; }
 std::optional<std::vector<CommentEntry>> list_comments(const cos::Document&) { return std::nullopt; }
 
+// Redaction.
+std::expected<std::vector<RedactionMarks>, EngineError> collect_redaction_marks(const cos::Document&) {
+    return std::unexpected(EngineError::not_available("reading redaction marks"));
+}
+
 // Page additions.
 AddedItems collect_added_items(const cos::Document&) { return {}; }
 

@@ -16,6 +16,7 @@
 #include "zantorel/crypt/protect.hpp"
 #include "document_state.hpp"
 #include "zantorel/engine/document.hpp"
+#include "redaction_check.hpp"
 #include "zantorel/organize/view.hpp"
 #include "zantorel/render/types.hpp"
 
@@ -68,6 +69,10 @@ std::optional<std::vector<CommentEntry>> list_comments(const cos::Document& docu
 // Whether some page carries a Fill & Sign mark that is not hidden (false when the
 // page tree can't be read).
 bool has_fill_sign_marks(const cos::Document& document);
+
+// --- redaction ------------------------------------------------------------------------------
+// The redaction marks of every page, each with its rectangles.
+std::expected<std::vector<RedactionMarks>, EngineError> collect_redaction_marks(const cos::Document& document);
 
 // --- page additions --------------------------------------------------------------------------
 AddedItems collect_added_items(const cos::Document& document);

@@ -147,6 +147,18 @@ struct XfaLayoutSummary {
     std::uint64_t field_count = 0;
 };
 
+// A comment or field that now holds a character its font has no glyph for.
+struct UndrawnNotice {
+    // The full name of a widget's field (empty when no field lists the widget);
+    // absent for other comments.
+    std::optional<std::string> field_name;
+    std::uint64_t page = 0;
+    char32_t character = 0;
+    // A widget of a form whose NeedAppearances is true: other viewers redraw it from its value.
+    bool need_appearances = false;
+    friend bool operator==(const UndrawnNotice&, const UndrawnNotice&) = default;
+};
+
 // ---------------------------------------------------------------------------
 // History
 
@@ -214,7 +226,7 @@ struct DocumentState {
     // Object tree and history
     std::optional<Editor> editor;
     std::optional<std::string> not_editable_reason;
-    std::vector<std::string> last_changes;
+    std::vector<UndrawnNotice> last_changes;
 
     // Derived lists, signatures and scripts
     std::shared_ptr<const std::vector<FormField>> form_fields = std::make_shared<const std::vector<FormField>>();
@@ -318,7 +330,7 @@ public:
     const std::optional<std::string>& not_editable_reason() const noexcept {
         return DocumentState::not_editable_reason;
     }
-    const std::vector<std::string>& last_changes() const noexcept { return DocumentState::last_changes; }
+    const std::vector<UndrawnNotice>& last_changes() const noexcept { return DocumentState::last_changes; }
 
     // Derived lists, signatures and scripts
     const std::shared_ptr<const std::vector<FormField>>& form_fields() const noexcept {

@@ -116,6 +116,8 @@ struct NewComment {
     CommentStyle style;
     base::SharedBytes attachment;  // FileAttachment
     std::string attachment_name;
+    // Drawn and typed signatures: each stroke's points as fractions of `rect`.
+    std::vector<std::vector<Point>> strokes;
 };
 
 enum class ReviewStatus : std::uint8_t { None, Accepted, Rejected, Cancelled, Completed };

@@ -1,0 +1,330 @@
+#include "image_codec.hpp"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+// clang-format off
+#include <png.h>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+namespace zantorel::engine::image_codec {
+
+namespace {
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::uint32_t read_be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+bool within_limits(std::uint64_t width, std::uint64_t height, const Limits& limits) {
+    if (width == 0 || height == 0) return false;
+    if (width > limits.max_side || height > limits.max_side) return false;
+    if (width * height > limits.max_pixels) return false;
+    return width * height * 4 <= limits.max_alloc;
+}
+
+DecodeFailure too_large(std::string text = "the image exceeds the size limits") {
+    return {DecodeFailure::Kind::TooLarge, std::move(text)};
+}
+
+// ---------------------------------------------------------------------------
+// PNG: the simplified reader keeps its error jumps inside libpng.
+
+// The EXIF block of a PNG (its eXIf chunk before the image data), if any.
+std::optional<std::uint16_t> png_orientation(base::ByteView bytes) {
+    std::size_t at = sizeof kPngSignature;
+    while (bytes.size() - at >= 12) {
+        const std::uint32_t length = read_be32(bytes.data() + at);
+        const std::string_view type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+        if (length > bytes.size() - at - 12) return std::nullopt;
+        if (type == "eXIf") return exif_orientation(bytes.subspan(at + 8, length));
+        if (type == "IDAT" || type == "IEND") return std::nullopt;
+        at += 12 + std::size_t{length};
+    }
+    return std::nullopt;
+}
+
+std::expected<Decoded, DecodeFailure> decode_png(base::ByteView bytes, const Limits& limits) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return std::unexpected(DecodeFailure{DecodeFailure::Kind::Codec, image.message});
+    if (!within_limits(image.width, image.height, limits)) {
+        png_image_free(&image);
+        return std::unexpected(too_large());
+    }
+    image.format = PNG_FORMAT_RGBA;
+    Decoded out;
+    out.image.width = image.width;
+    out.image.height = image.height;
+    out.image.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.image.pixels.data(), 0, nullptr))
+        return std::unexpected(DecodeFailure{DecodeFailure::Kind::Codec, image.message});
+    out.orientation = png_orientation(bytes).value_or(1);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// JPEG: each stage that may jump holds only C data.
+
+struct JpegJob {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    int code;
+    int created;
+};
+
+extern "C" void jpeg_fail(j_common_ptr info) {
+    auto* job = reinterpret_cast<JpegJob*>(info->client_data);
+    job->code = info->err->msg_code;
+    (*info->err->format_message)(info, job->message);
+    std::longjmp(job->jump, 1);
+}
+
+extern "C" void jpeg_quiet(j_common_ptr) {}
+
+int jpeg_header_stage(JpegJob* job, const unsigned char* data, unsigned long size, long max_memory) {
+    job->info.err = jpeg_std_error(&job->errors);
+    job->errors.error_exit = jpeg_fail;
+    job->errors.output_message = jpeg_quiet;
+    if (setjmp(job->jump)) return 1;
+    jpeg_create_decompress(&job->info);
+    job->created = 1;
+    job->info.client_data = job;
+    job->info.mem->max_memory_to_use = max_memory;
+    jpeg_save_markers(&job->info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_mem_src(&job->info, data, size);
+    jpeg_read_header(&job->info, TRUE);
+    return 0;
+}
+
+int jpeg_pixel_stage(JpegJob* job, unsigned char* out, std::size_t stride, int cmyk) {
+    if (setjmp(job->jump)) return 1;
+    job->info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    job->info.scale_num = 1;
+    job->info.scale_denom = 1;
+    jpeg_start_decompress(&job->info);
+    if (job->info.output_components != 4) return 2;
+    while (job->info.output_scanline < job->info.output_height) {
+        JSAMPROW row = out + static_cast<std::size_t>(job->info.output_scanline) * stride;
+        jpeg_read_scanlines(&job->info, &row, 1);
+    }
+    jpeg_finish_decompress(&job->info);
+    return 0;
+}
+
+struct JpegJobOwner {
+    JpegJob* job;
+    ~JpegJobOwner() {
+        if (job->created) jpeg_destroy_decompress(&job->info);
+    }
+};
+
+// CMYK as stored (Adobe writes it inverted) to RGBA, in place.
+void cmyk_to_rgba(std::vector<std::uint8_t>& pixels, bool inverted) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        unsigned c = pixels[i], m = pixels[i + 1], y = pixels[i + 2], k = pixels[i + 3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        pixels[i] = static_cast<std::uint8_t>(c * k / 255);
+        pixels[i + 1] = static_cast<std::uint8_t>(m * k / 255);
+        pixels[i + 2] = static_cast<std::uint8_t>(y * k / 255);
+        pixels[i + 3] = 255;
+    }
+}
+
+std::optional<std::uint16_t> jpeg_orientation(const jpeg_decompress_struct& info) {
+    static constexpr char kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < sizeof kExif) continue;
+        if (std::memcmp(m->data, kExif, sizeof kExif) != 0) continue;
+        return exif_orientation(base::ByteView(m->data + sizeof kExif, m->data_length - sizeof kExif));
+    }
+    return std::nullopt;
+}
+
+bool jpeg_out_of_memory(int code) { return code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE; }
+
+std::expected<Decoded, DecodeFailure> decode_jpeg(base::ByteView bytes, const Limits& limits) {
+    auto job = std::make_unique<JpegJob>();
+    std::memset(job.get(), 0, sizeof(JpegJob));
+    JpegJobOwner owner{job.get()};
+    const auto fail = [&]() -> DecodeFailure {
+        if (jpeg_out_of_memory(job->code)) return too_large(job->message);
+        return {DecodeFailure::Kind::Codec, job->message};
+    };
+    if (jpeg_header_stage(job.get(), bytes.data(), bytes.size(), static_cast<long>(limits.max_alloc)) != 0)
+        return std::unexpected(fail());
+    const jpeg_decompress_struct& info = job->info;
+    if (!within_limits(info.image_width, info.image_height, limits)) return std::unexpected(too_large());
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    Decoded out;
+    // Saved markers live in the image pool, which finishing the decode frees.
+    out.orientation = jpeg_orientation(info).value_or(1);
+    out.image.width = info.image_width;
+    out.image.height = info.image_height;
+    out.image.pixels.resize(std::size_t{out.image.width} * out.image.height * 4);
+    const int stage = jpeg_pixel_stage(job.get(), out.image.pixels.data(), std::size_t{out.image.width} * 4, cmyk);
+    if (stage == 1) return std::unexpected(fail());
+    if (stage == 2) return std::unexpected(DecodeFailure{DecodeFailure::Kind::Codec, "unsupported colour layout"});
+    if (cmyk) cmyk_to_rgba(out.image.pixels, info.saw_Adobe_marker);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// EXIF
+
+struct TiffReader {
+    base::ByteView data;
+    bool little = false;
+
+    std::optional<std::uint16_t> u16(std::size_t at) const {
+        if (at > data.size() || data.size() - at < 2) return std::nullopt;
+        const auto* p = data.data() + at;
+        return little ? static_cast<std::uint16_t>(p[0] | (p[1] << 8)) : static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+    }
+    std::optional<std::uint32_t> u32(std::size_t at) const {
+        if (at > data.size() || data.size() - at < 4) return std::nullopt;
+        const auto* p = data.data() + at;
+        return little ? (std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+                         (std::uint32_t{p[3]} << 24))
+                      : read_be32(p);
+    }
+};
+
+}  // namespace
+
+Format sniff(base::ByteView bytes) noexcept {
+    if (bytes.size() >= sizeof kPngSignature && std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0)
+        return Format::Png;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return Format::Jpeg;
+    return Format::Other;
+}
+
+std::optional<std::uint16_t> exif_orientation(base::ByteView tiff) {
+    TiffReader r{tiff};
+    if (tiff.size() < 8) return std::nullopt;
+    if (tiff[0] == 'I' && tiff[1] == 'I') {
+        r.little = true;
+    } else if (!(tiff[0] == 'M' && tiff[1] == 'M')) {
+        return std::nullopt;
+    }
+    if (r.u16(2) != 42) return std::nullopt;
+    const auto ifd = r.u32(4);
+    if (!ifd) return std::nullopt;
+    const auto count = r.u16(*ifd);
+    if (!count) return std::nullopt;
+    constexpr std::uint16_t kOrientationTag = 0x0112, kShortType = 3;
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        const std::size_t entry = std::size_t{*ifd} + 2 + std::size_t{i} * 12;
+        const auto tag = r.u16(entry);
+        if (!tag) return std::nullopt;
+        if (*tag != kOrientationTag) continue;
+        if (r.u16(entry + 2) != kShortType || r.u32(entry + 4) != 1u) return std::nullopt;
+        const auto value = r.u16(entry + 8);
+        if (!value || *value < 1 || *value > 8) return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::expected<Decoded, DecodeFailure> decode(base::ByteView bytes, Format format, const Limits& limits) {
+    switch (format) {
+        case Format::Png: return decode_png(bytes, limits);
+        case Format::Jpeg: return decode_jpeg(bytes, limits);
+        case Format::Other: break;
+    }
+    return std::unexpected(DecodeFailure{DecodeFailure::Kind::Codec, "unknown image format"});
+}
+
+Rgba apply_orientation(Rgba image, std::uint16_t orientation) {
+    if (orientation < 2 || orientation > 8) return image;
+    const std::uint32_t w = image.width, h = image.height;
+    const bool swaps = orientation >= 5;
+    Rgba out;
+    out.width = swaps ? h : w;
+    out.height = swaps ? w : h;
+    out.pixels.resize(image.pixels.size());
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            // Where source pixel (x, y) lands in the upright picture.
+            std::uint32_t tx = x, ty = y;
+            switch (orientation) {
+                case 2: tx = w - 1 - x; break;
+                case 3: tx = w - 1 - x, ty = h - 1 - y; break;
+                case 4: ty = h - 1 - y; break;
+                case 5: tx = y, ty = x; break;
+                case 6: tx = h - 1 - y, ty = x; break;
+                case 7: tx = h - 1 - y, ty = w - 1 - x; break;
+                case 8: tx = y, ty = w - 1 - x; break;
+                default: break;
+            }
+            std::memcpy(&out.pixels[(std::size_t{ty} * out.width + tx) * 4], &image.pixels[(std::size_t{y} * w + x) * 4],
+                        4);
+        }
+    }
+    return out;
+}
+
+Rgba reduce(const Rgba& image, std::uint32_t width, std::uint32_t height) {
+    Rgba out;
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(std::size_t{width} * height * 4);
+    const std::uint64_t sw = image.width, sh = image.height;
+    std::vector<std::uint64_t> sums(std::size_t{width} * 5);
+    for (std::uint32_t ty = 0; ty < height; ++ty) {
+        const std::uint64_t y0 = ty * sh / height;
+        const std::uint64_t y1 = std::max(y0 + 1, (ty + std::uint64_t{1}) * sh / height);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (std::uint64_t sy = y0; sy < y1; ++sy) {
+            const std::uint8_t* row = &image.pixels[sy * sw * 4];
+            for (std::uint32_t tx = 0; tx < width; ++tx) {
+                const std::uint64_t x0 = tx * sw / width;
+                const std::uint64_t x1 = std::max(x0 + 1, (tx + std::uint64_t{1}) * sw / width);
+                std::uint64_t* s = &sums[std::size_t{tx} * 5];
+                for (std::uint64_t sx = x0; sx < x1; ++sx) {
+                    const std::uint8_t* p = row + sx * 4;
+                    s[0] += std::uint64_t{p[0]} * p[3];
+                    s[1] += std::uint64_t{p[1]} * p[3];
+                    s[2] += std::uint64_t{p[2]} * p[3];
+                    s[3] += p[3];
+                    s[4] += 1;
+                }
+            }
+        }
+        for (std::uint32_t tx = 0; tx < width; ++tx) {
+            const std::uint64_t* s = &sums[std::size_t{tx} * 5];
+            std::uint8_t* p = &out.pixels[(std::size_t{ty} * width + tx) * 4];
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(s[3] ? (s[c] + s[3] / 2) / s[3] : 0);
+            p[3] = static_cast<std::uint8_t>((s[3] + s[4] / 2) / s[4]);
+        }
+    }
+    return out;
+}
+
+std::expected<base::ByteVec, EncodeFailure> encode_png(const Rgba& image, std::size_t max_bytes) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = image.width;
+    png.height = image.height;
+    png.format = PNG_FORMAT_RGBA;
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(max_bytes);
+    png_alloc_size_t size = max_bytes;
+    if (!png_image_write_to_memory(&png, buffer.get(), &size, 0, image.pixels.data(), 0, nullptr)) {
+        if (size > max_bytes) return std::unexpected(EncodeFailure{EncodeFailure::Kind::TooLarge, "the PNG is too large"});
+        return std::unexpected(EncodeFailure{EncodeFailure::Kind::Codec, png.message});
+    }
+    return base::ByteVec(buffer.get(), buffer.get() + size);
+}
+
+}  // namespace zantorel::engine::image_codec

@@ -1,0 +1,104 @@
+#include "undrawn_notices.hpp"
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "services.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/content/page.hpp"
+
+namespace zantorel::engine {
+
+namespace {
+
+struct IdLess {
+    bool operator()(const cos::ObjectId& a, const cos::ObjectId& b) const {
+        return std::pair(a.number, a.generation) < std::pair(b.number, b.generation);
+    }
+};
+
+using WidgetNames = std::map<cos::ObjectId, std::string, IdLess>;
+
+// Each widget's field name; a widget two fields list keeps the later field's name.
+WidgetNames widget_field_names(const cos::Document& document) {
+    WidgetNames names;
+    for (const FormField& field : services::read_form_fields(document))
+        for (const cos::ObjectId& widget : field.widgets) names[widget] = field.name;
+    return names;
+}
+
+// The old object under the same id is the same annotation with the same appearance
+// and the same recorded character.
+bool unchanged(const cos::Document& before, const cos::ObjectId& id, const cos::Dictionary& now, char32_t character) {
+    const cos::ObjectRef old = before.get_object(id.number);
+    if (before.generation(id.number) != id.generation) return false;
+    const cos::Dictionary* dict = old->as_dictionary();
+    if (!dict || old->as_stream()) return false;
+    const cos::Object* old_ap = dict->get("AP");
+    const cos::Object* new_ap = now.get("AP");
+    const bool same_ap = (!old_ap && !new_ap) || (old_ap && new_ap && *old_ap == *new_ap);
+    return same_ap && recorded_undrawn_char(*dict) == character;
+}
+
+}  // namespace
+
+std::optional<char32_t> recorded_undrawn_char(const cos::Dictionary& annotation) {
+    const cos::Object* value = annotation.get("ZTUndrawn");
+    const cos::PdfString* text = value ? value->as_string() : nullptr;
+    if (!text) return std::nullopt;
+    const std::string utf8 = cos::decode_text_string(text->view());
+    if (utf8.empty()) return std::nullopt;
+    return base::decode_utf8(utf8, 0).c;
+}
+
+bool form_needs_appearances(const cos::Document& document) {
+    const auto catalog_id = document.catalog_id();
+    if (!catalog_id) return false;
+    const cos::ObjectRef catalog = document.get_object(catalog_id->number);
+    const cos::Dictionary* dict = catalog->as_dictionary();
+    const cos::Object* acroform = dict ? dict->get("AcroForm") : nullptr;
+    if (!acroform) return false;
+    const auto form = document.resolved_dictionary(*acroform);
+    const cos::Object* need = form ? form->get("NeedAppearances") : nullptr;
+    if (!need) return false;
+    return document.resolve(*need)->as_bool() == true;
+}
+
+std::vector<UndrawnNotice> undrawn_notices(const cos::Document& before, const cos::Document& after) {
+    std::vector<UndrawnNotice> notices;
+    const std::vector<content::PageRef> pages = content::list_pages(after);
+    if (pages.empty()) return notices;
+    const bool need_appearances = form_needs_appearances(after);
+    std::optional<WidgetNames> names;
+    std::set<std::string> named;
+    for (std::uint64_t index = 0; index < pages.size(); ++index) {
+        const cos::Object* annots_value = pages[index].dict.get("Annots");
+        if (!annots_value) continue;
+        const cos::ObjectRef annots = after.resolve(*annots_value);
+        const cos::Array* list = annots->as_array();
+        if (!list) continue;
+        for (const cos::Object& entry : *list) {
+            const cos::ObjectRef annotation = after.resolve(entry);
+            const cos::Dictionary* dict = annotation->as_dictionary();
+            if (!dict || annotation->as_stream()) continue;
+            const auto character = recorded_undrawn_char(*dict);
+            if (!character) continue;
+            const auto id = entry.as_reference();
+            if (id && unchanged(before, *id, *dict, *character)) continue;
+            UndrawnNotice notice{std::nullopt, index, *character, false};
+            if (dict->get_name("Subtype") == std::optional<std::string_view>("Widget")) {
+                if (!names) names = widget_field_names(after);
+                const auto found = id ? names->find(*id) : names->end();
+                std::string name = found != names->end() ? found->second : std::string();
+                if (!named.insert(name).second) continue;
+                notice.field_name = std::move(name);
+                notice.need_appearances = need_appearances;
+            }
+            notices.push_back(std::move(notice));
+        }
+    }
+    return notices;
+}
+
+}  // namespace zantorel::engine

@@ -1,0 +1,25 @@
+// After an edit: the comments and fields whose appearance left out a character
+// their font has no glyph for.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "zantorel/cos/document.hpp"
+#include "zantorel/engine/document.hpp"
+
+namespace zantorel::engine {
+
+// The character an appearance writer recorded under ZTUndrawn: none without a
+// string there; a record of an empty string has no character either.
+std::optional<char32_t> recorded_undrawn_char(const cos::Dictionary& annotation);
+
+// Whether the form's AcroForm dictionary says NeedAppearances true.
+bool form_needs_appearances(const cos::Document& document);
+
+// The notices for `after`, compared with `before`: an annotation with a recorded
+// character gets one when it is new, its appearance changed or the character
+// changed; one notice per field name. Never fails.
+std::vector<UndrawnNotice> undrawn_notices(const cos::Document& before, const cos::Document& after);
+
+}  // namespace zantorel::engine

@@ -1,0 +1,177 @@
+// The check after applied redactions: text still under a mark in the written and
+// re-read document refuses the edit; overlays drawn over the marks don't count.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.hpp"
+#include "redaction_check.hpp"
+#include "services.hpp"
+#include "zantorel/render/text_reader.hpp"
+
+namespace zantorel::engine {
+namespace {
+
+using testing::make_pdf;
+
+std::string stream(const std::string& dict_extra, const std::string& data) {
+    return "<< /Length " + std::to_string(data.size()) + dict_extra + " >>\nstream\n" + data + "\nendstream";
+}
+
+const std::string kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+const std::string kText = "BT /F1 24 Tf 100 700 Td (SECRET) Tj ET BT /F1 24 Tf 100 500 Td (PUBLIC) Tj ET";
+// A black box with a label drawn over the area of SECRET.
+const std::string kOverlay = "0 g 90 690 120 30 re f 1 g BT /F1 10 Tf 100 700 Td (REDACTED) Tj ET";
+
+// One page (turned by `rotate`) whose Contents is the array of the given streams
+// (dictionary additions, data).
+base::SharedBytes page_pdf(const std::vector<std::pair<std::string, std::string>>& streams, int rotate = 0) {
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "", kFont};
+    std::string refs;
+    for (const auto& [extra, data] : streams) {
+        bodies.push_back(stream(extra, data));
+        refs += std::to_string(bodies.size()) + " 0 R ";
+    }
+    bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
+                " /Resources << /Font << /F1 4 0 R >> >> /Contents [" + refs + "] >>";
+    return make_pdf(bodies);
+}
+
+struct Opened {
+    cos::Document document;
+    std::vector<PageRecord> pages;
+};
+
+Opened open(const base::SharedBytes& bytes) {
+    auto document = cos::Document::open(bytes, std::nullopt);
+    EXPECT_TRUE(document);
+    auto layout = services::load_page_layout(bytes, std::nullopt);
+    EXPECT_TRUE(layout);
+    return {std::move(*document), layout->pages};
+}
+
+// The page-space box of the first glyph of the page's text.
+Rect first_glyph_box(const base::SharedBytes& bytes, const PageRecord& page) {
+    auto reader = render::TextReader::open(bytes);
+    EXPECT_TRUE(reader);
+    auto text = reader->page_text(0);
+    EXPECT_TRUE(text && *text && !(*text)->glyphs.empty());
+    return text_item_box(page, (*text)->glyphs.front());
+}
+
+std::string verdict(const Opened& opened, const std::vector<RedactionMarks>& marks) {
+    auto checked = verify_redactions(opened.document, marks, opened.pages, std::nullopt);
+    return checked ? "verified" : checked.error().message();
+}
+
+TEST(RedactionCheck, CountsTextLeftUnderTheMarks) {
+    const Opened plain = open(page_pdf({{"", kText}}));
+    const Opened turned = open(page_pdf({{"", kText}}, 90));
+    const Rect secret{90, 690, 250, 730};
+    const Rect word_third{90, 690, 131, 730};  // SECRET runs from 100 to about 194
+    const Rect empty_area{300, 100, 500, 200};
+    struct Case {
+        const char* name;
+        const Opened& doc;
+        std::vector<RedactionMarks> marks;
+        std::string want;
+    };
+    const std::string six = "redaction could not be verified: 6 item(s) were still found under the marks, so nothing "
+                            "was changed";
+    const std::vector<Case> cases = {
+        {"no marks", plain, {}, "verified"},
+        {"nothing under the mark", plain, {{0, {empty_area}}}, "verified"},
+        {"the whole word still there", plain, {{0, {secret}}}, six},
+        {"the same mark given twice counts each item once", plain, {{0, {secret, secret}}}, six},
+        {"the left third of the word", plain, {{0, {word_third}}},
+         "redaction could not be verified: 2 item(s) were still found under the marks, so nothing was changed"},
+        {"on a turned page the marks are in page space", turned, {{0, {secret}}}, six},
+        {"a page past the page list", plain, {{4, {secret}}},
+         "page 5 has content that can't be read, so it can't be redacted safely"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(verdict(c.doc, c.marks), c.want);
+    }
+}
+
+TEST(RedactionCheck, HalfAnItemIsEnoughAndMarksAreTestedAlone) {
+    const base::SharedBytes bytes = page_pdf({{"", kText}});
+    const Opened doc = open(bytes);
+    const Rect s = first_glyph_box(bytes, doc.pages[0]);
+    const double mid = (s.x0 + s.x1) / 2, third = (s.x1 - s.x0) / 3;
+    const auto mark = [&](double x0, double x1) { return Rect{x0, s.y0 - 5, x1, s.y1 + 5}; };
+    const std::string one =
+        "redaction could not be verified: 1 item(s) were still found under the marks, so nothing was changed";
+    EXPECT_EQ(verdict(doc, {{0, {mark(s.x0 - 5, mid)}}}), one);
+    EXPECT_EQ(verdict(doc, {{0, {mark(s.x0 - 5, mid - 0.01)}}}), "verified");
+    EXPECT_EQ(verdict(doc, {{0, {mark(s.x0, s.x0 + third), mark(s.x0 + third, s.x0 + 2 * third)}}}), "verified");
+    // Split over two records of the same page, the marks still are tested one by one.
+    EXPECT_EQ(verdict(doc, {{0, {mark(s.x0, s.x0 + third)}}, {0, {mark(s.x0 + third, s.x0 + 2 * third)}}}),
+              "verified");
+}
+
+TEST(RedactionCheck, OverlaysOverTheMarksDoNotCount) {
+    const std::string rest = "BT /F1 24 Tf 100 500 Td (PUBLIC) Tj ET";
+    const Rect area{90, 690, 250, 730};
+    const Opened redacted = open(page_pdf({{"", rest}, {" /ZTMark /Redaction", kOverlay}}));
+    EXPECT_EQ(verdict(redacted, {{0, {area}}}), "verified");
+    // Another mark name, or none, is page content like any other.
+    for (const char* extra : {"", " /ZTMark /Redactions", " /ZTMark (Redaction)"}) {
+        SCOPED_TRACE(extra);
+        const Opened other = open(page_pdf({{"", rest}, {extra, kOverlay}}));
+        EXPECT_EQ(verdict(other, {{0, {area}}}),
+                  "redaction could not be verified: 8 item(s) were still found under the marks, so nothing was "
+                  "changed");
+    }
+    // The check works on its own copy: the document keeps its overlay.
+    const cos::ObjectRef page = redacted.document.get_object(3);
+    ASSERT_TRUE(page->as_dictionary());
+    EXPECT_EQ(page->as_dictionary()->get_array("Contents")->size(), 2u);
+}
+
+TEST(RedactionCheck, AgreesWithPdftotextOnWhatLiesUnderTheMark) {
+    if (!testing::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    testing::TempDir dir;
+    // The mark over SECRET in the raw page; pdftotext reads top-left coordinates at 72 dpi.
+    const base::SharedBytes bytes = page_pdf({{"", kText}});
+    testing::write_file(dir.file("page.pdf"), bytes);
+    const auto area_text = [&](const Rect& r) {
+        const std::string crop = " -r 72 -x " + std::to_string(int(r.x0)) + " -y " + std::to_string(int(792 - r.y1)) +
+                                 " -W " + std::to_string(int(r.x1 - r.x0)) + " -H " + std::to_string(int(r.y1 - r.y0));
+        return testing::run_command("pdftotext" + crop + " '" + dir.file("page.pdf").string() + "' -").output;
+    };
+    const Opened doc = open(bytes);
+    const Rect secret{90, 690, 250, 730}, elsewhere{300, 100, 500, 200};
+    EXPECT_NE(area_text(secret).find("SECRET"), std::string::npos);
+    EXPECT_NE(verdict(doc, {{0, {secret}}}), "verified");
+    EXPECT_EQ(area_text(elsewhere).find_first_not_of(" \n\f"), std::string::npos);
+    EXPECT_EQ(verdict(doc, {{0, {elsewhere}}}), "verified");
+}
+
+TEST(RedactionCheck, SetPageContentsNeedsAPageDictionary) {
+    Opened doc = open(page_pdf({{"", kText}}));
+    ASSERT_TRUE(set_page_contents(doc.document, {3, 0}, cos::Object::array({})));
+    EXPECT_EQ(doc.document.get_object(3)->as_dictionary()->get_array("Contents")->size(), 0u);
+    EXPECT_FALSE(set_page_contents(doc.document, {5, 0}, cos::Object::array({})));  // a stream
+}
+
+}  // namespace
+}  // namespace zantorel::engine
+
+namespace zantorel::engine {
+namespace {
+
+TEST(RedactionCheck, ApplyingWithoutTheRedactionLibraryChangesNothing) {
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, page_pdf({{"", kText}}), std::nullopt));
+    ASSERT_TRUE(id);
+    const std::uint64_t revision = engine.document(*id)->revision();
+    auto applied = engine.apply_edit(*id, edits::ApplyRedactions{});
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.error().message(), "Apply redactions is not available yet");
+    EXPECT_EQ(engine.document(*id)->revision(), revision);
+    EXPECT_FALSE(engine.document(*id)->last_undo_label());
+}
+
+}  // namespace
+}  // namespace zantorel::engine

@@ -1,0 +1,107 @@
+// Notices for comments and fields whose appearance left out a character.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.hpp"
+#include "undrawn_notices.hpp"
+
+namespace zantorel::engine {
+namespace {
+
+using testing::make_pdf;
+
+cos::Document open_doc(const base::SharedBytes& bytes) {
+    auto doc = cos::Document::open(bytes, std::nullopt);
+    EXPECT_TRUE(doc);
+    return std::move(*doc);
+}
+
+// One page with the given annotation bodies (objects 4..); the AcroForm says
+// NeedAppearances when asked.
+base::SharedBytes annotated(const std::vector<std::string>& annots, bool need_appearances = false) {
+    std::string refs;
+    for (std::size_t i = 0; i < annots.size(); ++i) refs += std::to_string(i + 4) + " 0 R ";
+    std::vector<std::string> bodies = {
+        std::string("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] ") +
+            (need_appearances ? "/NeedAppearances true " : "") + ">> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + refs + "] >>"};
+    bodies.insert(bodies.end(), annots.begin(), annots.end());
+    return make_pdf(bodies);
+}
+
+cos::Object parse_dict(const std::string& text) {
+    auto doc = open_doc(make_pdf({"<< /Type /Catalog >>", text}));
+    return *doc.get_object(2);
+}
+
+const std::string kNote = "<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] /ZTUndrawn (\\344) /AP << /N 9 0 R >> >>";
+const std::string kWidget = "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [0 0 90 20] /ZTUndrawn <FEFF263A> >>";
+
+TEST(UndrawnNotices, ReadsTheRecordedCharacter) {
+    const std::pair<std::string, std::optional<char32_t>> cases[] = {
+        {"<< /ZTUndrawn (ab) >>", U'a'},
+        {"<< /ZTUndrawn <FEFF263A> >>", U'\u263A'},
+        {"<< /ZTUndrawn (\\344) >>", U'\u00E4'},  // PDFDocEncoding
+        {"<< /ZTUndrawn () >>", std::nullopt},
+        {"<< /ZTUndrawn /a >>", std::nullopt},
+        {"<< >>", std::nullopt},
+    };
+    for (const auto& [text, want] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(recorded_undrawn_char(*parse_dict(text).as_dictionary()), want);
+    }
+}
+
+TEST(UndrawnNotices, OnlyNewOrRedrawnAnnotationsAreReported) {
+    const cos::Document before = open_doc(annotated({kNote, "<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] >>"}));
+    EXPECT_TRUE(undrawn_notices(before, before).empty());
+
+    const auto changed = [&](const std::string& body) {
+        cos::Document after = before;
+        after.set_object(5, 0, parse_dict(body));
+        return undrawn_notices(before, after);
+    };
+    const std::vector<UndrawnNotice> note = {{std::nullopt, 0, U'\u00E4', false}};
+    // The second annotation gains a record: a new notice; only for that one.
+    EXPECT_EQ(changed(kNote), note);
+    // The first one redrawn (another appearance) or with another character.
+    cos::Document redrawn = before;
+    redrawn.set_object(4, 0, parse_dict("<< /Subtype /Text /ZTUndrawn (\\344) /AP << /N 10 0 R >> >>"));
+    EXPECT_EQ(undrawn_notices(before, redrawn), note);
+    cos::Document other_char = before;
+    other_char.set_object(4, 0, parse_dict("<< /Subtype /Text /ZTUndrawn (x) /AP << /N 9 0 R >> >>"));
+    EXPECT_EQ(undrawn_notices(before, other_char), (std::vector<UndrawnNotice>{{std::nullopt, 0, U'x', false}}));
+}
+
+TEST(UndrawnNotices, OneNoticePerFieldNameAndNeedAppearancesOnlyForWidgets) {
+    const cos::Document empty = open_doc(annotated({}));
+    for (bool need : {false, true}) {
+        SCOPED_TRACE(need);
+        // Two widgets no field lists (both named by the empty text) and a note.
+        const cos::Document after = open_doc(annotated({kWidget, kWidget, kNote}, need));
+        const std::vector<UndrawnNotice> want = {{std::string(), 0, U'\u263A', need},
+                                                 {std::nullopt, 0, U'\u00E4', false}};
+        EXPECT_EQ(undrawn_notices(empty, after), want);
+    }
+    // No page tree: no notices.
+    const cos::Document broken = open_doc(make_pdf({"<< /Type /Catalog >>"}));
+    EXPECT_TRUE(undrawn_notices(empty, broken).empty());
+}
+
+TEST(UndrawnNotices, AnEditReportsThemAndTheNextEditClearsThem) {
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, testing::simple_pdf(), std::nullopt));
+    ASSERT_TRUE(id);
+    // A page with a note that records an undrawn character comes in from another file.
+    const base::SharedBytes source = annotated({kNote});
+    ASSERT_TRUE(engine.apply_edit(*id, edits::InsertPagesFrom{"notes.pdf", source, std::nullopt, 1, false}));
+    EXPECT_EQ(engine.document(*id)->last_changes(), (std::vector<UndrawnNotice>{{std::nullopt, 1, U'\u00E4', false}}));
+    // Turning a page leaves the note as it was.
+    ASSERT_TRUE(engine.apply_edit(*id, edits::RotatePages{{0}, 90}));
+    EXPECT_TRUE(engine.document(*id)->last_changes().empty());
+    ASSERT_TRUE(engine.undo(*id));
+    EXPECT_TRUE(engine.document(*id)->last_changes().empty());
+}
+
+}  // namespace
+}  // namespace zantorel::engine
