@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -31,6 +32,8 @@ namespace {
 constexpr std::string_view log_target = "zantorel_gui::chrome";
 constexpr float kTabSpacing = 4;
 constexpr float kTabMinHeight = 30;
+constexpr FontId kTabFont{13};
+constexpr float kTabPadding = 64;  // the icon, the close square and the margins around the title
 constexpr ImGuiWindowFlags kBarFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
@@ -55,6 +58,18 @@ void bar_window(const char* id, Rect rect, Color32 fill, ImVec2 padding, F body)
 }
 
 std::string_view tr(std::string_view english) { return i18n::tr(english); }
+
+// What measured text depends on: the font drawn for a size, as baked at the moment.
+struct FontKey {
+    const ImFont* font = nullptr;
+    float baked_size = 0;
+    int glyphs = 0;
+    friend bool operator==(const FontKey&, const FontKey&) = default;
+};
+FontKey font_key(Context& ctx, const FontId& id) {
+    const ImFont* f = ctx.font_for(id);
+    return f ? FontKey{f, f->FontSize, f->Glyphs.Size} : FontKey{};
+}
 
 // --- menus ------------------------------------------------------------------------------
 
@@ -220,6 +235,19 @@ struct ChromeState {
     std::optional<PaletteSelection> palette_selection;
     std::optional<Rect> palette_rect;
     PaletteTexts palette_texts;
+    PaletteRows palette_rows;
+    // The palette rows' texts as drawn, fitted to their widths for the rows of
+    // `palette_rows_laid_out` in the fonts of `palette_fonts`.
+    struct PaletteRowText {
+        std::string label;
+        float label_height = 0;
+        std::string detail;
+        float detail_width = 0;
+        float detail_height = 0;
+    };
+    std::vector<PaletteRowText> palette_row_texts;
+    std::optional<std::size_t> palette_rows_laid_out;
+    std::array<FontKey, 2> palette_fonts;
     struct Seen {
         std::optional<DocId> doc;
         std::size_t tabs = 0;
@@ -231,24 +259,72 @@ struct ChromeState {
     std::optional<CaptionLayout> captions;    // present where the window frame is our own
     std::optional<float> read_panel_drag_start;  // the panel's width when its edge was grabbed
 
-    // The titles of the open documents, read again only when a document's revision changes.
+    // The titles of the open documents, read again only when a document's revision
+    // changes, with the width of their shortened form measured once per font.
     struct Title {
-        std::optional<std::uint64_t> revision;
+        const void* state = nullptr;
+        std::uint64_t revision = 0;
         std::string title;
+        std::string shown;  // at most 28 characters
+        FontKey font;
+        float width = 0;  // of the tab showing `shown`
+        std::optional<float> fitted_cap;
+        std::string fitted;  // `shown` elided to the cap
+        float fitted_width = 0;
     };
     std::map<std::uint64_t, Title> titles;
-    const std::string& title_of(const shell::App& app, const engine::OpenDocument& doc) {
+    // The document of each tab in this frame, null where it is gone.
+    std::vector<const engine::OpenDocument*> tab_documents;
+    std::vector<float> tab_widths;  // the natural widths of this frame's tabs
+
+    FontKey tab_font;  // the tab font of this frame
+
+    Title& title_of(Context& ctx, const engine::OpenDocument& doc) {
         Title& t = titles[doc.id().value];
-        const std::optional<std::uint64_t> revision = app.document_revision(doc.id());
-        if (t.title.empty() || t.revision != revision) t = {revision, doc.display_title()};
-        return t.title;
+        if (t.state != &doc || t.revision != doc.revision() || t.title.empty()) {
+            t = {};
+            t.state = &doc;
+            t.revision = doc.revision();
+            t.title = doc.display_title();
+            t.shown = short_tab_title(t.title);
+        }
+        if (t.font != tab_font || t.width == 0) {
+            t.font = tab_font;
+            t.width = measure(ctx, kTabFont, t.shown).x + kTabPadding;
+            t.fitted_cap.reset();
+        }
+        return t;
     }
     // Drops the titles of documents that are no longer open.
     void forget_closed(const shell::App& app) {
         std::erase_if(titles, [&](const auto& entry) { return !app.engine.document(engine::DocId{entry.first}); });
     }
+    // Finds the tabs' documents, in one pass while the tabs keep the engine's order.
+    void resolve_tab_documents(const shell::App& app) {
+        const std::vector<engine::OpenDocument>& docs = app.engine.documents();
+        tab_documents.assign(app.tabs.size(), nullptr);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+            if (next < docs.size() && docs[next].id() == app.tabs[i].doc_id) {
+                tab_documents[i] = &docs[next++];
+                continue;
+            }
+            tab_documents[i] = app.engine.document(app.tabs[i].doc_id);
+            if (tab_documents[i]) next = static_cast<std::size_t>(tab_documents[i] - docs.data()) + 1;
+        }
+    }
 };
 
+// A tab's label fitted to the common cap, and the tab's width.
+std::pair<const std::string&, float> fitted_title(Context& ctx, ChromeState::Title& t, std::optional<float> cap) {
+    if (!cap || t.width <= *cap) return {t.shown, t.width};
+    if (t.fitted_cap != cap) {
+        t.fitted_cap = cap;
+        t.fitted = elide_to_width(ctx, kTabFont, t.shown, std::max(*cap - kTabPadding, 0.0f)).value_or(t.shown);
+        t.fitted_width = std::min(measure(ctx, kTabFont, t.fitted).x + kTabPadding, *cap);
+    }
+    return {t.fitted, t.fitted_width};
+}
 
 struct FrameFacts {
     bool maximized = false;
@@ -260,17 +336,11 @@ struct TabClose {
     std::size_t index = 0;
 };
 
-// One document or Combine tab; its response.
+// One document or Combine tab showing `label` (already fitted to `width`); its response.
 Response document_tab(Context& ctx, WidgetId id, const ThemePalette& p, std::string_view icon, const std::string& title,
-                      const std::optional<std::string>& secondary, bool edited, bool active, TabClose& close,
-                      std::optional<std::size_t> index, std::optional<float> cap, float height, bool draggable) {
-    const FontId font{13};
-    std::string label = short_tab_title(title);
-    if (cap)
-        if (auto elided = elide_to_width(ctx, font, label, std::max(*cap - 64, 0.0f))) label = *elided;
-    float width = measure(ctx, font, label).x + 64;
-    if (cap) width = std::min(width, *cap);
-    (void)draggable;
+                      const std::string& label, float width, const std::optional<std::string>& secondary, bool edited,
+                      bool active, TabClose& close, std::optional<std::size_t> index, float height) {
+    const FontId font = kTabFont;
     const Vec2 size{width, std::max(ImGui::GetContentRegionAvail().y, height)};
     // The close square takes the pointer before the tab's body around it.
     const Vec2 at = from_toolkit(ImGui::GetCursorScreenPos());
@@ -323,19 +393,31 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
     std::optional<std::size_t> dragged;
     bool drag_ended = false;
     std::optional<std::size_t> clicked;
-    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
-        const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
+    // Only the tabs in the visible part of the scroll area are drawn; the others take
+    // their room (the dragged one is always drawn: it holds the pointer).
+    const ImRect visible = ImGui::GetCurrentWindow()->ClipRect;
+    const float row_height = std::max(ImGui::GetContentRegionAvail().y, kTabMinHeight);
+    for (std::size_t i = 0; i < app.tabs.size() && i < st.tab_documents.size(); ++i) {
+        const engine::OpenDocument* doc = st.tab_documents[i];
         if (!doc) continue;
         if (!laid.empty()) ImGui::SameLine(0, kTabSpacing);
-        const std::string& title = st.title_of(app, *doc);
+        ChromeState::Title& title = st.title_of(ctx, *doc);
+        const auto [label, width] = fitted_title(ctx, title, cap);
+        const bool active = app.active_tab == i;
+        const float left = ImGui::GetCursorScreenPos().x;
+        if ((left + width < visible.Min.x || left > visible.Max.x) && st.dragged_tab != i) {
+            ImGui::Dummy(ImVec2(width, row_height));
+            laid.push_back({i, left, left + width});
+            if (selection_changed && active) ImGui::SetScrollHereX(0.5f);
+            continue;
+        }
         std::optional<std::string> secondary;
-        if (doc->name() != title) secondary = doc->name();
+        if (doc->name() != title.title) secondary = doc->name();
         ImGui::PushID("document-tab");
         const WidgetId id = scoped_id(std::to_string(app.tabs[i].doc_id.value));
         ImGui::PopID();
-        const bool active = app.active_tab == i;
-        const Response r = document_tab(ctx, id, p, "file-text", title, secondary, doc->modified(), active, close, i,
-                                        cap, kTabMinHeight, true);
+        const Response r = document_tab(ctx, id, p, "file-text", title.title, label, width, secondary, doc->modified(),
+                                        active, close, i, kTabMinHeight);
         laid.push_back({i, r.rect.min.x, r.rect.max.x});
         if (r.held && ctx.input().pointer.dragging) st.dragged_tab = i;
         if (st.dragged_tab == i) {
@@ -380,9 +462,13 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         if (!laid.empty()) ImGui::SameLine(0, kTabSpacing);
         TabClose combine_close;
         const bool active = !app.active_tab && app.combine_in_front;
-        const Response r = document_tab(ctx, scoped_id("combine-tab"), p, "files", std::string(tr("Combine files")),
-                                        std::nullopt, false, active, combine_close, std::nullopt, cap, kTabMinHeight,
-                                        false);
+        const std::string combine_title(tr("Combine files"));
+        ChromeState::Title combine;
+        combine.shown = short_tab_title(combine_title);
+        combine.width = measure(ctx, kTabFont, combine.shown).x + kTabPadding;
+        const auto [label, width] = fitted_title(ctx, combine, cap);
+        const Response r = document_tab(ctx, scoped_id("combine-tab"), p, "files", combine_title, label, width,
+                                        std::nullopt, false, active, combine_close, std::nullopt, kTabMinHeight);
         if (selection_changed && active) ImGui::SetScrollHereX(0.5f);
         if (r.clicked) {
             app.active_tab.reset();
@@ -558,12 +644,14 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
         if (!right_captions.empty()) reserved += caption_buttons_width(right_captions.size()) + 10;
         const float budget0 = std::max(0.0f, right - after_home - reserved);
 
-        std::vector<float> widths;
+        std::vector<float>& widths = st.tab_widths;
+        widths.clear();
         if (st.titles.size() > app.tabs.size()) st.forget_closed(app);
-        for (const canvas::DocumentTab& tab : app.tabs)
-            if (const engine::OpenDocument* doc = app.engine.document(tab.doc_id))
-                widths.push_back(measure(ctx, FontId{13}, short_tab_title(st.title_of(app, *doc))).x + 64);
-        if (app.combine_session) widths.push_back(measure(ctx, FontId{13}, short_tab_title(tr("Combine files"))).x + 64);
+        st.resolve_tab_documents(app);
+        st.tab_font = font_key(ctx, kTabFont);
+        for (const engine::OpenDocument* doc : st.tab_documents)
+            if (doc) widths.push_back(st.title_of(ctx, *doc).width);
+        if (app.combine_session) widths.push_back(measure(ctx, kTabFont, short_tab_title(tr("Combine files"))).x + kTabPadding);
         const TabRowLayout layout = tab_row_layout(widths, budget0, kTabSpacing);
 
         const ChromeState::Seen seen{app.active_document(), app.tabs.size(), app.combine_in_front};
@@ -722,6 +810,36 @@ void side_rail(shell::App& app, Context& ctx, Rect& area) {
     });
 }
 
+constexpr FontId kPaletteLabelFont{13.5f};
+constexpr FontId kPaletteDetailFont{12};
+constexpr float kPaletteRowHeight = 36;
+
+// Fits the rows' labels and details to the row width, again only for new rows or
+// after the fonts changed.
+void fit_palette_row_texts(ChromeState& st, Context& ctx, const std::vector<PaletteEntry>& entries) {
+    const std::array<FontKey, 2> fonts{font_key(ctx, kPaletteLabelFont), font_key(ctx, kPaletteDetailFont)};
+    if (st.palette_rows_laid_out == st.palette_rows.filterings() && st.palette_fonts == fonts) return;
+    st.palette_rows_laid_out = st.palette_rows.filterings();
+    st.palette_fonts = fonts;
+    st.palette_row_texts.clear();
+    const float detail_max = std::min(220.0f, 0.42f * kPaletteContentWidth);
+    for (const PaletteEntry& e : entries) {
+        ChromeState::PaletteRowText text;
+        if (std::optional<std::string> d = elide_to_width(ctx, kPaletteDetailFont, e.detail, detail_max)) {
+            const Vec2 size = measure(ctx, kPaletteDetailFont, *d);
+            text.detail = std::move(*d);
+            text.detail_width = size.x;
+            text.detail_height = line_height(ctx, kPaletteDetailFont);
+        }
+        const float label_max = kPaletteContentWidth - 36 - text.detail_width - 24;
+        if (std::optional<std::string> l = elide_to_width(ctx, kPaletteLabelFont, e.label, label_max)) {
+            text.label_height = measure(ctx, kPaletteLabelFont, *l).y;
+            text.label = std::move(*l);
+        }
+        st.palette_row_texts.push_back(std::move(text));
+    }
+}
+
 void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     if (!app.palette_open) return;
     const ThemePalette p = palette_or_light(ctx);
@@ -732,8 +850,9 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     }
     st.palette_texts.refresh();
     const std::string folded = fold_palette_query(app.palette_query);
-    const std::vector<PaletteEntry> entries =
-        palette_entries(st.palette_texts, folded, command_context(app), i18n::current_language().right_to_left());
+    const std::vector<PaletteEntry>& entries = st.palette_rows.rows(
+        st.palette_texts, folded, command_context(app), i18n::current_language().right_to_left());
+    fit_palette_row_texts(st, ctx, entries);
     const PaletteSelection selection = next_palette_selection(st.palette_selection, folded, entries.size(),
                                                               key_pressed(in, Key::ArrowDown),
                                                               key_pressed(in, Key::ArrowUp));
@@ -785,7 +904,7 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const PaletteEntry& e = entries[i];
         ImGui::PushID(static_cast<int>(i));
-        const Response r = allocate(ctx, {kPaletteContentWidth, 36}, Sense::Click, scoped_id("palette-row"));
+        const Response r = allocate(ctx, {kPaletteContentWidth, kPaletteRowHeight}, Sense::Click, scoped_id("palette-row"));
         ImGui::PopID();
         hand_cursor_on_hover(r);
         const ChromeProgress progress = animate_chrome_button(ctx, r);
@@ -794,16 +913,11 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
         paint_icon(ctx, list, {{r.rect.min.x + 8, r.rect.min.y + 9 + down}, {r.rect.min.x + 26, r.rect.min.y + 27 + down}},
                    e.icon, 17, col(p, Swatch::Icon));
         const float cy = (r.rect.min.y + r.rect.max.y) / 2 + down;
-        const float detail_max = std::min(220.0f, std::max(0.0f, 0.42f * r.rect.width()));
-        float detail_w = 0;
-        if (std::optional<std::string> d = elide_to_width(ctx, FontId{12}, e.detail, detail_max)) {
-            detail_w = measure(ctx, FontId{12}, *d).x;
-            paint_text(ctx, list, {r.rect.max.x - 10 - detail_w, cy - line_height(ctx, FontId{12}) / 2}, FontId{12},
-                       col(p, Swatch::TextMuted), *d);
-        }
-        paint_text_in_row(ctx, r.rect.min.x + 36, cy, e.label, FontId{13.5f},
-                          e.enabled ? col(p, Swatch::Text) : col(p, Swatch::TextMuted),
-                          r.rect.width() - 36 - detail_w - 24);
+        const ChromeState::PaletteRowText& text = st.palette_row_texts[i];
+        paint_text(ctx, list, {r.rect.max.x - 10 - text.detail_width, cy - text.detail_height / 2}, kPaletteDetailFont,
+                   col(p, Swatch::TextMuted), text.detail);
+        paint_text(ctx, list, {r.rect.min.x + 36, cy - text.label_height / 2}, kPaletteLabelFont,
+                   e.enabled ? col(p, Swatch::Text) : col(p, Swatch::TextMuted), text.label);
         if (r.clicked) clicked = i;
     }
     if (entries.empty()) {
@@ -821,7 +935,7 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     choose.clicked_row = clicked;
     const PaletteOutcome outcome = palette_outcome(choose, entries.size(), selection.index);
     if (outcome.kind != PaletteOutcome::Kind::Choose) return;
-    const PaletteEntry chosen = entries[outcome.row];
+    const PaletteEntry chosen = entries[outcome.row];  // a copy: running a command may filter again
     app.palette_open = false;
     app.palette_query.clear();
     if (chosen.page) app.open_tool_page(std::string(*chosen.page));
