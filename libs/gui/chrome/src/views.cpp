@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 
+#include "zantorel/base/desktop_open.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/chrome/context_items.hpp"
 #include "zantorel/gui/chrome/install.hpp"
 #include "zantorel/gui/chrome/menus.hpp"
+#include "zantorel/gui/chrome/page_controls.hpp"
+#include "zantorel/gui/canvas/placement.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -145,7 +149,7 @@ std::optional<std::string_view> page_display_section(Context& ctx, const canvas:
 
 std::string shortcut_text(std::string_view key, bool shift = false) {
     engine::Shortcut s;
-    s.key = std::string(key);
+    s.key = key;  // the callers pass literals: the shortcut only views them
     s.command = true;
     s.shift = shift;
     return commands::translated_label(s);
@@ -163,13 +167,7 @@ void view_menu(shell::App& app, Context& ctx, Color32 heading) {
             return menu_item_with_shortcut(ctx, tr(label), keys, enabled);
         };
         heading_text("Zoom");
-        if (entry("Actual size", shortcut_text("1"))) {
-            const bool laid_out = tab.viewport.width() > 0 && tab.viewport.height() > 0;
-            const Vec2 anchor = laid_out ? Vec2{(tab.viewport.min.x + tab.viewport.max.x) / 2,
-                                                (tab.viewport.min.y + tab.viewport.max.y) / 2}
-                                         : Vec2{0, 0};
-            tab.zoom_to(1.0f, anchor.x, anchor.y);
-        }
+        if (entry("Actual size", shortcut_text("1"))) zoom_to_actual_size(tab);
         if (entry("Zoom to page level", shortcut_text("0"))) tab.fit = canvas::FitMode::Page;
         if (entry("Fit to width", shortcut_text("2"))) tab.fit = canvas::FitMode::Width;
         if (entry("Fit to height", "")) {
@@ -474,7 +472,7 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
             app.active_tab.reset();
             app.combine_in_front = true;
         }
-        if (combine_close.requested) app.run_command("page.combine.close");
+        if (combine_close.requested) close_combine(app);
     }
     return action;
 }
@@ -597,9 +595,50 @@ void apply_tab_action(shell::App& app, const TabAction& action) {
             }
             return;
         }
-        case TabAction::Kind::ReopenClosed: app.run_command("file.reopen_closed"); return;
-        case TabAction::Kind::Reveal: app.run_command("file.reveal"); return;
+        case TabAction::Kind::ReopenClosed: reopen_closed_tab(app); return;
+        case TabAction::Kind::Reveal: {
+            const engine::OpenDocument* doc = action.document ? app.engine.document(*action.document) : nullptr;
+            if (!doc || !doc->path()) return;
+            if (std::optional<std::string> failed = reveal_in_file_manager(*doc->path())) app.show_toast(*failed);
+            return;
+        }
     }
+}
+
+void reopen_closed_tab(shell::App& app) {
+    if (app.closed_tab_paths.empty()) return;
+    const std::string path = app.closed_tab_paths.back();
+    auto forget = [&] {
+        if (auto at = std::ranges::find(app.closed_tab_paths, path); at != app.closed_tab_paths.end())
+            app.closed_tab_paths.erase(at);
+    };
+    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+        const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
+        if (!doc || doc->path() != path) continue;
+        app.active_tab = i;
+        app.combine_in_front = false;
+        forget();
+        return;
+    }
+    const std::size_t before = app.tabs.size();
+    app.open_path(path);
+    // A file read on the open worker arrives later; its path stays until a tab shows it.
+    if (app.tabs.size() > before) forget();
+}
+
+std::optional<std::string> reveal_in_file_manager(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::exists(file, error)) return std::string(tr("The file no longer exists"));
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (auto opened = base::open_with_desktop(folder.string()); !opened) return opened.error();
+    return std::nullopt;
+}
+
+void close_combine(shell::App& app) {
+    app.combine_session = false;
+    app.combine_in_front = false;
+    app.combine_preview_open = false;
 }
 
 namespace {
@@ -773,6 +812,125 @@ void mode_bar_panel(shell::App& app, Context& ctx, Rect& area) {
     });
 }
 
+// The zoom menu of the page display button; the command chosen in this frame.
+std::optional<std::string_view> zoom_menu(Context& ctx, canvas::DocumentTab& tab) {
+    std::optional<std::string_view> chosen;
+    for (const ZoomMenuItem& item : kZoomMenu) {
+        switch (item.kind) {
+            case ZoomMenuItem::Kind::Separator: ImGui::Separator(); break;
+            case ZoomMenuItem::Kind::PageDisplay:
+                if (std::optional<std::string_view> c = page_display_section(ctx, tab)) chosen = c;
+                break;
+            case ZoomMenuItem::Kind::Command:
+            case ZoomMenuItem::Kind::ActualSize:
+            case ZoomMenuItem::Kind::ZoomToPageLevel:
+                if (!ImGui::MenuItem(std::string(tr(item.label)).c_str())) break;
+                if (item.kind == ZoomMenuItem::Kind::ActualSize) zoom_to_actual_size(tab);
+                else if (item.kind == ZoomMenuItem::Kind::ZoomToPageLevel) zoom_to_page_level(tab);
+                else chosen = item.command;
+                break;
+        }
+    }
+    if (chosen) ImGui::CloseCurrentPopup();
+    return chosen;
+}
+
+// The page controls at the foot of the rail, in a centred column filled from the bottom
+// upward; the command the zoom menu chose, if any.
+std::optional<std::string_view> rail_page_controls(Context& ctx, canvas::DocumentTab& tab,
+                                                   const engine::OpenDocument& doc, Rect rail, const ThemePalette& p) {
+    constexpr float kGap = 2;
+    const float centre = (rail.min.x + rail.max.x) / 2;
+    float bottom = rail.max.y - 8;
+    // Hover texts are made only while the pointer is over the rail.
+    const std::optional<Vec2> pointer = ctx.input().pointer.latest;
+    const bool pointer_here = pointer && rail.contains(*pointer);
+    auto tip = [&](std::string_view text, std::string_view key = {}, bool shift = false) {
+        if (!pointer_here) return std::string();
+        return key.empty() ? std::string(tr(text))
+                           : i18n::fill_placeholders(tr(text), {{"key", shortcut_text(key, shift)}});
+    };
+    auto place = [&](float width, float height) {
+        bottom -= height;
+        ImGui::SetCursorScreenPos(ImVec2(std::round(centre - width / 2), bottom));
+        bottom -= kGap;
+    };
+    auto button = [&](std::string_view icon, float size, const std::string& hover, const char* id) {
+        place(size, size);
+        ImGui::PushID(id);
+        const Response r = icon_button(ctx, icon, size, false, hover);
+        ImGui::PopID();
+        return r;
+    };
+    std::optional<std::string_view> command;
+    if (button("zoom-out", 32, tip("Zoom out ({key})", "\u2212"), "zoom-out").clicked) tab.zoom_step(false);
+    if (button("zoom-in", 32, tip("Zoom in ({key})", "+"), "zoom-in").clicked) tab.zoom_step(true);
+    const std::string display_tip =
+        pointer_here ? i18n::fill_placeholders(tr("Page display: {layout}"), {{"layout", std::string(tr(page_display_name(tab.layout)))}})
+                     : std::string();
+    const Response display = button(page_display_icon(tab.layout), 32, display_tip, "page-display");
+    if (display.clicked) ImGui::OpenPopup("zoom_menu");
+    ImGui::SetNextWindowPos(ImVec2(display.rect.max.x + 4, display.rect.min.y), ImGuiCond_Appearing);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(220, 0), ImVec2(FLT_MAX, FLT_MAX));
+    if (ImGui::BeginPopup("zoom_menu")) {
+        command = zoom_menu(ctx, tab);
+        ImGui::EndPopup();
+    }
+    if (button("rotate-cw", 32, tip("Rotate view clockwise ({key})", "+", true), "rotate").clicked)
+        rotate_view_clockwise(tab);
+    if (button(fit_toggle_icon(tab.fit), 32, tip("Toggle fit page / fit width"), "fit").clicked) toggle_fit(tab);
+
+    const FontId readout_font{11, "medium"};
+    place(40, 16);
+    const std::string readout = zoom_readout(tab.zoom);
+    const Vec2 readout_size = measure(ctx, readout_font, readout);
+    const ImVec2 box = ImGui::GetCursorScreenPos();
+    paint_text(ctx, ImGui::GetWindowDrawList(), {box.x + (40 - readout_size.x) / 2, box.y + (16 - readout_size.y) / 2},
+               readout_font, col(p, Swatch::Text), readout);
+    bottom -= 6;
+    if (button("chevron-down", 30, tip("Next page"), "next-page").clicked) tab.step_page(true);
+    if (button("chevron-up", 30, tip("Previous page"), "previous-page").clicked) tab.step_page(false);
+
+    const FontId count_font{11};
+    const std::string count = std::to_string(doc.summary().page_count());
+    const Vec2 count_size = measure(ctx, count_font, count);
+    place(count_size.x, count_size.y);
+    const ImVec2 count_at = ImGui::GetCursorScreenPos();
+    paint_text(ctx, ImGui::GetWindowDrawList(), {count_at.x, count_at.y}, count_font, col(p, Swatch::Text), count);
+
+    // The page-number field: a framed single-line field in the canvas's "page-input" scope.
+    const FontId field_font{12, "medium"};
+    const float field_height = line_height(ctx, field_font) + 8;
+    place(38, field_height);
+    const ImVec2 field_at = ImGui::GetCursorScreenPos();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddRectFilled(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Field)), 5);
+    list->AddRect(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Border)), 5);
+    char buffer[64];
+    const std::size_t n = std::min(tab.page_field.size(), sizeof buffer - 1);
+    std::copy_n(tab.page_field.data(), n, buffer);
+    buffer[n] = '\0';
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, 4));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(col(p, Swatch::Text)));
+    if (ImFont* font = ctx.font_for(field_font)) ImGui::PushFont(font);
+    ImGui::SetNextItemWidth(38);
+    ImGui::PushOverrideID(static_cast<ImGuiID>(canvas::page_input_scope()));
+    const bool entered = ImGui::InputText(canvas::kPageInputLabel, buffer, sizeof buffer,
+                                          ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    const bool left_with_enter = ImGui::IsItemDeactivated() && key_pressed(ctx.input(), Key::Enter);
+    if (pointer_here && ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", std::string(tr("Current page \u2014 type a page number or label (such as iv) and press Enter")).c_str());
+    ImGui::PopID();
+    if (ctx.font_for(field_font)) ImGui::PopFont();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar();
+    tab.page_field = buffer;
+    // The document's page labels are not read yet: numbers only.
+    if (entered || left_with_enter) submit_page_field(tab, {});
+    return command;
+}
+
 void side_rail(shell::App& app, Context& ctx, Rect& area) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const engine::OpenDocument* doc = app.engine.document(app.tabs[*app.active_tab].doc_id);
@@ -787,6 +945,7 @@ void side_rail(shell::App& app, Context& ctx, Rect& area) {
     contents.fields = doc->form_fields() && !doc->form_fields()->empty();
     contents.layers = !doc->summary().layers.empty();
     contents.signed_field = doc->is_signed();
+    std::optional<std::string_view> command;
     bar_window("rail", rail, col(p, Swatch::Panel), ImVec2(6, 8), [&] {
         ImGui::GetWindowDrawList()->AddLine(ImVec2(rail.max.x - 0.5f, rail.min.y), ImVec2(rail.max.x - 0.5f, rail.max.y),
                                             to_toolkit(col(p, Swatch::Separator)));
@@ -807,7 +966,9 @@ void side_rail(shell::App& app, Context& ctx, Rect& area) {
             if (r.clicked) toggle_rail_panel(app.dock.settings, b.panel, selected);
             y += 34 + 4;
         }
+        command = rail_page_controls(ctx, app.tabs[*app.active_tab], *doc, rail, p);
     });
+    if (command) app.run_command(*command);
 }
 
 constexpr FontId kPaletteLabelFont{13.5f};
