@@ -256,6 +256,8 @@ struct ChromeState {
     std::optional<std::size_t> dragged_tab;  // the tab being dragged, by its index
     std::optional<CaptionLayout> captions;    // present where the window frame is our own
     std::optional<float> read_panel_drag_start;  // the panel's width when its edge was grabbed
+    bool frame_drag_sent = false;  // the held press already handed a move or resize to the window
+    std::optional<bool> decorations_sent;  // the window system's decorations as last asked for
 
     // The titles of the open documents, read again only when a document's revision
     // changes, with the width of their shortened form measured once per font.
@@ -657,6 +659,12 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
         ImGui::InvisibleButton("titledrag", to_toolkit(bar.max - bar.min));
         ImGui::SetItemAllowOverlap();
         const ImGuiID drag_band = ImGui::GetItemID();
+        // With the program's own frame, dragging the bar's empty parts moves the window.
+        const bool own_frame = st.captions && !app.system_title_bar && !app.full_screen;
+        if (own_frame && ImGui::IsItemActive() && ctx.input().pointer.dragging && !st.frame_drag_sent) {
+            ctx.send_window_command(move_request());
+            st.frame_drag_sent = true;
+        }
 
         std::vector<CaptionButton> left_captions, right_captions;
         if (st.captions && !app.full_screen && !app.system_title_bar) {
@@ -1105,9 +1113,19 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
 
 // The window's own frame: the one-point outline and the resize cursors along the border,
 // while the window is neither maximized nor full screen.
-void window_frame_controls(Context& ctx) {
+void window_frame_controls(ChromeState& st, Context& ctx) {
+    const PointerState& held = ctx.input().pointer;
+    if (!held.down[0]) st.frame_drag_sent = false;
     const FrameFacts facts{ctx.input().facts.maximized.value_or(false), ctx.input().facts.full_screen.value_or(false)};
     if (facts.maximized || facts.full_screen) return;
+    // A press in a zone that starts to drag resizes the window by that edge or corner.
+    if (held.dragging && held.press_origin && !st.frame_drag_sent)
+        for (const ResizeZone& zone : resize_zones(ctx.input().screen_rect, kResizeThickness, kResizeCorner))
+            if (zone.rect.width() > 0 && zone.rect.height() > 0 && zone.rect.contains(*held.press_origin)) {
+                ctx.send_window_command(resize_request(zone.direction));
+                st.frame_drag_sent = true;
+                break;
+            }
     const Rect screen = ctx.input().screen_rect;
     const std::optional<ThemePalette> stored = theme_palette(ctx);
     const bool dark = stored && stored->dark;
@@ -1158,7 +1176,12 @@ void install_chrome(shell::App& app, std::optional<CaptionLayout> captions) {
         read_panel_splitter(*st, a, ctx, area);
     };
     app.hooks.tab_strip_panel = [st](shell::App& a, Context& ctx, Rect& area) {
-        if (st->captions && !a.system_title_bar) window_frame_controls(ctx);
+        if (st->captions) {
+            if (std::optional<bool> shown = decoration_request(st->decorations_sent, a.system_title_bar))
+                ctx.send_window_command(window_request(WindowCommandKind::Decorations, *shown));
+            st->decorations_sent = a.system_title_bar;
+        }
+        if (st->captions && !a.system_title_bar) window_frame_controls(*st, ctx);
         tab_strip_panel(*st, a, ctx, area);
     };
     app.hooks.mode_bar_panel = mode_bar_panel;

@@ -374,5 +374,66 @@ TEST(ChromeFrame, OwnCaptionButtonsSendWindowRequests) {
     EXPECT_TRUE(requests_after_double_click({22, y}).empty());
 }
 
+// The own frame hands drags to the window: the border's zones resize it, the top bar's
+// empty parts move it; the decorations follow the setting.
+TEST(ChromeFrame, OwnFrameDragsAndDecorationsBecomeWindowRequests) {
+    gui::testing::Harness h;
+    shell::App app;
+    app.hooks.run_command = [](shell::App&, std::string_view) { return true; };
+    install_chrome(app, CaptionLayout{{}, {CaptionButton::Close}});
+    std::vector<WindowCommand> sent;
+    auto frame = [&] {
+        h.frame([&](Context& c) {
+            app.app_logic(c);
+            app.app_ui(c);
+        });
+        for (const WindowCommand& c : h.ui().take_window_commands())
+            if (c.kind != WindowCommandKind::Title) sent.push_back(c);
+    };
+    auto drag = [&](Vec2 from, Vec2 by) {
+        frame();
+        sent.clear();
+        h.move_to(from);
+        frame();
+        h.button(from, true);
+        frame();
+        for (int i = 1; i <= 4; ++i) {
+            h.move_to(from + by * (static_cast<float>(i) / 4));
+            frame();
+        }
+        h.button(from + by, false);
+        frame();
+        frame();
+        return sent;
+    };
+    frame();
+    frame();
+    EXPECT_TRUE(sent.empty()) << "starting with the setting off asks for nothing";
+
+    const std::vector<std::pair<Vec2, ResizeDirection>> edges{
+        {{2, 400}, ResizeDirection::West},      {{1438, 400}, ResizeDirection::East},
+        {{700, 918}, ResizeDirection::South},  {{1438, 918}, ResizeDirection::SouthEast},
+        {{2, 2}, ResizeDirection::NorthWest},
+    };
+    for (const auto& [at, direction] : edges)
+        EXPECT_EQ(drag(at, {-20, -20}), std::vector<WindowCommand>{resize_request(direction)}) << int(direction);
+    EXPECT_EQ(drag({700, 19}, {40, 30}), std::vector<WindowCommand>{move_request()}) << "one request per drag";
+    EXPECT_TRUE(drag({22, 19}, {40, 30}).empty()) << "the Home button is no handle";
+
+    h.facts.maximized = true;
+    EXPECT_TRUE(drag({2, 400}, {-20, 0}).empty()) << "a maximized window has no resize edges";
+    h.facts.maximized = false;
+
+    app.system_title_bar = true;
+    frame();
+    EXPECT_EQ(sent, std::vector<WindowCommand>{window_request(WindowCommandKind::Decorations, true)});
+    EXPECT_TRUE(drag({2, 400}, {-20, 0}).empty()) << "the window system's frame resizes the window then";
+    app.system_title_bar = false;
+    sent.clear();
+    frame();
+    frame();
+    EXPECT_EQ(sent, std::vector<WindowCommand>{window_request(WindowCommandKind::Decorations, false)});
+}
+
 }  // namespace
 }  // namespace zantorel::gui::chrome
