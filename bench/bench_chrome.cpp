@@ -1,7 +1,7 @@
 // links: zt_gui_chrome zt_gui_testing
 // Headless frames of the whole window with the chrome installed and 50 document tabs
 // open (the tab strip lays out, caps and scrolls them), against the toolkit's demo
-// window drawn in the same toolkit context. Prints microseconds per frame: chrome, then
+// window drawn in the same toolkit context, timed in alternating blocks. Prints microseconds per frame: chrome, then
 // demo window.
 //
 // usage: bench_chrome [FRAMES]
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     testing::Harness h;
     shell::App app;
     chrome::install_chrome(app);
-    app.hooks.run_command = [](shell::App&, std::string_view) {};
+    app.hooks.run_command = [](shell::App&, std::string_view) { return true; };
     for (int i = 0; i < 50; ++i) {
         auto doc = engine::prepare_open(app.engine.open_context(),
                                         engine::OpenRequest::file_bytes("report-" + std::to_string(i) + ".pdf",
@@ -60,11 +60,13 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const double chrome = bench::microseconds_per_frame(h, frames, [&](Context& ctx) {
-        app.app_logic(ctx);
-        app.app_ui(ctx);
-    });
-    const double demo = bench::microseconds_per_frame(h, frames, [](Context&) { ImGui::ShowDemoWindow(); });
+    const auto [chrome, demo] = bench::paired_microseconds_per_frame(
+        h, frames,
+        [&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        },
+        [](Context&) { ImGui::ShowDemoWindow(); }, [] {}, [] {});
     std::printf("%.1f %.1f\n", chrome, demo);
     return 0;
 }

@@ -1,7 +1,8 @@
 // links: zt_gui_chrome zt_gui_testing
 // Headless frames of the whole window with the chrome installed: the command palette
-// open on a one-letter query (fold the query, match and rank every command and tool,
-// draw the 12 rows) against the same frame with the palette closed. Prints
+// open on a one-letter query (its rows filtered once for the query, then the 12 rows
+// drawn every frame) against the same frame with the palette closed, timed in
+// alternating blocks (the query stays, so reopening does not filter again). Prints
 // microseconds per frame: closed, then open.
 //
 // usage: bench_palette [FRAMES]
@@ -15,28 +16,20 @@
 using namespace zantorel;
 using namespace zantorel::gui;
 
-namespace {
-
-double app_frame_time(testing::Harness& h, shell::App& app, int frames) {
-    return bench::microseconds_per_frame(h, frames, [&](Context& ctx) {
-        app.app_logic(ctx);
-        app.app_ui(ctx);
-    });
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
     testing::Harness h;
     shell::App app;
     chrome::install_chrome(app);
-    app.hooks.run_command = [](shell::App&, std::string_view) {};
+    app.hooks.run_command = [](shell::App&, std::string_view) { return true; };
 
-    const double closed = app_frame_time(h, app, frames);
-    app.palette_open = true;
     app.palette_query = "e";
-    const double open = app_frame_time(h, app, frames);
+    auto frame = [&](Context& ctx) {
+        app.app_logic(ctx);
+        app.app_ui(ctx);
+    };
+    const auto [closed, open] = bench::paired_microseconds_per_frame(
+        h, frames, frame, frame, [&] { app.palette_open = false; }, [&] { app.palette_open = true; });
     std::printf("%.1f %.1f\n", closed, open);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/chrome/install.hpp"
 #include "zantorel/gui/control/state.hpp"
+#include "zantorel/gui/dispatch/operations.hpp"
 #include "zantorel/gui/dispatch/runner.hpp"
 #include "zantorel/gui/edits/install.hpp"
 #include "zantorel/gui/edits/saving.hpp"
@@ -123,6 +124,9 @@ gui::dispatch::DelegatedOperations delegated_operations() {
     using gui::dispatch::CommandRun;
     gui::dispatch::DelegatedOperations d;
     d.open_recent = [](App& a, const CommandRun&) { gui::open::focus_or_open_file(a, a.recent.front().path); };
+    d.pin_folder = [](App& a, const CommandRun&) { gui::dispatch::choose_folder_to_pin(a); };
+    d.add_bookmark = [](App& a, const CommandRun&) { gui::dispatch::add_bookmark(a); };
+    d.bookmarks_from_structure = [](App& a, const CommandRun&) { gui::dispatch::bookmarks_from_structure(a); };
     d.pick_for_purpose = [](App& a, const CommandRun&, gui::pickers::PickPurpose purpose) {
         gui::edits::pick_for_purpose(a, purpose, 0);
     };

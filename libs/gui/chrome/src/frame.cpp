@@ -51,6 +51,14 @@ WindowCommand caption_command(CaptionButton button, bool maximized) {
     return window_request(WindowCommandKind::Close, false);
 }
 
+WindowCommand move_request() { return window_request(WindowCommandKind::StartMove, false); }
+
+WindowCommand resize_request(ResizeDirection direction) {
+    WindowCommand c = window_request(WindowCommandKind::StartResize, false);
+    c.direction = direction;
+    return c;
+}
+
 std::optional<bool> decoration_request(std::optional<bool> last_sent, bool system_title_bar) {
     if (!last_sent && !system_title_bar) return std::nullopt;
     if (last_sent == system_title_bar) return std::nullopt;

@@ -191,6 +191,36 @@ std::vector<PaletteEntry> palette_entries(const PaletteTexts& texts, std::string
     return entries;
 }
 
+PaletteRowsKey palette_rows_key(const PaletteTexts& texts, std::string_view folded_query,
+                                const commands::CommandContext& context, bool right_to_left) {
+    PaletteRowsKey key;
+    key.query = std::string(folded_query);
+    key.texts_build = texts.builds();
+    key.right_to_left = right_to_left;
+    key.document = context.active_document;
+    if (context.engine && context.active_document)
+        if (const engine::OpenDocument* doc = context.engine->document(*context.active_document)) {
+            key.document_state = doc;
+            key.revision = doc->revision();
+            key.full_access = doc->has_full_access();
+        }
+    key.combine_showing = context.combine_showing;
+    key.combine_can_undo = context.combine_can_undo;
+    key.combine_can_redo = context.combine_can_redo;
+    key.two_up = context.two_up;
+    return key;
+}
+
+const std::vector<PaletteEntry>& PaletteRows::rows(const PaletteTexts& texts, std::string_view folded_query,
+                                                   const commands::CommandContext& context, bool right_to_left) {
+    PaletteRowsKey key = palette_rows_key(texts, folded_query, context, right_to_left);
+    if (key_ == key) return rows_;
+    rows_ = palette_entries(texts, folded_query, context, right_to_left);
+    key_ = std::move(key);
+    ++filterings_;
+    return rows_;
+}
+
 PaletteSelection next_palette_selection(const std::optional<PaletteSelection>& stored, std::string_view folded_query,
                                         std::size_t rows, bool arrow_down, bool arrow_up) {
     std::size_t index = stored && stored->query == folded_query ? stored->index : 0;

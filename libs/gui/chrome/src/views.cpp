@@ -4,14 +4,19 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 
+#include "zantorel/base/desktop_open.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/chrome/context_items.hpp"
 #include "zantorel/gui/chrome/install.hpp"
 #include "zantorel/gui/chrome/menus.hpp"
+#include "zantorel/gui/chrome/page_controls.hpp"
+#include "zantorel/gui/canvas/placement.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -32,6 +37,8 @@ namespace {
 constexpr std::string_view log_target = "zantorel_gui::chrome";
 constexpr float kTabSpacing = 4;
 constexpr float kTabMinHeight = 30;
+constexpr FontId kTabFont{13};
+constexpr float kTabPadding = 64;  // the icon, the close square and the margins around the title
 constexpr ImGuiWindowFlags kBarFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
@@ -56,6 +63,18 @@ void bar_window(const char* id, Rect rect, Color32 fill, ImVec2 padding, F body)
 }
 
 std::string_view tr(std::string_view english) { return i18n::tr(english); }
+
+// What measured text depends on: the font drawn for a size, as baked at the moment.
+struct FontKey {
+    const ImFont* font = nullptr;
+    float baked_size = 0;
+    int glyphs = 0;
+    friend bool operator==(const FontKey&, const FontKey&) = default;
+};
+FontKey font_key(Context& ctx, const FontId& id) {
+    const ImFont* f = ctx.font_for(id);
+    return f ? FontKey{f, f->FontSize, f->Glyphs.Size} : FontKey{};
+}
 
 // --- menus ------------------------------------------------------------------------------
 
@@ -131,7 +150,7 @@ std::optional<std::string_view> page_display_section(Context& ctx, const canvas:
 
 std::string shortcut_text(std::string_view key, bool shift = false) {
     engine::Shortcut s;
-    s.key = std::string(key);
+    s.key = key;  // the callers pass literals: the shortcut only views them
     s.command = true;
     s.shift = shift;
     return commands::translated_label(s);
@@ -149,13 +168,7 @@ void view_menu(shell::App& app, Context& ctx, Color32 heading) {
             return menu_item_with_shortcut(ctx, tr(label), keys, enabled);
         };
         heading_text("Zoom");
-        if (entry("Actual size", shortcut_text("1"))) {
-            const bool laid_out = tab.viewport.width() > 0 && tab.viewport.height() > 0;
-            const Vec2 anchor = laid_out ? Vec2{(tab.viewport.min.x + tab.viewport.max.x) / 2,
-                                                (tab.viewport.min.y + tab.viewport.max.y) / 2}
-                                         : Vec2{0, 0};
-            tab.zoom_to(1.0f, anchor.x, anchor.y);
-        }
+        if (entry("Actual size", shortcut_text("1"))) zoom_to_actual_size(tab);
         if (entry("Zoom to page level", shortcut_text("0"))) tab.fit = canvas::FitMode::Page;
         if (entry("Fit to width", shortcut_text("2"))) tab.fit = canvas::FitMode::Width;
         if (entry("Fit to height", "")) {
@@ -221,6 +234,19 @@ struct ChromeState {
     std::optional<PaletteSelection> palette_selection;
     std::optional<Rect> palette_rect;
     PaletteTexts palette_texts;
+    PaletteRows palette_rows;
+    // The palette rows' texts as drawn, fitted to their widths for the rows of
+    // `palette_rows_laid_out` in the fonts of `palette_fonts`.
+    struct PaletteRowText {
+        std::string label;
+        float label_height = 0;
+        std::string detail;
+        float detail_width = 0;
+        float detail_height = 0;
+    };
+    std::vector<PaletteRowText> palette_row_texts;
+    std::optional<std::size_t> palette_rows_laid_out;
+    std::array<FontKey, 2> palette_fonts;
     struct Seen {
         std::optional<DocId> doc;
         std::size_t tabs = 0;
@@ -231,25 +257,75 @@ struct ChromeState {
     std::optional<std::size_t> dragged_tab;  // the tab being dragged, by its index
     std::optional<CaptionLayout> captions;    // present where the window frame is our own
     std::optional<float> read_panel_drag_start;  // the panel's width when its edge was grabbed
+    bool frame_drag_sent = false;  // the held press already handed a move or resize to the window
+    std::optional<bool> decorations_sent;  // the window system's decorations as last asked for
 
-    // The titles of the open documents, read again only when a document's revision changes.
+    // The titles of the open documents, read again only when a document's revision
+    // changes, with the width of their shortened form measured once per font.
     struct Title {
-        std::optional<std::uint64_t> revision;
+        const void* state = nullptr;
+        std::uint64_t revision = 0;
         std::string title;
+        std::string shown;  // at most 28 characters
+        FontKey font;
+        float width = 0;  // of the tab showing `shown`
+        std::optional<float> fitted_cap;
+        std::string fitted;  // `shown` elided to the cap
+        float fitted_width = 0;
     };
     std::map<std::uint64_t, Title> titles;
-    const std::string& title_of(const shell::App& app, const engine::OpenDocument& doc) {
+    // The document of each tab in this frame, null where it is gone.
+    std::vector<const engine::OpenDocument*> tab_documents;
+    std::vector<float> tab_widths;  // the natural widths of this frame's tabs
+
+    FontKey tab_font;  // the tab font of this frame
+
+    Title& title_of(Context& ctx, const engine::OpenDocument& doc) {
         Title& t = titles[doc.id().value];
-        const std::optional<std::uint64_t> revision = app.document_revision(doc.id());
-        if (t.title.empty() || t.revision != revision) t = {revision, doc.display_title()};
-        return t.title;
+        if (t.state != &doc || t.revision != doc.revision() || t.title.empty()) {
+            t = {};
+            t.state = &doc;
+            t.revision = doc.revision();
+            t.title = doc.display_title();
+            t.shown = short_tab_title(t.title);
+        }
+        if (t.font != tab_font || t.width == 0) {
+            t.font = tab_font;
+            t.width = measure(ctx, kTabFont, t.shown).x + kTabPadding;
+            t.fitted_cap.reset();
+        }
+        return t;
     }
     // Drops the titles of documents that are no longer open.
     void forget_closed(const shell::App& app) {
         std::erase_if(titles, [&](const auto& entry) { return !app.engine.document(engine::DocId{entry.first}); });
     }
+    // Finds the tabs' documents, in one pass while the tabs keep the engine's order.
+    void resolve_tab_documents(const shell::App& app) {
+        const std::vector<engine::OpenDocument>& docs = app.engine.documents();
+        tab_documents.assign(app.tabs.size(), nullptr);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+            if (next < docs.size() && docs[next].id() == app.tabs[i].doc_id) {
+                tab_documents[i] = &docs[next++];
+                continue;
+            }
+            tab_documents[i] = app.engine.document(app.tabs[i].doc_id);
+            if (tab_documents[i]) next = static_cast<std::size_t>(tab_documents[i] - docs.data()) + 1;
+        }
+    }
 };
 
+// A tab's label fitted to the common cap, and the tab's width.
+std::pair<const std::string&, float> fitted_title(Context& ctx, ChromeState::Title& t, std::optional<float> cap) {
+    if (!cap || t.width <= *cap) return {t.shown, t.width};
+    if (t.fitted_cap != cap) {
+        t.fitted_cap = cap;
+        t.fitted = elide_to_width(ctx, kTabFont, t.shown, std::max(*cap - kTabPadding, 0.0f)).value_or(t.shown);
+        t.fitted_width = std::min(measure(ctx, kTabFont, t.fitted).x + kTabPadding, *cap);
+    }
+    return {t.fitted, t.fitted_width};
+}
 
 struct FrameFacts {
     bool maximized = false;
@@ -261,17 +337,11 @@ struct TabClose {
     std::size_t index = 0;
 };
 
-// One document or Combine tab; its response.
+// One document or Combine tab showing `label` (already fitted to `width`); its response.
 Response document_tab(Context& ctx, WidgetId id, const ThemePalette& p, std::string_view icon, const std::string& title,
-                      const std::optional<std::string>& secondary, bool edited, bool active, TabClose& close,
-                      std::optional<std::size_t> index, std::optional<float> cap, float height, bool draggable) {
-    const FontId font{13};
-    std::string label = short_tab_title(title);
-    if (cap)
-        if (auto elided = elide_to_width(ctx, font, label, std::max(*cap - 64, 0.0f))) label = *elided;
-    float width = measure(ctx, font, label).x + 64;
-    if (cap) width = std::min(width, *cap);
-    (void)draggable;
+                      const std::string& label, float width, const std::optional<std::string>& secondary, bool edited,
+                      bool active, TabClose& close, std::optional<std::size_t> index, float height) {
+    const FontId font = kTabFont;
     const Vec2 size{width, std::max(ImGui::GetContentRegionAvail().y, height)};
     // The close square takes the pointer before the tab's body around it.
     const Vec2 at = from_toolkit(ImGui::GetCursorScreenPos());
@@ -324,19 +394,31 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
     std::optional<std::size_t> dragged;
     bool drag_ended = false;
     std::optional<std::size_t> clicked;
-    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
-        const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
+    // Only the tabs in the visible part of the scroll area are drawn; the others take
+    // their room (the dragged one is always drawn: it holds the pointer).
+    const ImRect visible = ImGui::GetCurrentWindow()->ClipRect;
+    const float row_height = std::max(ImGui::GetContentRegionAvail().y, kTabMinHeight);
+    for (std::size_t i = 0; i < app.tabs.size() && i < st.tab_documents.size(); ++i) {
+        const engine::OpenDocument* doc = st.tab_documents[i];
         if (!doc) continue;
         if (!laid.empty()) ImGui::SameLine(0, kTabSpacing);
-        const std::string& title = st.title_of(app, *doc);
+        ChromeState::Title& title = st.title_of(ctx, *doc);
+        const auto [label, width] = fitted_title(ctx, title, cap);
+        const bool active = app.active_tab == i;
+        const float left = ImGui::GetCursorScreenPos().x;
+        if ((left + width < visible.Min.x || left > visible.Max.x) && st.dragged_tab != i) {
+            ImGui::Dummy(ImVec2(width, row_height));
+            laid.push_back({i, left, left + width});
+            if (selection_changed && active) ImGui::SetScrollHereX(0.5f);
+            continue;
+        }
         std::optional<std::string> secondary;
-        if (doc->name() != title) secondary = doc->name();
+        if (doc->name() != title.title) secondary = doc->name();
         ImGui::PushID("document-tab");
         const WidgetId id = scoped_id(std::to_string(app.tabs[i].doc_id.value));
         ImGui::PopID();
-        const bool active = app.active_tab == i;
-        const Response r = document_tab(ctx, id, p, "file-text", title, secondary, doc->modified(), active, close, i,
-                                        cap, kTabMinHeight, true);
+        const Response r = document_tab(ctx, id, p, "file-text", title.title, label, width, secondary, doc->modified(),
+                                        active, close, i, kTabMinHeight);
         laid.push_back({i, r.rect.min.x, r.rect.max.x});
         if (r.held && ctx.input().pointer.dragging) st.dragged_tab = i;
         if (st.dragged_tab == i) {
@@ -381,15 +463,19 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         if (!laid.empty()) ImGui::SameLine(0, kTabSpacing);
         TabClose combine_close;
         const bool active = !app.active_tab && app.combine_in_front;
-        const Response r = document_tab(ctx, scoped_id("combine-tab"), p, "files", std::string(tr("Combine files")),
-                                        std::nullopt, false, active, combine_close, std::nullopt, cap, kTabMinHeight,
-                                        false);
+        const std::string combine_title(tr("Combine files"));
+        ChromeState::Title combine;
+        combine.shown = short_tab_title(combine_title);
+        combine.width = measure(ctx, kTabFont, combine.shown).x + kTabPadding;
+        const auto [label, width] = fitted_title(ctx, combine, cap);
+        const Response r = document_tab(ctx, scoped_id("combine-tab"), p, "files", combine_title, label, width,
+                                        std::nullopt, false, active, combine_close, std::nullopt, kTabMinHeight);
         if (selection_changed && active) ImGui::SetScrollHereX(0.5f);
         if (r.clicked) {
             app.active_tab.reset();
             app.combine_in_front = true;
         }
-        if (combine_close.requested) app.run_command("page.combine.close");
+        if (combine_close.requested) close_combine(app);
     }
     return action;
 }
@@ -512,9 +598,50 @@ void apply_tab_action(shell::App& app, const TabAction& action) {
             }
             return;
         }
-        case TabAction::Kind::ReopenClosed: app.run_command("file.reopen_closed"); return;
-        case TabAction::Kind::Reveal: app.run_command("file.reveal"); return;
+        case TabAction::Kind::ReopenClosed: reopen_closed_tab(app); return;
+        case TabAction::Kind::Reveal: {
+            const engine::OpenDocument* doc = action.document ? app.engine.document(*action.document) : nullptr;
+            if (!doc || !doc->path()) return;
+            if (std::optional<std::string> failed = reveal_in_file_manager(*doc->path())) app.show_toast(*failed);
+            return;
+        }
     }
+}
+
+void reopen_closed_tab(shell::App& app) {
+    if (app.closed_tab_paths.empty()) return;
+    const std::string path = app.closed_tab_paths.back();
+    auto forget = [&] {
+        if (auto at = std::ranges::find(app.closed_tab_paths, path); at != app.closed_tab_paths.end())
+            app.closed_tab_paths.erase(at);
+    };
+    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+        const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
+        if (!doc || doc->path() != path) continue;
+        app.active_tab = i;
+        app.combine_in_front = false;
+        forget();
+        return;
+    }
+    const std::size_t before = app.tabs.size();
+    app.open_path(path);
+    // A file read on the open worker arrives later; its path stays until a tab shows it.
+    if (app.tabs.size() > before) forget();
+}
+
+std::optional<std::string> reveal_in_file_manager(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::exists(file, error)) return std::string(tr("The file no longer exists"));
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (auto opened = base::open_with_desktop(folder.string()); !opened) return opened.error();
+    return std::nullopt;
+}
+
+void close_combine(shell::App& app) {
+    app.combine_session = false;
+    app.combine_in_front = false;
+    app.combine_preview_open = false;
 }
 
 namespace {
@@ -533,6 +660,12 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
         ImGui::InvisibleButton("titledrag", to_toolkit(bar.max - bar.min));
         ImGui::SetItemAllowOverlap();
         const ImGuiID drag_band = ImGui::GetItemID();
+        // With the program's own frame, dragging the bar's empty parts moves the window.
+        const bool own_frame = st.captions && !app.system_title_bar && !app.full_screen;
+        if (own_frame && ImGui::IsItemActive() && ctx.input().pointer.dragging && !st.frame_drag_sent) {
+            ctx.send_window_command(move_request());
+            st.frame_drag_sent = true;
+        }
 
         std::vector<CaptionButton> left_captions, right_captions;
         if (st.captions && !app.full_screen && !app.system_title_bar) {
@@ -559,12 +692,14 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
         if (!right_captions.empty()) reserved += caption_buttons_width(right_captions.size()) + 10;
         const float budget0 = std::max(0.0f, right - after_home - reserved);
 
-        std::vector<float> widths;
+        std::vector<float>& widths = st.tab_widths;
+        widths.clear();
         if (st.titles.size() > app.tabs.size()) st.forget_closed(app);
-        for (const canvas::DocumentTab& tab : app.tabs)
-            if (const engine::OpenDocument* doc = app.engine.document(tab.doc_id))
-                widths.push_back(measure(ctx, FontId{13}, short_tab_title(st.title_of(app, *doc))).x + 64);
-        if (app.combine_session) widths.push_back(measure(ctx, FontId{13}, short_tab_title(tr("Combine files"))).x + 64);
+        st.resolve_tab_documents(app);
+        st.tab_font = font_key(ctx, kTabFont);
+        for (const engine::OpenDocument* doc : st.tab_documents)
+            if (doc) widths.push_back(st.title_of(ctx, *doc).width);
+        if (app.combine_session) widths.push_back(measure(ctx, kTabFont, short_tab_title(tr("Combine files"))).x + kTabPadding);
         const TabRowLayout layout = tab_row_layout(widths, budget0, kTabSpacing);
 
         const ChromeState::Seen seen{app.active_document(), app.tabs.size(), app.combine_in_front};
@@ -686,6 +821,125 @@ void mode_bar_panel(shell::App& app, Context& ctx, Rect& area) {
     });
 }
 
+// The zoom menu of the page display button; the command chosen in this frame.
+std::optional<std::string_view> zoom_menu(Context& ctx, canvas::DocumentTab& tab) {
+    std::optional<std::string_view> chosen;
+    for (const ZoomMenuItem& item : kZoomMenu) {
+        switch (item.kind) {
+            case ZoomMenuItem::Kind::Separator: ImGui::Separator(); break;
+            case ZoomMenuItem::Kind::PageDisplay:
+                if (std::optional<std::string_view> c = page_display_section(ctx, tab)) chosen = c;
+                break;
+            case ZoomMenuItem::Kind::Command:
+            case ZoomMenuItem::Kind::ActualSize:
+            case ZoomMenuItem::Kind::ZoomToPageLevel:
+                if (!ImGui::MenuItem(std::string(tr(item.label)).c_str())) break;
+                if (item.kind == ZoomMenuItem::Kind::ActualSize) zoom_to_actual_size(tab);
+                else if (item.kind == ZoomMenuItem::Kind::ZoomToPageLevel) zoom_to_page_level(tab);
+                else chosen = item.command;
+                break;
+        }
+    }
+    if (chosen) ImGui::CloseCurrentPopup();
+    return chosen;
+}
+
+// The page controls at the foot of the rail, in a centred column filled from the bottom
+// upward; the command the zoom menu chose, if any.
+std::optional<std::string_view> rail_page_controls(Context& ctx, canvas::DocumentTab& tab,
+                                                   const engine::OpenDocument& doc, Rect rail, const ThemePalette& p) {
+    constexpr float kGap = 2;
+    const float centre = (rail.min.x + rail.max.x) / 2;
+    float bottom = rail.max.y - 8;
+    // Hover texts are made only while the pointer is over the rail.
+    const std::optional<Vec2> pointer = ctx.input().pointer.latest;
+    const bool pointer_here = pointer && rail.contains(*pointer);
+    auto tip = [&](std::string_view text, std::string_view key = {}, bool shift = false) {
+        if (!pointer_here) return std::string();
+        return key.empty() ? std::string(tr(text))
+                           : i18n::fill_placeholders(tr(text), {{"key", shortcut_text(key, shift)}});
+    };
+    auto place = [&](float width, float height) {
+        bottom -= height;
+        ImGui::SetCursorScreenPos(ImVec2(std::round(centre - width / 2), bottom));
+        bottom -= kGap;
+    };
+    auto button = [&](std::string_view icon, float size, const std::string& hover, const char* id) {
+        place(size, size);
+        ImGui::PushID(id);
+        const Response r = icon_button(ctx, icon, size, false, hover);
+        ImGui::PopID();
+        return r;
+    };
+    std::optional<std::string_view> command;
+    if (button("zoom-out", 32, tip("Zoom out ({key})", "\u2212"), "zoom-out").clicked) tab.zoom_step(false);
+    if (button("zoom-in", 32, tip("Zoom in ({key})", "+"), "zoom-in").clicked) tab.zoom_step(true);
+    const std::string display_tip =
+        pointer_here ? i18n::fill_placeholders(tr("Page display: {layout}"), {{"layout", std::string(tr(page_display_name(tab.layout)))}})
+                     : std::string();
+    const Response display = button(page_display_icon(tab.layout), 32, display_tip, "page-display");
+    if (display.clicked) ImGui::OpenPopup("zoom_menu");
+    ImGui::SetNextWindowPos(ImVec2(display.rect.max.x + 4, display.rect.min.y), ImGuiCond_Appearing);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(220, 0), ImVec2(FLT_MAX, FLT_MAX));
+    if (ImGui::BeginPopup("zoom_menu")) {
+        command = zoom_menu(ctx, tab);
+        ImGui::EndPopup();
+    }
+    if (button("rotate-cw", 32, tip("Rotate view clockwise ({key})", "+", true), "rotate").clicked)
+        rotate_view_clockwise(tab);
+    if (button(fit_toggle_icon(tab.fit), 32, tip("Toggle fit page / fit width"), "fit").clicked) toggle_fit(tab);
+
+    const FontId readout_font{11, "medium"};
+    place(40, 16);
+    const std::string readout = zoom_readout(tab.zoom);
+    const Vec2 readout_size = measure(ctx, readout_font, readout);
+    const ImVec2 box = ImGui::GetCursorScreenPos();
+    paint_text(ctx, ImGui::GetWindowDrawList(), {box.x + (40 - readout_size.x) / 2, box.y + (16 - readout_size.y) / 2},
+               readout_font, col(p, Swatch::Text), readout);
+    bottom -= 6;
+    if (button("chevron-down", 30, tip("Next page"), "next-page").clicked) tab.step_page(true);
+    if (button("chevron-up", 30, tip("Previous page"), "previous-page").clicked) tab.step_page(false);
+
+    const FontId count_font{11};
+    const std::string count = std::to_string(doc.summary().page_count());
+    const Vec2 count_size = measure(ctx, count_font, count);
+    place(count_size.x, count_size.y);
+    const ImVec2 count_at = ImGui::GetCursorScreenPos();
+    paint_text(ctx, ImGui::GetWindowDrawList(), {count_at.x, count_at.y}, count_font, col(p, Swatch::Text), count);
+
+    // The page-number field: a framed single-line field in the canvas's "page-input" scope.
+    const FontId field_font{12, "medium"};
+    const float field_height = line_height(ctx, field_font) + 8;
+    place(38, field_height);
+    const ImVec2 field_at = ImGui::GetCursorScreenPos();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddRectFilled(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Field)), 5);
+    list->AddRect(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Border)), 5);
+    char buffer[64];
+    const std::size_t n = std::min(tab.page_field.size(), sizeof buffer - 1);
+    std::copy_n(tab.page_field.data(), n, buffer);
+    buffer[n] = '\0';
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, 4));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(col(p, Swatch::Text)));
+    if (ImFont* font = ctx.font_for(field_font)) ImGui::PushFont(font);
+    ImGui::SetNextItemWidth(38);
+    ImGui::PushOverrideID(static_cast<ImGuiID>(canvas::page_input_scope()));
+    const bool entered = ImGui::InputText(canvas::kPageInputLabel, buffer, sizeof buffer,
+                                          ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    const bool left_with_enter = ImGui::IsItemDeactivated() && key_pressed(ctx.input(), Key::Enter);
+    if (pointer_here && ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", std::string(tr("Current page \u2014 type a page number or label (such as iv) and press Enter")).c_str());
+    ImGui::PopID();
+    if (ctx.font_for(field_font)) ImGui::PopFont();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar();
+    tab.page_field = buffer;
+    // The document's page labels are not read yet: numbers only.
+    if (entered || left_with_enter) submit_page_field(tab, {});
+    return command;
+}
+
 void side_rail(shell::App& app, Context& ctx, Rect& area) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const engine::OpenDocument* doc = app.engine.document(app.tabs[*app.active_tab].doc_id);
@@ -700,6 +954,7 @@ void side_rail(shell::App& app, Context& ctx, Rect& area) {
     contents.fields = doc->form_fields() && !doc->form_fields()->empty();
     contents.layers = !doc->summary().layers.empty();
     contents.signed_field = doc->is_signed();
+    std::optional<std::string_view> command;
     bar_window("rail", rail, col(p, Swatch::Panel), ImVec2(6, 8), [&] {
         ImGui::GetWindowDrawList()->AddLine(ImVec2(rail.max.x - 0.5f, rail.min.y), ImVec2(rail.max.x - 0.5f, rail.max.y),
                                             to_toolkit(col(p, Swatch::Separator)));
@@ -720,7 +975,39 @@ void side_rail(shell::App& app, Context& ctx, Rect& area) {
             if (r.clicked) toggle_rail_panel(app.dock.settings, b.panel, selected);
             y += 34 + 4;
         }
+        command = rail_page_controls(ctx, app.tabs[*app.active_tab], *doc, rail, p);
     });
+    if (command) app.run_command(*command);
+}
+
+constexpr FontId kPaletteLabelFont{13.5f};
+constexpr FontId kPaletteDetailFont{12};
+constexpr float kPaletteRowHeight = 36;
+
+// Fits the rows' labels and details to the row width, again only for new rows or
+// after the fonts changed.
+void fit_palette_row_texts(ChromeState& st, Context& ctx, const std::vector<PaletteEntry>& entries) {
+    const std::array<FontKey, 2> fonts{font_key(ctx, kPaletteLabelFont), font_key(ctx, kPaletteDetailFont)};
+    if (st.palette_rows_laid_out == st.palette_rows.filterings() && st.palette_fonts == fonts) return;
+    st.palette_rows_laid_out = st.palette_rows.filterings();
+    st.palette_fonts = fonts;
+    st.palette_row_texts.clear();
+    const float detail_max = std::min(220.0f, 0.42f * kPaletteContentWidth);
+    for (const PaletteEntry& e : entries) {
+        ChromeState::PaletteRowText text;
+        if (std::optional<std::string> d = elide_to_width(ctx, kPaletteDetailFont, e.detail, detail_max)) {
+            const Vec2 size = measure(ctx, kPaletteDetailFont, *d);
+            text.detail = std::move(*d);
+            text.detail_width = size.x;
+            text.detail_height = line_height(ctx, kPaletteDetailFont);
+        }
+        const float label_max = kPaletteContentWidth - 36 - text.detail_width - 24;
+        if (std::optional<std::string> l = elide_to_width(ctx, kPaletteLabelFont, e.label, label_max)) {
+            text.label_height = measure(ctx, kPaletteLabelFont, *l).y;
+            text.label = std::move(*l);
+        }
+        st.palette_row_texts.push_back(std::move(text));
+    }
 }
 
 void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
@@ -733,8 +1020,9 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     }
     st.palette_texts.refresh();
     const std::string folded = fold_palette_query(app.palette_query);
-    const std::vector<PaletteEntry> entries =
-        palette_entries(st.palette_texts, folded, command_context(app), i18n::current_language().right_to_left());
+    const std::vector<PaletteEntry>& entries = st.palette_rows.rows(
+        st.palette_texts, folded, command_context(app), i18n::current_language().right_to_left());
+    fit_palette_row_texts(st, ctx, entries);
     const PaletteSelection selection = next_palette_selection(st.palette_selection, folded, entries.size(),
                                                               key_pressed(in, Key::ArrowDown),
                                                               key_pressed(in, Key::ArrowUp));
@@ -787,7 +1075,7 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const PaletteEntry& e = entries[i];
         ImGui::PushID(static_cast<int>(i));
-        const Response r = allocate(ctx, {kPaletteContentWidth, 36}, Sense::Click, scoped_id("palette-row"));
+        const Response r = allocate(ctx, {kPaletteContentWidth, kPaletteRowHeight}, Sense::Click, scoped_id("palette-row"));
         ImGui::PopID();
         hand_cursor_on_hover(r);
         const ChromeProgress progress = animate_chrome_button(ctx, r);
@@ -796,16 +1084,11 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
         paint_icon(ctx, list, {{r.rect.min.x + 8, r.rect.min.y + 9 + down}, {r.rect.min.x + 26, r.rect.min.y + 27 + down}},
                    e.icon, 17, col(p, Swatch::Icon));
         const float cy = (r.rect.min.y + r.rect.max.y) / 2 + down;
-        const float detail_max = std::min(220.0f, std::max(0.0f, 0.42f * r.rect.width()));
-        float detail_w = 0;
-        if (std::optional<std::string> d = elide_to_width(ctx, FontId{12}, e.detail, detail_max)) {
-            detail_w = measure(ctx, FontId{12}, *d).x;
-            paint_text(ctx, list, {r.rect.max.x - 10 - detail_w, cy - line_height(ctx, FontId{12}) / 2}, FontId{12},
-                       col(p, Swatch::TextMuted), *d);
-        }
-        paint_text_in_row(ctx, r.rect.min.x + 36, cy, e.label, FontId{13.5f},
-                          e.enabled ? col(p, Swatch::Text) : col(p, Swatch::TextMuted),
-                          r.rect.width() - 36 - detail_w - 24);
+        const ChromeState::PaletteRowText& text = st.palette_row_texts[i];
+        paint_text(ctx, list, {r.rect.max.x - 10 - text.detail_width, cy - text.detail_height / 2}, kPaletteDetailFont,
+                   col(p, Swatch::TextMuted), text.detail);
+        paint_text(ctx, list, {r.rect.min.x + 36, cy - text.label_height / 2}, kPaletteLabelFont,
+                   e.enabled ? col(p, Swatch::Text) : col(p, Swatch::TextMuted), text.label);
         if (r.clicked) clicked = i;
     }
     if (entries.empty()) {
@@ -823,7 +1106,7 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     choose.clicked_row = clicked;
     const PaletteOutcome outcome = palette_outcome(choose, entries.size(), selection.index);
     if (outcome.kind != PaletteOutcome::Kind::Choose) return;
-    const PaletteEntry chosen = entries[outcome.row];
+    const PaletteEntry chosen = entries[outcome.row];  // a copy: running a command may filter again
     app.palette_open = false;
     app.palette_query.clear();
     if (chosen.page) app.open_tool_page(std::string(*chosen.page));
@@ -832,9 +1115,19 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
 
 // The window's own frame: the one-point outline and the resize cursors along the border,
 // while the window is neither maximized nor full screen.
-void window_frame_controls(Context& ctx) {
+void window_frame_controls(ChromeState& st, Context& ctx) {
+    const PointerState& held = ctx.input().pointer;
+    if (!held.down[0]) st.frame_drag_sent = false;
     const FrameFacts facts{ctx.input().facts.maximized.value_or(false), ctx.input().facts.full_screen.value_or(false)};
     if (facts.maximized || facts.full_screen) return;
+    // A press in a zone that starts to drag resizes the window by that edge or corner.
+    if (held.dragging && held.press_origin && !st.frame_drag_sent)
+        for (const ResizeZone& zone : resize_zones(ctx.input().screen_rect, kResizeThickness, kResizeCorner))
+            if (zone.rect.width() > 0 && zone.rect.height() > 0 && zone.rect.contains(*held.press_origin)) {
+                ctx.send_window_command(resize_request(zone.direction));
+                st.frame_drag_sent = true;
+                break;
+            }
     const Rect screen = ctx.input().screen_rect;
     const std::optional<ThemePalette> stored = theme_palette(ctx);
     const bool dark = stored && stored->dark;
@@ -885,7 +1178,12 @@ void install_chrome(shell::App& app, std::optional<CaptionLayout> captions) {
         read_panel_splitter(*st, a, ctx, area);
     };
     app.hooks.tab_strip_panel = [st](shell::App& a, Context& ctx, Rect& area) {
-        if (st->captions && !a.system_title_bar) window_frame_controls(ctx);
+        if (st->captions) {
+            if (std::optional<bool> shown = decoration_request(st->decorations_sent, a.system_title_bar))
+                ctx.send_window_command(window_request(WindowCommandKind::Decorations, *shown));
+            st->decorations_sent = a.system_title_bar;
+        }
+        if (st->captions && !a.system_title_bar) window_frame_controls(*st, ctx);
         tab_strip_panel(*st, a, ctx, area);
     };
     app.hooks.mode_bar_panel = mode_bar_panel;

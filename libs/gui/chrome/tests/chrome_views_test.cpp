@@ -7,6 +7,7 @@
 
 #include "app_fixture.hpp"
 #include "zantorel/gui/chrome/install.hpp"
+#include "zantorel/gui/chrome/page_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
 namespace zantorel::gui::chrome {
@@ -146,6 +147,60 @@ TEST_F(Chrome, TabsActivateCloseAndMoveByDragging) {
     EXPECT_EQ(app.active_tab, std::nullopt);
 }
 
+TEST_F(Chrome, ManyTabsScrollTheActiveOneIntoViewAndStayClickable) {
+    for (int i = 0; i < 40; ++i) add_tab(app, "report-" + std::to_string(i) + ".pdf");
+    settle();
+    ASSERT_EQ(app.active_tab, 39u);
+    // Home, then the left scroll arrow; the strip shows the active (last) tab, so a
+    // click just right of the arrow lands on a tab near the end.
+    click({40 + 24 + 4 + 30, 20});
+    ASSERT_TRUE(app.active_tab);
+    EXPECT_GT(*app.active_tab, 30u);
+    EXPECT_LT(*app.active_tab, 39u);
+}
+
+TEST_F(Chrome, TheCombineTabsCloseButtonClosesTheCombineView) {
+    app.combine_session = true;
+    app.combine_in_front = true;
+    settle();
+    const float right = 8 + 28 + 4 + text_width(FontId{13}, "Combine files") + 64;
+    h.move_to({right - 16, 20});
+    settle();
+    click({right - 16, 20});
+    EXPECT_FALSE(app.combine_session);
+    EXPECT_FALSE(app.combine_in_front);
+    EXPECT_TRUE(commands.empty()) << "closing the view runs no command";
+}
+
+TEST_F(Chrome, ClosedTabsReopenAndRevealNamesAFileThatIsGone) {
+    add_tab(app, "kept.pdf", "/tmp/zantorel-kept.pdf");
+    add_tab(app, "closed.pdf", "/tmp/zantorel-no-such-folder/closed.pdf");
+    std::vector<std::string> opened_paths;
+    app.hooks.open_file = [&](shell::App& a, const std::string& path) {
+        opened_paths.push_back(path);
+        add_tab(a, "closed.pdf", path);
+    };
+    app.close_tab(1);
+    ASSERT_EQ(app.closed_tab_paths, std::vector<std::string>{"/tmp/zantorel-no-such-folder/closed.pdf"});
+
+    apply_tab_action(app, {TabAction::Kind::ReopenClosed, std::nullopt});
+    EXPECT_EQ(opened_paths, std::vector<std::string>{"/tmp/zantorel-no-such-folder/closed.pdf"});
+    EXPECT_EQ(app.tabs.size(), 2u);
+    EXPECT_TRUE(app.closed_tab_paths.empty()) << "a tab shows the file again";
+
+    // A closed path whose file a tab still shows makes that tab active, opening nothing.
+    app.closed_tab_paths.push_back("/tmp/zantorel-kept.pdf");
+    apply_tab_action(app, {TabAction::Kind::ReopenClosed, std::nullopt});
+    EXPECT_EQ(app.active_tab, 0u);
+    EXPECT_EQ(opened_paths.size(), 1u);
+    EXPECT_TRUE(app.closed_tab_paths.empty());
+    apply_tab_action(app, {TabAction::Kind::ReopenClosed, std::nullopt});  // nothing left: nothing happens
+    EXPECT_EQ(app.tabs.size(), 2u);
+
+    apply_tab_action(app, {TabAction::Kind::Reveal, app.tabs[1].doc_id});
+    EXPECT_EQ(app.toast, "The file no longer exists");
+}
+
 TEST_F(Chrome, BarButtonsRunTheirCommands) {
     // No document: the print button is disabled; the search field opens the palette.
     click({1414, 62});
@@ -198,6 +253,43 @@ TEST_F(Chrome, ModesSelectTheirToolPages) {
     set_mode(app, Mode::Sign, true);
     EXPECT_EQ(app.tool_page, "fill_sign");
     EXPECT_EQ(app.dock.settings.workspace_mode, Mode::Sign);
+}
+
+TEST_F(Chrome, RailPageControlsChangeTheTabAndTheZoomMenuRunsItsCommand) {
+    add_tab(app, "doc.pdf");
+    settle();
+    canvas::DocumentTab& tab = app.tabs[0];
+    // From the rail's foot upward, 2 points apart: zoom out, zoom in, page display,
+    // rotate and the fit toggle, 32 points each.
+    const float foot = 920 - 8;
+    auto centre_of = [&](int k) { return Vec2{24, foot - 16 - 34.0f * static_cast<float>(k)}; };
+    const float zoom = tab.zoom;
+    click(centre_of(1));
+    EXPECT_GT(tab.zoom, zoom) << "zoom in";
+    click(centre_of(0));
+    EXPECT_FLOAT_EQ(tab.zoom, zoom) << "zoom out";
+    const std::uint16_t rotation = tab.rotation;
+    click(centre_of(3));
+    EXPECT_EQ(tab.rotation, (rotation + 90) % 360);
+    const canvas::FitMode fit = tab.fit;
+    click(centre_of(4));
+    EXPECT_EQ(tab.fit, toggled_fit(fit));
+    EXPECT_TRUE(commands.empty());
+
+    // The page display button opens the zoom menu beside it; its first item names a command.
+    click(centre_of(2));
+    // The menu's first item, wherever the toolkit placed the menu to keep it on screen.
+    std::optional<Vec2> first_item;
+    h.frame([&](Context& c) {
+        app.app_logic(c);
+        app.app_ui(c);
+        for (ImGuiWindow* w : GImGui->Windows)
+            if ((w->Flags & ImGuiWindowFlags_Popup) && w->Active)
+                first_item = Vec2{w->Pos.x + 60, w->Pos.y + ImGui::GetStyle().WindowPadding.y + ImGui::GetFontSize() / 2};
+    });
+    ASSERT_TRUE(first_item) << "the zoom menu is open";
+    click(*first_item);
+    EXPECT_EQ(commands, std::vector<std::string>{"view.fit_width_scrolling"});
 }
 
 TEST_F(Chrome, ReadPanelSplitterKeepsItsLimits) {
@@ -280,6 +372,67 @@ TEST(ChromeFrame, OwnCaptionButtonsSendWindowRequests) {
     EXPECT_EQ(requests_after_double_click({700, y}),
               std::vector<WindowCommand>{window_request(WindowCommandKind::Maximized, false)});
     EXPECT_TRUE(requests_after_double_click({22, y}).empty());
+}
+
+// The own frame hands drags to the window: the border's zones resize it, the top bar's
+// empty parts move it; the decorations follow the setting.
+TEST(ChromeFrame, OwnFrameDragsAndDecorationsBecomeWindowRequests) {
+    gui::testing::Harness h;
+    shell::App app;
+    app.hooks.run_command = [](shell::App&, std::string_view) { return true; };
+    install_chrome(app, CaptionLayout{{}, {CaptionButton::Close}});
+    std::vector<WindowCommand> sent;
+    auto frame = [&] {
+        h.frame([&](Context& c) {
+            app.app_logic(c);
+            app.app_ui(c);
+        });
+        for (const WindowCommand& c : h.ui().take_window_commands())
+            if (c.kind != WindowCommandKind::Title) sent.push_back(c);
+    };
+    auto drag = [&](Vec2 from, Vec2 by) {
+        frame();
+        sent.clear();
+        h.move_to(from);
+        frame();
+        h.button(from, true);
+        frame();
+        for (int i = 1; i <= 4; ++i) {
+            h.move_to(from + by * (static_cast<float>(i) / 4));
+            frame();
+        }
+        h.button(from + by, false);
+        frame();
+        frame();
+        return sent;
+    };
+    frame();
+    frame();
+    EXPECT_TRUE(sent.empty()) << "starting with the setting off asks for nothing";
+
+    const std::vector<std::pair<Vec2, ResizeDirection>> edges{
+        {{2, 400}, ResizeDirection::West},      {{1438, 400}, ResizeDirection::East},
+        {{700, 918}, ResizeDirection::South},  {{1438, 918}, ResizeDirection::SouthEast},
+        {{2, 2}, ResizeDirection::NorthWest},
+    };
+    for (const auto& [at, direction] : edges)
+        EXPECT_EQ(drag(at, {-20, -20}), std::vector<WindowCommand>{resize_request(direction)}) << int(direction);
+    EXPECT_EQ(drag({700, 19}, {40, 30}), std::vector<WindowCommand>{move_request()}) << "one request per drag";
+    EXPECT_TRUE(drag({22, 19}, {40, 30}).empty()) << "the Home button is no handle";
+
+    h.facts.maximized = true;
+    EXPECT_TRUE(drag({2, 400}, {-20, 0}).empty()) << "a maximized window has no resize edges";
+    h.facts.maximized = false;
+
+    app.system_title_bar = true;
+    frame();
+    EXPECT_EQ(sent, std::vector<WindowCommand>{window_request(WindowCommandKind::Decorations, true)});
+    EXPECT_TRUE(drag({2, 400}, {-20, 0}).empty()) << "the window system's frame resizes the window then";
+    app.system_title_bar = false;
+    sent.clear();
+    frame();
+    frame();
+    EXPECT_EQ(sent, std::vector<WindowCommand>{window_request(WindowCommandKind::Decorations, false)});
 }
 
 }  // namespace

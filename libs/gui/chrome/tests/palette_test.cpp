@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine_fixture.hpp"
 #include "zantorel/engine/tool_catalog.hpp"
 #include "zantorel/gui/chrome/palette.hpp"
@@ -168,6 +170,63 @@ TEST_F(Palette, NothingMatchesAndTextsAreBuiltOncePerLanguage) {
     }
     texts_.refresh();
     EXPECT_EQ(texts_.builds(), 3u);
+}
+
+TEST_F(Palette, RowsAreFilteredAgainOnlyWhenWhatTheyShowCanChange) {
+    auto id = engine_.open(engine::OpenRequest::memory("plain.pdf", engine::testing::simple_pdf()));
+    ASSERT_TRUE(id) << id.error().message();
+    commands::CommandContext with_document = no_document_;
+    with_document.active_document = *id;
+    const auto undo_row = [](const std::vector<PaletteEntry>& entries) {
+        const PaletteEntry* row = find(entries, "edit.undo");
+        return row ? std::optional<std::pair<std::string, bool>>({row->label, row->enabled}) : std::nullopt;
+    };
+
+    PaletteRows rows;
+    const std::string undo = fold_palette_query("undo");
+    EXPECT_EQ(undo_row(rows.rows(texts_, undo, with_document, false)),
+              (std::pair<std::string, bool>{"Undo", false}));
+    rows.rows(texts_, undo, with_document, false);
+    EXPECT_EQ(rows.filterings(), 1u) << "the same query on the same document keeps its rows";
+
+    // An edit changes the document's revision: the undo row names it and may run.
+    ASSERT_TRUE(engine_.apply_edit(*id, engine::edits::SetDocumentInfo{"Title", "New title"}));
+    EXPECT_EQ(undo_row(rows.rows(texts_, undo, with_document, false)),
+              (std::pair<std::string, bool>{"Undo Change Title", true}));
+    EXPECT_EQ(rows.filterings(), 2u);
+
+    struct Change {
+        std::string_view what;
+        std::function<void(commands::CommandContext&, std::string&, bool&)> change;
+    };
+    const std::vector<Change> changes{
+        {"another query", [](commands::CommandContext&, std::string& q, bool&) { q = fold_palette_query("und"); }},
+        {"no document", [](commands::CommandContext& c, std::string&, bool&) { c.active_document.reset(); }},
+        {"the Combine view in front", [](commands::CommandContext& c, std::string&, bool&) { c.combine_showing = true; }},
+        {"its history", [](commands::CommandContext& c, std::string&, bool&) { c.combine_can_undo = true; }},
+        {"two-up", [](commands::CommandContext& c, std::string&, bool&) { c.two_up = true; }},
+        {"right to left", [](commands::CommandContext&, std::string&, bool& rtl) { rtl = true; }},
+    };
+    commands::CommandContext context = with_document;
+    std::string query = undo;
+    bool right_to_left = false;
+    for (const Change& c : changes) {
+        const std::size_t before = rows.filterings();
+        c.change(context, query, right_to_left);
+        EXPECT_EQ(rows.rows(texts_, query, context, right_to_left), palette_entries(texts_, query, context, right_to_left))
+            << c.what;
+        EXPECT_EQ(rows.filterings(), before + 1) << c.what;
+    }
+    EXPECT_EQ(undo_row(rows.rows(texts_, undo, context, false)), (std::pair<std::string, bool>{"Undo", true}))
+        << "the Combine view's own history decides while it is in front";
+
+    const std::size_t before = rows.filterings();
+    {
+        LanguageScope arabic("ar");
+        texts_.refresh();
+        rows.rows(texts_, undo, context, false);
+    }
+    EXPECT_EQ(rows.filterings(), before + 1) << "texts of another language are new rows";
 }
 
 TEST(PaletteSelection, KeptForTheSameQueryAndClampedToTheRows) {

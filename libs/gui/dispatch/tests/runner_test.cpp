@@ -563,3 +563,106 @@ TEST(Workspace, RunToolGivesTheStatusOfIdsThatAreNoCommands) {
 
 }  // namespace
 }  // namespace zantorel::gui::dispatch
+
+namespace zantorel::gui::dispatch {
+namespace {
+
+TEST(PinnedFolders, PinnedOnceAtMostEightAndOnlyAbsolutePaths) {
+    Planted p(Doc::None);
+    struct Row {
+        std::string path;
+        bool pinned;
+        std::string toast;
+    };
+    const std::vector<Row> rows{
+        {"  /home/ann/Scans/  ", true, "Pinned Scans to Home"},
+        {"/home/ann/Scans", true, "Scans is already pinned to Home"},
+        {"/home/ann/scans", true, "Pinned scans to Home"},
+        {"/", true, "Pinned / to Home"},
+        {"Scans", false, "Choose a folder on this computer to pin"},
+        {"   ", false, "Choose a folder on this computer to pin"},
+        {std::string("/tmp/a\0b", 8), false, "Choose a folder on this computer to pin"},
+        {"/" + std::string(4095, 'x'), true, "Pinned " + std::string(4095, 'x') + " to Home"},
+        {"/" + std::string(4096, 'x'), false, "Choose a folder on this computer to pin"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(pin_folder(p.app, row.path), row.pinned) << row.toast;
+        EXPECT_EQ(p.app.toast, row.toast);
+    }
+    EXPECT_EQ(p.app.pinned_folders,
+              (std::vector<std::string>{"/home/ann/Scans", "/home/ann/scans", "/", "/" + std::string(4095, 'x')}));
+    for (int i = 0; p.app.pinned_folders.size() < 8; ++i) EXPECT_TRUE(pin_folder(p.app, "/f" + std::to_string(i)));
+    EXPECT_FALSE(pin_folder(p.app, "/ninth"));
+    EXPECT_EQ(p.app.toast, "You can pin up to 8 folders. Unpin one first.");
+    EXPECT_EQ(p.app.pinned_folders.size(), 8u);
+    EXPECT_TRUE(pin_folder(p.app, "/home/ann/Scans")) << "an eighth folder already pinned is no ninth";
+}
+
+TEST(PinnedFolders, TheFolderDialogPinsTheChosenFolder) {
+    Planted p(Doc::None);
+    choose_folder_to_pin(p.app);
+    ASSERT_TRUE(p.backend->wait_for_calls(1));
+    const auto call = p.backend->calls().at(0);
+    EXPECT_EQ(call.kind, pickers::DialogKind::PickFolder);
+    EXPECT_EQ(call.description.title, "Pin a folder to Home");
+    p.backend->answer_paths({"/srv/scanner/inbox/", "/srv/other"});
+    ASSERT_TRUE(wait_until([&] { return p.app.picker_results.queue->size() == 1; }));
+    p.app.take_picker_results();
+    EXPECT_EQ(p.app.pinned_folders, std::vector<std::string>{"/srv/scanner/inbox"});
+    EXPECT_EQ(p.app.toast, "Pinned inbox to Home");
+}
+
+// Edits applied straight through the engine, a failure shown as the edit runner shows it.
+void apply_through_engine(App& app) {
+    app.hooks.apply_edit = [](App& a, engine::Edit edit) {
+        const std::string label = edit.label().text;
+        auto applied = a.engine.apply_edit(*a.active_document(), std::move(edit));
+        if (!applied) a.show_toast_text(label + " failed: " + applied.error().message());
+        return applied.has_value();
+    };
+}
+
+TEST(Bookmarks, AddPutsUntitledLastAtTheCurrentPageAndShowsThePanel) {
+    Planted p(Doc::Plain);
+    apply_through_engine(p.app);
+    add_bookmark(p.app);
+    add_bookmark(p.app);
+    const engine::OpenDocument* doc = p.app.engine.document(p.tab().doc_id);
+    ASSERT_EQ(doc->summary().outline.size(), 2u);
+    for (const engine::OutlineRecord& bookmark : doc->summary().outline) {
+        EXPECT_EQ(bookmark.title, "Untitled");
+        EXPECT_EQ(bookmark.page, 0u);
+    }
+    EXPECT_EQ(p.app.dock.settings.docking_right, RightPanel::Bookmarks);
+    EXPECT_EQ(p.app.dock.settings.reveal_queue.back(), Panel::Inspector);
+    EXPECT_FALSE(p.app.toast);
+
+    // A document that may not be changed refuses with the engine's reason.
+    Planted locked(Doc::Locked);
+    apply_through_engine(locked.app);
+    add_bookmark(locked.app);
+    EXPECT_TRUE(locked.app.toast && locked.app.toast->starts_with("Add bookmark failed: ")) << *locked.app.toast;
+    EXPECT_TRUE(locked.app.engine.document(locked.tab().doc_id)->summary().outline.empty());
+
+    // Without a document tab nothing happens.
+    Planted none(Doc::None);
+    add_bookmark(none.app);
+    bookmarks_from_structure(none.app);
+    EXPECT_FALSE(none.app.toast);
+    EXPECT_FALSE(none.app.dock.settings.docking_right);
+}
+
+// The engine does not make bookmarks from the structure yet: it says so, and the
+// document stays as it was; the panel is shown all the same.
+TEST(Bookmarks, FromStructureShowsThePanelAndAsksTheEngine) {
+    Planted p(Doc::Plain);
+    apply_through_engine(p.app);
+    const std::uint64_t before = p.app.engine.document(p.tab().doc_id)->revision();
+    bookmarks_from_structure(p.app);
+    EXPECT_EQ(p.app.dock.settings.docking_right, RightPanel::Bookmarks);
+    EXPECT_EQ(p.app.toast, "New bookmarks from structure failed: New bookmarks from structure is not available yet");
+    EXPECT_EQ(p.app.engine.document(p.tab().doc_id)->revision(), before);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::dispatch

@@ -67,11 +67,12 @@ void Context::note_text(std::string_view text) {
     if (auto family = sized_fonts_.find("proportional"); family != sized_fonts_.end() && !family->second.empty())
         font = family->second.begin()->second;
     if (!font) return;  // nothing of ours is baked
-    for (char32_t c : base::decode_utf8(text)) {
-        if (c < 0x80 || c > 0xFFFF || c == 0xFFFD) continue;
-        if (font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
+    // Called for most texts of every frame: the characters are read in place.
+    base::for_each_utf8_char(base::as_bytes(text), [&](char32_t c) {
+        if (c < 0x80 || c > 0xFFFF || c == 0xFFFD) return;
+        if (font->FindGlyphNoFallback(static_cast<ImWchar>(c))) return;
         if (glyphs_seen_missing_.insert(c).second) missing_glyphs_.push_back(c);
-    }
+    });
 }
 
 std::vector<char32_t> Context::take_missing_glyphs() { return std::exchange(missing_glyphs_, {}); }

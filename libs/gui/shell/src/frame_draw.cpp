@@ -3,6 +3,7 @@
 // to the toolkit directly.
 #include <imgui.h>
 
+#include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -71,6 +72,14 @@ void App::app_ui(Context& ctx) {
 }
 
 void App::send_title(Context& ctx) {
+    TitleSource source{active_document(), nullptr, 0, combine_in_front, &i18n::current_language()};
+    if (source.document)
+        if (const engine::OpenDocument* doc = engine.document(*source.document)) {
+            source.state = doc;
+            source.revision = doc->revision();
+        }
+    if (title_source_ == source) return;
+    title_source_ = source;
     std::string title = window_title_for(*this);
     if (title == window_title) return;
     ctx.send_window_command({WindowCommandKind::Title, false, title});

@@ -22,6 +22,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/input/sdl_input.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/shell/window_drag.hpp"
 #include "zantorel/gui/shell/gl_resources.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "window_name.hpp"
@@ -372,6 +373,9 @@ CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand
                 SDL_SetWindowSize(window, static_cast<int>(std::lround(c.size.x)), static_cast<int>(std::lround(c.size.y)));
                 break;
             case WindowCommandKind::Screenshot: break;  // taken when the frame is drawn
+            case WindowCommandKind::StartMove:
+            case WindowCommandKind::StartResize: break;  // followed by the frame loop
+            case WindowCommandKind::Decorations: SDL_SetWindowBordered(window, c.flag ? SDL_TRUE : SDL_FALSE); break;
         }
     }
     return out;
@@ -396,6 +400,7 @@ public:
             wait_for_something(need_frame);
             need_frame = collect_events() || need_frame;
             need_frame = repainter_->take_due(Clock::now()) || need_frame;
+            follow_drag();
             if (need_frame || close_requested_) {
                 need_frame = false;
                 if (draw_frame()) break;
@@ -410,6 +415,11 @@ public:
 private:
     void wait_for_something(bool need_frame) {
         if (need_frame || !held_back_.empty() || close_requested_) return;
+        if (drag_) {
+            // The pointer is followed even where no event reports it.
+            SDL_WaitEventTimeout(nullptr, 8);
+            return;
+        }
         Clock::time_point until = next_save_;
         if (auto d = repainter_->deadline()) until = std::min(until, *d);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -476,6 +486,7 @@ private:
         end_frame(ctx_);
         std::vector<WindowCommand> window_commands = ctx_.take_window_commands();
         render(window_commands);
+        for (const WindowCommand& c : window_commands) start_drag(c);
 
         const CommandOutcome commands = run_window_commands(w_.window, std::move(window_commands));
         if (commands.close) return true;
@@ -511,6 +522,38 @@ private:
         if (stats_) stats_->after_swap(ctx_.pass());
     }
 
+    // A move or resize asked for by the window's own frame: the window follows the
+    // pointer while the primary button stays down.
+    void start_drag(const WindowCommand& c) {
+        WindowBox box;
+        SDL_GetWindowPosition(w_.window, &box.x, &box.y);
+        SDL_GetWindowSize(w_.window, &box.width, &box.height);
+        int x = 0, y = 0;
+        const Uint32 buttons = SDL_GetGlobalMouseState(&x, &y);
+        if (!(buttons & SDL_BUTTON_LMASK)) return;  // released already: nothing to follow
+        if (std::optional<WindowDrag> drag = drag_for(c, box, x, y)) {
+            drag_ = drag;
+            drag_box_ = box;
+            SDL_CaptureMouse(SDL_TRUE);
+        }
+    }
+
+    void follow_drag() {
+        if (!drag_) return;
+        int x = 0, y = 0;
+        const Uint32 buttons = SDL_GetGlobalMouseState(&x, &y);
+        const WindowBox box = dragged_window_box(*drag_, x, y);
+        if (box != drag_box_) {
+            SDL_SetWindowPosition(w_.window, box.x, box.y);
+            if (drag_->edge) SDL_SetWindowSize(w_.window, box.width, box.height);
+            drag_box_ = box;
+        }
+        if (!(buttons & SDL_BUTTON_LMASK)) {
+            drag_.reset();
+            SDL_CaptureMouse(SDL_FALSE);
+        }
+    }
+
     void autosave() {
         const Clock::time_point now = Clock::now();
         if (now < next_save_) return;
@@ -528,6 +571,8 @@ private:
     std::vector<Event> incoming_;
     std::vector<Event> held_back_;
     bool close_requested_ = false;
+    std::optional<WindowDrag> drag_;
+    WindowBox drag_box_;  // where the drag last put the window
     Clock::time_point start_;
     Clock::time_point next_save_;
     std::unique_ptr<FrameStats> stats_;  // the benchmarks' per-frame figures, when asked for

@@ -19,8 +19,8 @@ namespace zantorel::gui::chrome {
 
 // --- resize edges ---------------------------------------------------------------------
 
-// The window system's interactive-resize directions, in their numeric order.
-enum class ResizeDirection : std::uint8_t { North, South, East, West, NorthEast, SouthEast, NorthWest, SouthWest };
+// The window system's interactive-resize directions (`gui::ResizeDirection`).
+using gui::ResizeDirection;
 
 struct ResizeZone {
     ResizeDirection direction = ResizeDirection::North;
@@ -58,6 +58,10 @@ std::string_view caption_label(CaptionButton button, bool maximized);
 
 // A window request of a kind that takes a flag.
 WindowCommand window_request(WindowCommandKind kind, bool flag);
+
+// The requests that hand a drag to the window: moving it, or resizing it by an edge.
+WindowCommand move_request();
+WindowCommand resize_request(ResizeDirection direction);
 
 // The window request a click on a caption button sends.
 WindowCommand caption_command(CaptionButton button, bool maximized);

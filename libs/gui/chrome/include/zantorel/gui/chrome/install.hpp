@@ -39,4 +39,15 @@ void set_mode(shell::App& app, Mode mode, bool reveal);
 // changes asks first (the save prompt); nothing is discarded here.
 void apply_tab_action(shell::App& app, const TabAction& action);
 
+// The most recently closed document again: its tab when one shows the file, else the
+// file opened anew. The path leaves the closed-tab list once a tab shows it.
+void reopen_closed_tab(shell::App& app);
+
+// Shows the folder holding `path` in the desktop's file manager; the message to show
+// when that fails ("The file no longer exists" for a file that is gone).
+std::optional<std::string> reveal_in_file_manager(const std::string& path);
+
+// Closes the Combine files view (the Combine tab's close button).
+void close_combine(shell::App& app);
+
 }  // namespace zantorel::gui::chrome

@@ -23,7 +23,7 @@ namespace zantorel::gui::chrome {
 // The most rows the palette shows.
 inline constexpr std::size_t kPaletteRows = 12;
 
-// One candidate row, built afresh every frame.
+// One candidate row.
 struct PaletteEntry {
     std::uint64_t score = 0;  // lower ranks first
     std::string label;        // translated
@@ -32,6 +32,7 @@ struct PaletteEntry {
     std::optional<std::string_view> page;    // tool pages and tool items
     std::optional<std::string_view> target;  // command id or tool item id
     bool enabled = true;
+    friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
 };
 
 // The query as matched: trimmed at both ends and folded.
@@ -87,6 +88,43 @@ private:
 // left to the command), sorted stably by score with enabled rows first among equals.
 std::vector<PaletteEntry> palette_entries(const PaletteTexts& texts, std::string_view folded_query,
                                           const commands::CommandContext& context, bool right_to_left);
+
+// Everything the rows depend on besides the catalogue: the folded query, the build of
+// the catalogue texts, the reading direction and what command availability reads (the
+// active document with its revision and access, the Combine view's state, two-up).
+struct PaletteRowsKey {
+    std::string query;
+    std::size_t texts_build = 0;
+    bool right_to_left = false;
+    std::optional<engine::DocId> document;
+    const void* document_state = nullptr;  // the open document's record, null when none
+    std::uint64_t revision = 0;
+    bool full_access = false;
+    bool combine_showing = false;
+    bool combine_can_undo = false;
+    bool combine_can_redo = false;
+    bool two_up = false;
+    friend bool operator==(const PaletteRowsKey&, const PaletteRowsKey&) = default;
+};
+PaletteRowsKey palette_rows_key(const PaletteTexts& texts, std::string_view folded_query,
+                                const commands::CommandContext& context, bool right_to_left);
+
+// The rows of the open palette, filtered again only when their key changes, so that
+// a frame with the same query and document draws the rows it has.
+class PaletteRows {
+public:
+    // The rows for the query; `palette_entries` runs only when the key differs from
+    // the last call's.
+    const std::vector<PaletteEntry>& rows(const PaletteTexts& texts, std::string_view folded_query,
+                                          const commands::CommandContext& context, bool right_to_left);
+    // How many times the rows were filtered; a new value means new rows.
+    std::size_t filterings() const noexcept { return filterings_; }
+
+private:
+    std::optional<PaletteRowsKey> key_;
+    std::vector<PaletteEntry> rows_;
+    std::size_t filterings_ = 0;
+};
 
 // The selected row, kept with the folded query it was chosen for.
 struct PaletteSelection {

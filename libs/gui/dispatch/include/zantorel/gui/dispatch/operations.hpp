@@ -70,4 +70,24 @@ void start_update_check(shell::App& app);
 // only when it was saved now; after a dialog the save happens when a path comes back.
 bool save_tab(shell::App& app, std::size_t index, bool always_ask, const DelegatedOperations& delegated);
 
+// --- pinned folders ----------------------------------------------------------------------
+
+// The title of a pinned folder: its own name, or the whole path where it has none ("/").
+std::string folder_label(std::string_view path);
+// Pins a folder to Home and says so in a toast: refused when the path is not an
+// absolute folder path or eight folders are pinned; true when the folder is pinned
+// afterwards (newly or already).
+bool pin_folder(shell::App& app, std::string_view path);
+// The folder dialog "Pin a folder to Home"; the chosen folder is pinned.
+void choose_folder_to_pin(shell::App& app);
+
+// --- bookmarks of the active document ------------------------------------------------------
+
+// "Untitled", the last top-level bookmark, pointing at the current page; the side
+// panel shows the bookmarks.
+void add_bookmark(shell::App& app);
+// The side panel shows the bookmarks, then bookmarks are made from the document's
+// structure.
+void bookmarks_from_structure(shell::App& app);
+
 }  // namespace zantorel::gui::dispatch

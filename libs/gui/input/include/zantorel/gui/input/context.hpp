@@ -38,6 +38,9 @@ public:
     virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
 };
 
+// The directions of an interactive resize of the window, in their numeric order.
+enum class ResizeDirection : std::uint8_t { North, South, East, West, NorthEast, SouthEast, NorthWest, SouthWest };
+
 enum class WindowCommandKind : std::uint8_t {
     Minimized,   // flag: minimise (true) or leave the minimised state (false)
     Focus,       // take the input focus
@@ -48,6 +51,9 @@ enum class WindowCommandKind : std::uint8_t {
     CancelClose, // keep the window open after a close request
     InnerSize,   // size: the drawing area's new size in points
     Screenshot,  // user_data: capture the frame being drawn; it arrives as a ScreenshotEvent
+    StartMove,   // the window follows the pointer while the primary button is held
+    StartResize, // direction: that edge or corner follows the pointer while the button is held
+    Decorations, // flag: the window system's title bar and border shown (true) or not
 };
 struct WindowCommand {
     WindowCommandKind kind;
@@ -55,6 +61,7 @@ struct WindowCommand {
     std::string text;
     Vec2 size;
     std::uint64_t user_data = 0;
+    ResizeDirection direction = ResizeDirection::North;
     friend bool operator==(const WindowCommand&, const WindowCommand&) = default;
 };
 

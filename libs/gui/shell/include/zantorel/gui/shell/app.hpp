@@ -359,6 +359,17 @@ private:
 
     std::unique_ptr<Look> look_;
 
+    // What the window title was last made from; it is made again when this changes.
+    struct TitleSource {
+        std::optional<DocId> document;
+        const void* state = nullptr;
+        std::uint64_t revision = 0;
+        bool combine_in_front = false;
+        const void* language = nullptr;
+        friend bool operator==(const TitleSource&, const TitleSource&) = default;
+    };
+    std::optional<TitleSource> title_source_;
+
     std::vector<std::string> requested_paths_;
     std::shared_ptr<ControlSender> control_;
 };
