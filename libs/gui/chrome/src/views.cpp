@@ -591,6 +591,7 @@ void apply_tab_action(shell::App& app, const TabAction& action) {
                 if (app.tab_has_unsaved_changes(i)) {
                     app.active_tab = i;
                     app.awaiting_save_prompt = shell::PendingAction::CloseTab;
+                    app.close_tab_document = action.document;
                 } else {
                     app.close_tab(i);
                 }

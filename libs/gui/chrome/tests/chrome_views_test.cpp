@@ -201,6 +201,18 @@ TEST_F(Chrome, ClosedTabsReopenAndRevealNamesAFileThatIsGone) {
     EXPECT_EQ(app.toast, "The file no longer exists");
 }
 
+TEST_F(Chrome, ClosingAnUnsavedTabAsksAboutThatTab) {
+    add_tab(app, "first.pdf");
+    add_tab(app, "second.pdf");
+    app.active_tab = 1;
+    app.hooks.tab_has_unsaved_changes = [](const shell::App&, std::size_t tab) { return tab == 0; };
+    apply_tab_action(app, {TabAction::Kind::Close, app.tabs[0].doc_id});
+    EXPECT_EQ(app.tabs.size(), 2u) << "an unsaved tab waits for the save prompt";
+    EXPECT_EQ(app.awaiting_save_prompt, shell::PendingAction::CloseTab);
+    EXPECT_EQ(app.close_tab_document, app.tabs[0].doc_id) << "the prompt's answer must close the tab asked about";
+    EXPECT_EQ(app.active_tab, 0u);
+}
+
 TEST_F(Chrome, BarButtonsRunTheirCommands) {
     // No document: the print button is disabled; the search field opens the palette.
     click({1414, 62});
