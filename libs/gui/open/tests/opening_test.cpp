@@ -502,29 +502,75 @@ TEST_F(OpeningTest, LinksToAnotherPdfOpenItAtTheirDestination) {
     app.context = nullptr;
 }
 
+// The destination waits through the password prompt, also after a wrong password.
+TEST_F(OpeningTest, ALinkedPdfBehindAPasswordOpensAtItsDestinationOnceUnlocked) {
+    if (std::system("command -v qpdf >/dev/null") != 0) GTEST_SKIP() << "needs qpdf";
+    LinkedPair files;
+    const std::string plain = (files.root / "plain-b.pdf").string();
+    fs::rename(files.b, plain);
+    ASSERT_EQ(std::system(("qpdf --encrypt user owner 256 -- '" + plain + "' '" + files.b + "'").c_str()), 0);
+    app.context = &h.ui();
+    ASSERT_TRUE(open_bytes_now(app, "a.pdf", files.a, base::SharedBytes(*base::read_file(files.a)), std::nullopt, true));
+    Prompts prompts;
+    follow_pdf_link(app, prompts, app.tabs.back().doc_id, "b.pdf", {engine::LinkDestination::Named{"intro"}});
+    frames_until_answered();
+    ASSERT_TRUE(app.password_prompt);
+    submit_password(app, "wrong");
+    frames_until_answered();
+    ASSERT_TRUE(app.password_prompt);
+    EXPECT_EQ(app.password_prompt->message, "Incorrect password. Try again.");
+    submit_password(app, "user");
+    frames_until_answered();
+    ASSERT_EQ(app.tabs.size(), 2u);
+    const canvas::DocumentTab& tab = app.tabs.back();
+    EXPECT_EQ(app.engine.document(tab.doc_id)->name(), "b.pdf");
+    ASSERT_TRUE(tab.scroll_target);
+    EXPECT_EQ(tab.scroll_target->page, 2u);
+    EXPECT_FLOAT_EQ(tab.zoom, 2.0f);
+    EXPECT_FALSE(app.toast);
+    app.context = nullptr;
+}
+
+// Presses and releases the primary button in the middle of `pdf_rect` on the first page
+// the active tab drew.
+void click_on_page(OpeningTest& t, std::array<float, 4> pdf_rect) {
+    for (int i = 0; i < 5; ++i) t.frame_all();
+    const canvas::DocumentTab& tab = t.app.tabs[*t.app.active_tab];
+    ASSERT_FALSE(tab.drawn_pages.empty()) << "the page view drew no page";
+    const auto& [page, drawn] = tab.drawn_pages.front();
+    const std::vector<canvas::PageGeometry> pages =
+        shell::page_geometries(t.app.engine.document(tab.doc_id)->summary());
+    const Rect area = canvas::page_rect_to_screen(drawn, 0, pages, page, pdf_rect);
+    const Vec2 centre{(area.min.x + area.max.x) / 2, (area.min.y + area.max.y) / 2};
+    t.h.move_to(centre);
+    t.frame_all();
+    t.h.click(centre);
+    for (int i = 0; i < 3; ++i) t.frame_all();
+}
+
 // The same links clicked in the page view: press and release on the link's area.
 TEST_F(OpeningTest, AClickOnALinkToAnotherPdfOpensItThere) {
     LinkedPair files;
     open_file(app, files.a);
     ASSERT_EQ(app.tabs.size(), 1u);
-    for (int i = 0; i < 5; ++i) frame_all();
-    const canvas::DocumentTab& first = app.tabs.front();
-    ASSERT_FALSE(first.drawn_pages.empty()) << "the page view drew no page";
-    const auto& [page, drawn] = first.drawn_pages.front();
-    ASSERT_EQ(page, 0u);
-    const std::vector<canvas::PageGeometry> pages =
-        shell::page_geometries(app.engine.document(first.doc_id)->summary());
-    const Rect area = canvas::page_rect_to_screen(drawn, 0, pages, 0, LinkedPair::kRects[0]);
-    const Vec2 centre{(area.min.x + area.max.x) / 2, (area.min.y + area.max.y) / 2};
-    h.move_to(centre);
-    frame_all();
-    h.click(centre);
-    for (int i = 0; i < 3; ++i) frame_all();
+    click_on_page(*this, LinkedPair::kRects[0]);
     frames_until_answered();
     ASSERT_EQ(app.tabs.size(), 2u);
     EXPECT_EQ(app.engine.document(app.tabs.back().doc_id)->name(), "b.pdf");
     ASSERT_TRUE(app.tabs.back().scroll_target);
     EXPECT_EQ(app.tabs.back().scroll_target->page, 2u);
+}
+
+TEST_F(OpeningTest, AClickOnALinkToAPageOfTheSameDocumentShowsItWithItsView) {
+    ASSERT_TRUE(open_bytes_now(app, "s.pdf", std::nullopt,
+                               pdf_with("", "/Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 612 792] "
+                                            "/Dest [5 0 R /FitH 400] >>]"),
+                               std::nullopt, true));
+    click_on_page(*this, {0, 0, 612, 792});
+    const canvas::DocumentTab& tab = app.tabs.back();
+    EXPECT_EQ(tab.current_page, 2u);
+    EXPECT_EQ(tab.fit, canvas::FitMode::Width);
+    EXPECT_EQ(app.tabs.size(), 1u);
 }
 
 TEST_F(OpeningTest, ToastTextsShowAsTheyAreAndTheLastOneWins) {
