@@ -12,9 +12,9 @@ handoff   a second launch from another folder hands its file over and exits 0 at
           the first window shows that document
 unreadable  a text file, a damaged PDF, a FIFO and a folder are refused with their
           notices (read over the control channel), and a later hand-over still opens
-links     a click on a link to another PDF beside the document opens it at the named
-          destination (its red third page fills the view); a link to a name that file
-          does not know opens it with the notice about the named destination
+links     a click on a link to another PDF beside the document opens it at the page
+          the link names (its red third page fills the view); a link to a named
+          destination opens that file at its own first page with the notice about it
 """
 import json
 import os
@@ -201,8 +201,8 @@ def linking_pdf(path, destination):
 
 
 def case_links(s):
-    linking_pdf(s.path("a.pdf"), "(intro)")
-    linking_pdf(s.path("c.pdf"), "(nowhere)")
+    linking_pdf(s.path("a.pdf"), "[2 /Fit]")
+    linking_pdf(s.path("c.pdf"), "(intro)")
     red = "1 0 0 rg 0 0 612 792 re f"
     hand_made_pdf(s.path("b.pdf"), [
         "<< /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [(intro) [5 0 R /Fit]] >> >> >>",
@@ -230,8 +230,8 @@ def case_links(s):
     click_centre()
     wait_for(lambda: window_name(wid).startswith("b.pdf \u2014 "), "the linked document")
     c.wait_until(lambda st: len(st["documents"]) == 2, timeout=30)
-    wait_for(lambda: centre_colour()[0] == (255, 0, 0), "the named destination's red page in the view")
-    check(c.state()["notice"] is None, f"a notice after a named destination that exists: {c.state()['notice']}")
+    wait_for(lambda: centre_colour()[0] == (255, 0, 0), "the linked page's red page in the view")
+    check(c.state()["notice"] is None, f"a notice after a page destination: {c.state()['notice']}")
 
     code = subprocess.run([s.program, s.path("c.pdf")], env=s.env, capture_output=True, timeout=60).returncode
     check(code == 0, f"the hand-over of c.pdf ended with {code}")
@@ -240,7 +240,7 @@ def case_links(s):
     c.wait_until(lambda st: st["notice"] == "The linked PDF opened, but its named destination was not applied.",
                  timeout=60)
     check(len(c.state()["documents"]) == 4, "the linked file opens in a tab of its own")
-    check(centre_colour()[0] != (255, 0, 0), "an unknown name moved the view to the third page")
+    check(centre_colour()[0] != (255, 0, 0), "a named destination moved the view to the third page")
     c.request("ui.quit")
     code = proc.wait(timeout=60)
     check(code == 0, f"exit code {code}")

@@ -363,11 +363,6 @@ InitialView DocumentState::initial_view() const {
     return services::read_initial_view(editor->document).value_or(InitialView{});
 }
 
-std::optional<render::Destination> DocumentState::named_destination(std::string_view name) const {
-    if (!editor) return std::nullopt;
-    return services::named_destination(editor->document, name);
-}
-
 std::expected<Edit, std::string> DocumentState::accessibility_fix(std::string_view rule,
                                                                  std::optional<std::string_view> text) const {
     std::optional<std::string> typed;

@@ -46,8 +46,6 @@ std::optional<InitialView> read_initial_view(const cos::Document& document);
 InitialView engine_view(const organize::InitialView& view);
 std::expected<organize::InitialView, std::string> organizer_view(const InitialView& view, organize::InitialView base);
 std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document& document);
-// The page and view a named destination stands for (Names Dests tree, then Dests).
-std::optional<render::Destination> named_destination(const cos::Document& document, std::string_view name);
 
 // --- signing and validation -------------------------------------------------------------
 std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& bytes,

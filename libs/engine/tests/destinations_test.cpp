@@ -35,34 +35,6 @@ base::SharedBytes named_destinations_pdf() {
     });
 }
 
-TEST(NamedDestinationTest, NamesResolveToAPageAndViewFromEitherPlace) {
-    Engine engine;
-    auto id = engine.open(OpenRequest::file_bytes("names.pdf", std::nullopt, named_destinations_pdf(), std::nullopt));
-    ASSERT_TRUE(id) << id.error().message();
-    const OpenDocument& doc = *engine.document(*id);
-    struct Case {
-        std::string name;
-        std::optional<render::Destination> expected;
-    };
-    const std::vector<Case> cases = {
-        {"old", render::Destination{1, {View::FitH{700.0f}}}},             // catalog Dests
-        {"wrapped", render::Destination{2, {View::Xyz{10.0f, 20.0f, 1.5f}}}},  // a /D dictionary
-        {"chapter", render::Destination{2, {View::Fit{}}}},                // tree, string key
-        {"namekey", render::Destination{1, {View::Xyz{std::nullopt, 300.0f, std::nullopt}}}},  // name key
-        {"shadowed", render::Destination{1, {View::FitV{5.0f}}}},          // the tree before Dests
-        {"loopA", std::nullopt},                                           // names naming each other
-        {"self", std::nullopt},                                            // a tree node, no page
-        {"missing", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(doc.named_destination(c.name), c.expected) << c.name;
-
-    if (!have_tool("qpdf")) return;
-    TempDir dir;
-    const CommandResult check = qpdf_check(dir, named_destinations_pdf());
-    EXPECT_EQ(check.status, 0) << "the fixture itself must be sound: " << check.output;
-}
-
 TEST(NamedDestinationTest, LinksAndOutlineItemsCarryTheirTargets) {
     Engine engine;
     auto id = engine.open(OpenRequest::file_bytes("names.pdf", std::nullopt, named_destinations_pdf(), std::nullopt));
@@ -98,6 +70,11 @@ TEST(NamedDestinationTest, LinksAndOutlineItemsCarryTheirTargets) {
     EXPECT_FALSE(links[5].target.file);
     EXPECT_FALSE(links[5].target.uri);
     EXPECT_FALSE(links[5].target.page);
+
+    if (!have_tool("qpdf")) return;
+    TempDir dir;
+    const CommandResult check = qpdf_check(dir, named_destinations_pdf());
+    EXPECT_EQ(check.status, 0) << "the fixture itself must be sound: " << check.output;
 }
 
 }  // namespace

@@ -396,13 +396,9 @@ void apply_linked_destination(App& app, const engine::LinkDestination& destinati
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
     if (!doc) return;
     const std::vector<canvas::PageGeometry> pages = shell::page_geometries(doc->summary());
-    if (const auto* named = std::get_if<Destination::Named>(&destination.value)) {
-        std::optional<render::Destination> found = doc->named_destination(named->name);
-        if (!found) {
-            app.show_toast("The linked PDF opened, but its named destination was not applied.");
-            return;
-        }
-        tab.go_to_destination(static_cast<std::size_t>(found->page), found->view, pages);
+    if (std::holds_alternative<Destination::Named>(destination.value)) {
+        // The document keeps its own initial view; only page destinations move it.
+        app.show_toast("The linked PDF opened, but its named destination was not applied.");
         return;
     }
     const auto& page = std::get<Destination::Page>(destination.value);

@@ -285,10 +285,6 @@ struct DocumentState {
 
     // The document's initial view; every field at its default when it can't be read.
     InitialView initial_view() const;
-    // The page and view a named destination stands for: the catalog's Names Dests tree
-    // (String or Name keys) first, then its Dests dictionary; nothing when the name is
-    // unknown, leads to no page of the document, or the object tree can't be read.
-    std::optional<render::Destination> named_destination(std::string_view name) const;
     // The media, crop, bleed, trim and art box of every page; empty when the page
     // tree can't be read.
     std::vector<organize::PageBoxes> page_boxes() const;
@@ -372,7 +368,6 @@ public:
     using DocumentState::is_editable;
     using DocumentState::is_signed;
     using DocumentState::last_undo_label;
-    using DocumentState::named_destination;
     using DocumentState::page_boxes;
     using DocumentState::page_move_delta;
     using DocumentState::preview_added_item;
