@@ -12,7 +12,7 @@ command -v pdfinfo >/dev/null || { echo "open_frames: pdfinfo missing, skipped";
 file=${ZT_OPEN_FRAMES_FILE:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 [[ -f "$file" ]] || { echo "open_frames: $file missing, skipped"; exit 0; }
 now() { date +%s.%N; }
-read -r runs frames p50 p99 max tab_frame add_tab to_tab after pages < <("$ours" "$file" "${ZT_OPEN_FRAMES_RUNS:-3}")
+read -r runs frames p50 p99 max cpu_p99 cpu_max tab_frame tab_cpu add_tab to_tab after pages < <("$ours" "$file" "${ZT_OPEN_FRAMES_RUNS:-3}")
 best_peer=999999
 for run in 1 2 3 4 5; do
   t0=$(now); pdfinfo "$file" >/dev/null; t1=$(now)
@@ -20,9 +20,9 @@ for run in 1 2 3 4 5; do
   best_peer=$(echo "if ($p < $best_peer) $p else $best_peer" | bc -l)
 done
 name=$(basename "$file")
-printf 'open_frames: %s (%s pages, %s runs, %s frames while opening): frame wall p50 %.3f ms, p99 %.3f ms (aim < 16.7), max %.3f ms\n' \
-  "$name" "$pages" "$runs" "$frames" "$p50" "$p99" "$max"
-printf 'open_frames: frame adding the tab %.3f ms (aim < 16.7), add_document_tab %.3f ms; largest frame after it %.3f ms\n' \
-  "$tab_frame" "$add_tab" "$after"
+printf 'open_frames: %s (%s pages, %s runs, %s frames while opening): frame wall p50 %.3f ms, p99 %.3f ms (aim < 16.7), max %.3f ms; CPU p99 %.3f ms, max %.3f ms\n' \
+  "$name" "$pages" "$runs" "$frames" "$p50" "$p99" "$max" "$cpu_p99" "$cpu_max"
+printf 'open_frames: frame adding the tab %.3f ms (aim < 16.7; CPU %.3f ms), add_document_tab %.3f ms; largest frame after it %.3f ms\n' \
+  "$tab_frame" "$tab_cpu" "$add_tab" "$after"
 printf 'open_frames: submit to tab %.3f s, pdfinfo %.3f s, ratio ours/peer %.2f\n' \
   "$to_tab" "$best_peer" "$(echo "$to_tab / $best_peer" | bc -l)"

@@ -191,7 +191,7 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
                 return;
             }
             auto& document = std::get<std::shared_ptr<engine::OpenDocument>>(a.result);
-            auto tab = app.add_document_tab(std::move(*document), entry.activate);
+            auto tab = app.add_document_tab(std::move(*document), entry.activate, std::move(a.initial_view));
             if (!tab) {
                 app.show_toast_fmt("Couldn't open {name}: {e}", {{"name", entry.name}, {"e", tab.error()}});
                 return;

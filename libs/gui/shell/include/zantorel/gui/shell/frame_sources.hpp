@@ -20,6 +20,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
+#include "zantorel/organize/view.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -116,6 +117,9 @@ struct OpenedAnswer {
     std::optional<std::size_t> destination_page;  // a linked PDF's destination
     std::optional<std::string> recovery_key;
     base::SharedBytes bytes;  // the input as it was read, kept for a retry with a password
+    // The document's own initial view, read by the worker so that the new tab doesn't
+    // walk the page tree on the interface thread.
+    std::optional<organize::InitialView> initial_view;
 };
 struct ReadFailureAnswer {
     std::string text;
@@ -321,8 +325,10 @@ struct FrameHooks {
                                                                   const base::SharedBytes& bytes)>
         open_immediately;
     std::function<void(App&, std::size_t page)> apply_linked_destination;
-    // Registers an opened document and gives it a tab; absent: a plain active tab.
-    std::function<std::expected<std::size_t, std::string>(App&, engine::OpenDocument document, bool activate)>
+    // Registers an opened document and gives it a tab (with the document's initial view
+    // when it was read already); absent: a plain active tab.
+    std::function<std::expected<std::size_t, std::string>(App&, engine::OpenDocument document, bool activate,
+                                                          std::optional<organize::InitialView> initial_view)>
         add_document_tab;
     std::function<void(App&, DocId, const std::string& key)> remember_recovery_key;
     // Applies an edit to the active document as one undoable step, reporting a failure
