@@ -414,7 +414,7 @@ TEST_F(OpeningTest, LinkedPdfsBesideTheDocumentOpenAtOnceOthersAskFirst) {
     EXPECT_EQ(app.tabs.back().scroll_target->page, 2u) << "the link's page is shown";
 
     // From the root: asked first, by absolute path and by a leading separator alike.
-    for (const std::string target : {(root / "c.pdf").string(), std::string("\\") + (root / "c.pdf").string().substr(1)}) {
+    for (const std::string& target : {(root / "c.pdf").string(), std::string("\\") + (root / "c.pdf").string().substr(1)}) {
         follow_pdf_link(app, prompts, from, target, std::nullopt);
         ASSERT_TRUE(prompts.local_link) << target;
         EXPECT_EQ(prompts.local_link->path, root / "c.pdf");

@@ -367,7 +367,7 @@ void App::handle_close_request(Context& ctx) {
     }
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         if (tab_has_unsaved_changes(i)) {
-            ctx.send_window_command({WindowCommandKind::CancelClose, false, {}});
+            ctx.send_window_command({WindowCommandKind::CancelClose, false, {}, {}});
             awaiting_save_prompt = PendingAction::Quit;
             return;
         }

@@ -113,13 +113,13 @@ struct FileState {
 };
 struct OpenedAnswer {
     std::variant<std::shared_ptr<engine::OpenDocument>, OpenFailure> result;
-    std::optional<FileState> file_state;
-    std::optional<std::size_t> destination_page;  // a linked PDF's destination
-    std::optional<std::string> recovery_key;
-    base::SharedBytes bytes;  // the input as it was read, kept for a retry with a password
+    std::optional<FileState> file_state{};
+    std::optional<std::size_t> destination_page{};  // a linked PDF's destination
+    std::optional<std::string> recovery_key{};
+    base::SharedBytes bytes{};  // the input as it was read, kept for a retry with a password
     // The document's own initial view, read by the worker so that the new tab doesn't
     // walk the page tree on the interface thread.
-    std::optional<organize::InitialView> initial_view;
+    std::optional<organize::InitialView> initial_view{};
 };
 struct ReadFailureAnswer {
     std::string text;
@@ -161,7 +161,7 @@ struct PendingOpen {
     std::optional<std::string> command;  // run once the document is open
     std::uint64_t request_id = 0;
     Channel<OpenAnswer> reply;
-    std::optional<std::size_t> destination_page;  // a linked PDF's destination
+    std::optional<std::size_t> destination_page{};  // a linked PDF's destination
     bool activate = true;
 };
 
