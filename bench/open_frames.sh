@@ -11,14 +11,9 @@ ours="$build/bench/bench_open_frames"
 command -v pdfinfo >/dev/null || { echo "open_frames: pdfinfo missing, skipped"; exit 0; }
 file=${ZT_OPEN_FRAMES_FILE:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 [[ -f "$file" ]] || { echo "open_frames: $file missing, skipped"; exit 0; }
-now() { date +%s.%N; }
+source "$(dirname "$0")/best_time.bash"
 read -r runs frames p50 p99 max cpu_p99 cpu_max tab_frame tab_cpu add_tab to_tab after pages < <("$ours" "$file" "${ZT_OPEN_FRAMES_RUNS:-3}")
-best_peer=999999
-for run in 1 2 3 4 5; do
-  t0=$(now); pdfinfo "$file" >/dev/null; t1=$(now)
-  p=$(echo "$t1 - $t0" | bc -l)
-  best_peer=$(echo "if ($p < $best_peer) $p else $best_peer" | bc -l)
-done
+best_peer=$(best_of_five pdfinfo "$file")
 name=$(basename "$file")
 printf 'open_frames: %s (%s pages, %s runs, %s frames while opening): frame wall p50 %.3f ms, p99 %.3f ms (aim < 16.7), max %.3f ms; CPU p99 %.3f ms, max %.3f ms\n' \
   "$name" "$pages" "$runs" "$frames" "$p50" "$p99" "$max" "$cpu_p99" "$cpu_max"
