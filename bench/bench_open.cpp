@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const auto t1 = Clock::now();
-        auto tab = gui::open::add_document_tab(app, std::move(**doc), true);
+        // The tab is given what the worker read with the document, as the App's frame does.
+        auto tab = gui::open::add_document_tab(app, std::move(**doc), true, opened->initial_view);
         const double tab_ms = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
         if (!tab) return 1;
         pages = app.engine.document(app.tabs[*tab].doc_id)->summary().page_count();

@@ -7,16 +7,11 @@ build=${1:?build dir}
 ours="$build/bench/bench_open"
 [[ -x "$ours" ]] || { echo "open: $ours not built, skipped"; exit 0; }
 command -v pdfinfo >/dev/null || { echo "open: pdfinfo missing, skipped"; exit 0; }
-now() { date +%s.%N; }
+source "$(dirname "$0")/best_time.bash"
 for file in /usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf /usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf; do
   [[ -f "$file" ]] || { echo "open: $file missing, skipped"; continue; }
   read -r ours_s tab_ms pages < <("$ours" "$file" 5)
-  best_peer=999999
-  for run in 1 2 3 4 5; do
-    t0=$(now); pdfinfo "$file" >/dev/null; t1=$(now)
-    p=$(echo "$t1 - $t0" | bc -l)
-    best_peer=$(echo "if ($p < $best_peer) $p else $best_peer" | bc -l)
-  done
+  best_peer=$(best_of_five pdfinfo "$file")
   printf 'open: %s (%s pages): submit to answer %.3f s, pdfinfo %.3f s, ratio ours/peer %.2f (aim <= 2); tab %.1f ms\n' \
     "$(basename "$file")" "$pages" "$ours_s" "$best_peer" "$(echo "$ours_s / $best_peer" | bc -l)" "$tab_ms"
 done

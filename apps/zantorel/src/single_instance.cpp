@@ -275,8 +275,8 @@ gui::shell::LaunchPoll connect_inbox(const std::shared_ptr<LaunchInbox>& inbox, 
         }
         std::vector<std::vector<std::string>> batches;
         if (taken.empty()) return batches;
-        ctx->send_window_command({gui::WindowCommandKind::Minimized, false, {}});
-        ctx->send_window_command({gui::WindowCommandKind::Focus, false, {}});
+        ctx->send_window_command({gui::WindowCommandKind::Minimized, false, {}, {}});
+        ctx->send_window_command({gui::WindowCommandKind::Focus, false, {}, {}});
         batches.push_back(std::move(taken));
         return batches;
     };

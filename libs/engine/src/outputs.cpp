@@ -31,12 +31,6 @@ std::expected<const cos::Document*, EngineError> assembling_source(const OpenDoc
 
 EngineError organize_error(const organize::OrganizeError& error) { return EngineError::from_organize(error.message()); }
 
-std::vector<std::uint64_t> every_page(std::uint64_t count) {
-    std::vector<std::uint64_t> pages(count);
-    for (std::uint64_t i = 0; i < count; ++i) pages[i] = i;
-    return pages;
-}
-
 // The pages of one combine input: its range text resolved against the source.
 std::expected<std::optional<std::vector<std::uint64_t>>, EngineError> combine_pages(const CombineInput& input,
                                                                                      const cos::Document& source) {

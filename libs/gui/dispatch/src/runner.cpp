@@ -307,7 +307,7 @@ const std::unordered_map<std::string_view, Handler>& exact_branches() {
         {"view.full_screen",
          [](App& a, R, D) {
              a.full_screen = !a.full_screen;
-             if (a.context) a.context->send_window_command({WindowCommandKind::FullScreen, a.full_screen, {}});
+             if (a.context) a.context->send_window_command({WindowCommandKind::FullScreen, a.full_screen, {}, {}});
          }},
         {"view.read_mode", [](App& a, R, D) { set_mode(a, a.dock.settings.workspace_mode == Mode::Read ? Mode::All : Mode::Read, false); }},
         {"view.next_tab", [](App& a, R, D) { cycle_tab(a, true); }},

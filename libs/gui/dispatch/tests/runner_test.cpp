@@ -50,7 +50,9 @@ struct Planted {
                 : engine::OpenRequest::file_bytes("locked.pdf", path, *locked_bytes(), "user");
         auto prepared = engine::prepare_open(app.engine.open_context(), std::move(request));
         EXPECT_TRUE(prepared);
-        if (prepared) EXPECT_TRUE(app.add_document_tab(std::move(*prepared)));
+        if (prepared) {
+            EXPECT_TRUE(app.add_document_tab(std::move(*prepared)));
+        }
     }
     ~Planted() {
         // A dialog the command started is cancelled, so its thread ends.
@@ -112,7 +114,9 @@ TEST(CommandRunner, EveryCatalogueIdHasABranchAndNoneEndsSilently) {
                 EXPECT_EQ(p.app.toast.value_or(""), refusal) << where;
                 continue;
             }
-            if (!own_no_ops.contains(command.id)) EXPECT_NE(fingerprint(p.app), before) << where << " ended silently";
+            if (!own_no_ops.contains(command.id)) {
+                EXPECT_NE(fingerprint(p.app), before) << where << " ended silently";
+            }
         }
     }
 }
@@ -364,7 +368,9 @@ TEST(CycleTab, WalksTheTabsAndTheCombineView) {
         p.app.combine_in_front = row.combine;
         cycle_tab(p.app, row.forward);
         EXPECT_EQ(p.app.active_tab, row.want);
-        if (!row.want) EXPECT_EQ(p.app.combine_session && p.app.combine_in_front, row.want_combine);
+        if (!row.want) {
+            EXPECT_EQ(p.app.combine_session && p.app.combine_in_front, row.want_combine);
+        }
     }
 }
 
@@ -460,7 +466,9 @@ TEST(SaveTab, GoesStraightToTheFileOrThroughTheDialog) {
         const bool saved = save_tab(p.app, 0, row.always_ask, p.delegated);
         EXPECT_EQ(saved, !row.dialog) << row.path.value_or("(none)");
         EXPECT_EQ(p.app.picker_results.dialog_open->load(), row.dialog) << row.path.value_or("(none)");
-        if (!row.dialog) EXPECT_EQ(saved_to, row.path);
+        if (!row.dialog) {
+            EXPECT_EQ(saved_to, row.path);
+        }
     }
 
     // A second file dialog is refused with the toast, and nothing is saved.

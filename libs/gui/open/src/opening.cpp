@@ -44,11 +44,6 @@ void choose_side_panel(App& app, const engine::OpenDocument& doc) {
         s.docking_right = settings::RightPanel::Bookmarks;
 }
 
-organize::InitialView initial_view_of(const engine::OpenDocument& doc) {
-    if (!doc.editor()) return {};
-    return organize::read_initial_view(doc.editor()->document);
-}
-
 void apply_page_mode(App& app, PageMode mode) {
     auto& right = app.dock.settings.docking_right;
     switch (mode) {
@@ -142,6 +137,11 @@ bool asks_before_opening(std::string_view target) {
 }
 
 }  // namespace
+
+organize::InitialView initial_view_of(const engine::OpenDocument& doc) {
+    if (!doc.editor()) return {};
+    return organize::read_initial_view(doc.editor()->document);
+}
 
 std::string display_name_of(const std::string& path) {
     const std::string name = base::utf8_lossy(std::filesystem::path(path).filename().string());
@@ -265,14 +265,15 @@ void open_attachment(App& app, engine::DocId doc, const render::AttachmentInfo& 
                          });
 }
 
-std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenDocument document, bool activate) {
+std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenDocument document, bool activate,
+                                                         std::optional<organize::InitialView> initial_view) {
     const engine::DocId id = app.engine.add_document(std::move(document));
     app.engine.set_reading_params(id, app.reading_colors.params);
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc) return std::unexpected(std::string(kDocumentVanished));
 
     if (activate) choose_side_panel(app, *doc);
-    const organize::InitialView view = initial_view_of(*doc);
+    const organize::InitialView view = initial_view ? std::move(*initial_view) : initial_view_of(*doc);
     app.tabs.emplace_back(id, shell::page_geometries(doc->summary()), app.default_view);
     const std::size_t index = app.tabs.size() - 1;
     if (activate) app.active_tab = index;

@@ -10,6 +10,7 @@
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/engine/links.hpp"
+#include "zantorel/gui/open/opening.hpp"
 
 namespace zantorel::gui::open {
 
@@ -64,10 +65,12 @@ Outcome serve_open_job(const OpenJob& job) {
     if (job.source.path) answer.file_state = shell::file_state_of(*job.source.path);
     auto opened = engine::prepare_open(job.context,
                                        engine::OpenRequest::file_bytes(job.name, job.source.path, *bytes, job.password));
-    if (opened)
-        answer.result = std::make_shared<engine::OpenDocument>(std::move(*opened));
-    else
+    if (!opened) {
         answer.result = failure_of(opened.error());
+        return answer;
+    }
+    answer.initial_view = initial_view_of(*opened);
+    answer.result = std::make_shared<engine::OpenDocument>(std::move(*opened));
     return answer;
 }
 

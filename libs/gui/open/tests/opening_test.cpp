@@ -255,16 +255,29 @@ TEST_F(OpeningTest, TheDocumentsInitialViewSetsTheNewTab) {
          canvas::PageLayout::Single, false, false, canvas::FitMode::Height, d.zoom, 1},
         {"nothing asked", "", d.layout, d.continuous, false, d.fit, d.zoom, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        ASSERT_TRUE(open_bytes_now(app, "v.pdf", std::nullopt, pdf_with(c.catalog), std::nullopt, true));
-        const canvas::DocumentTab& tab = app.tabs.back();
-        EXPECT_EQ(tab.layout, c.layout);
-        EXPECT_EQ(tab.continuous, c.continuous);
-        EXPECT_EQ(tab.cover, c.cover);
-        EXPECT_EQ(tab.fit, c.fit);
-        EXPECT_FLOAT_EQ(tab.zoom, c.zoom);
-        EXPECT_EQ(tab.scroll_target ? tab.scroll_target->page : 0u, c.page);
+    // Opened here the tab reads the view itself; through the worker it comes read already.
+    enum class Way { Here, ThroughTheWorker };
+    for (const Way way : {Way::Here, Way::ThroughTheWorker}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label + (way == Way::Here ? ", opened here" : ", opened through the worker"));
+            const std::size_t before = app.tabs.size();
+            if (way == Way::Here) {
+                ASSERT_TRUE(open_bytes_now(app, "v.pdf", std::nullopt, pdf_with(c.catalog), std::nullopt, true));
+            } else {
+                if (!app.context) frame();
+                ASSERT_TRUE(queue_open(app, "v.pdf", OpenSource{std::nullopt, pdf_with(c.catalog)}, std::nullopt,
+                                       std::nullopt));
+                frames_until_answered();
+            }
+            ASSERT_EQ(app.tabs.size(), before + 1);
+            const canvas::DocumentTab& tab = app.tabs.back();
+            EXPECT_EQ(tab.layout, c.layout);
+            EXPECT_EQ(tab.continuous, c.continuous);
+            EXPECT_EQ(tab.cover, c.cover);
+            EXPECT_EQ(tab.fit, c.fit);
+            EXPECT_FLOAT_EQ(tab.zoom, c.zoom);
+            EXPECT_EQ(tab.scroll_target ? tab.scroll_target->page : 0u, c.page);
+        }
     }
 }
 
@@ -405,7 +418,7 @@ TEST_F(OpeningTest, LinkedPdfsBesideTheDocumentOpenAtOnceOthersAskFirst) {
     EXPECT_EQ(app.tabs.back().scroll_target->page, 2u) << "the link's page is shown";
 
     // From the root: asked first, by absolute path and by a leading separator alike.
-    for (const std::string target : {(root / "c.pdf").string(), std::string("\\") + (root / "c.pdf").string().substr(1)}) {
+    for (const std::string& target : {(root / "c.pdf").string(), std::string("\\") + (root / "c.pdf").string().substr(1)}) {
         follow_pdf_link(app, prompts, from, target, {});
         ASSERT_TRUE(prompts.local_link) << target;
         EXPECT_EQ(prompts.local_link->path, root / "c.pdf");

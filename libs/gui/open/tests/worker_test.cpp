@@ -235,5 +235,26 @@ TEST(OpenStep, BytesInMemoryAreSharedNotCopied) {
     EXPECT_EQ(std::get<OpenedAnswer>(kind).bytes.view().data(), pdf.view().data());
 }
 
+TEST(OpenStep, TheInitialViewIsReadBeforeTheDocumentIsHandedOver) {
+    // The open page is named by its object, so finding its number walks the page tree.
+    const base::SharedBytes pdf = engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /PageLayout /TwoColumnRight /OpenAction [4 0 R /XYZ null null 2] >>",
+         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] >>"});
+    auto kind = serve_open_job(OpenJob{1, {}, "view.pdf", OpenSource{std::nullopt, pdf}, std::nullopt});
+    const auto& opened = std::get<OpenedAnswer>(kind);
+    ASSERT_TRUE(opened.initial_view);
+    EXPECT_EQ(opened.initial_view->open_page, 1u);
+    EXPECT_EQ(opened.initial_view->page_layout, organize::PageLayout::TwoColumnRight);
+    EXPECT_EQ(opened.initial_view->open_zoom.kind, organize::OpenZoom::Kind::Percent);
+    EXPECT_DOUBLE_EQ(opened.initial_view->open_zoom.percent, 200);
+
+    // A refused open has none.
+    auto refused = serve_open_job(OpenJob{2, {}, "junk.pdf", OpenSource{std::nullopt, base::SharedBytes::copy_of(
+                                                                                         std::string_view("%PDF-1.4\nx"))},
+                                          std::nullopt});
+    EXPECT_FALSE(std::get<OpenedAnswer>(refused).initial_view);
+}
+
 }  // namespace
 }  // namespace zantorel::gui::open

@@ -146,8 +146,10 @@ void App::close_tab(std::size_t index) {
     }
 }
 
-std::expected<std::size_t, std::string> App::add_document_tab(engine::OpenDocument document, bool activate) {
-    if (hooks.add_document_tab) return hooks.add_document_tab(*this, std::move(document), activate);
+std::expected<std::size_t, std::string> App::add_document_tab(engine::OpenDocument document, bool activate,
+                                                              std::optional<organize::InitialView> initial_view) {
+    if (hooks.add_document_tab)
+        return hooks.add_document_tab(*this, std::move(document), activate, std::move(initial_view));
     std::vector<render::PageGeometry> pages = page_geometries(document.summary());
     const DocId id = engine.add_document(std::move(document));
     canvas::ViewOptions view = default_view;

@@ -82,7 +82,7 @@ void App::send_title(Context& ctx) {
     title_source_ = source;
     std::string title = window_title_for(*this);
     if (title == window_title) return;
-    ctx.send_window_command({WindowCommandKind::Title, false, title});
+    ctx.send_window_command({WindowCommandKind::Title, false, title, {}});
     window_title = std::move(title);
 }
 

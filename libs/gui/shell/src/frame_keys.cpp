@@ -92,7 +92,7 @@ void App::run_shortcuts(Context& ctx) {
 
     if (full_screen && !combine_preview_open && consume_key(in, Modifiers::none(), Key::Escape)) {
         full_screen = false;
-        ctx.send_window_command({WindowCommandKind::FullScreen, false, {}});
+        ctx.send_window_command({WindowCommandKind::FullScreen, false, {}, {}});
     }
 
     if (active_tab) active_tab_keys(ctx);

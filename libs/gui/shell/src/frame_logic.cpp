@@ -195,7 +195,7 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
                 return;
             }
             auto& document = std::get<std::shared_ptr<engine::OpenDocument>>(a.result);
-            auto tab = app.add_document_tab(std::move(*document), entry.activate);
+            auto tab = app.add_document_tab(std::move(*document), entry.activate, std::move(a.initial_view));
             if (!tab) {
                 app.show_toast_fmt("Couldn't open {name}: {e}", {{"name", entry.name}, {"e", tab.error()}});
                 return;
@@ -370,7 +370,7 @@ void App::handle_close_request(Context& ctx) {
     }
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         if (tab_has_unsaved_changes(i)) {
-            ctx.send_window_command({WindowCommandKind::CancelClose, false, {}});
+            ctx.send_window_command({WindowCommandKind::CancelClose, false, {}, {}});
             awaiting_save_prompt = PendingAction::Quit;
             return;
         }

@@ -113,7 +113,8 @@ std::span<const ImWchar> base_glyph_ranges() { return {base_ranges, std::size(ba
 std::vector<FontId> default_font_sizes() {
     std::vector<FontId> out;
     for (float s : {11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 14.0f}) out.push_back({s, "proportional"});
-    for (float s : {12.0f, 12.5f, 13.0f, 13.5f}) out.push_back({s, "medium"});
+    // 11: the side rail's zoom read-out, drawn once a document is open.
+    for (float s : {11.0f, 12.0f, 12.5f, 13.0f, 13.5f}) out.push_back({s, "medium"});
     for (float s : {10.5f, 13.5f, 14.0f, 16.0f, 17.0f, 18.0f}) out.push_back({s, "semibold"});
     for (float s : {12.0f, 13.0f}) out.push_back({s, "monospace"});
     return out;

@@ -67,13 +67,13 @@ std::optional<Notice> choose_notice(const NoticeFacts& facts);
 
 // What the notice bar shows and the requests its buttons leave, for one frame.
 struct NoticeBar {
-    std::string message;
-    std::string_view icon;
-    Color32 icon_tint;
+    std::string message{};
+    std::string_view icon{};
+    Color32 icon_tint{};
     bool highlight_fields = false;       // in and out: the tab's field highlighting
     bool dismissed = false;              // out: the tab's notices are dismissed
     bool show_highlight_toggle = false;
-    std::optional<bool> highlight_choice;  // out: the new highlighting after the toggle
+    std::optional<bool> highlight_choice{};  // out: the new highlighting after the toggle
     bool show_console_button = false;
     bool console_requested = false;
     bool secured = false;

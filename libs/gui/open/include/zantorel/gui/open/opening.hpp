@@ -16,6 +16,7 @@
 #include "zantorel/engine/error.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/shell/app.hpp"
+#include "zantorel/organize/view.hpp"
 #include "zantorel/render/summary.hpp"
 
 namespace zantorel::gui::open {
@@ -61,8 +62,13 @@ std::expected<void, std::string> open_bytes_now(App& app, const std::string& nam
 void open_attachment(App& app, engine::DocId doc, const render::AttachmentInfo& attachment, bool open);
 
 // Registers an opened document and gives it a tab: side panel, the document's own
-// initial view, the workspace mode and the recent list. The tab's index.
-std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenDocument document, bool activate);
+// initial view (read here unless `initial_view` brings it), the workspace mode and the
+// recent list. The tab's index.
+std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenDocument document, bool activate,
+                                                         std::optional<organize::InitialView> initial_view = std::nullopt);
+// The document's own initial view (none asked for when it has no object tree). It may
+// walk the whole page tree, so the open worker reads it before handing the document over.
+organize::InitialView initial_view_of(const engine::OpenDocument& doc);
 
 // The password prompt's answer: a password, or none for Cancel. The retry opens the
 // bytes that were read the first time.

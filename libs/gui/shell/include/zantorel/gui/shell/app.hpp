@@ -112,8 +112,11 @@ public:
     void open_path(const std::string& path);
     // Registers an opened document with the engine and gives it a new active tab.
     // Registers an opened document with the engine and gives it a new tab (through the
-    // installed hook when there is one); the tab's index.
-    std::expected<std::size_t, std::string> add_document_tab(engine::OpenDocument document, bool activate = true);
+    // installed hook when there is one); the tab's index. `initial_view` is the document's
+    // own initial view when it was read already.
+    std::expected<std::size_t, std::string> add_document_tab(
+        engine::OpenDocument document, bool activate = true,
+        std::optional<organize::InitialView> initial_view = std::nullopt);
     // Runs a command through the dispatcher: true when the id was handled (also when its
     // action then failed), false when it is unknown, refused or nothing handles it.
     bool run_command(std::string_view id);

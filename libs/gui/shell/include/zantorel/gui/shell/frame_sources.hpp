@@ -20,6 +20,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
+#include "zantorel/organize/view.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -112,10 +113,13 @@ struct FileState {
 };
 struct OpenedAnswer {
     std::variant<std::shared_ptr<engine::OpenDocument>, OpenFailure> result;
-    std::optional<FileState> file_state;
-    engine::LinkDestination destination;  // a linked PDF's destination
-    std::optional<std::string> recovery_key;
-    base::SharedBytes bytes;  // the input as it was read, kept for a retry with a password
+    std::optional<FileState> file_state{};
+    engine::LinkDestination destination{};  // a linked PDF's destination
+    std::optional<std::string> recovery_key{};
+    base::SharedBytes bytes{};  // the input as it was read, kept for a retry with a password
+    // The document's own initial view, read by the worker so that the new tab doesn't
+    // walk the page tree on the interface thread.
+    std::optional<organize::InitialView> initial_view{};
 };
 struct ReadFailureAnswer {
     std::string text;
@@ -157,7 +161,7 @@ struct PendingOpen {
     std::optional<std::string> command;  // run once the document is open
     std::uint64_t request_id = 0;
     Channel<OpenAnswer> reply;
-    engine::LinkDestination destination;  // a linked PDF's destination
+    engine::LinkDestination destination{};  // a linked PDF's destination
     bool activate = true;
 };
 
@@ -322,8 +326,10 @@ struct FrameHooks {
         open_immediately;
     // Shows a linked PDF's destination in the tab just added.
     std::function<void(App&, const engine::LinkDestination&)> apply_linked_destination;
-    // Registers an opened document and gives it a tab; absent: a plain active tab.
-    std::function<std::expected<std::size_t, std::string>(App&, engine::OpenDocument document, bool activate)>
+    // Registers an opened document and gives it a tab (with the document's initial view
+    // when it was read already); absent: a plain active tab.
+    std::function<std::expected<std::size_t, std::string>(App&, engine::OpenDocument document, bool activate,
+                                                          std::optional<organize::InitialView> initial_view)>
         add_document_tab;
     std::function<void(App&, DocId, const std::string& key)> remember_recovery_key;
     // Applies an edit to the active document as one undoable step, reporting a failure
