@@ -73,7 +73,7 @@ StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth)
 }  // namespace
 
 ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict trailer)
-    : document_(std::move(document)), trailer_(std::move(trailer)) {
+    : document_(std::move(document)), streams_(std::make_unique<cos::ReaderStreamCache>()), trailer_(std::move(trailer)) {
     numbers_ = document_->object_numbers();
     generations_.reserve(numbers_.size());
     for (std::uint32_t n : numbers_) generations_.push_back(document_->generation(n));
@@ -98,7 +98,7 @@ StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) {
         state = state_[slot].load(std::memory_order_relaxed);
         if (state == 0) {
             state = 2;
-            auto loaded = document_->load_object(id.number);
+            auto loaded = document_->load_object_uncached(id.number, *streams_);
             if (loaded) {
                 auto converted = convert_object(**loaded, 0);
                 if (converted) {
