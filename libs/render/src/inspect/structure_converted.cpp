@@ -1,6 +1,9 @@
 // The structure source over the program's own object layer: objects are loaded
 // and converted into the neutral model on their first request, once.
 #include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
 
 #include "zantorel/cos/document.hpp"
 #include "inspect/structure_source.hpp"
@@ -10,6 +13,48 @@ namespace zantorel::render {
 namespace {
 
 constexpr int kMaxConvertDepth = 100;
+
+// Leaves that recur in nearly every annotation, action and destination (null, the
+// two booleans, small integers, the common names) are made once and shared by every
+// converted object, which saves an allocation for about half of the values of a
+// link annotation. Only containers are told apart by pointer, so sharing leaves
+// changes nothing a reader can see.
+constexpr std::int64_t kFirstSharedInteger = -1;
+constexpr std::int64_t kLastSharedInteger = 255;
+constexpr std::string_view kSharedNames[] = {
+    "Action", "Annot", "Catalog", "D", "DeviceCMYK", "DeviceGray", "DeviceRGB", "Encoding", "Filespec", "Fit",
+    "FitB", "FitBH", "FitBV", "FitH", "FitR", "FitV", "FlateDecode", "Font", "FontDescriptor", "Form", "GoTo",
+    "GoToR", "Highlight", "I", "Image", "JavaScript", "Launch", "Link", "N", "Named", "O", "Off", "On", "Outlines",
+    "P", "PDF", "Page", "Pages", "Popup", "S", "Square", "Text", "TrueType", "Type0", "Type1", "URI", "Widget",
+    "WinAnsiEncoding", "XObject", "XYZ", "Yes"};
+
+struct SharedLeaves {
+    SObjectPtr null_value = make_sobject(std::monostate{});
+    std::array<SObjectPtr, 2> booleans{make_sobject(false), make_sobject(true)};
+    std::vector<SObjectPtr> integers;
+    std::unordered_map<std::string_view, SObjectPtr> names;
+
+    SharedLeaves() {
+        for (std::int64_t i = kFirstSharedInteger; i <= kLastSharedInteger; ++i) integers.push_back(make_sobject(i));
+        for (std::string_view n : kSharedNames) names.emplace(n, make_sobject(SName{std::string(n)}));
+    }
+};
+
+const SharedLeaves& shared_leaves() {
+    static const SharedLeaves leaves;
+    return leaves;
+}
+
+SObjectPtr integer_leaf(std::int64_t value) {
+    if (value < kFirstSharedInteger || value > kLastSharedInteger) return make_sobject(value);
+    return shared_leaves().integers[static_cast<std::size_t>(value - kFirstSharedInteger)];
+}
+
+SObjectPtr name_leaf(std::string_view name) {
+    const auto& names = shared_leaves().names;
+    if (auto it = names.find(name); it != names.end()) return it->second;
+    return make_sobject(SName{std::string(name)});
+}
 
 StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth);
 
@@ -31,15 +76,15 @@ StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth)
     if (depth > kMaxConvertDepth || (container && depth == kMaxConvertDepth))
         return std::unexpected(StructureError{StructureError::Kind::NestingLimit, {}, {}});
     switch (kind) {
-        case K::Null: return make_sobject(std::monostate{});
-        case K::Boolean: return make_sobject(*object.as_bool());
-        case K::Integer: return make_sobject(std::get<std::int64_t>(object.value()));
+        case K::Null: return shared_leaves().null_value;
+        case K::Boolean: return shared_leaves().booleans[*object.as_bool() ? 1 : 0];
+        case K::Integer: return integer_leaf(std::get<std::int64_t>(object.value()));
         case K::Real: return make_sobject(static_cast<float>(std::get<double>(object.value())));
         case K::String: {
             const cos::PdfString* s = object.as_string();
             return make_sobject(SString{s->bytes, s->hex});
         }
-        case K::Name: return make_sobject(SName{std::string(*object.as_name())});
+        case K::Name: return name_leaf(*object.as_name());
         case K::Array: {
             SArray out;
             out.reserve(object.as_array()->size());
