@@ -177,24 +177,24 @@ std::optional<std::int64_t> Document::resolve_length(ObjectId id) const {
     return answer;
 }
 
-CosResult<Object> Document::read_stored_object(std::uint32_t n, ReaderStreamCache* streams) const {
+CosResult<Object> DocumentInternals::read_stored_object(const Document& d, std::uint32_t n, ReaderStreamCache* streams) {
     if (!loading_stack_push(n))
         return std::unexpected(CosError::syntax("reference cycle while loading object " + std::to_string(n), 0));
     StackGuard guard;
 
-    auto entry_it = xref_->find(n);
-    if (entry_it != xref_->end() && entry_it->second.kind == XrefKind::InFile) {
+    auto entry_it = d.xref_->find(n);
+    if (entry_it != d.xref_->end() && entry_it->second.kind == XrefKind::InFile) {
         const auto& e = entry_it->second;
-        auto found = DocumentInternals::parse_object_at(*this, n, e.offset);
-        if (!found && header_offset_ != 0)
-            found = DocumentInternals::parse_object_at(*this, n, base::saturating_add(e.offset, header_offset_));
-        if (!found) found = DocumentInternals::scan_for_object(*this, n);
+        auto found = parse_object_at(d, n, e.offset);
+        if (!found && d.header_offset_ != 0)
+            found = parse_object_at(d, n, base::saturating_add(e.offset, d.header_offset_));
+        if (!found) found = scan_for_object(d, n);
         if (!found) return std::unexpected(CosError::missing_object(n));
         return std::move(*found);
     }
-    if (entry_it != xref_->end() && entry_it->second.kind == XrefKind::InStream) {
+    if (entry_it != d.xref_->end() && entry_it->second.kind == XrefKind::InStream) {
         const auto& e = entry_it->second;
-        auto stream = streams ? reader_object_stream(e.stream, *streams) : load_object_stream(e.stream);
+        auto stream = streams ? reader_object_stream(d, e.stream, *streams) : d.load_object_stream(e.stream);
         if (!stream) return std::unexpected(stream.error());
         const auto& entries = (*stream)->entries;
         std::optional<std::uint64_t> offset;
@@ -215,12 +215,13 @@ CosResult<Object> Document::read_stored_object(std::uint32_t n, ReaderStreamCach
     return Object();
 }
 
-CosResult<ObjectRef> Document::load_object_uncached(std::uint32_t n, ReaderStreamCache& streams) const {
-    if (auto it = overlay_.find(n); it != overlay_.end()) {
+CosResult<ObjectRef> load_object_uncached(const Document& d, std::uint32_t n, ReaderStreamCache& streams) {
+    const Overlay& overlay = d.overlay();
+    if (auto it = overlay.find(n); it != overlay.end()) {
         if (it->second.is_deleted()) return shared_null();
         return it->second.object;
     }
-    auto object = read_stored_object(n, &streams);
+    auto object = DocumentInternals::read_stored_object(d, n, &streams);
     if (!object) return std::unexpected(object.error());
     return make_ref(std::move(*object));
 }
@@ -237,7 +238,7 @@ CosResult<ObjectRef> Document::load_object(std::uint32_t n) const {
     if (!hit) return std::unexpected(hit.error());
     if (*hit) return *hit;
 
-    auto object = read_stored_object(n, nullptr);
+    auto object = DocumentInternals::read_stored_object(*this, n, nullptr);
     if (!object) return std::unexpected(object.error());
 
     ObjectRef ref = make_ref(std::move(*object));
@@ -326,11 +327,12 @@ CosResult<std::shared_ptr<ObjectStream>> read_object_stream(const Object& object
 
 }  // namespace
 
-CosResult<ObjectStreamRef> Document::reader_object_stream(std::uint32_t s, ReaderStreamCache& streams) const {
+CosResult<ObjectStreamRef> DocumentInternals::reader_object_stream(const Document& d, std::uint32_t s,
+                                                                  ReaderStreamCache& streams) {
     if (auto hit = streams.find(s)) return hit;
-    auto obj = load_object_uncached(s, streams);
+    auto obj = load_object_uncached(d, s, streams);
     if (!obj) return std::unexpected(obj.error());
-    auto result = read_object_stream(**obj, s, decode_limit_);
+    auto result = read_object_stream(**obj, s, d.decode_limit_);
     if (!result) return std::unexpected(result.error());
     ObjectStreamRef ref = std::move(*result);
     streams.insert(s, ref);

@@ -9,6 +9,7 @@
 #include "document_fixture.hpp"
 #include "document_internal.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/reader_cache.hpp"
 
 using namespace zantorel;
 using namespace zantorel::cos;
@@ -234,7 +235,7 @@ TEST(LoadObjectUncached, GivesWhatLoadObjectGivesAndLeavesTheDocumentCachesAlone
     const std::uint32_t numbers[] = {3, 1000, 1019, 1025, 4000};
     std::vector<ObjectRef> uncached;
     for (std::uint32_t n : numbers) {
-        auto o = doc->load_object_uncached(n, streams);
+        auto o = load_object_uncached(*doc, n, streams);
         ASSERT_TRUE(o) << n << ": " << o.error().message();
         uncached.push_back(*o);
     }
@@ -245,8 +246,8 @@ TEST(LoadObjectUncached, GivesWhatLoadObjectGivesAndLeavesTheDocumentCachesAlone
         ASSERT_TRUE(cached);
         EXPECT_EQ(*uncached[i], **cached) << numbers[i];
     }
-    EXPECT_EQ((*doc->load_object_uncached(1025, streams))->as_dictionary()->get_integer("K"), 5);
-    EXPECT_TRUE((*doc->load_object_uncached(4000, streams))->is_null());
+    EXPECT_EQ((*load_object_uncached(*doc, 1025, streams))->as_dictionary()->get_integer("K"), 5);
+    EXPECT_TRUE((*load_object_uncached(*doc, 4000, streams))->is_null());
     // The three streams were decoded once each, into the reader's cache.
     EXPECT_EQ(streams.size(), 3u);
     EXPECT_EQ(streams.insertions(), 3u);
@@ -254,15 +255,15 @@ TEST(LoadObjectUncached, GivesWhatLoadObjectGivesAndLeavesTheDocumentCachesAlone
     // The overlay answers first.
     doc->set_object(1001, 0, Object::from_i64(7));
     doc->remove_object(1002, 0);
-    EXPECT_EQ((*doc->load_object_uncached(1001, streams))->as_integer(), 7);
-    EXPECT_TRUE((*doc->load_object_uncached(1002, streams))->is_null());
+    EXPECT_EQ((*load_object_uncached(*doc, 1001, streams))->as_integer(), 7);
+    EXPECT_TRUE((*load_object_uncached(*doc, 1002, streams))->is_null());
 
     // A stream that lacks the object fails as load_object does.
     XrefIndex index = doc->xref();
     index[1003] = XrefEntry::in_stream(11, 3);
     use_index(*doc, std::move(index));
     ReaderStreamCache fresh;
-    auto missing = doc->load_object_uncached(1003, fresh);
+    auto missing = load_object_uncached(*doc, 1003, fresh);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), doc->load_object(1003).error());
 }
@@ -275,11 +276,11 @@ TEST(LoadObjectUncached, AWalkOverMoreStreamsThanTheBoundDecodesEachOnce) {
     ASSERT_TRUE(doc) << doc.error().message();
     ReaderStreamCache streams;
     for (std::uint32_t n = 1000; n < 4000; ++n) {
-        auto o = doc->load_object_uncached(n, streams);
+        auto o = load_object_uncached(*doc, n, streams);
         ASSERT_TRUE(o) << n;
         ASSERT_EQ((*o)->as_dictionary()->get_integer("S"), (n - 1000) / 10);
         if (n % 200 == 0) {
-            ASSERT_TRUE(doc->load_object_uncached(1000, streams));
+            ASSERT_TRUE(load_object_uncached(*doc, 1000, streams));
         }
     }
     EXPECT_EQ(streams.size(), 256u);
@@ -299,7 +300,7 @@ TEST(LoadObjectUncached, SeveralThreadsShareOneReaderCache) {
         threads.emplace_back([&, t] {
             for (std::uint32_t i = 0; i < 800; ++i) {
                 const std::uint32_t n = 1000 + (i * 7 + t * 53) % 400;
-                auto o = doc->load_object_uncached(n, streams);
+                auto o = load_object_uncached(*doc, n, streams);
                 if (!o || (*o)->as_dictionary()->get_integer("K") != (n - 1000) % 10) ++bad;
             }
         });

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/reader_cache.hpp"
 #include "inspect/structure_source.hpp"
 
 namespace zantorel::render {
@@ -13,6 +14,12 @@ namespace zantorel::render {
 namespace {
 
 constexpr int kMaxConvertDepth = 100;
+
+// The walk reads annotations page by page, but their destinations lie anywhere in
+// the file, so most object streams are wanted again and again: the walk keeps as
+// many decoded streams as fit in the usual 32 MiB, however many that are.
+constexpr std::size_t kWalkStreams = 65536;
+constexpr std::uint64_t kWalkStreamBytes = 33554432;
 
 // Leaves that recur in nearly every annotation, action and destination (null, the
 // two booleans, small integers, the common names) are made once and shared by every
@@ -118,7 +125,9 @@ StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth)
 }  // namespace
 
 ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict trailer)
-    : document_(std::move(document)), streams_(std::make_unique<cos::ReaderStreamCache>()), trailer_(std::move(trailer)) {
+    : document_(std::move(document)),
+      streams_(std::make_unique<cos::ReaderStreamCache>(kWalkStreams, kWalkStreamBytes)),
+      trailer_(std::move(trailer)) {
     numbers_ = document_->object_numbers();
     generations_.reserve(numbers_.size());
     for (std::uint32_t n : numbers_) generations_.push_back(document_->generation(n));
@@ -143,7 +152,7 @@ StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) {
         state = state_[slot].load(std::memory_order_relaxed);
         if (state == 0) {
             state = 2;
-            auto loaded = document_->load_object_uncached(id.number, *streams_);
+            auto loaded = cos::load_object_uncached(*document_, id.number, *streams_);
             if (loaded) {
                 auto converted = convert_object(**loaded, 0);
                 if (converted) {
