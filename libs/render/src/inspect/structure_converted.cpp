@@ -112,7 +112,8 @@ StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth)
             auto dict = convert_dict(stream->dict, depth);
             if (!dict) return std::unexpected(dict.error());
             const std::uint64_t length = stream->raw_data().size();
-            return make_sobject(SStream{std::move(*dict), [length] { return length; }});
+            return make_sobject(SStream{
+                std::move(*dict), std::make_shared<const std::function<std::uint64_t()>>([length] { return length; })});
         }
         case K::Reference: {
             auto id = *object.as_reference();
