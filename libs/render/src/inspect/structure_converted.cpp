@@ -47,9 +47,11 @@ struct SharedLeaves {
     }
 };
 
+// Never destroyed: a walk still running on another thread while the program ends
+// keeps using them.
 const SharedLeaves& shared_leaves() {
-    static const SharedLeaves leaves;
-    return leaves;
+    static const SharedLeaves* const leaves = new SharedLeaves;
+    return *leaves;
 }
 
 SObjectPtr integer_leaf(std::int64_t value) {
