@@ -29,7 +29,7 @@ constexpr std::uint64_t kWalkStreamBytes = 33554432;
 constexpr std::int64_t kFirstSharedInteger = -1;
 constexpr std::int64_t kLastSharedInteger = 255;
 constexpr std::string_view kSharedNames[] = {
-    "Action", "Annot", "Catalog", "D", "DeviceCMYK", "DeviceGray", "DeviceRGB", "Encoding", "Filespec", "Fit",
+    "Action", "Annot", "Catalog", "D", "DeviceCMYK", "DeviceGray", "DeviceRGB", "Encoding", "Fit",
     "FitB", "FitBH", "FitBV", "FitH", "FitR", "FitV", "FlateDecode", "Font", "FontDescriptor", "Form", "GoTo",
     "GoToR", "Highlight", "I", "Image", "JavaScript", "Launch", "Link", "N", "Named", "O", "Off", "On", "Outlines",
     "P", "PDF", "Page", "Pages", "Popup", "S", "Square", "Text", "TrueType", "Type0", "Type1", "URI", "Widget",
