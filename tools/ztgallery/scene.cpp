@@ -75,7 +75,7 @@ void Gallery::show(Page page) {
         case Page::Save: prompts_.close = PendingClose{engine::DocId{1}}; break;
         case Page::LocalFile:
             prompts_.local_link = PendingLocalLink{"/home/user/Documents/contracts/2024/appendix-b-price-list.pdf",
-                                                   std::nullopt, engine::DocId{1}};
+                                                   {}, engine::DocId{1}};
             break;
         case Page::Stacked:
             prompts_.password = PendingPassword{"scan.pdf", SecretText(), std::nullopt, 0};

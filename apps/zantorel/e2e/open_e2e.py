@@ -12,6 +12,9 @@ handoff   a second launch from another folder hands its file over and exits 0 at
           the first window shows that document
 unreadable  a text file, a damaged PDF, a FIFO and a folder are refused with their
           notices (read over the control channel), and a later hand-over still opens
+links     a click on a link to another PDF beside the document opens it at the named
+          destination (its red third page fills the view); a link to a name that file
+          does not know opens it with the notice about the named destination
 """
 import json
 import os
@@ -171,6 +174,78 @@ def case_unreadable(s):
     check(code == 0, f"exit code {code}")
 
 
+def hand_made_pdf(path, bodies):
+    """A classic PDF from object bodies numbered 1.. (object 1 is the catalog)."""
+    out = b"%PDF-1.7\n"
+    offsets = []
+    for i, body in enumerate(bodies):
+        offsets.append(len(out))
+        out += f"{i + 1} 0 obj\n".encode() + body.encode() + b"\nendobj\n"
+    xref = len(out)
+    out += f"xref\n0 {len(bodies) + 1}\n0000000000 65535 f \n".encode()
+    out += b"".join(f"{o:010d} 00000 n \n".encode() for o in offsets)
+    out += f"trailer\n<< /Size {len(bodies) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
+    with open(path, "wb") as f:
+        f.write(out)
+    subprocess.run(["qpdf", "--check", path], check=True, capture_output=True)
+
+
+def linking_pdf(path, destination):
+    """One page covered by a link to b.pdf with the given destination."""
+    hand_made_pdf(path, [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+        f"<< /Type /Annot /Subtype /Link /Rect [0 0 612 792] /A << /S /GoToR /F (b.pdf) /D {destination} >> >>",
+    ])
+
+
+def case_links(s):
+    linking_pdf(s.path("a.pdf"), "(intro)")
+    linking_pdf(s.path("c.pdf"), "(nowhere)")
+    red = "1 0 0 rg 0 0 612 792 re f"
+    hand_made_pdf(s.path("b.pdf"), [
+        "<< /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [(intro) [5 0 R /Fit]] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>",
+        f"<< /Length {len(red)} >>\nstream\n{red}\nendstream",
+    ])
+    proc, c = connect(s, [s.path("a.pdf")])
+    wid = window_id()
+    wait_for(lambda: window_name(wid).startswith("a.pdf \u2014 "), "the linking document")
+
+    def centre_colour():
+        _, (w, h, rows) = c.screenshot()
+        return tuple(rows[h // 2][(w // 2) * 4:(w // 2) * 4 + 3]), (w, h)
+
+    def click_centre():
+        st = c.state()
+        ppp = st["window"]["pixels_per_point"]
+        _, (w, h) = centre_colour()
+        time.sleep(1)  # the page is drawn and settled before the click
+        c.click(x=w / 2 / ppp, y=h / 2 / ppp)
+
+    click_centre()
+    wait_for(lambda: window_name(wid).startswith("b.pdf \u2014 "), "the linked document")
+    c.wait_until(lambda st: len(st["documents"]) == 2, timeout=30)
+    wait_for(lambda: centre_colour()[0] == (255, 0, 0), "the named destination's red page in the view")
+    check(c.state()["notice"] is None, f"a notice after a named destination that exists: {c.state()['notice']}")
+
+    code = subprocess.run([s.program, s.path("c.pdf")], env=s.env, capture_output=True, timeout=60).returncode
+    check(code == 0, f"the hand-over of c.pdf ended with {code}")
+    wait_for(lambda: window_name(wid).startswith("c.pdf \u2014 "), "the second linking document")
+    click_centre()
+    c.wait_until(lambda st: st["notice"] == "The linked PDF opened, but its named destination was not applied.",
+                 timeout=60)
+    check(len(c.state()["documents"]) == 4, "the linked file opens in a tab of its own")
+    check(centre_colour()[0] != (255, 0, 0), "an unknown name moved the view to the third page")
+    c.request("ui.quit")
+    code = proc.wait(timeout=60)
+    check(code == 0, f"exit code {code}")
+
+
 def main():
     case, program = sys.argv[1], sys.argv[2]
     for tool in ("qpdf", "pdfinfo", "xdotool"):
@@ -181,7 +256,7 @@ def main():
     s = Session(program, root)
     try:
         {"password": case_password, "typing": case_typing, "handoff": case_handoff,
-         "unreadable": case_unreadable}[case](s)
+         "unreadable": case_unreadable, "links": case_links}[case](s)
     except Failure as e:
         print(f"FAILED: {case}: {e}")
         for name in sorted(os.listdir(root)):

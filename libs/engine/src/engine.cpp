@@ -312,7 +312,6 @@ void read_form_fields_at_opening(DocumentState& doc) {
 void read_derived_lists(DocumentState& doc) {
     const cos::Document& d = doc.editor->document;
     doc.added_items = services::collect_added_items(d);
-    doc.links = services::list_links(d);
     doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(
         services::validate_signatures(d, doc.bytes, doc.trusted_certificates));
 }

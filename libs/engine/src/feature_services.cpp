@@ -10,7 +10,6 @@ std::vector<FormField> read_form_fields(const cos::Document&) { return {}; }
 
 // Comment layer.
 std::optional<cos::Document> display_copy(const cos::Document&) { return std::nullopt; }
-std::vector<LinkRecord> list_links(const cos::Document&) { return {}; }
 std::optional<std::vector<CommentEntry>> list_comments(const cos::Document&) { return std::nullopt; }
 
 // Redaction.

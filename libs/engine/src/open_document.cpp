@@ -164,7 +164,6 @@ std::expected<void, EngineError> DocumentState::refresh() {
     render_params.layers = layer_states(summary.layers);
     form_fields = std::make_shared<const std::vector<FormField>>(services::read_form_fields(editor->document));
     added_items = services::collect_added_items(editor->document);
-    links = services::list_links(editor->document);
     signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
         editor->document, *fresh, trusted_certificates));
     render_bytes = display_bytes(*this, *reading);
@@ -362,6 +361,11 @@ std::optional<SecuritySummary> DocumentState::security_summary() const {
 InitialView DocumentState::initial_view() const {
     if (!editor) return {};
     return services::read_initial_view(editor->document).value_or(InitialView{});
+}
+
+std::optional<render::Destination> DocumentState::named_destination(std::string_view name) const {
+    if (!editor) return std::nullopt;
+    return services::named_destination(editor->document, name);
 }
 
 std::expected<Edit, std::string> DocumentState::accessibility_fix(std::string_view rule,

@@ -103,6 +103,24 @@ std::optional<InitialView> read_initial_view(const cos::Document& document) {
     return engine_view(organize::read_initial_view(document));
 }
 
+std::optional<render::Destination> named_destination(const cos::Document& document, std::string_view name) {
+    organize::DestinationResolver resolver(document);
+    std::optional<cos::Object> stored = resolver.named_destination(name);
+    if (!stored) return std::nullopt;
+    auto found = resolver.explicit_destination(*stored, 1);
+    if (!found) return std::nullopt;
+    const cos::Array& array = found->array;
+    std::optional<std::string> fit;
+    if (array.size() > 1) {
+        const cos::ObjectRef name = document.resolve(array[1]);
+        if (auto n = name->as_name()) fit = std::string(*n);
+    }
+    std::array<std::optional<float>, 4> numbers;
+    for (std::size_t i = 2; i < array.size() && i < 6; ++i)
+        if (auto v = document.resolve(array[i])->as_f64()) numbers[i - 2] = static_cast<float>(*v);
+    return render::Destination{found->page, render::DestinationView::from_fit(fit ? &*fit : nullptr, numbers)};
+}
+
 std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document& document) {
     organize::BookmarkListing listing =
         organize::read_bookmarks(document, organize::kNoLimit, 0, organize::kNoLimit);

@@ -1,5 +1,6 @@
 // The page layout as the renderer's page-layout reader gives it, in the engine's form.
 #include "services.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/render/layout_load.hpp"
 
 namespace zantorel::engine::services {
@@ -14,6 +15,28 @@ void flatten_outline(const std::vector<render::OutlineItem>& items, std::vector<
 }
 
 cos::ObjectId object_id(const render::ObjectId& id) { return cos::ObjectId{id.number, id.generation}; }
+
+// A link's target in the engine's record: pages of this document only when they
+// exist; actions the interface does not follow leave the target empty.
+LinkTarget link_target(render::LinkTarget&& target, const render::DocumentSummary& s) {
+    LinkTarget out;
+    if (auto* go = std::get_if<render::LinkTarget::GoTo>(&target.value)) {
+        if (s.checked_page(go->destination.page)) {
+            out.page = go->destination.page;
+            out.view = go->destination.view;
+        }
+    } else if (auto* uri = std::get_if<render::LinkTarget::Uri>(&target.value)) {
+        out.uri = std::move(uri->uri);
+    } else if (auto* remote = std::get_if<render::LinkTarget::GoToR>(&target.value)) {
+        out.file = FileLinkTarget{std::move(remote->file), std::move(remote->destination), remote->new_window};
+    } else if (auto* other = std::get_if<render::LinkTarget::Other>(&target.value)) {
+        // A launch of another PDF file is followed like a link to it; other launches
+        // (programs, documents of other kinds) are not followed.
+        if (other->action == "Launch" && other->file && base::ascii_lower(*other->file).ends_with(".pdf"))
+            out.file = FileLinkTarget{std::move(*other->file), {}, other->new_window};
+    }
+    return out;
+}
 
 PageLayout from_summary(render::DocumentSummary&& s) {
     PageLayout layout;
@@ -33,6 +56,10 @@ PageLayout from_summary(render::DocumentSummary&& s) {
         for (const render::ObjectId& id : group) ids.push_back(object_id(id));
         layout.radio_groups.push_back(std::move(ids));
     }
+    layout.links.reserve(s.links.size());
+    for (render::LinkInfo& l : s.links)
+        layout.links.push_back(LinkRecord{l.page, Rect{l.rect[0], l.rect[1], l.rect[2], l.rect[3]},
+                                          link_target(std::move(l.target), s)});
     for (render::FieldInfo& f : s.fields) layout.field_values.push_back(FieldValueEntry{std::move(f.name), std::move(f.value)});
     layout.info = InfoEntries{std::move(s.title),    std::move(s.author),  std::move(s.subject),
                               std::move(s.keywords), std::move(s.creator), std::move(s.producer)};

@@ -46,6 +46,8 @@ std::optional<InitialView> read_initial_view(const cos::Document& document);
 InitialView engine_view(const organize::InitialView& view);
 std::expected<organize::InitialView, std::string> organizer_view(const InitialView& view, organize::InitialView base);
 std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document& document);
+// The page and view a named destination stands for (Names Dests tree, then Dests).
+std::optional<render::Destination> named_destination(const cos::Document& document, std::string_view name);
 
 // --- signing and validation -------------------------------------------------------------
 std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& bytes,
@@ -61,7 +63,6 @@ std::vector<FormField> read_form_fields(const cos::Document& document);
 
 // --- comments and links ------------------------------------------------------------------------
 std::optional<cos::Document> display_copy(const cos::Document& document);
-std::vector<LinkRecord> list_links(const cos::Document& document);
 // Nothing while the comment layer cannot list comments yet (the list read at
 // opening is kept then).
 std::optional<std::vector<CommentEntry>> list_comments(const cos::Document& document);

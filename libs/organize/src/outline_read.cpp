@@ -89,6 +89,13 @@ DestinationResolver::DestinationResolver(const Document& doc) : doc_(doc), named
 }
 
 std::optional<std::uint64_t> DestinationResolver::destination_page(const Object& destination, std::uint32_t depth) {
+    std::optional<Explicit> found = explicit_destination(destination, depth);
+    if (!found) return std::nullopt;
+    return found->page;
+}
+
+std::optional<DestinationResolver::Explicit> DestinationResolver::explicit_destination(const Object& destination,
+                                                                                        std::uint32_t depth) {
     Object current = destination;
     for (; depth <= kMaxDestinationDepth; ++depth) {
         const cos::ObjectRef resolved = doc_.resolve(current);
@@ -108,11 +115,12 @@ std::optional<std::uint64_t> DestinationResolver::destination_page(const Object&
                 if (std::optional<ObjectId> page = array.front().as_reference()) {
                     auto it = page_index_.find(*page);
                     if (it == page_index_.end()) return std::nullopt;
-                    return it->second;
+                    return Explicit{it->second, array};
                 }
                 if (array.front().kind() == ObjectKind::Integer) {
                     const std::int64_t n = *array.front().as_integer();
-                    if (n >= 0 && static_cast<std::uint64_t>(n) < page_index_.size()) return static_cast<std::uint64_t>(n);
+                    if (n >= 0 && static_cast<std::uint64_t>(n) < page_index_.size())
+                        return Explicit{static_cast<std::uint64_t>(n), array};
                 }
                 return std::nullopt;
             }

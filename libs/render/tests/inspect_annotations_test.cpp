@@ -126,8 +126,25 @@ TEST_P(Annotations, LinksAndTheirTargets) {
     EXPECT_TRUE(s.has_javascript);
     EXPECT_EQ(std::get<LinkTarget::Other>(s.links[8].target.value).action, "GoToR");  // empty named destination
     EXPECT_EQ(goto_page(s.links[9]).view, (DestinationView{DestinationView::Xyz{1.0f, 2.0f, std::nullopt}}));
-    EXPECT_EQ(std::get<LinkTarget::Other>(s.links[10].target.value).action, "Launch");
+    const auto& launch = std::get<LinkTarget::Other>(s.links[10].target.value);
+    EXPECT_EQ(launch.action, "Launch");
+    EXPECT_EQ(launch.file, "x.exe");  // kept as written; what may open is decided by the reader
+    EXPECT_EQ(launch.new_window, std::nullopt);
     EXPECT_EQ(s.links[10].rect, (Rect4{1, 1, 5, 5}));
+    EXPECT_EQ(std::get<LinkTarget::Other>(s.links[7].target.value).file, std::nullopt);
+}
+
+TEST_P(Annotations, LaunchActionsKeepTheFileTheyName) {
+    auto s = inspect_annots(GetParam(), "[5 0 R 6 0 R]", "[]",
+                            {"<< /Subtype /Link /Rect [0 0 1 1] /A << /S /Launch /F << /Type /Filespec /UF (b.PDF) "
+                             ">> /NewWindow false >> >>",
+                             "<< /Subtype /Link /Rect [0 0 1 1] /A << /S /Launch /F << /FS /URL /F (http://x/a.pdf) "
+                             ">> >> >>"});
+    ASSERT_EQ(s.links.size(), 2u);
+    const auto& named = std::get<LinkTarget::Other>(s.links[0].target.value);
+    EXPECT_EQ(named.file, "b.PDF");
+    EXPECT_EQ(named.new_window, false);
+    EXPECT_EQ(std::get<LinkTarget::Other>(s.links[1].target.value).file, std::nullopt);
 }
 
 TEST_P(Annotations, SetOcgStateLooksAtTheFirst1024Elements) {

@@ -155,10 +155,10 @@ TEST(Prompts, OneLinkRequestAtATime) {
     Prompts p;
     EXPECT_TRUE(p.ask_link({"https://a.example/", LinkSource::Script}));
     EXPECT_FALSE(p.ask_link({"https://b.example/", LinkSource::Script}));
-    EXPECT_FALSE(p.ask_local_link({"/tmp/x.pdf", std::nullopt, engine::DocId{1}, std::nullopt}));
+    EXPECT_FALSE(p.ask_local_link({"/tmp/x.pdf", {}, engine::DocId{1}}));
     EXPECT_EQ(p.link->address, "https://a.example/");
     p.link.reset();
-    EXPECT_TRUE(p.ask_local_link({"/tmp/x.pdf", std::nullopt, engine::DocId{1}, std::nullopt}));
+    EXPECT_TRUE(p.ask_local_link({"/tmp/x.pdf", {}, engine::DocId{1}}));
     EXPECT_FALSE(p.ask_link({"https://b.example/", LinkSource::Link}));
 }
 
@@ -244,8 +244,8 @@ TEST(LinkPrompt, TheDefaultOperationsRefuseWhatTheEngineRefuses) {
     EXPECT_TRUE(unavailable.open_url("https://example.com/\n--help"));
     // What the opening of documents answers until it exists.
     EXPECT_TRUE(unavailable.answer_open_password(password_record("x"), SecretText("pw")));
-    EXPECT_TRUE(unavailable.answer_local_link({"/tmp/x.pdf", std::nullopt, engine::DocId{1}, std::nullopt}, LinkAnswer::Allow));
-    EXPECT_FALSE(unavailable.answer_local_link({"/tmp/x.pdf", std::nullopt, engine::DocId{1}, std::nullopt}, LinkAnswer::Deny));
+    EXPECT_TRUE(unavailable.answer_local_link({"/tmp/x.pdf", {}, engine::DocId{1}}, LinkAnswer::Allow));
+    EXPECT_FALSE(unavailable.answer_local_link({"/tmp/x.pdf", {}, engine::DocId{1}}, LinkAnswer::Deny));
 }
 
 TEST(Secret, TextIsWipedAndNeverSplitAtItsLimit) {

@@ -103,8 +103,8 @@ private:
         std::unique_ptr<canvas::PoolRasterSource> source;
     };
 
-    // A click (press and release in place) on a web or e-mail link of the page, with the
-    // select or hand tool: the address goes through its check and the link card.
+    // A click (press and release in place) on a link of the page, with the select or
+    // hand tool: see follow_link_target.
     void follow_clicked_link(Context& ui, canvas::DocumentTab& tab, const canvas::PageLayerCall& call);
 
     int max_texture_side_;
@@ -116,6 +116,21 @@ private:
     std::map<engine::DocId, Pages> pages_;
     canvas::PageViewHooks hooks_;
 };
+
+// What a click on a link does: a web or e-mail address goes through its check and the
+// link card, another PDF file through the file-link rules (and the local-link card when
+// it is named from the root), a page of the same document is shown with its view.
+void follow_link_target(App& app, Prompts& prompts, canvas::DocumentTab& tab, const engine::LinkTarget& target,
+                        std::span<const canvas::PageGeometry> pages) {
+    if (target.uri) {
+        follow_uri(app, prompts, *target.uri, LinkSource::Link);
+    } else if (target.file) {
+        follow_pdf_link(app, prompts, tab.doc_id, target.file->file, target.file->destination);
+    } else if (target.page && *target.page < pages.size()) {
+        tab.go_to_destination(static_cast<std::size_t>(*target.page), target.view.value_or(render::DestinationView{}),
+                              pages);
+    }
+}
 
 // The prompt cards' answers: the open password here, the rest as far as they are built.
 class OpeningPromptOperations final : public UnavailablePromptOperations {
@@ -192,12 +207,13 @@ void PageViewHost::follow_clicked_link(Context& ui, canvas::DocumentTab& tab, co
     const std::span<const canvas::PageGeometry> pages = page_geometry(tab.doc_id);
     if (call.page >= pages.size()) return;
     for (const engine::LinkRecord& link : doc->links()) {
-        if (link.page != call.page || !link.target.uri) continue;
+        const engine::LinkTarget& target = link.target;
+        if (link.page != call.page || (!target.uri && !target.file && !target.page)) continue;
         const std::array<float, 4> rect{static_cast<float>(link.rect.x0), static_cast<float>(link.rect.y0),
                                         static_cast<float>(link.rect.x1), static_cast<float>(link.rect.y1)};
         const Rect area = canvas::page_rect_to_screen(call.drawn.rect, call.drawn.rotation, pages, call.page, rect);
         if (!area.contains(at) || !area.contains(from)) continue;
-        follow_uri(*app_, cards_->prompts, *link.target.uri, LinkSource::Link);
+        follow_link_target(*app_, cards_->prompts, tab, target, pages);
         return;
     }
 }

@@ -125,11 +125,11 @@ void remember_recent(App& app, const engine::OpenDocument& doc) {
 }
 
 void after_open(App& app, std::size_t tabs_before, const std::optional<shell::FileState>& state,
-                const std::optional<std::string>& command, std::optional<std::size_t> destination) {
+                const std::optional<std::string>& command, const engine::LinkDestination& destination) {
     if (app.tabs.size() > tabs_before) {
         const engine::DocId id = app.tabs.back().doc_id;
         if (state) app.known_file_states[id] = *state;
-        if (destination) apply_linked_destination(app, *destination);
+        apply_linked_destination(app, destination);
     }
     if (command) app.run_command(*command);
 }
@@ -151,7 +151,7 @@ std::string display_name_of(const std::string& path) {
 std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name, OpenSource source,
                                                      std::optional<std::string> password,
                                                      std::optional<std::string> command,
-                                                     std::optional<std::size_t> destination_page, bool activate) {
+                                                     engine::LinkDestination destination, bool activate) {
     if (!app.open_worker) {
         auto started = OpenWorker::start();
         if (!started) return std::unexpected("couldn't start the document-open worker: " + started.error());
@@ -161,7 +161,7 @@ std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name,
     if (app.context) app.open_worker->set_context(app.context->repainter());
     const std::uint64_t ticket = app.next_request_id;
     auto queued = app.submit_open(std::move(name), std::move(source), std::move(password), std::move(command),
-                                  destination_page, activate);
+                                  std::move(destination), activate);
     if (!queued) return std::unexpected(queued.error());
     return ticket;
 }
@@ -191,7 +191,7 @@ void open_file(App& app, const std::string& path, std::optional<std::string> com
         app.password_prompt->command = std::move(command);
         return;
     }
-    after_open(app, before, state, command, std::nullopt);
+    after_open(app, before, state, command, {});
 }
 
 void focus_or_open_file(App& app, const std::string& path) {
@@ -221,7 +221,7 @@ std::expected<void, std::string> open_bytes_now(App& app, const std::string& nam
                                                 const std::optional<std::string>& path, const base::SharedBytes& bytes,
                                                 const std::optional<std::string>& password, bool activate,
                                                 std::optional<std::string> command,
-                                                std::optional<std::size_t> destination_page) {
+                                                engine::LinkDestination destination) {
     auto opened = engine::prepare_open(app.engine.open_context(),
                                        engine::OpenRequest::file_bytes(name, path, bytes, password));
     if (!opened) {
@@ -231,7 +231,7 @@ std::expected<void, std::string> open_bytes_now(App& app, const std::string& nam
         std::optional<std::string> message;
         if (kind == K::PasswordIncorrect) message = std::string(kWrongPassword);
         app.raise_password_prompt(
-            PasswordPrompt{name, OpenSource{path, bytes}, std::move(command), message, destination_page, activate});
+            PasswordPrompt{name, OpenSource{path, bytes}, std::move(command), message, std::move(destination), activate});
         return {};
     }
     auto tab = app.add_document_tab(std::move(*opened), activate);
@@ -298,7 +298,7 @@ void submit_password(App& app, std::optional<std::string> answer) {
     if (!app.context) {
         const std::size_t before = app.tabs.size();
         auto opened = open_bytes_now(app, prompt.name, source.path, source.bytes, answer, prompt.activate,
-                                     prompt.command, prompt.destination_page);
+                                     prompt.command, prompt.destination);
         std::fill(answer->begin(), answer->end(), '\0');
         if (!opened) {
             toast_couldnt_open(app, prompt.name, opened.error());
@@ -307,10 +307,10 @@ void submit_password(App& app, std::optional<std::string> answer) {
         if (app.tabs.size() == before) return;  // asked again
         std::optional<shell::FileState> state;
         if (source.path) state = shell::file_state_of(*source.path);
-        after_open(app, before, state, prompt.command, prompt.destination_page);
+        after_open(app, before, state, prompt.command, prompt.destination);
         return;
     }
-    auto queued = queue_open(app, prompt.name, std::move(source), answer, prompt.command, prompt.destination_page,
+    auto queued = queue_open(app, prompt.name, std::move(source), answer, prompt.command, prompt.destination,
                              prompt.activate);
     std::fill(answer->begin(), answer->end(), '\0');
     if (!queued) toast_couldnt_open(app, prompt.name, queued.error());
@@ -359,7 +359,7 @@ void follow_uri(App& app, Prompts& prompts, std::string_view address, LinkSource
 }
 
 void follow_pdf_link(App& app, Prompts& prompts, engine::DocId from, std::string_view target,
-                     std::optional<std::size_t> page) {
+                     engine::LinkDestination destination) {
     if (prompts.link || prompts.local_link) return;
     const engine::OpenDocument* doc = app.engine.document(from);
     if (!doc) return;
@@ -371,32 +371,46 @@ void follow_pdf_link(App& app, Prompts& prompts, engine::DocId from, std::string
         return;
     }
     if (asks_before_opening(target)) {
-        prompts.ask_local_link(PendingLocalLink{*resolved, std::nullopt, from, page});
+        prompts.ask_local_link(PendingLocalLink{*resolved, std::move(destination), from});
         return;
     }
-    open_linked_pdf(app, resolved->string(), page);
+    open_linked_pdf(app, resolved->string(), std::move(destination));
 }
 
 void answer_remote_link_prompt(App& app, PendingLocalLink record, bool accepted) {
     if (!accepted || !app.engine.document(record.source)) return;
-    open_linked_pdf(app, record.path.string(), record.page);
+    open_linked_pdf(app, record.path.string(), std::move(record.destination));
 }
 
-void open_linked_pdf(App& app, const std::string& path, std::optional<std::size_t> page) {
+void open_linked_pdf(App& app, const std::string& path, engine::LinkDestination destination) {
     const std::string name = display_name_of(path);
-    auto queued = queue_open(app, name, OpenSource{path, {}, true}, std::nullopt, std::nullopt, page, true);
+    auto queued =
+        queue_open(app, name, OpenSource{path, {}, true}, std::nullopt, std::nullopt, std::move(destination), true);
     if (!queued) app.show_toast_fmt("Couldn't follow linked PDF: {reason}", {{"reason", queued.error()}});
 }
 
-void apply_linked_destination(App& app, std::size_t page) {
-    if (app.tabs.empty()) return;
+void apply_linked_destination(App& app, const engine::LinkDestination& destination) {
+    using Destination = engine::LinkDestination;
+    if (std::holds_alternative<Destination::None>(destination.value) || app.tabs.empty()) return;
     canvas::DocumentTab& tab = app.tabs.back();
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
     if (!doc) return;
-    if (page < doc->summary().page_count())
-        tab.go_to_page(page);
-    else
+    const std::vector<canvas::PageGeometry> pages = shell::page_geometries(doc->summary());
+    if (const auto* named = std::get_if<Destination::Named>(&destination.value)) {
+        std::optional<render::Destination> found = doc->named_destination(named->name);
+        if (!found) {
+            app.show_toast("The linked PDF opened, but its named destination was not applied.");
+            return;
+        }
+        tab.go_to_destination(static_cast<std::size_t>(found->page), found->view, pages);
+        return;
+    }
+    const auto& page = std::get<Destination::Page>(destination.value);
+    if (page.page >= doc->summary().page_count()) {
         app.show_toast("The linked PDF opened, but its page destination was out of range.");
+        return;
+    }
+    tab.go_to_destination(static_cast<std::size_t>(page.page), page.view, pages);
 }
 
 void show_error(App& app, const engine::EngineError& error) { app.show_toast_text(error.message()); }

@@ -60,7 +60,8 @@ Outcome serve_open_job(const OpenJob& job) {
 
     OpenedAnswer answer;
     answer.bytes = *bytes;
-    if (job.source.path && !job.source.linked) answer.file_state = shell::file_state_of(*job.source.path);
+    // Linked files too: a tab opened from a link is watched for changes like any other.
+    if (job.source.path) answer.file_state = shell::file_state_of(*job.source.path);
     auto opened = engine::prepare_open(job.context,
                                        engine::OpenRequest::file_bytes(job.name, job.source.path, *bytes, job.password));
     if (opened)

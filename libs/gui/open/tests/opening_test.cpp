@@ -13,11 +13,15 @@
 #include "zantorel/gui/open/worker.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/canvas/mapping.hpp"
+#include "zantorel/base/util.hpp"
 
 namespace zantorel::gui::open {
 namespace {
 
 namespace fs = std::filesystem;
+
+engine::LinkDestination on_page(std::uint64_t page) { return {engine::LinkDestination::Page{page, {}}}; }
 
 const std::string kSource = "/usr/share/doc/texlive-doc/latex/adigraph/adigraph_working_test.pdf";
 
@@ -322,19 +326,19 @@ TEST_F(OpeningTest, RecentListKeepsTwelveNewestFirstWithoutDuplicates) {
 
 TEST_F(OpeningTest, LinkedDestinationsGoToTheirPageOrSayWhyNot) {
     ASSERT_TRUE(open_bytes_now(app, "l.pdf", std::nullopt, pdf_with(""), std::nullopt, true));
-    apply_linked_destination(app, 2);
+    apply_linked_destination(app, on_page(2));
     ASSERT_TRUE(app.tabs.back().scroll_target);
     EXPECT_EQ(app.tabs.back().scroll_target->page, 2u);
-    apply_linked_destination(app, 3);
+    apply_linked_destination(app, on_page(3));
     EXPECT_EQ(app.toast, "The linked PDF opened, but its page destination was out of range.");
 }
 
 TEST_F(OpeningTest, FileLinksOfAnUnsavedDocumentNeedASourcePath) {
     Prompts prompts;
     ASSERT_TRUE(open_bytes_now(app, "u.pdf", std::nullopt, pdf_with(""), std::nullopt, true));
-    follow_pdf_link(app, prompts, app.tabs.back().doc_id, "other.pdf", std::nullopt);
+    follow_pdf_link(app, prompts, app.tabs.back().doc_id, "other.pdf", {});
     EXPECT_EQ(app.toast, "Couldn't follow linked PDF: a relative link needs a source document path");
-    follow_pdf_link(app, prompts, app.tabs.back().doc_id, "\\\\server\\share\\x.pdf", std::nullopt);
+    follow_pdf_link(app, prompts, app.tabs.back().doc_id, "\\\\server\\share\\x.pdf", {});
     EXPECT_EQ(app.toast, "Couldn't follow linked PDF: only local document paths are supported");
     EXPECT_FALSE(prompts.local_link);
 }
@@ -392,7 +396,7 @@ TEST_F(OpeningTest, LinkedPdfsBesideTheDocumentOpenAtOnceOthersAskFirst) {
     const engine::DocId from = app.tabs.back().doc_id;
     Prompts prompts;
 
-    follow_pdf_link(app, prompts, from, "b.pdf", std::size_t{2});
+    follow_pdf_link(app, prompts, from, "b.pdf", on_page(2));
     EXPECT_FALSE(prompts.local_link) << "a relative target opens at once";
     frames_until_answered();
     ASSERT_EQ(app.tabs.size(), 2u);
@@ -402,18 +406,18 @@ TEST_F(OpeningTest, LinkedPdfsBesideTheDocumentOpenAtOnceOthersAskFirst) {
 
     // From the root: asked first, by absolute path and by a leading separator alike.
     for (const std::string target : {(root / "c.pdf").string(), std::string("\\") + (root / "c.pdf").string().substr(1)}) {
-        follow_pdf_link(app, prompts, from, target, std::nullopt);
+        follow_pdf_link(app, prompts, from, target, {});
         ASSERT_TRUE(prompts.local_link) << target;
         EXPECT_EQ(prompts.local_link->path, root / "c.pdf");
         EXPECT_TRUE(app.pending_opens.empty()) << "nothing opens before the answer";
-        follow_pdf_link(app, prompts, from, "b.pdf", std::nullopt);
+        follow_pdf_link(app, prompts, from, "b.pdf", {});
         EXPECT_TRUE(app.pending_opens.empty()) << "a link while the card is up does nothing";
         PendingLocalLink record = std::move(*prompts.local_link);
         prompts.local_link.reset();
         answer_remote_link_prompt(app, record, false);
         EXPECT_TRUE(app.pending_opens.empty()) << "Cancel opens nothing";
     }
-    follow_pdf_link(app, prompts, from, (root / "c.pdf").string(), std::nullopt);
+    follow_pdf_link(app, prompts, from, (root / "c.pdf").string(), {});
     PendingLocalLink record = std::move(*prompts.local_link);
     prompts.local_link.reset();
     answer_remote_link_prompt(app, record, true);
@@ -422,6 +426,151 @@ TEST_F(OpeningTest, LinkedPdfsBesideTheDocumentOpenAtOnceOthersAskFirst) {
     EXPECT_EQ(app.engine.document(app.tabs.back().doc_id)->name(), "c.pdf");
     app.context = nullptr;
     fs::remove_all(root);
+}
+
+// Two files side by side: a.pdf links to b.pdf by a named destination, a name b.pdf
+// does not know, a page with its view, and a launch; b.pdf keeps "intro" in its Names
+// tree (page 3 at 200 %).
+struct LinkedPair {
+    fs::path root;
+    std::string a, b;
+    static constexpr std::array<std::array<float, 4>, 4> kRects{{{0, 0, 100, 100}, {100, 0, 200, 100},
+                                                                 {200, 0, 300, 100}, {300, 0, 400, 100}}};
+    LinkedPair() {
+        root = fs::temp_directory_path() / ("zt-open-pair-" + std::to_string(::getpid()));
+        fs::create_directories(root);
+        a = (root / "a.pdf").string();
+        b = (root / "b.pdf").string();
+        std::string annots = "/Annots [";
+        const std::string actions[] = {"/S /GoToR /F (b.pdf) /D (intro)", "/S /GoToR /F (b.pdf) /D (nowhere)",
+                                       "/S /GoToR /F (b.pdf) /D [1 /FitH 300]", "/S /Launch /F (b.pdf)"};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto& r = kRects[i];
+            annots += "<< /Type /Annot /Subtype /Link /Rect [" + std::to_string(r[0]) + " " + std::to_string(r[1]) +
+                      " " + std::to_string(r[2]) + " " + std::to_string(r[3]) + "] /A << " + actions[i] + " >> >> ";
+        }
+        annots += "]";
+        write(a, pdf_with("", annots, 1));
+        write(b, pdf_with("/Names << /Dests << /Names [(intro) [5 0 R /XYZ null null 2]] >> >>"));
+    }
+    ~LinkedPair() { fs::remove_all(root); }
+    static void write(const std::string& path, const base::SharedBytes& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.view().data()), static_cast<std::streamsize>(bytes.size()));
+    }
+};
+
+TEST_F(OpeningTest, LinksToAnotherPdfOpenItAtTheirDestination) {
+    LinkedPair files;
+    app.context = &h.ui();
+    ASSERT_TRUE(open_bytes_now(app, "a.pdf", files.a, base::SharedBytes(*base::read_file(files.a)), std::nullopt, true));
+    const engine::DocId from = app.tabs.back().doc_id;
+    const std::vector<engine::LinkRecord> links = app.engine.document(from)->links();
+    ASSERT_EQ(links.size(), 4u);
+    Prompts prompts;
+    struct Case {
+        std::string label;
+        std::size_t page;
+        canvas::FitMode fit;
+        float zoom;
+        std::optional<std::string> toast;
+    };
+    const canvas::ViewOptions d = app.default_view;
+    const std::vector<Case> cases = {
+        {"named", 2, canvas::FitMode::None, 2.0f, std::nullopt},
+        {"unknown name", 0, d.fit, d.zoom, "The linked PDF opened, but its named destination was not applied."},
+        {"page and view", 1, canvas::FitMode::Width, d.zoom, std::nullopt},
+        {"launch", 0, d.fit, d.zoom, std::nullopt},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        app.toast.reset();
+        ASSERT_TRUE(links[i].target.file) << c.label;
+        follow_pdf_link(app, prompts, from, links[i].target.file->file, links[i].target.file->destination);
+        EXPECT_FALSE(prompts.local_link) << c.label << ": a file beside the document opens at once";
+        frames_until_answered();
+        ASSERT_EQ(app.tabs.size(), i + 2) << c.label;
+        const canvas::DocumentTab& tab = app.tabs.back();
+        EXPECT_EQ(app.engine.document(tab.doc_id)->name(), "b.pdf") << c.label;
+        EXPECT_EQ(tab.scroll_target ? tab.scroll_target->page : 0u, c.page) << c.label;
+        EXPECT_EQ(tab.fit, c.fit) << c.label;
+        if (c.fit == canvas::FitMode::None) {
+            EXPECT_FLOAT_EQ(tab.zoom, c.zoom) << c.label;
+        }
+        EXPECT_EQ(app.toast, c.toast) << c.label;
+    }
+    app.context = nullptr;
+}
+
+// The destination waits through the password prompt, also after a wrong password.
+TEST_F(OpeningTest, ALinkedPdfBehindAPasswordOpensAtItsDestinationOnceUnlocked) {
+    if (std::system("command -v qpdf >/dev/null") != 0) GTEST_SKIP() << "needs qpdf";
+    LinkedPair files;
+    const std::string plain = (files.root / "plain-b.pdf").string();
+    fs::rename(files.b, plain);
+    ASSERT_EQ(std::system(("qpdf --encrypt user owner 256 -- '" + plain + "' '" + files.b + "'").c_str()), 0);
+    app.context = &h.ui();
+    ASSERT_TRUE(open_bytes_now(app, "a.pdf", files.a, base::SharedBytes(*base::read_file(files.a)), std::nullopt, true));
+    Prompts prompts;
+    follow_pdf_link(app, prompts, app.tabs.back().doc_id, "b.pdf", {engine::LinkDestination::Named{"intro"}});
+    frames_until_answered();
+    ASSERT_TRUE(app.password_prompt);
+    submit_password(app, "wrong");
+    frames_until_answered();
+    ASSERT_TRUE(app.password_prompt);
+    EXPECT_EQ(app.password_prompt->message, "Incorrect password. Try again.");
+    submit_password(app, "user");
+    frames_until_answered();
+    ASSERT_EQ(app.tabs.size(), 2u);
+    const canvas::DocumentTab& tab = app.tabs.back();
+    EXPECT_EQ(app.engine.document(tab.doc_id)->name(), "b.pdf");
+    ASSERT_TRUE(tab.scroll_target);
+    EXPECT_EQ(tab.scroll_target->page, 2u);
+    EXPECT_FLOAT_EQ(tab.zoom, 2.0f);
+    EXPECT_FALSE(app.toast);
+    app.context = nullptr;
+}
+
+// Presses and releases the primary button in the middle of `pdf_rect` on the first page
+// the active tab drew.
+void click_on_page(OpeningTest& t, std::array<float, 4> pdf_rect) {
+    for (int i = 0; i < 5; ++i) t.frame_all();
+    const canvas::DocumentTab& tab = t.app.tabs[*t.app.active_tab];
+    ASSERT_FALSE(tab.drawn_pages.empty()) << "the page view drew no page";
+    const auto& [page, drawn] = tab.drawn_pages.front();
+    const std::vector<canvas::PageGeometry> pages =
+        shell::page_geometries(t.app.engine.document(tab.doc_id)->summary());
+    const Rect area = canvas::page_rect_to_screen(drawn, 0, pages, page, pdf_rect);
+    const Vec2 centre{(area.min.x + area.max.x) / 2, (area.min.y + area.max.y) / 2};
+    t.h.move_to(centre);
+    t.frame_all();
+    t.h.click(centre);
+    for (int i = 0; i < 3; ++i) t.frame_all();
+}
+
+// The same links clicked in the page view: press and release on the link's area.
+TEST_F(OpeningTest, AClickOnALinkToAnotherPdfOpensItThere) {
+    LinkedPair files;
+    open_file(app, files.a);
+    ASSERT_EQ(app.tabs.size(), 1u);
+    click_on_page(*this, LinkedPair::kRects[0]);
+    frames_until_answered();
+    ASSERT_EQ(app.tabs.size(), 2u);
+    EXPECT_EQ(app.engine.document(app.tabs.back().doc_id)->name(), "b.pdf");
+    ASSERT_TRUE(app.tabs.back().scroll_target);
+    EXPECT_EQ(app.tabs.back().scroll_target->page, 2u);
+}
+
+TEST_F(OpeningTest, AClickOnALinkToAPageOfTheSameDocumentShowsItWithItsView) {
+    ASSERT_TRUE(open_bytes_now(app, "s.pdf", std::nullopt,
+                               pdf_with("", "/Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 612 792] "
+                                            "/Dest [5 0 R /FitH 400] >>]"),
+                               std::nullopt, true));
+    click_on_page(*this, {0, 0, 612, 792});
+    const canvas::DocumentTab& tab = app.tabs.back();
+    EXPECT_EQ(tab.current_page, 2u);
+    EXPECT_EQ(tab.fit, canvas::FitMode::Width);
+    EXPECT_EQ(app.tabs.size(), 1u);
 }
 
 TEST_F(OpeningTest, ToastTextsShowAsTheyAreAndTheLastOneWins) {

@@ -193,6 +193,7 @@ TEST(OpenStep, RecognisesReadsAndRefusesByKind) {
         {"missing file", "gone.pdf", {(dir.root / "gone.pdf").string(), {}}, Want::ReadFailed, "No such file"},
         {"a FIFO", "pipe.pdf", {fifo, {}}, Want::ReadFailed, "not a regular file"},
         {"a folder", "folder.pdf", {(dir.root / "folder.pdf").string(), {}}, Want::ReadFailed, "not a regular file"},
+        {"linked pdf", "a.pdf", {(dir.root / "a.pdf").string(), {}, true}, Want::Pdf, ""},
         {"linked folder", "folder.pdf", {(dir.root / "folder.pdf").string(), {}, true}, Want::LinkFailed,
          "the linked path is not a regular file"},
         {"linked text file", "B.TXT", {(dir.root / "B.TXT").string(), {}, true}, Want::LinkFailed,
@@ -207,6 +208,7 @@ TEST(OpenStep, RecognisesReadsAndRefusesByKind) {
                 ASSERT_TRUE(std::holds_alternative<std::shared_ptr<engine::OpenDocument>>(opened.result));
                 EXPECT_EQ(std::get<0>(opened.result)->summary().page_count(), 1u);
                 EXPECT_EQ(as_text(opened.bytes), pdf);
+                EXPECT_TRUE(opened.file_state) << "a file on disk is watched for changes";
                 break;
             }
             case Want::Unreadable: {

@@ -173,6 +173,11 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
     struct Apply {
         App& app;
         const PendingOpen& entry;
+        // The answer's own destination, else the one the request was sent with.
+        engine::LinkDestination destination_of(const OpenedAnswer& a) const {
+            return std::holds_alternative<engine::LinkDestination::None>(a.destination.value) ? entry.destination
+                                                                                              : a.destination;
+        }
         void operator()(OpenedAnswer& a) const {
             if (auto* failure = std::get_if<OpenFailure>(&a.result)) {
                 if (failure->kind == OpenFailure::Kind::Other) {
@@ -186,8 +191,7 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
                 if (!a.bytes.empty()) kept.bytes = a.bytes;
                 kept.linked = false;
                 app.raise_password_prompt(PasswordPrompt{entry.name, std::move(kept), entry.command, message,
-                                                         a.destination_page ? a.destination_page : entry.destination_page,
-                                                         entry.activate});
+                                                         destination_of(a), entry.activate});
                 return;
             }
             auto& document = std::get<std::shared_ptr<engine::OpenDocument>>(a.result);
@@ -198,8 +202,7 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
             }
             const DocId id = app.tabs[*tab].doc_id;
             if (a.file_state) app.known_file_states[id] = *a.file_state;
-            const std::optional<std::size_t> destination = a.destination_page ? a.destination_page : entry.destination_page;
-            if (destination && app.hooks.apply_linked_destination) app.hooks.apply_linked_destination(app, *destination);
+            if (app.hooks.apply_linked_destination) app.hooks.apply_linked_destination(app, destination_of(a));
             if (a.recovery_key && app.hooks.remember_recovery_key) app.hooks.remember_recovery_key(app, id, *a.recovery_key);
             if (entry.command) app.run_command(*entry.command);
         }
@@ -331,7 +334,7 @@ void App::drop_files_on_grid(Context& ctx, std::vector<DroppedEntry> files) {
 std::expected<void, std::string> App::submit_open(std::string name, OpenSource source,
                                                  std::optional<std::string> password,
                                                  std::optional<std::string> command,
-                                                 std::optional<std::size_t> destination_page, bool activate) {
+                                                 engine::LinkDestination destination, bool activate) {
     if (!open_worker) return std::unexpected(std::string("the document-open worker is not available yet"));
     // A refused request's number is used again by the next one.
     const std::uint64_t id = next_request_id;
@@ -339,7 +342,7 @@ std::expected<void, std::string> App::submit_open(std::string name, OpenSource s
     if (!reply) return std::unexpected(reply.error());
     ++next_request_id;
     pending_opens.push_back(PendingOpen{std::move(name), std::move(source), std::move(password), std::move(command), id,
-                                        std::move(*reply), destination_page, activate});
+                                        std::move(*reply), std::move(destination), activate});
     return {};
 }
 

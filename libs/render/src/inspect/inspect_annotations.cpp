@@ -116,9 +116,10 @@ std::optional<std::string> bounded_text_string(const SObject* o) {
     return text;
 }
 
-std::optional<LinkTarget::GoToR> remote_target(const InspectContext& ctx, const SDict& action) {
+// The file an action's /F names (a text or a file specification's UF or F); nothing
+// for URL file systems, missing, empty or over-long names.
+std::optional<std::string> action_file(const InspectContext& ctx, const SDict& action) {
     if (entry_name(ctx, action, "FS") == "URL") return std::nullopt;
-    LinkTarget::GoToR out;
     SObjectPtr f = action.get("F");
     if (!f) return std::nullopt;
     auto file = ctx.source().resolve(f);
@@ -137,7 +138,21 @@ std::optional<LinkTarget::GoToR> remote_target(const InspectContext& ctx, const 
         }
     }
     if (!name || name->empty()) return std::nullopt;
-    out.file = std::move(*name);
+    return name;
+}
+
+std::optional<bool> action_new_window(const InspectContext& ctx, const SDict& action) {
+    SObjectPtr nw = action.get("NewWindow");
+    if (!nw) return std::nullopt;
+    auto r = ctx.source().resolve(nw);
+    return r ? r->object->as_bool() : std::nullopt;
+}
+
+std::optional<LinkTarget::GoToR> remote_target(const InspectContext& ctx, const SDict& action) {
+    LinkTarget::GoToR out;
+    std::optional<std::string> file = action_file(ctx, action);
+    if (!file) return std::nullopt;
+    out.file = std::move(*file);
 
     if (SObjectPtr d = action.get("D")) {
         auto dest = ctx.source().resolve(d);
@@ -172,10 +187,7 @@ std::optional<LinkTarget::GoToR> remote_target(const InspectContext& ctx, const 
             return std::nullopt;
         }
     }
-    if (SObjectPtr nw = action.get("NewWindow")) {
-        auto r = ctx.source().resolve(nw);
-        if (r) out.new_window = r->object->as_bool();
-    }
+    out.new_window = action_new_window(ctx, action);
     return out;
 }
 
@@ -250,11 +262,13 @@ void read_link(const InspectContext& ctx, const SDict& annot, std::size_t page, 
             if (remote)
                 link.target.value = std::move(*remote);
             else
-                link.target.value = LinkTarget::Other{"GoToR"};
+                link.target.value = LinkTarget::Other{"GoToR", std::nullopt, std::nullopt};
+        } else if (*type == "Launch") {
+            link.target.value = LinkTarget::Other{*type, action_file(ctx, action), action_new_window(ctx, action)};
         } else if (*type == "SetOCGState") {
             link.target.value = ocg_target(ctx, action);
         } else {
-            link.target.value = LinkTarget::Other{*type};
+            link.target.value = LinkTarget::Other{*type, std::nullopt, std::nullopt};
         }
     }
     if (auto* other = std::get_if<LinkTarget::Other>(&link.target.value); other && other->action == "JavaScript")

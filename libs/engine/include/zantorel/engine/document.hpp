@@ -69,6 +69,13 @@ struct FieldValueEntry {
     std::optional<std::string> value;
 };
 
+// A link area of a page (PDF space) and what a click on it does.
+struct LinkRecord {
+    std::uint64_t page = 0;
+    Rect rect;
+    LinkTarget target;
+};
+
 struct InfoEntries {
     std::optional<std::string> title, author, subject, keywords, creator, producer;
 };
@@ -83,6 +90,7 @@ struct PageLayout {
     std::vector<LayerRecord> layers;
     std::vector<std::vector<cos::ObjectId>> radio_groups;
     std::vector<FieldValueEntry> field_values;
+    std::vector<LinkRecord> links;
     InfoEntries info;
     std::uint64_t file_size = 0;
     bool encrypted = false;
@@ -133,12 +141,6 @@ struct ScriptEffects {
 struct AddedItems {
     std::vector<AddedItemParams> items;
     std::vector<std::string> decorations;
-};
-
-struct LinkRecord {
-    std::uint64_t page = 0;
-    Rect rect;
-    LinkTarget target;
 };
 
 struct XfaLayoutSummary {
@@ -231,7 +233,6 @@ struct DocumentState {
     // Derived lists, signatures and scripts
     std::shared_ptr<const std::vector<FormField>> form_fields = std::make_shared<const std::vector<FormField>>();
     AddedItems added_items;
-    std::vector<LinkRecord> links;
     std::shared_ptr<const std::vector<SignatureReport>> signature_reports =
         std::make_shared<const std::vector<SignatureReport>>();
     TrustedList trusted_certificates = std::make_shared<const std::vector<Certificate>>();
@@ -284,6 +285,10 @@ struct DocumentState {
 
     // The document's initial view; every field at its default when it can't be read.
     InitialView initial_view() const;
+    // The page and view a named destination stands for: the catalog's Names Dests tree
+    // (String or Name keys) first, then its Dests dictionary; nothing when the name is
+    // unknown, leads to no page of the document, or the object tree can't be read.
+    std::optional<render::Destination> named_destination(std::string_view name) const;
     // The media, crop, bleed, trim and art box of every page; empty when the page
     // tree can't be read.
     std::vector<organize::PageBoxes> page_boxes() const;
@@ -337,7 +342,7 @@ public:
         return DocumentState::form_fields;
     }
     const AddedItems& added_items() const noexcept { return DocumentState::added_items; }
-    const std::vector<LinkRecord>& links() const noexcept { return DocumentState::links; }
+    const std::vector<LinkRecord>& links() const noexcept { return DocumentState::summary.links; }
     const std::shared_ptr<const std::vector<SignatureReport>>& signature_reports() const noexcept {
         return DocumentState::signature_reports;
     }
@@ -367,6 +372,7 @@ public:
     using DocumentState::is_editable;
     using DocumentState::is_signed;
     using DocumentState::last_undo_label;
+    using DocumentState::named_destination;
     using DocumentState::page_boxes;
     using DocumentState::page_move_delta;
     using DocumentState::preview_added_item;

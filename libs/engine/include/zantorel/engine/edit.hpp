@@ -18,6 +18,7 @@
 #include "zantorel/crypt/records.hpp"
 #include "zantorel/engine/error.hpp"
 #include "zantorel/geom/matrix.hpp"
+#include "zantorel/render/summary.hpp"
 
 namespace zantorel::engine {
 
@@ -271,9 +272,25 @@ struct AddedItemParams {
     bool flip_h = false, flip_v = false;
 };
 
+// Where a link to another PDF file leads inside that file: nowhere in particular, a
+// page with its view, or a named destination.
+using LinkDestination = render::RemoteDestination;
+
+// A link to another PDF file: the file reference as the document writes it, the place
+// in it, and whether the document asks for a new window.
+struct FileLinkTarget {
+    std::string file;
+    LinkDestination destination;
+    std::optional<bool> new_window;
+};
+
+// What a link does: a page of the same document (with the view the link asks for), a
+// web or e-mail address, or another PDF file.
 struct LinkTarget {
     std::optional<std::uint64_t> page;
     std::optional<std::string> uri;
+    std::optional<render::DestinationView> view;  // with `page`
+    std::optional<FileLinkTarget> file;
 };
 struct LinkAppearance {
     std::optional<Colour> colour;

@@ -108,6 +108,14 @@ public:
     explicit DestinationResolver(const cos::Document& doc);
     // The page a destination leads to; callers pass depth 0.
     std::optional<std::uint64_t> destination_page(const cos::Object& destination, std::uint32_t depth = 0);
+    // The explicit destination array a destination stands for (names and /D entries
+    // followed, at most kMaxDestinationDepth steps, so a loop of names ends in
+    // nothing) with the page it leads to; nothing when no page of the document is named.
+    struct Explicit {
+        std::uint64_t page = 0;
+        cos::Array array;  // the page, the fit name and its numbers, as stored
+    };
+    std::optional<Explicit> explicit_destination(const cos::Object& destination, std::uint32_t depth = 0);
     // The destination stored under a name (resolved).
     std::optional<cos::Object> named_destination(std::string_view name) { return named_.find(name); }
 

@@ -141,6 +141,9 @@ struct LinkTarget {
     };
     struct Other {
         std::string action;
+        // What a Launch action names: the file as written, and its new-window flag.
+        std::optional<std::string> file;
+        std::optional<bool> new_window;
     };
     std::variant<GoTo, Uri, SetOcgState, GoToR, Other> value = Other{};
 };

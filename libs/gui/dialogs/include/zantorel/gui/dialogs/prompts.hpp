@@ -57,9 +57,8 @@ struct PendingLink {
 
 struct PendingLocalLink {
     std::filesystem::path path;
-    std::optional<std::string> destination;  // an explicit or named destination inside the file
+    engine::LinkDestination destination;  // the place to show once the file is open
     engine::DocId source;
-    std::optional<std::size_t> page;  // the page to show once the file is open
 };
 
 // The pending records of the application.

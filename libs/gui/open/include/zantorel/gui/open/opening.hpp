@@ -36,7 +36,7 @@ std::string display_name_of(const std::string& path);
 std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name, shell::OpenSource source,
                                                      std::optional<std::string> password,
                                                      std::optional<std::string> command,
-                                                     std::optional<std::size_t> destination_page = std::nullopt,
+                                                     engine::LinkDestination destination = {},
                                                      bool activate = true);
 
 // Opens a file: read at once while the window has no frame yet (start-up), through the
@@ -54,7 +54,7 @@ std::expected<void, std::string> open_bytes_now(App& app, const std::string& nam
                                                 const std::optional<std::string>& path, const base::SharedBytes& bytes,
                                                 const std::optional<std::string>& password, bool activate,
                                                 std::optional<std::string> command = std::nullopt,
-                                                std::optional<std::size_t> destination_page = std::nullopt);
+                                                engine::LinkDestination destination = {});
 
 // Opens an attachment of document `doc` as a new document (`open` on), or saves it
 // where the user chooses, proposing its name made safe (`open` off).
@@ -85,18 +85,21 @@ void request_unlock(App& app, Prompts& prompts, std::optional<std::string> comma
 // a link card is up). Nothing opens before the answer.
 void follow_uri(App& app, Prompts& prompts, std::string_view address, LinkSource who);
 
-// A link to another PDF file, as written in the document `from`: a path that leaves the
-// linking document's folder from the root (absolute) waits in the local-link card for
-// the user's answer; a relative one opens at once. Nothing while a link card is up.
+// A link to another PDF file, as written in the document `from`, and the place to show
+// in it: a path that leaves the linking document's folder from the root (absolute)
+// waits in the local-link card for the user's answer; a relative one opens at once.
+// Nothing while a link card is up.
 void follow_pdf_link(App& app, Prompts& prompts, engine::DocId from, std::string_view target,
-                     std::optional<std::size_t> page);
+                     engine::LinkDestination destination);
 // The local-link card's answer: the file opens when it was allowed and the linking
 // document is still open.
 void answer_remote_link_prompt(App& app, PendingLocalLink record, bool accepted);
-// Opens a linked file through the worker, showing `page` once it is open.
-void open_linked_pdf(App& app, const std::string& path, std::optional<std::size_t> page);
-// Shows the linked destination in the tab just added.
-void apply_linked_destination(App& app, std::size_t page);
+// Opens a linked file through the worker, showing `destination` once it is open.
+void open_linked_pdf(App& app, const std::string& path, engine::LinkDestination destination);
+// Shows a linked PDF's destination in the tab just added (the last tab): a page with its
+// view, or the page and view a name stands for in that document; a page beyond the last
+// or a name the document does not know leaves the document's own first view and says so.
+void apply_linked_destination(App& app, const engine::LinkDestination& destination);
 
 // The engine's own text of an error, shown as it is.
 void show_error(App& app, const engine::EngineError& error);

@@ -126,7 +126,7 @@ public:
     // Sends bytes or a file to the open worker as a new request.
     std::expected<void, std::string> submit_open(std::string name, OpenSource source, std::optional<std::string> password,
                                                  std::optional<std::string> command,
-                                                 std::optional<std::size_t> destination_page = std::nullopt,
+                                                 engine::LinkDestination destination = {},
                                                  bool activate = true);
     // Shows a password prompt, or keeps it waiting behind the one that is up: prompts
     // are shown one at a time, in the order they came.

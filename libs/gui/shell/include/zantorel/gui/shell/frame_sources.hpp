@@ -113,7 +113,7 @@ struct FileState {
 struct OpenedAnswer {
     std::variant<std::shared_ptr<engine::OpenDocument>, OpenFailure> result;
     std::optional<FileState> file_state;
-    std::optional<std::size_t> destination_page;  // a linked PDF's destination
+    engine::LinkDestination destination;  // a linked PDF's destination
     std::optional<std::string> recovery_key;
     base::SharedBytes bytes;  // the input as it was read, kept for a retry with a password
 };
@@ -157,7 +157,7 @@ struct PendingOpen {
     std::optional<std::string> command;  // run once the document is open
     std::uint64_t request_id = 0;
     Channel<OpenAnswer> reply;
-    std::optional<std::size_t> destination_page;  // a linked PDF's destination
+    engine::LinkDestination destination;  // a linked PDF's destination
     bool activate = true;
 };
 
@@ -179,7 +179,7 @@ struct PasswordPrompt {
     OpenSource source;
     std::optional<std::string> command;
     std::optional<std::string> message;  // "Incorrect password. Try again." after a wrong one
-    std::optional<std::size_t> destination_page;
+    engine::LinkDestination destination;
     bool activate = true;
 };
 
@@ -320,7 +320,8 @@ struct FrameHooks {
     std::function<std::optional<std::expected<void, std::string>>(App&, const std::string& name,
                                                                   const base::SharedBytes& bytes)>
         open_immediately;
-    std::function<void(App&, std::size_t page)> apply_linked_destination;
+    // Shows a linked PDF's destination in the tab just added.
+    std::function<void(App&, const engine::LinkDestination&)> apply_linked_destination;
     // Registers an opened document and gives it a tab; absent: a plain active tab.
     std::function<std::expected<std::size_t, std::string>(App&, engine::OpenDocument document, bool activate)>
         add_document_tab;
