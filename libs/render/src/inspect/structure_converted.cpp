@@ -35,20 +35,28 @@ constexpr std::string_view kSharedNames[] = {
     "P", "PDF", "Page", "Pages", "Popup", "S", "Square", "Text", "TrueType", "Type0", "Type1", "URI", "Widget",
     "WinAnsiEncoding", "XObject", "XYZ", "Yes"};
 
+// A shared leaf lives as long as the program, so the pointers handed out for it own
+// nothing: copying and dropping them never touches a shared count, which the walk's
+// threads would otherwise all update at once for the same few leaves.
+SObjectPtr immortal_leaf(SObject::Value value) {
+    const SObject* leaf = new SObject(std::move(value));
+    return SObjectPtr(SObjectPtr(), leaf);
+}
+
 struct SharedLeaves {
-    SObjectPtr null_value = make_sobject(std::monostate{});
-    std::array<SObjectPtr, 2> booleans{make_sobject(false), make_sobject(true)};
+    SObjectPtr null_value = immortal_leaf(std::monostate{});
+    std::array<SObjectPtr, 2> booleans{immortal_leaf(false), immortal_leaf(true)};
     std::vector<SObjectPtr> integers;
     std::unordered_map<std::string_view, SObjectPtr> names;
 
     SharedLeaves() {
-        for (std::int64_t i = kFirstSharedInteger; i <= kLastSharedInteger; ++i) integers.push_back(make_sobject(i));
-        for (std::string_view n : kSharedNames) names.emplace(n, make_sobject(SName{std::string(n)}));
+        for (std::int64_t i = kFirstSharedInteger; i <= kLastSharedInteger; ++i) integers.push_back(immortal_leaf(i));
+        for (std::string_view n : kSharedNames) names.emplace(n, immortal_leaf(SName{std::string(n)}));
     }
 };
 
-// Never destroyed: a walk still running on another thread while the program ends
-// keeps using them.
+// Never destroyed, like the leaves themselves: a walk still running on another thread
+// while the program ends keeps using them.
 const SharedLeaves& shared_leaves() {
     static const SharedLeaves* const leaves = new SharedLeaves;
     return *leaves;
