@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "zantorel/cos/document.hpp"
@@ -133,6 +135,32 @@ StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth)
     return make_sobject(std::monostate{});
 }
 
+// A walk over a long document leaves hundreds of thousands of converted objects,
+// and freeing them one by one would hold up the open as long as a tenth of the walk:
+// runs of cells are released by several threads. Cells share no containers, so the
+// runs are independent; a run whose thread cannot be had is released here.
+constexpr std::size_t kCellsPerReleaser = 32768;
+constexpr std::size_t kMaxReleasers = 8;
+
+void release_cells(std::vector<SObjectPtr>& cells) {
+    const std::size_t parts = std::min<std::size_t>(
+        {kMaxReleasers, std::max(1u, std::thread::hardware_concurrency()), cells.size() / kCellsPerReleaser + 1});
+    const std::size_t run = (cells.size() + parts - 1) / parts;
+    auto release = [&cells](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) cells[i].reset();
+    };
+    std::vector<std::thread> releasers;
+    try {
+        for (std::size_t part = 1; part < parts; ++part)
+            releasers.emplace_back(release, part * run, std::min(cells.size(), (part + 1) * run));
+    } catch (const std::system_error&) {
+        // Fewer threads than hoped: clear() below releases the runs left over.
+    }
+    release(0, std::min(cells.size(), run));
+    for (auto& t : releasers) t.join();
+    cells.clear();
+}
+
 }  // namespace
 
 ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict trailer)
@@ -146,7 +174,7 @@ ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict 
     cells_.assign(numbers_.size(), nullptr);
 }
 
-ConvertedSource::~ConvertedSource() = default;
+ConvertedSource::~ConvertedSource() { release_cells(cells_); }
 
 bool ConvertedSource::is_encrypted() const { return document_->security_handler() != nullptr || trailer_.has("Encrypt"); }
 
