@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/reader_cache.hpp"
 
 namespace zantorel::cos::detail {
 
@@ -99,6 +100,12 @@ struct DocumentInternals {
     static CosResult<Object> decrypt_loaded_object(const Document& d, std::uint32_t number,
                                                    std::uint16_t generation, Object object);
     static std::uint64_t objstm_size(const ObjectStream& s);
+    // The object as the file holds it (a load after the overlay and the object
+    // cache): object streams through the document's cache or, when given, the
+    // reader's own.
+    static CosResult<Object> read_stored_object(const Document& d, std::uint32_t number, ReaderStreamCache* streams);
+    static CosResult<ObjectStreamRef> reader_object_stream(const Document& d, std::uint32_t number,
+                                                           ReaderStreamCache& streams);
 };
 
 }  // namespace zantorel::cos::detail

@@ -177,36 +177,24 @@ std::optional<std::int64_t> Document::resolve_length(ObjectId id) const {
     return answer;
 }
 
-CosResult<ObjectRef> Document::load_object(std::uint32_t n) const {
-    if (auto it = overlay_.find(n); it != overlay_.end()) {
-        if (it->second.is_deleted()) return shared_null();
-        return it->second.object;
-    }
-    auto hit = with_cache(*object_cache_, [n](auto& m) -> ObjectRef {
-        auto it = m.find(n);
-        return it == m.end() ? nullptr : it->second;
-    });
-    if (!hit) return std::unexpected(hit.error());
-    if (*hit) return *hit;
-
+CosResult<Object> DocumentInternals::read_stored_object(const Document& d, std::uint32_t n, ReaderStreamCache* streams) {
     if (!loading_stack_push(n))
         return std::unexpected(CosError::syntax("reference cycle while loading object " + std::to_string(n), 0));
     StackGuard guard;
 
-    Object object;
-    auto entry_it = xref_->find(n);
-    if (entry_it != xref_->end() && entry_it->second.kind == XrefKind::InFile) {
+    auto entry_it = d.xref_->find(n);
+    if (entry_it != d.xref_->end() && entry_it->second.kind == XrefKind::InFile) {
         const auto& e = entry_it->second;
-        auto found = DocumentInternals::parse_object_at(*this, n, e.offset);
-        if (!found && header_offset_ != 0)
-            found = DocumentInternals::parse_object_at(*this, n, base::saturating_add(e.offset, header_offset_));
-        if (!found) found = DocumentInternals::scan_for_object(*this, n);
+        auto found = parse_object_at(d, n, e.offset);
+        if (!found && d.header_offset_ != 0)
+            found = parse_object_at(d, n, base::saturating_add(e.offset, d.header_offset_));
+        if (!found) found = scan_for_object(d, n);
         if (!found) return std::unexpected(CosError::missing_object(n));
-        if (!*found) return std::unexpected(found->error());
-        object = std::move(**found);
-    } else if (entry_it != xref_->end() && entry_it->second.kind == XrefKind::InStream) {
+        return std::move(*found);
+    }
+    if (entry_it != d.xref_->end() && entry_it->second.kind == XrefKind::InStream) {
         const auto& e = entry_it->second;
-        auto stream = load_object_stream(e.stream);
+        auto stream = streams ? reader_object_stream(d, e.stream, *streams) : d.load_object_stream(e.stream);
         if (!stream) return std::unexpected(stream.error());
         const auto& entries = (*stream)->entries;
         std::optional<std::uint64_t> offset;
@@ -222,12 +210,38 @@ CosResult<ObjectRef> Document::load_object(std::uint32_t n) const {
         if (!offset) return std::unexpected(CosError::missing_object(n));
         auto data = (*stream)->data.view();
         Lexer lex(data, std::size_t(std::min<std::uint64_t>(*offset, data.size())));
-        auto parsed = parse_object(lex, 0);
-        if (!parsed) return std::unexpected(parsed.error());
-        object = std::move(*parsed);
+        return parse_object(lex, 0);
     }
+    return Object();
+}
 
-    ObjectRef ref = make_ref(std::move(object));
+CosResult<ObjectRef> load_object_uncached(const Document& d, std::uint32_t n, ReaderStreamCache& streams) {
+    const Overlay& overlay = d.overlay();
+    if (auto it = overlay.find(n); it != overlay.end()) {
+        if (it->second.is_deleted()) return shared_null();
+        return it->second.object;
+    }
+    auto object = DocumentInternals::read_stored_object(d, n, &streams);
+    if (!object) return std::unexpected(object.error());
+    return make_ref(std::move(*object));
+}
+
+CosResult<ObjectRef> Document::load_object(std::uint32_t n) const {
+    if (auto it = overlay_.find(n); it != overlay_.end()) {
+        if (it->second.is_deleted()) return shared_null();
+        return it->second.object;
+    }
+    auto hit = with_cache(*object_cache_, [n](auto& m) -> ObjectRef {
+        auto it = m.find(n);
+        return it == m.end() ? nullptr : it->second;
+    });
+    if (!hit) return std::unexpected(hit.error());
+    if (*hit) return *hit;
+
+    auto object = DocumentInternals::read_stored_object(*this, n, nullptr);
+    if (!object) return std::unexpected(object.error());
+
+    ObjectRef ref = make_ref(std::move(*object));
     auto inserted = with_cache(*object_cache_, [&](auto& m) { m.insert_or_assign(n, ref); });
     if (!inserted) return std::unexpected(inserted.error());
 
@@ -280,23 +294,18 @@ std::optional<Dictionary> Document::resolved_dictionary(const Object& object) co
     return std::nullopt;
 }
 
-CosResult<ObjectStreamRef> Document::load_object_stream(std::uint32_t s) const {
-    auto hit = with_cache(*object_stream_cache_, [s](auto& m) -> ObjectStreamRef {
-        auto it = m.find(s);
-        return it == m.end() ? nullptr : it->second;
-    });
-    if (!hit) return std::unexpected(hit.error());
-    if (*hit) return *hit;
+namespace {
 
-    auto obj = load_object(s);
-    if (!obj) return std::unexpected(obj.error());
-    const Stream* stream = (*obj)->as_stream();
+// The object-stream record of a loaded stream object: its decoded data and header.
+CosResult<std::shared_ptr<ObjectStream>> read_object_stream(const Object& object, std::uint32_t s,
+                                                            std::uint64_t decode_limit) {
+    const Stream* stream = object.as_stream();
     if (!stream) return std::unexpected(CosError::missing_object(s));
     std::int64_t count = stream->dict.get_integer("N").value_or(0);
     count = std::clamp<std::int64_t>(count, 0, kMaxObjectStreamCount);
     std::int64_t first = stream->dict.get_integer("First").value_or(0);
     if (first < 0) first = 0;
-    auto decoded = stream->decoded_data_limited(decode_limit_);
+    auto decoded = stream->decoded_data_limited(decode_limit);
     if (!decoded) return std::unexpected(decoded.error());
 
     auto result = std::make_shared<ObjectStream>();
@@ -313,7 +322,36 @@ CosResult<ObjectStreamRef> Document::load_object_stream(std::uint32_t s) const {
         result->entries.emplace_back(static_cast<std::uint32_t>(std::uint64_t(num)),
                                      base::saturating_add(std::uint64_t(first), std::uint64_t(off)));
     }
-    ObjectStreamRef ref = std::move(result);
+    return result;
+}
+
+}  // namespace
+
+CosResult<ObjectStreamRef> DocumentInternals::reader_object_stream(const Document& d, std::uint32_t s,
+                                                                  ReaderStreamCache& streams) {
+    if (auto hit = streams.find(s)) return hit;
+    auto obj = load_object_uncached(d, s, streams);
+    if (!obj) return std::unexpected(obj.error());
+    auto result = read_object_stream(**obj, s, d.decode_limit_);
+    if (!result) return std::unexpected(result.error());
+    ObjectStreamRef ref = std::move(*result);
+    streams.insert(s, ref);
+    return ref;
+}
+
+CosResult<ObjectStreamRef> Document::load_object_stream(std::uint32_t s) const {
+    auto hit = with_cache(*object_stream_cache_, [s](auto& m) -> ObjectStreamRef {
+        auto it = m.find(s);
+        return it == m.end() ? nullptr : it->second;
+    });
+    if (!hit) return std::unexpected(hit.error());
+    if (*hit) return *hit;
+
+    auto obj = load_object(s);
+    if (!obj) return std::unexpected(obj.error());
+    auto result = read_object_stream(**obj, s, decode_limit_);
+    if (!result) return std::unexpected(result.error());
+    ObjectStreamRef ref = std::move(*result);
     auto inserted = with_cache(*object_stream_cache_, [&](auto& m) { m.insert_or_assign(s, ref); });
     if (!inserted) return std::unexpected(inserted.error());
     auto measured = with_cache(*object_stream_cache_, [](auto& m) {
@@ -345,6 +383,49 @@ bool Document::verify_xref_entry(std::uint32_t number) const {
     }
     auto stream = load_object_stream(e.stream);
     return stream && e.index < (*stream)->entries.size() && (*stream)->entries[e.index].first == number;
+}
+
+// ---------------------------------------------------------------------------
+// A reader's own object-stream cache
+
+ObjectStreamRef ReaderStreamCache::find(std::uint32_t number) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = entries_.find(number);
+    if (it == entries_.end()) return nullptr;
+    it->second.used = ++clock_;
+    return it->second.stream;
+}
+
+void ReaderStreamCache::insert(std::uint32_t number, ObjectStreamRef stream) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ++insertions_;
+    const std::uint64_t size = DocumentInternals::objstm_size(*stream);
+    auto [it, fresh] = entries_.try_emplace(number);
+    if (!fresh) bytes_ -= DocumentInternals::objstm_size(*it->second.stream);
+    it->second = Entry{std::move(stream), ++clock_};
+    bytes_ = base::saturating_add(bytes_, size);
+    while (entries_.size() > 1 && (entries_.size() > max_streams_ || bytes_ > max_bytes_)) {
+        auto oldest = entries_.end();
+        for (auto e = entries_.begin(); e != entries_.end(); ++e)
+            if (e->first != number && (oldest == entries_.end() || e->second.used < oldest->second.used)) oldest = e;
+        bytes_ -= DocumentInternals::objstm_size(*oldest->second.stream);
+        entries_.erase(oldest);
+    }
+}
+
+std::size_t ReaderStreamCache::size() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return entries_.size();
+}
+
+bool ReaderStreamCache::contains(std::uint32_t number) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return entries_.contains(number);
+}
+
+std::uint64_t ReaderStreamCache::insertions() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return insertions_;
 }
 
 // ---------------------------------------------------------------------------

@@ -77,13 +77,29 @@ CosError CosError::read_only() { return make_error(Kind::ReadOnly); }
 // ---------------------------------------------------------------------------
 // Dictionary
 
+namespace {
+// For the short entry lists of nearly every dictionary: comparing each pair costs
+// less than building an index.
+bool has_repeated_key(const Dictionary::Entries& entries) {
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (entries[i].first == entries[j].first) return true;
+    return false;
+}
+}  // namespace
+
 Dictionary Dictionary::from_entries(Entries entries) {
     Dictionary d;
-    d.entries_.reserve(entries.size());
     if (entries.size() <= 16) {
+        if (!has_repeated_key(entries)) {
+            d.entries_ = std::move(entries);
+            return d;
+        }
+        d.entries_.reserve(entries.size());
         for (auto& [k, v] : entries) d.set(std::move(k), std::move(v));
         return d;
     }
+    d.entries_.reserve(entries.size());
     // Large inputs: index the keys so that building stays linear.
     std::unordered_map<std::string, std::size_t> index;
     index.reserve(entries.size());

@@ -274,27 +274,39 @@ CosResult<Object> parse_number(Lexer& lx) {
     return Object::from_i64(*integer);
 }
 
+namespace {
+
+// Entries of the dictionaries being parsed on this thread, innermost last: a nested
+// dictionary's entries follow its parent's and are taken off again when it ends, so a
+// dictionary is built once at its final size instead of growing entry by entry.
+thread_local Dictionary::Entries t_dictionary_entries;
+
+// Takes the entries a dictionary added to the scratch stack off again, however the
+// dictionary's parse ends.
+class ScratchEntries {
+public:
+    ScratchEntries() : base_(t_dictionary_entries.size()) {}
+    ~ScratchEntries() { t_dictionary_entries.resize(base_); }
+    ScratchEntries(const ScratchEntries&) = delete;
+    ScratchEntries& operator=(const ScratchEntries&) = delete;
+
+    void add(std::string key, Object value) { t_dictionary_entries.emplace_back(std::move(key), std::move(value)); }
+    // A repeated key keeps its first position and its last value, as Dictionary::set does.
+    Dictionary take() {
+        auto first = t_dictionary_entries.begin() + static_cast<std::ptrdiff_t>(base_);
+        return Dictionary::from_entries(Dictionary::Entries(std::make_move_iterator(first),
+                                                            std::make_move_iterator(t_dictionary_entries.end())));
+    }
+
+private:
+    std::size_t base_;
+};
+
+}  // namespace
+
 CosResult<Dictionary> parse_dictionary(Lexer& lx, std::uint32_t depth) {
     lx.set_pos(lx.pos() + 2);  // past "<<"
-    Dictionary dict;
-    // Keys seen so far, indexed once the dictionary is no longer small, so that a
-    // hostile file with very many keys cannot make parsing quadratic.
-    std::unordered_map<std::string, std::size_t> index;
-    auto store = [&](std::string key, Object value) {
-        if (dict.size() < 16 && index.empty()) {
-            dict.set(std::move(key), std::move(value));
-            return;
-        }
-        if (index.empty()) {
-            std::size_t i = 0;
-            for (const auto& e : dict) index.emplace(e.first, i++);
-        }
-        auto [it, inserted] = index.try_emplace(key, dict.size());
-        if (inserted)
-            dict.append_unchecked(std::move(key), std::move(value));
-        else
-            (dict.begin() + static_cast<std::ptrdiff_t>(it->second))->second = std::move(value);
-    };
+    ScratchEntries entries;
     const auto data = lx.data();
     while (true) {
         lx.skip_whitespace_and_comments();
@@ -302,7 +314,7 @@ CosResult<Dictionary> parse_dictionary(Lexer& lx, std::uint32_t depth) {
         const std::size_t pos = lx.pos();
         if (data[pos] == '>' && pos + 1 < data.size() && data[pos + 1] == '>') {
             lx.set_pos(pos + 2);
-            return dict;
+            return entries.take();
         }
         if (data[pos] != '/') {
             (void)parse_object(lx, depth + 1);  // a stray value in key position is dropped
@@ -313,12 +325,12 @@ CosResult<Dictionary> parse_dictionary(Lexer& lx, std::uint32_t depth) {
         lx.skip_whitespace_and_comments();
         const std::size_t vpos = lx.pos();
         if (vpos + 1 < data.size() && data[vpos] == '>' && data[vpos + 1] == '>') {
-            store(std::move(*key), Object::null());
+            entries.add(std::move(*key), Object::null());
             continue;
         }
         auto value = parse_object(lx, depth + 1);
         if (!value) return std::unexpected(std::move(value.error()));
-        store(std::move(*key), std::move(*value));
+        entries.add(std::move(*key), std::move(*value));
     }
 }
 

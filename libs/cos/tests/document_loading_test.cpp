@@ -3,11 +3,13 @@
 // cycle guard, the cache bounds, snapshots, verify_xref_entry and several threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "document_fixture.hpp"
 #include "document_internal.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/reader_cache.hpp"
 
 using namespace zantorel;
 using namespace zantorel::cos;
@@ -200,6 +202,148 @@ TEST(LoadObject, ObjectStreamCacheBound) {
     EXPECT_EQ(doc->object_stream_cache_size(), 256u);
     ASSERT_TRUE(doc->load_object_stream(266));
     EXPECT_EQ(doc->object_stream_cache_size(), 1u);
+}
+
+// A document whose objects 1000 + 10 s + k (k < 10) lie in object stream 10 + s,
+// with object 3 in the file; `streams` object streams.
+CosResult<Document> packed_document(std::uint32_t streams) {
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    b.obj(3, "<< /Kind /InFile >>");
+    for (std::uint32_t s = 0; s < streams; ++s) {
+        std::vector<std::pair<std::uint32_t, std::string>> objs;
+        for (std::uint32_t k = 0; k < 10; ++k)
+            objs.push_back({1000 + s * 10 + k, "<< /S " + std::to_string(s) + " /K " + std::to_string(k) + " >>"});
+        b.objstm(10 + s, objs);
+    }
+    auto doc = fixture::open(b.finish());
+    if (!doc) return doc;
+    XrefIndex index = doc->xref();
+    for (std::uint32_t s = 0; s < streams; ++s)
+        for (std::uint32_t k = 0; k < 10; ++k) index[1000 + s * 10 + k] = XrefEntry::in_stream(10 + s, k);
+    use_index(*doc, std::move(index));
+    return doc;
+}
+
+TEST(LoadObjectUncached, GivesWhatLoadObjectGivesAndLeavesTheDocumentCachesAlone) {
+    auto doc = packed_document(3);
+    ASSERT_TRUE(doc) << doc.error().message();
+    const auto objects_before = doc->object_cache_size();
+    const auto streams_before = doc->object_stream_cache_size();
+    ReaderStreamCache streams;
+    // None of these was read while opening: in the file, in object streams, unknown.
+    const std::uint32_t numbers[] = {3, 1000, 1019, 1025, 4000};
+    std::vector<ObjectRef> uncached;
+    for (std::uint32_t n : numbers) {
+        auto o = load_object_uncached(*doc, n, streams);
+        ASSERT_TRUE(o) << n << ": " << o.error().message();
+        uncached.push_back(*o);
+    }
+    EXPECT_EQ(doc->object_cache_size(), objects_before);
+    EXPECT_EQ(doc->object_stream_cache_size(), streams_before);
+    for (std::size_t i = 0; i < uncached.size(); ++i) {
+        auto cached = doc->load_object(numbers[i]);
+        ASSERT_TRUE(cached);
+        EXPECT_EQ(*uncached[i], **cached) << numbers[i];
+    }
+    EXPECT_EQ((*load_object_uncached(*doc, 1025, streams))->as_dictionary()->get_integer("K"), 5);
+    EXPECT_TRUE((*load_object_uncached(*doc, 4000, streams))->is_null());
+    // The three streams were decoded once each, into the reader's cache.
+    EXPECT_EQ(streams.size(), 3u);
+    EXPECT_EQ(streams.insertions(), 3u);
+
+    // The overlay answers first.
+    doc->set_object(1001, 0, Object::from_i64(7));
+    doc->remove_object(1002, 0);
+    EXPECT_EQ((*load_object_uncached(*doc, 1001, streams))->as_integer(), 7);
+    EXPECT_TRUE((*load_object_uncached(*doc, 1002, streams))->is_null());
+
+    // A stream that lacks the object fails as load_object does.
+    XrefIndex index = doc->xref();
+    index[1003] = XrefEntry::in_stream(11, 3);
+    use_index(*doc, std::move(index));
+    ReaderStreamCache fresh;
+    auto missing = load_object_uncached(*doc, 1003, fresh);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), doc->load_object(1003).error());
+}
+
+TEST(LoadObjectUncached, AWalkOverMoreStreamsThanTheBoundDecodesEachOnce) {
+    // 300 streams read in order, each object's stream visited ten times in a row
+    // and every 20th step an early stream asked again: the document's own cache
+    // would drop everything past 256 streams, the reader's forgets only the oldest.
+    auto doc = packed_document(300);
+    ASSERT_TRUE(doc) << doc.error().message();
+    ReaderStreamCache streams;
+    for (std::uint32_t n = 1000; n < 4000; ++n) {
+        auto o = load_object_uncached(*doc, n, streams);
+        ASSERT_TRUE(o) << n;
+        ASSERT_EQ((*o)->as_dictionary()->get_integer("S"), (n - 1000) / 10);
+        if (n % 200 == 0) {
+            ASSERT_TRUE(load_object_uncached(*doc, 1000, streams));
+        }
+    }
+    EXPECT_EQ(streams.size(), 256u);
+    EXPECT_EQ(streams.insertions(), 300u);
+    EXPECT_TRUE(streams.contains(10));   // kept fresh by the repeated reads
+    EXPECT_FALSE(streams.contains(11));  // the least recently used went first
+    EXPECT_TRUE(streams.contains(309));
+}
+
+TEST(LoadObjectUncached, SeveralThreadsShareOneReaderCache) {
+    auto doc = packed_document(40);
+    ASSERT_TRUE(doc) << doc.error().message();
+    ReaderStreamCache streams(8);
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (std::uint32_t i = 0; i < 800; ++i) {
+                const std::uint32_t n = 1000 + (i * 7 + t * 53) % 400;
+                auto o = load_object_uncached(*doc, n, streams);
+                if (!o || (*o)->as_dictionary()->get_integer("K") != (n - 1000) % 10) ++bad;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_LE(streams.size(), 8u);
+}
+
+TEST(ReaderStreamCache, ForgetsTheLeastRecentlyUsedFirst) {
+    auto stream_of = [](std::size_t bytes) {
+        auto s = std::make_shared<ObjectStream>();
+        s->data = base::SharedBytes(base::ByteVec(bytes, 0));
+        return ObjectStreamRef(std::move(s));
+    };
+    struct Case {
+        const char* name;
+        std::size_t max_streams;
+        std::uint64_t max_bytes;
+        std::vector<std::pair<std::uint32_t, std::size_t>> inserted;  // number, bytes
+        std::vector<std::uint32_t> found_before_last;                  // touched before the last insertion
+        std::vector<std::uint32_t> kept;
+        std::vector<std::uint32_t> forgotten;
+    };
+    const Case cases[] = {
+        {"count bound, untouched", 3, 1000, {{1, 10}, {2, 10}, {3, 10}, {4, 10}}, {}, {2, 3, 4}, {1}},
+        {"count bound, oldest touched", 3, 1000, {{1, 10}, {2, 10}, {3, 10}, {4, 10}}, {1}, {1, 3, 4}, {2}},
+        {"byte bound forgets several", 10, 100, {{1, 40}, {2, 40}, {3, 10}, {4, 55}}, {3}, {3, 4}, {1, 2}},
+        {"the newest stays over the bound", 10, 100, {{1, 10}, {2, 150}}, {}, {2}, {1}},
+        {"a replaced stream counts once", 10, 100, {{1, 60}, {1, 60}, {2, 30}}, {}, {1, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        ReaderStreamCache cache(c.max_streams, c.max_bytes);
+        for (std::size_t i = 0; i < c.inserted.size(); ++i) {
+            if (i + 1 == c.inserted.size()) {
+                for (std::uint32_t n : c.found_before_last) EXPECT_TRUE(cache.find(n)) << c.name;
+            }
+            cache.insert(c.inserted[i].first, stream_of(c.inserted[i].second));
+        }
+        for (std::uint32_t n : c.kept) EXPECT_TRUE(cache.contains(n)) << c.name << ": " << n;
+        for (std::uint32_t n : c.forgotten) EXPECT_FALSE(cache.contains(n)) << c.name << ": " << n;
+        EXPECT_EQ(cache.size(), c.kept.size()) << c.name;
+        EXPECT_FALSE(cache.find(99)) << c.name;
+    }
 }
 
 TEST(LoadObject, PoisonedCachesFailLoadsButNotSnapshots) {

@@ -214,6 +214,10 @@ TEST(Parser, ContainersAndKeywords) {
         {"[1 foo]", "ERR 3 unexpected keyword foo"},
         {"<< /A foo >>", "ERR 6 unexpected keyword foo"},
         {"[1 )]", "ERR 3 unexpected byte 0x29"},
+        // A dictionary failing inside another leaves nothing behind for the next parse.
+        {"<</A<</B 1 /C foo>> /D 2>>", "ERR 14 unexpected keyword foo"},
+        {"<</X<</B 1/C<</D 3/D 4>>/B 2>>/Y 6/X 7>>", "<</X 7/Y 6>>"},
+        {"<</X<</B 1/C<</D 3/D 4>>/B 2>>/Y 6>>", "<</X <</B 2/C <</D 4>>>>/Y 6>>"},
     };
     for (const auto& c : cases) EXPECT_EQ(describe(c.text), c.expected) << c.text;
 }

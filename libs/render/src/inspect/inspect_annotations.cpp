@@ -438,7 +438,7 @@ AttachmentInfo read_file_spec(const InspectContext& ctx, std::string fallback_na
                             }
                         }
                     }
-                    if (!size && s.stored_length) size = s.stored_length();
+                    if (!size && s.stored_length) size = (*s.stored_length)();
                     info.size = size;
                 }
             }

@@ -1,8 +1,14 @@
 // The structure source over the program's own object layer: objects are loaded
 // and converted into the neutral model on their first request, once.
 #include <algorithm>
+#include <array>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/reader_cache.hpp"
 #include "inspect/structure_source.hpp"
 
 namespace zantorel::render {
@@ -10,6 +16,64 @@ namespace zantorel::render {
 namespace {
 
 constexpr int kMaxConvertDepth = 100;
+
+// The walk reads annotations page by page, but their destinations lie anywhere in
+// the file, so most object streams are wanted again and again: the walk keeps as
+// many decoded streams as fit in the usual 32 MiB, however many that are.
+constexpr std::size_t kWalkStreams = 65536;
+constexpr std::uint64_t kWalkStreamBytes = 33554432;
+
+// Leaves that recur in nearly every annotation, action and destination (null, the
+// two booleans, small integers, the common names) are made once and shared by every
+// converted object, which saves an allocation for about half of the values of a
+// link annotation. Only containers are told apart by pointer, so sharing leaves
+// changes nothing a reader can see.
+constexpr std::int64_t kFirstSharedInteger = -1;
+constexpr std::int64_t kLastSharedInteger = 255;
+constexpr std::string_view kSharedNames[] = {
+    "Action", "Annot", "Catalog", "D", "DeviceCMYK", "DeviceGray", "DeviceRGB", "Encoding", "Fit",
+    "FitB", "FitBH", "FitBV", "FitH", "FitR", "FitV", "FlateDecode", "Font", "FontDescriptor", "Form", "GoTo",
+    "GoToR", "Highlight", "I", "Image", "JavaScript", "Launch", "Link", "N", "Named", "O", "Off", "On", "Outlines",
+    "P", "PDF", "Page", "Pages", "Popup", "S", "Square", "Text", "TrueType", "Type0", "Type1", "URI", "Widget",
+    "WinAnsiEncoding", "XObject", "XYZ", "Yes"};
+
+// A shared leaf lives as long as the program, so the pointers handed out for it own
+// nothing: copying and dropping them never touches a shared count, which the walk's
+// threads would otherwise all update at once for the same few leaves.
+SObjectPtr immortal_leaf(SObject::Value value) {
+    const SObject* leaf = new SObject(std::move(value));
+    return SObjectPtr(SObjectPtr(), leaf);
+}
+
+struct SharedLeaves {
+    SObjectPtr null_value = immortal_leaf(std::monostate{});
+    std::array<SObjectPtr, 2> booleans{immortal_leaf(false), immortal_leaf(true)};
+    std::vector<SObjectPtr> integers;
+    std::unordered_map<std::string_view, SObjectPtr> names;
+
+    SharedLeaves() {
+        for (std::int64_t i = kFirstSharedInteger; i <= kLastSharedInteger; ++i) integers.push_back(immortal_leaf(i));
+        for (std::string_view n : kSharedNames) names.emplace(n, immortal_leaf(SName{std::string(n)}));
+    }
+};
+
+// Never destroyed, like the leaves themselves: a walk still running on another thread
+// while the program ends keeps using them.
+const SharedLeaves& shared_leaves() {
+    static const SharedLeaves* const leaves = new SharedLeaves;
+    return *leaves;
+}
+
+SObjectPtr integer_leaf(std::int64_t value) {
+    if (value < kFirstSharedInteger || value > kLastSharedInteger) return make_sobject(value);
+    return shared_leaves().integers[static_cast<std::size_t>(value - kFirstSharedInteger)];
+}
+
+SObjectPtr name_leaf(std::string_view name) {
+    const auto& names = shared_leaves().names;
+    if (auto it = names.find(name); it != names.end()) return it->second;
+    return make_sobject(SName{std::string(name)});
+}
 
 StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth);
 
@@ -31,15 +95,15 @@ StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth)
     if (depth > kMaxConvertDepth || (container && depth == kMaxConvertDepth))
         return std::unexpected(StructureError{StructureError::Kind::NestingLimit, {}, {}});
     switch (kind) {
-        case K::Null: return make_sobject(std::monostate{});
-        case K::Boolean: return make_sobject(*object.as_bool());
-        case K::Integer: return make_sobject(std::get<std::int64_t>(object.value()));
+        case K::Null: return shared_leaves().null_value;
+        case K::Boolean: return shared_leaves().booleans[*object.as_bool() ? 1 : 0];
+        case K::Integer: return integer_leaf(std::get<std::int64_t>(object.value()));
         case K::Real: return make_sobject(static_cast<float>(std::get<double>(object.value())));
         case K::String: {
             const cos::PdfString* s = object.as_string();
             return make_sobject(SString{s->bytes, s->hex});
         }
-        case K::Name: return make_sobject(SName{std::string(*object.as_name())});
+        case K::Name: return name_leaf(*object.as_name());
         case K::Array: {
             SArray out;
             out.reserve(object.as_array()->size());
@@ -60,7 +124,8 @@ StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth)
             auto dict = convert_dict(stream->dict, depth);
             if (!dict) return std::unexpected(dict.error());
             const std::uint64_t length = stream->raw_data().size();
-            return make_sobject(SStream{std::move(*dict), [length] { return length; }});
+            return make_sobject(SStream{
+                std::move(*dict), std::make_shared<const std::function<std::uint64_t()>>([length] { return length; })});
         }
         case K::Reference: {
             auto id = *object.as_reference();
@@ -70,10 +135,38 @@ StructureResult<SObjectPtr> convert_object(const cos::Object& object, int depth)
     return make_sobject(std::monostate{});
 }
 
+// A walk over a long document leaves hundreds of thousands of converted objects,
+// and freeing them one by one would hold up the open as long as a tenth of the walk:
+// runs of cells are released by several threads. Cells share no containers, so the
+// runs are independent; a run whose thread cannot be had is released here.
+constexpr std::size_t kCellsPerReleaser = 32768;
+constexpr std::size_t kMaxReleasers = 8;
+
+void release_cells(std::vector<SObjectPtr>& cells) {
+    const std::size_t parts = std::min<std::size_t>(
+        {kMaxReleasers, std::max(1u, std::thread::hardware_concurrency()), cells.size() / kCellsPerReleaser + 1});
+    const std::size_t run = (cells.size() + parts - 1) / parts;
+    auto release = [&cells](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) cells[i].reset();
+    };
+    std::vector<std::thread> releasers;
+    try {
+        for (std::size_t part = 1; part < parts; ++part)
+            releasers.emplace_back(release, part * run, std::min(cells.size(), (part + 1) * run));
+    } catch (const std::system_error&) {
+        // Fewer threads than hoped: clear() below releases the runs left over.
+    }
+    release(0, std::min(cells.size(), run));
+    for (auto& t : releasers) t.join();
+    cells.clear();
+}
+
 }  // namespace
 
 ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict trailer)
-    : document_(std::move(document)), trailer_(std::move(trailer)) {
+    : document_(std::move(document)),
+      streams_(std::make_unique<cos::ReaderStreamCache>(kWalkStreams, kWalkStreamBytes)),
+      trailer_(std::move(trailer)) {
     numbers_ = document_->object_numbers();
     generations_.reserve(numbers_.size());
     for (std::uint32_t n : numbers_) generations_.push_back(document_->generation(n));
@@ -81,7 +174,7 @@ ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict 
     cells_.assign(numbers_.size(), nullptr);
 }
 
-ConvertedSource::~ConvertedSource() = default;
+ConvertedSource::~ConvertedSource() { release_cells(cells_); }
 
 bool ConvertedSource::is_encrypted() const { return document_->security_handler() != nullptr || trailer_.has("Encrypt"); }
 
@@ -98,7 +191,7 @@ StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) {
         state = state_[slot].load(std::memory_order_relaxed);
         if (state == 0) {
             state = 2;
-            auto loaded = document_->load_object(id.number);
+            auto loaded = cos::load_object_uncached(*document_, id.number, *streams_);
             if (loaded) {
                 auto converted = convert_object(**loaded, 0);
                 if (converted) {

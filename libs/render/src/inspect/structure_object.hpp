@@ -46,8 +46,9 @@ public:
 
 struct SStream {
     SDict dict;
-    // Length of the data as stored in the file (filters not undone).
-    std::function<std::uint64_t()> stored_length;
+    // Length of the data as stored in the file (filters not undone). Held apart,
+    // so that a stream is no larger than a string and every object stays small.
+    std::shared_ptr<const std::function<std::uint64_t()>> stored_length;
 };
 
 enum class SKind : std::uint8_t { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Stream, Reference };
@@ -75,6 +76,10 @@ public:
     const SStream* as_stream() const noexcept;
     std::optional<ObjectId> as_reference() const noexcept;
 };
+
+// A walk over a long document holds a million objects or more: an object and its
+// shared count fit one 64-byte allocation.
+static_assert(sizeof(SObject) <= 48);
 
 SObjectPtr make_sobject(SObject::Value v);
 

@@ -91,7 +91,8 @@ struct ReaderSource::Impl {
                     auto n = self->count_stream(number, false, std::numeric_limits<std::uint64_t>::max(), nullptr);
                     return n ? *n : 0;
                 };
-                return make_sobject(SStream{std::move(dict), length});
+                return make_sobject(
+                    SStream{std::move(dict), std::make_shared<const std::function<std::uint64_t()>>(std::move(length))});
             }
             return make_sobject(std::move(dict));
         }

@@ -19,6 +19,7 @@
 
 namespace zantorel::cos {
 class Document;
+class ReaderStreamCache;
 }
 
 namespace zantorel::render {
@@ -94,6 +95,9 @@ private:
     static constexpr std::size_t kFillLocks = 64;
 
     std::unique_ptr<cos::Document> document_;
+    // Objects are read once each, so they skip the document's object cache; the
+    // object streams they lie in are kept here.
+    std::unique_ptr<cos::ReaderStreamCache> streams_;
     SDict trailer_;
     std::vector<std::uint32_t> numbers_;
     std::vector<std::uint16_t> generations_;
