@@ -427,6 +427,10 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         }
         if (selection_changed && active) ImGui::SetScrollHereX(0.5f);
         if (r.clicked && !st.dragged_tab) clicked = i;
+        if (ImGui::BeginPopupContextItem()) {
+            tab_context_menu(action, app.tabs[i].doc_id, app.closed_tab_paths, doc->path().has_value());
+            ImGui::EndPopup();
+        }
     }
     if (clicked) {
         app.active_tab = *clicked;
@@ -443,7 +447,7 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
                 ImGui::GetWindowDrawList()->AddLine(ImVec2(*x, lo.y + 4), ImVec2(*x, hi.y - 4),
                                                     to_toolkit(col(p, Swatch::Accent)), 2);
             }
-        } else if (!close.requested) {
+        } else if (!close.requested && !action) {
             // The laid-out position maps back to the index in the tab list.
             std::size_t to = *dragged;
             std::vector<std::size_t> others;
@@ -457,7 +461,7 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         }
     }
     if (drag_ended || (st.dragged_tab && !dragged)) st.dragged_tab.reset();
-    if (close.requested && close.index < app.tabs.size())
+    if (!action && close.requested && close.index < app.tabs.size())
         action = TabAction{TabAction::Kind::Close, app.tabs[close.index].doc_id};
     if (app.combine_session) {
         if (!laid.empty()) ImGui::SameLine(0, kTabSpacing);
@@ -581,6 +585,13 @@ void set_mode(shell::App& app, Mode mode, bool reveal) {
     for (const ModeEntry& entry : kModes)
         if (entry.mode == mode && entry.tool_page) app.tool_page = std::string(*entry.tool_page);
     if (reveal && app.active_tab && *app.active_tab < app.tabs.size()) app.tabs[*app.active_tab].organize = false;
+}
+
+void tab_context_menu(std::optional<TabAction>& action, engine::DocId doc, std::span<const std::string> closed_tabs,
+                      bool has_file) {
+    menu_action_item(action, "Close Tab", true, TabAction{TabAction::Kind::Close, doc});
+    menu_action_item(action, "Reopen Closed Tab", !closed_tabs.empty(), TabAction{TabAction::Kind::ReopenClosed, doc});
+    menu_action_item(action, "Reveal in File Explorer", has_file, TabAction{TabAction::Kind::Reveal, doc});
 }
 
 void apply_tab_action(shell::App& app, const TabAction& action) {
