@@ -1,12 +1,14 @@
 #include "zantorel/gui/widgets/icons.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <memory>
 #include <mutex>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "compiled_icons.hpp"
 #include "mupdf_thread.hpp"
@@ -83,17 +85,54 @@ const IconSet& icon_set() {
 
 std::optional<std::size_t> icon_index(std::string_view name) {
     const IconSet& set = icon_set();
+    // Most names come from literals of the caller: a small table by the text's address
+    // answers them again without hashing, checked against the name it gave.
+    struct Remembered {
+        const char* data = nullptr;
+        std::size_t index = 0;
+    };
+    thread_local std::array<Remembered, 64> remembered;
+    Remembered& slot = remembered[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % remembered.size()];
+    if (slot.data == name.data() && set.names[slot.index] == name) return slot.index;
     auto it = set.index.find(name);
     if (it == set.index.end()) return std::nullopt;
+    slot = {name.data(), it->second};
     return it->second;
 }
 
 float round_away(float x) { return std::round(x); }
 
+// The id of `scoped_id("icon-button", name)`, with the scope's part hashed once for
+// the buttons of one scope in a row.
+WidgetId icon_button_id(std::string_view name) {
+    thread_local ImGuiID seed = 0, scope = 0;
+    const ImGuiID current = ImGui::GetCurrentWindow()->IDStack.back();
+    if (current != seed || scope == 0) {
+        seed = current;
+        scope = ImHashStr("icon-button", 0, current);
+    }
+    const WidgetId id = ImHashStr(name.data(), name.size(), scope);
+    ImGui::KeepAliveID(id);
+    return id;
+}
+
 // The window's icon textures by icon and pixel size; none where none could be made.
 struct IconTextures {
     std::unordered_map<std::uint64_t, std::optional<ImTextureID>> textures;
     std::size_t made = 0;
+    // The last textures asked for, by a few bits of their key, in front of the map.
+    struct Recent {
+        std::uint64_t key = ~std::uint64_t{0};
+        std::optional<ImTextureID> texture;
+    };
+    std::array<Recent, 64> recent;
+
+    void clear(TextureHost& host) {
+        for (auto& [k, texture] : textures)
+            if (texture) host.destroy(*texture);
+        textures.clear();
+        recent.fill({});
+    }
 };
 
 std::uint64_t texture_key(std::size_t icon, int width, int height) {
@@ -112,18 +151,20 @@ std::optional<ImTextureID> icon_texture(Context& ctx, std::size_t icon, int widt
     if (!host || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return std::nullopt;
     IconTextures& cache = textures_of(ctx);
     const std::uint64_t key = texture_key(icon, width, height);
-    if (auto it = cache.textures.find(key); it != cache.textures.end()) return it->second;
-    if (cache.textures.size() >= max_icon_textures) {
-        for (auto& [k, texture] : cache.textures)
-            if (texture) host->destroy(*texture);
-        cache.textures.clear();
+    IconTextures::Recent& recent = cache.recent[(key ^ (key >> 16) ^ (key >> 32)) % cache.recent.size()];
+    if (recent.key == key) return recent.texture;
+    if (auto it = cache.textures.find(key); it != cache.textures.end()) {
+        recent = {key, it->second};
+        return it->second;
     }
+    if (cache.textures.size() >= max_icon_textures) cache.clear(*host);
     std::optional<ImTextureID> texture;
     if (std::optional<IconPixels> pixels = rasterize_svg(icon_set().svg[icon], width, height)) {
         texture = host->create_rgba(pixels->width, pixels->height, pixels->rgba);
         if (texture) ++cache.made;
     }
     cache.textures.emplace(key, texture);
+    recent = {key, texture};
     return texture;
 }
 
@@ -210,7 +251,7 @@ Response icon_image(Context& ctx, std::string_view name, float size, Color32 tin
 Response icon_button(Context& ctx, std::string_view name, float size, bool selected, std::string_view tooltip,
                      bool enabled) {
     const bool usable = std::isfinite(size) && size > 0 && size <= max_button_size;
-    const WidgetId id = scoped_id("icon-button", name);
+    const WidgetId id = icon_button_id(name);
     if (!usable) {
         Response inert = allocate(ctx, {0, 0}, Sense::Hover, id, false);
         inert.hovered = inert.clicked = inert.held = false;
@@ -249,10 +290,7 @@ std::size_t icon_textures_made(Context& ctx) { return textures_of(ctx).made; }
 
 void release_widget_textures(Context& ctx) {
     if (TextureHost* host = ctx.texture_host()) {
-        IconTextures& icons = textures_of(ctx);
-        for (auto& [key, texture] : icons.textures)
-            if (texture) host->destroy(*texture);
-        icons.textures.clear();
+        textures_of(ctx).clear(*host);
         release_logo_textures(ctx, *host);
     }
 }
