@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include "compiled_icons.hpp"
 #include "mupdf_thread.hpp"
@@ -101,20 +100,6 @@ std::optional<std::size_t> icon_index(std::string_view name) {
 }
 
 float round_away(float x) { return std::round(x); }
-
-// The id of `scoped_id("icon-button", name)`, with the scope's part hashed once for
-// the buttons of one scope in a row.
-WidgetId icon_button_id(std::string_view name) {
-    thread_local ImGuiID seed = 0, scope = 0;
-    const ImGuiID current = ImGui::GetCurrentWindow()->IDStack.back();
-    if (current != seed || scope == 0) {
-        seed = current;
-        scope = ImHashStr("icon-button", 0, current);
-    }
-    const WidgetId id = ImHashStr(name.data(), name.size(), scope);
-    ImGui::KeepAliveID(id);
-    return id;
-}
 
 // The window's icon textures by icon and pixel size; none where none could be made.
 struct IconTextures {
@@ -251,7 +236,7 @@ Response icon_image(Context& ctx, std::string_view name, float size, Color32 tin
 Response icon_button(Context& ctx, std::string_view name, float size, bool selected, std::string_view tooltip,
                      bool enabled) {
     const bool usable = std::isfinite(size) && size > 0 && size <= max_button_size;
-    const WidgetId id = icon_button_id(name);
+    const WidgetId id = scoped_id("icon-button", name);
     if (!usable) {
         Response inert = allocate(ctx, {0, 0}, Sense::Hover, id, false);
         inert.hovered = inert.clicked = inert.held = false;
