@@ -5,6 +5,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <filesystem>
+
 #include "app_fixture.hpp"
 #include "zantorel/gui/chrome/install.hpp"
 #include "zantorel/gui/chrome/page_controls.hpp"
@@ -46,6 +48,14 @@ struct Chrome : shell::testing::AppFrames {
             w = measure(c, font, text).x;
         });
         return w;
+    }
+    // Files the App opens get a tab each, as the open worker would give them.
+    std::vector<std::string> opened_paths;
+    void record_opens() {
+        app.hooks.open_file = [this](shell::App& a, const std::string& path) {
+            opened_paths.push_back(path);
+            add_tab(a, std::filesystem::path(path).filename().string(), path);
+        };
     }
     // The horizontal centre of document tab `i` when every tab is at its natural width.
     float tab_centre(std::size_t i) {
@@ -175,11 +185,7 @@ TEST_F(Chrome, TheCombineTabsCloseButtonClosesTheCombineView) {
 TEST_F(Chrome, ClosedTabsReopenAndRevealNamesAFileThatIsGone) {
     add_tab(app, "kept.pdf", "/tmp/zantorel-kept.pdf");
     add_tab(app, "closed.pdf", "/tmp/zantorel-no-such-folder/closed.pdf");
-    std::vector<std::string> opened_paths;
-    app.hooks.open_file = [&](shell::App& a, const std::string& path) {
-        opened_paths.push_back(path);
-        add_tab(a, "closed.pdf", path);
-    };
+    record_opens();
     app.close_tab(1);
     ASSERT_EQ(app.closed_tab_paths, std::vector<std::string>{"/tmp/zantorel-no-such-folder/closed.pdf"});
 
@@ -205,11 +211,7 @@ TEST_F(Chrome, TabContextMenuClosesReopensAndReveals) {
     add_tab(app, "unsaved.pdf");
     add_tab(app, "kept.pdf", "/tmp/zantorel-no-such-folder/kept.pdf");
     add_tab(app, "closed.pdf", "/tmp/zantorel-no-such-folder/closed.pdf");
-    std::vector<std::string> opened_paths;
-    app.hooks.open_file = [&](shell::App& a, const std::string& path) {
-        opened_paths.push_back(path);
-        add_tab(a, "closed.pdf", path);
-    };
+    record_opens();
     settle();
     // The menu of tab `tab` opened by a right click; the centre of its entry `entry`
     // (0 "Close Tab", 1 "Reopen Closed Tab", 2 "Reveal in File Explorer").
