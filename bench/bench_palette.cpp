@@ -1,7 +1,8 @@
 // links: zt_gui_chrome zt_gui_testing
 // Headless frames of the whole window with the chrome installed: the command palette
-// open on a one-letter query (its rows filtered once for the query, then the 12 rows
-// drawn every frame) against the same frame with the palette closed, timed in
+// open on a one-letter query (its rows filtered once for the query; then in every frame
+// the 12 rows take their place and sense the pointer, and their drawing is the one kept
+// from the frame before) against the same frame with the palette closed, timed in
 // alternating blocks (the query stays, so reopening does not filter again). Prints
 // microseconds per frame: closed, then open.
 //

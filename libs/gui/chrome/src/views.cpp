@@ -27,6 +27,7 @@
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"
+#include "palette_drawings.hpp"
 
 namespace zantorel::gui::chrome {
 
@@ -248,6 +249,7 @@ struct ChromeState {
     std::vector<PaletteRowText> palette_row_texts;
     std::optional<std::size_t> palette_rows_laid_out;
     std::array<FontKey, 2> palette_fonts;
+    PaletteRowDrawings palette_drawings;
     struct Seen {
         std::optional<DocId> doc;
         std::size_t tabs = 0;
@@ -1178,24 +1180,42 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     ImGui::Separator();
     std::optional<std::size_t> clicked;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    st.palette_drawings.start({st.palette_rows.filterings(), ctx.fonts_generation(), st.palette_fonts[0].font,
+                               st.palette_fonts[1].font, p, ctx.pixels_per_point(), icon_textures_made(ctx),
+                               static_cast<int>(list->Flags)},
+                              entries.size());
+    // The rows' fills and texts first, then their icons: the icons' textures break the
+    // list's commands once per icon rather than twice.
+    const WidgetId rows_id = scoped_id("palette-row");
+    std::array<std::pair<Rect, ChromeProgress>, kPaletteRows> shown;
+    for (std::size_t i = 0; i < entries.size() && i < shown.size(); ++i) {
         const PaletteEntry& e = entries[i];
-        ImGui::PushID(static_cast<int>(i));
-        const Response r = allocate(ctx, {kPaletteContentWidth, kPaletteRowHeight}, Sense::Click, scoped_id("palette-row"));
-        ImGui::PopID();
+        const int index = static_cast<int>(i);
+        const Response r = allocate(ctx, {kPaletteContentWidth, kPaletteRowHeight}, Sense::Click,
+                                    ImHashData(&index, sizeof index, rows_id));
         hand_cursor_on_hover(r);
         const ChromeProgress progress = animate_chrome_button(ctx, r);
-        paint_chrome_fill(ctx, list, progress, r.rect, 6, i == selection.index);
-        const float down = progress.press;
-        paint_icon(ctx, list, {{r.rect.min.x + 8, r.rect.min.y + 9 + down}, {r.rect.min.x + 26, r.rect.min.y + 27 + down}},
-                   e.icon, 17, col(p, Swatch::Icon));
-        const float cy = (r.rect.min.y + r.rect.max.y) / 2 + down;
-        const ChromeState::PaletteRowText& text = st.palette_row_texts[i];
-        paint_text(ctx, list, {r.rect.max.x - 10 - text.detail_width, cy - text.detail_height / 2}, kPaletteDetailFont,
-                   col(p, Swatch::TextMuted), text.detail);
-        paint_text(ctx, list, {r.rect.min.x + 36, cy - text.label_height / 2}, kPaletteLabelFont,
-                   e.enabled ? col(p, Swatch::Text) : col(p, Swatch::TextMuted), text.label);
+        shown[i] = {r.rect, progress};
+        const bool selected = i == selection.index;
+        using Part = PaletteRowDrawings::Part;
+        st.palette_drawings.draw(list, i, Part::FillAndTexts, {r.rect, progress.hover, progress.press, selected}, [&] {
+            paint_chrome_fill(ctx, list, progress, r.rect, 6, selected);
+            const float cy = (r.rect.min.y + r.rect.max.y) / 2 + progress.press;
+            const ChromeState::PaletteRowText& text = st.palette_row_texts[i];
+            paint_text(ctx, list, {r.rect.max.x - 10 - text.detail_width, cy - text.detail_height / 2},
+                       kPaletteDetailFont, col(p, Swatch::TextMuted), text.detail);
+            paint_text(ctx, list, {r.rect.min.x + 36, cy - text.label_height / 2}, kPaletteLabelFont,
+                       e.enabled ? col(p, Swatch::Text) : col(p, Swatch::TextMuted), text.label);
+        });
         if (r.clicked) clicked = i;
+    }
+    for (std::size_t i = 0; i < entries.size() && i < shown.size(); ++i) {
+        const auto& [rect, progress] = shown[i];
+        const float down = progress.press;
+        st.palette_drawings.draw(list, i, PaletteRowDrawings::Part::Icon, {rect, 0, down, false}, [&] {
+            paint_icon(ctx, list, {{rect.min.x + 8, rect.min.y + 9 + down}, {rect.min.x + 26, rect.min.y + 27 + down}},
+                       entries[i].icon, 17, col(p, Swatch::Icon));
+        });
     }
     if (entries.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(col(p, Swatch::TextSecondary)));
