@@ -28,6 +28,7 @@
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "palette_drawings.hpp"
+#include "tab_drawings.hpp"
 
 namespace zantorel::gui::chrome {
 
@@ -41,6 +42,7 @@ constexpr float kTabSpacing = 4;
 constexpr float kTabMinHeight = 30;
 constexpr FontId kTabFont{13};
 constexpr float kTabPadding = 64;  // the icon, the close square and the margins around the title
+constexpr std::uint64_t kCombineTabKey = ~std::uint64_t{0};  // the Combine tab's kept drawing; no document has this id
 constexpr ImGuiWindowFlags kBarFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
@@ -250,6 +252,7 @@ struct ChromeState {
     std::optional<std::size_t> palette_rows_laid_out;
     std::array<FontKey, 2> palette_fonts;
     PaletteRowDrawings palette_drawings;
+    TabDrawings tab_drawings;
     struct Seen {
         std::optional<DocId> doc;
         std::size_t tabs = 0;
@@ -394,9 +397,11 @@ void scroll_into_view_centred(ImGuiWindow* window, float left, float right) {
 }
 
 // One document or Combine tab showing `label` (already fitted to `width`); its response.
-Response document_tab(Context& ctx, WidgetId id, const ThemePalette& p, std::string_view icon, const std::string& title,
-                      const std::string& label, float width, const std::optional<std::string>& secondary, bool edited,
-                      bool active, TabClose& close, std::optional<std::size_t> index, float height) {
+// Its drawing is replayed from `drawings` under `key` while its look is unchanged.
+Response document_tab(Context& ctx, TabDrawings& drawings, std::uint64_t key, WidgetId id, const ThemePalette& p,
+                      std::string_view icon, const std::string& title, const std::string& label, float width,
+                      const std::optional<std::string>& secondary, bool edited, bool active, TabClose& close,
+                      std::optional<std::size_t> index, float height) {
     const FontId font = kTabFont;
     const Vec2 size{width, std::max(ImGui::GetContentRegionAvail().y, height)};
     // The close square takes the pointer before the tab's body around it.
@@ -406,29 +411,34 @@ Response document_tab(Context& ctx, WidgetId id, const ThemePalette& p, std::str
     const Response x = interact(ctx, square, Sense::Click, id ^ 0x636c6f7365ull);
     const Response r = allocate(ctx, size, Sense::Click, id);
     const ChromeProgress progress = animate_chrome_button(ctx, r);
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    Color32 fill = active ? mix(mix(col(p, Swatch::Panel), mix(col(p, Swatch::Panel), col(p, Swatch::Hover), 0.65f),
-                                    progress.hover),
-                                col(p, Swatch::Hover), progress.press)
-                          : mix(mix(Color32{}, col(p, Swatch::Hover), progress.hover), col(p, Swatch::Pressed),
-                                progress.press);
-    if (fill.a > 0)
-        list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), 7,
-                            ImDrawFlags_RoundCornersTop);
-    const float cy = (r.rect.min.y + r.rect.max.y) / 2;
-    paint_icon(ctx, list, {{r.rect.min.x + 6, cy - 8}, {r.rect.min.x + 22, cy + 8}}, icon, 15,
-               active ? col(p, Swatch::Accent) : col(p, Swatch::TextSecondary));
-    const Color32 text = active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary);
-    paint_text(ctx, list, {r.rect.min.x + 28, cy - line_height(ctx, font) / 2}, font, text, label);
-    // The close square.
     const ChromeProgress xp = animate_chrome_button(ctx, x);
-    paint_chrome_fill(ctx, list, xp, square, 4, false);
     const bool hovered = r.hovered || x.hovered;
-    if (edited && !hovered) {
-        list->AddCircleFilled(to_toolkit(c), 4, to_toolkit(active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary)));
-    } else if (active || hovered) {
-        paint_icon(ctx, list, square.translated({0, xp.press}), "x", 13, col(p, Swatch::TextSecondary));
-    }
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const TabDrawings::Look look{r.rect, label, icon, progress.hover, progress.press, xp.hover, xp.press,
+                                 active, edited, hovered};
+    drawings.draw(list, key, look, [&] {
+        Color32 fill = active ? mix(mix(col(p, Swatch::Panel), mix(col(p, Swatch::Panel), col(p, Swatch::Hover), 0.65f),
+                                        progress.hover),
+                                    col(p, Swatch::Hover), progress.press)
+                              : mix(mix(Color32{}, col(p, Swatch::Hover), progress.hover), col(p, Swatch::Pressed),
+                                    progress.press);
+        if (fill.a > 0)
+            list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), 7,
+                                ImDrawFlags_RoundCornersTop);
+        const float cy = (r.rect.min.y + r.rect.max.y) / 2;
+        paint_icon(ctx, list, {{r.rect.min.x + 6, cy - 8}, {r.rect.min.x + 22, cy + 8}}, icon, 15,
+                   active ? col(p, Swatch::Accent) : col(p, Swatch::TextSecondary));
+        const Color32 text = active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary);
+        paint_text(ctx, list, {r.rect.min.x + 28, cy - line_height(ctx, font) / 2}, font, text, label);
+        // The close square.
+        paint_chrome_fill(ctx, list, xp, square, 4, false);
+        if (edited && !hovered) {
+            list->AddCircleFilled(to_toolkit(c), 4,
+                                  to_toolkit(active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary)));
+        } else if (active || hovered) {
+            paint_icon(ctx, list, square.translated({0, xp.press}), "x", 13, col(p, Swatch::TextSecondary));
+        }
+    });
     if (x.clicked) close = {true, index.value_or(0)};
     if (r.hovered) {
         std::string tip = secondary ? title + "\n" + *secondary : title;
@@ -458,6 +468,8 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
     const float row_height = std::max(ImGui::GetContentRegionAvail().y, kTabMinHeight);
     const float row_left = ImGui::GetCursorScreenPos().x;
     const ImGuiID tab_seed = ImGui::GetID("document-tab");
+    st.tab_drawings.start({ctx.fonts_generation(), st.tab_font.font, p, ctx.pixels_per_point(), icon_textures_made(ctx),
+                           static_cast<int>(window->DrawList->Flags)});
     bool placed = false;  // an item of the row is placed: the next one goes beside it
     bool in_run = false;  // hidden tabs wait to take their room
     float run_left = 0, run_right = 0;
@@ -491,8 +503,8 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         const std::uint64_t doc_value = app.tabs[i].doc_id.value;
         const WidgetId id = ImHashData(&doc_value, sizeof doc_value, tab_seed);
         ImGui::KeepAliveID(id);
-        const Response r = document_tab(ctx, id, p, "file-text", title.title, label, width, secondary, doc->modified(),
-                                        active, close, i, kTabMinHeight);
+        const Response r = document_tab(ctx, st.tab_drawings, doc_value, id, p, "file-text", title.title, label, width,
+                                        secondary, doc->modified(), active, close, i, kTabMinHeight);
         laid.push_back({i, r.rect.min.x, r.rect.max.x});
         if (r.held && ctx.input().pointer.dragging) st.dragged_tab = i;
         if (st.dragged_tab == i) {
@@ -547,8 +559,9 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         combine.shown = short_tab_title(combine_title);
         combine.width = measure(ctx, kTabFont, combine.shown).x + kTabPadding;
         const auto [label, width] = fitted_title(ctx, combine, cap);
-        const Response r = document_tab(ctx, scoped_id("combine-tab"), p, "files", combine_title, label, width,
-                                        std::nullopt, false, active, combine_close, std::nullopt, kTabMinHeight);
+        const Response r = document_tab(ctx, st.tab_drawings, kCombineTabKey, scoped_id("combine-tab"), p, "files",
+                                        combine_title, label, width, std::nullopt, false, active, combine_close,
+                                        std::nullopt, kTabMinHeight);
         if (selection_changed && active) ImGui::SetScrollHereX(0.5f);
         if (r.clicked) {
             app.active_tab.reset();
