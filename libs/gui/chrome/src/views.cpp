@@ -25,6 +25,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/kept_drawing.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "palette_drawings.hpp"
@@ -1016,8 +1017,12 @@ std::optional<std::string_view> rail_page_controls(ChromeState& st, Context& ctx
     const std::string& readout = texts.readout;
     const Vec2 readout_size = texts.readout_size;
     const ImVec2 box = ImGui::GetCursorScreenPos();
-    paint_text(ctx, ImGui::GetWindowDrawList(), {box.x + (40 - readout_size.x) / 2, box.y + (16 - readout_size.y) / 2},
-               readout_font, col(p, Swatch::Text), readout);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const Rect readout_box{from_toolkit(box), from_toolkit(box) + Vec2{40, 16}};
+    draw_kept(ctx, list, scoped_id("rail-zoom-readout"), widget_look(ctx, list, readout_box, 0, 0, 0, readout), [&] {
+        paint_text(ctx, list, {box.x + (40 - readout_size.x) / 2, box.y + (16 - readout_size.y) / 2}, readout_font,
+                   col(p, Swatch::Text), readout);
+    });
     bottom -= 6;
     if (button("chevron-down", 30, tip("Next page"), "next-page").clicked) tab.step_page(true);
     if (button("chevron-up", 30, tip("Previous page"), "previous-page").clicked) tab.step_page(false);
@@ -1026,16 +1031,22 @@ std::optional<std::string_view> rail_page_controls(ChromeState& st, Context& ctx
     const Vec2 count_size = texts.count_size;
     place(count_size.x, count_size.y);
     const ImVec2 count_at = ImGui::GetCursorScreenPos();
-    paint_text(ctx, ImGui::GetWindowDrawList(), {count_at.x, count_at.y}, count_font, col(p, Swatch::Text), count);
+    const Rect count_box{from_toolkit(count_at), from_toolkit(count_at) + count_size};
+    draw_kept(ctx, list, scoped_id("rail-page-count"), widget_look(ctx, list, count_box, 0, 0, 0, count), [&] {
+        paint_text(ctx, list, {count_at.x, count_at.y}, count_font, col(p, Swatch::Text), count);
+    });
 
     // The page-number field: a framed single-line field in the canvas's "page-input" scope.
     const FontId field_font{12, "medium"};
     const float field_height = line_height(ctx, field_font) + 8;
     place(38, field_height);
     const ImVec2 field_at = ImGui::GetCursorScreenPos();
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Field)), 5);
-    list->AddRect(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Border)), 5);
+    const Rect field_box{from_toolkit(field_at), from_toolkit(field_at) + Vec2{38, field_height}};
+    draw_kept(ctx, list, scoped_id("rail-page-field-frame"), widget_look(ctx, list, field_box, 0, 0, 0), [&] {
+        list->AddRectFilled(field_at, ImVec2(field_at.x + 38, field_at.y + field_height),
+                            to_toolkit(col(p, Swatch::Field)), 5);
+        list->AddRect(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Border)), 5);
+    });
     char buffer[64];
     const std::size_t n = std::min(tab.page_field.size(), sizeof buffer - 1);
     std::copy_n(tab.page_field.data(), n, buffer);

@@ -35,12 +35,14 @@ struct TabDrawing : shell::testing::AppFrames {
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }
-    // The tab area's triangles of the last frame.
+    // The triangles of the last frame in the window named `window` (the tab area, or
+    // the rail with the page controls).
     Drawing drawn() {
-        return gui::testing::drawn_triangles(h, [](std::string_view name) {
-            return name.find("document_tabs") != std::string_view::npos;
+        return gui::testing::drawn_triangles(h, [&](std::string_view name) {
+            return name.find(window) != std::string_view::npos;
         });
     }
+    std::string window = "document_tabs";
     // The drawing once every tab is drawn afresh: a new icon texture, made outside the
     // tab strip, drops every kept tab.
     Drawing drawn_afresh() {
@@ -79,6 +81,32 @@ TEST_F(TabDrawing, KeptTabsAreDrawnAgainWhenWhatTheyShowChanges) {
         ASSERT_FALSE(before.corners.empty());
         c.change(*this);
         frames(12);  // input used up, animations finished
+        const Drawing kept = drawn();
+        EXPECT_FALSE(kept == before) << "the change shows";
+        frame();
+        EXPECT_TRUE(drawn() == kept) << "an unchanged frame replays the same drawing";
+        EXPECT_TRUE(drawn_afresh() == kept);
+    }
+}
+
+TEST_F(TabDrawing, KeptRailControlsAreDrawnAgainWhenWhatTheyShowChanges) {
+    window = "rail";
+    struct Case {
+        std::string name;
+        std::function<void(TabDrawing&)> change;
+    };
+    const std::vector<Case> cases{
+        {"zoom read-out", [](TabDrawing& t) { t.app.tabs[1].zoom_step(true); }},
+        {"theme", [](TabDrawing& t) { t.app.set_theme(ThemePreference::Dark); }},
+        {"display scale", [](TabDrawing& t) { t.h.ui().native_pixels_per_point = 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frames(2);
+        const Drawing before = drawn();
+        ASSERT_FALSE(before.corners.empty());
+        c.change(*this);
+        frames(12);
         const Drawing kept = drawn();
         EXPECT_FALSE(kept == before) << "the change shows";
         frame();
