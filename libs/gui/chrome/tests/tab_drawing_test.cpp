@@ -5,120 +5,54 @@
 
 #include <imgui.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "../src/tab_drawings.hpp"
-#include "app_fixture.hpp"
-#include "zantorel/gui/testing/drawn_triangles.hpp"
-#include "zantorel/gui/chrome/install.hpp"
+#include "kept_drawing_frames.hpp"
 #include "zantorel/gui/theme/palette.hpp"
-#include "zantorel/gui/widgets/icons.hpp"
 
 namespace zantorel::gui::chrome {
 namespace {
 
-using gui::testing::Drawing;
-
-struct TabDrawing : shell::testing::AppFrames {
+struct TabDrawing : testing::KeptDrawingFrames {
     TabDrawing() {
-        install_chrome(app);
-        for (int i = 0; i < 12; ++i) shell::testing::add_tab(app, "report-" + std::to_string(i) + ".pdf");
-        app.active_tab = 1;
-        // Both themes drawn once, so that no icon texture is new when the theme changes.
-        app.set_theme(ThemePreference::Dark);
-        frames(4);
-        app.set_theme(ThemePreference::Light);
-        frames(4);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    // The triangles of the last frame in the window named `window` (the tab area, or
-    // the rail with the page controls).
-    Drawing drawn() {
-        return gui::testing::drawn_triangles(h, [&](std::string_view name) {
-            return name.find(window) != std::string_view::npos;
+        start([&] {
+            for (int i = 0; i < 12; ++i) shell::testing::add_tab(app, "report-" + std::to_string(i) + ".pdf");
+            app.active_tab = 1;
         });
+        window = "document_tabs";
     }
-    std::string window = "document_tabs";
-    // The drawing once every tab is drawn afresh: a new icon texture, made outside the
-    // tab strip, drops every kept tab.
-    Drawing drawn_afresh() {
-        ++fresh_icons;
-        h.frame([&](Context& ctx) {
-            app.app_logic(ctx);
-            app.app_ui(ctx);
-            const Rect box{{0, 0}, {20.0f + fresh_icons, 20.0f + fresh_icons}};
-            paint_icon(ctx, ImGui::GetForegroundDrawList(), box, "search", 20.0f + fresh_icons, Color32::rgb(0, 0, 0));
-        });
-        return drawn();
-    }
-    int fresh_icons = 0;
 };
+using Change = testing::KeptDrawingFrames::Change;
+using Frames = testing::KeptDrawingFrames;
 
-TEST_F(TabDrawing, KeptTabsAreDrawnAgainWhenWhatTheyShowChanges) {
-    struct Case {
-        std::string name;
-        std::function<void(TabDrawing&)> change;
-    };
-    const std::vector<Case> cases{
-        {"active tab", [](TabDrawing& t) { t.app.active_tab = 2; }},
-        {"order", [](TabDrawing& t) { t.app.move_tab(0, 3); }},
-        {"closed tabs widen the others", [](TabDrawing& t) {
+TEST_F(TabDrawing, KeptTabsAreDrawnAgainWhenWhatTheyShowChange) {
+    check_changes({
+        {"active tab", [](Frames& t) { t.app.active_tab = 2; }},
+        {"order", [](Frames& t) { t.app.move_tab(0, 3); }},
+        {"closed tabs widen the others", [](Frames& t) {
              for (int i = 0; i < 8; ++i) t.app.close_tab(t.app.tabs.size() - 1);
          }},
-        {"theme", [](TabDrawing& t) { t.app.set_theme(ThemePreference::Dark); }},
-        {"display scale", [](TabDrawing& t) { t.h.ui().native_pixels_per_point = 2; }},
-        {"hover", [](TabDrawing& t) { t.h.move_to({150, 20}); }},
-        {"hover leaves", [](TabDrawing& t) { t.h.move_to({600, 600}); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        frames(2);
-        const Drawing before = drawn();
-        ASSERT_FALSE(before.corners.empty());
-        c.change(*this);
-        frames(12);  // input used up, animations finished
-        const Drawing kept = drawn();
-        EXPECT_FALSE(kept == before) << "the change shows";
-        frame();
-        EXPECT_TRUE(drawn() == kept) << "an unchanged frame replays the same drawing";
-        EXPECT_TRUE(drawn_afresh() == kept);
-    }
+        {"theme", [](Frames& t) { t.app.set_theme(ThemePreference::Dark); }},
+        {"display scale", [](Frames& t) { t.h.ui().native_pixels_per_point = 2; }},
+        {"hover", [](Frames& t) { t.h.move_to({150, 20}); }},
+        {"hover leaves", [](Frames& t) { t.h.move_to({600, 600}); }},
+    });
 }
 
-TEST_F(TabDrawing, KeptRailControlsAreDrawnAgainWhenWhatTheyShowChanges) {
+TEST_F(TabDrawing, KeptRailControlsAreDrawnAgainWhenWhatTheyShowChange) {
     window = "rail";
-    struct Case {
-        std::string name;
-        std::function<void(TabDrawing&)> change;
-    };
-    const std::vector<Case> cases{
-        {"zoom read-out", [](TabDrawing& t) { t.app.tabs[1].zoom_step(true); }},
-        {"theme", [](TabDrawing& t) { t.app.set_theme(ThemePreference::Dark); }},
-        {"display scale", [](TabDrawing& t) { t.h.ui().native_pixels_per_point = 2; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        frames(2);
-        const Drawing before = drawn();
-        ASSERT_FALSE(before.corners.empty());
-        c.change(*this);
-        frames(12);
-        const Drawing kept = drawn();
-        EXPECT_FALSE(kept == before) << "the change shows";
-        frame();
-        EXPECT_TRUE(drawn() == kept) << "an unchanged frame replays the same drawing";
-        EXPECT_TRUE(drawn_afresh() == kept);
-    }
+    check_changes({
+        {"zoom read-out", [](Frames& t) { t.app.tabs[1].zoom_step(true); }},
+        {"theme", [](Frames& t) { t.app.set_theme(ThemePreference::Dark); }},
+        {"display scale", [](Frames& t) { t.h.ui().native_pixels_per_point = 2; }},
+    });
 }
 
 TEST_F(TabDrawing, ClicksStillReachReplayedTabs) {
     app.active_tab = 11;
     frames(3);
-    const Drawing before = drawn();
+    const testing::Drawing before = drawn();
     h.click({150, 20});
     frames(3);
     EXPECT_NE(app.active_tab, std::optional<std::size_t>(11)) << "a click on another tab selects it";
