@@ -17,6 +17,7 @@
 #include "zantorel/gui/chrome/menus.hpp"
 #include "zantorel/gui/chrome/page_controls.hpp"
 #include "zantorel/gui/canvas/placement.hpp"
+#include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -24,9 +25,11 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/kept_drawing.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "palette_drawings.hpp"
+#include "tab_drawings.hpp"
 
 namespace zantorel::gui::chrome {
 
@@ -40,6 +43,7 @@ constexpr float kTabSpacing = 4;
 constexpr float kTabMinHeight = 30;
 constexpr FontId kTabFont{13};
 constexpr float kTabPadding = 64;  // the icon, the close square and the margins around the title
+constexpr std::uint64_t kCombineTabKey = ~std::uint64_t{0};  // the Combine tab's kept drawing; no document has this id
 constexpr ImGuiWindowFlags kBarFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
@@ -249,6 +253,7 @@ struct ChromeState {
     std::optional<std::size_t> palette_rows_laid_out;
     std::array<FontKey, 2> palette_fonts;
     PaletteRowDrawings palette_drawings;
+    TabDrawings tab_drawings;
     struct Seen {
         std::optional<DocId> doc;
         std::size_t tabs = 0;
@@ -266,6 +271,7 @@ struct ChromeState {
     // changes, with the width of their shortened form measured once per font.
     struct Title {
         const void* state = nullptr;
+        std::uint64_t document = 0;
         std::uint64_t revision = 0;
         std::string title;
         std::string shown;  // at most 28 characters
@@ -276,17 +282,47 @@ struct ChromeState {
         float fitted_width = 0;
     };
     std::map<std::uint64_t, Title> titles;
-    // The document of each tab in this frame, null where it is gone.
+    // The document of each tab in this frame, null where it is gone, and its title.
     std::vector<const engine::OpenDocument*> tab_documents;
+    std::vector<Title*> tab_titles;
     std::vector<float> tab_widths;  // the natural widths of this frame's tabs
+    std::vector<TabExtent> laid_tabs;  // where this frame's tabs are, in order
 
     FontKey tab_font;  // the tab font of this frame
+
+    // Hover texts of the bars' buttons, made again when the language changes.
+    struct BarTexts {
+        const i18n::Language* language = nullptr;
+        std::array<std::string, 3> document_buttons;  // print, save, properties
+        std::optional<ThemePreference> theme;
+        std::string theme_button;
+    };
+    BarTexts bar_texts;
+
+    // The rail's zoom read-out and page count as drawn, with their sizes, made again when
+    // the zoom, the page count or the fonts change.
+    struct RailTexts {
+        std::optional<float> zoom;
+        std::optional<std::uint64_t> pages;
+        std::array<FontKey, 2> fonts;
+        std::string readout;
+        Vec2 readout_size;
+        std::string count;
+        Vec2 count_size;
+    };
+    RailTexts rail_texts;
+    BarTexts& texts_for_language() {
+        const i18n::Language& language = i18n::current_language();
+        if (bar_texts.language != &language) bar_texts = {&language, {}, {}, {}};
+        return bar_texts;
+    }
 
     Title& title_of(Context& ctx, const engine::OpenDocument& doc) {
         Title& t = titles[doc.id().value];
         if (t.state != &doc || t.revision != doc.revision() || t.title.empty()) {
             t = {};
             t.state = &doc;
+            t.document = doc.id().value;
             t.revision = doc.revision();
             t.title = doc.display_title();
             t.shown = short_tab_title(t.title);
@@ -301,6 +337,20 @@ struct ChromeState {
     // Drops the titles of documents that are no longer open.
     void forget_closed(const shell::App& app) {
         std::erase_if(titles, [&](const auto& entry) { return !app.engine.document(engine::DocId{entry.first}); });
+        tab_titles.clear();
+    }
+    // The title of each tab's document: the one of the previous frame while the tab still
+    // shows that document at the same revision in the same font, else looked up again.
+    void resolve_tab_titles(Context& ctx) {
+        tab_titles.resize(tab_documents.size());
+        for (std::size_t i = 0; i < tab_documents.size(); ++i) {
+            const engine::OpenDocument* doc = tab_documents[i];
+            Title* t = tab_titles[i];
+            if (doc && !(t && t->state == doc && t->document == doc->id().value && t->revision == doc->revision() &&
+                         t->font == tab_font && t->width != 0))
+                t = &title_of(ctx, *doc);
+            tab_titles[i] = doc ? t : nullptr;
+        }
     }
     // Finds the tabs' documents, in one pass while the tabs keep the engine's order.
     void resolve_tab_documents(const shell::App& app) {
@@ -339,10 +389,20 @@ struct TabClose {
     std::size_t index = 0;
 };
 
+// Scrolls the window so that the extent [left, right] comes to the middle of its
+// visible part, as the toolkit does for its last item.
+void scroll_into_view_centred(ImGuiWindow* window, float left, float right) {
+    const float spacing = std::max(window->WindowPadding.x, GImGui->Style.ItemSpacing.x);
+    ImGui::SetScrollFromPosX(window, ImLerp(left - spacing, right + spacing, 0.5f) - window->Pos.x, 0.5f);
+    window->ScrollTargetEdgeSnapDist.x = std::max(0.0f, window->WindowPadding.x - spacing);
+}
+
 // One document or Combine tab showing `label` (already fitted to `width`); its response.
-Response document_tab(Context& ctx, WidgetId id, const ThemePalette& p, std::string_view icon, const std::string& title,
-                      const std::string& label, float width, const std::optional<std::string>& secondary, bool edited,
-                      bool active, TabClose& close, std::optional<std::size_t> index, float height) {
+// Its drawing is replayed from `drawings` under `key` while its look is unchanged.
+Response document_tab(Context& ctx, TabDrawings& drawings, std::uint64_t key, WidgetId id, const ThemePalette& p,
+                      std::string_view icon, const std::string& title, const std::string& label, float width,
+                      const std::optional<std::string>& secondary, bool edited, bool active, TabClose& close,
+                      std::optional<std::size_t> index, float height) {
     const FontId font = kTabFont;
     const Vec2 size{width, std::max(ImGui::GetContentRegionAvail().y, height)};
     // The close square takes the pointer before the tab's body around it.
@@ -352,29 +412,34 @@ Response document_tab(Context& ctx, WidgetId id, const ThemePalette& p, std::str
     const Response x = interact(ctx, square, Sense::Click, id ^ 0x636c6f7365ull);
     const Response r = allocate(ctx, size, Sense::Click, id);
     const ChromeProgress progress = animate_chrome_button(ctx, r);
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    Color32 fill = active ? mix(mix(col(p, Swatch::Panel), mix(col(p, Swatch::Panel), col(p, Swatch::Hover), 0.65f),
-                                    progress.hover),
-                                col(p, Swatch::Hover), progress.press)
-                          : mix(mix(Color32{}, col(p, Swatch::Hover), progress.hover), col(p, Swatch::Pressed),
-                                progress.press);
-    if (fill.a > 0)
-        list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), 7,
-                            ImDrawFlags_RoundCornersTop);
-    const float cy = (r.rect.min.y + r.rect.max.y) / 2;
-    paint_icon(ctx, list, {{r.rect.min.x + 6, cy - 8}, {r.rect.min.x + 22, cy + 8}}, icon, 15,
-               active ? col(p, Swatch::Accent) : col(p, Swatch::TextSecondary));
-    const Color32 text = active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary);
-    paint_text(ctx, list, {r.rect.min.x + 28, cy - line_height(ctx, font) / 2}, font, text, label);
-    // The close square.
     const ChromeProgress xp = animate_chrome_button(ctx, x);
-    paint_chrome_fill(ctx, list, xp, square, 4, false);
     const bool hovered = r.hovered || x.hovered;
-    if (edited && !hovered) {
-        list->AddCircleFilled(to_toolkit(c), 4, to_toolkit(active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary)));
-    } else if (active || hovered) {
-        paint_icon(ctx, list, square.translated({0, xp.press}), "x", 13, col(p, Swatch::TextSecondary));
-    }
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const TabDrawings::Look look{r.rect, label, icon, progress.hover, progress.press, xp.hover, xp.press,
+                                 active, edited, hovered};
+    drawings.draw(list, key, look, [&] {
+        Color32 fill = active ? mix(mix(col(p, Swatch::Panel), mix(col(p, Swatch::Panel), col(p, Swatch::Hover), 0.65f),
+                                        progress.hover),
+                                    col(p, Swatch::Hover), progress.press)
+                              : mix(mix(Color32{}, col(p, Swatch::Hover), progress.hover), col(p, Swatch::Pressed),
+                                    progress.press);
+        if (fill.a > 0)
+            list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), 7,
+                                ImDrawFlags_RoundCornersTop);
+        const float cy = (r.rect.min.y + r.rect.max.y) / 2;
+        paint_icon(ctx, list, {{r.rect.min.x + 6, cy - 8}, {r.rect.min.x + 22, cy + 8}}, icon, 15,
+                   active ? col(p, Swatch::Accent) : col(p, Swatch::TextSecondary));
+        const Color32 text = active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary);
+        paint_text(ctx, list, {r.rect.min.x + 28, cy - line_height(ctx, font) / 2}, font, text, label);
+        // The close square.
+        paint_chrome_fill(ctx, list, xp, square, 4, false);
+        if (edited && !hovered) {
+            list->AddCircleFilled(to_toolkit(c), 4,
+                                  to_toolkit(active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary)));
+        } else if (active || hovered) {
+            paint_icon(ctx, list, square.translated({0, xp.press}), "x", 13, col(p, Swatch::TextSecondary));
+        }
+    });
     if (x.clicked) close = {true, index.value_or(0)};
     if (r.hovered) {
         std::string tip = secondary ? title + "\n" + *secondary : title;
@@ -392,35 +457,55 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
                                           std::optional<float>& drag_pointer) {
     std::optional<TabAction> action;
     TabClose close;
-    std::vector<TabExtent> laid;
+    std::vector<TabExtent>& laid = st.laid_tabs;
+    laid.clear();
     std::optional<std::size_t> dragged;
     bool drag_ended = false;
     std::optional<std::size_t> clicked;
-    // Only the tabs in the visible part of the scroll area are drawn; the others take
-    // their room (the dragged one is always drawn: it holds the pointer).
-    const ImRect visible = ImGui::GetCurrentWindow()->ClipRect;
+    // Only the tabs in the visible part of the scroll area are drawn; each run of the
+    // others takes its room at once (the dragged tab is always drawn: it holds the pointer).
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImRect visible = window->ClipRect;
     const float row_height = std::max(ImGui::GetContentRegionAvail().y, kTabMinHeight);
+    const float row_left = ImGui::GetCursorScreenPos().x;
+    const ImGuiID tab_seed = ImGui::GetID("document-tab");
+    st.tab_drawings.start({ctx.fonts_generation(), st.tab_font.font, p, ctx.pixels_per_point(), icon_textures_made(ctx),
+                           static_cast<int>(window->DrawList->Flags)});
+    bool placed = false;  // an item of the row is placed: the next one goes beside it
+    bool in_run = false;  // hidden tabs wait to take their room
+    float run_left = 0, run_right = 0;
+    auto place_hidden_run = [&] {
+        if (!in_run) return;
+        if (placed) ImGui::SameLine(0, kTabSpacing);
+        ImGui::Dummy(ImVec2(run_right - run_left, row_height));
+        placed = true;
+        in_run = false;
+    };
     for (std::size_t i = 0; i < app.tabs.size() && i < st.tab_documents.size(); ++i) {
         const engine::OpenDocument* doc = st.tab_documents[i];
         if (!doc) continue;
-        if (!laid.empty()) ImGui::SameLine(0, kTabSpacing);
-        ChromeState::Title& title = st.title_of(ctx, *doc);
+        ChromeState::Title& title = *st.tab_titles[i];
         const auto [label, width] = fitted_title(ctx, title, cap);
         const bool active = app.active_tab == i;
-        const float left = ImGui::GetCursorScreenPos().x;
+        const float left = laid.empty() ? row_left : laid.back().right + kTabSpacing;
         if ((left + width < visible.Min.x || left > visible.Max.x) && st.dragged_tab != i) {
-            ImGui::Dummy(ImVec2(width, row_height));
+            if (!in_run) run_left = left;
+            in_run = true;
+            run_right = left + width;
             laid.push_back({i, left, left + width});
-            if (selection_changed && active) ImGui::SetScrollHereX(0.5f);
+            if (selection_changed && active) scroll_into_view_centred(window, left, left + width);
             continue;
         }
+        place_hidden_run();
+        if (placed) ImGui::SameLine(0, kTabSpacing);
+        placed = true;
         std::optional<std::string> secondary;
         if (doc->name() != title.title) secondary = doc->name();
-        ImGui::PushID("document-tab");
-        const WidgetId id = scoped_id(std::to_string(app.tabs[i].doc_id.value));
-        ImGui::PopID();
-        const Response r = document_tab(ctx, id, p, "file-text", title.title, label, width, secondary, doc->modified(),
-                                        active, close, i, kTabMinHeight);
+        const std::uint64_t doc_value = app.tabs[i].doc_id.value;
+        const WidgetId id = ImHashData(&doc_value, sizeof doc_value, tab_seed);
+        ImGui::KeepAliveID(id);
+        const Response r = document_tab(ctx, st.tab_drawings, doc_value, id, p, "file-text", title.title, label, width,
+                                        secondary, doc->modified(), active, close, i, kTabMinHeight);
         laid.push_back({i, r.rect.min.x, r.rect.max.x});
         if (r.held && ctx.input().pointer.dragging) st.dragged_tab = i;
         if (st.dragged_tab == i) {
@@ -429,7 +514,12 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         }
         if (selection_changed && active) ImGui::SetScrollHereX(0.5f);
         if (r.clicked && !st.dragged_tab) clicked = i;
+        if (ImGui::BeginPopupContextItem()) {
+            tab_context_menu(action, app.tabs[i].doc_id, app.closed_tab_paths, doc->path().has_value());
+            ImGui::EndPopup();
+        }
     }
+    place_hidden_run();
     if (clicked) {
         app.active_tab = *clicked;
         app.combine_in_front = false;
@@ -445,7 +535,7 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
                 ImGui::GetWindowDrawList()->AddLine(ImVec2(*x, lo.y + 4), ImVec2(*x, hi.y - 4),
                                                     to_toolkit(col(p, Swatch::Accent)), 2);
             }
-        } else if (!close.requested) {
+        } else if (!close.requested && !action) {
             // The laid-out position maps back to the index in the tab list.
             std::size_t to = *dragged;
             std::vector<std::size_t> others;
@@ -459,10 +549,10 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         }
     }
     if (drag_ended || (st.dragged_tab && !dragged)) st.dragged_tab.reset();
-    if (close.requested && close.index < app.tabs.size())
+    if (!action && close.requested && close.index < app.tabs.size())
         action = TabAction{TabAction::Kind::Close, app.tabs[close.index].doc_id};
     if (app.combine_session) {
-        if (!laid.empty()) ImGui::SameLine(0, kTabSpacing);
+        if (placed) ImGui::SameLine(0, kTabSpacing);
         TabClose combine_close;
         const bool active = !app.active_tab && app.combine_in_front;
         const std::string combine_title(tr("Combine files"));
@@ -470,8 +560,9 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         combine.shown = short_tab_title(combine_title);
         combine.width = measure(ctx, kTabFont, combine.shown).x + kTabPadding;
         const auto [label, width] = fitted_title(ctx, combine, cap);
-        const Response r = document_tab(ctx, scoped_id("combine-tab"), p, "files", combine_title, label, width,
-                                        std::nullopt, false, active, combine_close, std::nullopt, kTabMinHeight);
+        const Response r = document_tab(ctx, st.tab_drawings, kCombineTabKey, scoped_id("combine-tab"), p, "files",
+                                        combine_title, label, width, std::nullopt, false, active, combine_close,
+                                        std::nullopt, kTabMinHeight);
         if (selection_changed && active) ImGui::SetScrollHereX(0.5f);
         if (r.clicked) {
             app.active_tab.reset();
@@ -530,8 +621,8 @@ void caption_buttons(Context& ctx, Vec2 at, const std::vector<CaptionButton>& bu
     }
 }
 
-void top_bar_end_buttons(shell::App& app, Context& ctx, const std::vector<CaptionButton>& captions, float right_edge,
-                         float top, float button, float row_height) {
+void top_bar_end_buttons(ChromeState& st, shell::App& app, Context& ctx, const std::vector<CaptionButton>& captions,
+                         float right_edge, float top, float button, float row_height) {
     // Laid out from the right edge leftwards: the first item is the rightmost.
     float x = right_edge;
     const float centre = top + kTabStripHeight / 2;
@@ -543,8 +634,12 @@ void top_bar_end_buttons(shell::App& app, Context& ctx, const std::vector<Captio
     const ThemeButtonFace face = theme_button_face(app.theme);
     x -= button;
     ImGui::SetCursorScreenPos(ImVec2(x, centre - button / 2));
-    const std::string theme_tip = std::string(tr("Display theme")) + ": " + std::string(tr(face.name));
-    const Response theme = icon_button(ctx, face.icon, button, false, theme_tip);
+    ChromeState::BarTexts& texts = st.texts_for_language();
+    if (texts.theme != app.theme) {
+        texts.theme = app.theme;
+        texts.theme_button = std::string(tr("Display theme")) + ": " + std::string(tr(face.name));
+    }
+    const Response theme = icon_button(ctx, face.icon, button, false, texts.theme_button);
     if (theme.clicked) app.run_command(face.command);
     if (ImGui::BeginPopupContextItem("theme_menu")) {
         if (ImGui::MenuItem(std::string(tr("Appearance settings\u2026")).c_str())) {
@@ -583,6 +678,13 @@ void set_mode(shell::App& app, Mode mode, bool reveal) {
     for (const ModeEntry& entry : kModes)
         if (entry.mode == mode && entry.tool_page) app.tool_page = std::string(*entry.tool_page);
     if (reveal && app.active_tab && *app.active_tab < app.tabs.size()) app.tabs[*app.active_tab].organize = false;
+}
+
+void tab_context_menu(std::optional<TabAction>& action, engine::DocId doc, std::span<const std::string> closed_tabs,
+                      bool has_file) {
+    menu_action_item(action, "Close Tab", true, TabAction{TabAction::Kind::Close, doc});
+    menu_action_item(action, "Reopen Closed Tab", !closed_tabs.empty(), TabAction{TabAction::Kind::ReopenClosed, doc});
+    menu_action_item(action, "Reveal in File Explorer", has_file, TabAction{TabAction::Kind::Reveal, doc});
 }
 
 void apply_tab_action(shell::App& app, const TabAction& action) {
@@ -700,8 +802,9 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
         if (st.titles.size() > app.tabs.size()) st.forget_closed(app);
         st.resolve_tab_documents(app);
         st.tab_font = font_key(ctx, kTabFont);
-        for (const engine::OpenDocument* doc : st.tab_documents)
-            if (doc) widths.push_back(st.title_of(ctx, *doc).width);
+        st.resolve_tab_titles(ctx);
+        for (const ChromeState::Title* title : st.tab_titles)
+            if (title) widths.push_back(title->width);
         if (app.combine_session) widths.push_back(measure(ctx, kTabFont, short_tab_title(tr("Combine files"))).x + kTabPadding);
         const TabRowLayout layout = tab_row_layout(widths, budget0, kTabSpacing);
 
@@ -762,7 +865,7 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
         if (open.hovered)
             ImGui::SetTooltip("%s", command_hover_text(tr("Open a PDF ({key})"), "file.open").c_str());
         if (open.clicked) app.show_open_dialog();
-        top_bar_end_buttons(app, ctx, right_captions, right, bar.min.y, 28, 30);
+        top_bar_end_buttons(st, app, ctx, right_captions, right, bar.min.y, 28, 30);
         // Only the bar's empty parts are the band: the tabs and buttons above it take the
         // pointer wherever they are.
         if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && GImGui->HoveredId == drag_band)
@@ -772,7 +875,7 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
     if (action) apply_tab_action(app, *action);
 }
 
-void mode_bar_panel(shell::App& app, Context& ctx, Rect& area) {
+void mode_bar_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area) {
     const ThemePalette p = palette_or_light(ctx);
     const Rect bar{area.min, {area.max.x, area.min.y + kModeBarHeight}};
     area.min.y = bar.max.y;
@@ -811,11 +914,14 @@ void mode_bar_panel(shell::App& app, Context& ctx, Rect& area) {
         constexpr std::array<DocButton, 3> buttons{{{"printer", "Print ({key})", "print.dialog"},
                                                     {"save", "Save ({key})", "file.save"},
                                                     {"info", "Document properties ({key})", "file.properties"}}};
-        for (const DocButton& b : buttons) {
+        ChromeState::BarTexts& texts = st.texts_for_language();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            const DocButton& b = buttons[i];
+            std::string& tip = texts.document_buttons[i];
+            if (tip.empty()) tip = command_hover_text(tr(b.tip), b.command);
             r -= 32;
             ImGui::SetCursorScreenPos(ImVec2(r, mid - 16));
-            if (icon_button(ctx, b.icon, 32, false, command_hover_text(tr(b.tip), b.command), doc).clicked)
-                app.run_command(b.command);
+            if (icon_button(ctx, b.icon, 32, false, tip, doc).clicked) app.run_command(b.command);
             r -= 4;
         }
         r -= 8 + 260;
@@ -849,7 +955,7 @@ std::optional<std::string_view> zoom_menu(Context& ctx, canvas::DocumentTab& tab
 
 // The page controls at the foot of the rail, in a centred column filled from the bottom
 // upward; the command the zoom menu chose, if any.
-std::optional<std::string_view> rail_page_controls(Context& ctx, canvas::DocumentTab& tab,
+std::optional<std::string_view> rail_page_controls(ChromeState& st, Context& ctx, canvas::DocumentTab& tab,
                                                    const engine::OpenDocument& doc, Rect rail, const ThemePalette& p) {
     constexpr float kGap = 2;
     const float centre = (rail.min.x + rail.max.x) / 2;
@@ -893,31 +999,54 @@ std::optional<std::string_view> rail_page_controls(Context& ctx, canvas::Documen
     if (button(fit_toggle_icon(tab.fit), 32, tip("Toggle fit page / fit width"), "fit").clicked) toggle_fit(tab);
 
     const FontId readout_font{11, "medium"};
+    const FontId count_font{11};
+    ChromeState::RailTexts& texts = st.rail_texts;
+    const std::array<FontKey, 2> fonts{font_key(ctx, readout_font), font_key(ctx, count_font)};
+    if (texts.fonts != fonts || texts.zoom != tab.zoom) {
+        texts.readout = zoom_readout(tab.zoom);
+        texts.readout_size = measure(ctx, readout_font, texts.readout);
+    }
+    if (texts.fonts != fonts || texts.pages != doc.summary().page_count()) {
+        texts.count = std::to_string(doc.summary().page_count());
+        texts.count_size = measure(ctx, count_font, texts.count);
+    }
+    texts.fonts = fonts;
+    texts.zoom = tab.zoom;
+    texts.pages = doc.summary().page_count();
     place(40, 16);
-    const std::string readout = zoom_readout(tab.zoom);
-    const Vec2 readout_size = measure(ctx, readout_font, readout);
+    const std::string& readout = texts.readout;
+    const Vec2 readout_size = texts.readout_size;
     const ImVec2 box = ImGui::GetCursorScreenPos();
-    paint_text(ctx, ImGui::GetWindowDrawList(), {box.x + (40 - readout_size.x) / 2, box.y + (16 - readout_size.y) / 2},
-               readout_font, col(p, Swatch::Text), readout);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const Rect readout_box{from_toolkit(box), from_toolkit(box) + Vec2{40, 16}};
+    draw_kept(ctx, list, scoped_id("rail-zoom-readout"), widget_look(ctx, list, readout_box, 0, 0, 0, readout), [&] {
+        paint_text(ctx, list, {box.x + (40 - readout_size.x) / 2, box.y + (16 - readout_size.y) / 2}, readout_font,
+                   col(p, Swatch::Text), readout);
+    });
     bottom -= 6;
     if (button("chevron-down", 30, tip("Next page"), "next-page").clicked) tab.step_page(true);
     if (button("chevron-up", 30, tip("Previous page"), "previous-page").clicked) tab.step_page(false);
 
-    const FontId count_font{11};
-    const std::string count = std::to_string(doc.summary().page_count());
-    const Vec2 count_size = measure(ctx, count_font, count);
+    const std::string& count = texts.count;
+    const Vec2 count_size = texts.count_size;
     place(count_size.x, count_size.y);
     const ImVec2 count_at = ImGui::GetCursorScreenPos();
-    paint_text(ctx, ImGui::GetWindowDrawList(), {count_at.x, count_at.y}, count_font, col(p, Swatch::Text), count);
+    const Rect count_box{from_toolkit(count_at), from_toolkit(count_at) + count_size};
+    draw_kept(ctx, list, scoped_id("rail-page-count"), widget_look(ctx, list, count_box, 0, 0, 0, count), [&] {
+        paint_text(ctx, list, {count_at.x, count_at.y}, count_font, col(p, Swatch::Text), count);
+    });
 
     // The page-number field: a framed single-line field in the canvas's "page-input" scope.
     const FontId field_font{12, "medium"};
     const float field_height = line_height(ctx, field_font) + 8;
     place(38, field_height);
     const ImVec2 field_at = ImGui::GetCursorScreenPos();
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Field)), 5);
-    list->AddRect(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Border)), 5);
+    const Rect field_box{from_toolkit(field_at), from_toolkit(field_at) + Vec2{38, field_height}};
+    draw_kept(ctx, list, scoped_id("rail-page-field-frame"), widget_look(ctx, list, field_box, 0, 0, 0), [&] {
+        list->AddRectFilled(field_at, ImVec2(field_at.x + 38, field_at.y + field_height),
+                            to_toolkit(col(p, Swatch::Field)), 5);
+        list->AddRect(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Border)), 5);
+    });
     char buffer[64];
     const std::size_t n = std::min(tab.page_field.size(), sizeof buffer - 1);
     std::copy_n(tab.page_field.data(), n, buffer);
@@ -943,7 +1072,7 @@ std::optional<std::string_view> rail_page_controls(Context& ctx, canvas::Documen
     return command;
 }
 
-void side_rail(shell::App& app, Context& ctx, Rect& area) {
+void side_rail(ChromeState& st, shell::App& app, Context& ctx, Rect& area) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const engine::OpenDocument* doc = app.engine.document(app.tabs[*app.active_tab].doc_id);
     if (!doc) return;
@@ -978,7 +1107,7 @@ void side_rail(shell::App& app, Context& ctx, Rect& area) {
             if (r.clicked) toggle_rail_panel(app.dock.settings, b.panel, selected);
             y += 34 + 4;
         }
-        command = rail_page_controls(ctx, app.tabs[*app.active_tab], *doc, rail, p);
+        command = rail_page_controls(st, ctx, app.tabs[*app.active_tab], *doc, rail, p);
     });
     if (command) app.run_command(*command);
 }
@@ -1207,8 +1336,8 @@ void install_chrome(shell::App& app, std::optional<CaptionLayout> captions) {
         if (st->captions && !a.system_title_bar) window_frame_controls(*st, ctx);
         tab_strip_panel(*st, a, ctx, area);
     };
-    app.hooks.mode_bar_panel = mode_bar_panel;
-    app.hooks.side_rail = side_rail;
+    app.hooks.mode_bar_panel = [st](shell::App& a, Context& ctx, Rect& area) { mode_bar_panel(*st, a, ctx, area); };
+    app.hooks.side_rail = [st](shell::App& a, Context& ctx, Rect& area) { side_rail(*st, a, ctx, area); };
     app.hooks.command_palette = [st](shell::App& a, Context& ctx, Rect&) { command_palette(*st, a, ctx); };
 }
 

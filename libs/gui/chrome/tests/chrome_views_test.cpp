@@ -5,6 +5,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <filesystem>
+
 #include "app_fixture.hpp"
 #include "zantorel/gui/chrome/install.hpp"
 #include "zantorel/gui/chrome/page_controls.hpp"
@@ -46,6 +48,14 @@ struct Chrome : shell::testing::AppFrames {
             w = measure(c, font, text).x;
         });
         return w;
+    }
+    // Files the App opens get a tab each, as the open worker would give them.
+    std::vector<std::string> opened_paths;
+    void record_opens() {
+        app.hooks.open_file = [this](shell::App& a, const std::string& path) {
+            opened_paths.push_back(path);
+            add_tab(a, std::filesystem::path(path).filename().string(), path);
+        };
     }
     // The horizontal centre of document tab `i` when every tab is at its natural width.
     float tab_centre(std::size_t i) {
@@ -175,11 +185,7 @@ TEST_F(Chrome, TheCombineTabsCloseButtonClosesTheCombineView) {
 TEST_F(Chrome, ClosedTabsReopenAndRevealNamesAFileThatIsGone) {
     add_tab(app, "kept.pdf", "/tmp/zantorel-kept.pdf");
     add_tab(app, "closed.pdf", "/tmp/zantorel-no-such-folder/closed.pdf");
-    std::vector<std::string> opened_paths;
-    app.hooks.open_file = [&](shell::App& a, const std::string& path) {
-        opened_paths.push_back(path);
-        add_tab(a, "closed.pdf", path);
-    };
+    record_opens();
     app.close_tab(1);
     ASSERT_EQ(app.closed_tab_paths, std::vector<std::string>{"/tmp/zantorel-no-such-folder/closed.pdf"});
 
@@ -199,6 +205,73 @@ TEST_F(Chrome, ClosedTabsReopenAndRevealNamesAFileThatIsGone) {
 
     apply_tab_action(app, {TabAction::Kind::Reveal, app.tabs[1].doc_id});
     EXPECT_EQ(app.toast, "The file no longer exists");
+}
+
+TEST_F(Chrome, TabContextMenuClosesReopensAndReveals) {
+    add_tab(app, "unsaved.pdf");
+    add_tab(app, "kept.pdf", "/tmp/zantorel-no-such-folder/kept.pdf");
+    add_tab(app, "closed.pdf", "/tmp/zantorel-no-such-folder/closed.pdf");
+    record_opens();
+    settle();
+    // The menu of tab `tab` opened by a right click; the centre of its entry `entry`
+    // (0 "Close Tab", 1 "Reopen Closed Tab", 2 "Reveal in File Explorer").
+    auto open_menu = [&](std::size_t tab) {
+        const Vec2 at{tab_centre(tab) - 20, 20};
+        h.move_to(at);
+        settle();
+        h.click(at, PointerButton::Secondary);
+        settle();
+        EXPECT_EQ(GImGui->OpenPopupStack.Size, 1) << "tab " << tab;
+    };
+    auto entry_centre = [&](int entry) {
+        ImGuiWindow* menu = GImGui->OpenPopupStack[0].Window;
+        const ImGuiStyle& style = GImGui->Style;
+        // Three entries of one height between the menu's margins.
+        const float line = (menu->Size.y - 2 * style.WindowPadding.y - 2 * style.ItemSpacing.y) / 3;
+        return Vec2{menu->Pos.x + menu->Size.x / 2,
+                    menu->Pos.y + style.WindowPadding.y + float(entry) * (line + style.ItemSpacing.y) + line / 2};
+    };
+    auto choose = [&](int entry) {
+        const Vec2 at = entry_centre(entry);
+        h.move_to(at);
+        settle();
+        click(at);
+    };
+
+    // Nothing closed yet and no file behind the first tab: both entries do nothing.
+    open_menu(0);
+    choose(1);
+    choose(2);
+    EXPECT_EQ(app.tabs.size(), 3u);
+    EXPECT_TRUE(opened_paths.empty());
+    EXPECT_EQ(app.toast, std::nullopt);
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 1) << "a disabled entry leaves the menu open";
+
+    // Close an inactive tab from its menu: that tab goes, the menu closes.
+    h.press(Key::Escape);
+    settle();
+    const engine::DocId closed = app.tabs[2].doc_id;
+    app.active_tab = 0;
+    settle();
+    open_menu(2);
+    choose(0);
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
+    ASSERT_EQ(app.tabs.size(), 2u);
+    for (const canvas::DocumentTab& tab : app.tabs) EXPECT_NE(tab.doc_id, closed);
+    EXPECT_EQ(app.closed_tab_paths, std::vector<std::string>{"/tmp/zantorel-no-such-folder/closed.pdf"});
+
+    // Any tab's menu now reopens the closed file.
+    open_menu(0);
+    choose(1);
+    EXPECT_EQ(opened_paths, std::vector<std::string>{"/tmp/zantorel-no-such-folder/closed.pdf"});
+    EXPECT_EQ(app.tabs.size(), 3u);
+    EXPECT_TRUE(app.closed_tab_paths.empty());
+
+    // Reveal names the file that is gone.
+    open_menu(1);
+    choose(2);
+    EXPECT_EQ(app.toast, "The file no longer exists");
+    EXPECT_EQ(app.tabs.size(), 3u);
 }
 
 TEST_F(Chrome, ClosingAnUnsavedTabAsksAboutThatTab) {

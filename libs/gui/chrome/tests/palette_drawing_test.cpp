@@ -4,119 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
-#include <imgui_internal.h>
-
-#include <functional>
-#include <string>
-#include <tuple>
-#include <vector>
 
 #include "../src/palette_drawings.hpp"
-#include "app_fixture.hpp"
-#include "zantorel/gui/chrome/install.hpp"
+#include "kept_drawing_frames.hpp"
 #include "zantorel/gui/theme/palette.hpp"
-#include "zantorel/gui/widgets/icons.hpp"
 
 namespace zantorel::gui::chrome {
 namespace {
 
-// One drawn triangle corner: where, from which texture pixels, in which colour.
-struct Corner {
-    float x = 0, y = 0, u = 0, v = 0;
-    ImU32 colour = 0;
-    std::size_t texture = 0;  // the texture's pixels, as an index into `Drawing::textures`
-    friend bool operator==(const Corner&, const Corner&) = default;
-};
-struct Drawing {
-    std::vector<Corner> corners;
-    std::vector<std::vector<std::uint8_t>> textures;  // pixels of the textures in order of first use
-    bool operator==(const Drawing& o) const {
-        if (corners.size() != o.corners.size()) return false;
-        for (std::size_t i = 0; i < corners.size(); ++i) {
-            Corner a = corners[i], b = o.corners[i];
-            if (textures[a.texture] != o.textures[b.texture]) return false;
-            a.texture = b.texture = 0;
-            if (a != b) return false;
-        }
-        return true;
-    }
-};
-
-struct PaletteDrawing : shell::testing::AppFrames {
+struct PaletteDrawing : testing::KeptDrawingFrames {
     PaletteDrawing() {
-        install_chrome(app);
-        ImGui::GetIO().ConfigInputTextCursorBlink = false;  // the query's caret is drawn in every frame
-        app.palette_query = "e";
-        app.palette_open = true;
-        // Both themes drawn once, so that no icon texture is new when the theme changes.
-        app.set_theme(ThemePreference::Dark);
-        frames(4);
-        app.set_theme(ThemePreference::Light);
-        frames(4);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    // The palette window's triangles of the last frame, in drawing order.
-    Drawing drawn() {
-        Drawing out;
-        const ImDrawData* data = h.draw_data();
-        for (int l = 0; l < data->CmdListsCount; ++l) {
-            const ImDrawList* list = data->CmdLists[l];
-            if (std::string_view(list->_OwnerName ? list->_OwnerName : "") != "palette") continue;
-            for (const ImDrawCmd& cmd : list->CmdBuffer) {
-                std::vector<std::uint8_t> pixels{1};  // the font atlas
-                if (const auto* t = h.textures().find(cmd.TextureId)) pixels = t->rgba;
-                out.textures.push_back(pixels);
-                for (unsigned i = 0; i < cmd.ElemCount; ++i) {
-                    const ImDrawVert& v = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)])];
-                    out.corners.push_back({v.pos.x, v.pos.y, v.uv.x, v.uv.y, v.col, out.textures.size() - 1});
-                }
-            }
-        }
-        return out;
-    }
-    // The drawing once every row is drawn afresh: a new icon texture, made outside the
-    // palette, drops every kept row.
-    Drawing drawn_afresh() {
-        ++fresh_icons;
-        h.frame([&](Context& ctx) {
-            app.app_logic(ctx);
-            app.app_ui(ctx);
-            const Rect box{{0, 0}, {20.0f + fresh_icons, 20.0f + fresh_icons}};
-            paint_icon(ctx, ImGui::GetForegroundDrawList(), box, "search", 20.0f + fresh_icons, Color32::rgb(0, 0, 0));
+        start([&] {
+            ImGui::GetIO().ConfigInputTextCursorBlink = false;  // the query's caret is drawn in every frame
+            app.palette_query = "e";
+            app.palette_open = true;
         });
-        return drawn();
+        window = "palette";
     }
-    int fresh_icons = 0;
 };
+using Frames = testing::KeptDrawingFrames;
 
 TEST_F(PaletteDrawing, KeptRowsAreDrawnAgainWhenWhatTheyShowChanges) {
-    struct Case {
-        std::string name;
-        std::function<void(PaletteDrawing&)> change;
-    };
-    const std::vector<Case> cases{
-        {"query", [](PaletteDrawing& t) { t.h.type("x"); }},
-        {"theme", [](PaletteDrawing& t) { t.app.set_theme(ThemePreference::Dark); }},
-        {"display scale", [](PaletteDrawing& t) { t.h.ui().native_pixels_per_point = 2; }},
-        {"selection", [](PaletteDrawing& t) { t.h.press(Key::ArrowDown); }},
-        {"hover", [](PaletteDrawing& t) { t.h.move_to({720, 230}); }},
-        {"disabled row", [](PaletteDrawing& t) { t.app.palette_query = "save"; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        frames(2);
-        const Drawing before = drawn();
-        ASSERT_FALSE(before.corners.empty());
-        c.change(*this);
-        frames(12);  // input used up, animations finished
-        const Drawing kept = drawn();
-        EXPECT_FALSE(kept == before) << "the change shows";
-        frame();
-        EXPECT_TRUE(drawn() == kept) << "an unchanged frame replays the same drawing";
-        EXPECT_TRUE(drawn_afresh() == kept);
-    }
+    check_changes({
+        {"query", [](Frames& t) { t.h.type("x"); }},
+        {"theme", [](Frames& t) { t.app.set_theme(ThemePreference::Dark); }},
+        {"display scale", [](Frames& t) { t.h.ui().native_pixels_per_point = 2; }},
+        {"selection", [](Frames& t) { t.h.press(Key::ArrowDown); }},
+        {"hover", [](Frames& t) { t.h.move_to({720, 230}); }},
+        {"disabled row", [](Frames& t) { t.app.palette_query = "save"; }},
+    });
 }
 
 // Which changes draw a row part again rather than replay it: every field of what all

@@ -1,5 +1,7 @@
 #include "zantorel/gui/dock/pass.hpp"
 
+#include <optional>
+
 namespace zantorel::gui {
 
 namespace {
@@ -8,11 +10,21 @@ void notify(const ToastWithError& toast, std::string_view text, std::string_view
     if (toast) toast(text, error);
 }
 
+// `validate_workspace_layout` of a workspace that is drawn in every frame: the last one
+// found valid is kept, and an equal one needs no new check.
+DockMessage checked_workspace_layout(const Workspace& workspace) {
+    thread_local std::optional<Workspace> last_valid;
+    if (last_valid && *last_valid == workspace) return {};
+    DockMessage ready = validate_workspace_layout(workspace);
+    if (ready) last_valid = workspace;
+    return ready;
+}
+
 // The workspace taken out of the state, valid and in step with the settings; the default
 // layout (with a toast) when the stored one cannot be brought in step.
 Workspace workspace_for_pass(DockState& state, const ToastWithError& toast) {
     Workspace workspace = std::exchange(state.workspace, default_workspace_layout());
-    DockMessage ready = validate_workspace_layout(workspace);
+    DockMessage ready = checked_workspace_layout(workspace);
     if (ready) ready = follow_settings(workspace, state.settings);
     if (!ready) {
         notify(toast, "Panel layout could not be restored: {error}", ready.error());

@@ -3,6 +3,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <array>
+#include <string>
+
 #include "zantorel/gui/input/toolkit.hpp"
 
 namespace zantorel::gui {
@@ -60,9 +63,29 @@ Response interact(Context& ctx, Rect rect, Sense sense, WidgetId id, bool enable
 WidgetId scoped_id(std::string_view text) { return ImGui::GetID(text.data(), text.data() + text.size()); }
 
 WidgetId scoped_id(std::string_view first, std::string_view second) {
-    ImGui::PushID(first.data(), first.data() + first.size());
-    const WidgetId id = scoped_id(second);
-    ImGui::PopID();
+    if (first.empty() || second.empty()) {
+        ImGui::PushID(first.data(), first.data() + first.size());
+        const WidgetId id = scoped_id(second);
+        ImGui::PopID();
+        return id;
+    }
+    // The same id as pushing `first` and asking for `second`: the widgets of a window
+    // ask with the same few `first` texts again and again, so their scope is kept.
+    struct Scope {
+        ImGuiID seed = 0;
+        std::string first;
+        ImGuiID id = 0;
+    };
+    thread_local std::array<Scope, 16> scopes;
+    const ImGuiID seed = ImGui::GetCurrentWindow()->IDStack.back();
+    Scope& scope = scopes[(first.size() * 31 + static_cast<unsigned char>(first[0]) + seed) % scopes.size()];
+    if (scope.seed != seed || scope.first != first) {
+        scope.seed = seed;
+        scope.first.assign(first);
+        scope.id = ImHashStr(first.data(), first.size(), seed);
+    }
+    const WidgetId id = ImHashStr(second.data(), second.size(), scope.id);
+    ImGui::KeepAliveID(id);
     return id;
 }
 

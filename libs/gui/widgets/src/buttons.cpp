@@ -1,6 +1,8 @@
 #include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/kept_drawing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <imgui.h>
@@ -8,6 +10,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
@@ -89,6 +92,49 @@ std::string palette_shortcut_text() {
     return out;
 }
 
+const FontId placeholder_font{13, "proportional"};
+const FontId shortcut_font{11.5f, "proportional"};
+
+// What the texts of a palette search field measure to, kept while its texts, width and
+// fonts stay the same (the field is drawn in every frame).
+struct SearchFieldTexts {
+    std::string placeholder;
+    std::string shortcut;
+    float width = -1;
+    std::array<const ImFont*, 2> fonts{};
+    std::array<float, 2> font_sizes{};
+    std::array<int, 2> font_glyphs{};
+    Vec2 shortcut_size;
+    std::optional<std::string> shown;  // the placeholder fitted to the room left
+    float shown_height = 0;
+};
+
+const SearchFieldTexts& search_field_texts(Context& ctx, std::string_view placeholder, std::string_view shortcut,
+                                           float width) {
+    thread_local SearchFieldTexts t;
+    const std::array<const ImFont*, 2> fonts{ctx.font_for(placeholder_font), ctx.font_for(shortcut_font)};
+    std::array<float, 2> sizes{};
+    std::array<int, 2> glyphs{};
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i]) sizes[i] = fonts[i]->FontSize, glyphs[i] = fonts[i]->Glyphs.Size;
+    if (t.placeholder == placeholder && t.shortcut == shortcut && t.width == width && t.fonts == fonts &&
+        t.font_sizes == sizes && t.font_glyphs == glyphs)
+        return t;
+    t.placeholder = placeholder;
+    t.shortcut = shortcut;
+    t.width = width;
+    t.fonts = fonts;
+    t.font_sizes = sizes;
+    t.font_glyphs = glyphs;
+    t.shortcut_size = measure(ctx, shortcut_font, shortcut);
+    const float sx = width - 12 - t.shortcut_size.x;
+    const float tx1 = std::max(sx - 10, 0.0f);
+    const float tx0 = std::min(34.0f, tx1);
+    t.shown = elide_to_width(ctx, placeholder_font, placeholder, tx1 - tx0);
+    t.shown_height = t.shown ? measure(ctx, placeholder_font, *t.shown).y : 0;
+    return t;
+}
+
 // A pill-shaped button of `size`: allocated, reported and, when visible, its fill and
 // outline painted; `label` is the colour of what goes on it.
 struct PillButton {
@@ -144,16 +190,19 @@ Response icon_label_button(Context& ctx, std::string_view icon, std::string_view
     const FontId font{13, "medium"};
     const ThemePalette p = palette_or_light(ctx);
     const Vec2 text = measure(ctx, font, label);
-    Response r = allocate(ctx, {text.x + 38, height}, Sense::Click, scoped_id("icon-label-button", label));
+    const WidgetId id = scoped_id("icon-label-button", label);
+    Response r = allocate(ctx, {text.x + 38, height}, Sense::Click, id);
     report_widget(ctx, r, WidgetRole::Button, label);
     const ChromeProgress progress = animate_chrome_button(ctx, r);
     if (r.visible) {
         ImDrawList* list = draw_list();
-        paint_chrome_fill(ctx, list, progress, r.rect, control_radius, false);
-        const Vec2 box{r.rect.min.x + 6, r.rect.min.y + progress.press + (height - 18) / 2};
-        paint_icon(ctx, list, {box, box + Vec2{18, 18}}, icon, 17, colour(p, Swatch::Icon));
-        const float cy = (r.rect.min.y + r.rect.max.y) / 2 + progress.press;
-        paint_text(ctx, list, {r.rect.min.x + 30, cy - text.y / 2}, font, colour(p, Swatch::Text), label);
+        draw_kept(ctx, list, id, widget_look(ctx, list, r.rect, progress.hover, progress.press, 0, label, {}, icon), [&] {
+            paint_chrome_fill(ctx, list, progress, r.rect, control_radius, false);
+            const Vec2 box{r.rect.min.x + 6, r.rect.min.y + progress.press + (height - 18) / 2};
+            paint_icon(ctx, list, {box, box + Vec2{18, 18}}, icon, 17, colour(p, Swatch::Icon));
+            const float cy = (r.rect.min.y + r.rect.max.y) / 2 + progress.press;
+            paint_text(ctx, list, {r.rect.min.x + 30, cy - text.y / 2}, font, colour(p, Swatch::Text), label);
+        });
     }
     hand_cursor_on_hover(r);
     return r;
@@ -209,38 +258,45 @@ SplitResponse split_button(Context& ctx, std::string_view icon, std::string_view
 }
 
 Response palette_search_field(Context& ctx, std::string_view placeholder, float width) {
-    return palette_search_field(ctx, placeholder, width, palette_shortcut_text());
+    // The shortcut's text changes only with the language.
+    thread_local const i18n::Language* language = nullptr;
+    thread_local std::string shortcut;
+    if (const i18n::Language& current = i18n::current_language(); language != &current) {
+        shortcut = palette_shortcut_text();
+        language = &current;
+    }
+    return palette_search_field(ctx, placeholder, width, shortcut);
 }
 
 Response palette_search_field(Context& ctx, std::string_view placeholder, float width, std::string_view shortcut) {
-    const FontId placeholder_font{13, "proportional"};
-    const FontId shortcut_font{11.5f, "proportional"};
     const ThemePalette p = palette_or_light(ctx);
-    Response r = allocate(ctx, {std::max(width, 0.0f), 32}, Sense::Click, scoped_id("palette-search-field", placeholder));
+    const WidgetId id = scoped_id("palette-search-field", placeholder);
+    Response r = allocate(ctx, {std::max(width, 0.0f), 32}, Sense::Click, id);
     report_widget(ctx, r, WidgetRole::Button, placeholder);
     const ChromeProgress progress = animate_chrome_button(ctx, r);
     bool cut = false;
     if (r.visible) {
         ImDrawList* list = draw_list();
-        const Color32 fill = mix(mix(colour(p, Swatch::Field), colour(p, Swatch::Hover), progress.hover),
-                                 colour(p, Swatch::Pressed), progress.press);
-        fill_rect(list, r.rect, fill, 16);
-        outline_rect(list, r.rect, mix(colour(p, Swatch::Border), colour(p, Swatch::TextSecondary), 0.35f * progress.hover), 16);
-        const Vec2 box{r.rect.min.x + 10, r.rect.min.y + 8};
-        paint_icon(ctx, list, {box, box + Vec2{16, 16}}, "search", 15, colour(p, Swatch::TextSecondary));
-        const Vec2 shortcut_size = measure(ctx, shortcut_font, shortcut);
-        const float sx = r.rect.max.x - 12 - shortcut_size.x;
-        const float tx1 = std::max(sx - 10, r.rect.min.x);
-        const float tx0 = std::min(r.rect.min.x + 34, tx1);
-        const float cy = (r.rect.min.y + r.rect.max.y) / 2;
-        const std::optional<std::string> shown = elide_to_width(ctx, placeholder_font, placeholder, tx1 - tx0);
-        cut = !shown || *shown != placeholder;
-        if (shown) {
-            const float h = measure(ctx, placeholder_font, *shown).y;
-            paint_clipped(ctx, list, {{tx0, r.rect.min.y}, {tx1, r.rect.max.y}}, {tx0, cy - h / 2}, placeholder_font,
-                          colour(p, Swatch::TextMuted), *shown);
-        }
-        paint_clipped(ctx, list, r.rect, {sx, cy - shortcut_size.y / 2}, shortcut_font, colour(p, Swatch::TextMuted), shortcut);
+        const SearchFieldTexts& texts = search_field_texts(ctx, placeholder, shortcut, r.rect.width());
+        cut = !texts.shown || *texts.shown != placeholder;
+        draw_kept(ctx, list, id, widget_look(ctx, list, r.rect, progress.hover, progress.press, 0, placeholder, shortcut),
+                  [&] {
+            const Color32 fill = mix(mix(colour(p, Swatch::Field), colour(p, Swatch::Hover), progress.hover),
+                                     colour(p, Swatch::Pressed), progress.press);
+            fill_rect(list, r.rect, fill, 16);
+            outline_rect(list, r.rect, mix(colour(p, Swatch::Border), colour(p, Swatch::TextSecondary), 0.35f * progress.hover), 16);
+            const Vec2 box{r.rect.min.x + 10, r.rect.min.y + 8};
+            paint_icon(ctx, list, {box, box + Vec2{16, 16}}, "search", 15, colour(p, Swatch::TextSecondary));
+            const float sx = r.rect.max.x - 12 - texts.shortcut_size.x;
+            const float tx1 = std::max(sx - 10, r.rect.min.x);
+            const float tx0 = std::min(r.rect.min.x + 34, tx1);
+            const float cy = (r.rect.min.y + r.rect.max.y) / 2;
+            if (texts.shown)
+                paint_clipped(ctx, list, {{tx0, r.rect.min.y}, {tx1, r.rect.max.y}}, {tx0, cy - texts.shown_height / 2},
+                              placeholder_font, colour(p, Swatch::TextMuted), *texts.shown);
+            paint_clipped(ctx, list, r.rect, {sx, cy - texts.shortcut_size.y / 2}, shortcut_font,
+                          colour(p, Swatch::TextMuted), shortcut);
+        });
     }
     text_cursor_on_hover(r);
     if (cut) tooltip_on_hover(ctx, r, placeholder);

@@ -1,6 +1,8 @@
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/kept_drawing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <memory>
@@ -83,8 +85,18 @@ const IconSet& icon_set() {
 
 std::optional<std::size_t> icon_index(std::string_view name) {
     const IconSet& set = icon_set();
+    // Most names come from literals of the caller: a small table by the text's address
+    // answers them again without hashing, checked against the name it gave.
+    struct Remembered {
+        const char* data = nullptr;
+        std::size_t index = 0;
+    };
+    thread_local std::array<Remembered, 64> remembered;
+    Remembered& slot = remembered[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % remembered.size()];
+    if (slot.data == name.data() && set.names[slot.index] == name) return slot.index;
     auto it = set.index.find(name);
     if (it == set.index.end()) return std::nullopt;
+    slot = {name.data(), it->second};
     return it->second;
 }
 
@@ -94,6 +106,19 @@ float round_away(float x) { return std::round(x); }
 struct IconTextures {
     std::unordered_map<std::uint64_t, std::optional<ImTextureID>> textures;
     std::size_t made = 0;
+    // The last textures asked for, by a few bits of their key, in front of the map.
+    struct Recent {
+        std::uint64_t key = ~std::uint64_t{0};
+        std::optional<ImTextureID> texture;
+    };
+    std::array<Recent, 64> recent;
+
+    void clear(TextureHost& host) {
+        for (auto& [k, texture] : textures)
+            if (texture) host.destroy(*texture);
+        textures.clear();
+        recent.fill({});
+    }
 };
 
 std::uint64_t texture_key(std::size_t icon, int width, int height) {
@@ -112,18 +137,20 @@ std::optional<ImTextureID> icon_texture(Context& ctx, std::size_t icon, int widt
     if (!host || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return std::nullopt;
     IconTextures& cache = textures_of(ctx);
     const std::uint64_t key = texture_key(icon, width, height);
-    if (auto it = cache.textures.find(key); it != cache.textures.end()) return it->second;
-    if (cache.textures.size() >= max_icon_textures) {
-        for (auto& [k, texture] : cache.textures)
-            if (texture) host->destroy(*texture);
-        cache.textures.clear();
+    IconTextures::Recent& recent = cache.recent[(key ^ (key >> 16) ^ (key >> 32)) % cache.recent.size()];
+    if (recent.key == key) return recent.texture;
+    if (auto it = cache.textures.find(key); it != cache.textures.end()) {
+        recent = {key, it->second};
+        return it->second;
     }
+    if (cache.textures.size() >= max_icon_textures) cache.clear(*host);
     std::optional<ImTextureID> texture;
     if (std::optional<IconPixels> pixels = rasterize_svg(icon_set().svg[icon], width, height)) {
         texture = host->create_rgba(pixels->width, pixels->height, pixels->rgba);
         if (texture) ++cache.made;
     }
     cache.textures.emplace(key, texture);
+    recent = {key, texture};
     return texture;
 }
 
@@ -222,22 +249,26 @@ Response icon_button(Context& ctx, std::string_view name, float size, bool selec
         const ChromeProgress progress = animate_chrome_button(ctx, r);
         const float radius = palette.extra;
         ImDrawList* list = ImGui::GetWindowDrawList();
-        const Color32 fill = chrome_fill_color(progress.hover, progress.press, palette, selected);
-        if (fill.a != 0) list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), radius);
-        if (selected) {
-            const Rect ring = r.rect.expanded(-0.5f);
-            list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max),
-                          to_toolkit(scale_channels(colour(palette, Swatch::Accent), 0.45f)), radius, 0, 1);
-        }
-        if (r.focus_visible && size > 4) {
-            const Rect ring = r.rect.expanded(-2);
-            list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max), to_toolkit(colour(palette, Swatch::Accent)),
-                          radius, 0, 1);
-        }
-        const float icon_size = round_away(size / 2) * (1 - 0.08f * progress.press);
-        Color32 tint = colour(palette, selected ? Swatch::AccentText : Swatch::Icon);
-        if (!enabled) tint = tint.scaled_alpha(0.4f);
-        paint_icon(ctx, list, r.rect.translated({0, progress.press}), name, icon_size, tint);
+        const std::uint32_t state = (selected ? 1u : 0u) | (enabled ? 2u : 0u) | (r.focus_visible ? 4u : 0u);
+        draw_kept(ctx, list, id, widget_look(ctx, list, r.rect, progress.hover, progress.press, state, {}, {}, name),
+                  [&] {
+            const Color32 fill = chrome_fill_color(progress.hover, progress.press, palette, selected);
+            if (fill.a != 0) list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), radius);
+            if (selected) {
+                const Rect ring = r.rect.expanded(-0.5f);
+                list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max),
+                              to_toolkit(scale_channels(colour(palette, Swatch::Accent), 0.45f)), radius, 0, 1);
+            }
+            if (r.focus_visible && size > 4) {
+                const Rect ring = r.rect.expanded(-2);
+                list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max), to_toolkit(colour(palette, Swatch::Accent)),
+                              radius, 0, 1);
+            }
+            const float icon_size = round_away(size / 2) * (1 - 0.08f * progress.press);
+            Color32 tint = colour(palette, selected ? Swatch::AccentText : Swatch::Icon);
+            if (!enabled) tint = tint.scaled_alpha(0.4f);
+            paint_icon(ctx, list, r.rect.translated({0, progress.press}), name, icon_size, tint);
+        });
     }
     hand_cursor_on_hover(r);
     if (!tooltip.empty() && r.hovered && tooltip_due(ctx)) ImGui::SetTooltip("%.*s", static_cast<int>(tooltip.size()), tooltip.data());
@@ -249,10 +280,7 @@ std::size_t icon_textures_made(Context& ctx) { return textures_of(ctx).made; }
 
 void release_widget_textures(Context& ctx) {
     if (TextureHost* host = ctx.texture_host()) {
-        IconTextures& icons = textures_of(ctx);
-        for (auto& [key, texture] : icons.textures)
-            if (texture) host->destroy(*texture);
-        icons.textures.clear();
+        textures_of(ctx).clear(*host);
         release_logo_textures(ctx, *host);
     }
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "zantorel/gui/chrome/frame.hpp"
@@ -38,6 +40,13 @@ void set_mode(shell::App& app, Mode mode, bool reveal);
 // Carries out a tab's close button or context-menu request. Closing a tab with unsaved
 // changes asks first (the save prompt); nothing is discarded here.
 void apply_tab_action(shell::App& app, const TabAction& action);
+
+// The entries of a document tab's context menu, drawn inside the open menu: "Close Tab",
+// "Reopen Closed Tab" (enabled while `closed_tabs` is not empty) and "Reveal in File
+// Explorer" (enabled when the document has a file). A click stores the request for
+// `doc` in `action` and closes the menu.
+void tab_context_menu(std::optional<TabAction>& action, engine::DocId doc, std::span<const std::string> closed_tabs,
+                      bool has_file);
 
 // The most recently closed document again: its tab when one shows the file, else the
 // file opened anew. The path leaves the closed-tab list once a tab shows it.

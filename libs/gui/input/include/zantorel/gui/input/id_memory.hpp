@@ -53,26 +53,26 @@ public:
     template <class T>
     T& get_or_insert_default(WidgetId id) {
         if (T* value = find<T>(id)) return *value;
-        auto& entry = entries_[{id, typeid(T)}];
+        auto& entry = entries_[key<T>(id)];
         entry = make_entry<T>(T{}, false);
         return *std::any_cast<T>(&entry.value);
     }
     // Stores a temporary entry, replacing a value of the same type under that id.
     template <class T>
     void insert(WidgetId id, T value) {
-        entries_[{id, typeid(T)}] = make_entry<T>(std::move(value), false);
+        entries_[key<T>(id)] = make_entry<T>(std::move(value), false);
     }
     // Stores a persisted entry.
     template <Persistable T>
     void insert_persisted(WidgetId id, T value) {
         dormant_.erase({id, std::string(PersistCodec<T>::name)});
-        entries_[{id, typeid(T)}] = make_entry<T>(std::move(value), true);
+        entries_[key<T>(id)] = make_entry<T>(std::move(value), true);
     }
     // Removes the value under (id, T) and returns it, for one-shot requests.
     template <class T>
     std::optional<T> take(WidgetId id) {
         if (!find<T>(id)) return std::nullopt;
-        auto it = entries_.find({id, typeid(T)});
+        auto it = entries_.find(key<T>(id));
         std::optional<T> out(std::move(*std::any_cast<T>(&it->second.value)));
         entries_.erase(it);
         return out;
@@ -98,11 +98,17 @@ private:
     struct Key {
         WidgetId id;
         std::type_index type;
+        std::size_t type_hash;  // of `type`, worked out once per type: it hashes the type's name
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
-        std::size_t operator()(const Key& k) const noexcept { return k.type.hash_code() * 31u + k.id; }
+        std::size_t operator()(const Key& k) const noexcept { return k.type_hash * 31u + k.id; }
     };
+    template <class T>
+    static Key key(WidgetId id) {
+        static const std::size_t type_hash = std::type_index(typeid(T)).hash_code();
+        return {id, typeid(T), type_hash};
+    }
     struct Entry {
         std::any value;
         std::string (*encode)(const std::any&) = nullptr;  // set for persisted entries
@@ -123,7 +129,7 @@ private:
 
     template <class T>
     T* find(WidgetId id) {
-        auto it = entries_.find({id, typeid(T)});
+        auto it = entries_.find(key<T>(id));
         if (it != entries_.end()) return std::any_cast<T>(&it->second.value);
         if constexpr (Persistable<T>) {
             auto d = dormant_.find({id, std::string(PersistCodec<T>::name)});
@@ -131,7 +137,7 @@ private:
                 std::optional<T> decoded = PersistCodec<T>::decode(d->second);
                 dormant_.erase(d);
                 if (decoded) {
-                    auto& entry = entries_[{id, typeid(T)}];
+                    auto& entry = entries_[key<T>(id)];
                     entry = make_entry<T>(std::move(*decoded), true);
                     return std::any_cast<T>(&entry.value);
                 }
