@@ -11,6 +11,7 @@ keys sent by xdotool.
 """
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -115,7 +116,16 @@ class Host:
         try:
             return wait_for(steady, what, timeout=120)
         except Failure as f:
-            raise Failure(f"{f}: {self.view()}")
+            raise Failure(f"{f}: {self.view()}\n{self.dump()}")
+
+    def dump(self):
+        """The host's raster requests and render queue, written by its next frame."""
+        if self.proc.poll() is not None:
+            return "(the host has ended)"
+        self.proc.send_signal(signal.SIGUSR1)
+        time.sleep(2)
+        lines = [line for line in self.errors().splitlines() if line.startswith("dump:")]
+        return "\n".join(lines) if lines else "(no frame ran to answer the dump request)"
 
     def screenshot(self):
         self.shots += 1

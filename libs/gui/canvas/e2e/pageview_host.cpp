@@ -9,7 +9,10 @@
 //   view zoom=Z scale=S page=P tiles=N top_page=T top=F
 //   drawn PAGE X0 Y0 X1 Y1
 // (tiles: the tile textures held; top_page and top: the page at the view's top edge and
-// the fraction of it above the edge).
+// the fraction of it above the edge). On SIGUSR1 the next frame writes the raster
+// requests and the render pool's queue to standard error, for a check that timed out.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -31,6 +34,16 @@ namespace {
 
 using namespace zantorel;
 using gui::canvas::DocumentTab;
+
+std::atomic<bool> g_dump_wanted{false};
+extern "C" void ask_for_dump(int) { g_dump_wanted.store(true); }
+
+std::string describe(const render::RasterRequest& r) {
+    std::ostringstream out;
+    out << "page " << r.page + 1 << " key " << r.key << " scale " << r.scale;
+    if (r.tile) out << " tile " << r.tile->x << "," << r.tile->y << " " << r.tile->width << "x" << r.tile->height;
+    return out.str();
+}
 
 class Host final : public gui::canvas::PageViewApp {
 public:
@@ -59,6 +72,24 @@ public:
         const gui::canvas::RasterServices services{*textures, ui.repainter().get(), {}, warn_on_stderr};
         gui::canvas::plan_render_requests(t, 1.0f, pages, *source, services);
         report(t);
+        if (g_dump_wanted.exchange(false)) dump(t);
+    }
+
+    void dump(const DocumentTab& t) {
+        std::ostringstream out;
+        out << "dump: submitted " << t.submitted.size() << ", refused " << t.refused.size() << ", page errors "
+            << t.page_errors.size() << ", tiles held " << t.tiles.size() << ", visible pages";
+        for (std::size_t page : t.visible_pages) out << " " << page + 1;
+        out << "\n";
+        for (const auto& r : t.submitted) out << "dump: submitted " << describe(r) << "\n";
+        for (const auto& r : t.refused) out << "dump: refused " << describe(r.request) << " at " << r.cache_bytes << "\n";
+        if (const engine::OpenDocument* doc = engine.document(t.doc_id); doc && doc->render()) {
+            const render::PoolQueueState q = doc->render()->queue_state();
+            out << "dump: pool pending " << q.pending << ", in flight " << q.in_flight << ", results " << q.results
+                << " (" << q.result_bytes << " bytes), live workers " << q.live_workers << ", timed out "
+                << q.timed_out << "\n";
+        }
+        std::cerr << out.str() << std::flush;
     }
 
     // The canvas's warnings (failed pages) go to standard error, which a failed check shows.
@@ -97,6 +128,7 @@ struct ReleaseWithApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGUSR1, ask_for_dump);
     const std::vector<std::string> args(argv + 1, argv + argc);
     bool gl2 = false;
     std::string path;

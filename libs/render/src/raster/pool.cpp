@@ -322,6 +322,12 @@ std::uint64_t RenderPool::timed_out() {
     return timed_out_;
 }
 
+PoolQueueState RenderPool::queue_state() {
+    WorkQueue& queue = *shared_->queue;
+    return {queue.pending_count(), queue.in_flight_count(), queue.result_count(), queue.result_bytes(),
+            live_workers(),        timed_out()};
+}
+
 void RenderPool::shutdown() {
     alive_ = false;
     if (!shared_) return;

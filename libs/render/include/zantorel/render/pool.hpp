@@ -58,6 +58,16 @@ struct PoolOptions {
 inline constexpr std::size_t kAbandonedWorkerLimit = 16;
 std::size_t abandoned_workers_for(const base::SharedBytes& bytes);
 
+// What the pool is doing, for diagnostics.
+struct PoolQueueState {
+    std::size_t pending = 0;
+    std::size_t in_flight = 0;
+    std::size_t results = 0;
+    std::uint64_t result_bytes = 0;
+    std::size_t live_workers = 0;
+    std::uint64_t timed_out = 0;
+};
+
 class RenderPool {
 public:
     RenderPool(base::SharedBytes bytes, std::size_t workers, RenderConfig config, PoolOptions options = {});
@@ -80,6 +90,7 @@ public:
     std::vector<WorkerHandle> finish() &&;
 
     std::uint64_t timed_out();
+    PoolQueueState queue_state();
     bool synchronous() const { return renderer_ != nullptr; }
 
 private:
