@@ -89,7 +89,7 @@ std::vector<std::size_t> text_pages(const DocumentTab& tab, const DemandFrame& f
 
 }  // namespace
 
-void build_raster_demand(DocumentTab& tab, DemandFrame frame) {
+std::optional<double> build_raster_demand(DocumentTab& tab, DemandFrame frame) {
     const std::unordered_set<std::size_t> on_screen(frame.on_screen.begin(), frame.on_screen.end());
     order_wants(frame.wants, on_screen, tab.current_page);
 
@@ -102,11 +102,17 @@ void build_raster_demand(DocumentTab& tab, DemandFrame frame) {
     std::vector<RasterRequest> requests;
     requests.reserve(frame.wants.size());
     for (const RasterWant& w : frame.wants) requests.push_back(request_for(tab, w));
-    if (frame.now < tab.zoom_settle_until || frame.now < tab.scrolled_until) hold_back_slow_pages(tab, requests);
+    std::optional<double> held_until;
+    if (frame.now < tab.zoom_settle_until || frame.now < tab.scrolled_until) {
+        const std::size_t before = requests.size();
+        hold_back_slow_pages(tab, requests);
+        if (requests.size() < before) held_until = std::max(tab.zoom_settle_until, tab.scrolled_until);
+    }
     for (std::size_t p : text_pages(tab, frame)) requests.push_back(text_request(p));
 
     tab.wanted = std::move(requests);
     tab.visible_pages = on_screen;
+    return held_until;
 }
 
 }  // namespace zantorel::gui::canvas

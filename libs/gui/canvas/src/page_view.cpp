@@ -593,8 +593,12 @@ void page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
     text_selection_actions(ui, tab, dc);
     if (record_scroll_motion(tab, offset, ui.time()))
         ui.request_repaint_after(milliseconds(static_cast<int>(kScrollSettleRepaintSeconds * 1000)));
-    build_raster_demand(tab, DemandFrame{std::move(pass.wants), std::move(pass.on_screen), ui.time(), state.hand_tool,
-                                         pages.size()});
+    const std::optional<double> held_until = build_raster_demand(
+        tab, DemandFrame{std::move(pass.wants), std::move(pass.on_screen), ui.time(), state.hand_tool, pages.size()});
+    // The frame that asks for the held-back pages; an earlier request for a frame (the
+    // start of a zoom that went on) may be all that was pending.
+    if (held_until)
+        ui.request_repaint_after(milliseconds(static_cast<int>(std::ceil((*held_until - ui.time()) * 1000.0)) + 1));
     hover_note(ui, dc);
     find_bar(ui, tab, dc);
     if (state.camera_corners_tool && hooks.camera_bar) hooks.camera_bar(ui, tab, tab.viewport);

@@ -93,11 +93,16 @@ TEST(Demand, SlowPagesWaitWhileTheViewMoves) {
     d.tab.page_rasters.insert_or_assign(5, CachedRaster{texture_of(d.factory, 4, 4), scale_key(1.0f)});
     const double zoomed_at = 10.0;
     d.tab.zoom_settle_until = zoomed_at + 0.35;
-    build_raster_demand(d.tab, d.frame({d.whole(5), d.whole(6)}, {5, 6}, zoomed_at + 0.1));
+    EXPECT_EQ(build_raster_demand(d.tab, d.frame({d.whole(5), d.whole(6)}, {5, 6}, zoomed_at + 0.1)),
+              std::optional<double>(zoomed_at + 0.35))
+        << "the time from which the held-back page is wanted, for the frame that asks for it";
     EXPECT_EQ(d.tab.wanted.size(), 1u);  // only the page that was never slow
     EXPECT_EQ(d.tab.wanted[0].page, 6u);
-    build_raster_demand(d.tab, d.frame({d.whole(5), d.whole(6)}, {5, 6}, zoomed_at + 0.35));
+    EXPECT_EQ(build_raster_demand(d.tab, d.frame({d.whole(5), d.whole(6)}, {5, 6}, zoomed_at + 0.35)), std::nullopt);
     EXPECT_EQ(d.tab.wanted.size(), 2u);
+    d.tab.zoom_settle_until = zoomed_at + 5;  // still settling, but nothing slow is wanted
+    EXPECT_EQ(build_raster_demand(d.tab, d.frame({d.whole(6)}, {6}, zoomed_at + 1)), std::nullopt);
+    d.tab.zoom_settle_until = 0;
 
     // What a slow page still asks for while scrolling: a backdrop, a first raster, a first tile.
     d.tab.scrolled_until = 20.0;

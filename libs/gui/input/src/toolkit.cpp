@@ -234,12 +234,24 @@ void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup
     ctx.set_focus(toolkit_focus());
 }
 
+// A window that appears (a menu, a popup, a tooltip, a window sized to its contents)
+// stays hidden for its first frame while the toolkit measures it. Nothing else may cause
+// the frame that shows it: a menu opened by a click would wait for the pointer to move.
+namespace {
+bool a_window_waits_to_be_shown() {
+    for (const ImGuiWindow* window : GImGui->Windows)
+        if (window->Active && window->HiddenFramesCannotSkipItems > 0) return true;
+    return false;
+}
+}  // namespace
+
 void end_frame(Context& ctx) {
     scroll_hovered_window(ctx.input());
     close_modals_not_shown(ctx);
     finish_focus_requests(ctx);
     ImGui::Render();
     end_access_frame(ctx, toolkit_focus());
+    if (a_window_waits_to_be_shown()) ctx.request_repaint();
 }
 
 bool has_focus(Context& ctx, WidgetId id) { return id != 0 && ctx.focused() == id; }

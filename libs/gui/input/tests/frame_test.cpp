@@ -1,5 +1,8 @@
 // Building a frame's input: batches, SDL translation, pointer state and the toolkit feed.
 #include <functional>
+#include <utility>
+
+#include <imgui_internal.h>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +348,47 @@ TEST(Frames, LeftoverWheelScrollsTheHoveredWindow) {
     });
     h.frame(draw);
     EXPECT_FLOAT_EQ(scroll, 80) << "a taken delta scrolls nothing else";
+}
+
+TEST(Frames, AMenuOpenedByAClickAsksForTheFrameThatShowsIt) {
+    // The frame loop draws only when something happens; a menu is measured, hidden, in
+    // the frame it opens in, and shown by the next one, which nothing else would cause.
+    Harness h;
+    bool open = false;
+    bool close = false;
+    bool shown = false;
+    auto draw = [&](Context&) {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
+        if (open) ImGui::OpenPopup("menu");
+        open = false;
+        shown = false;
+        if (ImGui::BeginPopup("menu")) {
+            shown = !ImGui::GetCurrentWindow()->Hidden && ImGui::GetCurrentWindow()->HiddenFramesCannotSkipItems == 0;
+            ImGui::Selectable("Close Tab");
+            if (std::exchange(close, false)) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+        ImGui::End();
+    };
+    for (int i = 0; i < 3; ++i) h.frame(draw);
+    for (int reopening = 0; reopening < 2; ++reopening) {
+        h.repainter().reset();
+        h.frame(draw);
+        EXPECT_EQ(h.repainter().repaints(), 0) << "nothing opens, nothing is asked for";
+        open = true;
+        h.frame(draw);
+        EXPECT_FALSE(shown) << "the toolkit measures a menu before showing it";
+        EXPECT_GE(h.repainter().repaints(), 1) << "opening " << reopening;
+        h.repainter().reset();
+        h.frame(draw);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(h.repainter().repaints(), 0) << "a menu on screen asks for nothing";
+        close = true;
+        h.frame(draw);
+        h.frame(draw);
+        EXPECT_FALSE(shown);
+    }
 }
 
 }  // namespace

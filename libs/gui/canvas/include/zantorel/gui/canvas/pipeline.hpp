@@ -40,8 +40,10 @@ struct DemandFrame {
 
 // Orders the wants, trims the tile cache, holds back slow pages while the view moves,
 // adds text requests, and replaces the tab's `wanted` and `visible_pages`. Reads the
-// tab's `raster_scale`, `tile_key`, `zoom_settle_until` and `scrolled_until`.
-void build_raster_demand(DocumentTab& tab, DemandFrame frame);
+// tab's `raster_scale`, `tile_key`, `zoom_settle_until` and `scrolled_until`. When it
+// held requests back, answers the frame time from which they are wanted again: a frame
+// must run then, whatever else asked for frames meanwhile.
+std::optional<double> build_raster_demand(DocumentTab& tab, DemandFrame frame);
 
 // The planning pass of the active tab at the end of the frame: keeps what fits the
 // budgets, releases what is no longer planned, hands a changed list to `source`, runs
