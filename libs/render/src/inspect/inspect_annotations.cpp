@@ -116,7 +116,7 @@ std::optional<std::string> bounded_text_string(const SObject* o) {
     return text;
 }
 
-// The file an action's /F names (a text or a file specification's UF or F); nothing
+// The file an action's /F names (a text, or the UF or F entry of a file dictionary); nothing
 // for URL file systems, missing, empty or over-long names.
 std::optional<std::string> action_file(const InspectContext& ctx, const SDict& action) {
     if (entry_name(ctx, action, "FS") == "URL") return std::nullopt;
