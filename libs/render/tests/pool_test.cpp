@@ -317,3 +317,21 @@ TEST(RenderPool, WorkerThreadNames) {
     auto handles = std::move(pool).finish();
     wait_ended(handles);
 }
+
+// A worker left drawing when its pool goes still counts until its thread ends, so the
+// end of the process can wait for it instead of tearing the interpreter down under it.
+TEST(RenderPool, AWorkerLeftDrawingCountsUntilItEnds) {
+    ASSERT_TRUE(wait_for_render_workers(30s));
+    Fixture f;
+    f.fake->hang_pages = {0};
+    {
+        RenderPool pool(f.bytes, 1, {}, f.options());
+        pool.submit(pages({0}));
+        while (f.fake->hanging.load() == 0) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(running_render_workers(), 1u);
+    EXPECT_FALSE(wait_for_render_workers(20ms));
+    f.fake->release();
+    EXPECT_TRUE(wait_for_render_workers(30s));
+    EXPECT_EQ(running_render_workers(), 0u);
+}

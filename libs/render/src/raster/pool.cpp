@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <system_error>
 
@@ -42,6 +43,53 @@ void WorkerHandle::release() {
     if (!thread_.joinable()) return;
     if (finished_ && finished_->load()) thread_.join();  // already at its end: returns at once
     else thread_.detach();
+}
+
+// ---- running worker threads ----
+
+namespace {
+
+struct RunningWorkers {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t count = 0;
+};
+
+// Never destroyed: threads still ending use it while the process exits.
+RunningWorkers& running_workers() {
+    static auto* running = new RunningWorkers();
+    return *running;
+}
+
+void count_worker_started() {
+    std::lock_guard lock(running_workers().mutex);
+    ++running_workers().count;
+}
+
+void count_worker_ended() {
+    RunningWorkers& running = running_workers();
+    std::lock_guard lock(running.mutex);
+    --running.count;
+    running.ended.notify_all();
+}
+
+// Runs among the static destructors at the end of the process, before the leak
+// check and the interpreter's own teardown.
+struct WaitForWorkersAtExit {
+    ~WaitForWorkersAtExit() { (void)wait_for_render_workers(std::chrono::seconds(5)); }
+} g_wait_for_workers_at_exit;
+
+}  // namespace
+
+std::size_t running_render_workers() {
+    std::lock_guard lock(running_workers().mutex);
+    return running_workers().count;
+}
+
+bool wait_for_render_workers(std::chrono::milliseconds limit) {
+    RunningWorkers& running = running_workers();
+    std::unique_lock lock(running.mutex);
+    return running.ended.wait_for(lock, limit, [&] { return running.count == 0; });
 }
 
 std::size_t prune_finished_jobs(std::vector<WorkerHandle>& handles) {
@@ -147,6 +195,8 @@ bool RenderPool::start_worker() {
     auto wake = std::make_shared<WakeChannel>();
     auto finished = std::make_shared<std::atomic<bool>>(false);
     WorkerInputs inputs{index, bytes_, config_, shared_, wake, shared_->queue, retired, token};
+    count_worker_started();
+    bool thread_started = false;
     try {
         std::thread thread([inputs = std::move(inputs), finished, token]() mutable {
             try {
@@ -157,7 +207,9 @@ bool RenderPool::start_worker() {
             token->exited.store(true);  // before the bytes (the count's key) can go away
             inputs = WorkerInputs{};
             finished->store(true);
+            count_worker_ended();
         });
+        thread_started = true;
         // The OS caps thread names at 15 bytes, so the OS gets a short form; the
         // full name is what the program shows. A refused name is no reason to fail.
         pthread_setname_np(thread.native_handle(), render_worker_os_name(index).c_str());
@@ -170,6 +222,7 @@ bool RenderPool::start_worker() {
         handles_.emplace_back(std::move(thread), finished);
         return true;
     } catch (const std::system_error& e) {
+        if (!thread_started) count_worker_ended();
         log_error("could not spawn render worker " + std::to_string(index) + ": " + e.what());
         return false;
     }

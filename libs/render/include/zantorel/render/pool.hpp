@@ -42,6 +42,15 @@ private:
 // Removes the handles of threads that have ended; returns how many remain.
 std::size_t prune_finished_jobs(std::vector<WorkerHandle>& handles);
 
+// Render worker threads of this process that have not ended yet, left-running ones
+// included.
+std::size_t running_render_workers();
+// Waits until every render worker thread has ended, at most `limit`; true when none
+// runs any more. The process also waits so, up to a few seconds, when it ends: a
+// worker whose pool has gone is cancelled and normally ends at once, and it must not
+// still be inside the interpreter while the process tears down.
+bool wait_for_render_workers(std::chrono::milliseconds limit);
+
 // Full display name of a worker thread ("zantorel-render-3").
 std::string render_worker_name(std::size_t index);
 // Name given to the OS thread: at most 15 bytes.
