@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "edits_fixture.hpp"
 #include "zantorel/gui/edits/closing.hpp"
+#include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/open/opening.hpp"
 
 namespace zantorel::gui::edits {
 namespace {
@@ -176,6 +181,79 @@ TEST_F(Quitting, ACloseWithoutItsDocumentClosesTheActiveTab) {
     app.awaiting_save_prompt = PendingAction::CloseTab;
     resume_pending_action(app, h.ui(), SaveChoice::DontSave);
     EXPECT_EQ(open_names(), (std::vector<std::string>{"one.pdf", "three.pdf"}));
+}
+
+// The save card drawn by the frame for what waits, with the opening area's prompt cards.
+struct SaveCard : Quitting {
+    SaveCard() {
+        open::install_opening(app, 4096);
+        set_access_output(h.ui(), true);
+    }
+    void frames() {
+        for (int i = 0; i < 4; ++i)
+            h.frame([&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            });
+    }
+    static bool card_open() {
+        for (const ImGuiPopupData& p : GImGui->OpenPopupStack)
+            if (p.PopupId == id_of("save_prompt")) return true;
+        return false;
+    }
+    // The described widget whose label holds `text`, from the last frame.
+    std::optional<Rect> widget_with(std::string_view text) {
+        const AccessTree* tree = access_tree(h.ui());
+        if (!tree) return std::nullopt;
+        for (const auto& [id, node] : tree->nodes)
+            if (node.label && node.label->find(text) != std::string::npos)
+                if (auto place = tree->places.find(id); place != tree->places.end()) return place->second.bounds;
+        return std::nullopt;
+    }
+    void click(std::string_view label) {
+        const std::optional<Rect> at = widget_with(label);
+        ASSERT_TRUE(at) << "no widget labelled " << label;
+        h.click({(at->min.x + at->max.x) / 2, (at->min.y + at->max.y) / 2});
+        frames();
+    }
+};
+
+// Closing an unsaved tab shows the card about that document; "Cancel" keeps the tab and
+// ends the wait (the shortcuts work again), "Don't save" closes it.
+TEST_F(SaveCard, ClosingAnUnsavedTabShowsTheCardAboutIt) {
+    frames();
+    EXPECT_FALSE(card_open());
+    app.active_tab = 0;
+    request_close_tab(app, 1);
+    frames();
+    ASSERT_TRUE(card_open());
+    click("Cancel");
+    EXPECT_FALSE(card_open());
+    EXPECT_FALSE(app.awaiting_save_prompt);
+    EXPECT_EQ(open_names(), (std::vector<std::string>{"one.pdf", "two.pdf", "three.pdf"}));
+
+    request_close_tab(app, 0);
+    frames();
+    ASSERT_TRUE(card_open());
+    click("Don't save");
+    EXPECT_FALSE(card_open());
+    EXPECT_EQ(open_names(), (std::vector<std::string>{"two.pdf", "three.pdf"}));
+}
+
+// Quitting asks about each unsaved document in turn, in tab order, on the same card.
+TEST_F(SaveCard, QuittingWalksTheUnsavedDocumentsOnTheCard) {
+    frames();
+    app.awaiting_save_prompt = PendingAction::Quit;
+    const std::vector<std::vector<std::string>> left = {{"two.pdf", "three.pdf"}, {"three.pdf"}, {}};
+    for (const auto& names : left) {
+        frames();
+        ASSERT_TRUE(card_open());
+        click("Don't save");
+        EXPECT_EQ(open_names(), names);
+    }
+    EXPECT_FALSE(card_open());
+    EXPECT_TRUE(app.tabs.empty());
+    EXPECT_TRUE(app.quit_confirmed);
 }
 
 // Before quitting, the recovery snapshots go only when nothing is unsaved.

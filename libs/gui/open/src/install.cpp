@@ -132,10 +132,49 @@ void follow_link_target(App& app, Prompts& prompts, canvas::DocumentTab& tab, co
     }
 }
 
+// The save prompt's record for what the App waits to do.
+PendingClose pending_close_of(const App& app, shell::PendingAction action) {
+    switch (action) {
+        case shell::PendingAction::CloseTab: {
+            if (app.close_tab_document) return PendingClose{*app.close_tab_document};
+            if (app.active_tab && *app.active_tab < app.tabs.size()) return PendingClose{app.tabs[*app.active_tab].doc_id};
+            return PendingClose{engine::DocId{}};
+        }
+        case shell::PendingAction::Quit: return PendingClose{AppAction::Quit};
+        case shell::PendingAction::InstallUpdate: return PendingClose{AppAction::InstallUpdate};
+        case shell::PendingAction::CloseAll: return PendingClose{AppAction::CloseAll};
+    }
+    return PendingClose{AppAction::Quit};
+}
+
+bool same_waiting(const PendingClose& a, const PendingClose& b) { return a.waiting == b.waiting; }
+
+// The tab the save prompt asks about: the named document's, or for an action of the
+// whole program the first tab with unsaved changes.
+std::optional<std::size_t> save_prompt_tab(const App& app, const PendingClose& record) {
+    if (const auto* id = std::get_if<engine::DocId>(&record.waiting)) {
+        for (std::size_t i = 0; i < app.tabs.size(); ++i)
+            if (app.tabs[i].doc_id == *id) return i;
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < app.tabs.size(); ++i)
+        if (app.tab_has_unsaved_changes(i)) return i;
+    return std::nullopt;
+}
+
+SavePromptAnswer save_prompt_answer(SaveAnswer answer) {
+    switch (answer) {
+        case SaveAnswer::DontSave: return SavePromptAnswer::DontSave;
+        case SaveAnswer::Save: return SavePromptAnswer::Save;
+        case SaveAnswer::Cancel: break;
+    }
+    return SavePromptAnswer::Cancel;
+}
+
 // The prompt cards' answers: the open password here, the rest as far as they are built.
 class OpeningPromptOperations final : public UnavailablePromptOperations {
 public:
-    explicit OpeningPromptOperations(App& app) : app_(app) {}
+    OpeningPromptOperations(App& app, Context& ctx) : app_(app), ctx_(ctx) {}
     std::optional<std::string> answer_open_password(PendingPassword, std::optional<SecretText> password) override {
         std::optional<std::string> typed;
         if (password) typed = std::string(password->view());
@@ -154,10 +193,26 @@ public:
         answer_remote_link_prompt(app_, std::move(record), answer == LinkAnswer::Allow);
         return std::nullopt;
     }
+    std::optional<std::string> save_prompt_document(const PendingClose& record) override {
+        const std::optional<std::size_t> tab = save_prompt_tab(app_, record);
+        if (!tab) return std::nullopt;
+        const engine::OpenDocument* doc = app_.engine.document(app_.tabs[*tab].doc_id);
+        if (!doc) return std::nullopt;
+        return doc->name();
+    }
+    // The App's own answer takes its waiting action out and saves, closes or quits.
+    std::optional<std::string> resume_pending_action(PendingClose, SaveAnswer answer) override {
+        if (app_.hooks.resume_pending_action)
+            app_.hooks.resume_pending_action(app_, ctx_, save_prompt_answer(answer));
+        else if (answer == SaveAnswer::Cancel)
+            app_.awaiting_save_prompt.reset();
+        return std::nullopt;
+    }
     std::optional<PendingUnlock> next_unlock;  // asked again after a wrong password
 
 private:
     App& app_;
+    Context& ctx_;
 };
 
 // The prompt records the cards draw, kept in step with the App's password prompt.
@@ -168,13 +223,29 @@ struct PromptCards {
 
     void draw(App& app, Context& ctx) {
         sync(app);
-        OpeningPromptOperations operations(app);
+        OpeningPromptOperations operations(app, ctx);
         for (std::string& message : draw_prompts(ctx, prompts, operations)) app.show_toast_text(std::move(message));
         if (operations.next_unlock) prompts.unlock = std::move(operations.next_unlock);
         sync(app);
     }
 
     void sync(App& app) {
+        sync_save_prompt(app);
+        sync_password(app);
+    }
+
+    // The save card stands for the App's waiting action: it shows while one waits and
+    // asks about the document that action names.
+    void sync_save_prompt(const App& app) {
+        if (!app.awaiting_save_prompt) {
+            prompts.close.reset();
+            return;
+        }
+        PendingClose wanted = pending_close_of(app, *app.awaiting_save_prompt);
+        if (!prompts.close || !same_waiting(*prompts.close, wanted)) prompts.close = std::move(wanted);
+    }
+
+    void sync_password(App& app) {
         if (!app.password_prompt) {
             prompts.password.reset();
             return;

@@ -45,7 +45,9 @@ struct PendingUnlock {
     std::optional<std::string> waiting_command;  // the command that waits for the permission
 };
 
-enum class AppAction : std::uint8_t { Quit, InstallUpdate };
+// What waits for the save prompt besides one tab: quitting, installing an update, or
+// closing every tab; each asks about the first tab with unsaved changes.
+enum class AppAction : std::uint8_t { Quit, InstallUpdate, CloseAll };
 struct PendingClose {
     std::variant<engine::DocId, AppAction> waiting;
 };
