@@ -24,6 +24,7 @@ constexpr ImWchar base_ranges[] = {
     0x2000, 0x206F,  // general punctuation
     0x20A0, 0x20BF,  // currency signs
     0x2190, 0x21FF,  // arrows (Shift is U+21E7)
+    0x2212, 0x2212,  // minus sign (the zoom-out and rotate-back shortcuts)
     0x2303, 0x2303,  // Control
     0x2318, 0x2318,  // Command
     0x2325, 0x2326,  // Option, erase to the right

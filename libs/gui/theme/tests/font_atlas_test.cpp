@@ -66,6 +66,17 @@ TEST(FontAtlas, TheDefaultSizesAreBakedAtThePixelsPerPoint) {
     EXPECT_EQ(f.h.font_atlas_rebuilds(), 2);
 }
 
+// The symbols of the program's own texts (shortcut labels, quotes, ellipses) are in the
+// first atlas: the toolkit's menus and tooltips draw them without noting what they draw.
+TEST(FontAtlas, TheSymbolsOfTheProgramsOwnTextsAreBakedFromTheStart) {
+    Fixture f;
+    f.frames();
+    ImFont* body = f.h.ui().font_for({13, "proportional"});
+    ASSERT_NE(body, nullptr);
+    for (ImWchar c : {0x2212, 0x2026, 0x201C, 0x201D, 0x2014, 0x21E7, 0x2318, 0x2325})
+        EXPECT_NE(body->FindGlyphNoFallback(c), nullptr) << std::hex << "U+" << c;
+}
+
 TEST(FontAtlas, ASizeAskedForIsBakedForTheNextFrame) {
     Fixture f;
     f.frames();
