@@ -47,7 +47,7 @@ bool DrawReplay::end(const ImDrawList* list) {
         const unsigned from = std::max<unsigned>(cmd.IdxOffset, static_cast<unsigned>(start_.indices));
         const unsigned to = cmd.IdxOffset + cmd.ElemCount;
         if (to <= from) continue;
-        if (!same_clip(cmd.ClipRect, start_.clip) || cmd.VtxOffset != start_.vertex_offset) {
+        if (cmd.VtxOffset != start_.vertex_offset) {
             clear();
             return false;
         }
@@ -60,8 +60,10 @@ bool DrawReplay::end(const ImDrawList* list) {
             }
             indices_.push_back(static_cast<unsigned>(vertex));
         }
-        if (!runs_.empty() && runs_.back().texture == cmd.TextureId) runs_.back().indices += to - from;
-        else runs_.push_back({cmd.TextureId, to - from});
+        if (!runs_.empty() && runs_.back().texture == cmd.TextureId && same_clip(runs_.back().clip, cmd.ClipRect))
+            runs_.back().indices += to - from;
+        else
+            runs_.push_back({cmd.TextureId, cmd.ClipRect, to - from});
     }
     vertices_.assign(list->VtxBuffer.Data + first_vertex, list->VtxBuffer.Data + list->VtxBuffer.Size);
     kept_ = true;
@@ -86,6 +88,10 @@ bool DrawReplay::replay(ImDrawList* list) {
     }
     const ImDrawIdx* next = placed_.data();
     for (const Run& run : runs_) {
+        // A run under a clip rectangle of its own gets that rectangle as it was, already
+        // narrowed to the one around it.
+        const bool other_clip = !same_clip(run.clip, list->_CmdHeader.ClipRect);
+        if (other_clip) list->PushClipRect(ImVec2(run.clip.x, run.clip.y), ImVec2(run.clip.z, run.clip.w), false);
         const bool other_texture = run.texture != list->_CmdHeader.TextureId;
         if (other_texture) list->PushTextureID(run.texture);
         list->PrimReserve(static_cast<int>(run.indices), 0);
@@ -93,6 +99,7 @@ bool DrawReplay::replay(ImDrawList* list) {
         list->_IdxWritePtr += run.indices;
         next += run.indices;
         if (other_texture) list->PopTextureID();
+        if (other_clip) list->PopClipRect();
     }
     return true;
 }
