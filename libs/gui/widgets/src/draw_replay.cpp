@@ -74,8 +74,11 @@ bool DrawReplay::replay(ImDrawList* list) {
     if (!kept_ || !same_clip(list->_CmdHeader.ClipRect, start_.clip) || list->_CmdHeader.TextureId != start_.texture)
         return false;
     if (vertices_.empty()) return true;
-    // The vertices first, so that every run's indices count from the same base.
-    list->PrimReserve(0, static_cast<int>(vertices_.size()));
+    // The vertices first, so that every run's indices count from the same base; a
+    // drawing of one run takes its indices in the same reservation.
+    const bool one_run = runs_.size() == 1 && runs_[0].texture == list->_CmdHeader.TextureId &&
+                         same_clip(runs_[0].clip, list->_CmdHeader.ClipRect);
+    list->PrimReserve(one_run ? static_cast<int>(runs_[0].indices) : 0, static_cast<int>(vertices_.size()));
     std::copy(vertices_.begin(), vertices_.end(), list->_VtxWritePtr);
     list->_VtxWritePtr += vertices_.size();
     const unsigned base = list->_VtxCurrentIdx;
@@ -87,6 +90,11 @@ bool DrawReplay::replay(ImDrawList* list) {
         placed_base_ = base;
     }
     const ImDrawIdx* next = placed_.data();
+    if (one_run) {
+        std::copy(next, next + runs_[0].indices, list->_IdxWritePtr);
+        list->_IdxWritePtr += runs_[0].indices;
+        return true;
+    }
     for (const Run& run : runs_) {
         // A run under a clip rectangle of its own gets that rectangle as it was, already
         // narrowed to the one around it.
