@@ -135,8 +135,10 @@ void DocumentTab::discard_rasters(RasterSource& source) {
 }
 
 void DocumentTab::begin_frame() {
-    thumbnail_demand.clear();
-    visible_pages.clear();
+    // Every open tab starts every frame: the hashed sets of hidden tabs stay empty, and
+    // clearing an empty one would still wipe its buckets.
+    if (!thumbnail_demand.empty()) thumbnail_demand.clear();
+    if (!visible_pages.empty()) visible_pages.clear();
     wanted.clear();
 }
 

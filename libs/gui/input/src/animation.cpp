@@ -26,4 +26,25 @@ float animate_bool_with_time(Context& ctx, WidgetId id, bool value, float second
     return a.value;
 }
 
+BoolPair animate_bool_pair(Context& ctx, WidgetId id, bool first, float first_seconds, bool second,
+                           float second_seconds) {
+    auto [it, fresh] = ctx.bool_pair_animations().try_emplace(id);
+    Context::BoolPairAnimation& a = it->second;
+    const double now = ctx.time();
+    auto step = [&](float& value, bool target, float seconds) {
+        const float goal = target ? 1.0f : 0.0f;
+        if (fresh || seconds <= 0) {
+            value = goal;
+            return;
+        }
+        const float by = static_cast<float>(now - a.last_time) / seconds;
+        value = target ? std::min(1.0f, value + by) : std::max(0.0f, value - by);
+        if (value != goal) ctx.request_repaint();
+    };
+    step(a.first, first, first_seconds);
+    step(a.second, second, second_seconds);
+    a.last_time = now;
+    return {a.first, a.second};
+}
+
 }  // namespace zantorel::gui

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <charconv>
 
 #include <nlohmann/json.hpp>
@@ -5,6 +6,11 @@
 #include "zantorel/gui/input/id_memory.hpp"
 
 namespace zantorel::gui {
+
+std::uint64_t IdMemory::next_revision() noexcept {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // Persisted entries are written as {"<id in hex>:<codec name>": "<text>", ...}.
 std::string IdMemory::save_persisted() const {
@@ -22,6 +28,7 @@ std::string IdMemory::save_persisted() const {
 
 void IdMemory::load_persisted(std::string_view text) {
     dormant_.clear();
+    changed();
     nlohmann::json in = nlohmann::json::parse(text, nullptr, false);
     if (!in.is_object()) return;
     for (const auto& [key, value] : in.items()) {

@@ -54,6 +54,42 @@ TEST(IdMemory, GetOrInsertDefaultUpdatesInPlace) {
     EXPECT_EQ(m.get<std::vector<WidgetId>>(id), (std::vector<WidgetId>{3, 4}));
 }
 
+TEST(IdMemory, RevisionMovesOnWheneverAFoundValueMayHaveMovedOrGone) {
+    const WidgetId id = id_of("revision");
+    struct Change {
+        const char* name;
+        void (*change)(IdMemory&, WidgetId);
+        bool moves;
+    };
+    const Change changes[] = {
+        {"reading", [](IdMemory& m, WidgetId i) { (void)m.get<int>(i); }, false},
+        {"peeking", [](IdMemory& m, WidgetId i) { (void)m.peek<int>(i); }, false},
+        {"updating in place", [](IdMemory& m, WidgetId i) { ++m.get_or_insert_default<int>(i); }, false},
+        {"adding", [](IdMemory& m, WidgetId) { m.get_or_insert_default<int>(id_of("another")); }, true},
+        {"replacing", [](IdMemory& m, WidgetId i) { m.insert<int>(i, 9); }, true},
+        {"replacing a persisted one", [](IdMemory& m, WidgetId i) { m.insert_persisted(i, Zoom{2}); }, true},
+        {"taking", [](IdMemory& m, WidgetId i) { (void)m.take<int>(i); }, true},
+        {"clearing", [](IdMemory& m, WidgetId) { m.clear(); }, true},
+        {"reading saved entries", [](IdMemory& m, WidgetId) { m.load_persisted("{}"); }, true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        IdMemory m;
+        m.insert<int>(id, 1);
+        m.insert_persisted(id, Zoom{1});
+        const std::uint64_t before = m.revision();
+        c.change(m, id);
+        EXPECT_EQ(m.revision() != before, c.moves);
+    }
+    // Two memories, and a copy, never share a revision.
+    IdMemory a, b;
+    EXPECT_NE(a.revision(), b.revision());
+    const IdMemory copy = a;
+    EXPECT_NE(copy.revision(), a.revision());
+    b = a;
+    EXPECT_NE(b.revision(), a.revision());
+}
+
 TEST(IdMemory, PersistedEntriesSurviveASaveAndTemporaryOnesDoNot) {
     IdMemory before;
     before.insert_persisted(id_of("zoom"), Zoom{1.5f});

@@ -92,6 +92,40 @@ TEST(Animation, BoolAnimationsRunOverTheAnimationTimeAndAreInstantWithMotionOff)
     EXPECT_EQ(h.repainter().repaints(), 0);
 }
 
+TEST(Animation, PairUnderOneIdRunsAsTwoAnimationsOfTheirOwn) {
+    // Frames of (time step, first target, second target, seconds of each); a zero time
+    // switches motion off for that frame.
+    struct Step {
+        double dt;
+        bool first, second;
+        float first_seconds, second_seconds;
+    };
+    const Step steps[] = {
+        {0.016, false, false, 0.12f, 0.06f}, {0.03, true, false, 0.12f, 0.06f},  {0.03, true, true, 0.12f, 0.06f},
+        {0.01, true, true, 0.12f, 0.06f},    {0.5, true, false, 0.12f, 0.06f},   {0.02, false, false, 0.12f, 0.06f},
+        {0.02, true, true, 0, 0},            {0.02, false, true, 0.12f, 0.06f}, {0.04, false, false, 0.12f, 0.06f},
+    };
+    Harness pair, apart;
+    const WidgetId id = id_of("pair"), first_id = id_of("pair-first"), second_id = id_of("pair-second");
+    for (const Step& s : steps) {
+        BoolPair got;
+        float first = -1, second = -1;
+        pair.repainter().reset();
+        apart.repainter().reset();
+        pair.frame([&](Context& ctx) { got = animate_bool_pair(ctx, id, s.first, s.first_seconds, s.second, s.second_seconds); },
+                   s.dt);
+        apart.frame(
+            [&](Context& ctx) {
+                first = animate_bool_with_time(ctx, first_id, s.first, s.first_seconds);
+                second = animate_bool_with_time(ctx, second_id, s.second, s.second_seconds);
+            },
+            s.dt);
+        EXPECT_EQ(got.first, first) << "after " << s.dt;
+        EXPECT_EQ(got.second, second) << "after " << s.dt;
+        EXPECT_EQ(pair.repainter().repaints() > 0, apart.repainter().repaints() > 0) << "after " << s.dt;
+    }
+}
+
 TEST(Focus, KeepArrowKeysTakesEffectFromTheSecondFocusedFrame) {
     Harness h;
     char buf[16] = {};

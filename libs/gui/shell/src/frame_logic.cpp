@@ -413,18 +413,46 @@ void App::take_reload_request() {
 // --- K: file watching ---------------------------------------------------------------------
 
 void App::watch_files(Context& ctx) {
-    std::vector<WatchedFile> wanted;
+    // The tabs' documents, found in one pass while the tabs keep the engine's order.
+    const std::vector<engine::OpenDocument>& docs = engine.documents();
+    std::size_t next_doc = 0;
+    auto document_of = [&](engine::DocId id) -> const engine::OpenDocument* {
+        if (next_doc < docs.size() && docs[next_doc].id() == id) return &docs[next_doc++];
+        const engine::OpenDocument* doc = engine.document(id);
+        if (doc) next_doc = static_cast<std::size_t>(doc - docs.data()) + 1;
+        return doc;
+    };
+    auto known_state = [&](engine::DocId id) {
+        auto known = known_file_states.find(id);
+        return known == known_file_states.end() ? std::nullopt : std::optional(known->second);
+    };
+    // The files wanted are compared with the ones watched where they stand: a new list
+    // is made only when they differ.
+    bool unchanged = true;
+    std::size_t matched = 0;
     if (reload_changed_files) {
         for (const canvas::DocumentTab& tab : tabs) {
-            const engine::OpenDocument* doc = engine.document(tab.doc_id);
+            const engine::OpenDocument* doc = document_of(tab.doc_id);
             if (!doc || !doc->path()) continue;
-            auto known = known_file_states.find(tab.doc_id);
-            wanted.push_back({tab.doc_id, *doc->path(),
-                              known == known_file_states.end() ? std::nullopt : std::optional(known->second)});
+            if (matched >= watched_files.size() || watched_files[matched].id != tab.doc_id ||
+                watched_files[matched].path != *doc->path() || watched_files[matched].state != known_state(tab.doc_id)) {
+                unchanged = false;
+                break;
+            }
+            ++matched;
         }
     }
-    if (wanted != watched_files) {
-        watched_files = wanted;
+    if (!unchanged || matched != watched_files.size()) {
+        std::vector<WatchedFile> wanted;
+        if (reload_changed_files) {
+            next_doc = 0;
+            for (const canvas::DocumentTab& tab : tabs) {
+                const engine::OpenDocument* doc = document_of(tab.doc_id);
+                if (!doc || !doc->path()) continue;
+                wanted.push_back({tab.doc_id, *doc->path(), known_state(tab.doc_id)});
+            }
+        }
+        watched_files = std::move(wanted);
         std::erase_if(known_file_states, [&](const auto& entry) {
             return std::ranges::none_of(watched_files, [&](const WatchedFile& w) { return w.id == entry.first; });
         });

@@ -139,9 +139,21 @@ WidgetId theme_id() {
 }
 
 ThemePalette palette_or_light(Context& ctx) {
-    if (const ThemePalette* stored = ctx.memory().peek<ThemePalette>(theme_id())) return *stored;
-    static const ThemePalette light = light_palette();
-    return light;
+    // Asked for by every widget in every frame: where the palette was found is kept
+    // while the memory's entries stay as they are.
+    struct Found {
+        const IdMemory* memory = nullptr;
+        std::uint64_t revision = 0;
+        const ThemePalette* palette = nullptr;
+    };
+    thread_local Found found;
+    IdMemory& memory = ctx.memory();
+    if (found.memory != &memory || found.revision != memory.revision()) {
+        static const ThemePalette light = light_palette();
+        const ThemePalette* stored = memory.peek<ThemePalette>(theme_id());
+        found = {&memory, memory.revision(), stored ? stored : &light};
+    }
+    return *found.palette;
 }
 
 Color32 mix(Color32 a, Color32 b, float t) {
@@ -212,10 +224,9 @@ Color32 chrome_fill_color(float hover, float press, const ThemePalette& palette,
 ChromeProgress animate_chrome_button(Context& ctx, const Response& response) {
     const bool motion = ctx.style().animation_time > 0;
     const bool hover_target = response.hovered || response.held;
-    static const WidgetId hover_salt = id_of("chrome-hover"), down_salt = id_of("chrome-down");
-    const float hover = animate_bool_with_time(ctx, salted(response.id, hover_salt), hover_target, motion ? 0.12f : 0);
-    const float press = animate_bool_with_time(ctx, salted(response.id, down_salt), response.held, motion ? 0.06f : 0);
-    return {ease_out(hover), ease_out(press)};
+    const BoolPair p = animate_bool_pair(ctx, response.id, hover_target, motion ? 0.12f : 0, response.held,
+                                         motion ? 0.06f : 0);
+    return {ease_out(p.first), ease_out(p.second)};
 }
 
 void paint_chrome_fill(Context& ctx, ImDrawList* list, ChromeProgress progress, Rect rect, float radius, bool selected) {

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "zantorel/gui/input/toolkit.hpp"
@@ -76,9 +77,13 @@ WidgetId scoped_id(std::string_view first, std::string_view second) {
         std::string first;
         ImGuiID id = 0;
     };
-    thread_local std::array<Scope, 16> scopes;
+    // Room for the scopes of a frame's windows and pushed ids: the bars ask from a few
+    // dozen (seed, first) pairs in every frame.
+    thread_local std::array<Scope, 128> scopes;
     const ImGuiID seed = ImGui::GetCurrentWindow()->IDStack.back();
-    Scope& scope = scopes[(first.size() * 31 + static_cast<unsigned char>(first[0]) + seed) % scopes.size()];
+    const std::uint32_t mixed = (seed ^ (static_cast<std::uint32_t>(first.size()) << 8) ^
+                                 static_cast<unsigned char>(first[0])) * 0x9E3779B1u;
+    Scope& scope = scopes[(mixed >> 25) % scopes.size()];
     if (scope.seed != seed || scope.first != first) {
         scope.seed = seed;
         scope.first.assign(first);

@@ -47,7 +47,7 @@ bool DrawReplay::end(const ImDrawList* list) {
         const unsigned from = std::max<unsigned>(cmd.IdxOffset, static_cast<unsigned>(start_.indices));
         const unsigned to = cmd.IdxOffset + cmd.ElemCount;
         if (to <= from) continue;
-        if (!same_clip(cmd.ClipRect, start_.clip) || cmd.VtxOffset != start_.vertex_offset) {
+        if (cmd.VtxOffset != start_.vertex_offset) {
             clear();
             return false;
         }
@@ -60,8 +60,10 @@ bool DrawReplay::end(const ImDrawList* list) {
             }
             indices_.push_back(static_cast<unsigned>(vertex));
         }
-        if (!runs_.empty() && runs_.back().texture == cmd.TextureId) runs_.back().indices += to - from;
-        else runs_.push_back({cmd.TextureId, to - from});
+        if (!runs_.empty() && runs_.back().texture == cmd.TextureId && same_clip(runs_.back().clip, cmd.ClipRect))
+            runs_.back().indices += to - from;
+        else
+            runs_.push_back({cmd.TextureId, cmd.ClipRect, to - from});
     }
     vertices_.assign(list->VtxBuffer.Data + first_vertex, list->VtxBuffer.Data + list->VtxBuffer.Size);
     kept_ = true;
@@ -72,8 +74,11 @@ bool DrawReplay::replay(ImDrawList* list) {
     if (!kept_ || !same_clip(list->_CmdHeader.ClipRect, start_.clip) || list->_CmdHeader.TextureId != start_.texture)
         return false;
     if (vertices_.empty()) return true;
-    // The vertices first, so that every run's indices count from the same base.
-    list->PrimReserve(0, static_cast<int>(vertices_.size()));
+    // The vertices first, so that every run's indices count from the same base; a
+    // drawing of one run takes its indices in the same reservation.
+    const bool one_run = runs_.size() == 1 && runs_[0].texture == list->_CmdHeader.TextureId &&
+                         same_clip(runs_[0].clip, list->_CmdHeader.ClipRect);
+    list->PrimReserve(one_run ? static_cast<int>(runs_[0].indices) : 0, static_cast<int>(vertices_.size()));
     std::copy(vertices_.begin(), vertices_.end(), list->_VtxWritePtr);
     list->_VtxWritePtr += vertices_.size();
     const unsigned base = list->_VtxCurrentIdx;
@@ -85,7 +90,16 @@ bool DrawReplay::replay(ImDrawList* list) {
         placed_base_ = base;
     }
     const ImDrawIdx* next = placed_.data();
+    if (one_run) {
+        std::copy(next, next + runs_[0].indices, list->_IdxWritePtr);
+        list->_IdxWritePtr += runs_[0].indices;
+        return true;
+    }
     for (const Run& run : runs_) {
+        // A run under a clip rectangle of its own gets that rectangle as it was, already
+        // narrowed to the one around it.
+        const bool other_clip = !same_clip(run.clip, list->_CmdHeader.ClipRect);
+        if (other_clip) list->PushClipRect(ImVec2(run.clip.x, run.clip.y), ImVec2(run.clip.z, run.clip.w), false);
         const bool other_texture = run.texture != list->_CmdHeader.TextureId;
         if (other_texture) list->PushTextureID(run.texture);
         list->PrimReserve(static_cast<int>(run.indices), 0);
@@ -93,6 +107,7 @@ bool DrawReplay::replay(ImDrawList* list) {
         list->_IdxWritePtr += run.indices;
         next += run.indices;
         if (other_texture) list->PopTextureID();
+        if (other_clip) list->PopClipRect();
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -71,6 +72,68 @@ TEST(DrawReplay, AddsTheSameTrianglesAndTexturesWhereverTheListStands) {
     EXPECT_GT(kept.vertices(), 0u);
 }
 
+// The triangle corners drawn since index `from`, each with its command's clip rectangle
+// and texture.
+using ClippedCorner = std::tuple<float, float, ImU32, float, float, float, float, ImTextureID>;
+std::vector<ClippedCorner> clipped_corners_since(const ImDrawList* list, int from) {
+    std::vector<ClippedCorner> out;
+    for (const ImDrawCmd& cmd : list->CmdBuffer)
+        for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+            const int at = static_cast<int>(cmd.IdxOffset + i);
+            if (at < from) continue;
+            const ImDrawVert& v = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[at])];
+            out.emplace_back(v.pos.x, v.pos.y, v.col, cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w,
+                             cmd.TextureId);
+        }
+    return out;
+}
+
+TEST(DrawReplay, PartsUnderClipRectanglesOfTheirOwnComeBackUnderThem) {
+    // A field's fill, its text cut at the field's end (a rectangle narrowed to the
+    // window's) with an icon inside it, then a shortcut under a second rectangle.
+    auto draw = [](ImDrawList* list) {
+        list->AddRectFilled(ImVec2(10, 10), ImVec2(300, 42), IM_COL32(240, 240, 240, 255), 16);
+        list->PushClipRect(ImVec2(40, 10), ImVec2(120, 42), true);
+        list->AddText(ImVec2(44, 18), IM_COL32(90, 90, 90, 255), "Find tools and commands");
+        list->AddImage(icon_texture, ImVec2(100, 16), ImVec2(116, 32));
+        list->PopClipRect();
+        list->PushClipRect(ImVec2(250, 10), ImVec2(400, 42), true);
+        list->AddText(ImVec2(254, 18), IM_COL32(90, 90, 90, 255), "Ctrl+K");
+        list->PopClipRect();
+    };
+    Harness h;
+    DrawReplay kept;
+    std::vector<ClippedCorner> recorded, replayed;
+    h.frame(in_window([&](Context&) {
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const int from = list->IdxBuffer.Size;
+        kept.begin(list);
+        draw(list);
+        ASSERT_TRUE(kept.end(list));
+        recorded = clipped_corners_since(list, from);
+    }));
+    h.frame(in_window([&](Context&) {
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        list->AddImage(icon_texture, ImVec2(0, 0), ImVec2(8, 8));  // the list stands elsewhere
+        const ImVec4 clip = list->_CmdHeader.ClipRect;
+        const int clips = list->_ClipRectStack.Size, from = list->IdxBuffer.Size;
+        ASSERT_TRUE(kept.replay(list));
+        replayed = clipped_corners_since(list, from);
+        const ImVec4 after = list->_CmdHeader.ClipRect;
+        EXPECT_TRUE(after.x == clip.x && after.y == clip.y && after.z == clip.z && after.w == clip.w)
+            << "the list's own clip rectangle is back after the replay";
+        EXPECT_EQ(list->_ClipRectStack.Size, clips);
+    }));
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(replayed, recorded);
+    // The text was cut at the field's end, which lies inside the window: its rectangle
+    // is not the window's.
+    const auto narrowed = std::count_if(recorded.begin(), recorded.end(), [](const ClippedCorner& c) {
+        return std::get<3>(c) == 40 && std::get<5>(c) == 120;
+    });
+    EXPECT_GT(narrowed, 0);
+}
+
 TEST(DrawReplay, RefusesWhatWouldComeOutDifferently) {
     struct Case {
         const char* name;
@@ -87,20 +150,23 @@ TEST(DrawReplay, RefusesWhatWouldComeOutDifferently) {
              draw_row(l);
              l->PopClipRect();
          },
-         false},
+         true},
         {"a texture left pushed", [](ImDrawList* l) { l->PushTextureID(icon_texture); }, false},
+        {"a clip rectangle left pushed", [](ImDrawList* l) { l->PushClipRect(ImVec2(0, 0), ImVec2(50, 50)); }, false},
     };
     Harness h;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         h.frame(in_window([&](Context&) {
             ImDrawList* list = ImGui::GetWindowDrawList();
+            const int textures = list->_TextureIdStack.Size, clips = list->_ClipRectStack.Size;
             DrawReplay kept;
             kept.begin(list);
             c.draw(list);
             EXPECT_EQ(kept.end(list), c.kept);
             EXPECT_EQ(kept.kept(), c.kept);
-            if (list->_TextureIdStack.Size > 1) list->PopTextureID();
+            while (list->_TextureIdStack.Size > textures) list->PopTextureID();
+            while (list->_ClipRectStack.Size > clips) list->PopClipRect();
             const int before = list->IdxBuffer.Size;
             EXPECT_EQ(kept.replay(list), c.kept);
             if (!c.kept) {

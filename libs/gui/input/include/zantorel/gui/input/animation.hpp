@@ -14,4 +14,14 @@ class Context;
 float animate_bool(Context& ctx, WidgetId id, bool value);
 float animate_bool_with_time(Context& ctx, WidgetId id, bool value, float seconds);
 
+// Two bool animations of one widget kept in one entry under its id, each as
+// `animate_bool_with_time` would run it on an id of its own: the first towards `first`
+// over `first_seconds`, the second towards `second` over `second_seconds`.
+struct BoolPair {
+    float first = 0;
+    float second = 0;
+};
+BoolPair animate_bool_pair(Context& ctx, WidgetId id, bool first, float first_seconds, bool second,
+                           float second_seconds);
+
 }  // namespace zantorel::gui

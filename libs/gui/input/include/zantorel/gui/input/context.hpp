@@ -208,6 +208,13 @@ public:
         double last_time = 0;
     };
     std::unordered_map<WidgetId, BoolAnimation>& bool_animations() { return bool_animations_; }
+    // Pairs of bool animations kept under one id (`animate_bool_pair`).
+    struct BoolPairAnimation {
+        float first = 0;
+        float second = 0;
+        double last_time = 0;
+    };
+    std::unordered_map<WidgetId, BoolPairAnimation>& bool_pair_animations() { return bool_pair_animations_; }
 
     // Themed modals shown in this frame and the previous one (modal.hpp).
     std::vector<WidgetId>& modals_shown() { return modals_shown_; }
@@ -240,6 +247,7 @@ private:
     std::vector<FontAtlasJob> atlas_jobs_;
     std::shared_ptr<TextureHost> texture_host_;
     std::unordered_map<WidgetId, BoolAnimation> bool_animations_;
+    std::unordered_map<WidgetId, BoolPairAnimation> bool_pair_animations_;
     std::vector<WidgetId> modals_shown_;
     std::vector<WidgetId> modals_shown_before_;
     std::vector<char16_t> held_characters_;

@@ -9,6 +9,7 @@
 
 #include <any>
 #include <concepts>
+#include <cstdint>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -38,6 +39,32 @@ concept Persistable = requires(const T& value, std::string_view text) {
 
 class IdMemory {
 public:
+    IdMemory() = default;
+    // A copy or a moved memory is a memory of its own, with a revision of its own.
+    IdMemory(const IdMemory& other) : entries_(other.entries_), dormant_(other.dormant_) {}
+    IdMemory(IdMemory&& other) noexcept : entries_(std::move(other.entries_)), dormant_(std::move(other.dormant_)) {
+        other.changed();
+    }
+    IdMemory& operator=(const IdMemory& other) {
+        entries_ = other.entries_;
+        dormant_ = other.dormant_;
+        changed();
+        return *this;
+    }
+    IdMemory& operator=(IdMemory&& other) noexcept {
+        entries_ = std::move(other.entries_);
+        dormant_ = std::move(other.dormant_);
+        changed();
+        other.changed();
+        return *this;
+    }
+
+    // Moves on whenever an entry is added, replaced or removed, and is never the same
+    // for two memories: while it stays, a value found under an id is still where it
+    // was found, so that state asked for in every frame can be found again without
+    // hashing.
+    std::uint64_t revision() const noexcept { return revision_; }
+
     // A copy of the value under (id, T), or none.
     template <class T>
     std::optional<T> get(WidgetId id) {
@@ -55,18 +82,21 @@ public:
         if (T* value = find<T>(id)) return *value;
         auto& entry = entries_[key<T>(id)];
         entry = make_entry<T>(T{}, false);
+        changed();
         return *std::any_cast<T>(&entry.value);
     }
     // Stores a temporary entry, replacing a value of the same type under that id.
     template <class T>
     void insert(WidgetId id, T value) {
         entries_[key<T>(id)] = make_entry<T>(std::move(value), false);
+        changed();
     }
     // Stores a persisted entry.
     template <Persistable T>
     void insert_persisted(WidgetId id, T value) {
         dormant_.erase({id, std::string(PersistCodec<T>::name)});
         entries_[key<T>(id)] = make_entry<T>(std::move(value), true);
+        changed();
     }
     // Removes the value under (id, T) and returns it, for one-shot requests.
     template <class T>
@@ -75,6 +105,7 @@ public:
         auto it = entries_.find(key<T>(id));
         std::optional<T> out(std::move(*std::any_cast<T>(&it->second.value)));
         entries_.erase(it);
+        changed();
         return out;
     }
     template <class T>
@@ -86,6 +117,7 @@ public:
     void clear() {
         entries_.clear();
         dormant_.clear();
+        changed();
     }
 
     // The persisted entries as one text (a JSON object), and back. Entries read back
@@ -139,6 +171,7 @@ private:
                 if (decoded) {
                     auto& entry = entries_[key<T>(id)];
                     entry = make_entry<T>(std::move(*decoded), true);
+                    changed();
                     return std::any_cast<T>(&entry.value);
                 }
             }
@@ -146,8 +179,12 @@ private:
         return nullptr;
     }
 
+    static std::uint64_t next_revision() noexcept;
+    void changed() noexcept { revision_ = next_revision(); }
+
     std::unordered_map<Key, Entry, KeyHash> entries_;
     std::map<std::pair<WidgetId, std::string>, std::string> dormant_;  // (id, codec name) -> text
+    std::uint64_t revision_ = next_revision();
 };
 
 }  // namespace zantorel::gui

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -89,7 +90,13 @@ struct ThemePalette {
     std::array<Color32, 20> colours{};
     std::uint8_t extra = 6;
     bool dark = false;
-    friend bool operator==(const ThemePalette&, const ThemePalette&) = default;
+    // The colours compared as one block of bytes: drawings kept across frames compare
+    // the palette they were drawn with for every widget in every frame.
+    friend bool operator==(const ThemePalette& a, const ThemePalette& b) {
+        static_assert(sizeof(Color32) == 4);
+        return std::memcmp(a.colours.data(), b.colours.data(), sizeof a.colours) == 0 && a.extra == b.extra &&
+               a.dark == b.dark;
+    }
 };
 // The palette stored under "zantorel-theme", or none before the theme first applied one.
 std::optional<ThemePalette> theme_palette(Context& ctx);

@@ -79,9 +79,9 @@ bool refresh_theme(Context& ctx, ThemeState& state, ThemePreference choice, Syst
 // The fill of a chrome control for its hover and press progress (0..1).
 Color32 chrome_fill_color(float hover, float press, const ThemePalette& palette, bool selected);
 
-// Hover and press progress of a chrome control: bool animations of the control's id
-// salted with "chrome-hover" (0.12 s) and "chrome-down" (0.06 s), eased out; instant
-// while motion effects are off.
+// Hover and press progress of a chrome control: a pair of bool animations kept under
+// the control's id, hover over 0.12 s and press over 0.06 s, eased out; instant while
+// motion effects are off.
 struct ChromeProgress {
     float hover = 0;
     float press = 0;

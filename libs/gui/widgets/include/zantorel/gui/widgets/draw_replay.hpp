@@ -2,7 +2,8 @@
 // as it was: its vertices, indices and texture changes copied, without measuring,
 // laying out or rasterising anything again. The caller decides when it is stale (a
 // change of text, fonts, colours, position or state); the kept drawing only checks
-// that the list draws with the same clip rectangle and base texture.
+// that the list draws with the same clip rectangle and base texture. Parts drawn under
+// clip rectangles or textures of their own get them again when replayed.
 #pragma once
 
 #include <imgui.h>
@@ -17,9 +18,9 @@ class DrawReplay {
 public:
     // Starts keeping what is added to `list` from now on (what was kept is dropped).
     void begin(const ImDrawList* list);
-    // Ends keeping; answers whether the drawing since `begin` can be replayed (it kept
-    // one clip rectangle, no callback, no change of vertex offset, and left the list's
-    // texture and clip rectangle as it found them). Nothing is kept when it answers false.
+    // Ends keeping; answers whether the drawing since `begin` can be replayed (it added
+    // no callback, no change of vertex offset, and left the list's texture and clip
+    // rectangle as it found them). Nothing is kept when it answers false.
     bool end(const ImDrawList* list);
     // Adds the kept drawing to `list`; answers false, adding nothing, when nothing is
     // kept or the list's clip rectangle or texture differs from the recording's. The
@@ -31,9 +32,10 @@ public:
     std::size_t vertices() const noexcept { return vertices_.size(); }
 
 private:
-    // A run of indices drawn with one texture.
+    // A run of indices drawn with one texture under one clip rectangle.
     struct Run {
         ImTextureID texture{};
+        ImVec4 clip{};
         unsigned indices = 0;
     };
     struct Mark {

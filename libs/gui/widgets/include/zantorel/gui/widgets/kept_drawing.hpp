@@ -47,28 +47,58 @@ inline WidgetLook widget_look(Context& ctx, const ImDrawList* list, Rect rect, f
             static_cast<int>(list->Flags), rect, hover, press, flags, text, detail, icon};
 }
 
+namespace kept_detail {
+
+// What a kept drawing was drawn with: the look without its texts, which it owns.
+struct Kept {
+    std::uint64_t fonts_generation = 0;
+    ThemePalette palette;
+    float pixels_per_point = 1;
+    std::size_t icon_textures = 0;
+    int list_flags = 0;
+    Rect rect;
+    float hover = 0;
+    float press = 0;
+    std::uint32_t flags = 0;
+    std::string text, detail, icon;
+    DrawReplay drawing;
+
+    // Compared field by field, the cheapest first: most widgets differ, if at all, in
+    // their place or progress.
+    bool drawn_with(const WidgetLook& look) const {
+        return rect == look.rect && hover == look.hover && press == look.press && flags == look.flags &&
+               fonts_generation == look.fonts_generation && icon_textures == look.icon_textures &&
+               list_flags == look.list_flags && pixels_per_point == look.pixels_per_point &&
+               text == look.text && detail == look.detail && icon == look.icon && palette == look.palette;
+    }
+    void keep(const WidgetLook& look) {
+        fonts_generation = look.fonts_generation;
+        palette = look.palette;
+        pixels_per_point = look.pixels_per_point;
+        icon_textures = look.icon_textures;
+        list_flags = look.list_flags;
+        rect = look.rect;
+        hover = look.hover;
+        press = look.press;
+        flags = look.flags;
+        text = look.text;
+        detail = look.detail;
+        icon = look.icon;
+    }
+};
+
+}  // namespace kept_detail
+
 // Replays the drawing kept under `id` when it was kept with `look`, else runs `draw`
 // and keeps what it drew.
 template <class Draw>
 void draw_kept(Context& ctx, ImDrawList* list, WidgetId id, const WidgetLook& look, Draw draw) {
-    struct Kept {
-        WidgetLook look;  // without its texts, which are kept below
-        std::string text, detail, icon;
-        DrawReplay drawing;
-    };
-    WidgetLook bare = look;
-    bare.text = bare.detail = bare.icon = {};
-    Kept& kept = ctx.memory().get_or_insert_default<Kept>(id);
-    if (kept.look == bare && kept.text == look.text && kept.detail == look.detail && kept.icon == look.icon &&
-        kept.drawing.replay(list))
-        return;
+    kept_detail::Kept& kept = ctx.memory().get_or_insert_default<kept_detail::Kept>(id);
+    if (kept.drawn_with(look) && kept.drawing.replay(list)) return;
     kept.drawing.begin(list);
     draw();
     kept.drawing.end(list);  // a drawing that cannot be kept is drawn again next frame
-    kept.look = bare;
-    kept.text = look.text;
-    kept.detail = look.detail;
-    kept.icon = look.icon;
+    kept.keep(look);
 }
 
 }  // namespace zantorel::gui
