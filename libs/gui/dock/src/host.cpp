@@ -127,6 +127,9 @@ tavrin::ui::DockStyle app_dock_style(Context& ctx, const DockColours& colours, c
     return style;
 }
 
-ImGuiID workspace_dock_id() { return id_of("zantorel-docking"); }
+ImGuiID workspace_dock_id() {
+    static const ImGuiID id = id_of("zantorel-docking");
+    return id;
+}
 
 }  // namespace zantorel::gui
