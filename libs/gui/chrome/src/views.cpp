@@ -833,8 +833,8 @@ void tab_strip_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area)
             st.scroll_to.reset();
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
             ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-            ImGui::BeginChild("document_tabs", ImVec2(area_width, kTabStripHeight - 4), false,
-                              ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_HorizontalScrollbar);
+            begin_child("document_tabs", ImVec2(area_width, kTabStripHeight - 4), false,
+                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_HorizontalScrollbar);
             action = document_tab_row(app, ctx, st, p, layout.cap, selection_changed, drag_pointer);
             st.scroll = {ImGui::GetScrollX(), std::max(0.0f, ImGui::GetScrollMaxX())};
             if (drag_pointer && st.scroll.maximum > 0) {

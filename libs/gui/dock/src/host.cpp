@@ -98,7 +98,7 @@ void AppDockHost::show_body(const Panel& panel) {
             ImVec2 inner(size.x - kToolsMarginLeft - kToolsMarginRight, size.y - kToolsMarginTop - kToolsMarginBottom);
             if (inner.x <= 0 || inner.y <= 0) break;
             ImGui::SetCursorScreenPos(ImVec2(min.x + kToolsMarginLeft, min.y + kToolsMarginTop));
-            ImGui::BeginChild("tools-frame", inner, false, ImGuiWindowFlags_NoBackground);
+            begin_child("tools-frame", inner, false, ImGuiWindowFlags_NoBackground);
             run(bodies_.tools, ctx_);
             ImGui::EndChild();
             break;
@@ -108,7 +108,8 @@ void AppDockHost::show_body(const Panel& panel) {
 }
 
 tavrin::ui::DockStyle app_dock_style(Context& ctx, const DockColours& colours, const Translate& tr) {
-    tavrin::ui::DockStyle style = tavrin::ui::dock_surface_style();
+    // Every colour of the surface's defaults is replaced below.
+    tavrin::ui::DockStyle style;
     style.font = tavrin::ui::DockFont{ctx.font_for(FontId{12, "medium"}), 12};
     style.float_panel = tr("Float panel");
     style.close_panel = tr("Close panel");

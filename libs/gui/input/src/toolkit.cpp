@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -287,6 +288,97 @@ bool tooltip_due(Context& ctx) {
     const auto remaining = std::chrono::duration<float>(delay - g.HoveredIdTimer);
     ctx.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(remaining));
     return false;
+}
+
+namespace {
+
+// The toolkit names a child window "<parent>/<text>_<id>", or "<parent>/<id>" when it is
+// begun by id, the id in eight upper-case hexadecimal digits. The chrome and the dock
+// begin theirs in every frame: each name is kept under its parent window and id.
+const char* child_window_name(ImGuiWindow* parent, const char* str_id, ImGuiID id) {
+    struct Kept {
+        ImGuiContext* toolkit = nullptr;
+        ImGuiWindow* parent = nullptr;
+        ImGuiID parent_id = 0;
+        ImGuiID id = 0;
+        bool named = false;
+        std::string str_id;
+        std::string name;
+        int frame = -1;  // the last frame the name was asked for in
+    };
+    // Two places for each name, so that a few children begun in every frame keep theirs.
+    thread_local std::array<Kept, 64> kept;
+    ImGuiContext& g = *GImGui;
+    const bool named = str_id != nullptr;
+    auto holds = [&](const Kept& k) {
+        return k.toolkit == &g && k.parent == parent && k.parent_id == parent->ID && k.id == id && k.named == named &&
+               (!named || k.str_id == str_id);
+    };
+    const std::size_t at = ((id ^ parent->ID) * 0x9E3779B1u) >> 26;
+    Kept* k = &kept[at];
+    if (!holds(*k)) {
+        Kept& other = kept[at ^ 1];
+        if (holds(other)) {
+            k = &other;
+        } else {
+            if (other.frame < k->frame) k = &other;
+            if (named)
+                ImFormatString(g.TempBuffer, IM_ARRAYSIZE(g.TempBuffer), "%s/%s_%08X", parent->Name, str_id, id);
+            else
+                ImFormatString(g.TempBuffer, IM_ARRAYSIZE(g.TempBuffer), "%s/%08X", parent->Name, id);
+            *k = {&g, parent, parent->ID, id, named, named ? std::string(str_id) : std::string(),
+                  std::string(g.TempBuffer), -1};
+        }
+    }
+    k->frame = g.FrameCount;
+    return k->name.c_str();
+}
+
+// What `ImGui::BeginChildEx` does, with the kept name.
+bool begin_child_window(const char* str_id, ImGuiID id, ImVec2 size_arg, bool border, ImGuiWindowFlags flags) {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* parent_window = g.CurrentWindow;
+    flags |= ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
+             ImGuiWindowFlags_ChildWindow;
+    flags |= parent_window->Flags & ImGuiWindowFlags_NoMove;
+
+    const ImVec2 content_avail = ImGui::GetContentRegionAvail();
+    ImVec2 size = ImFloor(size_arg);
+    const int auto_fit_axes = (size.x == 0.0f ? 1 << ImGuiAxis_X : 0) | (size.y == 0.0f ? 1 << ImGuiAxis_Y : 0);
+    if (size.x <= 0.0f) size.x = ImMax(content_avail.x + size.x, 4.0f);
+    if (size.y <= 0.0f) size.y = ImMax(content_avail.y + size.y, 4.0f);
+    ImGui::SetNextWindowSize(size);
+
+    const char* name = child_window_name(parent_window, str_id, id);
+    const float backup_border_size = g.Style.ChildBorderSize;
+    if (!border) g.Style.ChildBorderSize = 0.0f;
+    const bool visible = ImGui::Begin(name, nullptr, flags);
+    g.Style.ChildBorderSize = backup_border_size;
+
+    ImGuiWindow* child_window = g.CurrentWindow;
+    child_window->ChildId = id;
+    child_window->AutoFitChildAxises = static_cast<ImS8>(auto_fit_axes);
+    if (child_window->BeginCount == 1) parent_window->DC.CursorPos = child_window->Pos;
+    // Navigating into the child takes effect at once.
+    if (g.NavActivateId == id && !(flags & ImGuiWindowFlags_NavFlattened) &&
+        (child_window->DC.NavLayersActiveMask != 0 || child_window->DC.NavHasScroll)) {
+        ImGui::FocusWindow(child_window);
+        ImGui::NavInitWindow(child_window, false);
+        ImGui::SetActiveID(id + 1, child_window);
+        g.ActiveIdSource = ImGuiInputSource_Nav;
+    }
+    return visible;
+}
+
+}  // namespace
+
+bool begin_child(const char* str_id, ImVec2 size, bool border, ImGuiWindowFlags flags) {
+    return begin_child_window(str_id, ImGui::GetCurrentWindow()->GetID(str_id), size, border, flags);
+}
+
+bool begin_child(ImGuiID id, ImVec2 size, bool border, ImGuiWindowFlags flags) {
+    IM_ASSERT(id != 0);
+    return begin_child_window(nullptr, id, size, border, flags);
 }
 
 }  // namespace zantorel::gui

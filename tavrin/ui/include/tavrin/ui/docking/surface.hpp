@@ -157,6 +157,8 @@ struct DockDescription {
 //   env.has_keyboard_focus(id) -> bool; env.keep_arrows(id): the focused widget keeps the
 //   arrow keys from the toolkit's keyboard navigation;
 //   env.describe(id, build): stores build() (a DockDescription) when accessibility output is on.
+// It may also give env.begin_child(id, size, flags) -> bool, which begins the child window
+// that ImGui::BeginChild(id, size, false, flags) would, for the bodies and header areas.
 template <class E>
 concept DockEnvironment = requires(E& env, ImGuiID id, DockKey key) {
     env.memory();
@@ -241,6 +243,13 @@ private:
     }
 
     PanelCapabilities caps(const P& panel) { return host_.capabilities(panel); }
+
+    bool begin_child(ImGuiID child, ImVec2 size, ImGuiWindowFlags flags) {
+        if constexpr (requires { env_.begin_child(child, size, flags); })
+            return env_.begin_child(child, size, flags);
+        else
+            return ImGui::BeginChild(child, size, false, flags);
+    }
 
     bool has_header(const std::vector<P>& panels, std::size_t active) {
         return panels.size() > 1 || (active < panels.size() && caps(panels[active]).any());
@@ -548,8 +557,8 @@ void DockSurface<P, E>::draw_tab_group(const std::vector<P>& panels, std::size_t
         Rect area{rect.x + rect.width - extra, rect.y, extra, header_height};
         if (drawable(area)) {
             ImGui::SetCursorScreenPos(top_left(area));
-            ImGui::BeginChild(id("header", current), ImVec2(area.width, area.height), false,
-                              ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+            begin_child(id("header", current), ImVec2(area.width, area.height),
+                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
             host_.header_extras(panels, current, floating);
             ImGui::EndChild();
         }
@@ -753,7 +762,7 @@ void DockSurface<P, E>::panel_body(const P& panel, const Rect& rect) {
     ImGui::GetWindowDrawList()->AddRectFilled(top_left(rect), bottom_right(rect), style_.body_fill);
     ImGui::SetCursorScreenPos(top_left(rect));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::BeginChild(id("body", panel), ImVec2(rect.width, rect.height), false, ImGuiWindowFlags_NoBackground);
+    begin_child(id("body", panel), ImVec2(rect.width, rect.height), ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleVar();
     host_.show_body(panel);
     ImGui::EndChild();

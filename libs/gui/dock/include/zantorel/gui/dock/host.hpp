@@ -31,6 +31,9 @@ public:
     bool consume_key(tavrin::ui::DockKey key);
     bool has_keyboard_focus(ImGuiID id) { return has_focus(ctx_, id); }
     void keep_arrows(ImGuiID id);
+    bool begin_child(ImGuiID id, ImVec2 size, ImGuiWindowFlags flags) {
+        return zantorel::gui::begin_child(id, size, false, flags);
+    }
     template <class Build>
     void describe(ImGuiID id, Build&& build) {
         describe_widget(ctx_, id, [&] { return description(build()); });

@@ -53,4 +53,10 @@ Vec2 text_size(Context& ctx, const FontId& font, std::string_view text);
 // Whether the last drawn item has been hovered for the style's tooltip delay.
 bool tooltip_due(Context& ctx);
 
+// `ImGui::BeginChild` with a text or an id: the same child window, under the same name
+// and id, begun the same way; the window name the toolkit would format is kept from the
+// last frame the child was begun in. End it with `ImGui::EndChild`.
+bool begin_child(const char* str_id, ImVec2 size, bool border = false, ImGuiWindowFlags flags = 0);
+bool begin_child(ImGuiID id, ImVec2 size, bool border = false, ImGuiWindowFlags flags = 0);
+
 }  // namespace zantorel::gui
