@@ -28,6 +28,7 @@
 #include "zantorel/gui/widgets/kept_drawing.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"
+#include "zantorel/gui/widgets/window_frame.hpp"
 #include "palette_drawings.hpp"
 #include "tab_drawings.hpp"
 
@@ -253,6 +254,8 @@ struct ChromeState {
     std::optional<std::size_t> palette_rows_laid_out;
     std::array<FontKey, 2> palette_fonts;
     PaletteRowDrawings palette_drawings;
+    // The palette window's background and border as the toolkit draws them.
+    KeptWindowFrame palette_frame;
     TabDrawings tab_drawings;
     struct Seen {
         std::optional<DocId> doc;
@@ -1177,10 +1180,12 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     ImGui::SetNextWindowSize(ImVec2(kPaletteContentWidth + 20, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10, 10));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12);
+    // The background and the rounded border are left to us, to be kept between frames.
     ImGui::Begin("palette", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_AlwaysAutoResize);
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleVar(2);
+    st.palette_frame.draw();
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     // The query row.
     const float row_h = ImGui::GetFrameHeight();
