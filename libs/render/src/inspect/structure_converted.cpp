@@ -178,7 +178,11 @@ ConvertedSource::~ConvertedSource() { release_cells(cells_); }
 
 bool ConvertedSource::is_encrypted() const { return document_->security_handler() != nullptr || trailer_.has("Encrypt"); }
 
-StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) {
+StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) { return fetch(id, OnFailure::Record); }
+
+StructureResult<SObjectPtr> ConvertedSource::peek_object(ObjectId id) { return fetch(id, OnFailure::Forget); }
+
+StructureResult<SObjectPtr> ConvertedSource::fetch(ObjectId id, OnFailure on_failure) {
     auto it = std::lower_bound(numbers_.begin(), numbers_.end(), id.number);
     if (it == numbers_.end() || *it != id.number)
         return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
@@ -199,6 +203,9 @@ StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) {
                     state = 1;
                 }
             }
+            // A forgotten failure leaves the object untouched for the walk to read.
+            if (state != 1 && on_failure == OnFailure::Forget)
+                return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
             if (state != 1) failed_.store(true, std::memory_order_release);
             state_[slot].store(state, std::memory_order_release);
         }

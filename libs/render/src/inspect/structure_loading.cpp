@@ -17,13 +17,25 @@ DocumentSummary fresh_summary(const DocumentSummary& given) {
     return s;
 }
 
+// The plain pages for the handoff; none once anything read so far failed.
+PlainPages plain_pages_of(StructureSource& source, const InspectContext& ctx, std::uint64_t count) {
+    if (source.failed()) return {};
+    try {
+        return plain_pages(source, ctx.page_ids(), count);
+    } catch (...) {
+        return {};
+    }
+}
+
 // The own route; nothing when it gives up (crashes included, silently).
-std::optional<DocumentSummary> own_route(const DocumentSummary& given, const StructureOpener& open) {
+std::optional<DocumentSummary> own_route(const DocumentSummary& given, const StructureOpener& open,
+                                         const PlainPagesHandoff& handoff) {
     try {
         auto source = open();
         if (!source) return std::nullopt;
         InspectContext ctx(**source);
         if (ctx.page_index_map().size() != given.pages.size()) return std::nullopt;
+        if (handoff) handoff(plain_pages_of(**source, ctx, given.pages.size()));
         DocumentSummary s = fresh_summary(given);
         inspect_document(ctx, s);
         if ((*source)->failed()) return std::nullopt;
@@ -37,6 +49,11 @@ std::optional<DocumentSummary> own_route(const DocumentSummary& given, const Str
 
 void load_structure(DocumentSummary& summary, const base::SharedBytes& bytes,
                     const std::optional<std::string>& password) {
+    load_structure_handing_pages(summary, bytes, password, {});
+}
+
+void load_structure_handing_pages(DocumentSummary& summary, const base::SharedBytes& bytes,
+                                  const std::optional<std::string>& password, const PlainPagesHandoff& handoff) {
     load_structure_with(
         summary,
         [&]() -> std::expected<std::unique_ptr<StructureSource>, std::string> {
@@ -48,13 +65,15 @@ void load_structure(DocumentSummary& summary, const base::SharedBytes& bytes,
             auto s = ReaderSource::load(bytes, password, kStructureLoadLimit);
             if (!s) return std::unexpected(s.error());
             return std::move(*s);
-        });
+        },
+        handoff);
 }
 
-void load_structure_with(DocumentSummary& summary, const StructureOpener& open_own, const StructureOpener& open_reader) {
+void load_structure_with(DocumentSummary& summary, const StructureOpener& open_own, const StructureOpener& open_reader,
+                         const PlainPagesHandoff& handoff) {
     std::variant<DocumentSummary, std::string> outcome;
     try {
-        if (auto own = own_route(summary, open_own)) {
+        if (auto own = own_route(summary, open_own, handoff)) {
             outcome = std::move(*own);
         } else {
             auto reader = open_reader();

@@ -56,6 +56,9 @@ public:
     virtual const SDict& trailer() const = 0;
     // The object stored under an id, references not followed.
     virtual StructureResult<SObjectPtr> get_object(ObjectId id) = 0;
+    // get_object for a reader outside the walk: an object that cannot be read is
+    // not held against the source (failed() stays as it was).
+    virtual StructureResult<SObjectPtr> peek_object(ObjectId id) { return get_object(id); }
     virtual bool is_encrypted() const = 0;
 
     // Follows references (at most 127 lookups).
@@ -85,6 +88,7 @@ public:
     // Safe to call from several threads at once: each object is loaded and
     // converted once, by whichever thread asks first.
     StructureResult<SObjectPtr> get_object(ObjectId id) override;
+    StructureResult<SObjectPtr> peek_object(ObjectId id) override;
     bool is_encrypted() const override;
 
     // Set once loading or converting any object failed.
@@ -93,6 +97,9 @@ public:
 
 private:
     static constexpr std::size_t kFillLocks = 64;
+
+    enum class OnFailure : std::uint8_t { Record, Forget };
+    StructureResult<SObjectPtr> fetch(ObjectId id, OnFailure on_failure);
 
     std::unique_ptr<cos::Document> document_;
     // Objects are read once each, so they skip the document's object cache; the
