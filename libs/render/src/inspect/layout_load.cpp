@@ -155,6 +155,8 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
                                                              const base::SharedBytes& bytes,
                                                              const std::optional<std::string>& password) {
     const base::SharedBytes held = bytes;
+    // The structure step's own parse starts now, while the interpreter opens the file.
+    ConvertedSourceAhead own_source(held, password);
     auto opened = open_guarded(interpreter, held, password);
     if (!opened) return std::unexpected(opened.error());
     std::unique_ptr<LayoutDocument> document = std::move(*opened);
@@ -215,7 +217,7 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
     std::exception_ptr structure_failure;
     auto run_structure = [&] {
         try {
-            load_structure_handing_pages(structure, held, password, [&](PlainPages plain) {
+            load_structure_handing_pages(structure, held, password, own_source, [&](PlainPages plain) {
                 if (share_pages) handover.offer(std::move(plain));
             });
         } catch (...) {

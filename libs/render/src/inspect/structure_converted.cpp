@@ -2,11 +2,13 @@
 // and converted into the neutral model on their first request, once.
 #include <algorithm>
 #include <array>
+#include <future>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/reader_cache.hpp"
 #include "inspect/structure_source.hpp"
@@ -149,16 +151,28 @@ void release_cells(std::vector<SObjectPtr>& cells) {
     auto release = [&cells](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) cells[i].reset();
     };
-    std::vector<std::thread> releasers;
+    std::vector<std::future<void>> releasers;
     try {
         for (std::size_t part = 1; part < parts; ++part)
-            releasers.emplace_back(release, part * run, std::min(cells.size(), (part + 1) * run));
+            releasers.push_back(base::run_on_kept_thread(
+                [&release, part, run, &cells] { release(part * run, std::min(cells.size(), (part + 1) * run)); }));
     } catch (const std::system_error&) {
         // Fewer threads than hoped: clear() below releases the runs left over.
     }
     release(0, std::min(cells.size(), run));
-    for (auto& t : releasers) t.join();
+    for (auto& r : releasers) r.wait();
     cells.clear();
+}
+
+// The open waits for the structure step and the step for its source, so the cells
+// are released on a kept thread while the open goes on (here when no thread can be had).
+void release_cells_later(std::vector<SObjectPtr> cells) {
+    auto held = std::make_shared<std::vector<SObjectPtr>>(std::move(cells));
+    try {
+        (void)base::run_on_kept_thread([held] { release_cells(*held); });
+    } catch (const std::system_error&) {
+        release_cells(*held);
+    }
 }
 
 }  // namespace
@@ -174,7 +188,7 @@ ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict 
     cells_.assign(numbers_.size(), nullptr);
 }
 
-ConvertedSource::~ConvertedSource() { release_cells(cells_); }
+ConvertedSource::~ConvertedSource() { release_cells_later(std::move(cells_)); }
 
 bool ConvertedSource::is_encrypted() const { return document_->security_handler() != nullptr || trailer_.has("Encrypt"); }
 

@@ -1,8 +1,10 @@
 // The structure step of page layout loading: the inspector over the own
 // object layer, the object reader as fallback, crashes isolated.
+#include <system_error>
 #include <variant>
 
 #include "inspect/inspect.hpp"
+#include "zantorel/base/kept_threads.hpp"
 #include "inspect/structure_loading.hpp"
 #include "zantorel/render/layout_load.hpp"
 #include "zantorel/render/raster.hpp"
@@ -47,20 +49,38 @@ std::optional<DocumentSummary> own_route(const DocumentSummary& given, const Str
 
 }  // namespace
 
+ConvertedSourceAhead::ConvertedSourceAhead(const base::SharedBytes& bytes, const std::optional<std::string>& password)
+    : bytes_(bytes), password_(password), opened_(std::make_shared<std::optional<Opened>>()) {
+    try {
+        parsed_ = base::run_on_kept_thread(
+            [opened = opened_, bytes, password] { *opened = open_converted_source(bytes, password); });
+    } catch (const std::system_error&) {
+        // No thread to be had: take() parses.
+    }
+}
+
+std::expected<std::unique_ptr<StructureSource>, std::string> ConvertedSourceAhead::take() {
+    if (parsed_.valid())
+        parsed_.get();
+    else
+        *opened_ = open_converted_source(bytes_, password_);
+    Opened opened = std::move(**opened_);
+    opened_->reset();
+    if (!opened) return std::unexpected(opened.error());
+    return std::move(*opened);
+}
+
 void load_structure(DocumentSummary& summary, const base::SharedBytes& bytes,
                     const std::optional<std::string>& password) {
-    load_structure_handing_pages(summary, bytes, password, {});
+    ConvertedSourceAhead own(bytes, password);
+    load_structure_handing_pages(summary, bytes, password, own, {});
 }
 
 void load_structure_handing_pages(DocumentSummary& summary, const base::SharedBytes& bytes,
-                                  const std::optional<std::string>& password, const PlainPagesHandoff& handoff) {
+                                  const std::optional<std::string>& password, ConvertedSourceAhead& own,
+                                  const PlainPagesHandoff& handoff) {
     load_structure_with(
-        summary,
-        [&]() -> std::expected<std::unique_ptr<StructureSource>, std::string> {
-            auto s = open_converted_source(bytes, password);
-            if (!s) return std::unexpected(s.error());
-            return std::move(*s);
-        },
+        summary, [&] { return own.take(); },
         [&]() -> std::expected<std::unique_ptr<StructureSource>, std::string> {
             auto s = ReaderSource::load(bytes, password, kStructureLoadLimit);
             if (!s) return std::unexpected(s.error());

@@ -3,7 +3,9 @@
 
 #include <expected>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "inspect/plain_pages.hpp"
@@ -22,8 +24,31 @@ using PlainPagesHandoff = std::function<void(PlainPages)>;
 void load_structure_with(DocumentSummary& summary, const StructureOpener& own, const StructureOpener& reader,
                          const PlainPagesHandoff& handoff = {});
 
-// load_structure with the own route handing over the plain pages.
+// The own route's source, parsed on a kept thread from construction on so that
+// the parse runs while the caller opens the file otherwise; parsed on the taking
+// thread when no thread can be had.
+class ConvertedSourceAhead {
+public:
+    ConvertedSourceAhead(const base::SharedBytes& bytes, const std::optional<std::string>& password);
+    ConvertedSourceAhead(const ConvertedSourceAhead&) = delete;
+    ConvertedSourceAhead& operator=(const ConvertedSourceAhead&) = delete;
+
+    // The source, once the parse is done (a parse that crashed throws here); once only.
+    std::expected<std::unique_ptr<StructureSource>, std::string> take();
+
+private:
+    using Opened = std::expected<std::unique_ptr<ConvertedSource>, std::string>;
+    base::SharedBytes bytes_;
+    std::optional<std::string> password_;
+    // Shared with the parsing task, which may outlive a caller that gave up.
+    std::shared_ptr<std::optional<Opened>> opened_;
+    std::future<void> parsed_;
+};
+
+// load_structure with the own route's source parsed ahead and the plain pages
+// handed over.
 void load_structure_handing_pages(DocumentSummary& summary, const base::SharedBytes& bytes,
-                                  const std::optional<std::string>& password, const PlainPagesHandoff& handoff);
+                                  const std::optional<std::string>& password, ConvertedSourceAhead& own,
+                                  const PlainPagesHandoff& handoff);
 
 }  // namespace zantorel::render
