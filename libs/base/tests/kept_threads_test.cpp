@@ -1,9 +1,10 @@
 // Kept threads: tasks run and report through their futures, tasks waiting on each
-// other each get a thread, and an idle thread takes the next task.
+// other each get a thread, and idle threads take later tasks.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -48,15 +49,34 @@ TEST(KeptThreads, TasksThatWaitForEachOtherEachGetAThread) {
     EXPECT_EQ(started.load(), kTasks);
 }
 
-TEST(KeptThreads, AnIdleThreadTakesTheNextTask) {
-    std::set<std::thread::id> threads;
-    constexpr int kTasks = 10;
-    for (int i = 0; i < kTasks; ++i) {
+TEST(KeptThreads, IdleThreadsTakeLaterTasks) {
+    // A burst of tasks that wait for each other takes every idle thread and
+    // starts the rest.
+    constexpr int kBurst = 16;
+    std::mutex mutex;
+    std::set<std::thread::id> burst_threads;
+    std::atomic<int> started{0};
+    std::vector<std::future<void>> burst;
+    for (int i = 0; i < kBurst; ++i)
+        burst.push_back(base::run_on_kept_thread([&] {
+            {
+                std::lock_guard lock(mutex);
+                burst_threads.insert(std::this_thread::get_id());
+            }
+            started.fetch_add(1);
+            const auto give_up = std::chrono::steady_clock::now() + 10s;
+            while (started.load() < kBurst && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(1ms);
+        }));
+    for (auto& t : burst) ASSERT_EQ(t.wait_for(20s), std::future_status::ready);
+    ASSERT_EQ(burst_threads.size(), static_cast<std::size_t>(kBurst));
+
+    // Tasks one after another, each once the threads are idle again, run on
+    // those threads: none is started anew while one is idle.
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(20ms);
         std::thread::id id;
         base::run_on_kept_thread([&] { id = std::this_thread::get_id(); }).get();
-        threads.insert(id);
-        std::this_thread::sleep_for(10ms);  // time for the thread to wait again
+        EXPECT_TRUE(burst_threads.contains(id)) << "task " << i << " ran on a new thread";
     }
-    EXPECT_NE(threads.count(std::this_thread::get_id()), 1u);
-    EXPECT_LT(threads.size(), static_cast<std::size_t>(kTasks));
 }

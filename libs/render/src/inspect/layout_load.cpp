@@ -2,12 +2,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 #include "mupdf/layout_load_glue.h"
+#include "zantorel/base/kept_threads.hpp"
 #include "inspect/plain_pages.hpp"
 #include "inspect/structure_loading.hpp"
 #include "zantorel/render/layout_load.hpp"
@@ -225,25 +226,27 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
         }
         handover.offer({});  // the page reading never waits past the step's end
     };
-    std::thread structure_step;
+    // On a kept thread: the end of a thread of its own, which the allocator tidies
+    // up after, would hold up the step's end.
+    std::future<void> structure_step;
     if (overlap) {
         structure.pages.reserve(reserved);
         for (std::uint64_t i = 0; i < count; ++i)
             structure.pages.push_back(PageGeometry{.label = std::to_string(i + 1)});
         try {
-            structure_step = std::thread(run_structure);
+            structure_step = base::run_on_kept_thread(run_structure);
         } catch (const std::system_error&) {
             // No thread to be had: the step runs here after the pages.
         }
     }
     struct Join {
-        std::thread& t;
+        std::future<void>& step;
         ~Join() {
-            if (t.joinable()) t.join();
+            if (step.valid()) step.wait();
         }
     } join{structure_step};
 
-    const PlainPages plain = share_pages && structure_step.joinable() ? handover.take() : PlainPages{};
+    const PlainPages plain = share_pages && structure_step.valid() ? handover.take() : PlainPages{};
     std::vector<PageGeometry> pages;
     try {
         pages.reserve(reserved);
@@ -254,8 +257,8 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
     }
     document.reset();  // the interpreter's parse is released before the structure step ends
 
-    if (structure_step.joinable()) {
-        structure_step.join();
+    if (structure_step.valid()) {
+        structure_step.get();
     } else {
         if (!overlap) structure.pages = pages;
         run_structure();

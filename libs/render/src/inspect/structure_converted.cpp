@@ -164,17 +164,6 @@ void release_cells(std::vector<SObjectPtr>& cells) {
     cells.clear();
 }
 
-// The open waits for the structure step and the step for its source, so the cells
-// are released on a kept thread while the open goes on (here when no thread can be had).
-void release_cells_later(std::vector<SObjectPtr> cells) {
-    auto held = std::make_shared<std::vector<SObjectPtr>>(std::move(cells));
-    try {
-        (void)base::run_on_kept_thread([held] { release_cells(*held); });
-    } catch (const std::system_error&) {
-        release_cells(*held);
-    }
-}
-
 }  // namespace
 
 ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict trailer)
@@ -188,7 +177,7 @@ ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict 
     cells_.assign(numbers_.size(), nullptr);
 }
 
-ConvertedSource::~ConvertedSource() { release_cells_later(std::move(cells_)); }
+ConvertedSource::~ConvertedSource() { release_cells(cells_); }
 
 bool ConvertedSource::is_encrypted() const { return document_->security_handler() != nullptr || trailer_.has("Encrypt"); }
 

@@ -50,22 +50,25 @@ std::optional<DocumentSummary> own_route(const DocumentSummary& given, const Str
 }  // namespace
 
 ConvertedSourceAhead::ConvertedSourceAhead(const base::SharedBytes& bytes, const std::optional<std::string>& password)
-    : bytes_(bytes), password_(password), opened_(std::make_shared<std::optional<Opened>>()) {
+    : bytes_(bytes), password_(password) {
     try {
-        parsed_ = base::run_on_kept_thread(
-            [opened = opened_, bytes, password] { *opened = open_converted_source(bytes, password); });
+        parsed_ = base::run_on_kept_thread([this] { opened_ = open_converted_source(bytes_, password_); });
     } catch (const std::system_error&) {
         // No thread to be had: take() parses.
     }
+}
+
+ConvertedSourceAhead::~ConvertedSourceAhead() {
+    if (parsed_.valid()) parsed_.wait();
 }
 
 std::expected<std::unique_ptr<StructureSource>, std::string> ConvertedSourceAhead::take() {
     if (parsed_.valid())
         parsed_.get();
     else
-        *opened_ = open_converted_source(bytes_, password_);
-    Opened opened = std::move(**opened_);
-    opened_->reset();
+        opened_ = open_converted_source(bytes_, password_);
+    Opened opened = std::move(*opened_);
+    opened_.reset();
     if (!opened) return std::unexpected(opened.error());
     return std::move(*opened);
 }

@@ -26,10 +26,12 @@ void load_structure_with(DocumentSummary& summary, const StructureOpener& own, c
 
 // The own route's source, parsed on a kept thread from construction on so that
 // the parse runs while the caller opens the file otherwise; parsed on the taking
-// thread when no thread can be had.
+// thread when no thread can be had. Destruction waits for a parse still running,
+// so that none goes on after the caller has returned (or the program ends).
 class ConvertedSourceAhead {
 public:
     ConvertedSourceAhead(const base::SharedBytes& bytes, const std::optional<std::string>& password);
+    ~ConvertedSourceAhead();
     ConvertedSourceAhead(const ConvertedSourceAhead&) = delete;
     ConvertedSourceAhead& operator=(const ConvertedSourceAhead&) = delete;
 
@@ -40,8 +42,7 @@ private:
     using Opened = std::expected<std::unique_ptr<ConvertedSource>, std::string>;
     base::SharedBytes bytes_;
     std::optional<std::string> password_;
-    // Shared with the parsing task, which may outlive a caller that gave up.
-    std::shared_ptr<std::optional<Opened>> opened_;
+    std::optional<Opened> opened_;
     std::future<void> parsed_;
 };
 
