@@ -193,22 +193,11 @@ std::optional<LayoutPage> plain_page(StructureSource& source, ObjectId page) {
     return out;
 }
 
-// The source as the geometry reads it: peeking, so that an object the structure
-// walk itself would never read cannot void the walk by failing here.
-class PeekingSource final : public StructureSource {
-public:
-    explicit PeekingSource(StructureSource& source) : source_(source) {}
-    const SDict& trailer() const override { return source_.trailer(); }
-    StructureResult<SObjectPtr> get_object(ObjectId id) override { return source_.peek_object(id); }
-    bool is_encrypted() const override { return source_.is_encrypted(); }
-
-private:
-    StructureSource& source_;
-};
-
 }  // namespace
 
 PlainPages plain_pages(StructureSource& walked, const std::vector<ObjectId>& page_ids, std::uint64_t count) {
+    // Peeking: an object the structure walk itself would never read cannot void
+    // the walk by failing here.
     PeekingSource source(walked);
     if (page_ids.size() != count || !regular_tree(source, page_ids, count)) return {};
     PlainPages pages;

@@ -24,6 +24,9 @@ class ReaderStreamCache;
 
 namespace zantorel::render {
 
+// Deepest page tree the page walk descends.
+inline constexpr std::uint32_t kMaxPageTreeDepth = 256;
+
 // Decode limit of both structure sources: 256 MiB.
 inline constexpr std::uint64_t kStructureLoadLimit = 268435456ULL;
 
@@ -76,6 +79,20 @@ public:
     virtual bool failed() const { return false; }
     // Whether several threads may read through this source at once.
     virtual bool concurrent_reads() const { return false; }
+};
+
+// Another source read through its peek_object: what fails to be read here is not
+// held against that source.
+class PeekingSource final : public StructureSource {
+public:
+    explicit PeekingSource(StructureSource& source) : source_(source) {}
+    const SDict& trailer() const override { return source_.trailer(); }
+    StructureResult<SObjectPtr> get_object(ObjectId id) override { return source_.peek_object(id); }
+    bool is_encrypted() const override { return source_.is_encrypted(); }
+    bool concurrent_reads() const override { return source_.concurrent_reads(); }
+
+private:
+    StructureSource& source_;
 };
 
 // The own object layer's document, objects converted on first request.
