@@ -170,14 +170,32 @@ ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict 
     : document_(std::move(document)),
       streams_(std::make_unique<cos::ReaderStreamCache>(kWalkStreams, kWalkStreamBytes)),
       trailer_(std::move(trailer)) {
-    numbers_ = document_->object_numbers();
-    generations_.reserve(numbers_.size());
-    for (std::uint32_t n : numbers_) generations_.push_back(document_->generation(n));
+    const auto objects = document_->object_generations();
+    numbers_.reserve(objects.size());
+    generations_.reserve(objects.size());
+    for (const auto& [number, generation] : objects) {
+        numbers_.push_back(number);
+        generations_.push_back(generation);
+    }
     state_ = std::make_unique<std::atomic<std::uint8_t>[]>(numbers_.size());
     cells_.assign(numbers_.size(), nullptr);
 }
 
-ConvertedSource::~ConvertedSource() { release_cells(cells_); }
+ConvertedSource::~ConvertedSource() {
+    // The document (its index) and the decoded streams are released on a kept
+    // thread while the cells are released here.
+    std::future<void> rest;
+    try {
+        rest = base::run_on_kept_thread([this] {
+            streams_.reset();
+            document_.reset();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: they go with the other members.
+    }
+    release_cells(cells_);
+    if (rest.valid()) rest.wait();
+}
 
 bool ConvertedSource::is_encrypted() const { return document_->security_handler() != nullptr || trailer_.has("Encrypt"); }
 
