@@ -113,7 +113,7 @@ public:
     bool concurrent_reads() const override { return true; }
 
 private:
-    static constexpr std::size_t kFillLocks = 64;
+    static constexpr std::size_t kFillLocks = 1024;
 
     enum class OnFailure : std::uint8_t { Record, Forget };
     StructureResult<SObjectPtr> fetch(ObjectId id, OnFailure on_failure);
