@@ -73,10 +73,18 @@ const std::vector<std::string>& Document::warnings() const noexcept { return *wa
 
 std::optional<ObjectId> Document::catalog_id() const { return trailer_.get_reference("Root"); }
 
+namespace {
+
+// The generation an index entry gives its object (0 in an object stream).
+std::uint16_t indexed_generation(const XrefEntry& entry) {
+    return entry.kind == XrefKind::InStream ? 0 : entry.generation;
+}
+
+}  // namespace
+
 std::uint16_t Document::generation(std::uint32_t number) const {
     if (auto it = overlay_.find(number); it != overlay_.end()) return it->second.generation;
-    if (auto it = xref_->find(number); it != xref_->end())
-        return it->second.kind == XrefKind::InStream ? 0 : it->second.generation;
+    if (auto it = xref_->find(number); it != xref_->end()) return indexed_generation(it->second);
     return 0;
 }
 
@@ -97,6 +105,24 @@ std::vector<std::uint32_t> Document::object_numbers() const {
         } else {
             if (x != xref_->end() && x->first == o->first) ++x;
             if (!o->second.is_deleted()) out.push_back(o->first);
+            ++o;
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint16_t>> Document::object_generations() const {
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> out;
+    out.reserve(std::max(xref_->size(), overlay_.size()));
+    auto x = xref_->begin();
+    auto o = overlay_.begin();
+    while (x != xref_->end() || o != overlay_.end()) {
+        if (o == overlay_.end() || (x != xref_->end() && x->first < o->first)) {
+            if (x->second.kind != XrefKind::Free) out.emplace_back(x->first, indexed_generation(x->second));
+            ++x;
+        } else {
+            if (x != xref_->end() && x->first == o->first) ++x;
+            if (!o->second.is_deleted()) out.emplace_back(o->first, o->second.generation);
             ++o;
         }
     }

@@ -3,6 +3,7 @@
 // object stream; the two bounded caches, the per-thread cycle guard and length
 // memo, snapshots and the check of index entries.
 #include <algorithm>
+#include <shared_mutex>
 #include <limits>
 #include <unordered_map>
 
@@ -389,42 +390,44 @@ bool Document::verify_xref_entry(std::uint32_t number) const {
 // A reader's own object-stream cache
 
 ObjectStreamRef ReaderStreamCache::find(std::uint32_t number) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::shared_lock guard(mutex_);
     auto it = entries_.find(number);
     if (it == entries_.end()) return nullptr;
-    it->second.used = ++clock_;
+    it->second.used.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return it->second.stream;
 }
 
 void ReaderStreamCache::insert(std::uint32_t number, ObjectStreamRef stream) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::unique_lock guard(mutex_);
     ++insertions_;
     const std::uint64_t size = DocumentInternals::objstm_size(*stream);
     auto [it, fresh] = entries_.try_emplace(number);
     if (!fresh) bytes_ -= DocumentInternals::objstm_size(*it->second.stream);
-    it->second = Entry{std::move(stream), ++clock_};
+    it->second.stream = std::move(stream);
+    it->second.used.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     bytes_ = base::saturating_add(bytes_, size);
+    auto used = [](const Entry& e) { return e.used.load(std::memory_order_relaxed); };
     while (entries_.size() > 1 && (entries_.size() > max_streams_ || bytes_ > max_bytes_)) {
         auto oldest = entries_.end();
         for (auto e = entries_.begin(); e != entries_.end(); ++e)
-            if (e->first != number && (oldest == entries_.end() || e->second.used < oldest->second.used)) oldest = e;
+            if (e->first != number && (oldest == entries_.end() || used(e->second) < used(oldest->second))) oldest = e;
         bytes_ -= DocumentInternals::objstm_size(*oldest->second.stream);
         entries_.erase(oldest);
     }
 }
 
 std::size_t ReaderStreamCache::size() const {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::shared_lock guard(mutex_);
     return entries_.size();
 }
 
 bool ReaderStreamCache::contains(std::uint32_t number) const {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::shared_lock guard(mutex_);
     return entries_.contains(number);
 }
 
 std::uint64_t ReaderStreamCache::insertions() const {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::shared_lock guard(mutex_);
     return insertions_;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "document_fixture.hpp"
 #include "document_internal.hpp"
@@ -288,6 +289,28 @@ TEST(LoadObjectUncached, AWalkOverMoreStreamsThanTheBoundDecodesEachOnce) {
     EXPECT_TRUE(streams.contains(10));   // kept fresh by the repeated reads
     EXPECT_FALSE(streams.contains(11));  // the least recently used went first
     EXPECT_TRUE(streams.contains(309));
+}
+
+TEST(LoadObjectUncached, ThreadsShareOneBoundedCache) {
+    // Eight threads read the same 300 streams in different orders through a cache
+    // that holds 16: lookups, insertions and the forgetting they cause interleave,
+    // and every object still comes from its own stream.
+    auto doc = packed_document(300);
+    ASSERT_TRUE(doc) << doc.error().message();
+    ReaderStreamCache streams(16, ReaderStreamCache::kDefaultBytes);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (std::uint32_t t = 0; t < 8; ++t)
+        readers.emplace_back([&, t] {
+            for (std::uint32_t step = 0; step < 3000; ++step) {
+                const std::uint32_t n = 1000 + (step * (2 * t + 1) + 37 * t) % 3000;
+                auto o = load_object_uncached(*doc, n, streams);
+                if (!o || (*o)->as_dictionary()->get_integer("S") != std::int64_t((n - 1000) / 10)) wrong.fetch_add(1);
+            }
+        });
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(streams.size(), 16u);
 }
 
 TEST(LoadObjectUncached, SeveralThreadsShareOneReaderCache) {

@@ -78,11 +78,21 @@ TEST(DocumentRecord, ObjectNumbersMergeIndexAndOverlay) {
     text += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
     auto doc = fixture::open(text);
     ASSERT_TRUE(doc) << doc.error().message();
+    // The numbers with their generations in one pass agree with asking for each.
+    auto expect_generations_agree = [&] {
+        std::vector<std::pair<std::uint32_t, std::uint16_t>> each;
+        for (std::uint32_t n : doc->object_numbers()) each.emplace_back(n, doc->generation(n));
+        EXPECT_EQ(doc->object_generations(), each);
+    };
     EXPECT_EQ(doc->object_numbers(), (std::vector<std::uint32_t>{1, 2, 3}));
     EXPECT_EQ(doc->generation(4), 1);
+    expect_generations_agree();
     doc->set_object(5, 1, Object::from_i64(5));
     doc->remove_object(3, 0);
-    EXPECT_EQ(doc->object_numbers(), (std::vector<std::uint32_t>{1, 2, 5}));
+    doc->set_object(7, 2, Object::from_i64(7));
+    EXPECT_EQ(doc->object_numbers(), (std::vector<std::uint32_t>{1, 2, 5, 7}));
+    expect_generations_agree();
+    EXPECT_EQ(doc->object_generations().back(), (std::pair<std::uint32_t, std::uint16_t>{7, 2}));
     EXPECT_FALSE(doc->is_object_changed(1));
     EXPECT_EQ(doc->xref_entry(3)->kind, XrefKind::InFile);
     EXPECT_FALSE(doc->xref_entry(99));

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/cos/object.hpp"
 #include "zantorel/render/dates.hpp"
 #include "inspect/inspect.hpp"
@@ -385,14 +387,14 @@ void InspectContext::list_annotations(DocumentSummary& summary) const {
                 }
             }
         };
-        std::vector<std::thread> helpers;
+        std::vector<std::future<void>> helpers;
         try {
-            for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(walk);
+            for (std::size_t i = 1; i < threads; ++i) helpers.push_back(base::run_on_kept_thread(walk));
         } catch (const std::system_error&) {
             // Fewer helpers than hoped; this thread walks the rest.
         }
         walk();
-        for (auto& t : helpers) t.join();
+        for (auto& h : helpers) h.wait();
         if (failure) std::rethrow_exception(failure);
         for (auto& part : parts) {
             std::move(part.links.begin(), part.links.end(), std::back_inserter(summary.links));

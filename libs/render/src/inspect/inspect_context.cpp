@@ -1,6 +1,12 @@
 // The inspection context, destinations and the inspector's value readers.
+#include <algorithm>
 #include <cmath>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
 
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/cos/object.hpp"
 #include "inspect/inspect_context.hpp"
@@ -42,6 +48,69 @@ std::string trim_text(std::string text) {
     return std::string(s.substr(i, j - i));
 }
 
+// Levels of at least this many nodes are read on several threads, in runs of
+// consecutive nodes (which tend to share object streams).
+constexpr std::size_t kParallelLevel = 16;
+constexpr std::size_t kMaxReaders = 8;
+
+// Reads each node of a level through the source (results stay in its cells).
+void read_level(StructureSource& source, const std::vector<ObjectId>& level) {
+    auto read_run = [&source, &level](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) (void)source.get_dictionary(level[i]);
+    };
+    const std::size_t readers =
+        level.size() < kParallelLevel
+            ? 1
+            : std::min<std::size_t>({kMaxReaders, std::max(1u, std::thread::hardware_concurrency()), level.size()});
+    const std::size_t run = (level.size() + readers - 1) / readers;
+    std::vector<std::future<void>> beside;
+    std::size_t part = 1;
+    try {
+        for (; part < readers; ++part)
+            beside.push_back(base::run_on_kept_thread([&read_run, part, run, &level] {
+                read_run(part * run, std::min(level.size(), (part + 1) * run));
+            }));
+    } catch (const std::system_error&) {
+        // Fewer threads than hoped: the runs left over are read here.
+    }
+    read_run(0, std::min(level.size(), run));
+    read_run(std::min(level.size(), part * run), level.size());
+    for (auto& b : beside) b.wait();
+}
+
+// The page tree's nodes read ahead of the page walk, level by level, by the walk's
+// own rules (/Type /Pages nodes' /Kids references, each node once, as deep as the
+// walk goes), peeking so that nothing read here can count against the source.
+void read_page_tree_ahead(StructureSource& walked) {
+    PeekingSource source(walked);
+    auto root = source.catalog();
+    if (!root) return;
+    const SObjectPtr* pages = (*root)->as_dict()->find("Pages");
+    auto root_id = pages && *pages ? (*pages)->as_reference() : std::nullopt;
+    if (!root_id) return;
+    std::vector<ObjectId> level{*root_id};
+    std::unordered_set<ObjectId> seen{*root_id};
+    for (std::uint32_t depth = 0; !level.empty() && depth <= kMaxPageTreeDepth; ++depth) {
+        read_level(source, level);
+        std::vector<ObjectId> next;
+        for (ObjectId id : level) {
+            auto node = source.get_dictionary(id);
+            if (!node) continue;
+            const SDict& dict = *(*node)->as_dict();
+            SObjectPtr type = dict.get("Type");
+            if (!type || !type->as_name() || *type->as_name() != "Pages") continue;
+            SObjectPtr kids = dict.get("Kids");
+            if (!kids) continue;
+            auto resolved = source.resolve(kids);
+            const SArray* array = resolved ? resolved->object->as_array() : nullptr;
+            if (!array) continue;
+            for (const SObjectPtr& kid : *array)
+                if (auto kid_id = kid->as_reference(); kid_id && seen.insert(*kid_id).second) next.push_back(*kid_id);
+        }
+        level = std::move(next);
+    }
+}
+
 }  // namespace
 
 std::string lossy_utf8(std::string_view bytes) { return base::utf8_lossy(bytes); }
@@ -66,15 +135,40 @@ DestinationView DestinationView::from_fit(const std::string* fit, const std::arr
 }
 
 InspectContext::InspectContext(StructureSource& source) : source_(&source) {
+    // A source that allows concurrent reads has the named destinations collected
+    // beside the page walk, and the page tree read ahead level by level on several
+    // threads: its nodes lie in many object streams, each decoded when first used.
+    std::future<void> names;
+    struct WaitForNames {
+        std::future<void>& names;
+        ~WaitForNames() {
+            if (names.valid()) names.wait();
+        }
+    } wait_for_names{names};
+    if (source.concurrent_reads()) {
+        try {
+            names = base::run_on_kept_thread([this] { collect_named_destinations(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: collected after the page walk.
+        }
+        read_page_tree_ahead(source);
+    }
     page_ids_ = source.page_ids();
     for (std::size_t i = 0; i < page_ids_.size(); ++i) page_index_[page_ids_[i]] = i;
-    auto catalog = source.catalog();
+    if (names.valid())
+        names.get();
+    else
+        collect_named_destinations();
+}
+
+void InspectContext::collect_named_destinations() {
+    auto catalog = source_->catalog();
     if (!catalog) return;
     const SDict* names = resolved_dictionary((*catalog)->as_dict()->get("Names"));
     if (!names) return;
     SObjectPtr dests = names->get("Dests");
     if (!dests) return;
-    auto resolved = source.resolve(dests);
+    auto resolved = source_->resolve(dests);
     if (!resolved || !resolved->object->as_dict()) return;
     NodeSet visited;
     collect_name_tree(*this, resolved->object, visited, 0, named_);

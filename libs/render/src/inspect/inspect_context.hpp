@@ -45,6 +45,7 @@ public:
     void list_annotations(DocumentSummary& summary) const;
 
 private:
+    void collect_named_destinations();
     void list_page_annotations(std::size_t page, DocumentSummary& summary) const;
 
     StructureSource* source_;

@@ -1,5 +1,13 @@
 // The document inspector: the order of the steps and the small steps.
+#include <exception>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
 #include "inspect/inspect.hpp"
+#include "zantorel/base/kept_threads.hpp"
 
 namespace zantorel::render {
 
@@ -54,6 +62,38 @@ void list_orphan_widgets(const InspectContext& ctx, DocumentSummary& summary, Id
     }
 }
 
+// Runs the sections, which write disjoint parts of the summary and read nothing
+// another writes. A source that allows concurrent reads has them run beside one
+// another (the first here, the others on kept threads), and once all have ended
+// the first section's failure in their order, if any, is thrown on; any other
+// source has them run one after another in their order, as a single walk would.
+void run_sections(const StructureSource& source, const std::vector<std::function<void()>>& sections) {
+    if (!source.concurrent_reads()) {
+        for (const auto& section : sections) section();
+        return;
+    }
+    std::vector<std::exception_ptr> failures(sections.size());
+    auto run = [&](std::size_t i) {
+        try {
+            sections[i]();
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    std::vector<std::future<void>> beside;
+    std::size_t next = 1;
+    try {
+        for (; next < sections.size(); ++next) beside.push_back(base::run_on_kept_thread([&run, next] { run(next); }));
+    } catch (const std::system_error&) {
+        // Fewer threads than sections: the rest run here.
+    }
+    run(0);
+    for (std::size_t i = next; i < sections.size(); ++i) run(i);
+    for (auto& b : beside) b.wait();
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 void inspect_document(const InspectContext& ctx, DocumentSummary& summary) {
@@ -88,12 +128,29 @@ void inspect_document(const InspectContext& ctx, DocumentSummary& summary) {
     }
 
     apply_page_labels(ctx, catalog, summary);
-    apply_outline(ctx, catalog, summary);
-    ctx.list_annotations(summary);
 
-    IdSet visited_fields;
-    list_form_fields(ctx, catalog, summary, visited_fields);
-    list_orphan_widgets(ctx, summary, visited_fields);
+    // The annotation walk writes the links, comments and attachments; the other
+    // sections their own parts, joined in afterwards.
+    DocumentSummary outline, form, layers, fonts;
+    run_sections(source, {
+                             [&] { apply_outline(ctx, catalog, outline); },
+                             [&] { ctx.list_annotations(summary); },
+                             [&] {
+                                 IdSet visited_fields;
+                                 list_form_fields(ctx, catalog, form, visited_fields);
+                                 list_orphan_widgets(ctx, form, visited_fields);
+                             },
+                             [&] { apply_layers(ctx, catalog, layers); },
+                             [&] { apply_fonts(ctx, fonts); },
+                         });
+    summary.outline = std::move(outline.outline);
+    summary.outline_truncated = outline.outline_truncated;
+    std::move(form.fields.begin(), form.fields.end(), std::back_inserter(summary.fields));
+    std::move(layers.layers.begin(), layers.layers.end(), std::back_inserter(summary.layers));
+    std::move(layers.layer_radio_groups.begin(), layers.layer_radio_groups.end(),
+              std::back_inserter(summary.layer_radio_groups));
+    std::move(fonts.fonts.begin(), fonts.fonts.end(), std::back_inserter(summary.fonts));
+
     for (const FieldInfo& f : summary.fields)
         if (f.has_actions) summary.has_javascript = true;
 
@@ -108,8 +165,6 @@ void inspect_document(const InspectContext& ctx, DocumentSummary& summary) {
             summary.xfa_dynamic = needs_rendering || summary.fields.empty();
     }
 
-    apply_layers(ctx, catalog, summary);
-    apply_fonts(ctx, summary);
 
     const SDict* names = ctx.resolved_dictionary(catalog.get("Names"));
     if (names) {

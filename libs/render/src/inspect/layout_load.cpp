@@ -1,11 +1,16 @@
 // Page layout loading and the page-count check.
 #include <cmath>
+#include <condition_variable>
 #include <exception>
+#include <future>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 #include "mupdf/layout_load_glue.h"
+#include "zantorel/base/kept_threads.hpp"
+#include "inspect/plain_pages.hpp"
+#include "inspect/structure_loading.hpp"
 #include "zantorel/render/layout_load.hpp"
 #include "zantorel/render/raster.hpp"
 
@@ -33,6 +38,8 @@ public:
         if (zt_mu_count_pages(ctx_, doc_, &count, &err) != ZT_MU_OK) throw std::runtime_error(err.text);
         return count > 0 ? static_cast<std::uint64_t>(count) : 0;
     }
+
+    bool read_as_stored() override { return zt_ly_repaired(ctx_, doc_) == 0; }
 
     LayoutPage page(std::uint64_t index) override {
         LayoutPage out;
@@ -104,6 +111,30 @@ std::expected<std::unique_ptr<LayoutDocument>, RenderError> open_guarded(LayoutI
         RenderError{RenderError::Kind::Other, "encryption not supported: " + failure_name(opened.error())});
 }
 
+// The plain pages the structure step hands to the page reading: offered at most
+// once (later offers are ignored), taken once.
+class PlainPagesHandover {
+public:
+    void offer(PlainPages pages) {
+        std::lock_guard lock(mutex_);
+        if (offered_) return;
+        pages_ = std::move(pages);
+        offered_ = true;
+        ready_.notify_all();
+    }
+    PlainPages take() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return offered_; });
+        return std::move(pages_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    bool offered_ = false;
+    PlainPages pages_;
+};
+
 RenderError page_tree_crash() {
     return RenderError{RenderError::Kind::Unreadable,
                        "the page tree could not be read: " + crash_message(std::current_exception())};
@@ -125,6 +156,8 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
                                                              const base::SharedBytes& bytes,
                                                              const std::optional<std::string>& password) {
     const base::SharedBytes held = bytes;
+    // The structure step's own parse starts now, while the interpreter opens the file.
+    ConvertedSourceAhead own_source(held, password);
     auto opened = open_guarded(interpreter, held, password);
     if (!opened) return std::unexpected(opened.error());
     std::unique_ptr<LayoutDocument> document = std::move(*opened);
@@ -140,8 +173,7 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
         return std::unexpected(page_tree_crash());
     }
 
-    auto read_page = [&](std::uint64_t i) {
-        LayoutPage p = document->page(i);
+    auto geometry = [](std::uint64_t i, const LayoutPage& p) {
         PageGeometry g;
         g.label = std::to_string(i + 1);
         g.page_box = {static_cast<float>(p.box[0]), static_cast<float>(p.box[1]), static_cast<float>(p.box[2]),
@@ -152,11 +184,13 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
         g.rotation = static_cast<std::uint16_t>((((p.quarter_turns % 4) + 4) % 4) * 90);
         return g;
     };
+    auto read_page = [&](std::uint64_t i) { return geometry(i, document->page(i)); };
     const std::size_t reserved = static_cast<std::size_t>(std::min<std::uint64_t>(count, 4096));
 
     // The structure step reads the document through other parsers and needs
     // nothing of the page geometry but the page count and the labels' places,
-    // so it runs on a helper thread while the pages are read here. The count is
+    // so it runs on a helper thread while the pages are read here (those it can
+    // hand over read from its own objects, the others from the interpreter). The count is
     // the file's own claim: only when its last page can be read is it trusted
     // that far; otherwise the pages are read first, which stops at the first
     // page that cannot be read, as reading them in order always does.
@@ -175,43 +209,56 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
     DocumentSummary structure;
     structure.version = summary.version;
     structure.file_size = summary.file_size;
+    // When the interpreter read the file as stored, the structure step's own
+    // object layer finds the same page objects, and the plain pages' geometry it
+    // hands over is exactly what the interpreter would answer: only the other
+    // pages are read here.
+    const bool share_pages = overlap && document->read_as_stored();
+    PlainPagesHandover handover;
     std::exception_ptr structure_failure;
     auto run_structure = [&] {
         try {
-            load_structure(structure, held, password);
+            load_structure_handing_pages(structure, held, password, own_source, [&](PlainPages plain) {
+                if (share_pages) handover.offer(std::move(plain));
+            });
         } catch (...) {
             structure_failure = std::current_exception();
         }
+        handover.offer({});  // the page reading never waits past the step's end
     };
-    std::thread structure_step;
+    // On a kept thread: the end of a thread of its own, which the allocator tidies
+    // up after, would hold up the step's end.
+    std::future<void> structure_step;
     if (overlap) {
         structure.pages.reserve(reserved);
         for (std::uint64_t i = 0; i < count; ++i)
             structure.pages.push_back(PageGeometry{.label = std::to_string(i + 1)});
         try {
-            structure_step = std::thread(run_structure);
+            structure_step = base::run_on_kept_thread(run_structure);
         } catch (const std::system_error&) {
             // No thread to be had: the step runs here after the pages.
         }
     }
     struct Join {
-        std::thread& t;
+        std::future<void>& step;
         ~Join() {
-            if (t.joinable()) t.join();
+            if (step.valid()) step.wait();
         }
     } join{structure_step};
 
+    const PlainPages plain = share_pages && structure_step.valid() ? handover.take() : PlainPages{};
     std::vector<PageGeometry> pages;
     try {
         pages.reserve(reserved);
-        for (std::uint64_t i = 0; i < count; ++i) pages.push_back(read_page(i));
+        for (std::uint64_t i = 0; i < count; ++i)
+            pages.push_back(i < plain.size() && plain[i] ? geometry(i, *plain[i]) : read_page(i));
     } catch (...) {
         return std::unexpected(page_tree_crash());
     }
     document.reset();  // the interpreter's parse is released before the structure step ends
 
-    if (structure_step.joinable()) {
-        structure_step.join();
+    if (structure_step.valid()) {
+        structure_step.get();
     } else {
         if (!overlap) structure.pages = pages;
         run_structure();

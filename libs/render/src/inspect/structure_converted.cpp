@@ -2,11 +2,13 @@
 // and converted into the neutral model on their first request, once.
 #include <algorithm>
 #include <array>
+#include <future>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/reader_cache.hpp"
 #include "inspect/structure_source.hpp"
@@ -149,15 +151,16 @@ void release_cells(std::vector<SObjectPtr>& cells) {
     auto release = [&cells](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) cells[i].reset();
     };
-    std::vector<std::thread> releasers;
+    std::vector<std::future<void>> releasers;
     try {
         for (std::size_t part = 1; part < parts; ++part)
-            releasers.emplace_back(release, part * run, std::min(cells.size(), (part + 1) * run));
+            releasers.push_back(base::run_on_kept_thread(
+                [&release, part, run, &cells] { release(part * run, std::min(cells.size(), (part + 1) * run)); }));
     } catch (const std::system_error&) {
         // Fewer threads than hoped: clear() below releases the runs left over.
     }
     release(0, std::min(cells.size(), run));
-    for (auto& t : releasers) t.join();
+    for (auto& r : releasers) r.wait();
     cells.clear();
 }
 
@@ -167,18 +170,40 @@ ConvertedSource::ConvertedSource(std::unique_ptr<cos::Document> document, SDict 
     : document_(std::move(document)),
       streams_(std::make_unique<cos::ReaderStreamCache>(kWalkStreams, kWalkStreamBytes)),
       trailer_(std::move(trailer)) {
-    numbers_ = document_->object_numbers();
-    generations_.reserve(numbers_.size());
-    for (std::uint32_t n : numbers_) generations_.push_back(document_->generation(n));
+    const auto objects = document_->object_generations();
+    numbers_.reserve(objects.size());
+    generations_.reserve(objects.size());
+    for (const auto& [number, generation] : objects) {
+        numbers_.push_back(number);
+        generations_.push_back(generation);
+    }
     state_ = std::make_unique<std::atomic<std::uint8_t>[]>(numbers_.size());
     cells_.assign(numbers_.size(), nullptr);
 }
 
-ConvertedSource::~ConvertedSource() { release_cells(cells_); }
+ConvertedSource::~ConvertedSource() {
+    // The document (its index) and the decoded streams are released on a kept
+    // thread while the cells are released here.
+    std::future<void> rest;
+    try {
+        rest = base::run_on_kept_thread([this] {
+            streams_.reset();
+            document_.reset();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: they go with the other members.
+    }
+    release_cells(cells_);
+    if (rest.valid()) rest.wait();
+}
 
 bool ConvertedSource::is_encrypted() const { return document_->security_handler() != nullptr || trailer_.has("Encrypt"); }
 
-StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) {
+StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) { return fetch(id, OnFailure::Record); }
+
+StructureResult<SObjectPtr> ConvertedSource::peek_object(ObjectId id) { return fetch(id, OnFailure::Forget); }
+
+StructureResult<SObjectPtr> ConvertedSource::fetch(ObjectId id, OnFailure on_failure) {
     auto it = std::lower_bound(numbers_.begin(), numbers_.end(), id.number);
     if (it == numbers_.end() || *it != id.number)
         return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
@@ -199,6 +224,9 @@ StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) {
                     state = 1;
                 }
             }
+            // A forgotten failure leaves the object untouched for the walk to read.
+            if (state != 1 && on_failure == OnFailure::Forget)
+                return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
             if (state != 1) failed_.store(true, std::memory_order_release);
             state_[slot].store(state, std::memory_order_release);
         }

@@ -8,7 +8,6 @@ namespace zantorel::render {
 namespace {
 
 constexpr int kMaxLookups = 127;
-constexpr std::uint32_t kMaxPageTreeDepth = 256;
 constexpr std::size_t kMaxParentChain = 100;
 
 std::string id_text(ObjectId id) { return std::to_string(id.number) + " " + std::to_string(id.generation); }

@@ -24,6 +24,9 @@ class ReaderStreamCache;
 
 namespace zantorel::render {
 
+// Deepest page tree the page walk descends.
+inline constexpr std::uint32_t kMaxPageTreeDepth = 256;
+
 // Decode limit of both structure sources: 256 MiB.
 inline constexpr std::uint64_t kStructureLoadLimit = 268435456ULL;
 
@@ -56,6 +59,9 @@ public:
     virtual const SDict& trailer() const = 0;
     // The object stored under an id, references not followed.
     virtual StructureResult<SObjectPtr> get_object(ObjectId id) = 0;
+    // get_object for a reader outside the walk: an object that cannot be read is
+    // not held against the source (failed() stays as it was).
+    virtual StructureResult<SObjectPtr> peek_object(ObjectId id) { return get_object(id); }
     virtual bool is_encrypted() const = 0;
 
     // Follows references (at most 127 lookups).
@@ -75,6 +81,20 @@ public:
     virtual bool concurrent_reads() const { return false; }
 };
 
+// Another source read through its peek_object: what fails to be read here is not
+// held against that source.
+class PeekingSource final : public StructureSource {
+public:
+    explicit PeekingSource(StructureSource& source) : source_(source) {}
+    const SDict& trailer() const override { return source_.trailer(); }
+    StructureResult<SObjectPtr> get_object(ObjectId id) override { return source_.peek_object(id); }
+    bool is_encrypted() const override { return source_.is_encrypted(); }
+    bool concurrent_reads() const override { return source_.concurrent_reads(); }
+
+private:
+    StructureSource& source_;
+};
+
 // The own object layer's document, objects converted on first request.
 class ConvertedSource final : public StructureSource {
 public:
@@ -85,6 +105,7 @@ public:
     // Safe to call from several threads at once: each object is loaded and
     // converted once, by whichever thread asks first.
     StructureResult<SObjectPtr> get_object(ObjectId id) override;
+    StructureResult<SObjectPtr> peek_object(ObjectId id) override;
     bool is_encrypted() const override;
 
     // Set once loading or converting any object failed.
@@ -92,7 +113,10 @@ public:
     bool concurrent_reads() const override { return true; }
 
 private:
-    static constexpr std::size_t kFillLocks = 64;
+    static constexpr std::size_t kFillLocks = 1024;
+
+    enum class OnFailure : std::uint8_t { Record, Forget };
+    StructureResult<SObjectPtr> fetch(ObjectId id, OnFailure on_failure);
 
     std::unique_ptr<cos::Document> document_;
     // Objects are read once each, so they skip the document's object cache; the

@@ -13,6 +13,15 @@ int zt_ly_version(fz_context *ctx, fz_document *doc) {
     return version;
 }
 
+int zt_ly_repaired(fz_context *ctx, fz_document *doc) {
+    pdf_document *pdf = pdf_document_from_fz_document(ctx, doc);
+    int repaired = 1;
+    if (!pdf) return repaired;
+    fz_try(ctx) repaired = pdf_was_repaired(ctx, pdf);
+    fz_catch(ctx) repaired = 1;
+    return repaired;
+}
+
 static int quarter_turns_of(fz_context *ctx, pdf_obj *pageobj) {
     int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pageobj, PDF_NAME(Rotate)));
     rotate = rotate % 360;

@@ -170,6 +170,8 @@ public:
     std::optional<XrefEntry> xref_entry(std::uint32_t number) const;
     // Every object number that exists (not free in the index, not deleted), ascending.
     std::vector<std::uint32_t> object_numbers() const;
+    // object_numbers(), each with its generation(), found in one pass.
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> object_generations() const;
     bool is_object_changed(std::uint32_t number) const;
     bool is_modified() const noexcept { return !overlay_.empty(); }
     std::vector<std::uint32_t> iter_changes() const;

@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <atomic>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "zantorel/cos/document.hpp"
@@ -37,13 +38,16 @@ public:
     std::uint64_t insertions() const;
 
 private:
+    // Lookups share the lock and mark their entry as used atomically, so that the
+    // walk's threads, which look streams up for nearly every object, do not queue
+    // for it; insertions (and the forgetting they cause) hold it alone.
     struct Entry {
         ObjectStreamRef stream;
-        std::uint64_t used = 0;
+        std::atomic<std::uint64_t> used{0};
     };
-    mutable std::mutex mutex_;
+    mutable std::shared_mutex mutex_;
     std::unordered_map<std::uint32_t, Entry> entries_;
-    std::uint64_t clock_ = 0;
+    std::atomic<std::uint64_t> clock_{0};
     std::uint64_t bytes_ = 0;
     std::uint64_t insertions_ = 0;
     std::size_t max_streams_;

@@ -33,6 +33,10 @@ public:
     virtual std::pair<int, int> version() = 0;  // (1, 7), (2, 0)
     virtual std::uint64_t page_count() = 0;
     virtual LayoutPage page(std::uint64_t index) = 0;
+    // Whether the interpreter read the file's cross-reference data as stored, with
+    // no repair: then its page objects are the ones the file's own index leads to,
+    // and the loader may read plain pages' geometry from its own object layer.
+    virtual bool read_as_stored() { return false; }
 };
 
 class LayoutInterpreter {

@@ -1,0 +1,82 @@
+// Kept threads: tasks run and report through their futures, tasks waiting on each
+// other each get a thread, and idle threads take later tasks.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "zantorel/base/kept_threads.hpp"
+
+using namespace zantorel;
+using namespace std::chrono_literals;
+
+TEST(KeptThreads, TasksRunAndReportTheirOutcome) {
+    std::atomic<int> ran{0};
+    auto done = base::run_on_kept_thread([&] { ran.store(7); });
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    done.get();
+    EXPECT_EQ(ran.load(), 7);
+
+    auto failing = base::run_on_kept_thread([] { throw std::runtime_error("task failed"); });
+    ASSERT_EQ(failing.wait_for(10s), std::future_status::ready);
+    EXPECT_THROW(failing.get(), std::runtime_error);
+
+    // The thread that threw still serves later tasks.
+    auto after = base::run_on_kept_thread([&] { ran.store(8); });
+    ASSERT_EQ(after.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(ran.load(), 8);
+}
+
+TEST(KeptThreads, TasksThatWaitForEachOtherEachGetAThread) {
+    // Every task waits until all have started: with fewer threads than tasks
+    // none would ever finish.
+    constexpr int kTasks = 12;
+    std::atomic<int> started{0};
+    std::vector<std::future<void>> tasks;
+    for (int i = 0; i < kTasks; ++i)
+        tasks.push_back(base::run_on_kept_thread([&] {
+            started.fetch_add(1);
+            const auto give_up = std::chrono::steady_clock::now() + 10s;
+            while (started.load() < kTasks && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(1ms);
+        }));
+    for (auto& t : tasks) ASSERT_EQ(t.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(started.load(), kTasks);
+}
+
+TEST(KeptThreads, IdleThreadsTakeLaterTasks) {
+    // A burst of tasks that wait for each other takes every idle thread and
+    // starts the rest.
+    constexpr int kBurst = 16;
+    std::mutex mutex;
+    std::set<std::thread::id> burst_threads;
+    std::atomic<int> started{0};
+    std::vector<std::future<void>> burst;
+    for (int i = 0; i < kBurst; ++i)
+        burst.push_back(base::run_on_kept_thread([&] {
+            {
+                std::lock_guard lock(mutex);
+                burst_threads.insert(std::this_thread::get_id());
+            }
+            started.fetch_add(1);
+            const auto give_up = std::chrono::steady_clock::now() + 10s;
+            while (started.load() < kBurst && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(1ms);
+        }));
+    for (auto& t : burst) ASSERT_EQ(t.wait_for(20s), std::future_status::ready);
+    ASSERT_EQ(burst_threads.size(), static_cast<std::size_t>(kBurst));
+
+    // Tasks one after another, each once the threads are idle again, run on
+    // those threads: none is started anew while one is idle.
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(20ms);
+        std::thread::id id;
+        base::run_on_kept_thread([&] { id = std::this_thread::get_id(); }).get();
+        EXPECT_TRUE(burst_threads.contains(id)) << "task " << i << " ran on a new thread";
+    }
+}
