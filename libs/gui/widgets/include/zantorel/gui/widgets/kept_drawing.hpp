@@ -21,8 +21,8 @@
 
 namespace zantorel::gui {
 
-// What a widget's drawing depends on.
-struct WidgetLook {
+// What a widget's drawing depends on besides its texts.
+struct LookSettings {
     std::uint64_t fonts_generation = 0;
     ThemePalette palette;
     float pixels_per_point = 1;
@@ -32,6 +32,20 @@ struct WidgetLook {
     float hover = 0;
     float press = 0;
     std::uint32_t flags = 0;  // the widget's own state bits (selected, enabled, focus ring...)
+    friend bool operator==(const LookSettings&, const LookSettings&) = default;
+
+    // Compared field by field, the cheapest first: most widgets differ, if at all, in
+    // their place or progress.
+    bool same_as(const LookSettings& o) const {
+        return rect == o.rect && hover == o.hover && press == o.press && flags == o.flags &&
+               fonts_generation == o.fonts_generation && icon_textures == o.icon_textures &&
+               list_flags == o.list_flags && pixels_per_point == o.pixels_per_point && palette == o.palette;
+    }
+};
+
+// What a widget's drawing depends on.
+struct WidgetLook {
+    LookSettings settings;
     std::string_view text;
     std::string_view detail;
     std::string_view icon;
@@ -43,44 +57,24 @@ struct WidgetLook {
 inline WidgetLook widget_look(Context& ctx, const ImDrawList* list, Rect rect, float hover, float press,
                               std::uint32_t flags, std::string_view text = {}, std::string_view detail = {},
                               std::string_view icon = {}) {
-    return {ctx.fonts_generation(), palette_or_light(ctx), ctx.pixels_per_point(), icon_textures_made(ctx),
-            static_cast<int>(list->Flags), rect, hover, press, flags, text, detail, icon};
+    return {{ctx.fonts_generation(), palette_or_light(ctx), ctx.pixels_per_point(), icon_textures_made(ctx),
+             static_cast<int>(list->Flags), rect, hover, press, flags},
+            text, detail, icon};
 }
 
 namespace kept_detail {
 
-// What a kept drawing was drawn with: the look without its texts, which it owns.
+// What a kept drawing was drawn with: the look, with its texts owned.
 struct Kept {
-    std::uint64_t fonts_generation = 0;
-    ThemePalette palette;
-    float pixels_per_point = 1;
-    std::size_t icon_textures = 0;
-    int list_flags = 0;
-    Rect rect;
-    float hover = 0;
-    float press = 0;
-    std::uint32_t flags = 0;
+    LookSettings settings;
     std::string text, detail, icon;
     DrawReplay drawing;
 
-    // Compared field by field, the cheapest first: most widgets differ, if at all, in
-    // their place or progress.
     bool drawn_with(const WidgetLook& look) const {
-        return rect == look.rect && hover == look.hover && press == look.press && flags == look.flags &&
-               fonts_generation == look.fonts_generation && icon_textures == look.icon_textures &&
-               list_flags == look.list_flags && pixels_per_point == look.pixels_per_point &&
-               text == look.text && detail == look.detail && icon == look.icon && palette == look.palette;
+        return settings.same_as(look.settings) && text == look.text && detail == look.detail && icon == look.icon;
     }
     void keep(const WidgetLook& look) {
-        fonts_generation = look.fonts_generation;
-        palette = look.palette;
-        pixels_per_point = look.pixels_per_point;
-        icon_textures = look.icon_textures;
-        list_flags = look.list_flags;
-        rect = look.rect;
-        hover = look.hover;
-        press = look.press;
-        flags = look.flags;
+        settings = look.settings;
         text = look.text;
         detail = look.detail;
         icon = look.icon;
