@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zantorel::base {
 
@@ -68,5 +70,38 @@ KeptThreads& kept_threads() {
 }  // namespace
 
 std::future<void> run_on_kept_thread(std::function<void()> task) { return kept_threads().run(std::move(task)); }
+
+void run_beside(std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (count == 0) return;
+    std::vector<std::exception_ptr> failures(count);
+    auto run_here = [&](std::size_t i) {
+        try {
+            task(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    // Reserved first: a future once handed out must be waited for before anything
+    // it refers to goes away.
+    std::vector<std::future<void>> beside;
+    beside.reserve(count - 1);
+    std::size_t started = 1;
+    try {
+        for (; started < count; ++started) beside.push_back(run_on_kept_thread([&task, started] { task(started); }));
+    } catch (...) {
+        // Fewer threads than tasks: the rest run here.
+    }
+    run_here(0);
+    for (std::size_t i = started; i < count; ++i) run_here(i);
+    for (std::size_t i = 0; i < beside.size(); ++i) {
+        try {
+            beside[i].get();
+        } catch (...) {
+            failures[i + 1] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
 
 }  // namespace zantorel::base

@@ -80,3 +80,33 @@ TEST(KeptThreads, IdleThreadsTakeLaterTasks) {
         EXPECT_TRUE(burst_threads.contains(id)) << "task " << i << " ran on a new thread";
     }
 }
+
+// Tasks run beside each other each once, and the call returns only after all have
+// ended, with the first failure in task order.
+TEST(KeptThreads, TasksRunBesideEachOtherAllEndBeforeTheFirstFailureIsThrown) {
+    constexpr std::size_t kTasks = 6;
+    std::vector<std::atomic<int>> runs(kTasks);
+    std::atomic<int> ended{0};
+    base::run_beside(kTasks, [&](std::size_t i) {
+        runs[i].fetch_add(1);
+        ended.fetch_add(1);
+    });
+    for (auto& r : runs) EXPECT_EQ(r.load(), 1);
+
+    ended = 0;
+    try {
+        base::run_beside(kTasks, [&](std::size_t i) {
+            if (i == 4) {
+                std::this_thread::sleep_for(50ms);  // ends last
+                ended.fetch_add(1);
+                throw std::runtime_error("four");
+            }
+            ended.fetch_add(1);
+            if (i == 2) throw std::runtime_error("two");
+        });
+        ADD_FAILURE() << "no failure was thrown";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "two");
+        EXPECT_EQ(ended.load(), static_cast<int>(kTasks));
+    }
+}

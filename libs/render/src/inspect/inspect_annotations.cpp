@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <future>
 #include <iterator>
 #include <mutex>
 #include <system_error>
@@ -387,14 +386,7 @@ void InspectContext::list_annotations(DocumentSummary& summary) const {
                 }
             }
         };
-        std::vector<std::future<void>> helpers;
-        try {
-            for (std::size_t i = 1; i < threads; ++i) helpers.push_back(base::run_on_kept_thread(walk));
-        } catch (const std::system_error&) {
-            // Fewer helpers than hoped; this thread walks the rest.
-        }
-        walk();
-        for (auto& h : helpers) h.wait();
+        base::run_beside(threads, [&](std::size_t) { walk(); });
         if (failure) std::rethrow_exception(failure);
         for (auto& part : parts) {
             std::move(part.links.begin(), part.links.end(), std::back_inserter(summary.links));

@@ -63,19 +63,7 @@ void read_level(StructureSource& source, const std::vector<ObjectId>& level) {
             ? 1
             : std::min<std::size_t>({kMaxReaders, std::max(1u, std::thread::hardware_concurrency()), level.size()});
     const std::size_t run = (level.size() + readers - 1) / readers;
-    std::vector<std::future<void>> beside;
-    std::size_t part = 1;
-    try {
-        for (; part < readers; ++part)
-            beside.push_back(base::run_on_kept_thread([&read_run, part, run, &level] {
-                read_run(part * run, std::min(level.size(), (part + 1) * run));
-            }));
-    } catch (const std::system_error&) {
-        // Fewer threads than hoped: the runs left over are read here.
-    }
-    read_run(0, std::min(level.size(), run));
-    read_run(std::min(level.size(), part * run), level.size());
-    for (auto& b : beside) b.wait();
+    base::run_beside(readers, [&](std::size_t part) { read_run(part * run, std::min(level.size(), (part + 1) * run)); });
 }
 
 // The page tree's nodes read ahead of the page walk, level by level, by the walk's

@@ -1,9 +1,6 @@
 // The document inspector: the order of the steps and the small steps.
-#include <exception>
 #include <functional>
-#include <future>
 #include <iterator>
-#include <system_error>
 #include <vector>
 
 #include "inspect/inspect.hpp"
@@ -72,26 +69,7 @@ void run_sections(const StructureSource& source, const std::vector<std::function
         for (const auto& section : sections) section();
         return;
     }
-    std::vector<std::exception_ptr> failures(sections.size());
-    auto run = [&](std::size_t i) {
-        try {
-            sections[i]();
-        } catch (...) {
-            failures[i] = std::current_exception();
-        }
-    };
-    std::vector<std::future<void>> beside;
-    std::size_t next = 1;
-    try {
-        for (; next < sections.size(); ++next) beside.push_back(base::run_on_kept_thread([&run, next] { run(next); }));
-    } catch (const std::system_error&) {
-        // Fewer threads than sections: the rest run here.
-    }
-    run(0);
-    for (std::size_t i = next; i < sections.size(); ++i) run(i);
-    for (auto& b : beside) b.wait();
-    for (const auto& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+    base::run_beside(sections.size(), [&](std::size_t i) { sections[i](); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // for a while, when nobody waits for it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <future>
 
@@ -13,5 +14,10 @@ namespace zantorel::base {
 // is ready as soon as the task has returned, with its exception if it threw. Throws
 // std::system_error when no thread can be started, as std::thread does.
 std::future<void> run_on_kept_thread(std::function<void()> task);
+
+// Runs task(0) to task(count - 1): the first on this thread, the others on kept
+// threads (here too once no thread can be had), and returns when every one has
+// ended. The first failure in task order is thrown on after that.
+void run_beside(std::size_t count, const std::function<void(std::size_t)>& task);
 
 }  // namespace zantorel::base
