@@ -139,21 +139,12 @@ WidgetId theme_id() {
 }
 
 ThemePalette palette_or_light(Context& ctx) {
-    // Asked for by every widget in every frame: where the palette was found is kept
-    // while the memory's entries stay as they are.
-    struct Found {
-        const IdMemory* memory = nullptr;
-        std::uint64_t revision = 0;
-        const ThemePalette* palette = nullptr;
-    };
-    thread_local Found found;
-    IdMemory& memory = ctx.memory();
-    if (found.memory != &memory || found.revision != memory.revision()) {
-        static const ThemePalette light = light_palette();
-        const ThemePalette* stored = memory.peek<ThemePalette>(theme_id());
-        found = {&memory, memory.revision(), stored ? stored : &light};
-    }
-    return *found.palette;
+    // Asked for by every widget in every frame.
+    thread_local KeptLookup<const ThemePalette> found;
+    static const ThemePalette light = light_palette();
+    const ThemePalette* stored =
+        found.get(ctx.memory(), [](IdMemory& memory) { return memory.peek<ThemePalette>(theme_id()); });
+    return stored ? *stored : light;
 }
 
 Color32 mix(Color32 a, Color32 b, float t) {

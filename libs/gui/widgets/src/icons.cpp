@@ -129,19 +129,9 @@ constexpr std::size_t max_icon_textures = 2048;
 
 IconTextures& textures_of(Context& ctx) {
     static const WidgetId id = id_of("zantorel-icon-textures");
-    // Kept while the memory's entries stay as they are: every icon and kept drawing asks.
-    struct Found {
-        const IdMemory* memory = nullptr;
-        std::uint64_t revision = 0;
-        IconTextures* textures = nullptr;
-    };
-    thread_local Found found;
-    IdMemory& memory = ctx.memory();
-    if (found.memory != &memory || found.revision != memory.revision()) {
-        IconTextures& textures = memory.get_or_insert_default<IconTextures>(id);
-        found = {&memory, memory.revision(), &textures};
-    }
-    return *found.textures;
+    // Every icon and kept drawing asks.
+    thread_local KeptLookup<IconTextures> found;
+    return *found.get(ctx.memory(), [](IdMemory& memory) { return &memory.get_or_insert_default<IconTextures>(id); });
 }
 
 std::optional<ImTextureID> icon_texture(Context& ctx, std::size_t icon, int width, int height) {

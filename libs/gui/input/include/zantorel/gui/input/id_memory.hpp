@@ -187,4 +187,27 @@ private:
     std::uint64_t revision_ = next_revision();
 };
 
+// Where a lookup in an id memory found its value, kept while the memory's entries stay
+// as they are: state asked for in every frame is then found again without hashing.
+template <class T>
+class KeptLookup {
+public:
+    // The value `find(memory)` answers (a pointer, null for none), looked up again
+    // only when the memory or its entries changed.
+    template <class Find>
+    T* get(IdMemory& memory, Find&& find) {
+        if (memory_ != &memory || revision_ != memory.revision()) {
+            found_ = find(memory);
+            memory_ = &memory;
+            revision_ = memory.revision();  // after the lookup, which may have added the entry
+        }
+        return found_;
+    }
+
+private:
+    const IdMemory* memory_ = nullptr;
+    std::uint64_t revision_ = 0;
+    T* found_ = nullptr;
+};
+
 }  // namespace zantorel::gui
