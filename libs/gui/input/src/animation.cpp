@@ -9,20 +9,28 @@ float animate_bool(Context& ctx, WidgetId id, bool value) {
     return animate_bool_with_time(ctx, id, value, ctx.style().animation_time);
 }
 
+namespace {
+
+// One step of a bool animation towards `value` over `seconds`, from `value_before` at
+// `elapsed` seconds ago; a step short of its goal asks for another frame.
+float step_towards(Context& ctx, float value_before, bool value, double elapsed, float seconds) {
+    const float goal = value ? 1.0f : 0.0f;
+    if (seconds <= 0) return goal;
+    const float by = static_cast<float>(elapsed) / seconds;
+    const float next = value ? std::min(1.0f, value_before + by) : std::max(0.0f, value_before - by);
+    if (next != goal) ctx.request_repaint();
+    return next;
+}
+
+}  // namespace
+
 float animate_bool_with_time(Context& ctx, WidgetId id, bool value, float seconds) {
-    const float target = value ? 1.0f : 0.0f;
     auto [it, first] = ctx.bool_animations().try_emplace(id);
     Context::BoolAnimation& a = it->second;
     const double now = ctx.time();
-    if (first || seconds <= 0) {
-        a = {target, value, now};
-        return target;
-    }
-    const float step = static_cast<float>(now - a.last_time) / seconds;
-    a.value = value ? std::min(1.0f, a.value + step) : std::max(0.0f, a.value - step);
+    a.value = first ? (value ? 1.0f : 0.0f) : step_towards(ctx, a.value, value, now - a.last_time, seconds);
     a.target = value;
     a.last_time = now;
-    if (a.value != target) ctx.request_repaint();
     return a.value;
 }
 
@@ -31,18 +39,13 @@ BoolPair animate_bool_pair(Context& ctx, WidgetId id, bool first, float first_se
     auto [it, fresh] = ctx.bool_pair_animations().try_emplace(id);
     Context::BoolPairAnimation& a = it->second;
     const double now = ctx.time();
-    auto step = [&](float& value, bool target, float seconds) {
-        const float goal = target ? 1.0f : 0.0f;
-        if (fresh || seconds <= 0) {
-            value = goal;
-            return;
-        }
-        const float by = static_cast<float>(now - a.last_time) / seconds;
-        value = target ? std::min(1.0f, value + by) : std::max(0.0f, value - by);
-        if (value != goal) ctx.request_repaint();
-    };
-    step(a.first, first, first_seconds);
-    step(a.second, second, second_seconds);
+    if (fresh) {
+        a.first = first ? 1.0f : 0.0f;
+        a.second = second ? 1.0f : 0.0f;
+    } else {
+        a.first = step_towards(ctx, a.first, first, now - a.last_time, first_seconds);
+        a.second = step_towards(ctx, a.second, second, now - a.last_time, second_seconds);
+    }
     a.last_time = now;
     return {a.first, a.second};
 }
