@@ -5,7 +5,7 @@
 #include <string>
 
 #include "services.hpp"
-#include "zantorel/base/utf8.hpp"
+#include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/content/page.hpp"
 
 namespace zantorel::engine {
@@ -38,19 +38,10 @@ bool unchanged(const cos::Document& before, const cos::ObjectId& id, const cos::
     const cos::Object* old_ap = dict->get("AP");
     const cos::Object* new_ap = now.get("AP");
     const bool same_ap = (!old_ap && !new_ap) || (old_ap && new_ap && *old_ap == *new_ap);
-    return same_ap && recorded_undrawn_char(*dict) == character;
+    return same_ap && fonts::recorded_undrawn_char(*dict) == character;
 }
 
 }  // namespace
-
-std::optional<char32_t> recorded_undrawn_char(const cos::Dictionary& annotation) {
-    const cos::Object* value = annotation.get("ZTUndrawn");
-    const cos::PdfString* text = value ? value->as_string() : nullptr;
-    if (!text) return std::nullopt;
-    const std::string utf8 = cos::decode_text_string(text->view());
-    if (utf8.empty()) return std::nullopt;
-    return base::decode_utf8(utf8, 0).c;
-}
 
 bool form_needs_appearances(const cos::Document& document) {
     const auto catalog_id = document.catalog_id();
@@ -82,7 +73,7 @@ std::vector<UndrawnNotice> undrawn_notices(const cos::Document& before, const co
             const cos::ObjectRef annotation = after.resolve(entry);
             const cos::Dictionary* dict = annotation->as_dictionary();
             if (!dict || annotation->as_stream()) continue;
-            const auto character = recorded_undrawn_char(*dict);
+            const auto character = fonts::recorded_undrawn_char(*dict);
             if (!character) continue;
             const auto id = entry.as_reference();
             if (id && unchanged(before, *id, *dict, *character)) continue;

@@ -2,17 +2,12 @@
 // their font has no glyph for.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "zantorel/cos/document.hpp"
 #include "zantorel/engine/document.hpp"
 
 namespace zantorel::engine {
-
-// The character an appearance writer recorded under ZTUndrawn: none without a
-// string there; a record of an empty string has no character either.
-std::optional<char32_t> recorded_undrawn_char(const cos::Dictionary& annotation);
 
 // Whether the form's AcroForm dictionary says NeedAppearances true.
 bool form_needs_appearances(const cos::Document& document);

@@ -3,6 +3,7 @@
 
 #include "engine_fixture.hpp"
 #include "undrawn_notices.hpp"
+#include "zantorel/fonts/standard_text.hpp"
 
 namespace zantorel::engine {
 namespace {
@@ -38,17 +39,24 @@ const std::string kNote = "<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] /ZTU
 const std::string kWidget = "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [0 0 90 20] /ZTUndrawn <FEFF263A> >>";
 
 TEST(UndrawnNotices, ReadsTheRecordedCharacter) {
-    const std::pair<std::string, std::optional<char32_t>> cases[] = {
-        {"<< /ZTUndrawn (ab) >>", U'a'},
-        {"<< /ZTUndrawn <FEFF263A> >>", U'\u263A'},
-        {"<< /ZTUndrawn (\\344) >>", U'\u00E4'},  // PDFDocEncoding
-        {"<< /ZTUndrawn () >>", std::nullopt},
-        {"<< /ZTUndrawn /a >>", std::nullopt},
-        {"<< >>", std::nullopt},
+    struct Case {
+        std::string text;
+        std::optional<char32_t> character;
+        bool record;
     };
-    for (const auto& [text, want] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(recorded_undrawn_char(*parse_dict(text).as_dictionary()), want);
+    const Case cases[] = {
+        {"<< /ZTUndrawn (ab) >>", U'a', true},
+        {"<< /ZTUndrawn <FEFF263A> >>", U'\u263A', true},
+        {"<< /ZTUndrawn (\\344) >>", U'\u00E4', true},  // PDFDocEncoding
+        {"<< /ZTUndrawn () >>", std::nullopt, true},     // a record without a character
+        {"<< /ZTUndrawn /a >>", std::nullopt, false},
+        {"<< >>", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const cos::Object parsed = parse_dict(c.text);
+        EXPECT_EQ(fonts::recorded_undrawn_char(*parsed.as_dictionary()), c.character);
+        EXPECT_EQ(fonts::has_undrawn_record(*parsed.as_dictionary()), c.record);
     }
 }
 

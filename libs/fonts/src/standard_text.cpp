@@ -209,6 +209,11 @@ std::optional<char32_t> recorded_undrawn_char(const cos::Dictionary& dict) {
     return detail::decode_utf8_at(text, 0, len);
 }
 
+bool has_undrawn_record(const cos::Dictionary& dict) {
+    const cos::Object* value = dict.get(kUndrawnKey);
+    return value && value->as_string();
+}
+
 void record_undrawn_char(cos::Dictionary& dict, std::optional<char32_t> c) {
     if (!c) {
         dict.remove(kUndrawnKey);

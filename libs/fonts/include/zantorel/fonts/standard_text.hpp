@@ -40,6 +40,9 @@ std::vector<std::string> wrap_standard_font_text(std::string_view text, double s
 // The private dictionary key holding the first character left undrawn.
 inline constexpr std::string_view kUndrawnKey = "ZTUndrawn";
 std::optional<char32_t> recorded_undrawn_char(const cos::Dictionary& dict);
+// Whether a string stands under the key at all: an empty one is a record without
+// a character, and still marks an appearance this program wrote.
+bool has_undrawn_record(const cos::Dictionary& dict);
 void record_undrawn_char(cos::Dictionary& dict, std::optional<char32_t> c);
 
 // Byte forms of text for the predefined Unicode CMaps.
