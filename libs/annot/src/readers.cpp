@@ -158,6 +158,13 @@ bool is_fill_sign_item(const cos::Document& doc, const cos::Dictionary& dict) {
     return false;
 }
 
+TextAlignment text_alignment(const cos::Dictionary& dict) {
+    const auto q = dict.get_integer("Q");
+    if (q == 1) return TextAlignment::Centre;
+    if (q == 2) return TextAlignment::Right;
+    return TextAlignment::Left;
+}
+
 ColourValue read_colour(const cos::Dictionary& dict, std::string_view key) {
     const cos::Object* value = dict.get(key);
     if (!value) return {};

@@ -29,11 +29,12 @@ std::string colour_text(const Rgb& colour) {
     return out;
 }
 
-std::string_view alignment_text(const cos::Dictionary& dict) {
-    const cos::Object* q = dict.get("Q");
-    const auto v = q ? q->as_integer() : std::nullopt;
-    if (v == 1) return "center";
-    if (v == 2) return "right";
+std::string_view alignment_text(TextAlignment align) {
+    switch (align) {
+        case TextAlignment::Centre: return "center";
+        case TextAlignment::Right: return "right";
+        case TextAlignment::Left: break;
+    }
     return "left";
 }
 
@@ -67,7 +68,7 @@ void write_rich_text(cos::Dictionary& dict) {
         if (const cos::PdfString* s = contents->as_string()) text = cos::decode_text_string(s->view());
     const TextAppearance style = parse_default_appearance(dict);
     const std::string colour = colour_text(style.colour);
-    const std::string_view align = alignment_text(dict);
+    const std::string_view align = alignment_text(text_alignment(dict));
     const std::string size = format_number(style.size);
 
     std::string rc = "<?xml version=\"1.0\"?><body xmlns=\"";

@@ -160,8 +160,7 @@ TEST(ForeignComments, GeneratedAppearancesShowInBothRenderers) {
                 ASSERT_TRUE(r && r->size() == 4);
                 const ColourValue c = read_colour(g->dict, "C");
                 const Rgb colour = c.colour().value_or(Rgb{1, 0.82, 0});
-                const testing::Pixel want{static_cast<int>(colour.r * 255 + 0.5), static_cast<int>(colour.g * 255 + 0.5),
-                                          static_cast<int>(colour.b * 255 + 0.5)};
+                const testing::Pixel want = testing::pixel_of(colour);
                 for (const testing::Image* image : {&rendered->mupdf, &rendered->poppler}) {
                     // Columns count from the crop box's left edge, rows from its top.
                     const int col0 = static_cast<int>(std::min((*r)[0], (*r)[2]) - box.x0);

@@ -22,6 +22,13 @@ struct Pixel {
     int r = 0, g = 0, b = 0;
 };
 
+// A colour of 0..1 channels as 8-bit values.
+template <class Colour>
+Pixel pixel_of(const Colour& c) {
+    const auto byte = [](double v) { return static_cast<int>(v * 255 + 0.5); };
+    return {byte(c.r), byte(c.g), byte(c.b)};
+}
+
 // A binary PPM (P6, 8 bits) as the renderers write it.
 struct Image {
     int width = 0;

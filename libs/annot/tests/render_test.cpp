@@ -33,11 +33,6 @@ cos::Object colour_object(const Rgb& c) { return reals({c.r, c.g, c.b}); }
 cos::Object text(std::string_view t) { return cos::Object::string(cos::encode_text_string(t)); }
 cos::Object border(double w) { return parse("<< /W " + format_number(w) + " /S /S >>"); }
 
-testing::Pixel pixel_of(const Rgb& c) {
-    return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
-            static_cast<int>(std::lround(c.b * 255))};
-}
-
 // What a probe looks for: the colour somewhere in the comment's rect, as displayed.
 struct Probe {
     std::string what;
@@ -294,12 +289,12 @@ void add_icons(CommentPage& page, int& n) {
         const std::string_view bytes = "attached bytes\n";
         const cos::ObjectId file = *page.doc().add_object(cos::Object::stream(
             cos::Stream::new_flate(testing::dict("<< /Type /EmbeddedFile /Params << /Size 15 >> >>"), base::as_bytes(bytes))));
-        cos::Dictionary spec = testing::dict("<< /Type /Filespec /F (notes.txt) /UF (notes.txt) >>");
+        cos::Dictionary filespec = testing::dict("<< /Type /Filespec /F (notes.txt) /UF (notes.txt) >>");
         cos::Dictionary ef;
         ef.set("F", cos::Object::reference(file));
         ef.set("UF", cos::Object::reference(file));
-        spec.set("EF", cos::Object::from_dictionary(ef));
-        d.set("FS", cos::Object::reference(*page.doc().add_dictionary(spec)));
+        filespec.set("EF", cos::Object::from_dictionary(ef));
+        d.set("FS", cos::Object::reference(*page.doc().add_dictionary(filespec)));
         d.set("Contents", text("notes.txt"));
         page.add(std::move(d), "attachment " + std::string(name(icon)), colour);
         ++n;
@@ -508,7 +503,7 @@ TEST_F(CommentRendering, BothRenderersShowEveryComment) {
             const PixelBox box = pixels_of(probe.rect, page);
             for (const testing::Image* image : {&rendered->mupdf, &rendered->poppler})
                 EXPECT_TRUE(testing::region_has_colour(*image, box.col0, box.row0, box.col1, box.row1,
-                                                       pixel_of(probe.colour)))
+                                                       testing::pixel_of(probe.colour)))
                     << probe.what << (image == &mu ? " (mutool)" : " (pdftoppm)");
         }
     }

@@ -6,7 +6,6 @@
 #include "appearance/put.hpp"
 #include "zantorel/annot/drawing.hpp"
 #include "zantorel/annot/readers.hpp"
-#include "zantorel/base/utf8.hpp"
 #include "zantorel/content/content.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 
@@ -60,10 +59,6 @@ std::size_t clamped_count(double v, std::size_t lo, std::size_t hi) {
 }  // namespace detail
 
 namespace {
-
-constexpr std::array<std::string_view, kLineEndings> kEndingNames{
-    "None", "Square", "Circle", "Diamond", "OpenArrow", "ClosedArrow", "Butt", "ROpenArrow", "RClosedArrow", "Slash",
-};
 
 std::optional<double> usable_width(std::optional<double> w) {
     if (!w) return std::nullopt;
@@ -131,9 +126,7 @@ std::optional<std::string> text_value(const cos::Dictionary& dict, std::string_v
     return cos::decode_text_string(s->view());
 }
 
-bool is_line_ending_name(std::string_view bytes) {
-    return base::is_valid_utf8(bytes) && std::ranges::find(kEndingNames, bytes) != kEndingNames.end();
-}
+bool is_line_ending_name(std::string_view bytes) { return line_ending_from_name(bytes).has_value(); }
 
 bool all_line_ending_names(const std::vector<std::string>& names) {
     return std::ranges::all_of(names, [](const std::string& n) { return is_line_ending_name(n); });

@@ -14,15 +14,6 @@ namespace {
 
 constexpr Rgb kWhite{1, 1, 1};
 
-enum class Alignment : std::uint8_t { Left, Centre, Right };
-
-Alignment alignment(const cos::Dictionary& dict) {
-    const auto q = dict.get_integer("Q");
-    if (q == 1) return Alignment::Centre;
-    if (q == 2) return Alignment::Right;
-    return Alignment::Left;
-}
-
 // The callout line from the spot on the page to the box, with its ending; the text
 // box shrinks to the rect less RD.
 std::expected<Rect, NoAppearance> draw_callout(AppearanceRun& run, const Rgb& text_colour, double bw) {
@@ -62,13 +53,13 @@ void draw_text(AppearanceRun& run, const Rect& box, const TextAppearance& style,
     const double room = (box.x1 - box.x0) - 2 * p;
     const double uw = room > 1 ? room : 1;
     const std::string text = text_value(run.dict, "Contents").value_or("");
-    const Alignment align = alignment(run.dict);
+    const TextAlignment align = text_alignment(run.dict);
     double y = box.y1 - p - 0.9 * size;
     for (const std::string& line : fonts::wrap_standard_font_text(text, size, uw)) {
         if (y < box.y0 - size) break;
         const double tw = fonts::helvetica_text_width(line, size);
-        const double x = align == Alignment::Left     ? box.x0 + p
-                         : align == Alignment::Centre ? box.x0 + p + (uw - tw) / 2
+        const double x = align == TextAlignment::Left     ? box.x0 + p
+                         : align == TextAlignment::Centre ? box.x0 + p + (uw - tw) / 2
                                                       : box.x1 - p - tw;
         put(run.content, "1 0 0 1 {} {} Tm {} Tj\n", {x, y, literal_win_ansi(line)});
         y -= 1.2 * size;

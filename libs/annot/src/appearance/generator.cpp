@@ -17,6 +17,11 @@ bool all_finite(std::span<const double> values) {
     return std::ranges::all_of(values, [](double v) { return std::isfinite(v); });
 }
 
+bool is_true(const cos::Dictionary& dict, std::string_view key) {
+    const cos::Object* value = dict.get(key);
+    return value && value->as_bool() == true;
+}
+
 bool is_finite(const Rgb& colour) {
     return std::isfinite(colour.r) && std::isfinite(colour.g) && std::isfinite(colour.b);
 }
@@ -133,8 +138,7 @@ std::optional<UndrawableChar> first_undrawable_char(const cos::Dictionary& dict)
         key = "ZTMeasureValue";
         label = "the measurement label";
     } else if (*subtype == "Stamp") {
-        const cos::Object* stamp = dict.get("ZTStamp");
-        if (!stamp || stamp->as_bool() != true) return std::nullopt;
+        if (!detail::is_true(dict, "ZTStamp")) return std::nullopt;
         key = "ZTByLine";
         label = "the stamp's \"By\" line";
     } else if (*subtype == "Redact") {

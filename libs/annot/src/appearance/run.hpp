@@ -38,6 +38,8 @@ using Drawn = std::expected<cos::Stream, NoAppearance>;
 inline std::unexpected<NoAppearance> refuse(std::string reason) { return std::unexpected(NoAppearance{std::move(reason)}); }
 
 bool all_finite(std::span<const double> values);
+// Whether the direct value under the key is the boolean true.
+bool is_true(const cos::Dictionary& dict, std::string_view key);
 bool is_finite(const Rgb& colour);
 // The usual refusal for content past the bound.
 std::unexpected<NoAppearance> too_much_content();

@@ -24,11 +24,6 @@ std::string icon_name(const cos::Dictionary& dict, std::string_view fallback) {
     return n ? base::utf8_lossy(*n) : std::string(fallback);
 }
 
-bool is_true(const cos::Dictionary& dict, std::string_view key) {
-    const cos::Object* value = dict.get(key);
-    return value && value->as_bool() == true;
-}
-
 cos::Object matrix_object(const geom::Matrix& m) {
     return cos::Object::array({cos::Object::real(m.a), cos::Object::real(m.b), cos::Object::real(m.c),
                                cos::Object::real(m.d), cos::Object::real(m.e), cos::Object::real(m.f)});

@@ -44,6 +44,11 @@ std::optional<PointList> point_list(const cos::Dictionary& dict, std::string_vie
 // initials picture made from an image.
 bool is_fill_sign_item(const cos::Document& doc, const cos::Dictionary& dict);
 
+// The alignment Q of a text comment, read directly (an integral Real counts): 1
+// centre, 2 right, anything else left.
+enum class TextAlignment : std::uint8_t { Left, Centre, Right };
+TextAlignment text_alignment(const cos::Dictionary& dict);
+
 // ---------------------------------------------------------------------------
 // Colours and default appearances
 
