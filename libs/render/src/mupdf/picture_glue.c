@@ -1,26 +1,9 @@
-#include "raster_glue.h"
+#include "mupdf/picture_glue.h"
 
 #include <string.h>
 
-#include <mupdf/fitz.h>
-
-fz_context *zt_svg_new_context(void) {
-    fz_context *ctx = fz_new_context(NULL, NULL, 4 << 20);
-    if (!ctx) return NULL;
-    fz_try(ctx) fz_register_document_handlers(ctx);
-    fz_catch(ctx) {
-        fz_drop_context(ctx);
-        return NULL;
-    }
-    fz_set_warning_callback(ctx, NULL, NULL);
-    fz_set_error_callback(ctx, NULL, NULL);
-    return ctx;
-}
-
-void zt_svg_drop_context(fz_context *ctx) { fz_drop_context(ctx); }
-
-int zt_svg_rasterize(fz_context *ctx, const unsigned char *svg, size_t length, int width, int height,
-                     unsigned char *rgba) {
+int zt_pic_draw_svg(fz_context *ctx, const unsigned char *svg, size_t length, int width, int height,
+                    unsigned char *rgba) {
     fz_stream *volatile stream = NULL;
     fz_document *volatile doc = NULL;
     fz_page *volatile page = NULL;
@@ -55,7 +38,7 @@ int zt_svg_rasterize(fz_context *ctx, const unsigned char *svg, size_t length, i
     return result;
 }
 
-int zt_picture_size(fz_context *ctx, const unsigned char *data, size_t length, int *width, int *height) {
+int zt_pic_size(fz_context *ctx, const unsigned char *data, size_t length, int *width, int *height) {
     fz_buffer *volatile buffer = NULL;
     fz_image *volatile image = NULL;
     volatile int result = -1;
@@ -75,7 +58,7 @@ int zt_picture_size(fz_context *ctx, const unsigned char *data, size_t length, i
     return result;
 }
 
-int zt_picture_scaled(fz_context *ctx, const unsigned char *data, size_t length, int width, int height,
+int zt_pic_draw_image(fz_context *ctx, const unsigned char *data, size_t length, int width, int height,
                       unsigned char *rgba) {
     fz_buffer *volatile buffer = NULL;
     fz_image *volatile image = NULL;
