@@ -11,19 +11,14 @@
 extern "C" {
 #endif
 
-/* Draws the SVG scaled to exactly width x height pixels into `rgba`
-   (width * height * 4 bytes, premultiplied RGBA on a transparent ground).
-   Returns 0 on success, -1 when the SVG can't be read or drawn. */
-int zt_pic_draw_svg(fz_context *ctx, const unsigned char *svg, size_t length, int width, int height,
-                    unsigned char *rgba);
+/* Draws SVG text (is_svg non-zero) or a picture file scaled to exactly width x height
+   pixels into `rgba` (width * height * 4 bytes, premultiplied RGBA on a transparent
+   ground). Returns 0 on success, -1 when the bytes can't be read or drawn. */
+int zt_pic_draw(fz_context *ctx, int is_svg, const unsigned char *data, size_t length, int width, int height,
+                unsigned char *rgba);
 
 /* The pixel size of a picture file. Returns 0 on success. */
 int zt_pic_size(fz_context *ctx, const unsigned char *data, size_t length, int *width, int *height);
-
-/* Decodes a picture and resamples it to exactly width x height pixels into `rgba`
-   (premultiplied RGBA). Returns 0 on success. */
-int zt_pic_draw_image(fz_context *ctx, const unsigned char *data, size_t length, int width, int height,
-                      unsigned char *rgba);
 
 #ifdef __cplusplus
 }

@@ -24,10 +24,9 @@ std::optional<std::vector<std::uint8_t>> draw_picture(base::ByteView picture, Pi
     fz_context* ctx = thread_context();
     if (!ctx || picture.empty() || size.width <= 0 || size.height <= 0) return std::nullopt;
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
-    const int drawn = format == PictureFormat::Svg
-                          ? zt_pic_draw_svg(ctx, picture.data(), picture.size(), size.width, size.height, rgba.data())
-                          : zt_pic_draw_image(ctx, picture.data(), picture.size(), size.width, size.height, rgba.data());
-    if (drawn != 0) return std::nullopt;
+    const int is_svg = format == PictureFormat::Svg ? 1 : 0;
+    if (zt_pic_draw(ctx, is_svg, picture.data(), picture.size(), size.width, size.height, rgba.data()) != 0)
+        return std::nullopt;
     return rgba;
 }
 
