@@ -86,46 +86,6 @@ ByteVec rc4(ByteView key, ByteView data) {
     return out;
 }
 
-namespace {
-
-constexpr std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-
-struct SipState {
-    std::uint64_t v0, v1, v2, v3;
-    void round() {
-        v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-        v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-        v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-        v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
-    }
-};
-
-}  // namespace
-
-std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, ByteView data) {
-    SipState s{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
-               k1 ^ 0x7465646279746573ULL};
-    const std::size_t full = data.size() / 8 * 8;
-    auto load = [&](std::size_t at, std::size_t n) {
-        std::uint64_t m = 0;
-        for (std::size_t k = 0; k < n; ++k) m |= std::uint64_t(data[at + k]) << (8 * k);
-        return m;
-    };
-    for (std::size_t at = 0; at < full; at += 8) {
-        const std::uint64_t m = load(at, 8);
-        s.v3 ^= m;
-        s.round();
-        s.v0 ^= m;
-    }
-    const std::uint64_t last = load(full, data.size() - full) | (std::uint64_t(data.size() & 0xFF) << 56);
-    s.v3 ^= last;
-    s.round();
-    s.v0 ^= last;
-    s.v2 ^= 0xFF;
-    for (int r = 0; r < 3; ++r) s.round();
-    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
-}
-
 ByteVec random_bytes(std::size_t n) {
     ByteVec out(n);
     if (!base::system_random(out)) fatal("random source");

@@ -13,7 +13,7 @@
 #include "zantorel/crypt/certificates.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
 #include "zantorel/gui/shell/settings_record.hpp"
-#include "zantorel/gui/testing/python_json.hpp"
+#include "python_json.hpp"
 
 namespace zantorel::gui::shell {
 namespace {
@@ -63,7 +63,7 @@ TEST(SettingsRecord, AFreshAppWritesEveryKeyWithItsDefault) {
     EXPECT_EQ(r["comment_styles"].size(), 19u);
     EXPECT_EQ(r["comment_styles"][0]["tool"], "comment.eraser");
     EXPECT_NE(text.find("\"fill_text_size\":10.0"), std::string::npos);
-    EXPECT_EQ(gui::testing::oracle_mismatches({text}), std::vector<int>{});
+    EXPECT_EQ(base::testing::oracle_mismatches({text}), std::vector<int>{});
 }
 
 TEST(SettingsRecord, NotJsonOrNotAnObjectLeavesEveryDefault) {
@@ -268,7 +268,7 @@ TEST(SettingsRecord, AFullRecordRoundTrips) {
     for (const auto& [key, value] : s.items()) EXPECT_EQ(r[key], value) << key;
     EXPECT_EQ(r["trusted"][0], pem);
     EXPECT_EQ(again.engine.trusted_certificates()->size(), 1u);
-    EXPECT_EQ(gui::testing::oracle_mismatches({first}), std::vector<int>{});
+    EXPECT_EQ(base::testing::oracle_mismatches({first}), std::vector<int>{});
     std::filesystem::remove_all(dir);
 }
 

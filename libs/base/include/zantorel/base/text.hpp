@@ -1,4 +1,4 @@
-// Small text helpers: splitting at separators and ASCII case.
+// Small text helpers: splitting at separators, ASCII case, and quoting text in messages.
 #pragma once
 
 #include <string>
@@ -38,5 +38,11 @@ inline std::string_view trim_ascii(std::string_view s) {
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return s;
 }
+
+// The text between double quotes, with backslash escapes for double quotes, backslashes,
+// tab, carriage return, line feed and NUL (\t \r \n \0) and other control characters,
+// C1 ones included, as \u{hex}; other bytes, invalid UTF-8 among them, stay as they are.
+// How messages quote a name or a value they refuse.
+std::string debug_string(std::string_view text);
 
 }  // namespace zantorel::base

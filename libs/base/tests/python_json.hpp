@@ -1,4 +1,4 @@
-// The system's Python as the byte oracle of the settings text: its json module reads a
+// The system's Python as the byte oracle of the canonical JSON text: its json module reads a
 // text and writes it back compactly with sorted keys; our writer must give the same bytes.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace zantorel::gui::testing {
+namespace zantorel::base::testing {
 
 inline constexpr const char* kPython = "/usr/bin/python3";
 
@@ -53,4 +53,4 @@ inline std::vector<int> oracle_mismatches(const std::vector<std::string>& texts)
     return out;
 }
 
-}  // namespace zantorel::gui::testing
+}  // namespace zantorel::base::testing

@@ -1,8 +1,8 @@
-#include "siphash.hpp"
+#include "zantorel/crypt/primitives.hpp"
 
 #include <bit>
 
-namespace zantorel::organize::detail {
+namespace zantorel::crypt {
 
 namespace {
 
@@ -25,13 +25,21 @@ inline void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, s
 
 }  // namespace
 
+SipHasher13::SipHasher13(std::uint64_t k0, std::uint64_t k1) noexcept
+    : v0_(k0 ^ 0x736f6d6570736575ULL),
+      v1_(k1 ^ 0x646f72616e646f6dULL),
+      v2_(k0 ^ 0x6c7967656e657261ULL),
+      v3_(k1 ^ 0x7465646279746573ULL) {}
+
 void SipHasher13::compress(std::uint64_t m) noexcept {
     v3_ ^= m;
     sip_round(v0_, v1_, v2_, v3_);
     v0_ ^= m;
 }
 
-void SipHasher13::write(const std::uint8_t* data, std::size_t size) noexcept {
+void SipHasher13::write(ByteView bytes) noexcept {
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
     length_ += size;
     std::size_t i = 0;
     while (tail_size_ != 0 && i < size) {
@@ -52,19 +60,19 @@ void SipHasher13::write(const std::uint8_t* data, std::size_t size) noexcept {
 
 void SipHasher13::write_u16(std::uint16_t v) noexcept {
     const std::uint8_t b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
-    write(b, 2);
+    write(ByteView(b, 2));
 }
 
 void SipHasher13::write_u32(std::uint32_t v) noexcept {
     std::uint8_t b[4];
     for (int k = 0; k < 4; ++k) b[k] = std::uint8_t(v >> (8 * k));
-    write(b, 4);
+    write(ByteView(b, 4));
 }
 
 void SipHasher13::write_u64(std::uint64_t v) noexcept {
     std::uint8_t b[8];
     for (int k = 0; k < 8; ++k) b[k] = std::uint8_t(v >> (8 * k));
-    write(b, 8);
+    write(ByteView(b, 8));
 }
 
 std::uint64_t SipHasher13::finish() const noexcept {
@@ -80,4 +88,10 @@ std::uint64_t SipHasher13::finish() const noexcept {
     return v0 ^ v1 ^ v2 ^ v3;
 }
 
-}  // namespace zantorel::organize::detail
+std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, ByteView data) {
+    SipHasher13 hasher(k0, k1);
+    hasher.write(data);
+    return hasher.finish();
+}
+
+}  // namespace zantorel::crypt

@@ -1,4 +1,4 @@
-// The settings text: reading with its nesting limit, and a writer whose bytes Python's
+// The canonical JSON text: reading with its nesting limit, and a writer whose bytes Python's
 // json module reproduces.
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <limits>
 #include <random>
 
-#include "zantorel/gui/testing/python_json.hpp"
-#include "zantorel/gui/settings/json.hpp"
+#include "python_json.hpp"
+#include "zantorel/base/json.hpp"
 
-namespace zantorel::gui::settings {
+namespace zantorel::base {
 namespace {
 
 std::string nested(std::size_t depth, char open, char close, std::string_view inner = "") {
@@ -23,7 +23,7 @@ std::string nested(std::size_t depth, char open, char close, std::string_view in
     return s;
 }
 
-TEST(SettingsJson, NestingIsLimitedTo128Levels) {
+TEST(CanonicalJson, NestingIsLimitedTo128Levels) {
     for (char open : {'[', '{'}) {
         const char close = open == '[' ? ']' : '}';
         EXPECT_TRUE(parse_json(nested(128, open, close))) << open;
@@ -35,7 +35,7 @@ TEST(SettingsJson, NestingIsLimitedTo128Levels) {
     EXPECT_FALSE(parse_json(nested(1'000'000, '[', ']')));
 }
 
-TEST(SettingsJson, ReadsExactlyOneValue) {
+TEST(CanonicalJson, ReadsExactlyOneValue) {
     for (std::string_view bad : {"{} x", "{}{}", "1 2", "{", "", "[1,]", "{\"a\":1,}", "nul", "1e400", "\"\xff\""})
         EXPECT_FALSE(parse_json(bad)) << bad;
     EXPECT_EQ(parse_json(" \n{\"a\": [1, 2.5, null]} \t").value(), Json::parse(R"({"a":[1,2.5,null]})"));
@@ -44,7 +44,7 @@ TEST(SettingsJson, ReadsExactlyOneValue) {
     EXPECT_TRUE(parse_json("18446744073709551616").value().is_number_float());
 }
 
-TEST(SettingsJson, WritesCompactlyWithSortedKeysAndEscapes) {
+TEST(CanonicalJson, WritesCompactlyWithSortedKeysAndEscapes) {
     Json v;
     v["zeta"] = 10.0;
     v["alpha"] = Json::array({1, -2, 0.5, nullptr, true});
@@ -56,7 +56,7 @@ TEST(SettingsJson, WritesCompactlyWithSortedKeysAndEscapes) {
     EXPECT_EQ(write_json(Json("a\xff" "b")), "\"a\xef\xbf\xbd" "b\"");
 }
 
-TEST(SettingsJson, DoublesAsPythonWritesThem) {
+TEST(CanonicalJson, DoublesAsPythonWritesThem) {
     const std::pair<double, std::string_view> cases[] = {
         {0.0, "0.0"},        {-0.0, "-0.0"},        {10.0, "10.0"},
         {1e15, "1000000000000000.0"}, {9999999999999998.0, "9999999999999998.0"}, {1e16, "1e+16"},
@@ -67,7 +67,7 @@ TEST(SettingsJson, DoublesAsPythonWritesThem) {
     for (const auto& [value, text] : cases) EXPECT_EQ(format_double(value), text);
 }
 
-TEST(SettingsJson, PythonReproducesRandomDoublesAndRecords) {
+TEST(CanonicalJson, PythonReproducesRandomDoublesAndRecords) {
     std::mt19937_64 random(20240611);
     std::vector<std::string> texts;
     Json doubles = Json::array(), floats = Json::array();
@@ -92,4 +92,4 @@ TEST(SettingsJson, PythonReproducesRandomDoublesAndRecords) {
 }
 
 }  // namespace
-}  // namespace zantorel::gui::settings
+}  // namespace zantorel::base

@@ -1,4 +1,4 @@
-#include "zantorel/gui/settings/json.hpp"
+#include "zantorel/base/json.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "zantorel/base/utf8.hpp"
 
-namespace zantorel::gui::settings {
+namespace zantorel::base {
 
 namespace {
 
@@ -83,14 +83,10 @@ void append_escaped(std::string& out, std::string_view s) {
 }
 
 void append_string(std::string& out, const std::string& s) {
-    if (base::is_valid_utf8(std::string_view(s))) {
+    if (is_valid_utf8(std::string_view(s)))
         append_escaped(out, s);
-        return;
-    }
-    std::string repaired;
-    repaired.reserve(s.size());
-    for (char32_t c : base::decode_utf8(s)) base::append_utf8(repaired, c);
-    append_escaped(out, repaired);
+    else
+        append_escaped(out, utf8_lossy(s));
 }
 
 template <class Int>
@@ -204,4 +200,4 @@ std::string format_double(double value) {
     return out;
 }
 
-}  // namespace zantorel::gui::settings
+}  // namespace zantorel::base
