@@ -26,7 +26,7 @@ FormCalcContext::FormCalcContext(XfaHost& run_host, FormCalcEventTexts event_tex
       loop_budget(limits.max_loop_iterations),
       depth_limit(formcalc_depth_limit(limits.max_recursion_depth)) {}
 
-ScriptResult<void> FormCalcContext::charge_steps(std::uint64_t n) {
+ScriptResult<void> FormCalcContext::charge_steps_slowly(std::uint64_t n) {
     const std::uint64_t before = steps;
     steps = base::saturating_add(steps, n);
     if (steps > kMaxFormCalcSteps) return script_error(std::string(kRanTooLong));

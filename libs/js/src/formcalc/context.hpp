@@ -66,9 +66,20 @@ public:
     // Operators of the binary chains being evaluated, reused between expressions.
     std::vector<const FormCalcExpr::Binary*> chain_scratch;
 
-    ScriptResult<void> charge_steps(std::uint64_t n);
+    // Fails once the steps pass 5,000,000, or, read at every multiple of 256 steps,
+    // the deadline.
+    ScriptResult<void> charge_steps(std::uint64_t n) {
+        const std::uint64_t before = steps;
+        if (n < kMaxFormCalcSteps && before + n <= kMaxFormCalcSteps && ((before + n) >> 8) == (before >> 8)) {
+            steps = before + n;
+            return {};
+        }
+        return charge_steps_slowly(n);
+    }
     ScriptResult<Level> enter_level();
     ScriptResult<void> take_loop_iteration();
+
+    ScriptResult<void> charge_steps_slowly(std::uint64_t n);
 
     // The live node at the index, or nullptr for a missing or removed one.
     const XfaNodeRecord* live_node(XfaNodeIndex index) const;

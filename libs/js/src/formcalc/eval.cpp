@@ -25,16 +25,24 @@ struct Overloaded : F... {
     using F::operator()...;
 };
 
-// How one statement ended and the value it gave, if any.
+// How one statement ended, and the value it gave or the value a Return carries.
 struct StmtOutcome {
-    FormCalcFlow flow;
-    std::optional<FormCalcValue> value;
+    Flow flow = Flow::Normal;
+    bool gave = false;
+    FormCalcValue value;
 };
 using StmtResult = ScriptResult<StmtOutcome>;
 
 StmtOutcome normal() { return {}; }
-StmtOutcome gives(FormCalcValue value) { return {FormCalcFlow{}, std::move(value)}; }
-StmtOutcome ends(FormCalcFlow flow) { return {std::move(flow), std::nullopt}; }
+StmtOutcome gives(FormCalcValue value) { return {Flow::Normal, true, std::move(value)}; }
+StmtOutcome ends(Flow flow, FormCalcValue returned = {}) { return {flow, false, std::move(returned)}; }
+
+// A statement that ran a block ends as the block did: with its last value, or with
+// the block's flow.
+StmtOutcome ended_as(BlockOutcome& outcome) {
+    if (outcome.flow.kind == Flow::Normal) return gives(std::move(outcome.last));
+    return ends(outcome.flow.kind, std::move(outcome.flow.returned));
+}
 
 
 // ---- statements
@@ -64,11 +72,11 @@ StmtResult exec_if(FormCalcContext& ctx, const Stmt::If& s) {
         FC_TRY(condition, formcalc_eval_expr(ctx, *branch.condition));
         if (!formcalc_to_bool(ctx, condition)) continue;
         FC_TRY(outcome, formcalc_eval(ctx, branch.block));
-        return StmtOutcome{std::move(outcome.flow), std::move(outcome.last)};
+        return ended_as(outcome);
     }
     if (!s.else_block) return normal();
     FC_TRY(outcome, formcalc_eval(ctx, *s.else_block));
-    return StmtOutcome{std::move(outcome.flow), std::move(outcome.last)};
+    return ended_as(outcome);
 }
 
 // What a loop does after one run of its block: go on, or end the statement.
@@ -76,7 +84,7 @@ std::optional<StmtOutcome> after_iteration(BlockOutcome& outcome) {
     switch (outcome.flow.kind) {
         case Flow::Break: return normal();
         case Flow::Return:
-        case Flow::Exit: return ends(std::move(outcome.flow));
+        case Flow::Exit: return ends(outcome.flow.kind, std::move(outcome.flow.returned));
         case Flow::Normal:
         case Flow::Continue: break;
     }
@@ -160,16 +168,13 @@ StmtResult exec(FormCalcContext& ctx, const FormCalcStmt& stmt) {
                 return normal();
             },
             [&](const Stmt::Return& s) -> StmtResult {
-                FormCalcFlow flow{Flow::Return, {}};
-                if (s.value) {
-                    FC_TRY(v, formcalc_eval_operand(ctx, *s.value));
-                    flow.returned = std::move(v);
-                }
-                return ends(std::move(flow));
+                if (!s.value) return ends(Flow::Return);
+                FC_TRY(returned, formcalc_eval_operand(ctx, *s.value));
+                return ends(Flow::Return, std::move(returned));
             },
-            [&](const Stmt::Break&) -> StmtResult { return ends({Flow::Break, {}}); },
-            [&](const Stmt::Continue&) -> StmtResult { return ends({Flow::Continue, {}}); },
-            [&](const Stmt::Exit&) -> StmtResult { return ends({Flow::Exit, {}}); },
+            [&](const Stmt::Break&) -> StmtResult { return ends(Flow::Break); },
+            [&](const Stmt::Continue&) -> StmtResult { return ends(Flow::Continue); },
+            [&](const Stmt::Exit&) -> StmtResult { return ends(Flow::Exit); },
             [&](const Stmt::Throw& s) { return exec_throw(ctx, s); },
         },
         stmt.node);
@@ -294,11 +299,12 @@ ScriptResult<BlockOutcome> formcalc_eval(FormCalcContext& ctx, const FormCalcBlo
     for (const FormCalcStmt& stmt : block) {
         FC_CHECK(ctx.charge_steps(1));
         FC_TRY(result, exec(ctx, stmt));
-        if (result.flow.kind != Flow::Normal) {
-            outcome.flow = std::move(result.flow);
+        if (result.flow != Flow::Normal) {
+            outcome.flow.kind = result.flow;
+            if (result.flow == Flow::Return) outcome.flow.returned = std::move(result.value);
             return outcome;
         }
-        if (result.value) outcome.last = std::move(*result.value);
+        if (result.gave) outcome.last = std::move(result.value);
         if (ctx.exit_flag) {
             outcome.flow.kind = Flow::Exit;
             return outcome;

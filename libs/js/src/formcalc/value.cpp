@@ -36,6 +36,8 @@ void add_cost(const FormCalcContext& ctx, const FormCalcValue& value, std::uint6
 
 }  // namespace
 
+void FormCalcItems::release() { items_.reset(); }
+
 FormCalcValue formcalc_node_value(const XfaNodeRecord& node) {
     if (node.value.empty()) return FormCalcValue::null();
     if (node.numeric) {
@@ -100,7 +102,7 @@ bool formcalc_is_null(const FormCalcContext& ctx, const FormCalcValue& value) {
     }
 }
 
-FormCalcValue formcalc_deref(const FormCalcContext& ctx, FormCalcValue value) {
+FormCalcValue formcalc_deref_nodes(const FormCalcContext& ctx, FormCalcValue value) {
     if (value.is(K::Node)) return node_value_at(ctx, value.node);
     if (value.is(K::List)) {
         for (FormCalcValue& item : value.list) item = formcalc_deref(ctx, std::move(item));
@@ -108,7 +110,7 @@ FormCalcValue formcalc_deref(const FormCalcContext& ctx, FormCalcValue value) {
     return value;
 }
 
-std::uint64_t formcalc_value_cost(const FormCalcContext& ctx, const FormCalcValue& value) {
+std::uint64_t formcalc_sized_value_cost(const FormCalcContext& ctx, const FormCalcValue& value) {
     std::uint64_t bytes = 0;
     add_cost(ctx, value, bytes);
     return bytes / 256;
