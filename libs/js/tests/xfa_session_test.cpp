@@ -72,6 +72,16 @@ struct Gate {
     }
 };
 
+// A runner that says its script starts and then holds until the gate opens.
+XfaRequestHandler started_then_held(std::shared_ptr<Gate> gate) {
+    return [gate](XfaRequest, const XfaDocumentInfo&, const std::function<void()>& notify_started) {
+        notify_started();
+        notify_started();  // a second notice changes nothing
+        gate->wait();
+        return XfaReply{};
+    };
+}
+
 XfaSessionWaits short_waits() { return {200ms, 200ms, 200ms}; }
 
 XfaRequest formcalc_request(std::string script, ScriptTimeLimit limit = {3, 0}) {
@@ -218,12 +228,7 @@ TEST(XfaSession, ARunawayRunnerIsAbandoned) {
     ThreadWatch watch;
     {
         XfaSessionOptions options = watched(watch);
-        options.handler = [gate](XfaRequest, const XfaDocumentInfo&, const std::function<void()>& notify_started) {
-            notify_started();
-            notify_started();  // a second notice changes nothing
-            gate->wait();
-            return XfaReply{};
-        };
+        options.handler = started_then_held(gate);
         XfaSession session({}, options);
         const Clock::time_point before = Clock::now();
         const XfaReply reply = run_xfa_session(session, formcalc_request("1", {0, 300'000'000}));
@@ -327,11 +332,7 @@ TEST(XfaSession, WaitsAndLimitsInTheirMessages) {
     ThreadWatch watch;
     {
         XfaSessionOptions options = watched(watch);
-        options.handler = [gate](XfaRequest, const XfaDocumentInfo&, const std::function<void()>& notify_started) {
-            notify_started();
-            gate->wait();
-            return XfaReply{};
-        };
+        options.handler = started_then_held(gate);
         XfaSession session({}, options);
         XfaRequest request = formcalc_request("while (1) {}", {1, 0});
         request.formcalc = false;
