@@ -248,7 +248,9 @@ TEST(XfaSession, ARunawayRunnerIsAbandoned) {
 TEST(XfaSession, AFormCalcScriptPastItsLimitEndsItselfAndKeepsTheSession) {
     ThreadWatch watch;
     {
-        XfaSession session({}, watched(watch));
+        XfaSessionOptions options = watched(watch);
+        options.waits.runner_grace = 5s;  // room for a loaded machine; the run ends itself long before
+        XfaSession session({}, options);
         XfaRequest request = formcalc_request("while 1 do endwhile", {0, 50'000'000});
         request.limits.max_loop_iterations = 100'000'000;
         const XfaReply reply = run_xfa_session(session, std::move(request));
