@@ -224,6 +224,7 @@ std::uint64_t tile_count(double x) {
 // Eight crop marks, one pair at each corner of the printable area, pointing outwards.
 std::vector<MarkSegment> crop_marks(const PrintSheet& sheet) {
     std::vector<MarkSegment> marks;
+    marks.reserve(8);
     const double m = kSheetMargin, near = kCropMarkStart, far = kCropMarkEnd;
     const struct {
         double x, y, sx, sy;
@@ -243,10 +244,18 @@ PrintResult<Sheets> plan_poster(const SheetLayout::Poster& layout, const PageLis
     if (!finite_positive(layout.tile_percent) || !(layout.overlap == 0 || finite_positive(layout.overlap)))
         return planning_failure("invalid tile scale or overlap");
     const double t = layout.tile_percent / 100, u = layout.overlap;
-    Sheets sheets;
+    // The tiles of every page first, so that a failing page fails before anything is
+    // built and the sheets are allocated once.
+    struct Tiling {
+        PrintSheet blank;
+        std::uint64_t columns, rows;
+    };
+    std::vector<Tiling> tilings;
+    tilings.reserve(list.size());
+    std::uint64_t total = 0;
     for (std::uint64_t index : list) {
         const double w = sizes[index].width, h = sizes[index].height;
-        const PrintSheet blank = paper.sheet(is_landscape(orientation, w > h));
+        PrintSheet blank = paper.sheet(is_landscape(orientation, w > h));
         const double v = blank.width - kMargins, q = blank.height - kMargins;
         if (2 * u >= std::min(v, q)) return planning_failure("the overlap is larger than the tile");
         const std::uint64_t columns = tile_count((w * t - u) / (v - u));
@@ -254,16 +263,26 @@ PrintResult<Sheets> plan_poster(const SheetLayout::Poster& layout, const PageLis
         std::uint64_t tiles = 0;
         if (__builtin_mul_overflow(columns, rows, &tiles) || tiles > kMaxPosterSheets)
             return planning_failure("the poster would need more than 1024 sheets");
+        if (layout.cut_marks) blank.marks = crop_marks(blank);
+        tilings.push_back({std::move(blank), columns, rows});
+        total += tiles;
+    }
+    Sheets sheets;
+    sheets.reserve(total);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::uint64_t index = list[i];
+        const double h = sizes[index].height;
+        const PrintSheet& blank = tilings[i].blank;
+        const std::uint64_t columns = tilings[i].columns, rows = tilings[i].rows;
+        const double v = blank.width - kMargins, q = blank.height - kMargins;
         for (std::uint64_t r = 0; r < rows; ++r) {
             const double top = h * t - static_cast<double>(r) * (q - u);
             for (std::uint64_t k = 0; k < columns; ++k) {
                 const double shift = static_cast<double>(k) * (v - u);
-                PrintSheet sheet = blank;
+                PrintSheet& sheet = sheets.emplace_back(blank);
                 sheet.placements.push_back(PagePlacement{
                     geom::Rect{shift / t, (top - q) / t, (v + shift) / t, top / t},
                     geom::Matrix{t, 0, 0, t, kSheetMargin - shift, (blank.height - kSheetMargin) - top}, index});
-                if (layout.cut_marks) sheet.marks = crop_marks(sheet);
-                sheets.push_back(std::move(sheet));
             }
         }
     }
