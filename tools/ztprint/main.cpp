@@ -234,9 +234,10 @@ int run_read(const Args& args) {
                 pdf->newest_is_stream ? "yes" : "no");
     for (std::size_t i = 0; i < pdf->pages.size(); ++i) {
         const tavrin::print::ReadyPage& page = pdf->pages[i];
-        std::printf("sheet %zu: box %s %s %s %s rotate %u\n", i + 1, tavrin::print::format_number(page.box.x0).c_str(),
-                    tavrin::print::format_number(page.box.y0).c_str(), tavrin::print::format_number(page.box.x1).c_str(),
-                    tavrin::print::format_number(page.box.y1).c_str(), page.rotation);
+        using tavrin::print::format_number;
+        std::printf("sheet %zu: box %s %s %s %s rotate %u\n", i + 1, format_number(page.box.x0).c_str(),
+                    format_number(page.box.y0).c_str(), format_number(page.box.x1).c_str(),
+                    format_number(page.box.y1).c_str(), page.rotation);
     }
     return 0;
 }

@@ -76,7 +76,8 @@ bool annotation_prints(const Dictionary& annotation, const cos::Document& doc, C
     if (subtype == "Link" || subtype == "Popup") return false;
     if (subtype == "Widget") return true;
     if (subtype == "Stamp")
-        return annotations == CommentsAndForms::DocumentAndMarkups || annotations == CommentsAndForms::DocumentAndStamps;
+        return annotations == CommentsAndForms::DocumentAndMarkups ||
+               annotations == CommentsAndForms::DocumentAndStamps;
     return annotations == CommentsAndForms::DocumentAndMarkups;
 }
 
@@ -209,7 +210,8 @@ private:
         }
         if (!sheet.borders.empty() || !sheet.marks.empty()) {
             text.word("q 0 G 0.5 w").end_line();
-            for (const geom::Rect& r : sheet.borders) text.numbers({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}).word("re S").end_line();
+            for (const geom::Rect& r : sheet.borders)
+                text.numbers({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}).word("re S").end_line();
             for (const MarkSegment& m : sheet.marks)
                 text.numbers({m.x1, m.y1}).word("m").numbers({m.x2, m.y2}).word("l S").end_line();
             text.word("Q").end_line();

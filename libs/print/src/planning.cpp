@@ -142,7 +142,8 @@ PrintResult<Sheets> plan_multiple(const SheetLayout::Multiple& layout, const Pag
     grid.cell_width = (blank.width - kMargins - kGridGap * (columns - 1)) / columns;
     grid.cell_height = (blank.height - kMargins - kGridGap * (rows - 1)) / rows;
     grid.sheet_height = blank.height;
-    if (grid.cell_width <= 0 || grid.cell_height <= 0) return planning_failure("the page grid does not fit on the paper");
+    if (grid.cell_width <= 0 || grid.cell_height <= 0)
+        return planning_failure("the page grid does not fit on the paper");
     const double cw = grid.cell_width, ch = grid.cell_height;
 
     const std::uint64_t n = list.size();

@@ -25,8 +25,10 @@ std::string first_form_content(const Document& ready) {
 Dictionary first_form(const Document& ready) { return resolved_dict(ready, sheet_xobjects(ready, 0).get("P0")); }
 
 TEST(PrintDocumentTest, SheetsPageTreeAndCatalog) {
-    Document doc = pages_doc(2, {"/Contents 20 0 R /Resources << /Font << /F1 30 0 R >> >>", "/Contents 21 0 R /Rotate 90"},
-                             {{30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}, {31, "<< /Title (t) >>"}});
+    Document doc = pages_doc(2,
+                             {"/Contents 20 0 R /Resources << /Font << /F1 30 0 R >> >>", "/Contents 21 0 R /Rotate 90"},
+                             {{30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                              {31, "<< /Title (t) >>"}});
     set_stream(doc, 20, "<< >>", "0 0 1 rg 10 10 50 50 re f");
     set_stream(doc, 21, "<< /Filter /FlateDecode >>", deflated("1 0 0 rg 0 0 5 5 re f"));
     doc.trailer_mut().set("Info", Object::reference(31, 0));
@@ -110,7 +112,8 @@ std::string drawn(const std::string& annots, CommentsAndForms mode = CommentsAnd
     doc.set_object(51, 0, parse("4"));
     const Document ready = print_ready(doc, print_options({0}, actual(), {612, 792}, mode));
     std::string out = first_form_content(ready);
-    for (const auto& [name, value] : resolved_dict(ready, resolved_dict(ready, first_form(ready).get("Resources")).get("XObject")))
+    const Dictionary resources = resolved_dict(ready, first_form(ready).get("Resources"));
+    for (const auto& [name, value] : resolved_dict(ready, resources.get("XObject")))
         out += name + "=" + std::to_string(value.as_reference()->number) + " ";
     return out;
 }
@@ -192,7 +195,8 @@ TEST(PrintDocumentTest, FormFieldsOnlyLeavesThePageContentOut) {
     Document doc = pages_doc(2, {"/Contents 20 0 R /Annots [" + widget + "]", ""});
     set_stream(doc, 20, "<< >>", "0 g 0 0 10 10 re f");
     set_stream(doc, 40, "<< /BBox [0 0 50 25] >>", "");
-    const Document fields = print_ready(doc, print_options({0, 1}, two_up(), {612, 792}, CommentsAndForms::FormFieldsOnly));
+    const Document fields =
+        print_ready(doc, print_options({0, 1}, two_up(), {612, 792}, CommentsAndForms::FormFieldsOnly));
     EXPECT_EQ(first_form_content(fields), "q 1 0 0 1 0 0 cm /ZTPrA0 Do Q\n");
     EXPECT_EQ(stream_text(fields, sheet_xobjects(fields, 0).get("P1")), "");
     const Document all = print_ready(doc, print_options({0, 1}, two_up()));
@@ -271,7 +275,8 @@ TEST(PrintDocumentTest, NumbersThatAreNotFiniteAreWrittenAsZero) {
 TEST(PrintDocumentTest, LayersResourcesGroupsAndContent) {
     Document doc = pages_doc(1, {"/Contents [20 0 R 21 0 R 22 0 R 5] /Group << /S /Transparency >> "
                                  "/Annots [<< /Subtype /Widget /F 4 /Rect [0 0 1 1] /AP << /N 40 0 R >> >>]"},
-                             {{1, "<< /Type /Pages /Kids [10 0 R] /Count 1 /Resources << /XObject 23 0 R /Font << >> >> >>"},
+                             {{1, "<< /Type /Pages /Kids [10 0 R] /Count 1 "
+                                  "/Resources << /XObject 23 0 R /Font << >> >> >>"},
                               {22, "7"},
                               {23, "<< /Im0 24 0 R >>"},
                               {50, "<< /Type /OCG /Name (Hidden) >>"}},

@@ -53,7 +53,9 @@ std::string pages_of(const PrintSheet& sheet) {
     return out.empty() ? "-" : out;
 }
 
-SheetLayout size_layout(Scaling scaling, double percent = 100) { return SheetLayout{SheetLayout::Size{scaling, percent}}; }
+SheetLayout size_layout(Scaling scaling, double percent = 100) {
+    return SheetLayout{SheetLayout::Size{scaling, percent}};
+}
 SheetLayout multiple(std::uint64_t n, PageOrder order = PageOrder::Horizontal, bool borders = false) {
     SheetLayout layout = pages_per_sheet_layout(n);
     auto& m = std::get<SheetLayout::Multiple>(layout.value);

@@ -22,11 +22,6 @@ const std::string kXyGuide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.p
 const std::string kCheckBox = kDocs + "pdfmanagement-testphase/l3pdffield-checkbox.pdf";
 constexpr std::pair<double, double> kA4Paper{595.276, 841.89};
 
-#define SKIP_WITHOUT(...)                                                   \
-    do {                                                                    \
-        if (const auto missing = missing_inputs(__VA_ARGS__)) GTEST_SKIP() << *missing; \
-    } while (0)
-
 std::string shell_quoted(const std::string& path) { return "'" + path + "'"; }
 
 // Writes the print-ready PDF of the file for the options.
@@ -99,8 +94,8 @@ void render(const std::string& file, std::uint64_t page, const std::string& png,
     const std::string p = std::to_string(page);
     const RunResult r =
         renderer == Renderer::Poppler
-            ? run("pdftoppm -r 72 -png -singlefile -f " + p + " -l " + p + " " + flags + " " + shell_quoted(file) + " " +
-                  shell_quoted(png.substr(0, png.size() - 4)))
+            ? run("pdftoppm -r 72 -png -singlefile -f " + p + " -l " + p + " " + flags + " " + shell_quoted(file) +
+                  " " + shell_quoted(png.substr(0, png.size() - 4)))
             : run("mutool draw -q -r 72 -o " + shell_quoted(png) + " " + flags + " " + shell_quoted(file) + " " + p);
     EXPECT_TRUE(r.ok()) << r.output;
 }
@@ -137,7 +132,7 @@ std::vector<std::uint64_t> all_pages(const Document& doc) {
 }
 
 TEST(PrintCorpusTest, PlannedSheetCounts) {
-    SKIP_WITHOUT({kXyGuide, kMicrotype}, {"qpdf", "pdfinfo"});
+    if (auto missing = missing_inputs({kXyGuide, kMicrotype}, {"qpdf", "pdfinfo"})) GTEST_SKIP() << *missing;
     const TempDir dir;
     const Document xy = open_file(kXyGuide);
     const Document microtype = open_file(kMicrotype);
@@ -165,7 +160,7 @@ TEST(PrintCorpusTest, PlannedSheetCounts) {
 }
 
 TEST(PrintCorpusTest, PagesChosenByLabel) {
-    SKIP_WITHOUT({kXyGuide}, {"qpdf", "pdfinfo"});
+    if (auto missing = missing_inputs({kXyGuide}, {"qpdf", "pdfinfo"})) GTEST_SKIP() << *missing;
     const TempDir dir;
     // The first five pages of a document, labelled i, ii, 1, 2, 3.
     Document doc = open_file(kXyGuide);
@@ -183,7 +178,8 @@ TEST(PrintCorpusTest, PagesChosenByLabel) {
 }
 
 TEST(PrintCorpusTest, ActualSizeOnThePagesPaperPrintsThePage) {
-    SKIP_WITHOUT({kXyGuide, kMicrotype, kCheckBox}, {"qpdf", "pdftoppm", "compare"});
+    if (auto missing = missing_inputs({kXyGuide, kMicrotype, kCheckBox}, {"qpdf", "pdftoppm", "compare"}))
+        GTEST_SKIP() << *missing;
     const TempDir dir;
     // Letter pages.
     const Document xy = open_file(kXyGuide);
@@ -214,14 +210,15 @@ TEST(PrintCorpusTest, ActualSizeOnThePagesPaperPrintsThePage) {
     // annotations do not print (the logo is a widget without flags, the rest links), so
     // the source is drawn without them.
     const Document microtype = open_file(kMicrotype);
-    const std::string layers = ready_file(microtype, print_options({0, 2, 15}, actual(), kA4Paper), file_in(dir, "layers.pdf"));
+    const std::string layers =
+        ready_file(microtype, print_options({0, 2, 15}, actual(), kA4Paper), file_in(dir, "layers.pdf"));
     expect_qpdf_clean(layers);
     EXPECT_EQ(differing_pages(layers, kMicrotype, {1, 3, 16}, Renderer::Poppler, "-hide-annotations", dir),
               std::vector<std::string>{});
 }
 
 TEST(PrintCorpusTest, CheckBoxesPrintTheirState) {
-    SKIP_WITHOUT({kCheckBox}, {"qpdf", "mutool", "compare"});
+    if (auto missing = missing_inputs({kCheckBox}, {"qpdf", "mutool", "compare"})) GTEST_SKIP() << *missing;
     const TempDir dir;
     // The document's check box does not print (/F 0); a copy whose box prints shows
     // the appearance of its /AS state, as MuPDF draws it (poppler leaves an Off state out).
@@ -274,15 +271,16 @@ std::string hybrid_of(const std::string& file, const std::string& out) {
     EXPECT_TRUE(doc.xref_sections().front().is_stream);
     std::string text(bytes->begin(), bytes->end());
     const std::size_t table_at = text.size();
-    text += "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size " + cos::serialize_object_text(*doc.trailer().get("Size")) +
-            " /Root " + doc.catalog_id()->to_string() + " /XRefStm " + std::to_string(stream_at) + " /Prev " +
-            std::to_string(stream_at) + " >>\nstartxref\n" + std::to_string(table_at) + "\n%%EOF\n";
+    text += "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size " +
+            cos::serialize_object_text(*doc.trailer().get("Size")) + " /Root " + doc.catalog_id()->to_string() +
+            " /XRefStm " + std::to_string(stream_at) + " /Prev " + std::to_string(stream_at) + " >>\nstartxref\n" +
+            std::to_string(table_at) + "\n%%EOF\n";
     (void)base::write_file_atomic(out, base::as_bytes(text));
     return out;
 }
 
 TEST(PrintCorpusTest, TheReaderAgreesWithPdfinfo) {
-    SKIP_WITHOUT({kXyGuide, kMicrotype}, {"qpdf", "pdfinfo"});
+    if (auto missing = missing_inputs({kXyGuide, kMicrotype}, {"qpdf", "pdfinfo"})) GTEST_SKIP() << *missing;
     const TempDir dir;
     const Document xy = open_file(kXyGuide);
     const Document microtype = open_file(kMicrotype);

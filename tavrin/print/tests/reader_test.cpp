@@ -181,7 +181,8 @@ TEST(ReadyReaderTest, FindingTheNewestSection) {
         {"%PDF-1.7\nno keyword here at all", kPrefix + "no cross-reference table"},
         {"%PDF-1.7\nstartxref\n3\n%%EOF", kPrefix + "the cross-reference table is damaged"},
         {"%PDF-1.7\nstartxref\n999999\n%%EOF", kPrefix + "the cross-reference table is damaged"},
-        {"%PDF-1.7\nxref\n0 500001\ntrailer << >>\nstartxref\n9\n%%EOF", kPrefix + "the cross-reference table is damaged"},
+        {"%PDF-1.7\nxref\n0 500001\ntrailer << >>\nstartxref\n9\n%%EOF",
+         kPrefix + "the cross-reference table is damaged"},
         {good.text(), "[0 0 612 792 r0]"},
         // A startxref inside the file before the real one is passed over.
         {"startxref" + good.text().substr(9), "[0 0 612 792 r0]"},

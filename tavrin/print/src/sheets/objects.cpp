@@ -157,7 +157,8 @@ std::optional<base::ByteVec> decode_stream_data(const RawDictionary& dictionary,
     }
 
     if (budget.entries > ParseBudget::kMaxEntries || budget.objects > ParseBudget::kMaxObjects ||
-        budget.bytes > ParseBudget::kMaxBytes || decoded.size() > ParseBudget::kMaxDecodedBytes - budget.decoded_bytes) {
+        budget.bytes > ParseBudget::kMaxBytes ||
+        decoded.size() > ParseBudget::kMaxDecodedBytes - budget.decoded_bytes) {
         budget.exceeded = true;
         return std::nullopt;
     }

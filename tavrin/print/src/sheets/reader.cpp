@@ -143,7 +143,8 @@ bool read_xref_stream(ReaderState& state, const RawDictionary& dictionary, Strea
             } else if (kind == 2) {
                 if (second > kMax32 || third > kMax32) return false;
                 record(state.xref, number,
-                       PrintXrefEntry::in_stream(static_cast<std::uint32_t>(second), static_cast<std::uint32_t>(third)));
+                       PrintXrefEntry::in_stream(static_cast<std::uint32_t>(second),
+                                                 static_cast<std::uint32_t>(third)));
             }
         }
     }
