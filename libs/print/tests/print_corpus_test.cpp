@@ -242,6 +242,39 @@ TEST(PrintCorpusTest, CheckBoxesPrintTheirState) {
               std::vector<std::string>{});
 }
 
+void expect_reader_agrees(const std::string& file);
+
+TEST(PrintCorpusTest, HandMadeFilesPassQpdf) {
+    if (auto missing = missing_inputs({}, {"qpdf", "pdfinfo"})) GTEST_SKIP() << *missing;
+    const TempDir dir;
+    // A cropped, turned page whose annotations mostly do not print: one without /F, a
+    // hidden one, one with a five-number /Rect, and one that prints.
+    const std::string ap = "/AP << /N 40 0 R >> ";
+    Document doc = pages_doc(
+        2,
+        {"/CropBox [50 50 300 400] /Rotate 270 /Contents 20 0 R /Annots [<< /Subtype /Widget /Rect [60 60 90 90] " +
+             ap + ">> << /Subtype /Widget /F 6 /Rect [60 60 90 90] " + ap +
+             ">> << /Subtype /Square /F 4 /Rect [60 60 90 90 1] " + ap + ">> << /Subtype /Widget /F 4 /Rect [100 100 "
+             "150 120] " + ap + ">>]",
+         "/Contents 20 0 R"});
+    set_stream(doc, 20, "<< >>", "0 0 1 rg 60 60 200 300 re f");
+    set_stream(doc, 40, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "1 0 0 rg 0 0 10 10 re f");
+    const std::vector<print::PrintOptions> cases = {
+        print_options({0, 1}, actual()),
+        print_options({0, 1, 0}, print::pages_per_sheet_layout(4), {612, 792},
+                      print::CommentsAndForms::DocumentAndMarkups),
+        print_options({1, 0}, print::SheetLayout{print::BookletLayout{}}),
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string file = ready_file(doc, cases[i], file_in(dir, "hand" + std::to_string(i) + ".pdf"));
+        expect_qpdf_clean(file);
+        expect_reader_agrees(file);
+        const std::string qdf = run("qpdf --qdf --object-streams=disable " + file + " -").output;
+        EXPECT_NE(qdf.find("/ZTPrA0 Do Q"), std::string::npos) << i;
+        EXPECT_EQ(qdf.find("ZTPrA1"), std::string::npos) << i;
+    }
+}
+
 // The reader's sheets against pdfinfo's pages: the crop box (cut to the media box)
 // and the rotation.
 void expect_reader_agrees(const std::string& file) {
