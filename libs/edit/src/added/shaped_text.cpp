@@ -85,6 +85,12 @@ std::string to_unicode_map(const std::vector<std::string>& entries) {
     return out;
 }
 
+// One showing operation of a line: its font and what follows the font's Tf.
+struct ShowPiece {
+    std::string font;
+    std::string body;
+};
+
 std::string face_name(std::span<const fonts::ShapedCluster> clusters, const ScriptFaces& faces) {
     if (clusters.empty()) return "Zantorel Shaped Text";
     const ShapingFace face = clusters.front().face;
@@ -255,7 +261,6 @@ EditResult<void> write_shaped_added_text(cos::Document& document, const AddedTex
     content += "BT " + detail::colour_operands(item.color) + " rg\n";
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const ShapedLine& line = lines[j];
-        content += "/Span <</ActualText <FEFF" + fonts::utf16_hex(line.text) + ">>> BDC\n";
         const auto spaces = static_cast<double>(std::ranges::count(line.text, ' '));
         const bool last = j + 1 == lines.size();
         const double ws = item.align == 3 && !last && spaces > 0 ? std::max(box_width - line.width, 0.0) / spaces : 0;
@@ -264,27 +269,39 @@ EditResult<void> write_shaped_added_text(cos::Document& document, const AddedTex
         if (item.align == 2) x = right - line.width;
         if (item.align == 3 && line.right_to_left) x = right - line.width - spaces * ws;
         const double y = top - (1.2 * static_cast<double>(j) + 0.95) * item.size;
-        std::string current;
+        std::vector<ShowPiece> pieces;
         for (const LineSegment& segment : line.segments) {
             if (const auto* plain = std::get_if<std::string>(&segment)) {
-                content += "/" + standard + " " + size + " Tf " + n(ws) + " Tw 1 0 0 1 " + n(x) + " " + n(y) + " Tm " +
-                           detail::literal_text(fonts::encode_win_ansi(*plain)) + " Tj\n";
+                pieces.push_back({standard, n(ws) + " Tw 1 0 0 1 " + n(x) + " " + n(y) + " Tm " +
+                                                detail::literal_text(fonts::encode_win_ansi(*plain)) + " Tj\n"});
                 x += fonts::standard_font_text_width(item.standard_font(), *plain, item.size) +
                      static_cast<double>(std::ranges::count(*plain, ' ')) * ws;
-                current = standard;
                 continue;
             }
             for (const fonts::ShapedCluster& cluster : std::get<ShapedClusters>(segment)) {
                 const std::size_t i = index_of.at(cluster_key(cluster));
-                const std::string& font = chunk_names[i / kMaxClustersPerShapedFont];
-                if (current != font) {
-                    content += "/" + font + " " + size + " Tf ";
-                    current = font;
-                }
                 const char code = static_cast<char>(i % kMaxClustersPerShapedFont + 1);
-                content += "1 0 0 1 " + n(x) + " " + n(y) + " Tm " + detail::literal_text(std::string_view(&code, 1)) + " Tj\n";
+                pieces.push_back({chunk_names[i / kMaxClustersPerShapedFont],
+                                  "1 0 0 1 " + n(x) + " " + n(y) + " Tm " + detail::literal_text(std::string_view(&code, 1)) +
+                                      " Tj\n"});
                 x += cluster.advance * item.size + (cluster.text == " " ? ws : 0);
             }
+        }
+        // A right-to-left line is shown from its right end, so that text extraction
+        // that follows the drawing order reads it in reading order; it carries no
+        // ActualText, which extractors lay out left to right and then reverse.
+        if (line.right_to_left) {
+            std::ranges::reverse(pieces);
+            content += "/Span BMC\n";
+        } else {
+            content += "/Span <</ActualText <FEFF" + fonts::utf16_hex(line.text) + ">>> BDC\n";
+        }
+        std::string current;  // no font is current at the start of a line
+        for (const ShowPiece& piece : pieces) {
+            // A text run always sets its font with its word spacing.
+            if (piece.font == standard || piece.font != current) content += "/" + piece.font + " " + size + " Tf ";
+            current = piece.font;
+            content += piece.body;
         }
         content += "EMC\n";
     }
