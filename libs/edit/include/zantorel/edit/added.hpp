@@ -62,6 +62,8 @@ struct AddedImage {
 
 class AddedItem {
 public:
+    // An empty text item.
+    AddedItem() : value_(AddedText{}) {}
     AddedItem(AddedText text) : value_(std::move(text)) {}     // NOLINT: an item is either record
     AddedItem(AddedImage image) : value_(std::move(image)) {}  // NOLINT
 
