@@ -8,9 +8,9 @@
 namespace zantorel::edit {
 
 EditResult<content::PageRef> page_entry_at(const cos::Document& document, std::uint64_t index) {
-    std::vector<content::PageRef> pages = content::list_pages(document);
-    if (index >= pages.size()) return std::unexpected(EditError::page_missing(index));
-    return std::move(pages[static_cast<std::size_t>(index)]);
+    std::optional<content::PageRef> page = content::page_at(document, index);
+    if (!page) return std::unexpected(EditError::page_missing(index));
+    return std::move(*page);
 }
 
 bool font_name_matches(const cos::Document& document, std::string_view wanted, const cos::Object& font) {
