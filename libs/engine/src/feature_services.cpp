@@ -17,9 +17,6 @@ std::expected<std::vector<RedactionMarks>, EngineError> collect_redaction_marks(
     return std::unexpected(EngineError::not_available("reading redaction marks"));
 }
 
-// Page additions.
-AddedItems collect_added_items(const cos::Document&) { return {}; }
-
 // XFA forms.
 std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document&) { return std::nullopt; }
 std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document&) {

@@ -3,6 +3,7 @@
 
 #include "repaired_reading.hpp"
 #include "services.hpp"
+#include "zantorel/edit/added.hpp"
 #include "text_util.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/document.hpp"
@@ -232,7 +233,7 @@ std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit
     const bool item_edit = part == AddedItemsPart::Items;
     const bool decoration_edit = part == AddedItemsPart::Decorations;
     if (!edit || item_edit || decoration_edit) {
-        AddedItems found = services::collect_added_items(editor->document);
+        PageAdditions found = services::collect_added_items(editor->document);
         if (!edit || item_edit) added_items.items = std::move(found.items);
         if (!edit || decoration_edit) added_items.decorations = std::move(found.decorations);
     }
@@ -415,9 +416,21 @@ std::expected<RenderSnapshot, std::string> DocumentState::preview_paragraph_edit
     return std::unexpected(not_available_text("previewing text edits"));
 }
 
-std::expected<RenderSnapshot, std::string> DocumentState::preview_added_item(std::uint64_t, std::uint64_t) const {
+std::expected<RenderSnapshot, std::string> DocumentState::preview_added_item(std::uint64_t page, std::uint64_t item) const {
     if (!editor) return std::unexpected(std::string("the document can't be read"));
-    return std::unexpected(not_available_text("previewing added items"));
+    // The page drawn without the item, while the interface draws the item itself.
+    auto guarded = run_guarded([&]() -> std::expected<base::ByteVec, std::string> {
+        cos::Document copy = editor->document;
+        if (auto removed = edit::delete_added_item(copy, page, item); !removed)
+            return std::unexpected(removed.error().message());
+        auto saved = copy.save(cos::SaveOptions::defaults());
+        if (!saved) return std::unexpected(saved.error().message());
+        return std::move(*saved);
+    });
+    if (guarded.crashed()) return std::unexpected(guarded.crash_message());
+    auto bytes = std::move(guarded.result());
+    if (!bytes) return std::unexpected(bytes.error());
+    return RenderSnapshot{summary.pages, base::SharedBytes(std::move(*bytes)), render_params};
 }
 
 }  // namespace zantorel::engine

@@ -74,7 +74,7 @@ bool has_fill_sign_marks(const cos::Document& document);
 std::expected<std::vector<RedactionMarks>, EngineError> collect_redaction_marks(const cos::Document& document);
 
 // --- page additions --------------------------------------------------------------------------
-AddedItems collect_added_items(const cos::Document& document);
+PageAdditions collect_added_items(const cos::Document& document);
 
 // --- XFA ------------------------------------------------------------------------------------------
 std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document& document);

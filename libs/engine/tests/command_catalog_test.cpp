@@ -224,10 +224,10 @@ TEST(CommandAvailability, ContentConditionsFollowTheDocument) {
     EXPECT_TRUE(enabled("form.export_data"));
 
     EXPECT_FALSE(enabled("edit.header_footer.update"));
-    doc.added_items.decorations = {"Watermark"};
+    doc.added_items.decorations = {DecorationKind::Watermark};
     EXPECT_FALSE(enabled("edit.header_footer.update"));
     EXPECT_TRUE(enabled("edit.watermark.remove"));
-    doc.added_items.decorations = {"HeaderFooter"};
+    doc.added_items.decorations = {DecorationKind::HeaderFooter};
     EXPECT_TRUE(enabled("edit.header_footer.update"));
     doc.added_items.decorations.clear();
     EXPECT_FALSE(enabled("edit.header_footer.update"));

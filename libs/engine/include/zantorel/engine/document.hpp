@@ -138,10 +138,9 @@ struct ScriptEffects {
     }
 };
 
-struct AddedItems {
-    std::vector<AddedItemParams> items;
-    std::vector<std::string> decorations;
-};
+// The added items and the page decorations found on the pages.
+using edit::ListedAddedItem;
+using edit::PageAdditions;
 
 struct XfaLayoutSummary {
     std::vector<std::string> warnings;
@@ -232,7 +231,7 @@ struct DocumentState {
 
     // Derived lists, signatures and scripts
     std::shared_ptr<const std::vector<FormField>> form_fields = std::make_shared<const std::vector<FormField>>();
-    AddedItems added_items;
+    PageAdditions added_items;
     std::shared_ptr<const std::vector<SignatureReport>> signature_reports =
         std::make_shared<const std::vector<SignatureReport>>();
     TrustedList trusted_certificates = std::make_shared<const std::vector<Certificate>>();
@@ -337,7 +336,7 @@ public:
     const std::shared_ptr<const std::vector<FormField>>& form_fields() const noexcept {
         return DocumentState::form_fields;
     }
-    const AddedItems& added_items() const noexcept { return DocumentState::added_items; }
+    const PageAdditions& added_items() const noexcept { return DocumentState::added_items; }
     const std::vector<LinkRecord>& links() const noexcept { return DocumentState::summary.links; }
     const std::shared_ptr<const std::vector<SignatureReport>>& signature_reports() const noexcept {
         return DocumentState::signature_reports;

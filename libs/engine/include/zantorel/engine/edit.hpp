@@ -16,6 +16,8 @@
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/object.hpp"
 #include "zantorel/crypt/records.hpp"
+#include "zantorel/edit/added.hpp"
+#include "zantorel/edit/marked.hpp"
 #include "zantorel/engine/error.hpp"
 #include "zantorel/geom/matrix.hpp"
 #include "zantorel/render/summary.hpp"
@@ -257,20 +259,12 @@ struct BackgroundSettings {
     double opacity = 1;
     std::optional<ArtworkFile> artwork;
 };
-enum class DecorationKind : std::uint8_t { HeaderFooter = 0, Watermark = 1, Background = 2 };
+using edit::DecorationKind;
 
-// The parameter dictionary of a user-added text or image item.
-struct AddedItemParams {
-    Rect rect;
-    std::uint8_t kind = 0;  // 0 text, 1 image
-    std::optional<Colour> colour;
-    std::string text;
-    double size = 12;
-    std::uint8_t align = 0;
-    std::optional<Rect> crop;
-    std::int32_t rotate = 0;
-    bool flip_h = false, flip_v = false;
-};
+// A user-added text or image item, as its parameter dictionary describes it.
+using edit::AddedItem;
+using edit::AddedImage;
+using edit::AddedText;
 
 // Where a link to another PDF file leads inside that file: nowhere in particular, a
 // page with its view, or a named destination.
@@ -642,7 +636,7 @@ struct RemovePageDecoration {
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
 };
 struct AddTextItem {
-    std::uint64_t page = 0; AddedItemParams params;
+    std::uint64_t page = 0; AddedItem params;
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
 };
 struct AddImageItem {
@@ -650,7 +644,7 @@ struct AddImageItem {
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
 };
 struct EditAddedItem {
-    std::uint64_t page = 0; std::uint64_t item = 0; AddedItemParams params;
+    std::uint64_t page = 0; std::uint64_t item = 0; AddedItem params;
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
 };
 struct ArrangeAddedItem {

@@ -24,6 +24,9 @@ bool is_win_ansi_char(char32_t c);
 std::optional<char32_t> first_non_win_ansi_char(std::string_view text);
 // The same, letting only the tab through (a line break counts as undrawable).
 std::optional<char32_t> first_non_win_ansi_char_in_line(std::string_view text);
+// A character for a message: between double quotes (control characters, quotes
+// and backslash escaped, invisible ones as \u{...}), then " (U+XXXX)".
+std::string quoted_char_with_code(char32_t c);
 // "the standard fonts can't draw "X" (U+XXXX) in FONT; only Western European ..."
 std::string standard_font_char_error(std::string_view font_name, char32_t c);
 
