@@ -22,7 +22,7 @@ namespace zantorel::edit::testing {
 // (its /Length is filled in).
 struct Body {
     std::string dict;
-    std::optional<std::string> stream;
+    std::optional<std::string> stream = std::nullopt;
 };
 
 // A file of the objects numbered from 1 (object 1 is the catalog), with a

@@ -8,7 +8,9 @@
 #include "scripts.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/edit/added_text.hpp"
+#include "zantorel/edit/indic.hpp"
 #include "zantorel/edit/lib.hpp"
+#include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/fonts/bidi.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 
@@ -24,7 +26,6 @@ double standard_width(const AddedText& item, std::string_view text) {
     return fonts::standard_font_text_width(item.standard_font(), text, item.size);
 }
 
-std::size_t count_spaces(std::string_view text) { return static_cast<std::size_t>(std::ranges::count(text, ' ')); }
 
 bool is_letter_or_number(char32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -154,7 +155,65 @@ void break_between_words(const AddedText& item, std::string_view paragraph, bool
     lines.push_back({std::move(current), rtl});
 }
 
+// The words of an edited paragraph: runs of characters that are not white space,
+// the ideographic space excepted.
+std::vector<std::string_view> paragraph_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t start = std::string_view::npos;
+    for (std::size_t i = 0; i < text.size();) {
+        const base::Utf8Char ch = base::decode_utf8(text, i);
+        const bool space = base::is_white_space(ch.c) && ch.c != 0x3000;
+        if (space && start != std::string_view::npos) {
+            words.push_back(text.substr(start, i - start));
+            start = std::string_view::npos;
+        } else if (!space && start == std::string_view::npos) {
+            start = i;
+        }
+        i += ch.length;
+    }
+    if (start != std::string_view::npos) words.push_back(text.substr(start));
+    return words;
+}
+
+double measured_width(std::string_view line, const LineMeasure& m) {
+    const double chars = static_cast<double>(base::decode_utf8(line).size());
+    double width = 0;
+    if (m.font && m.shaping) {
+        const std::string ordered = m.indic ? indic_logical_to_visual(line) : std::string(line);
+        width = text_width(*m.font, ordered, m.size, m.space_advance, m.char_spacing, m.word_spacing);
+    } else if (!m.advances) {
+        width = fonts::standard_font_text_width(m.standard, line, m.size) + chars * m.char_spacing;
+    } else {
+        base::for_each_utf8(line, [&](char32_t c) {
+            const auto it = std::ranges::find(*m.advances, c, &std::pair<char32_t, double>::first);
+            if (it != m.advances->end()) width += it->second * m.size;
+        });
+        width += chars * m.char_spacing;
+    }
+    return width * m.scale * m.second_scale;
+}
+
 }  // namespace
+
+std::vector<std::string> wrap_words_to_width(std::string_view text, double limit, const LineMeasure& measure) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (std::string_view word : paragraph_words(text)) {
+        if (current.empty()) {
+            current = std::string(word);
+            continue;
+        }
+        std::string candidate = current + " " + std::string(word);
+        if (measured_width(candidate, measure) > limit) {
+            lines.push_back(std::move(current));
+            current = std::string(word);
+        } else {
+            current = std::move(candidate);
+        }
+    }
+    if (!current.empty() || lines.empty()) lines.push_back(std::move(current));
+    return lines;
+}
 
 std::vector<AddedLine> wrap_added_text(const AddedText& item, const ScriptFaces& faces) {
     const double left = std::min(item.rect.x0, item.rect.x1), right = std::max(item.rect.x0, item.rect.x1);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "../lib/objects.hpp"
+#include "../lib/type3.hpp"
 #include "content_text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/content/content.hpp"
@@ -20,12 +21,7 @@ namespace {
 
 using cos::Dictionary;
 using cos::Object;
-
-std::string hex_byte(std::size_t value) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(value & 0xFF));
-    return buf;
-}
+using detail::hex_byte;
 
 std::string n(double x) { return format_number(x); }
 
@@ -69,20 +65,6 @@ GlyphBox glyph_paths(const fonts::ShapedCluster& cluster, const OutlineTable& ou
         }
     }
     return box;
-}
-
-std::string to_unicode_map(const std::vector<std::string>& entries) {
-    std::string out =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapType 2 def\n1 begincodespacerange\n"
-        "<01> <FF>\nendcodespacerange\n";
-    for (std::size_t i = 0; i < entries.size(); i += 100) {
-        const std::size_t count = std::min<std::size_t>(100, entries.size() - i);
-        out += std::to_string(count) + " beginbfchar\n";
-        for (std::size_t k = i; k < i + count; ++k) out += entries[k];
-        out += "endbfchar\n";
-    }
-    out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    return out;
 }
 
 // One showing operation of a line: its font and what follows the font's Tf.
@@ -181,7 +163,7 @@ EditResult<cos::ObjectId> build_shaped_type3_font(cos::Document& document, std::
         box_x1 = std::max(box_x1, urx);
         box_y1 = std::max(box_y1, ury);
     }
-    const std::string cmap = to_unicode_map(unicode_entries);
+    const std::string cmap = detail::to_unicode_cmap(unicode_entries, 100);
     auto to_unicode = detail::add_new_object(
         document, Object::stream(cos::Stream::new_flate(Dictionary(), base::as_bytes(std::string_view(cmap)))));
     if (!to_unicode) return std::unexpected(to_unicode.error());
@@ -190,31 +172,12 @@ EditResult<cos::ObjectId> build_shaped_type3_font(cos::Document& document, std::
     std::string compact;
     for (char c : name)
         if (c != ' ') compact += c;
-    Dictionary descriptor;
-    descriptor.set("Type", Object::name("FontDescriptor"));
-    descriptor.set("FontName", Object::name(compact));
-    descriptor.set("FontFamily", Object::string(cos::PdfString::literal(name)));
-    descriptor.set("Flags", Object::from_i64(4));
-    descriptor.set("ItalicAngle", Object::from_i64(0));
-    auto descriptor_id = detail::add_new_object(document, Object::from_dictionary(std::move(descriptor)));
+    auto descriptor_id =
+        detail::add_new_object(document, Object::from_dictionary(detail::type3_descriptor(compact, name, 4)));
     if (!descriptor_id) return std::unexpected(descriptor_id.error());
-
-    Dictionary encoding;
-    encoding.set("Type", Object::name("Encoding"));
-    encoding.set("Differences", Object::array(std::move(differences)));
-    Dictionary font;
-    font.set("Type", Object::name("Font"));
-    font.set("Subtype", Object::name("Type3"));
-    font.set("FontDescriptor", Object::reference(*descriptor_id));
-    font.set("FontBBox", real_array({box_x0, box_y0, box_x1, box_y1}));
-    font.set("FontMatrix", Object::array({Object::real(0.001), Object::from_i64(0), Object::from_i64(0),
-                                          Object::real(0.001), Object::from_i64(0), Object::from_i64(0)}));
-    font.set("FirstChar", Object::from_i64(1));
-    font.set("LastChar", Object::from_i64(static_cast<std::int64_t>(clusters.size())));
-    font.set("Widths", Object::array(std::move(widths)));
-    font.set("Encoding", Object::from_dictionary(std::move(encoding)));
-    font.set("CharProcs", Object::from_dictionary(std::move(char_procs)));
-    font.set("ToUnicode", Object::reference(*to_unicode));
+    Dictionary font = detail::type3_font_dictionary({std::nullopt, *descriptor_id, real_array({box_x0, box_y0, box_x1, box_y1}),
+                                                     clusters.size(), std::move(widths), std::move(differences),
+                                                     std::move(char_procs), *to_unicode});
     return detail::add_new_object(document, Object::from_dictionary(std::move(font)));
 }
 

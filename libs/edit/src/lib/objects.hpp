@@ -1,6 +1,8 @@
 // Object-layer steps the edit library's operations share.
 #pragma once
 
+#include <cmath>
+
 #include "zantorel/cos/document.hpp"
 #include "zantorel/edit/error.hpp"
 

@@ -18,6 +18,7 @@
 #include "zantorel/edit/added.hpp"
 #include "zantorel/edit/error.hpp"
 #include "zantorel/edit/script_faces.hpp"
+#include "zantorel/fonts/pdf_font.hpp"
 #include "zantorel/fonts/shaping.hpp"
 
 namespace zantorel::edit {
@@ -33,6 +34,27 @@ struct AddedLine {
 // greedily between words, and a Thai paragraph between any two clusters. A line
 // of an Arabic paragraph whose base direction is right to left reads right to left.
 std::vector<AddedLine> wrap_added_text(const AddedText& item, const ScriptFaces& faces = builtin_script_faces());
+
+// How wrap_words_to_width measures a line of an edited paragraph.
+struct LineMeasure {
+    const fonts::PdfFont* font = nullptr;  // the paragraph's font, when loaded
+    bool shaping = false;                  // measure with that font
+    bool indic = false;                    // the font stores Indic text in visual order
+    double size = 0;
+    double char_spacing = 0;
+    double space_advance = 0.33;
+    double word_spacing = 0;
+    fonts::StandardFont standard = fonts::StandardFont::Helvetica;
+    // The font's own advances per point of size, when known.
+    std::optional<std::vector<std::pair<char32_t, double>>> advances;
+    double scale = 1;
+    double second_scale = 1;
+};
+
+// The new text of an edited paragraph broken greedily between words (runs of
+// characters other than white space; the ideographic space stays inside words) into
+// lines no wider than the limit; a word wider than it stands alone. At least one line.
+std::vector<std::string> wrap_words_to_width(std::string_view text, double limit, const LineMeasure& measure);
 
 // A piece of a line: text in the item's standard face, or clusters of a shaping face.
 using ShapedClusters = std::vector<fonts::ShapedCluster>;

@@ -1,0 +1,116 @@
+// Writing and measuring edited text in page fonts: whether a page font can show a
+// text, the show operations that write it (with spaces the font may lack), widths,
+// the advance of a space, the family a font name belongs to, and the tests that send
+// a text to the fallback fonts or a standard font.
+//
+// The fallback fonts: Type 3 fonts made from the outlines of built-in faces, with
+// one-byte codes and a ToUnicode map, for characters that neither the page's font
+// nor WinAnsiEncoding can show (Japanese, Greek, Cyrillic, Hebrew and the like).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "zantorel/content/content.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/edit/added.hpp"
+#include "zantorel/edit/error.hpp"
+#include "zantorel/fonts/builtin.hpp"
+#include "zantorel/fonts/pdf_font.hpp"
+
+namespace zantorel::edit {
+
+// The show operations (Tj, or Tj and one-number TJ moves for spaces the font cannot
+// encode) that write the text in the font.
+EditResult<std::vector<content::Operation>> encode_in_source_font(const fonts::PdfFont& font, std::string_view text,
+                                                                  double size, double space_advance, double char_spacing,
+                                                                  double word_spacing);
+// Whether the font encodes every piece of the text between spaces.
+bool source_font_can_show(const fonts::PdfFont& font, std::string_view text);
+// The width of a space in text space per unit of size, when the font encodes one.
+std::optional<double> space_width(const fonts::PdfFont& font);
+// space_width, else that of a font of the dictionary with the same name after its
+// subset prefix, else 0.33.
+double space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary, const fonts::PdfFont& font);
+// The width of the text in text space (no horizontal scaling); pieces the font
+// cannot encode add nothing, spaces the space advance.
+double text_width(const fonts::PdfFont& font, std::string_view text, double size, double space_advance,
+                  double char_spacing, double word_spacing);
+// The size operand of the nearest Tf before the index (q and Q not considered).
+std::optional<double> last_font_size_before(std::span<const content::Operation> operations, std::size_t index);
+
+// The standard family of a font name: Courier for monospaced names, Helvetica for
+// sans-serif ones, Times for serif ones, else Helvetica.
+StandardFamily font_family_class(std::string_view font_name);
+// Whether a character other than tab has no WinAnsiEncoding code.
+bool needs_fallback_font(std::string_view text);
+// Whether the encoding turned a character other than "?" into "?".
+bool loses_characters_in_win_ansi(std::string_view text, std::string_view bytes);
+
+// Codes to show with one font resource.
+struct FontPiece {
+    std::string resource;
+    base::ByteVec codes;
+    friend bool operator==(const FontPiece&, const FontPiece&) = default;
+};
+
+// ---------------------------------------------------------------------------
+// Fallback Type 3 fonts
+
+inline constexpr std::size_t kFallbackCodeLimit = 240;
+
+// The faces fallback glyphs come from: the Japanese faces (the Regular style first)
+// and the Hebrew face.
+struct FallbackFaces {
+    std::vector<fonts::BuiltinFont> japanese;
+    std::optional<fonts::BuiltinFont> hebrew;
+};
+// The built-in font set's faces.
+const FallbackFaces& builtin_fallback_faces();
+
+struct FallbackFonts {
+    std::vector<std::string> resources;  // one per font, in font order
+    std::vector<std::pair<char32_t, double>> advances;  // em, in code order
+    std::string family;  // of the primary face
+    std::unordered_map<char32_t, std::pair<std::size_t, std::uint8_t>> codes;  // font index, code
+};
+
+// Makes the Type 3 fonts for the distinct characters of the text (at most
+// `code_limit` glyphs each) and adds them to the font dictionary as ZTJp or ZTHe
+// (numbered when taken). Every check comes before the first object is added.
+EditResult<FallbackFonts> build_fallback_fonts(cos::Document& document, cos::Dictionary& font_dictionary,
+                                               std::string_view text, bool serif, bool bold, std::size_t code_limit,
+                                               const FallbackFaces& faces = builtin_fallback_faces());
+// The text as pieces of consecutive characters in one fallback font; none when a
+// character has no code.
+std::optional<std::vector<FontPiece>> split_into_fallback_runs(const FallbackFonts& fonts, std::string_view text);
+
+struct GlyphProcedure {
+    std::string text;
+    double advance = 0;  // em
+};
+// The glyph procedure that fills the outline of the face's glyph for the character.
+EditResult<GlyphProcedure> fallback_glyph_procedure(const fonts::BuiltinFont& face, char32_t c);
+EditError japanese_fallback_missing();
+
+// A piece encoder over fallback fonts.
+class FallbackEncoder {
+public:
+    explicit FallbackEncoder(FallbackFonts fonts) : fonts_(std::move(fonts)) {}
+    std::optional<std::vector<FontPiece>> operator()(std::string_view text) const {
+        return split_into_fallback_runs(fonts_, text);
+    }
+    const FallbackFonts& fonts() const noexcept { return fonts_; }
+
+private:
+    FallbackFonts fonts_;
+};
+
+}  // namespace zantorel::edit

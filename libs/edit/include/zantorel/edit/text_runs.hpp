@@ -1,0 +1,151 @@
+// A page's text as runs: the text operations of its content joined into pieces drawn
+// along one baseline, in one font, size and colour, in one content stream, table
+// cell and structure block. Runs are what the editing features select, replace and
+// move; the interface calls them lines. Nothing is stored: every call reads the page
+// again, and a run is named by its index in that fresh reading.
+//
+// Also here: the page's content pieces and the Contents rebuilt from them, table
+// cells and text frames, and replacing the text of a run.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "zantorel/cos/document.hpp"
+#include "zantorel/edit/error.hpp"
+#include "zantorel/edit/text_fonts.hpp"
+#include "zantorel/edit/text_walk.hpp"
+#include "zantorel/geom/matrix.hpp"
+
+namespace zantorel::edit {
+
+// ---------------------------------------------------------------------------
+// Content pieces
+
+// One stream of a page's Contents: the entry as stored (normally a reference) and
+// its decoded data, empty when the entry is no stream or does not decode strictly
+// within the document's decode limit.
+struct ContentPiece {
+    cos::Object entry;
+    base::ByteVec data;
+};
+
+// The pieces in Contents order; none without Contents. Never fails.
+std::vector<ContentPiece> page_content_pieces(const cos::Document& document, const cos::Dictionary& page);
+// The joined data of the pieces (each followed by a line feed).
+content::PageContent join_content_pieces(std::span<const ContentPiece> pieces);
+// The new Contents value for one new byte string per piece: an unchanged piece keeps
+// its entry, a changed one becomes a new Flate stream with the other keys of its old
+// dictionary; one entry stands alone, any other number makes an array.
+EditResult<cos::Object> rebuild_page_contents(cos::Document& document, std::span<const ContentPiece> pieces,
+                                              std::span<const base::ByteVec> data);
+// Stores a new Contents value in the page, and with `resources` its Resources too
+// (direct).
+EditResult<void> store_page_contents(cos::Document& document, cos::ObjectId page, cos::Object contents,
+                                     const cos::Dictionary* resources);
+
+// ---------------------------------------------------------------------------
+// Table cells and text frames
+
+inline constexpr std::size_t kMaxRulings = 4096;
+inline constexpr std::size_t kMaxRulingSaves = 256;
+inline constexpr double kMaxFrameCoordinate = 1'000'000;
+inline constexpr double kMaxFrameSize = 14400;
+inline constexpr std::string_view kTextFrameKey = "ZantorelTextFrame";
+
+// A horizontal or vertical line segment in user space.
+struct Ruling {
+    double position = 0;  // y of a horizontal ruling, x of a vertical one
+    double low = 0, high = 0;
+    bool vertical = false;
+    friend bool operator==(const Ruling&, const Ruling&) = default;
+};
+
+// The stroked lines and rectangle edges a page draws; empty when it saves more than
+// 256 states deep or draws more than 4095 of them.
+std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations);
+// Appends the segment when it is horizontal or vertical (and the list not full).
+void push_ruling(std::vector<Ruling>& rulings, double x0, double y0, double x1, double y1);
+// The cell of a ruled table around the box's centre, or none.
+std::optional<geom::Rect> table_cell_around(std::span<const Ruling> rulings, const geom::Rect& box);
+
+struct TextRun;
+// Gives each run that begins inside a text frame (a BDC whose properties carry
+// ZantorelTextFrame) that frame in user space.
+void assign_text_frames(std::span<const content::Operation> operations, std::vector<TextRun>& runs);
+
+// ---------------------------------------------------------------------------
+// Runs
+
+// Operations times rulings above which no table cell is looked for.
+inline constexpr std::uint64_t kMaxCellPairs = 16'000'000;
+
+struct TextRun {
+    std::optional<geom::Rect> frame;
+    std::optional<geom::Rect> cell;
+    std::optional<std::uint64_t> block;
+    std::string text;
+    std::string resource;   // the font resource name as UTF-8
+    std::string base_font;
+    std::optional<std::string> font_identity;
+    std::vector<std::size_t> ops;  // first the anchor
+    TextState state;        // at the first operation
+    TextState start_state;  // at the BT of its text object
+    geom::Matrix text_matrix;  // a b c d, and the start e f
+    geom::Matrix line_matrix;
+    geom::Matrix ctm;
+    double scale = 0;       // length of the second axis of text matrix × CTM
+    double baseline = 0;    // user-space origin, rise applied
+    double origin_x = 0;
+    std::uint64_t text_object = 0;  // the BT operation's index
+    geom::Rect bbox;
+    double size = 0;        // in user space
+    std::array<double, 3> color{0, 0, 0};
+    bool bold = false;
+    bool italic = false;
+    std::uint64_t source = 0;  // content piece of the first operation
+    bool decoded = true;
+    bool indic = false;
+    bool rtl_actual_text = false;
+    bool actual_text = false;
+    std::shared_ptr<const std::string> fallback_base;
+    // The BDC operations whose ActualText the run shows, in content order.
+    std::vector<std::size_t> actual_text_markers;
+};
+
+// The page's runs in content order.
+EditResult<std::vector<TextRun>> read_text_runs(const cos::Document& document, std::uint64_t page);
+
+// The run's line height: its leading times its scale, else 1.2 times its size.
+double run_line_height(const TextRun& run);
+// Where the run's first operation starts, in user space.
+geom::Point run_start_point(const TextRun& run);
+
+// Whether an operation of another text object may continue the run.
+bool run_accepts_operation(const TextRun& run, const TextOperation& op);
+// The operations of every run drawn over one of the selected runs (a copy printed
+// twice to look bold, a shadow); the selected runs' own operations included.
+std::unordered_set<std::size_t> overlapping_run_operations(std::span<const TextRun> runs,
+                                                           std::span<const TextRun> selected);
+
+// ---------------------------------------------------------------------------
+// Replacing the text of a run
+
+inline constexpr std::size_t kMaxReplacementBytes = 4'000'000;
+
+// Puts a new text in place of the text of run `run` of page `page` (both from 0):
+// in the run's own font when it can show it, else in fallback Type 3 fonts for text
+// beyond WinAnsiEncoding, else in a standard Type 1 font. The note names the font
+// brought in ("Times-Bold", "BIZ UDPGothic Type3"); none for the run's own font. A
+// refusal leaves the page as it was (fallback font objects made before it stay).
+EditResult<std::optional<std::string>> replace_run_text(cos::Document& document, std::uint64_t page, std::uint64_t run,
+                                                        std::string_view text,
+                                                        const FallbackFaces& faces = builtin_fallback_faces());
+
+}  // namespace zantorel::edit

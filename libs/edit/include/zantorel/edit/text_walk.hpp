@@ -1,0 +1,206 @@
+// Text operations of page content: one walk over a content stream's operations that
+// tracks the graphics and text state and turns every text-showing operation (Tj, TJ,
+// ' and ", or one ActualText span merged from several) into a TextOperation with its
+// decoded text, font, state, box and operation index. The walk never changes the
+// document and never fails: what it cannot read it skips.
+//
+// Also here: the text-state operations that set a recorded state again, entering
+// Form XObjects within their limits, the number format of generated content, and
+// whether a page font writes vertically.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "zantorel/content/content.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/edit/error.hpp"
+#include "zantorel/fonts/pdf_font.hpp"
+#include "zantorel/geom/matrix.hpp"
+
+namespace zantorel::edit {
+
+// Limits of one walk.
+inline constexpr std::size_t kMaxSavedTextStates = 4096;
+inline constexpr std::size_t kMaxMarkedContentDepth = 256;
+inline constexpr std::size_t kMaxActualTextBytes = 4'000'000;
+
+// The fill-colour operations in force, shared between the states that hold them.
+using ColourOperations = std::shared_ptr<const std::vector<content::Operation>>;
+
+// The text state of a run (style only): colour, font resource and size, spacings,
+// scaling, leading, rise and render mode.
+struct TextState {
+    ColourOperations colour;  // never null in states made here
+    std::optional<std::string> font;  // the resource name's bytes
+    double font_size = 0;
+    double char_spacing = 0;    // Tc
+    double word_spacing = 0;    // Tw
+    double horizontal_scaling = 1;  // Tz / 100
+    double leading = 0;         // TL
+    double rise = 0;            // Ts
+    std::int64_t render_mode = 0;  // Tr; -1 when its operand is not an integer
+
+    std::span<const content::Operation> colour_operations() const noexcept;
+};
+
+// The state q saves and Q restores.
+struct TextWalkState {
+    ColourOperations colour = empty_colour();
+    std::optional<std::string> font_resource;
+    std::shared_ptr<const fonts::PdfFont> font;
+    // Set only for the fallback Type 3 fonts this library writes.
+    std::shared_ptr<const std::string> fallback_base;
+    geom::Matrix ctm;
+    double font_size = 0;
+    double char_spacing = 0;
+    double word_spacing = 0;
+    double horizontal_scaling = 1;
+    double leading = 0;
+    double rise = 0;
+    std::int64_t render_mode = 0;
+
+    static const ColourOperations& empty_colour();
+};
+
+TextState text_state_snapshot(const TextWalkState& state);
+
+// An open marked-content sequence: the index of the innermost block (P, H, H1-H6, LI,
+// TD, TH) it is or lies in; and, when it carries an ActualText honoured by the walk,
+// that text with the count of records made before it.
+struct MarkedSequence {
+    std::optional<std::size_t> block;
+    std::optional<std::string> actual_text;
+    std::size_t records_before = 0;
+    std::size_t operation = 0;
+};
+
+// What a walk starts from and hands back, so that a page can be walked stream by
+// stream with the state carried along.
+struct TextWalkRecord {
+    TextWalkState state;
+    std::vector<TextWalkState> saved;  // at most kMaxSavedTextStates
+    std::uint64_t saves_beyond_limit = 0;  // deeper q operations, only counted
+    std::vector<MarkedSequence> marked;    // at most kMaxMarkedContentDepth
+};
+
+// One text-showing operation, or one ActualText span merged from several.
+struct TextOperation {
+    std::optional<std::size_t> block;
+    std::vector<std::size_t> extra_operations;  // merged by an ActualText span, in content order
+    TextWalkState state;     // at the operation
+    TextWalkState bt_state;  // at the BT of its text object
+    std::string text;
+    std::string font_resource;  // bytes
+    std::string font_name;
+    std::shared_ptr<const std::string> fallback_base;
+    std::size_t operation = 0;
+    std::size_t glyph_count = 0;
+    double advance = 0;  // text space, horizontal
+    geom::Matrix text_matrix;  // a b c d, and e f before the operation
+    geom::Matrix line_matrix;
+    std::size_t bt_operation = 0;
+    geom::Rect box;  // user space
+    double start_x = 0, start_y = 0;
+    double end_x = 0;
+    std::size_t text_object = 0;  // BT operations met so far, this one's included
+    double font_size = 0;         // in user space
+    bool bold = false;
+    bool italic = false;
+    bool visual_indic = false;
+    bool all_codes_mapped = true;
+    bool actual_text_rtl = false;
+    bool from_actual_text = false;
+    // The BDC operations whose ActualText this record shows, outermost first.
+    std::vector<std::size_t> actual_text_markers;
+};
+
+// Loaded fonts of one reading of a page, keyed by the resources they were found in
+// and their resource name: a form's /F1 is not the page's /F1.
+class FontCache {
+public:
+    struct Entry {
+        std::shared_ptr<const fonts::PdfFont> font;
+        std::shared_ptr<const std::string> fallback_base;
+    };
+    // The resources the next walks look names up in (0, the page's, by default).
+    void set_resources(std::uint64_t key) noexcept { resources_ = key; }
+    std::uint64_t resources() const noexcept { return resources_; }
+    const Entry* find(std::string_view name) const;
+    const Entry& insert(std::string_view name, Entry entry);
+
+private:
+    std::uint64_t resources_ = 0;
+    std::map<std::uint64_t, std::map<std::string, Entry, std::less<>>> entries_;
+};
+
+// A Do operation met by the walk.
+struct FormInvocation {
+    std::string name;
+    std::size_t operation = 0;
+    TextWalkState state;
+};
+
+// The text operations of the operations in content order; `record` is updated in
+// place. The font dictionary is the resolved Font dictionary of the resources in
+// force (empty when there is none).
+std::vector<TextOperation> walk_text_operations(const cos::Document& document,
+                                                std::span<const content::Operation> operations,
+                                                const cos::Dictionary& font_dictionary, FontCache& cache,
+                                                TextWalkRecord& record, std::vector<FormInvocation>* invocations,
+                                                bool honour_actual_text);
+
+// RGB from the last g, k, rg, sc or scn of the list (sc and scn read by their 1, 3
+// or 4 operands); black when there is none. Grey and RGB are clamped to 0..1, CMYK
+// is not.
+std::array<double, 3> last_fill_rgb(std::span<const content::Operation> operations);
+
+// The operations that set a state again: Tf (with a font), Tc, Tw, Tz, TL, Ts, then
+// copies of the colour operations.
+std::vector<content::Operation> text_state_operations(const TextState& state);
+
+// ---------------------------------------------------------------------------
+// Form XObjects
+
+inline constexpr std::size_t kMaxOpenForms = 11;   // open when a new one is entered
+inline constexpr std::size_t kMaxEnteredForms = 4095;
+
+struct FormXObjectEntry {
+    base::ByteVec content;  // empty when the form does not decode
+    cos::Dictionary resources;
+    geom::Matrix ctm;
+    std::optional<cos::ObjectId> form;
+};
+
+// Whether a walk may go into the form that the Do names, and what it brings; none
+// (and the count unchanged) when not. The form's content is decoded strictly within
+// the document's decode limit.
+std::optional<FormXObjectEntry> enter_form_xobject(const cos::Document& document, const cos::Dictionary& resources,
+                                                   std::string_view name, const geom::Matrix& ctm,
+                                                   std::span<const cos::ObjectId> open_forms, std::size_t& entered);
+
+// A number of generated content: integral values without a point, others with at
+// most four decimals (trailing zeros and point removed).
+std::string format_edit_number(double x);
+
+// ---------------------------------------------------------------------------
+// Writing mode
+
+inline constexpr std::size_t kMaxCMapStreams = 8;
+inline constexpr std::uint64_t kMaxCMapBytes = 8'388'608;
+
+// Whether a font writes vertically: only composite fonts can, by the CMap of their
+// Encoding and the CMaps it uses. Refuses encodings that are cyclic, nested too
+// deeply, too large or malformed.
+EditResult<bool> font_is_vertical(const cos::Document& document, const cos::Dictionary& font);
+
+}  // namespace zantorel::edit

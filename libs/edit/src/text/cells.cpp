@@ -1,0 +1,252 @@
+// Table cells from the ruling lines a page draws, and the text frames that marked
+// content carries.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "zantorel/edit/text_runs.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+using content::Operation;
+
+bool usable_coordinate(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxFrameCoordinate; }
+
+bool usable_box(const geom::Rect& r) {
+    for (double v : {r.x0, r.y0, r.x1, r.y1})
+        if (!usable_coordinate(v)) return false;
+    return r.x0 < r.x1 && r.y0 < r.y1 && r.width() <= kMaxFrameSize && r.height() <= kMaxFrameSize;
+}
+
+std::optional<std::array<double, 6>> first_six_finite(const Operation& op) {
+    if (op.operands.size() < 6) return std::nullopt;
+    std::array<double, 6> v{};
+    for (std::size_t i = 0; i < 6; ++i) {
+        auto n = op.number_operand(i);
+        if (!n || !std::isfinite(*n)) return std::nullopt;
+        v[i] = *n;
+    }
+    return v;
+}
+
+std::optional<geom::Point> first_point(const Operation& op, std::size_t count) {
+    if (op.operands.size() < count) return std::nullopt;
+    auto x = op.number_operand(0), y = op.number_operand(1);
+    if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) return std::nullopt;
+    return geom::Point{*x, *y};
+}
+
+struct Segment {
+    geom::Point a, b;
+};
+
+// The walk of collect_rulings: the path under construction and the rulings found.
+class RulingWalk {
+public:
+    std::vector<Ruling> run(std::span<const Operation> operations) {
+        for (const Operation& op : operations)
+            if (!step(op)) return {};
+        return std::move(found_);
+    }
+
+private:
+    // False when the walk gives up.
+    bool step(const Operation& op) {
+        const std::string_view name = op.op;
+        if (name == "q") {
+            if (saved_.size() >= kMaxRulingSaves) return false;
+            saved_.push_back(ctm_);
+        } else if (name == "Q") {
+            if (!saved_.empty()) {
+                ctm_ = saved_.back();
+                saved_.pop_back();
+            }
+        } else if (name == "cm") {
+            if (auto v = first_six_finite(op)) ctm_ = geom::Matrix::multiply({(*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4], (*v)[5]}, ctm_);
+        } else if (name == "m") {
+            if (auto p = first_point(op, 2)) {
+                current_ = start_ = ctm_.transform_point(*p);
+            } else {
+                current_.reset();
+                start_.reset();
+            }
+        } else if (name == "l") {
+            if (auto p = first_point(op, 2)) {
+                const geom::Point q = ctm_.transform_point(*p);
+                if (current_) path_.push_back({*current_, q});
+                current_ = q;
+            } else {
+                current_.reset();
+            }
+        } else if (name == "h") {
+            close();
+        } else if (name == "re") {
+            rectangle(op);
+        } else if (name == "c" || name == "v" || name == "y") {
+            current_.reset();
+        } else if (is_painting(name)) {
+            return paint(name);
+        }
+        return true;
+    }
+
+    static bool is_painting(std::string_view name) {
+        static constexpr std::string_view kOps[] = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"};
+        return std::ranges::find(kOps, name) != std::end(kOps);
+    }
+
+    void close() {
+        if (current_ && start_) {
+            path_.push_back({*current_, *start_});
+            current_ = start_;
+        }
+    }
+
+    void rectangle(const Operation& op) {
+        if (op.operands.size() < 4) return;
+        std::array<double, 4> v{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            auto n = op.number_operand(i);
+            if (!n || !std::isfinite(*n)) return;
+            v[i] = *n;
+        }
+        const auto [x, y, w, h] = v;
+        const geom::Point corners[] = {ctm_.transform_point(x, y), ctm_.transform_point(x + w, y),
+                                       ctm_.transform_point(x + w, y + h), ctm_.transform_point(x, y + h)};
+        for (std::size_t i = 0; i < 4; ++i) edges_.push_back({corners[i], corners[(i + 1) % 4]});
+        current_ = start_ = corners[0];
+    }
+
+    bool paint(std::string_view name) {
+        if (name == "s" || name == "b" || name == "b*") close();
+        if (name != "n")
+            for (const Segment& s : edges_) push_ruling(found_, s.a.x, s.a.y, s.b.x, s.b.y);
+        const bool stroked = name == "S" || name == "s" || name == "B" || name == "B*" || name == "b" || name == "b*";
+        if (stroked)
+            for (const Segment& s : path_) push_ruling(found_, s.a.x, s.a.y, s.b.x, s.b.y);
+        if (found_.size() > kMaxRulings - 1) return false;
+        edges_.clear();
+        path_.clear();
+        current_.reset();
+        start_.reset();
+        return true;
+    }
+
+    geom::Matrix ctm_;
+    std::vector<geom::Matrix> saved_;
+    std::optional<geom::Point> current_, start_;
+    std::vector<Segment> path_, edges_;
+    std::vector<Ruling> found_;
+};
+
+// The eight numbers of a text frame property: finite, within range.
+std::optional<std::array<double, 8>> frame_numbers(const Operation& op) {
+    if (!op.is("BDC") || op.operands.size() < 2) return std::nullopt;
+    const cos::Dictionary* properties = op.operands[1].as_dictionary();
+    const cos::Object* value = properties ? properties->get(kTextFrameKey) : nullptr;
+    const cos::Array* array = value ? value->as_array() : nullptr;
+    if (!array || array->size() != 8) return std::nullopt;
+    std::array<double, 8> out{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        auto v = (*array)[i].as_f64();
+        if (!v || !usable_coordinate(*v)) return std::nullopt;
+        out[i] = *v;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Ruling> collect_rulings(std::span<const content::Operation> operations) {
+    return RulingWalk().run(operations);
+}
+
+void push_ruling(std::vector<Ruling>& rulings, double x0, double y0, double x1, double y1) {
+    if (rulings.size() >= kMaxRulings) return;
+    for (double v : {x0, y0, x1, y1})
+        if (!usable_coordinate(v)) return;
+    const double dx = std::fabs(x0 - x1), dy = std::fabs(y0 - y1);
+    if (dx < 0.01 && dy > 0.25)
+        rulings.push_back({x0, std::min(y0, y1), std::max(y0, y1), true});
+    else if (dx > 0.25 && dy < 0.01)
+        rulings.push_back({y0, std::min(x0, x1), std::max(x0, x1), false});
+}
+
+std::optional<geom::Rect> table_cell_around(std::span<const Ruling> rulings, const geom::Rect& box) {
+    constexpr double kSlack = 0.25;
+    const double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
+    enum Side { Left, Right, Bottom, Top };
+    const Ruling* nearest[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (const Ruling& r : rulings) {
+        const double across = r.vertical ? cx : cy;
+        const double along = r.vertical ? cy : cx;
+        if (along < r.low - kSlack || along > r.high + kSlack) continue;
+        const Side side = r.vertical ? (cx > r.position ? Left : Right) : (cy > r.position ? Bottom : Top);
+        const Ruling*& kept = nearest[side];
+        if (!kept || std::fabs(across - r.position) < std::fabs(across - kept->position)) kept = &r;
+    }
+    for (const Ruling* r : nearest)
+        if (!r) return std::nullopt;
+    const double left = nearest[Left]->position, right = nearest[Right]->position;
+    const double bottom = nearest[Bottom]->position, top = nearest[Top]->position;
+    const auto spans = [&](const Ruling* r, double from, double to) {
+        return r->low <= from + kSlack && r->high >= to - kSlack;
+    };
+    if (!spans(nearest[Left], bottom, top) || !spans(nearest[Right], bottom, top) ||
+        !spans(nearest[Bottom], left, right) || !spans(nearest[Top], left, right))
+        return std::nullopt;
+    // Part of a grid: some ruling on an edge of the cell runs past one of its ends.
+    const auto runs_past = [&](const Ruling& r, double near, double far) {
+        return r.low <= far + kSlack && r.high >= near - kSlack && (r.low < near - kSlack || r.high > far + kSlack);
+    };
+    for (const Ruling& r : rulings) {
+        if (r.vertical && (std::fabs(r.position - left) <= kSlack || std::fabs(r.position - right) <= kSlack) &&
+            runs_past(r, bottom, top))
+            return geom::Rect{left, bottom, right, top};
+        if (!r.vertical && (std::fabs(r.position - bottom) <= kSlack || std::fabs(r.position - top) <= kSlack) &&
+            runs_past(r, left, right))
+            return geom::Rect{left, bottom, right, top};
+    }
+    return std::nullopt;
+}
+
+void assign_text_frames(std::span<const content::Operation> operations, std::vector<TextRun>& runs) {
+    std::unordered_map<std::size_t, std::size_t> run_at;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (!runs[i].ops.empty()) run_at[runs[i].ops.front()] = i;
+    if (run_at.empty()) return;
+    std::vector<std::optional<std::array<double, 8>>> frames;
+    std::uint64_t overflow = 0;
+    for (std::size_t index = 0; index < operations.size(); ++index) {
+        const Operation& op = operations[index];
+        if (op.is("BDC") || op.is("BMC")) {
+            if (overflow > 0 || frames.size() >= kMaxMarkedContentDepth) {
+                ++overflow;
+            } else if (auto numbers = frame_numbers(op)) {
+                frames.push_back(numbers);
+            } else {
+                frames.push_back(frames.empty() ? std::nullopt : frames.back());
+            }
+        } else if (op.is("EMC")) {
+            if (overflow > 0)
+                --overflow;
+            else if (!frames.empty())
+                frames.pop_back();
+        }
+        auto it = run_at.find(index);
+        if (it == run_at.end() || overflow > 0 || frames.empty() || !frames.back()) continue;
+        TextRun& run = runs[it->second];
+        const std::array<double, 8>& n = *frames.back();
+        geom::Rect box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        for (std::size_t k = 0; k < 8; k += 2) {
+            const geom::Point p = run.ctm.transform_point(n[k], n[k + 1]);
+            box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+        }
+        run.frame = usable_box(box) ? std::optional(box) : std::nullopt;
+    }
+}
+
+}  // namespace zantorel::edit

@@ -1,0 +1,134 @@
+// Writing and measuring edited text in page fonts.
+#include <cmath>
+
+#include "zantorel/base/text.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/text_fonts.hpp"
+#include "zantorel/fonts/standard_text.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+using content::Operation;
+
+Operation show(base::ByteView bytes) {
+    return Operation("Tj", {content::literal_string(base::as_chars(bytes))});
+}
+
+// The width of encoded codes at the size: each code's width plus Tc, plus Tw where
+// word spacing applies.
+double codes_width(const fonts::PdfFont& font, base::ByteView bytes, double size, double char_spacing,
+                   double word_spacing) {
+    double width = 0;
+    for (const fonts::CharCode& code : font.split_codes(bytes)) {
+        width += font.code_width(code.code) * size + char_spacing;
+        if (fonts::PdfFont::applies_word_spacing(code.code, code.length)) width += word_spacing;
+    }
+    return width;
+}
+
+std::string_view after_subset_prefix(std::string_view name) {
+    const std::size_t plus = name.rfind('+');
+    return plus == std::string_view::npos ? name : name.substr(plus + 1);
+}
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
+    for (std::string_view word : words)
+        if (text.find(word) != std::string_view::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+EditResult<std::vector<Operation>> encode_in_source_font(const fonts::PdfFont& font, std::string_view text, double size,
+                                                         double space_advance, double char_spacing,
+                                                         double word_spacing) {
+    if (auto bytes = font.encode_text(text)) return std::vector<Operation>{show(*bytes)};
+    const double adjustment = -((char_spacing + word_spacing) / size + space_advance) * 1000;
+    if (!std::isfinite(adjustment)) return edit_failure("the source font's space advance is invalid");
+    std::vector<Operation> out;
+    bool first = true;
+    for (std::string_view piece : base::split_at_any(text, " ")) {
+        if (!first) out.emplace_back("TJ", std::vector{cos::Object::array({content::number_object(adjustment)})});
+        first = false;
+        if (piece.empty()) continue;
+        auto bytes = font.encode_text(piece);
+        if (!bytes) return edit_failure("the source font cannot show the replacement text");
+        out.push_back(show(*bytes));
+    }
+    return out;
+}
+
+bool source_font_can_show(const fonts::PdfFont& font, std::string_view text) {
+    for (std::string_view piece : base::split_at_any(text, " "))
+        if (!font.encode_text(piece)) return false;
+    return true;
+}
+
+std::optional<double> space_width(const fonts::PdfFont& font) {
+    auto bytes = font.encode_text(std::string_view(" "));
+    if (!bytes) return std::nullopt;
+    double width = 0;
+    for (const fonts::CharCode& code : font.split_codes(*bytes)) width += font.code_width(code.code);
+    return width;
+}
+
+double space_advance(const cos::Document& document, const cos::Dictionary& font_dictionary,
+                     const fonts::PdfFont& font) {
+    if (auto own = space_width(font)) return *own;
+    const std::string_view base_name = after_subset_prefix(font.name);
+    for (const auto& [name, value] : font_dictionary) {
+        const cos::ObjectRef resolved = document.resolve(value);
+        const cos::Dictionary* dict = resolved ? resolved->as_dictionary() : nullptr;
+        if (!dict) continue;
+        const fonts::PdfFont other = fonts::PdfFont::load(document, *dict);
+        if (after_subset_prefix(other.name) != base_name) continue;
+        if (auto width = space_width(other)) return *width;
+    }
+    return 0.33;
+}
+
+double text_width(const fonts::PdfFont& font, std::string_view text, double size, double space_advance,
+                  double char_spacing, double word_spacing) {
+    if (auto bytes = font.encode_text(text)) return codes_width(font, *bytes, size, char_spacing, word_spacing);
+    double width = 0;
+    bool first = true;
+    for (std::string_view piece : base::split_at_any(text, " ")) {
+        if (!first) width += space_advance * size + char_spacing + word_spacing;
+        first = false;
+        if (auto bytes = font.encode_text(piece)) width += codes_width(font, *bytes, size, char_spacing, 0);
+    }
+    return width;
+}
+
+std::optional<double> last_font_size_before(std::span<const Operation> operations, std::size_t index) {
+    for (std::size_t i = std::min(index, operations.size()); i-- > 0;)
+        if (operations[i].is("Tf")) return operations[i].number_operand(1);
+    return std::nullopt;
+}
+
+StandardFamily font_family_class(std::string_view font_name) {
+    const std::string name = base::ascii_lower(font_name);
+    if (contains_any(name, {"courier", "mono", "consolas", "menlo", "monaco", "lucida console"}))
+        return StandardFamily::Courier;
+    if (contains_any(name, {"sans"})) return StandardFamily::Helvetica;
+    if (contains_any(name, {"times", "serif", "roman", "mincho", "cambria", "georgia", "palatino", "garamond"}))
+        return StandardFamily::Times;
+    return StandardFamily::Helvetica;
+}
+
+bool needs_fallback_font(std::string_view text) { return fonts::first_non_win_ansi_char_in_line(text).has_value(); }
+
+bool loses_characters_in_win_ansi(std::string_view text, std::string_view bytes) {
+    std::size_t i = 0;
+    bool lost = false;
+    base::for_each_utf8(text, [&](char32_t c) {
+        if (lost || i >= bytes.size()) return;
+        if (bytes[i] == '?' && c != '?') lost = true;
+        ++i;
+    });
+    return lost;
+}
+
+}  // namespace zantorel::edit

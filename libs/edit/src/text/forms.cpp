@@ -1,0 +1,97 @@
+// Entering Form XObjects during a content walk, the text-state operations, and the
+// number format of generated content.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "zantorel/edit/text_walk.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+// The form's Matrix: exactly six finite numbers, else none.
+std::optional<geom::Matrix> form_matrix(const cos::Document& document, const cos::Dictionary& form) {
+    const cos::Object* value = form.get("Matrix");
+    if (!value) return std::nullopt;
+    const cos::ObjectRef resolved = document.resolve(*value);
+    const cos::Array* array = resolved ? resolved->as_array() : nullptr;
+    if (!array || array->size() != 6) return std::nullopt;
+    std::array<double, 6> v{};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const cos::ObjectKind kind = (*array)[i].kind();
+        if (kind != cos::ObjectKind::Integer && kind != cos::ObjectKind::Real) return std::nullopt;
+        v[i] = *(*array)[i].as_f64();
+        if (!std::isfinite(v[i])) return std::nullopt;
+    }
+    return geom::Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+}  // namespace
+
+std::optional<FormXObjectEntry> enter_form_xobject(const cos::Document& document, const cos::Dictionary& resources,
+                                                   std::string_view name, const geom::Matrix& ctm,
+                                                   std::span<const cos::ObjectId> open_forms, std::size_t& entered) {
+    if (open_forms.size() > kMaxOpenForms || entered > kMaxEnteredForms) return std::nullopt;
+    const cos::Object* xobjects_value = resources.get("XObject");
+    const cos::ObjectRef xobjects = xobjects_value ? document.resolve(*xobjects_value) : nullptr;
+    const cos::Dictionary* xobject_dict = xobjects ? xobjects->as_dictionary() : nullptr;
+    if (!xobject_dict || xobjects->as_stream()) return std::nullopt;
+    const cos::Object* entry = xobject_dict->get(name);
+    if (!entry) return std::nullopt;
+    const std::optional<cos::ObjectId> id = entry->as_reference();
+    if (id && std::ranges::find(open_forms, *id) != open_forms.end()) return std::nullopt;
+    const cos::ObjectRef resolved = document.resolve(*entry);
+    const cos::Stream* stream = resolved ? resolved->as_stream() : nullptr;
+    if (!stream || stream->dict.get_name("Subtype") != "Form") return std::nullopt;
+
+    FormXObjectEntry out;
+    const std::optional<geom::Matrix> matrix = form_matrix(document, stream->dict);
+    const cos::Object* own = stream->dict.get("Resources");
+    std::optional<cos::Dictionary> own_resources = own ? document.resolved_dictionary(*own) : std::nullopt;
+    const cos::ObjectRef own_object = own ? document.resolve(*own) : nullptr;
+    if (own_resources && own_object && !own_object->as_stream())
+        out.resources = std::move(*own_resources);
+    else
+        out.resources = resources;
+    if (entered < std::numeric_limits<std::size_t>::max()) ++entered;
+    if (auto data = stream->decoded_data_strict_limited(document.decode_limit())) out.content = std::move(*data);
+    out.ctm = matrix ? geom::Matrix::multiply(*matrix, ctm) : ctm;
+    out.form = id;
+    return out;
+}
+
+std::string format_edit_number(double x) {
+    char buf[400];
+    if (x - std::trunc(x) == 0) {
+        std::snprintf(buf, sizeof buf, "%.0f", x);
+        return buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.4f", x);
+    std::string out(buf);
+    while (!out.empty() && out.back() == '0') out.pop_back();
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    return out;
+}
+
+std::vector<content::Operation> text_state_operations(const TextState& state) {
+    using content::number_object;
+    using content::Operation;
+    std::vector<Operation> out;
+    if (state.font)
+        out.emplace_back("Tf", std::vector<cos::Object>{cos::Object::name(*state.font), number_object(state.font_size)});
+    out.emplace_back("Tc", std::vector<cos::Object>{number_object(state.char_spacing)});
+    out.emplace_back("Tw", std::vector<cos::Object>{number_object(state.word_spacing)});
+    out.emplace_back("Tz", std::vector<cos::Object>{number_object(state.horizontal_scaling * 100)});
+    out.emplace_back("TL", std::vector<cos::Object>{number_object(state.leading)});
+    out.emplace_back("Ts", std::vector<cos::Object>{number_object(state.rise)});
+    for (const Operation& colour : state.colour_operations()) {
+        Operation copy = colour;
+        copy.range = {};
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+}  // namespace zantorel::edit

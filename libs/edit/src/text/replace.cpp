@@ -1,0 +1,197 @@
+// Replacing the text of a text run: the run's show operations come out of the page
+// content and new ones go where its first operation stood.
+#include <algorithm>
+
+#include "reading.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/added_text.hpp"
+#include "zantorel/edit/bidi.hpp"
+#include "zantorel/edit/indic.hpp"
+#include "zantorel/edit/splice.hpp"
+#include "zantorel/fonts/standard_text.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+using content::Operation;
+using cos::Object;
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+Object number(double x) { return content::number_object(x); }
+
+Operation set_font(std::string_view resource, double size) {
+    return Operation("Tf", {Object::name(resource), number(size)});
+}
+
+Operation show_codes(base::ByteView codes) { return Operation("Tj", {content::literal_string(base::as_chars(codes))}); }
+
+Object operand_or_zero(const Operation& op, std::size_t i) {
+    return i < op.operands.size() ? op.operands[i] : Object::from_i64(0);
+}
+
+// What keeps the line move of a ' or " operation: T*, after Tw and Tc for ".
+OperationList line_move_of(const Operation& op) {
+    if (op.is("\"")) return {Operation("Tw", {operand_or_zero(op, 0)}), Operation("Tc", {operand_or_zero(op, 1)}),
+                             Operation("T*")};
+    if (op.is("'")) return {Operation("T*")};
+    return {};
+}
+
+std::string without_line_breaks(std::string_view text) {
+    std::string out(text);
+    std::ranges::replace(out, '\r', ' ');
+    std::ranges::replace(out, '\n', ' ');
+    return out;
+}
+
+// The BDC operation with its ActualText set to the text, or taken out when none.
+Operation with_actual_text(const Operation& bdc, const std::optional<std::string>& text) {
+    Operation copy = bdc;
+    copy.range = {};
+    if (copy.operands.size() >= 2)
+        if (cos::Dictionary* properties = copy.operands[1].as_dictionary_mut()) {
+            if (text)
+                properties->set("ActualText", Object::string(cos::encode_text_string(*text)));
+            else
+                (void)properties->remove("ActualText");
+        }
+    return copy;
+}
+
+// The index of the EMC that closes the marked-content sequence opened at `begin`.
+std::size_t span_end(std::span<const Operation> operations, std::size_t begin) {
+    std::size_t depth = 0;
+    for (std::size_t i = begin; i < operations.size(); ++i) {
+        if (operations[i].is("BDC") || operations[i].is("BMC")) ++depth;
+        else if (operations[i].is("EMC") && --depth == 0) return i;
+    }
+    return operations.size();
+}
+
+// The font that shows the text and the operations that follow the line move.
+struct Written {
+    OperationList operations;
+    std::optional<std::string> note;
+};
+
+EditResult<Written> written_in_source_font(const cos::Document& document, const detail::PageReading& reading,
+                                           const TextRun& run, const fonts::PdfFont& font, std::string_view visual) {
+    const double advance = space_advance(document, reading.fonts, font);
+    const double size = run.state.font ? run.state.font_size : run.size;
+    auto operations =
+        encode_in_source_font(font, visual, size, advance, run.state.char_spacing, run.state.word_spacing);
+    if (!operations) return std::unexpected(operations.error());
+    return Written{std::move(*operations), std::nullopt};
+}
+
+EditResult<Written> written_in_substitute(cos::Document& document, cos::Dictionary& fonts, const TextRun& run,
+                                          std::string_view text, const FallbackFaces& faces) {
+    const std::string visual = visual_order_text(text);
+    // The size in force at the run, as the walk tracked it through q and Q.
+    const double size = run.state.font ? run.state.font_size : run.size;
+    const std::string own = run.state.font ? *run.state.font : run.resource;
+    const StandardFamily family = font_family_class(run.base_font);
+    Written out;
+    if (needs_fallback_font(text)) {
+        auto built = build_fallback_fonts(document, fonts, text, family == StandardFamily::Times, run.bold,
+                                          kFallbackCodeLimit, faces);
+        if (!built) return std::unexpected(built.error());
+        auto pieces = split_into_fallback_runs(*built, visual);
+        if (!pieces) return edit_failure(quoted(text) + " can't be shown by the " + built->family + " fallback");
+        for (const FontPiece& piece : *pieces) {
+            out.operations.push_back(set_font(piece.resource, size));
+            out.operations.push_back(show_codes(piece.codes));
+        }
+        out.note = built->family + " Type3";
+    } else {
+        const std::string bytes = fonts::encode_win_ansi(visual);
+        if (loses_characters_in_win_ansi(visual, bytes))
+            return edit_failure(quoted(text) + " has characters neither " + run.base_font + " nor Helvetica can show");
+        const std::string_view postscript = standard_font_name(family, run.bold, run.italic);
+        const std::string resource = "ZTEd" + remove_char(postscript, U'-');
+        cos::Dictionary dict;
+        dict.set("Type", Object::name("Font"));
+        dict.set("Subtype", Object::name("Type1"));
+        dict.set("BaseFont", Object::name(postscript));
+        dict.set("Encoding", Object::name("WinAnsiEncoding"));
+        fonts.set(resource, Object::from_dictionary(std::move(dict)));
+        out.operations.push_back(set_font(resource, size));
+        out.operations.push_back(show_codes(base::as_bytes(bytes)));
+        out.note = std::string(postscript);
+    }
+    out.operations.push_back(set_font(own, size));
+    return out;
+}
+
+}  // namespace
+
+EditResult<std::optional<std::string>> replace_run_text(cos::Document& document, std::uint64_t page, std::uint64_t run,
+                                                        std::string_view text, const FallbackFaces& faces) {
+    if (text.size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
+    const std::string replacement = without_line_breaks(text);
+    auto reading = detail::read_page(document, page);
+    if (!reading) return std::unexpected(reading.error());
+    const std::vector<TextRun> runs = detail::runs_of(document, *reading);
+    if (run >= runs.size())
+        return edit_failure("page " + std::to_string(page + 1) + " has no line " + std::to_string(run + 1));
+    const TextRun chosen = runs[static_cast<std::size_t>(run)];
+    if (chosen.ops.empty() || chosen.ops.front() >= reading->operations.size())
+        return edit_failure("the page's content changed");
+    const std::size_t anchor = chosen.ops.front();
+    const Operation& anchor_op = reading->operations[anchor];
+
+    std::optional<fonts::PdfFont> source;
+    if (const Object* entry = reading->fonts.get(chosen.state.font.value_or(chosen.resource))) {
+        const cos::ObjectRef resolved = document.resolve(*entry);
+        if (const cos::Dictionary* dict = resolved ? resolved->as_dictionary() : nullptr)
+            source = fonts::PdfFont::load(document, *dict);
+    }
+    std::string visual = replacement;
+    if ((source && source->legacy_indic) || chosen.indic) visual = indic_logical_to_visual(visual);
+    visual = visual_order_text(visual);
+
+    cos::Dictionary fonts = reading->fonts;
+    auto written = source && source_font_can_show(*source, visual)
+                       ? written_in_source_font(document, *reading, chosen, *source, visual)
+                       : written_in_substitute(document, fonts, chosen, replacement, faces);
+    if (!written) return std::unexpected(written.error());
+
+    std::map<std::size_t, OperationList> edits;
+    OperationList replacement_ops = line_move_of(anchor_op);
+    replacement_ops.insert(replacement_ops.end(), written->operations.begin(), written->operations.end());
+    std::unordered_set<std::size_t> removed = overlapping_run_operations(runs, std::span(&chosen, 1));
+    removed.insert(chosen.ops.begin(), chosen.ops.end());
+    for (std::size_t index : removed)
+        if (index != anchor && index < reading->operations.size()) edits[index] = line_move_of(reading->operations[index]);
+    edits[anchor] = std::move(replacement_ops);
+    // Extractors read an ActualText in place of what it spans: the outermost span
+    // around the anchor says the new text, the other spans of removed runs nothing.
+    bool anchor_span_set = false;
+    for (const TextRun& other : runs) {
+        if (other.ops.empty() || !removed.contains(other.ops.front())) continue;
+        for (std::size_t marker : other.actual_text_markers) {
+            if (marker >= reading->operations.size() || edits.contains(marker)) continue;
+            const bool around_anchor =
+                !anchor_span_set && marker < anchor && span_end(reading->operations, marker) > anchor;
+            anchor_span_set = anchor_span_set || around_anchor;
+            edits[marker] = {with_actual_text(reading->operations[marker],
+                                              around_anchor ? std::optional(replacement) : std::nullopt)};
+        }
+    }
+    const std::vector<base::ByteVec> data = splice_content_edits(reading->content, reading->operations, std::move(edits));
+    auto contents = rebuild_page_contents(document, reading->pieces, data);
+    if (!contents) return std::unexpected(contents.error());
+    std::optional<cos::Dictionary> resources;
+    if (written->note) {
+        resources = reading->resources;
+        resources->set("Font", Object::from_dictionary(std::move(fonts)));
+    }
+    if (auto stored = store_page_contents(document, reading->page.id, std::move(*contents), resources ? &*resources : nullptr);
+        !stored)
+        return std::unexpected(stored.error());
+    return written->note;
+}
+
+}  // namespace zantorel::edit

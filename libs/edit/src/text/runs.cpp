@@ -1,0 +1,251 @@
+// Page text runs: the text operations of a page joined along their baselines.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "reading.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/bidi.hpp"
+#include "zantorel/edit/indic.hpp"
+#include "zantorel/edit/lib.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+using content::Operation;
+
+bool is_blank(std::string_view text) {
+    bool blank = true;
+    base::for_each_utf8(text, [&](char32_t c) { blank = blank && base::is_white_space(c); });
+    return blank;
+}
+
+bool all_rtl_letters(std::string_view text) {
+    bool all = true;
+    base::for_each_utf8(text, [&](char32_t c) { all = all && is_rtl_char(c); });
+    return all;
+}
+
+bool starts_with_space(std::string_view text) { return !text.empty() && text.front() == ' '; }
+bool ends_with_space(std::string_view text) { return !text.empty() && text.back() == ' '; }
+
+double number_or(double v, double other) { return std::isnan(v) ? other : v; }
+
+geom::Rect union_keeping_numbers(const geom::Rect& a, const geom::Rect& b) {
+    const auto low = [](double x, double y) { return std::min(number_or(x, y), number_or(y, x)); };
+    const auto high = [](double x, double y) { return std::max(number_or(x, y), number_or(y, x)); };
+    return {low(a.x0, b.x0), low(a.y0, b.y0), high(a.x1, b.x1), high(a.y1, b.y1)};
+}
+
+bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+bool same_colour_operations(std::span<const Operation> a, std::span<const Operation> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].op != b[i].op || a[i].operands != b[i].operands) return false;
+    return true;
+}
+
+double area(const geom::Rect& r) { return std::max(0.0, (r.x1 - r.x0) * (r.y1 - r.y0)); }
+
+double intersection_area(const geom::Rect& a, const geom::Rect& b) {
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const double h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+bool drawn_over(const TextRun& r, const TextRun& t) {
+    const double m = std::min(area(r.bbox), area(t.bbox));
+    if (!(m > 0) || !(intersection_area(r.bbox, t.bbox) / m > 0.5)) return false;
+    const geom::Matrix tm = geom::Matrix::multiply(t.text_matrix, t.ctm);
+    double theta = std::atan2(tm.b, tm.a);
+    if (!std::isfinite(theta)) theta = 0;
+    const double d = (r.baseline - t.baseline) * std::cos(theta) - (r.origin_x - t.origin_x) * std::sin(theta);
+    return std::isfinite(d) && std::fabs(d) < 0.3 * std::max(std::min(r.size, t.size), 1.0);
+}
+
+TextRun run_from(TextOperation&& op, std::optional<geom::Rect> cell, std::size_t piece) {
+    TextRun run;
+    run.cell = cell;
+    run.block = op.block;
+    run.resource = base::utf8_lossy(op.font_resource);
+    run.base_font = std::move(op.font_name);
+    run.ops.push_back(op.operation);
+    run.ops.insert(run.ops.end(), op.extra_operations.begin(), op.extra_operations.end());
+    run.state = text_state_snapshot(op.state);
+    run.start_state = text_state_snapshot(op.bt_state);
+    run.text_matrix = op.text_matrix;
+    run.line_matrix = op.line_matrix;
+    run.ctm = op.state.ctm;
+    const geom::Matrix m = geom::Matrix::multiply(op.text_matrix, op.state.ctm);
+    run.scale = std::hypot(m.c, m.d);
+    run.baseline = op.start_y;
+    run.origin_x = op.start_x;
+    run.text_object = op.bt_operation;
+    run.bbox = op.box;
+    run.size = op.font_size;
+    run.color = last_fill_rgb(*op.state.colour);
+    run.bold = op.bold;
+    run.italic = op.italic;
+    run.source = piece;
+    run.decoded = op.all_codes_mapped;
+    run.indic = op.visual_indic;
+    run.rtl_actual_text = op.actual_text_rtl;
+    run.actual_text = op.from_actual_text;
+    run.fallback_base = std::move(op.fallback_base);
+    run.actual_text_markers = std::move(op.actual_text_markers);
+    run.text = std::move(op.text);
+    return run;
+}
+
+bool same_font(const TextRun& run, const TextOperation& op) {
+    if (run.resource == base::utf8_lossy(op.font_resource)) return true;
+    return run.fallback_base && op.fallback_base && *run.fallback_base == *op.fallback_base;
+}
+
+// Whether op continues the run that prev (the operation before it) ended.
+bool joins(const TextRun& run, const TextOperation& prev, const TextOperation& op, std::size_t prev_piece,
+           std::size_t piece, const std::optional<geom::Rect>& cell) {
+    if (prev_piece != piece || cell != run.cell || op.block != run.block) return false;
+    if (op.actual_text_rtl != run.rtl_actual_text) return false;
+    if (op.text_object != prev.text_object && !run_accepts_operation(run, op)) return false;
+    if (!is_blank(op.text)) {
+        if (!same_font(run, op) || !(std::fabs(op.font_size - run.size) < 0.01) || op.bold != run.bold ||
+            op.italic != run.italic || last_fill_rgb(*op.state.colour) != run.color)
+            return false;
+    }
+    const double s = std::max(prev.font_size, 1.0);
+    if (!(std::fabs(op.start_y - prev.start_y) < 0.3 * s) || !(op.start_x > prev.end_x - s)) return false;
+    const double gap = op.start_x - prev.end_x;
+    const double limit = op.text_object == prev.text_object ? 3.0 * s : 1.5 * s;
+    if (!(gap < limit)) return false;
+    return !(gap >= 0.6 * s && op.state.render_mode == 3);
+}
+
+void join(TextRun& run, TextOperation& op, double gap) {
+    if (gap > 0.2 * run.size && !ends_with_space(run.text) && !starts_with_space(op.text)) run.text += ' ';
+    run.text += op.text;
+    run.bbox = union_keeping_numbers(run.bbox, op.box);
+    run.ops.push_back(op.operation);
+    run.ops.insert(run.ops.end(), op.extra_operations.begin(), op.extra_operations.end());
+    run.actual_text_markers.insert(run.actual_text_markers.end(), op.actual_text_markers.begin(),
+                                   op.actual_text_markers.end());
+    run.decoded = run.decoded && op.all_codes_mapped;
+    run.indic = run.indic || op.visual_indic;
+    run.actual_text = run.actual_text || op.from_actual_text;
+}
+
+std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
+    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
+    return a * b;
+}
+
+}  // namespace
+
+namespace detail {
+
+EditResult<PageReading> read_page(const cos::Document& document, std::uint64_t page) {
+    auto entry = page_entry_at(document, page);
+    if (!entry) return std::unexpected(entry.error());
+    PageReading reading{std::move(*entry), {}, {}, {}, {}, {}};
+    if (const cos::Object* resources = reading.page.dict.get("Resources")) {
+        const cos::ObjectRef resolved = document.resolve(*resources);
+        if (resolved && resolved->kind() == cos::ObjectKind::Dictionary) reading.resources = *resolved->as_dictionary();
+    }
+    if (const cos::Object* fonts = reading.resources.get("Font")) {
+        const cos::ObjectRef resolved = document.resolve(*fonts);
+        if (resolved && resolved->kind() == cos::ObjectKind::Dictionary) reading.fonts = *resolved->as_dictionary();
+    }
+    reading.pieces = page_content_pieces(document, reading.page.dict);
+    reading.content = join_content_pieces(reading.pieces);
+    reading.operations = content::parse_content_from_vec(reading.content.bytes).operations;
+    return reading;
+}
+
+std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading) {
+    FontCache cache;
+    TextWalkRecord record;
+    std::vector<TextOperation> operations =
+        walk_text_operations(document, reading.operations, reading.fonts, cache, record, nullptr, true);
+    std::vector<Ruling> rulings = collect_rulings(reading.operations);
+    if (saturating_product(operations.size(), rulings.size()) > kMaxCellPairs) rulings.clear();
+
+    std::vector<TextRun> runs;
+    const TextOperation* prev = nullptr;
+    std::size_t prev_piece = 0;
+    for (TextOperation& op : operations) {
+        const std::optional<geom::Rect> cell =
+            rulings.empty() ? std::nullopt : table_cell_around(rulings, op.box);
+        if (op.actual_text_rtl && op.glyph_count == 1 && all_rtl_letters(op.text)) {
+            op.text = visual_order_text(op.text);
+            op.actual_text_rtl = false;
+        }
+        const std::size_t piece = op.operation < reading.operations.size()
+                                      ? reading.content.stream_span(reading.operations[op.operation]).first
+                                      : 0;
+        const double gap = prev ? op.start_x - prev->end_x : 0;
+        if (prev && !runs.empty() && joins(runs.back(), *prev, op, prev_piece, piece, cell)) {
+            join(runs.back(), op, gap);
+        } else {
+            runs.push_back(run_from(std::move(op), cell, piece));
+        }
+        prev = &op;
+        prev_piece = piece;
+    }
+    for (TextRun& run : runs) {
+        if (run.rtl_actual_text) continue;
+        if (run.indic && !run.actual_text) run.text = indic_visual_to_logical(run.text);
+        run.text = logical_order_from_visual(run.text);
+    }
+    std::erase_if(runs, [](const TextRun& run) { return is_blank(run.text); });
+    assign_text_frames(reading.operations, runs);
+    return runs;
+}
+
+}  // namespace detail
+
+EditResult<std::vector<TextRun>> read_text_runs(const cos::Document& document, std::uint64_t page) {
+    auto reading = detail::read_page(document, page);
+    if (!reading) return std::unexpected(reading.error());
+    return detail::runs_of(document, *reading);
+}
+
+bool run_accepts_operation(const TextRun& run, const TextOperation& op) {
+    if (run.block != op.block) return false;
+    const geom::Matrix& a = run.text_matrix;
+    const geom::Matrix& b = op.text_matrix;
+    if (!near(a.a, b.a) || !near(a.b, b.b) || !near(a.c, b.c) || !near(a.d, b.d)) return false;
+    const geom::Matrix& c = run.ctm;
+    const geom::Matrix& d = op.state.ctm;
+    if (!near(c.a, d.a) || !near(c.b, d.b) || !near(c.c, d.c) || !near(c.d, d.d) || !near(c.e, d.e) || !near(c.f, d.f))
+        return false;
+    const TextState& s = run.state;
+    const TextWalkState& t = op.state;
+    if (!near(s.char_spacing, t.char_spacing) || !near(s.word_spacing, t.word_spacing) ||
+        !near(s.horizontal_scaling, t.horizontal_scaling) || !near(s.rise, t.rise))
+        return false;
+    return same_colour_operations(s.colour_operations(), *t.colour);
+}
+
+std::unordered_set<std::size_t> overlapping_run_operations(std::span<const TextRun> runs,
+                                                           std::span<const TextRun> selected) {
+    std::unordered_set<std::size_t> out;
+    for (const TextRun& r : runs) {
+        for (const TextRun& t : selected) {
+            if (!drawn_over(r, t)) continue;
+            out.insert(r.ops.begin(), r.ops.end());
+            break;
+        }
+    }
+    return out;
+}
+
+double run_line_height(const TextRun& run) {
+    if (run.state.leading > 0) return run.state.leading * run.scale;
+    return 1.2 * run.size;
+}
+
+geom::Point run_start_point(const TextRun& run) { return {run.origin_x, run.baseline}; }
+
+}  // namespace zantorel::edit

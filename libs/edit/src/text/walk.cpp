@@ -1,0 +1,434 @@
+// The walk over a content stream's operations that reads its text.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/bidi.hpp"
+#include "zantorel/edit/text_walk.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+using content::Operation;
+
+bool is_block_tag(std::string_view tag) {
+    static constexpr std::string_view kBlocks[] = {"P", "H", "H1", "H2", "H3", "H4", "H5", "H6", "LI", "TD", "TH"};
+    return std::ranges::find(kBlocks, tag) != std::end(kBlocks);
+}
+
+std::int64_t render_mode_of(const Operation& op) {
+    if (op.operands.empty()) return -1;
+    return op.operands[0].as_integer().value_or(-1);
+}
+
+geom::Matrix matrix_of(const std::array<double, 6>& v) { return {v[0], v[1], v[2], v[3], v[4], v[5]}; }
+
+bool has_rtl_char(std::string_view text) {
+    bool found = false;
+    base::for_each_utf8(text, [&](char32_t c) { found = found || is_rtl_char(c); });
+    return found;
+}
+
+geom::Rect union_of(const geom::Rect& a, const geom::Rect& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+std::size_t saturating_sum(std::size_t a, std::size_t b) {
+    return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max() : a + b;
+}
+
+// The ActualText of a BDC's property list, decoded, when it is short enough.
+std::optional<std::string> actual_text_of(const Operation& op) {
+    if (!op.is("BDC") || op.operands.size() < 2) return std::nullopt;
+    const cos::Dictionary* properties = op.operands[1].as_dictionary();
+    if (!properties) return std::nullopt;
+    const cos::Object* value = properties->get("ActualText");
+    const cos::PdfString* text = value ? value->as_string() : nullptr;
+    if (!text || text->bytes.size() > kMaxActualTextBytes) return std::nullopt;
+    return cos::decode_text_string(text->view());
+}
+
+class Walk {
+public:
+    Walk(const cos::Document& document, std::span<const Operation> operations, const cos::Dictionary& fonts,
+         FontCache& cache, TextWalkRecord& record, std::vector<FormInvocation>* invocations, bool honour)
+        : document_(document), operations_(operations), fonts_(fonts), cache_(cache), record_(record),
+          invocations_(invocations), honour_(honour) {}
+
+    std::vector<TextOperation> run() {
+        for (index_ = 0; index_ < operations_.size(); ++index_) step(operations_[index_]);
+        return std::move(out_);
+    }
+
+private:
+    TextWalkState& state() { return record_.state; }
+
+    void step(const Operation& op) {
+        const std::string_view name = op.op;
+        if (name.empty()) return;
+        switch (name[0]) {
+            case 'q':
+                if (name == "q") return save();
+                break;
+            case 'Q':
+                if (name == "Q") return restore();
+                break;
+            case 'c':
+                if (name == "cm") return concat(op);
+                if (name == "cs") return set_colour(op);
+                break;
+            case 'g':
+                if (name == "g") return set_colour(op);
+                break;
+            case 'k':
+                if (name == "k") return set_colour(op);
+                break;
+            case 'r':
+                if (name == "rg") return set_colour(op);
+                break;
+            case 's':
+                if (name == "sc" || name == "scn") return add_colour(op);
+                break;
+            case 'B':
+                if (name == "BT") return begin_text();
+                if (name == "BDC" || name == "BMC") return begin_marked(op);
+                break;
+            case 'E':
+                if (name == "EMC") return end_marked();
+                break;
+            case 'D':
+                if (name == "Do") return invoke(op);
+                break;
+            case 'T': return text_operator(op);
+            case '\'':
+                if (name == "'") {
+                    next_line();
+                    return show(op);
+                }
+                break;
+            case '"':
+                if (name == "\"") {
+                    if (auto tw = op.number_operand(0)) state().word_spacing = *tw;
+                    if (auto tc = op.number_operand(1)) state().char_spacing = *tc;
+                    next_line();
+                    return show(op);
+                }
+                break;
+            default: break;
+        }
+    }
+
+    void text_operator(const Operation& op) {
+        const std::string_view name = op.op;
+        TextWalkState& s = state();
+        if (name == "Tj" || name == "TJ") return show(op);
+        if (name == "Tf") return set_font(op);
+        if (name == "Td" || name == "TD") {
+            auto point = content::read_point_operands(op);
+            if (!point) return;
+            if (name == "TD") s.leading = -(*point)[1];
+            return move_line((*point)[0], (*point)[1]);
+        }
+        if (name == "T*") return next_line();
+        if (name == "Tm") {
+            if (auto m = content::read_matrix_operands(op)) line_matrix_ = text_matrix_ = matrix_of(*m);
+            return;
+        }
+        if (name == "Tc") s.char_spacing = op.number_operand(0).value_or(0);
+        else if (name == "Tw") s.word_spacing = op.number_operand(0).value_or(0);
+        else if (name == "TL") s.leading = op.number_operand(0).value_or(0);
+        else if (name == "Ts") s.rise = op.number_operand(0).value_or(0);
+        else if (name == "Tz") s.horizontal_scaling = op.number_operand(0) ? *op.number_operand(0) / 100 : 1.0;
+        else if (name == "Tr") s.render_mode = render_mode_of(op);
+    }
+
+    void save() {
+        if (record_.saved.size() >= kMaxSavedTextStates) {
+            ++record_.saves_beyond_limit;
+            return;
+        }
+        record_.saved.push_back(state());
+    }
+
+    void restore() {
+        if (record_.saves_beyond_limit > 0) {
+            --record_.saves_beyond_limit;
+            return;
+        }
+        if (record_.saved.empty()) return;
+        record_.state = std::move(record_.saved.back());
+        record_.saved.pop_back();
+    }
+
+    void concat(const Operation& op) {
+        if (auto m = content::read_matrix_operands(op)) state().ctm = geom::Matrix::multiply(matrix_of(*m), state().ctm);
+    }
+
+    void set_colour(const Operation& op) {
+        state().colour = std::make_shared<const std::vector<Operation>>(std::vector<Operation>{op});
+    }
+
+    void add_colour(const Operation& op) {
+        std::vector<Operation> list;
+        for (const Operation& kept : *state().colour)
+            if (kept.is("cs")) list.push_back(kept);
+        list.push_back(op);
+        state().colour = std::make_shared<const std::vector<Operation>>(std::move(list));
+    }
+
+    void begin_text() {
+        text_matrix_ = line_matrix_ = geom::Matrix::identity();
+        ++text_object_;
+        bt_state_ = state();
+        bt_operation_ = index_;
+    }
+
+    const FontCache::Entry& load_font(std::string_view name) {
+        if (const FontCache::Entry* cached = cache_.find(name)) return *cached;
+        FontCache::Entry entry;
+        const cos::Object* value = fonts_.get(name);
+        const cos::ObjectRef resolved = value ? document_.resolve(*value) : nullptr;
+        const cos::Dictionary* dict = resolved ? resolved->as_dictionary() : nullptr;
+        if (!dict) {
+            entry.font = std::make_shared<const fonts::PdfFont>(fonts::PdfFont::helvetica());
+            return cache_.insert(name, std::move(entry));
+        }
+        auto font = std::make_shared<const fonts::PdfFont>(fonts::PdfFont::load(document_, *dict));
+        const auto subtype = dict->get_name("Subtype");
+        const auto own_name = dict->get_name("Name");
+        if (subtype == "Type3" && (own_name == "ZTHebrew" || own_name == "ZTJapanese"))
+            entry.fallback_base = std::make_shared<const std::string>(font->name);
+        entry.font = std::move(font);
+        return cache_.insert(name, std::move(entry));
+    }
+
+    void set_font(const Operation& op) {
+        if (auto size = op.number_operand(1)) state().font_size = *size;
+        const auto name = op.name_operand(0);
+        if (!name) return;
+        const FontCache::Entry& entry = load_font(*name);
+        state().font_resource = std::string(*name);
+        state().font = entry.font;
+        state().fallback_base = entry.fallback_base;
+    }
+
+    void move_line(double tx, double ty) {
+        line_matrix_ = geom::Matrix::multiply(geom::Matrix::translate(tx, ty), line_matrix_);
+        text_matrix_ = line_matrix_;
+    }
+
+    void next_line() { move_line(0, -state().leading); }
+
+    void show(const Operation& op) {
+        const TextWalkState& s = state();
+        if (!s.font_resource || !s.font || op.operands.empty()) return;
+        const fonts::PdfFont& font = *s.font;
+        const geom::Matrix m = geom::Matrix::multiply(text_matrix_, s.ctm);
+        const double size = s.font_size, th = s.horizontal_scaling;
+        std::string text;
+        double advance = 0;
+        std::size_t glyphs = 0;
+        bool any_string = false, mapped = true;
+        const auto show_string = [&](const cos::PdfString& string) {
+            if (!string.bytes.empty()) any_string = true;
+            for (const fonts::CharCode& code : font.split_codes(string.view())) {
+                ++glyphs;
+                if (auto unicode = font.unicode.lookup(code.code))
+                    for (char32_t c : *unicode) base::append_utf8(text, c);
+                else
+                    mapped = false;
+                double w = font.code_width(code.code) * size + s.char_spacing;
+                if (fonts::PdfFont::applies_word_spacing(code.code, code.length)) w += s.word_spacing;
+                advance += w * th;
+            }
+        };
+        const auto show_number = [&](double n) {
+            const double gap = -n / 1000 * size * th;
+            if (gap > 0.2 * size && !text.empty() && text.back() != ' ') text += ' ';
+            advance += gap;
+        };
+        if (op.is("TJ")) {
+            if (const cos::Array* items = op.operands[0].as_array()) {
+                for (const cos::Object& item : *items) {
+                    if (const cos::PdfString* string = item.as_string()) show_string(*string);
+                    else if (auto n = item.as_f64()) show_number(*n);
+                }
+            }
+        } else if (const cos::PdfString* string = op.operands.back().as_string()) {
+            show_string(*string);
+        }
+        const geom::Matrix before = text_matrix_;
+        text_matrix_ = geom::Matrix::multiply(geom::Matrix::translate(advance, 0), text_matrix_);
+        if (!any_string) return;
+
+        TextOperation record;
+        const double low = font.descent * size + s.rise, high = font.ascent * size + s.rise;
+        record.box = geom::Rect{0, low, advance, high}.transform(m);
+        const geom::Point start = m.transform_point(0, s.rise);
+        const geom::Point end = geom::Matrix::multiply(text_matrix_, s.ctm).transform_point(0, s.rise);
+        const double scale_y = std::hypot(m.c, m.d) * size;
+        record.block = record_.marked.empty() ? std::nullopt : record_.marked.back().block;
+        record.state = s;
+        record.bt_state = bt_state_;
+        record.text = std::move(text);
+        record.font_resource = *s.font_resource;
+        record.font_name = font.name;
+        record.fallback_base = s.fallback_base;
+        record.operation = index_;
+        record.glyph_count = glyphs;
+        record.advance = advance;
+        record.text_matrix = before;
+        record.line_matrix = line_matrix_;
+        record.bt_operation = bt_operation_;
+        record.start_x = start.x;
+        record.start_y = start.y;
+        record.end_x = end.x;
+        record.text_object = text_object_;
+        record.font_size = scale_y > 0 ? scale_y : size;
+        record.bold = font.bold;
+        record.italic = font.italic;
+        record.visual_indic = font.legacy_indic;
+        record.all_codes_mapped = mapped;
+        out_.push_back(std::move(record));
+    }
+
+    void begin_marked(const Operation& op) {
+        if (record_.marked.size() >= kMaxMarkedContentDepth) return;
+        MarkedSequence entry;
+        const auto tag = op.name_operand(0);
+        if (tag && is_block_tag(*tag))
+            entry.block = index_;
+        else if (!record_.marked.empty())
+            entry.block = record_.marked.back().block;
+        if (honour_) {
+            entry.actual_text = actual_text_of(op);
+            entry.records_before = out_.size();
+            entry.operation = index_;
+        }
+        record_.marked.push_back(std::move(entry));
+    }
+
+    void end_marked() {
+        if (record_.marked.empty()) return;
+        MarkedSequence entry = std::move(record_.marked.back());
+        record_.marked.pop_back();
+        if (!honour_ || !entry.actual_text || entry.records_before >= out_.size()) return;
+        merge_span(std::move(*entry.actual_text), entry.records_before, entry.operation);
+    }
+
+    // The records made inside an ActualText span become one record showing it.
+    void merge_span(std::string actual_text, std::size_t first, std::size_t marker) {
+        TextOperation merged = std::move(out_[first]);
+        for (std::size_t i = first + 1; i < out_.size(); ++i) {
+            const TextOperation& other = out_[i];
+            merged.extra_operations.push_back(other.operation);
+            merged.extra_operations.insert(merged.extra_operations.end(), other.extra_operations.begin(),
+                                           other.extra_operations.end());
+            merged.glyph_count = saturating_sum(merged.glyph_count, other.glyph_count);
+            merged.box = union_of(merged.box, other.box);
+            merged.actual_text_markers.insert(merged.actual_text_markers.end(), other.actual_text_markers.begin(),
+                                              other.actual_text_markers.end());
+        }
+        out_.resize(first);
+        const geom::Matrix m = geom::Matrix::multiply(merged.text_matrix, merged.state.ctm);
+        merged.start_x = merged.box.x0;
+        merged.end_x = merged.box.x1;
+        merged.advance = (merged.box.x1 - merged.box.x0) / std::max(std::fabs(m.a), 1e-6);
+        merged.from_actual_text = true;
+        merged.actual_text_rtl = has_rtl_char(actual_text);
+        merged.text = std::move(actual_text);
+        merged.actual_text_markers.insert(merged.actual_text_markers.begin(), marker);
+        out_.push_back(std::move(merged));
+    }
+
+    void invoke(const Operation& op) {
+        if (!invocations_) return;
+        if (auto name = op.name_operand(0)) invocations_->push_back({std::string(*name), index_, state()});
+    }
+
+    const cos::Document& document_;
+    std::span<const Operation> operations_;
+    const cos::Dictionary& fonts_;
+    FontCache& cache_;
+    TextWalkRecord& record_;
+    std::vector<FormInvocation>* invocations_;
+    bool honour_;
+
+    std::vector<TextOperation> out_;
+    std::size_t index_ = 0;
+    geom::Matrix text_matrix_, line_matrix_;
+    TextWalkState bt_state_;
+    std::size_t bt_operation_ = 0;
+    std::size_t text_object_ = 0;
+};
+
+}  // namespace
+
+std::span<const content::Operation> TextState::colour_operations() const noexcept {
+    if (!colour) return {};
+    return *colour;
+}
+
+const ColourOperations& TextWalkState::empty_colour() {
+    static const ColourOperations empty = std::make_shared<const std::vector<content::Operation>>();
+    return empty;
+}
+
+TextState text_state_snapshot(const TextWalkState& state) {
+    return TextState{state.colour ? state.colour : TextWalkState::empty_colour(),
+                     state.font_resource,
+                     state.font_size,
+                     state.char_spacing,
+                     state.word_spacing,
+                     state.horizontal_scaling,
+                     state.leading,
+                     state.rise,
+                     state.render_mode};
+}
+
+const FontCache::Entry* FontCache::find(std::string_view name) const {
+    auto scope = entries_.find(resources_);
+    if (scope == entries_.end()) return nullptr;
+    auto it = scope->second.find(name);
+    return it == scope->second.end() ? nullptr : &it->second;
+}
+
+const FontCache::Entry& FontCache::insert(std::string_view name, Entry entry) {
+    return entries_[resources_].insert_or_assign(std::string(name), std::move(entry)).first->second;
+}
+
+std::vector<TextOperation> walk_text_operations(const cos::Document& document,
+                                                std::span<const content::Operation> operations,
+                                                const cos::Dictionary& font_dictionary, FontCache& cache,
+                                                TextWalkRecord& record, std::vector<FormInvocation>* invocations,
+                                                bool honour_actual_text) {
+    return Walk(document, operations, font_dictionary, cache, record, invocations, honour_actual_text).run();
+}
+
+std::array<double, 3> last_fill_rgb(std::span<const content::Operation> operations) {
+    for (auto it = operations.rbegin(); it != operations.rend(); ++it) {
+        const Operation& op = *it;
+        std::size_t count = 0;
+        if (op.is("g")) count = 1;
+        else if (op.is("rg")) count = 3;
+        else if (op.is("k")) count = 4;
+        else if (op.is("sc") || op.is("scn")) count = op.operands.size();
+        else continue;
+        const auto v = [&](std::size_t i) { return op.number_operand(i).value_or(0); };
+        const auto unit = [](double x) { return std::clamp(x, 0.0, 1.0); };
+        switch (count) {
+            case 1: return {unit(v(0)), unit(v(0)), unit(v(0))};
+            case 3: return {unit(v(0)), unit(v(1)), unit(v(2))};
+            case 4: {
+                const double k = v(3);
+                return {(1 - v(0)) * (1 - k), (1 - v(1)) * (1 - k), (1 - v(2)) * (1 - k)};
+            }
+            default: return {0, 0, 0};
+        }
+    }
+    return {0, 0, 0};
+}
+
+}  // namespace zantorel::edit
