@@ -1,0 +1,262 @@
+// Writing and measuring text in page fonts, the fallback Type 3 fonts, and the line
+// breaker of edited paragraphs.
+#include <gtest/gtest.h>
+
+#include "text_fixture.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/added_text.hpp"
+#include "zantorel/edit/text_fonts.hpp"
+
+namespace zantorel::edit {
+namespace {
+
+using testing::Body;
+using testing::open_pdf;
+
+// A subset with a and b only, no space.
+constexpr const char* kNoSpace =
+    "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Arial /FirstChar 97 /LastChar 98 /Widths [500 600] "
+    "/Encoding << /Differences [97 /a /b] >> >>";
+constexpr const char* kOtherArial =
+    "<< /Type /Font /Subtype /Type1 /BaseFont /GHIJKL+Arial /FirstChar 32 /LastChar 32 /Widths [278] >>";
+
+fonts::PdfFont font_of(const cos::Document& doc, std::uint32_t number) {
+    return fonts::PdfFont::load(doc, *doc.resolved_dictionary(cos::Object::reference(number, 0)));
+}
+
+std::string written(const std::vector<content::Operation>& ops) {
+    const base::ByteVec bytes = content::write_content(ops);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(SourceFont, ShowOperationsWithAndWithoutASpace) {
+    const cos::Document doc = open_pdf({{"<< /Type /Catalog >>"}, {testing::kHelvetica}, {kNoSpace}, {kOtherArial}});
+    const fonts::PdfFont helvetica = font_of(doc, 2), subset = font_of(doc, 3);
+    EXPECT_EQ(written(*encode_in_source_font(helvetica, "a b", 10, 0.278, 0, 0)), "(a b) Tj\n");
+    EXPECT_EQ(written(*encode_in_source_font(helvetica, "a b", 0, 0.278, 0, 0)), "(a b) Tj\n");
+    EXPECT_EQ(written(*encode_in_source_font(subset, "a  b", 10, 0.25, 0, 0)),
+              "(a) Tj\n[-250] TJ\n[-250] TJ\n(b) Tj\n");
+    EXPECT_EQ(written(*encode_in_source_font(subset, " a", 10, 0.3333, 0, 0)), "[-333.3] TJ\n(a) Tj\n");
+    EXPECT_EQ(written(*encode_in_source_font(subset, "a ", 10, 0.25, 1, 1.5)), "(a) Tj\n[-500] TJ\n");
+    EXPECT_EQ(encode_in_source_font(subset, "a b", 0, 0.25, 0, 0).error().message(),
+              "the source font's space advance is invalid");
+    EXPECT_EQ(encode_in_source_font(subset, "a c", 10, 0.25, 0, 0).error().message(),
+              "the source font cannot show the replacement text");
+    EXPECT_TRUE(source_font_can_show(subset, " ab  ba "));
+    EXPECT_FALSE(source_font_can_show(subset, "abc"));
+    EXPECT_TRUE(source_font_can_show(subset, ""));
+
+    // The space of the subset comes from another subset of the same font.
+    EXPECT_FALSE(space_width(subset));
+    EXPECT_NEAR(*space_width(helvetica), 0.278, 1e-12);
+    cos::Dictionary fonts;
+    fonts.set("F1", cos::Object::reference(3, 0));
+    EXPECT_EQ(space_advance(doc, fonts, subset), 0.33);
+    fonts.set("F2", cos::Object::reference(4, 0));
+    EXPECT_NEAR(space_advance(doc, fonts, subset), 0.278, 1e-12);
+
+    // Widths: codes at the size plus Tc, Tw after a space; spaces the font lacks
+    // take the space advance, pieces it cannot encode nothing.
+    EXPECT_NEAR(text_width(helvetica, "a b", 10, 0.3, 1, 2), 5.56 + 2.78 + 5.56 + 3 + 2, 1e-9);
+    EXPECT_NEAR(text_width(subset, "ab a", 10, 0.3, 1, 2), (5 + 1) + (6 + 1) + (3 + 1 + 2) + (5 + 1), 1e-9);
+    EXPECT_NEAR(text_width(subset, "ab xyz", 10, 0.3, 0, 0), 5 + 6 + 3, 1e-9);
+}
+
+TEST(SourceFont, SizesFamiliesAndTheFallbackTests) {
+    const auto ops = content::parse_content(std::string_view("/F1 12 Tf q /F1 9 Tf Q (x) Tj /F2 /x Tf (y) Tj")).operations;
+    EXPECT_EQ(last_font_size_before(ops, 5), 9);
+    EXPECT_FALSE(last_font_size_before(ops, 7));
+    EXPECT_FALSE(last_font_size_before(ops, 0));
+
+    const std::pair<const char*, StandardFamily> families[] = {
+        {"Noto Sans Mono", StandardFamily::Courier}, {"Noto Sans Mincho", StandardFamily::Helvetica},
+        {"Cambria-Bold", StandardFamily::Times},     {"Arial", StandardFamily::Helvetica},
+        {"ABCDEF+Georgia-Bold", StandardFamily::Times}, {"Lucida Console", StandardFamily::Courier},
+        {"CMR10", StandardFamily::Helvetica},       {"TimesNewRomanPSMT", StandardFamily::Times},
+    };
+    for (const auto& [name, family] : families) EXPECT_EQ(font_family_class(name), family) << name;
+
+    EXPECT_FALSE(needs_fallback_font("Grüße, 5 \u20AC"));
+    EXPECT_FALSE(needs_fallback_font("\t"));
+    EXPECT_TRUE(needs_fallback_font("\u03B1"));
+    EXPECT_TRUE(needs_fallback_font("\u65E5\u672C"));
+    EXPECT_TRUE(needs_fallback_font("a\nb"));
+
+    EXPECT_TRUE(loses_characters_in_win_ansi("a\u03B1", "a?"));
+    EXPECT_FALSE(loses_characters_in_win_ansi("a?", "a?"));
+    EXPECT_FALSE(loses_characters_in_win_ansi("\u20AC", "\x80"));
+}
+
+class Fallback : public ::testing::Test {
+protected:
+    cos::Document doc = open_pdf({{"<< /Type /Catalog >>"}});
+    cos::Dictionary fonts;
+    const FallbackFaces& faces = builtin_fallback_faces();
+
+    void SetUp() override {
+        if (faces.japanese.empty() || !faces.hebrew) GTEST_SKIP() << "the built-in faces are missing";
+    }
+    std::string stream_text(const cos::Object& ref) const {
+        const cos::ObjectRef stream = doc.resolve(ref);
+        const base::SharedBytes& raw = stream->as_stream()->data;
+        return std::string(base::as_chars(raw.view()));
+    }
+    const cos::Dictionary& font(std::string_view name) const { return *fonts.get(name)->as_dictionary(); }
+};
+
+TEST(FallbackMessages, WithoutFaces) {
+    cos::Document doc = open_pdf({{"<< /Type /Catalog >>"}});
+    cos::Dictionary fonts;
+    const FallbackFaces none;
+    const auto message = [&](std::string_view text) {
+        return build_fallback_fonts(doc, fonts, text, false, false, 240, none).error().message();
+    };
+    EXPECT_EQ(message("\u65E5\u672C"), japanese_fallback_missing().message());
+    EXPECT_EQ(message("\u05E9\u05DC\u05D5\u05DD"),
+              "this text needs Zantorel's Hebrew fallback font (Noto Sans Hebrew), which this build doesn't include "
+              "(to build it in, set TAVRIN_FONTS_DIR to a tavrin-fonts checkout that has it)");
+    EXPECT_EQ(message("\u05E9\u05B8\u05DC"),
+              "Hebrew points (niqqud) can't be written into a PDF yet; type the text without them");
+    EXPECT_EQ(message(""), "replacement text is empty");
+    EXPECT_EQ(japanese_fallback_missing().message(),
+              "this text needs Zantorel's Japanese fallback font, which this build doesn't include (official releases "
+              "do; to build it in, set TAVRIN_FONTS_DIR to a tavrin-fonts checkout)");
+    EXPECT_TRUE(fonts.empty());
+    EXPECT_TRUE(doc.iter_changes().empty());
+}
+
+TEST_F(Fallback, OneFontForAFewCharacters) {
+    auto built = build_fallback_fonts(doc, fonts, "ab ab", false, false, 240, faces);
+    ASSERT_TRUE(built) << built.error().message();
+    EXPECT_EQ(built->resources, std::vector<std::string>{"ZTJp"});
+    EXPECT_EQ(built->family, faces.japanese.front().family);
+    const cos::Dictionary& f = font("ZTJp");
+    EXPECT_EQ(f.get_name("Subtype"), "Type3");
+    EXPECT_EQ(f.get_name("Name"), "ZTJapanese");
+    EXPECT_EQ(*f.get("LastChar"), cos::Object::from_i64(3));
+    EXPECT_EQ(f.get_dictionary("CharProcs")->size(), 3u);
+    const std::vector<std::string> keys = [&] {
+        std::vector<std::string> out;
+        for (const auto& [key, value] : f) out.push_back(key);
+        return out;
+    }();
+    EXPECT_EQ(keys, (std::vector<std::string>{"Type", "Subtype", "Name", "FontDescriptor", "FontBBox", "FontMatrix",
+                                              "FirstChar", "LastChar", "Widths", "Encoding", "CharProcs", "ToUnicode"}));
+    EXPECT_EQ(stream_text(*f.get("ToUnicode")),
+              "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapType 2 def\n"
+              "1 begincodespacerange\n<01> <FF>\nendcodespacerange\n3 beginbfchar\n<01> <0061>\n<02> <0062>\n"
+              "<03> <0020>\nendbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+    const cos::Dictionary descriptor = *doc.resolved_dictionary(*f.get("FontDescriptor"));
+    EXPECT_EQ(descriptor.get_name("FontName"), remove_char(faces.japanese.front().family, U' ') + "-Regular");
+    EXPECT_EQ(*descriptor.get("Flags"), cos::Object::from_i64(4));
+
+    auto pieces = split_into_fallback_runs(*built, "ab ab");
+    ASSERT_TRUE(pieces);
+    EXPECT_EQ(*pieces, (std::vector<FontPiece>{{"ZTJp", {1, 2, 3, 1, 2}}}));
+    EXPECT_FALSE(split_into_fallback_runs(*built, "abc"));
+    EXPECT_EQ(FallbackEncoder(*built)("ba"), (std::vector<FontPiece>{{"ZTJp", {2, 1}}}));
+
+    // The space has no outline: its procedure is the d1 line and f.
+    const std::string space = stream_text(*f.get_dictionary("CharProcs")->get("g03"));
+    EXPECT_EQ(space, format_edit_number(built->advances[2].second * 1000) + " 0 0 0 0 0 d1\nf\n");
+}
+
+TEST_F(Fallback, FontsAreCutAtTheCodeLimit) {
+    // 241 ideographs of the face.
+    std::string text;
+    for (char32_t c = 0x4E00; base::decode_utf8(text).size() < 241; ++c)
+        if (fonts::builtin_char_outline(faces.japanese.front(), c)) base::append_utf8(text, c);
+    fonts.set("ZTJp", cos::Object::null());
+    auto built = build_fallback_fonts(doc, fonts, text, false, false, 240, faces);
+    ASSERT_TRUE(built) << built.error().message();
+    EXPECT_EQ(built->resources, (std::vector<std::string>{"ZTJp1", "ZTJp2"}));
+    EXPECT_EQ(*font("ZTJp1").get("LastChar"), cos::Object::from_i64(240));
+    EXPECT_EQ(*font("ZTJp2").get("LastChar"), cos::Object::from_i64(1));
+    const auto last = built->codes.at(base::decode_utf8(text).back());
+    EXPECT_EQ(last, (std::pair<std::size_t, std::uint8_t>{1, 1}));
+    const auto pieces = split_into_fallback_runs(*built, text);
+    ASSERT_TRUE(pieces);
+    ASSERT_EQ(pieces->size(), 2u);
+    EXPECT_EQ((*pieces)[1], (FontPiece{"ZTJp2", {1}}));
+
+    cos::Dictionary single;
+    auto each = build_fallback_fonts(doc, single, "\u65E5\u672C", false, false, 0, faces);
+    ASSERT_TRUE(each);
+    EXPECT_EQ(each->resources, (std::vector<std::string>{"ZTJp", "ZTJp1"}));
+}
+
+TEST_F(Fallback, HebrewAndGlyphProcedures) {
+    auto built = build_fallback_fonts(doc, fonts, "\u05E9\u05DC\u05D5\u05DD 1", false, false, 240, faces);
+    ASSERT_TRUE(built) << built.error().message();
+    EXPECT_EQ(built->resources, std::vector<std::string>{"ZTHe"});
+    EXPECT_EQ(built->family, faces.hebrew->family);
+    EXPECT_EQ(font("ZTHe").get_name("Name"), "ZTHebrew");
+
+    const fonts::BuiltinFont& face = faces.japanese.front();
+    // Greek letters narrower than their advance get their ink width and a margin.
+    const auto iota = fonts::builtin_char_outline(face, U'\u03B9');
+    ASSERT_TRUE(iota);
+    const auto procedure = fallback_glyph_procedure(face, U'\u03B9');
+    ASSERT_TRUE(procedure);
+    if (iota->max_x - iota->min_x < iota->advance) {
+        EXPECT_NEAR(procedure->advance, iota->max_x - iota->min_x + 0.1, 1e-12);
+        double wx = 0, llx = 0;
+        ASSERT_EQ(std::sscanf(procedure->text.c_str(), "%lf 0 %lf", &wx, &llx), 2);
+        EXPECT_GE(llx, 49);  // the ink starts at 0.05 em
+        EXPECT_LE(llx, 50);
+    }
+    const auto latin = fallback_glyph_procedure(face, U'i');
+    EXPECT_EQ(latin->advance, fonts::builtin_char_outline(face, U'i')->advance);
+    EXPECT_TRUE(latin->text.ends_with("h\nf\n"));
+    EXPECT_EQ(fallback_glyph_procedure(face, U'\u0E01').error().message(),
+              "the " + face.family + " fallback font has no glyph for U+0E01");
+
+    // A character beyond the basic plane has two UTF-16 units in the map.
+    if (fonts::builtin_char_outline(face, U'\U00020B9F')) {
+        cos::Dictionary more;
+        auto wide = build_fallback_fonts(doc, more, "\U00020B9F", false, false, 240, faces);
+        ASSERT_TRUE(wide);
+        EXPECT_NE(stream_text(*more.get_dictionary("ZTJp")->get("ToUnicode")).find("<01> <D842DF9F>\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(WrapWords, GreedyLinesOfWords) {
+    LineMeasure helvetica;
+    helvetica.size = 12;
+    EXPECT_EQ(wrap_words_to_width("Hello world", 20, helvetica), (std::vector<std::string>{"Hello", "world"}));
+    EXPECT_EQ(wrap_words_to_width("Hello world", 200, helvetica), (std::vector<std::string>{"Hello world"}));
+    EXPECT_EQ(wrap_words_to_width("Incomprehensibilities", 20, helvetica),
+              (std::vector<std::string>{"Incomprehensibilities"}));
+    EXPECT_EQ(wrap_words_to_width("a\u3000b \t  c", 200, helvetica), (std::vector<std::string>{"a\u3000b c"}));
+    EXPECT_EQ(wrap_words_to_width("", 200, helvetica), (std::vector<std::string>{""}));
+    EXPECT_EQ(wrap_words_to_width(" \n\t", 200, helvetica), (std::vector<std::string>{""}));
+    // Character spacing counts once per character, and both scales multiply.
+    LineMeasure spaced = helvetica;
+    spaced.char_spacing = 10;
+    EXPECT_EQ(wrap_words_to_width("a b", 40, spaced).size(), 2u);  // 3 × 10 + widths
+    LineMeasure scaled = helvetica;
+    scaled.scale = 2;
+    scaled.second_scale = 3;
+    EXPECT_EQ(wrap_words_to_width("Hello world", 200, scaled).size(), 2u);
+
+    // The font's own advances, a missing character adding nothing.
+    LineMeasure own;
+    own.size = 10;
+    own.advances = std::vector<std::pair<char32_t, double>>{{U'a', 1}, {U' ', 0.5}};
+    EXPECT_EQ(wrap_words_to_width("a a a", 25, own), (std::vector<std::string>{"a a", "a"}));
+    EXPECT_EQ(wrap_words_to_width("a b b a", 25, own), (std::vector<std::string>{"a b b", "a"}));
+
+    // Measured in a page font.
+    const cos::Document doc = open_pdf({{"<< /Type /Catalog >>"}, {kNoSpace}});
+    const fonts::PdfFont subset = font_of(doc, 2);
+    LineMeasure page;
+    page.font = &subset;
+    page.shaping = true;
+    page.size = 10;
+    page.space_advance = 0.5;
+    EXPECT_EQ(wrap_words_to_width("ab ab ab", 27, page), (std::vector<std::string>{"ab ab", "ab"}));
+}
+
+}  // namespace
+}  // namespace zantorel::edit
