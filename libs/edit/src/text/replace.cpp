@@ -27,13 +27,15 @@ Operation set_font(std::string_view resource, double size) {
 
 Operation show_codes(base::ByteView codes) { return Operation("Tj", {content::literal_string(base::as_chars(codes))}); }
 
-Object operand_or_zero(const Operation& op, std::size_t i) {
-    return i < op.operands.size() ? op.operands[i] : Object::from_i64(0);
+// A spacing operand of ": a number before the shown string, else 0.
+Object spacing_operand(const Operation& op, std::size_t i) {
+    if (i + 1 < op.operands.size() && op.number_operand(i)) return op.operands[i];
+    return Object::from_i64(0);
 }
 
 // What keeps the line move of a ' or " operation: T*, after Tw and Tc for ".
 OperationList line_move_of(const Operation& op) {
-    if (op.is("\"")) return {Operation("Tw", {operand_or_zero(op, 0)}), Operation("Tc", {operand_or_zero(op, 1)}),
+    if (op.is("\"")) return {Operation("Tw", {spacing_operand(op, 0)}), Operation("Tc", {spacing_operand(op, 1)}),
                              Operation("T*")};
     if (op.is("'")) return {Operation("T*")};
     return {};
