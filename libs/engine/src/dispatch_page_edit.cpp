@@ -1,5 +1,6 @@
-// The arms of page content: the user's added text and image items and the removal
-// of page decorations, each one call of the edit library on the working copy.
+// The arms of page content: the user's added text and image items, the removal of
+// page decorations and new text for a line, each one call of the edit library on the
+// working copy.
 // Page content operations the edit library does not offer yet answer "not
 // available yet".
 #include <numeric>
@@ -9,6 +10,7 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/added.hpp"
 #include "zantorel/edit/marked.hpp"
+#include "zantorel/edit/text_runs.hpp"
 
 namespace zantorel::engine {
 
@@ -40,7 +42,7 @@ PageAdditions services::collect_added_items(const cos::Document& document) {
 bool addresses_page_content(const Edit& edit) {
     using namespace edits;
     return edit.get_if<AddTextItem>() || edit.get_if<EditAddedItem>() || edit.get_if<ArrangeAddedItem>() ||
-           edit.get_if<DeleteAddedItem>() || edit.get_if<RemovePageDecoration>();
+           edit.get_if<DeleteAddedItem>() || edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>();
 }
 
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext&) {
@@ -52,6 +54,7 @@ DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, Edi
         return edited(edit::set_added_item_behind(document, e->page, e->item, e->to_back));
     if (const auto* e = edit.get_if<DeleteAddedItem>()) return edited(edit::delete_added_item(document, e->page, e->item));
     if (const auto* e = edit.get_if<RemovePageDecoration>()) return remove_decorations(document, e->which);
+    if (const auto* e = edit.get_if<ReplaceRunText>()) return edited(edit::replace_run_text(document, e->page, e->run, e->text));
     return std::unexpected(EngineError::not_available(edit.label().text));
 }
 

@@ -218,6 +218,7 @@ UndoLabel Edit::label() const {
             [](const ProtectWithPassword&) { return UndoLabel::plain("Protect with password"); },
             [](const RemoveSecurity&) { return UndoLabel::plain("Remove security"); },
             [](const Batch& e) { return UndoLabel::with_argument("{batch}", e.name); },
+            [](const ReplaceRunText&) { return UndoLabel::plain("Edit text"); },
         },
         value_);
 }

@@ -411,6 +411,13 @@ std::expected<Edit, std::string> DocumentState::accessibility_fix(std::string_vi
 
 RenderSnapshot DocumentState::render_snapshot() const { return RenderSnapshot{summary.pages, render_bytes, render_params}; }
 
+std::vector<edit::TextRun> DocumentState::page_text_runs(std::uint64_t page) const {
+    if (!editor) return {};
+    auto guarded = run_guarded([&] { return edit::read_text_runs(editor->document, page); });
+    if (guarded.crashed() || !guarded.result()) return {};
+    return std::move(*guarded.result());
+}
+
 std::expected<RenderSnapshot, std::string> DocumentState::preview_paragraph_edit(std::uint64_t, std::string_view) const {
     if (!editor) return std::unexpected(std::string("the document can't be read"));
     return std::unexpected(not_available_text("previewing text edits"));

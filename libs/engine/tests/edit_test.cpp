@@ -88,6 +88,7 @@ TEST(EditLabelTest, LabelsFollowTheRequest) {
         {ProtectWithPassword{}, "Protect with password"},
         {RemoveSecurity{}, "Remove security"},
         {Batch{"Prepare for Distribution", {}}, "Prepare for Distribution"},
+        {ReplaceRunText{0, 0, "x"}, "Edit text"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.edit.label().text, c.text) << "variant " << c.edit.index();
 }
@@ -111,6 +112,7 @@ TEST(EditLabelTest, VariantsKeepTheirPositions) {
     EXPECT_EQ(Edit(ReplaceAddedImage{}).index(), 68u);
     EXPECT_EQ(Edit(ProtectWithPassword{}).index(), 81u);
     EXPECT_EQ(Edit(Batch{}).index(), 83u);
+    EXPECT_EQ(Edit(ReplaceRunText{}).index(), 84u);
 }
 
 TEST(FillPlaceholderTest, FirstBracesTakeTheValue) {
@@ -163,6 +165,7 @@ TEST(EditTraitsTest, RequestsRouteByTheirOwnTraits) {
         {Flatten{}, EditArea::PageEdit, PermissionClass::Changes},
         {RemoveSecurity{}, EditArea::Protection, PermissionClass::Security},
         {Batch{}, EditArea::Batch, PermissionClass::Changes},
+        {ReplaceRunText{}, EditArea::PageEdit, PermissionClass::Changes},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.edit.traits().area, c.area) << c.edit.label().text;

@@ -15,6 +15,7 @@
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/crypt/records.hpp"
+#include "zantorel/edit/text_runs.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
 #include "zantorel/organize/boxes.hpp"
@@ -294,6 +295,10 @@ struct DocumentState {
     // ("Primary language", "Title", "Tab order"), with the text the user typed.
     std::expected<Edit, std::string> accessibility_fix(std::string_view rule, std::optional<std::string_view> text) const;
 
+    // The text lines of a page as the edit library reads them; empty without an
+    // editable object tree or when the page can't be read.
+    std::vector<edit::TextRun> page_text_runs(std::uint64_t page) const;
+
     // Previews that depend on text editing and added items.
     std::expected<RenderSnapshot, std::string> preview_paragraph_edit(std::uint64_t page, std::string_view text) const;
     std::expected<RenderSnapshot, std::string> preview_added_item(std::uint64_t page, std::uint64_t item) const;
@@ -369,6 +374,7 @@ public:
     using DocumentState::last_undo_label;
     using DocumentState::page_boxes;
     using DocumentState::page_move_delta;
+    using DocumentState::page_text_runs;
     using DocumentState::preview_added_item;
     using DocumentState::preview_paragraph_edit;
     using DocumentState::redaction_mark_count;

@@ -719,6 +719,11 @@ struct Batch {
     std::string name; std::vector<Edit> edits;
     static constexpr EditTraits traits{EditArea::Batch, PermissionClass::Changes, ChangeKind::Anything};
 };
+// A new text for one text line of a page (the run index of the page's fresh reading).
+struct ReplaceRunText {
+    std::uint64_t page = 0; std::uint64_t run = 0; std::string text;
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent};
+};
 }  // namespace edits
 
 using EditVariant = std::variant<
@@ -740,7 +745,7 @@ using EditVariant = std::variant<
     edits::ReplaceAddedImage, edits::ApplyRedactions, edits::RemoveRedactionMarks, edits::AddLink,
     edits::SetLinkProperties, edits::DeleteLink, edits::RemoveAllLinks, edits::CreateLinksFromText,
     edits::ImportData, edits::RemoveHiddenInformation, edits::SanitizeDocument, edits::Flatten,
-    edits::FlattenFillSign, edits::ProtectWithPassword, edits::RemoveSecurity, edits::Batch>;
+    edits::FlattenFillSign, edits::ProtectWithPassword, edits::RemoveSecurity, edits::Batch, edits::ReplaceRunText>;
 
 // One undoable request. Copies share file buffers.
 class Edit {
@@ -752,7 +757,7 @@ public:
 
     const EditVariant& value() const noexcept { return value_; }
     EditVariant& value() noexcept { return value_; }
-    // The variant's number in the request table (0 to 83).
+    // The variant's number in the request table (0 to 84).
     std::size_t index() const noexcept { return value_.index(); }
     template <class T>
     const T* get_if() const noexcept { return std::get_if<T>(&value_); }
