@@ -8,6 +8,7 @@
 
 #include "edit_fixture.hpp"
 #include "faces.hpp"
+#include "outside_fixture.hpp"
 #include "zantorel/edit/added.hpp"
 #include "zantorel/edit/added_text.hpp"
 #include "zantorel/edit/lib.hpp"
@@ -15,67 +16,17 @@
 namespace zantorel::edit {
 namespace {
 
+using testing::dark_pixels;
+using testing::differing_outside;
+using testing::Grey;
+using testing::read_file;
+using testing::render;
 using testing::run;
+using testing::save_to;
 using testing::TempDir;
+using testing::tools_present;
 
 constexpr const char* kXyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
-
-bool tools_present() {
-    for (const char* tool : {"qpdf", "pdftoppm", "pdftotext", "mutool", "pdffonts"})
-        if (!testing::has_tool(tool)) return false;
-    return true;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A grey page image at 36 dpi (one pixel per two points).
-struct Grey {
-    int width = 0, height = 0;
-    std::string pixels;
-};
-
-Grey render(const TempDir& dir, const std::string& pdf, int page, const std::string& tool = "pdftoppm") {
-    const std::string out = dir.file("render");
-    if (tool == "pdftoppm")
-        run("pdftoppm -gray -r 36 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" + pdf +
-            "' '" + out + "'");
-    else
-        run("mutool draw -q -r 36 -c gray -o '" + out + ".pgm' '" + pdf + "' " + std::to_string(page));
-    const std::string data = read_file(out + ".pgm");
-    std::istringstream in(data);
-    std::string magic;
-    int maxval = 0;
-    Grey g;
-    in >> magic >> g.width >> g.height >> maxval;
-    in.get();
-    g.pixels = data.substr(static_cast<std::size_t>(in.tellg()));
-    std::filesystem::remove(out + ".pgm");
-    return g;
-}
-
-// Pixels that differ outside a box given in pixels (x0, y0 from the top left), with a margin.
-int differing_outside(const Grey& a, const Grey& b, double x0, double y0, double x1, double y1) {
-    if (a.width != b.width || a.height != b.height) return -1;
-    int count = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const bool inside = x >= x0 - 2 && x <= x1 + 2 && y >= y0 - 2 && y <= y1 + 2;
-            const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
-            if (!inside && a.pixels[i] != b.pixels[i]) ++count;
-        }
-    return count;
-}
-
-int dark_pixels(const Grey& g) {
-    return static_cast<int>(std::ranges::count_if(g.pixels, [](char c) { return static_cast<unsigned char>(c) < 128; }));
-}
-
-std::string save_to(const TempDir& dir, const cos::Document& doc, const std::string& name) {
-    return dir.write(name, testing::saved(doc));
-}
 
 AddedText text_item(std::string text, geom::Rect rect, double size = 14) {
     AddedText t;

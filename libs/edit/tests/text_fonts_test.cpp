@@ -17,6 +17,11 @@ using testing::open_pdf;
 constexpr const char* kNoSpace =
     "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Arial /FirstChar 97 /LastChar 98 /Widths [500 600] "
     "/Encoding << /Differences [97 /a /b] >> >>";
+// pdfTeX's way: code 32 maps to a space in the encoding but has no width.
+constexpr const char* kZeroSpace =
+    "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR9 /FirstChar 32 /LastChar 98 /Widths [0 "
+    "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+    "0 0 0 0 0 500 600] >>";
 constexpr const char* kOtherArial =
     "<< /Type /Font /Subtype /Type1 /BaseFont /GHIJKL+Arial /FirstChar 32 /LastChar 32 /Widths [278] >>";
 
@@ -30,7 +35,8 @@ std::string written(const std::vector<content::Operation>& ops) {
 }
 
 TEST(SourceFont, ShowOperationsWithAndWithoutASpace) {
-    const cos::Document doc = open_pdf({{"<< /Type /Catalog >>"}, {testing::kHelvetica}, {kNoSpace}, {kOtherArial}});
+    const cos::Document doc =
+        open_pdf({{"<< /Type /Catalog >>"}, {testing::kHelvetica}, {kNoSpace}, {kOtherArial}, {kZeroSpace}});
     const fonts::PdfFont helvetica = font_of(doc, 2), subset = font_of(doc, 3);
     EXPECT_EQ(written(*encode_in_source_font(helvetica, "a b", 10, 0.278, 0, 0)), "(a b) Tj\n");
     EXPECT_EQ(written(*encode_in_source_font(helvetica, "a b", 0, 0.278, 0, 0)), "(a b) Tj\n");
@@ -45,6 +51,11 @@ TEST(SourceFont, ShowOperationsWithAndWithoutASpace) {
     EXPECT_TRUE(source_font_can_show(subset, " ab  ba "));
     EXPECT_FALSE(source_font_can_show(subset, "abc"));
     EXPECT_TRUE(source_font_can_show(subset, ""));
+    // A space that advances nothing is no space.
+    const fonts::PdfFont zero = font_of(doc, 5);
+    EXPECT_FALSE(space_width(zero));
+    EXPECT_EQ(written(*encode_in_source_font(zero, "a b", 10, 0.25, 0, 0)), "(a) Tj\n[-250] TJ\n(b) Tj\n");
+    EXPECT_NEAR(text_width(zero, "a b", 10, 0.25, 0, 0), 5 + 2.5 + 6, 1e-9);
 
     // The space of the subset comes from another subset of the same font.
     EXPECT_FALSE(space_width(subset));

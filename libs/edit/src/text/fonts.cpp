@@ -39,12 +39,20 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
     return false;
 }
 
+// The bytes of the whole text, spaces included only when the font draws one: a
+// font may map code 32 to a space in its encoding yet draw nothing there (pdfTeX's
+// subsets do), and words shown with it would run together.
+std::optional<base::ByteVec> encode_whole(const fonts::PdfFont& font, std::string_view text) {
+    if (text.find(' ') != std::string_view::npos && !space_width(font)) return std::nullopt;
+    return font.encode_text(text);
+}
+
 }  // namespace
 
 EditResult<std::vector<Operation>> encode_in_source_font(const fonts::PdfFont& font, std::string_view text, double size,
                                                          double space_advance, double char_spacing,
                                                          double word_spacing) {
-    if (auto bytes = font.encode_text(text)) return std::vector<Operation>{show(*bytes)};
+    if (auto bytes = encode_whole(font, text)) return std::vector<Operation>{show(*bytes)};
     const double adjustment = -((char_spacing + word_spacing) / size + space_advance) * 1000;
     if (!std::isfinite(adjustment)) return edit_failure("the source font's space advance is invalid");
     std::vector<Operation> out;
@@ -71,6 +79,7 @@ std::optional<double> space_width(const fonts::PdfFont& font) {
     if (!bytes) return std::nullopt;
     double width = 0;
     for (const fonts::CharCode& code : font.split_codes(*bytes)) width += font.code_width(code.code);
+    if (!(width > 0)) return std::nullopt;
     return width;
 }
 
@@ -91,7 +100,7 @@ double space_advance(const cos::Document& document, const cos::Dictionary& font_
 
 double text_width(const fonts::PdfFont& font, std::string_view text, double size, double space_advance,
                   double char_spacing, double word_spacing) {
-    if (auto bytes = font.encode_text(text)) return codes_width(font, *bytes, size, char_spacing, word_spacing);
+    if (auto bytes = encode_whole(font, text)) return codes_width(font, *bytes, size, char_spacing, word_spacing);
     double width = 0;
     bool first = true;
     for (std::string_view piece : base::split_at_any(text, " ")) {

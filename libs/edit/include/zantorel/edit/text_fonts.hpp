@@ -34,7 +34,8 @@ EditResult<std::vector<content::Operation>> encode_in_source_font(const fonts::P
                                                                   double word_spacing);
 // Whether the font encodes every piece of the text between spaces.
 bool source_font_can_show(const fonts::PdfFont& font, std::string_view text);
-// The width of a space in text space per unit of size, when the font encodes one.
+// The width of a space in text space per unit of size, when the font encodes one
+// with a width above 0 (a space that advances nothing is no space).
 std::optional<double> space_width(const fonts::PdfFont& font);
 // space_width, else that of a font of the dictionary with the same name after its
 // subset prefix, else 0.33.

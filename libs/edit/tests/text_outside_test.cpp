@@ -1,0 +1,472 @@
+// Page text runs and run replacement checked with outside tools: the lines both
+// extractors find, and after a replacement qpdf, Ghostscript, both renderers, both
+// extractors and pdffonts on a LibreOffice Writer file (TrueType subsets, a CJK line,
+// and a Type0 line added to it), pdfTeX's Type 1 subsets and hand-made pages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "outside_fixture.hpp"
+#include "text_fixture.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/content/page.hpp"
+#include "zantorel/cos/save.hpp"
+#include "zantorel/edit/bidi.hpp"
+#include "zantorel/edit/lib.hpp"
+#include "zantorel/fonts/admission.hpp"
+#include "zantorel/fonts/shaping.hpp"
+#include "zantorel/fonts/type0.hpp"
+
+namespace zantorel::edit {
+namespace {
+
+using testing::read_file;
+using testing::run;
+using testing::TempDir;
+
+constexpr const char* kXyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
+const std::string kWriter = std::string(ZT_TEST_DIR) + "/data/writer.pdf";
+
+// Runs of white space as one space, none at the ends.
+std::string squeezed(std::string_view text) {
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+std::string unescaped(std::string_view xml) {
+    std::string out;
+    for (std::size_t i = 0; i < xml.size(); ++i) {
+        if (xml[i] != '&') {
+            out += xml[i];
+            continue;
+        }
+        const std::size_t end = xml.find(';', i);
+        const std::string_view entity = xml.substr(i + 1, end - i - 1);
+        if (entity == "amp") out += '&';
+        else if (entity == "lt") out += '<';
+        else if (entity == "gt") out += '>';
+        else if (entity == "quot") out += '"';
+        else if (entity == "apos") out += '\'';
+        else if (entity.starts_with("#x")) base::append_utf8(out, static_cast<char32_t>(std::stoul(std::string(entity.substr(2)), nullptr, 16)));
+        else if (entity.starts_with("#")) base::append_utf8(out, static_cast<char32_t>(std::stoul(std::string(entity.substr(1)))));
+        i = end;
+    }
+    return out;
+}
+
+double attribute(std::string_view tag, std::string_view name) {
+    const std::size_t at = tag.find(std::string(name) + "=\"");
+    return at == std::string_view::npos ? NAN : std::atof(std::string(tag.substr(at + name.size() + 2)).c_str());
+}
+
+std::string text_attribute(std::string_view tag, std::string_view name) {
+    const std::size_t at = tag.find(std::string(name) + "=\"");
+    if (at == std::string_view::npos) return {};
+    const std::size_t start = at + name.size() + 2;
+    return unescaped(tag.substr(start, tag.find('"', start) - start));
+}
+
+// A line as an extractor reports it, in user space.
+struct Line {
+    std::string text;
+    geom::Rect box;
+    double baseline = NAN;
+};
+
+std::vector<Line> poppler_lines(const std::string& pdf, int page, double height) {
+    const std::string xml = run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                " '" + pdf + "' -").out;
+    std::vector<Line> out;
+    for (std::size_t at = xml.find("<line "); at != std::string::npos; at = xml.find("<line ", at + 1)) {
+        const std::string_view tag(xml.data() + at, xml.find('>', at) - at);
+        Line line{{}, {attribute(tag, "xMin"), height - attribute(tag, "yMax"), attribute(tag, "xMax"), height - attribute(tag, "yMin")}};
+        const std::size_t end = xml.find("</line>", at);
+        for (std::size_t w = xml.find("<word ", at); w < end; w = xml.find("<word ", w + 1)) {
+            const std::size_t open = xml.find('>', w) + 1;
+            if (!line.text.empty()) line.text += ' ';
+            line.text += unescaped(std::string_view(xml).substr(open, xml.find("</word>", open) - open));
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::vector<Line> mupdf_lines(const std::string& pdf, int page, double height) {
+    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).out;
+    std::vector<Line> out;
+    for (std::size_t at = xml.find("<line "); at != std::string::npos; at = xml.find("<line ", at + 1)) {
+        const std::string_view tag(xml.data() + at, xml.find('>', at) - at);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::sscanf(std::string(tag).c_str(), "<line bbox=\"%lf %lf %lf %lf\"", &x0, &y0, &x1, &y1);
+        Line line{{}, {x0, height - y1, x1, height - y0}};
+        const std::size_t end = xml.find("</line>", at);
+        for (std::size_t c = xml.find("<char ", at); c < end; c = xml.find("<char ", c + 1)) {
+            const std::string_view ch(xml.data() + c, xml.find("/>", c) - c);
+            if (std::isnan(line.baseline)) line.baseline = height - attribute(ch, "y");
+            line.text += text_attribute(ch, "c");
+        }
+        line.text = squeezed(line.text);
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+double page_height(const cos::Document& doc, std::uint64_t page) {
+    return content::page_crop_box(content::page_at(doc, page)->dict, doc).y1;
+}
+
+// The text with the Latin ligatures written out, as Poppler writes them.
+std::string without_ligatures(std::string_view text) {
+    static const std::pair<std::string_view, std::string_view> kLigatures[] = {
+        {"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"}, {"\uFB04", "ffl"}};
+    std::string out(text);
+    for (const auto& [ligature, letters] : kLigatures)
+        for (std::size_t at = out.find(ligature); at != std::string::npos; at = out.find(ligature, at))
+            out.replace(at, ligature.size(), letters);
+    return out;
+}
+
+struct Agreement {
+    std::size_t runs = 0;   // runs with text
+    std::size_t found = 0;  // found in a line of the extractor at their place
+    std::vector<std::string> misplaced;  // a line of exactly a run's text, its box off by more than a point
+};
+
+std::string without_spaces(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+
+// Each run's text in the lines of an extractor that lie across it at its height
+// (inside them, or with the same vertical centre within a point: the extractors take
+// ascents and descents from elsewhere when a font gives none), read from left to
+// right, the run within a point of their extent across. The extractors cut lines
+// where we do not, at wide gaps, so several lines may hold one run. Spaces are not
+// compared: each reader decides them by its own gaps. A line whose text is exactly a
+// run's must have its x extent within a point of the run's.
+Agreement agreement(const std::vector<Line>& lines, const std::vector<TextRun>& runs) {
+    Agreement out;
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1; };
+    for (const TextRun& run : runs) {
+        const std::string text = without_spaces(without_ligatures(run.text));
+        if (text.empty()) continue;
+        ++out.runs;
+        std::vector<const Line*> across;
+        for (const Line& line : lines) {
+            const geom::Rect& b = line.box;
+            const bool inside = run.bbox.y0 >= b.y0 - 1 && run.bbox.y1 <= b.y1 + 1;
+            const bool centred = near((run.bbox.y0 + run.bbox.y1) / 2, (b.y0 + b.y1) / 2);
+            if ((inside || centred) && b.x1 >= run.bbox.x0 - 1 && b.x0 <= run.bbox.x1 + 1) across.push_back(&line);
+        }
+        std::ranges::sort(across, {}, [](const Line* l) { return l->box.x0; });
+        std::string joined;
+        geom::Rect extent{INFINITY, 0, -INFINITY, 0};
+        for (const Line* line : across) {
+            joined += without_spaces(without_ligatures(line->text));
+            extent.x0 = std::min(extent.x0, line->box.x0);
+            extent.x1 = std::max(extent.x1, line->box.x1);
+            const bool exact = squeezed(line->text) == squeezed(run.text) && squeezed(run.text) == run.text;
+            if (exact && !(near(run.bbox.x0, line->box.x0) && near(run.bbox.x1, line->box.x1)))
+                out.misplaced.push_back(run.text);
+        }
+        const bool found = joined.find(text) != std::string::npos && run.bbox.x0 >= extent.x0 - 1 &&
+                           run.bbox.x1 <= extent.x1 + 1;
+        if (found) ++out.found;
+    }
+    return out;
+}
+
+class TextOutside : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testing::tools_present() || !testing::has_tool("gs")) GTEST_SKIP() << "qpdf, poppler-utils, mupdf-tools or gs missing";
+    }
+    TempDir dir;
+};
+
+TEST_F(TextOutside, RunsAreTheLinesBothExtractorsFind) {
+    struct Case {
+        std::string file;
+        int page;
+        double share;  // of the runs found in the extractors' lines
+    };
+    // On pdfTeX's pages the runs the extractors read otherwise are those of glyphs
+    // without width (arrow heads) and of codes the font's own encoding gives a text
+    // that its PDF encoding does not (the fi ligature, curly quotes).
+    for (const Case& c : {Case{kWriter, 1, 1.0}, Case{kXyguide, 1, 0.85}, Case{kXyguide, 5, 0.85}}) {
+        if (!std::filesystem::exists(c.file)) continue;
+        const cos::Document doc = testing::open_bytes(read_file(c.file));
+        auto runs = read_text_runs(doc, static_cast<std::uint64_t>(c.page - 1));
+        ASSERT_TRUE(runs);
+        const double height = page_height(doc, c.page - 1);
+        const Agreement mupdf = agreement(mupdf_lines(c.file, c.page, height), *runs);
+        const Agreement poppler = agreement(poppler_lines(c.file, c.page, height), *runs);
+        for (const Agreement& a : {mupdf, poppler}) {
+            EXPECT_GE(a.found, std::size_t(std::ceil(c.share * double(a.runs)))) << c.file << " page " << c.page;
+            for (const std::string& text : a.misplaced) ADD_FAILURE() << c.file << " page " << c.page << ": " << text;
+        }
+    }
+}
+
+// The lines of one page as pdffonts lists them: name, type, embedded, Unicode map.
+std::multiset<std::string> font_lines(const std::string& pdf, int page) {
+    const std::string out = run("pdffonts -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "'").out;
+    std::multiset<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i) {
+        if (i < 2 || line.size() < 80) continue;
+        std::istringstream fields(line.substr(0, 36));
+        std::string name;
+        fields >> name;
+        std::string type = line.substr(37, 17);
+        while (!type.empty() && type.back() == ' ') type.pop_back();
+        lines.insert(name + "|" + type + "|" + line.substr(72, 3) + "|" + line.substr(80, 3));
+    }
+    return lines;
+}
+
+enum class Written { Own, Standard, Type3 };
+
+struct Replacement {
+    std::string name;
+    std::string text;
+    Written font = Written::Own;
+};
+
+std::optional<TextRun> run_reading(const std::vector<TextRun>& runs, std::string_view text) {
+    for (const TextRun& run : runs)
+        if (squeezed(run.text) == squeezed(text)) return run;
+    return std::nullopt;
+}
+
+// The runs later on the baseline of a run in its text object: the replacement moves them.
+void add_later_runs(const std::vector<TextRun>& runs, const TextRun& of, double height,
+                    std::vector<testing::PixelBox>& boxes) {
+    for (const TextRun& run : runs)
+        if (run.text_object == of.text_object && std::fabs(run.baseline - of.baseline) < 0.5 && run.origin_x > of.origin_x)
+            boxes.push_back(testing::pixel_box(run.bbox, height));
+}
+
+class RunReplacement : public TextOutside {
+protected:
+    // Replaces the run of the page that reads `old_text` and checks the result with
+    // every outside tool.
+    void check(const std::string& source, std::uint64_t page, std::string_view old_text, const Replacement& r) {
+        SCOPED_TRACE(r.name);
+        cos::Document doc = testing::open_bytes(source);
+        const auto before = read_text_runs(doc, page);
+        ASSERT_TRUE(before);
+        const auto old = std::ranges::find_if(*before, [&](const TextRun& run) { return squeezed(run.text) == old_text; });
+        ASSERT_NE(old, before->end()) << old_text;
+        const cos::Dictionary page_before = content::page_at(doc, page)->dict;
+        const auto pieces_before = page_content_pieces(doc, page_before);
+
+        auto note = replace_run_text(doc, page, static_cast<std::uint64_t>(old - before->begin()), r.text);
+        ASSERT_TRUE(note) << note.error().message();
+        EXPECT_EQ(note->has_value(), r.font != Written::Own);
+        if (r.font == Written::Type3) EXPECT_TRUE(note->value().ends_with(" Type3")) << **note;
+
+        // Streams whose bytes did not change keep their objects; the page's own
+        // font keeps the Resources as they were.
+        const cos::Dictionary page_after = content::page_at(doc, page)->dict;
+        const auto pieces_after = page_content_pieces(doc, page_after);
+        ASSERT_EQ(pieces_after.size(), pieces_before.size());
+        for (std::size_t i = 0; i < pieces_after.size(); ++i)
+            if (pieces_after[i].data == pieces_before[i].data) EXPECT_EQ(pieces_after[i].entry, pieces_before[i].entry) << i;
+        if (r.font == Written::Own) EXPECT_EQ(*page_after.get("Resources"), *page_before.get("Resources"));
+
+        auto bytes = cos::write_full(doc, cos::SaveOptions{});
+        ASSERT_TRUE(bytes);
+        const std::string original = dir.write("original.pdf", source);
+        const std::string edited = dir.write("edited.pdf", std::string(bytes->begin(), bytes->end()));
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const testing::Run gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + edited + "'");
+        EXPECT_EQ(gs.status, 0);
+        EXPECT_EQ(gs.out, "");
+
+        const cos::Document reread = testing::open_bytes(read_file(edited));
+        const auto after = read_text_runs(reread, page);
+        ASSERT_TRUE(after);
+        const std::optional<TextRun> fresh = run_reading(*after, r.text);
+        ASSERT_TRUE(fresh) << "no run reads the new text";
+        const double height = page_height(doc, page);
+        std::vector<testing::PixelBox> changed{testing::pixel_box(old->bbox, height), testing::pixel_box(fresh->bbox, height)};
+        add_later_runs(*before, *old, height, changed);
+        add_later_runs(*after, *fresh, height, changed);
+        const int number = static_cast<int>(page) + 1;
+        for (const std::string tool : {"pdftoppm", "mutool"}) {
+            const testing::Grey a = testing::render(dir, original, number, tool), b = testing::render(dir, edited, number, tool);
+            EXPECT_EQ(testing::differing_outside_boxes(a, b, changed), 0) << tool;
+            EXPECT_GT(testing::inked_pixels_in(b, testing::pixel_box(fresh->bbox, height)), 0) << tool;
+        }
+
+        // Poppler reads right-to-left text in reading order; MuPDF in the order it is
+        // drawn, which for text stored in visual order is the visual order.
+        const std::string wanted = without_spaces(r.text);
+        const std::string pages = " -f " + std::to_string(number) + " -l " + std::to_string(number) + " ";
+        EXPECT_NE(without_spaces(run("pdftotext" + pages + "'" + edited + "' -").out).find(wanted), std::string::npos);
+        EXPECT_NE(without_spaces(run("mutool draw -q -F txt -o - '" + edited + "' " + std::to_string(number)).out)
+                      .find(without_spaces(visual_order_text(r.text))),
+                  std::string::npos);
+
+        std::multiset<std::string> added = font_lines(edited, number);
+        for (const std::string& line : font_lines(original, number))
+            if (auto it = added.find(line); it != added.end()) added.erase(it);
+        switch (r.font) {
+            case Written::Own: EXPECT_TRUE(added.empty()) << *added.begin(); break;
+            case Written::Standard:
+                EXPECT_EQ(added, (std::multiset<std::string>{**note + "|Type 1|no |no "}));
+                break;
+            case Written::Type3:
+                // pdffonts cannot look into a font dictionary that is not an object of
+                // its own, so it shows no Unicode map for the fallback fonts; the two
+                // extractors reading the text show theirs.
+                ASSERT_FALSE(added.empty());
+                for (const std::string& line : added) EXPECT_TRUE(line.starts_with("[none]|Type 3|yes|")) << line;
+                break;
+        }
+    }
+};
+
+TEST_F(RunReplacement, WriterLines) {
+    const std::string writer = read_file(kWriter);
+    check(writer, 0, "The quarterly report is attached to this letter.", {"own font", "The report is attached.", Written::Own});
+    check(writer, 0, "The quarterly report is attached to this letter.", {"e acute missing", "The caf\u00E9 report.", Written::Standard});
+    check(writer, 0, "Prices rose by 12 percent in the second quarter.", {"euro", "Prices rose by 12 \u20AC.", Written::Standard});
+    check(writer, 0, "\u65E5\u672C\u8A9E\u306E\u884C\u3067\u3059\u3002",
+          {"CJK in its own subset", "\u884C\u3067\u3059\u3002\u65E5\u672C\u8A9E", Written::Own});
+    if (builtin_fallback_faces().japanese.empty() || !builtin_fallback_faces().hebrew) return;
+    check(writer, 0, "With kind regards from the reviewing team.", {"Greek", "\u03B1\u03B2\u03B3 \u03B4\u03B5\u03B6", Written::Type3});
+    check(writer, 0, "\u65E5\u672C\u8A9E\u306E\u884C\u3067\u3059\u3002", {"Japanese", "\u65B0\u3057\u3044\u884C", Written::Type3});
+    check(writer, 0, "Summary of the results", {"Hebrew", "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", Written::Type3});
+
+    cos::Document doc = testing::open_bytes(writer);
+    EXPECT_EQ(replace_run_text(doc, 0, 1, "\u05E9\u05B8\u05DC\u05D5\u05B9\u05DD").error().message(),
+              "Hebrew points (niqqud) can't be written into a PDF yet; type the text without them");
+    EXPECT_TRUE(doc.iter_changes().empty());
+}
+
+TEST_F(RunReplacement, PdfTeXType1Subsets) {
+    if (!std::filesystem::exists(kXyguide)) GTEST_SKIP() << "texlive documentation missing";
+    const std::string xyguide = read_file(kXyguide);
+    const char* line = "XY-pic is a package for typesetting graphs and diagrams";
+    check(xyguide, 0, line, {"own font", "XY-pic is a package for graphs", Written::Own});
+    check(xyguide, 0, line, {"e acute missing", "XY-pic is a caf\u00E9 for graphs", Written::Standard});
+}
+
+
+// A hand-made page rewritten by qpdf: three content streams, the second ASCIIHex
+// encoded, with ' and ", a Tf inside q and Q, an ActualText span, a faux-bold copy
+// and two runs on one baseline of one text object; and a vertical and a chained CMap.
+std::string hand_made(const TempDir& dir) {
+    const std::string a = "BT /F1 12 Tf 14 TL 72 734 Td (First line by quote) ' (Second line) ' ET";
+    const std::string b = "BT /F1 12 Tf q /F1 8 Tf Q 14 TL 72 680 Td 1 0.5 (Spaced by double quote) \" ET";
+    std::string hex;
+    for (unsigned char ch : b) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", ch);
+        hex += pair;
+    }
+    const std::string c =
+        "/Span <</ActualText (Actual words)>> BDC BT /F1 12 Tf 72 620 Td (Act) Tj (ual words) Tj ET EMC "
+        "BT /F1 12 Tf 72 590 Td (Bold face) Tj ET BT /F1 12 Tf 72.4 590 Td (Bold face) Tj ET "
+        "BT /F1 12 Tf 72 560 Td (Left part) Tj [-4000] TJ (right part) Tj ET";
+    const std::string pdf = testing::assemble_pdf(
+        {{"<< /Type /Catalog /Pages 2 0 R >>"},
+         {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+         {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 5 0 R 6 0 R] "
+          "/Resources << /Font << /F1 7 0 R /V1 8 0 R /V2 9 0 R >> >> >>"},
+         {"<< >>", a},
+         {"<< /Filter /ASCIIHexDecode >>", hex + ">"},
+         {"<< >>", c},
+         {testing::kHelvetica},
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Vertical /Encoding /Identity-V >>"},
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Chained /Encoding 10 0 R >>"},
+         {"<< /Type /CMap /UseCMap 11 0 R >>", "/CIDInit /ProcSet findresource begin"},
+         {"<< /Type /CMap >>", "/WMode 1 def"}});
+    const std::string hand = dir.write("hand.pdf", pdf);
+    run("qpdf --qdf --object-streams=disable --stream-data=preserve --normalize-content=n '" + hand + "' '" + dir.file("qdf.pdf") + "'");
+    return read_file(dir.file("qdf.pdf"));
+}
+
+TEST_F(RunReplacement, QuotesActualTextFauxBoldAndLaterRuns) {
+    const std::string page = hand_made(dir);
+    EXPECT_NE(page.find("/ASCIIHexDecode"), std::string::npos);
+    check(page, 0, "Second line", {"single quote", "Second quoted line", Written::Own});
+    check(page, 0, "Spaced by double quote", {"double quote", "Double quoted", Written::Own});
+    check(page, 0, "First line by quote", {"euro", "First line, 5 \u20AC", Written::Own});
+    check(page, 0, "Actual words", {"ActualText", "New words", Written::Own});
+    check(page, 0, "Bold face", {"faux bold", "Plain face", Written::Own});
+    check(page, 0, "Left part", {"later runs move", "L", Written::Own});
+    if (!builtin_fallback_faces().japanese.empty())
+        check(page, 0, "Left part", {"Greek", "\u03B1\u03B2\u03B3", Written::Type3});
+
+    // The copy drawn over the run went with it; the quotes kept their line moves.
+    cos::Document doc = testing::open_bytes(page);
+    auto runs = read_text_runs(doc, 0);
+    ASSERT_TRUE(runs);
+    const auto bold = std::ranges::find_if(*runs, [](const TextRun& r) { return r.text == "Bold face"; });
+    ASSERT_TRUE(replace_run_text(doc, 0, static_cast<std::uint64_t>(bold - runs->begin()), "Plain"));
+    ASSERT_TRUE(replace_run_text(doc, 0, 0, "One"));
+    auto after = read_text_runs(doc, 0);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(std::ranges::count_if(*after, [](const TextRun& r) { return r.text.starts_with("Bold"); }), 0);
+    const auto second = std::ranges::find_if(*after, [](const TextRun& r) { return r.text == "Second line"; });
+    ASSERT_NE(second, after->end());
+    EXPECT_EQ(second->baseline, 706);
+
+    // The writing mode of the two composite fonts after qpdf's rewrite.
+    const cos::Dictionary fonts = testing::page_fonts(doc);
+    EXPECT_EQ(font_is_vertical(doc, *doc.resolved_dictionary(*fonts.get("V1"))), true);
+    EXPECT_EQ(font_is_vertical(doc, *doc.resolved_dictionary(*fonts.get("V2"))), true);
+    EXPECT_EQ(font_is_vertical(doc, *doc.resolved_dictionary(*fonts.get("F1"))), false);
+}
+
+TEST_F(RunReplacement, AType0Line) {
+    // A copy of the Writer file with a line in a composite font of BIZ UDPGothic.
+    if (builtin_fallback_faces().japanese.empty()) GTEST_SKIP() << "the built-in Japanese face is missing";
+    const base::SharedBytes& face = builtin_fallback_faces().japanese.front().face.bytes;
+    cos::Document doc = testing::open_bytes(read_file(kWriter));
+    const std::string line = "\u7E26\u66F8\u304D\u306E\u8A66\u9A13";
+    auto row = fonts::shape_text_row(face.view(), line);
+    ASSERT_TRUE(row) << row.error();
+    const content::PageRef first = *content::page_at(doc, 0);
+    cos::Dictionary resources = *doc.resolved_dictionary(*first.dict.get("Resources"));
+    cos::Dictionary fonts = *doc.resolved_dictionary(*resources.get("Font"));
+    auto resource = fonts::embed_type0_font(doc, fonts, face.view(), "BIZ UDPGothic", fonts::shaped_row_mappings(*row));
+    ASSERT_TRUE(resource) << resource.error();
+    resources.set("Font", cos::Object::from_dictionary(std::move(fonts)));
+    const std::string drawn = "q 0 g " + fonts::shaped_row_content(*resource, *row, 12, 72, 520) + "Q\n";
+    const cos::ObjectId added = *doc.add_object(cos::Object::stream(cos::Stream::make(cos::Dictionary(), drawn)));
+    cos::Array contents{*first.dict.get("Contents"), cos::Object::reference(added)};
+    ASSERT_TRUE(update_dictionary_object(doc, first.id, [&](cos::Dictionary& page) {
+        page.set("Contents", cos::Object::array(std::move(contents)));
+        page.set("Resources", cos::Object::from_dictionary(std::move(resources)));
+    }));
+    auto bytes = cos::write_full(doc, cos::SaveOptions{});
+    ASSERT_TRUE(bytes);
+    const std::string source(bytes->begin(), bytes->end());
+    EXPECT_NE(run("pdffonts '" + dir.write("type0.pdf", source) + "'").out.find("CID TrueType"), std::string::npos);
+    check(source, 0, line, {"own composite font", "\u8A66\u9A13\u306E\u7E26\u66F8\u304D", Written::Own});
+    check(source, 0, line, {"characters the font was not given", "\u65B0\u3057\u3044", Written::Type3});
+}
+
+}  // namespace
+}  // namespace zantorel::edit
