@@ -27,8 +27,9 @@ namespace {
 
 // Walks the page tree in document order and hands each page's id, its own
 // dictionary and the attributes it inherits to `visit`, until it returns false.
-template <class Visit>
-void walk_pages(const Document& doc, Visit&& visit) {
+// An inner node for which `pass_over` holds is not entered.
+template <class Visit, class PassOver>
+void walk_pages(const Document& doc, Visit&& visit, PassOver&& pass_over) {
     const auto catalog_id = doc.catalog_id();
     if (!catalog_id) return;
     const cos::ObjectRef catalog = doc.get_object(catalog_id->number);
@@ -55,7 +56,7 @@ void walk_pages(const Document& doc, Visit&& visit) {
             if (!visit(node.id, *dict, *node.inherited)) return;
             continue;
         }
-        if (!kids) continue;
+        if (!kids || pass_over(*dict)) continue;
 
         // The attributes this node passes on: its own, else its ancestors'.
         std::shared_ptr<const Dictionary> inherited = node.inherited;
@@ -77,6 +78,11 @@ void walk_pages(const Document& doc, Visit&& visit) {
         for (auto it = array->rbegin(); it != array->rend(); ++it)
             if (auto id = it->as_reference()) stack.push_back({*id, inherited});
     }
+}
+
+template <class Visit>
+void walk_pages(const Document& doc, Visit&& visit) {
+    walk_pages(doc, std::forward<Visit>(visit), [](const Dictionary&) { return false; });
 }
 
 PageRef page_ref(ObjectId id, const Dictionary& dict, const Dictionary& inherited) {
@@ -101,11 +107,22 @@ std::vector<PageRef> list_pages(const Document& doc) {
 std::optional<PageRef> page_at(const Document& doc, std::uint64_t index) {
     std::optional<PageRef> found;
     std::uint64_t seen = 0;
-    walk_pages(doc, [&](ObjectId id, const Dictionary& dict, const Dictionary& inherited) {
-        if (seen++ != index) return true;
-        found = page_ref(id, dict, inherited);
-        return false;
-    });
+    // A subtree whose Count ends before the index is passed over unread, as viewers
+    // find pages, so that a page late in a long document costs only its path.
+    const auto before_index = [&](const Dictionary& node) {
+        const std::optional<std::int64_t> count = node.get_integer("Count");
+        if (!count || *count < 0 || static_cast<std::uint64_t>(*count) > index - seen) return false;
+        seen += static_cast<std::uint64_t>(*count);
+        return true;
+    };
+    walk_pages(
+        doc,
+        [&](ObjectId id, const Dictionary& dict, const Dictionary& inherited) {
+            if (seen++ != index) return true;
+            found = page_ref(id, dict, inherited);
+            return false;
+        },
+        before_index);
     return found;
 }
 

@@ -110,6 +110,35 @@ TEST(ListPages, KidsByReferenceAndBrokenCatalogs) {
         EXPECT_TRUE(list_pages(make_doc({{2, catalog}})).empty()) << catalog;
 }
 
+TEST(PageAt, PassesOverSubtreesByTheirCount) {
+    // Two subtrees of two pages each, then one of three; the last node's Count is a name.
+    const Document doc = make_doc({
+        {1, "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 7 >>"},
+        {4, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>"},
+        {5, "<< /Type /Pages /Kids [12 0 R 13 0 R] /Count 2 >>"},
+        {6, "<< /Type /Pages /Kids [14 0 R 15 0 R 16 0 R] /Count /x >>"},
+        {10, "<< /Type /Page >>"}, {11, "<< /Type /Page >>"}, {12, "<< /Type /Page >>"},
+        {13, "<< /Type /Page >>"}, {14, "<< /Type /Page >>"}, {15, "<< /Type /Page >>"},
+        {16, "<< /Type /Page >>"},
+    });
+    const auto pages = list_pages(doc);
+    ASSERT_EQ(pages.size(), 7u);
+    for (std::uint64_t i = 0; i < pages.size(); ++i) EXPECT_EQ(page_at(doc, i)->id, pages[i].id) << i;
+    EXPECT_FALSE(page_at(doc, 7));
+
+    // A Count that is wrong moves the later pages, as viewers read them; a root
+    // Count too small ends the document early.
+    const Document lying = make_doc({
+        {1, "<< /Type /Pages /Kids [4 0 R 12 0 R] /Count 2 >>"},
+        {4, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 1 >>"},
+        {10, "<< /Type /Page >>"}, {11, "<< /Type /Page >>"}, {12, "<< /Type /Page >>"},
+    });
+    EXPECT_EQ(list_pages(lying).size(), 3u);
+    EXPECT_EQ(page_at(lying, 0)->id.number, 10u);
+    EXPECT_EQ(page_at(lying, 1)->id.number, 12u);
+    EXPECT_FALSE(page_at(lying, 2));
+}
+
 TEST(ListPages, DeepTreesDoNotRecurse) {
     // A chain of 100,000 inner nodes ending in one page.
     Document doc = Document::create();

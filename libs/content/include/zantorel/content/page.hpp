@@ -36,7 +36,9 @@ struct PageRef {
 // visited. Never fails.
 std::vector<PageRef> list_pages(const cos::Document& doc);
 // The entry list_pages gives at a 0-based index, found by the same walk without
-// copying the pages before it; none past the last page.
+// copying the pages before it; none past the last page. Subtrees whose Count (a
+// direct integer) ends before the index are passed over unread, as viewers do; a
+// tree whose counts are wrong is then read the way they read it.
 std::optional<PageRef> page_at(const cos::Document& doc, std::uint64_t index);
 
 // A box value as a normalised rectangle: an array (possibly by reference) whose
