@@ -10,6 +10,7 @@
 #   file, inside one process (it reads only its page).
 # Best wall time of the runs with its peak memory, and the ratios ours/qpdf.
 set -uo pipefail
+source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 stamp="$build/bench/bench_added"
 ztadd="$build/tools/ztadd/ztadd"
@@ -49,20 +50,7 @@ write(d + "/in.pdf", ["BT /F1 12 Tf 72 720 Td (Page %d of the generated file) Tj
 write(d + "/stamp.pdf", ["BT /F1 12 Tf 72 40 Td (Checked on this page) Tj ET"])
 PY
 
-measure() {
-  local out=$1; shift
-  local best=999999 best_rss=0
-  for ((run = 0; run < runs; ++run)); do
-    rm -f "$out"
-    /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/log.txt" 2>&1 || echo "added: failed: $* $(tail -n 3 "$tmp/log.txt")" >&2
-    local wall rss
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/time.txt" |
-           awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')
-    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time.txt")
-    if (( $(echo "$wall < $best" | bc -l) )); then best=$wall; best_rss=$rss; fi
-  done
-  printf '%s %s\n' "$best" "$best_rss"
-}
+measure() { best_time_and_memory added "$runs" "$tmp" "$@"; }
 
 report() {
   local what=$1 o_t=$2 o_m=$3 q_t=$4 q_m=$5 aim=$6

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_document.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/save.hpp"
@@ -15,14 +16,6 @@
 namespace {
 
 namespace edit = zantorel::edit;
-
-std::optional<zantorel::cos::Document> open(const char* path) {
-    auto bytes = zantorel::base::read_file(path);
-    if (!bytes) return std::nullopt;
-    auto doc = zantorel::cos::Document::open(zantorel::base::SharedBytes(std::move(*bytes)), std::nullopt);
-    if (!doc) return std::nullopt;
-    return std::move(*doc);
-}
 
 template <class F>
 double best_of_five(F&& f) {
@@ -40,7 +33,7 @@ double best_of_five(F&& f) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string mode = argv[1];
-    auto doc = open(argv[2]);
+    auto doc = zantorel::bench::open_document(argv[2]);
     if (!doc) return std::fprintf(stderr, "bench_added: cannot open %s\n", argv[2]), 1;
     if (mode == "stamp" && argc == 4) {
         const std::size_t pages = zantorel::content::list_pages(*doc).size();

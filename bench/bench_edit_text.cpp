@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_document.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
@@ -17,14 +18,6 @@
 namespace {
 
 namespace edit = zantorel::edit;
-
-std::optional<zantorel::cos::Document> open(const char* path) {
-    auto bytes = zantorel::base::read_file(path);
-    if (!bytes) return std::nullopt;
-    auto doc = zantorel::cos::Document::open(zantorel::base::SharedBytes(std::move(*bytes)), std::nullopt);
-    if (!doc) return std::nullopt;
-    return std::move(*doc);
-}
 
 std::string reversed_words(const std::string& text) {
     std::string out;
@@ -41,7 +34,7 @@ std::string reversed_words(const std::string& text) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string mode = argv[1];
-    auto doc = open(argv[2]);
+    auto doc = zantorel::bench::open_document(argv[2]);
     if (!doc) return std::fprintf(stderr, "bench_edit_text: cannot open %s\n", argv[2]), 1;
     const std::size_t pages = zantorel::content::list_pages(*doc).size();
     if (mode == "runs" || mode == "densest") {

@@ -10,3 +10,22 @@ best_of_five() {
   done
   echo "$best"
 }
+
+# Prints the shortest wall time in seconds of RUNS runs of a command and the peak
+# memory (KiB) of that run, as "seconds kib"; OUT is removed before each run and
+# TMP holds the timing files. A failed run is reported on standard error under NAME.
+#   best_time_and_memory NAME RUNS TMP OUT COMMAND...
+best_time_and_memory() {
+  local name=$1 count=$2 tmp=$3 out=$4; shift 4
+  local best=999999 best_rss=0
+  for ((run = 0; run < count; ++run)); do
+    rm -f "$out"
+    /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/log.txt" 2>&1 || echo "$name: failed: $* $(tail -n 3 "$tmp/log.txt")" >&2
+    local wall rss
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/time.txt" |
+           awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')
+    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time.txt")
+    if (( $(echo "$wall < $best" | bc -l) )); then best=$wall; best_rss=$rss; fi
+  done
+  printf '%s %s\n' "$best" "$best_rss"
+}

@@ -7,6 +7,7 @@
 #   checked with qpdf --check.
 # Best wall time of the runs with its peak memory, and the ratios ours/peer.
 set -uo pipefail
+source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 bench="$build/bench/bench_edit_text"
 [[ -x "$bench" ]] || { echo "edit_text: $bench not built, skipped"; exit 0; }
@@ -19,20 +20,7 @@ runs=${ZT_BENCH_RUNS:-3}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-measure() {
-  local out=$1; shift
-  local best=999999 best_rss=0
-  for ((run = 0; run < runs; ++run)); do
-    rm -f "$out"
-    /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/log.txt" 2>&1 || echo "edit_text: failed: $* $(tail -n 3 "$tmp/log.txt")" >&2
-    local wall rss
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/time.txt" |
-           awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')
-    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time.txt")
-    if (( $(echo "$wall < $best" | bc -l) )); then best=$wall; best_rss=$rss; fi
-  done
-  printf '%s %s\n' "$best" "$best_rss"
-}
+measure() { best_time_and_memory edit_text "$runs" "$tmp" "$@"; }
 
 report() {
   local what=$1 peer=$2 o_t=$3 o_m=$4 p_t=$5 p_m=$6 aim=$7

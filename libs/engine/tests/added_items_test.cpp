@@ -21,16 +21,7 @@ base::SharedBytes two_pages() {
                      "<< /ZTMark /Watermark /Length 0 >>\nstream\n\nendstream"});
 }
 
-struct Opened {
-    Engine engine;
-    DocId id;
-    explicit Opened(const base::SharedBytes& bytes) {
-        auto opened = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, bytes, std::nullopt));
-        EXPECT_TRUE(opened) << (opened ? "" : opened.error().message());
-        if (opened) id = *opened;
-    }
-    const OpenDocument& doc() const { return *engine.document(id); }
-};
+using Opened = OpenedEngine;
 
 AddedText text(std::string t) {
     AddedText a;

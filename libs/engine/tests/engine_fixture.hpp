@@ -147,4 +147,16 @@ inline DocumentState& state_of(Engine& engine, DocId id) {
 
 inline std::string pgf_manual() { return "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"; }
 
+// An engine with one document opened from bytes as "doc.pdf".
+struct OpenedEngine {
+    Engine engine;
+    DocId id;
+    explicit OpenedEngine(const base::SharedBytes& bytes) {
+        auto opened = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, bytes, std::nullopt));
+        EXPECT_TRUE(opened) << (opened ? "" : opened.error().message());
+        if (opened) id = *opened;
+    }
+    const OpenDocument& doc() const { return *engine.document(id); }
+};
+
 }  // namespace zantorel::engine::testing

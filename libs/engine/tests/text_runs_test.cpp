@@ -19,15 +19,8 @@ base::SharedBytes text_page() {
                      "<< /Length 10 >>\nstream\nnot a pdf\nendstream"});
 }
 
-struct Opened {
-    Engine engine;
-    DocId id;
-    explicit Opened(const base::SharedBytes& bytes) {
-        auto opened = engine.open(OpenRequest::file_bytes("doc.pdf", std::nullopt, bytes, std::nullopt));
-        EXPECT_TRUE(opened) << (opened ? "" : opened.error().message());
-        if (opened) id = *opened;
-    }
-    const OpenDocument& doc() const { return *engine.document(id); }
+struct Opened : OpenedEngine {
+    using OpenedEngine::OpenedEngine;
     std::vector<std::string> texts(std::uint64_t page) const {
         std::vector<std::string> out;
         for (const edit::TextRun& run : doc().page_text_runs(page)) out.push_back(run.text);
