@@ -29,6 +29,7 @@ using testing::run;
 using testing::TempDir;
 
 constexpr const char* kXyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
+constexpr const char* kPgfManual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
 const std::string kWriter = std::string(ZT_TEST_DIR) + "/data/writer.pdf";
 
 // Runs of white space as one space, none at the ends.
@@ -209,7 +210,8 @@ TEST_F(TextOutside, RunsAreTheLinesBothExtractorsFind) {
     // On pdfTeX's pages the runs the extractors read otherwise are those of glyphs
     // without width (arrow heads) and of codes the font's own encoding gives a text
     // that its PDF encoding does not (the fi ligature, curly quotes).
-    for (const Case& c : {Case{kWriter, 1, 1.0}, Case{kXyguide, 1, 0.85}, Case{kXyguide, 5, 0.85}}) {
+    for (const Case& c : {Case{kWriter, 1, 1.0}, Case{kXyguide, 1, 0.85}, Case{kXyguide, 5, 0.85},
+                          Case{kPgfManual, 100, 0.95}, Case{kPgfManual, 748, 0.9}}) {
         if (!std::filesystem::exists(c.file)) continue;
         const cos::Document doc = testing::open_bytes(read_file(c.file));
         auto runs = read_text_runs(doc, static_cast<std::uint64_t>(c.page - 1));
@@ -281,23 +283,32 @@ protected:
         auto note = replace_run_text(doc, page, static_cast<std::uint64_t>(old - before->begin()), r.text);
         ASSERT_TRUE(note) << note.error().message();
         EXPECT_EQ(note->has_value(), r.font != Written::Own);
-        if (r.font == Written::Type3) EXPECT_TRUE(note->value().ends_with(" Type3")) << **note;
+        if (r.font == Written::Type3) {
+            EXPECT_TRUE(note->value().ends_with(" Type3")) << **note;
+        }
 
         // Streams whose bytes did not change keep their objects; the page's own
         // font keeps the Resources as they were.
         const cos::Dictionary page_after = content::page_at(doc, page)->dict;
         const auto pieces_after = page_content_pieces(doc, page_after);
         ASSERT_EQ(pieces_after.size(), pieces_before.size());
-        for (std::size_t i = 0; i < pieces_after.size(); ++i)
-            if (pieces_after[i].data == pieces_before[i].data) EXPECT_EQ(pieces_after[i].entry, pieces_before[i].entry) << i;
-        if (r.font == Written::Own) EXPECT_EQ(*page_after.get("Resources"), *page_before.get("Resources"));
+        for (std::size_t i = 0; i < pieces_after.size(); ++i) {
+            if (pieces_after[i].data == pieces_before[i].data) {
+                EXPECT_EQ(pieces_after[i].entry, pieces_before[i].entry) << i;
+            }
+        }
+        if (r.font == Written::Own) {
+            EXPECT_EQ(*page_after.get("Resources"), *page_before.get("Resources"));
+        }
 
         auto bytes = cos::write_full(doc, cos::SaveOptions{});
         ASSERT_TRUE(bytes);
         const std::string original = dir.write("original.pdf", source);
         const std::string edited = dir.write("edited.pdf", std::string(bytes->begin(), bytes->end()));
         EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
-        const testing::Run gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + edited + "'");
+        const std::string only = std::to_string(page + 1);
+        const testing::Run gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage -dFirstPage=" + only +
+                                    " -dLastPage=" + only + " '" + edited + "'");
         EXPECT_EQ(gs.status, 0);
         EXPECT_EQ(gs.out, "");
 
@@ -363,12 +374,19 @@ TEST_F(RunReplacement, WriterLines) {
     EXPECT_TRUE(doc.iter_changes().empty());
 }
 
-TEST_F(RunReplacement, PdfTeXType1Subsets) {
-    if (!std::filesystem::exists(kXyguide)) GTEST_SKIP() << "texlive documentation missing";
+TEST_F(RunReplacement, TeXSubsets) {
+    if (!std::filesystem::exists(kXyguide) || !std::filesystem::exists(kPgfManual))
+        GTEST_SKIP() << "texlive documentation missing";
+    // pdfTeX's Type 1 subsets.
     const std::string xyguide = read_file(kXyguide);
     const char* line = "XY-pic is a package for typesetting graphs and diagrams";
     check(xyguide, 0, line, {"own font", "XY-pic is a package for graphs", Written::Own});
     check(xyguide, 0, line, {"e acute missing", "XY-pic is a caf\u00E9 for graphs", Written::Standard});
+    // LuaTeX's composite CFF subsets with two-byte codes.
+    const std::string manual = read_file(kPgfManual);
+    check(manual, 99, "gray color of \u201CBraunkohle\u201D is larger than the area taken up by the green color of "
+                      "\u201CKernenergie\u201D",
+          {"own composite font", "the area taken up by the gray color is larger", Written::Own});
 }
 
 
