@@ -18,6 +18,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from raw_pdf import raw_pdf  # noqa: E402
+
 ZTFORMS = sys.argv[1]
 MAX_FIELD_DEPTH = 64
 failures = []
@@ -96,21 +99,6 @@ def libreoffice_form(folder):
                     "--convert-to", "pdf", "--outdir", folder, source],
                    check=True, capture_output=True, timeout=300)
     return os.path.join(folder, "controls.pdf")
-
-
-def raw_pdf(bodies):
-    """A file whose objects 1, 2, ... are the bodies; 1 is the catalog."""
-    out = b"%PDF-1.7\n"
-    offsets = []
-    for i, body in enumerate(bodies):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % (i + 1) + body.encode("latin-1") + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(bodies) + 1, xref)
-    return out
 
 
 def one_page(annots, fields, others, acroform_extra=""):

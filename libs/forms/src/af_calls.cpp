@@ -3,6 +3,7 @@
 
 #include "decimal.hpp"
 #include "unicode.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/forms/af.hpp"
 
@@ -20,13 +21,9 @@ std::optional<char16_t> hex_unit(std::string_view s, std::size_t at) {
     if (at + 4 > s.size()) return std::nullopt;
     unsigned value = 0;
     for (std::size_t k = at; k < at + 4; ++k) {
-        const char c = s[k];
-        unsigned digit;
-        if (c >= '0' && c <= '9') digit = unsigned(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = unsigned(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = unsigned(c - 'A' + 10);
-        else return std::nullopt;
-        value = value * 16 + digit;
+        const int digit = base::hex_digit_value(s[k]);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + unsigned(digit);
     }
     return static_cast<char16_t>(value);
 }

@@ -1,20 +1,10 @@
 // PDF names as text and back, and texts of objects.
 #include "objects.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/forms/model.hpp"
 
 namespace zantorel::forms {
-
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::string encode_name_escapes(std::string_view name) {
     std::string out;
@@ -44,8 +34,10 @@ std::string decode_name_escapes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '#' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+        const int high = i + 2 < text.size() ? base::hex_digit_value(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? base::hex_digit_value(text[i + 2]) : -1;
+        if (text[i] == '#' && high >= 0 && low >= 0) {
+            out += static_cast<char>(high * 16 + low);
             i += 2;
         } else {
             out += text[i];
