@@ -311,6 +311,26 @@ def libreoffice_expectations(ours):
     check(ours["need_appearances"], "LibreOffice: NeedAppearances")
 
 
+def without_ids(value):
+    """The dump without object ids, which qpdf renumbers when it writes a file."""
+    if isinstance(value, dict):
+        return {k: without_ids(v) for k, v in value.items() if k != "id"}
+    if isinstance(value, list):
+        return [without_ids(v) for v in value]
+    return value
+
+
+def encrypted_copy(folder, path, ours):
+    """The same form protected with a password reads the same with it, and not without it."""
+    protected = os.path.join(folder, "protected.pdf")
+    subprocess.run(["qpdf", "--encrypt", "user", "owner", "256", "--", path, protected], check=True)
+    opened = subprocess.run([ZTFORMS, "dump", protected, "--password", "user", "--json"], capture_output=True)
+    check(opened.returncode == 0 and without_ids(json.loads(opened.stdout)["fields"]) == without_ids(ours["fields"]),
+          "the protected copy reads the same with its password")
+    refused = subprocess.run([ZTFORMS, "dump", protected, "--json"], capture_output=True)
+    check(refused.returncode == 1 and refused.stderr.startswith(b"ztforms: "), "the protected copy needs its password")
+
+
 def l3pdffield_expectations(name, ours):
     fields = {f["name"]: f for f in ours["fields"]}
     if name == "l3pdffield-radiobutton.pdf":
@@ -326,7 +346,9 @@ def main():
     try:
         made = libreoffice_form(folder)
         if made:
-            libreoffice_expectations(compare("LibreOffice", made))
+            ours = compare("LibreOffice", made)
+            libreoffice_expectations(ours)
+            encrypted_copy(folder, made, ours)
         for path in sorted(glob.glob("/usr/share/doc/texlive-doc/latex/pdfmanagement-testphase/l3pdffield*.pdf")):
             l3pdffield_expectations(os.path.basename(path), compare(os.path.basename(path), path))
         for name, (bodies, expected) in TREES.items():
