@@ -299,11 +299,11 @@ void start_rendering(DocumentState& doc, const base::SharedBytes& reader_bytes) 
 
 void read_form_fields_at_opening(DocumentState& doc) {
     cos::Document& d = doc.editor->document;
-    services::FormRead form = services::read_form(d);
-    if (form.found_only_in_annotations == 1) {
+    forms::Form form = services::read_form(d);
+    if (form.unlisted_count == 1) {
         d.add_warning("the form's /Fields list omits 1 field; it was read from the page annotations");
-    } else if (form.found_only_in_annotations > 1) {
-        d.add_warning("the form's /Fields list omits " + std::to_string(form.found_only_in_annotations) +
+    } else if (form.unlisted_count > 1) {
+        d.add_warning("the form's /Fields list omits " + std::to_string(form.unlisted_count) +
                       " fields; they were read from the page annotations");
     }
     doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(form.fields));

@@ -199,12 +199,12 @@ std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind 
             auto it = std::find_if(fields.begin(), fields.end(), [&](const FormField& f) { return f.name == entry.name; });
             if (it == fields.end()) continue;
             if (it->kind == FieldKind::CheckBox || it->kind == FieldKind::Radio) {
-                entry.value = it->values.empty() ? std::string("Off") : it->values.front();
-            } else if (it->values.empty()) {
+                entry.value = it->value.empty() ? std::string("Off") : it->value.front();
+            } else if (it->value.empty()) {
                 entry.value.reset();
             } else {
                 std::string joined;
-                for (std::size_t i = 0; i < it->values.size(); ++i) joined += (i ? ", " : "") + it->values[i];
+                for (std::size_t i = 0; i < it->value.size(); ++i) joined += (i ? ", " : "") + it->value[i];
                 entry.value = joined;
             }
         }

@@ -17,6 +17,7 @@
 #include "document_state.hpp"
 #include "zantorel/engine/document.hpp"
 #include "redaction_check.hpp"
+#include "zantorel/forms/model.hpp"
 #include "zantorel/organize/view.hpp"
 #include "zantorel/render/types.hpp"
 
@@ -52,12 +53,11 @@ std::vector<SignatureReport> validate_signatures(const cos::Document& document, 
                                                  const TrustedList& trusted);
 
 // --- forms -------------------------------------------------------------------------------
-struct FormRead {
-    std::vector<FormField> fields;
-    std::uint64_t found_only_in_annotations = 0;
-};
-FormRead read_form(const cos::Document& document);
+// The fields with the number found only through the pages' annotations.
+forms::Form read_form(const cos::Document& document);
 std::vector<FormField> read_form_fields(const cos::Document& document);
+// Whether the AcroForm dictionary says NeedAppearances true.
+bool form_needs_appearances(const cos::Document& document);
 
 // --- comments and links ------------------------------------------------------------------------
 std::optional<cos::Document> display_copy(const cos::Document& document);

@@ -17,6 +17,7 @@
 #include "zantorel/crypt/records.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/forms/model.hpp"
 #include "zantorel/organize/boxes.hpp"
 #include "zantorel/render/pool.hpp"
 #include "zantorel/render/types.hpp"
@@ -102,15 +103,8 @@ struct PageLayout {
 // Records of the feature libraries kept per document.
 
 // A form field as the form model reads it.
-enum class FieldKind : std::uint8_t { Text, CheckBox, Radio, PushButton, Combo, List, Signature };
-
-struct FormField {
-    std::string name;
-    cos::ObjectId id;
-    FieldKind kind = FieldKind::Text;
-    std::vector<std::string> values;
-    std::vector<cos::ObjectId> widgets;
-};
+using FieldKind = forms::FieldKind;
+using FormField = forms::FormField;
 
 // The validation result of one signature field.
 struct SignatureReport {
