@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "zantorel/base/util.hpp"
 
@@ -38,7 +41,33 @@ void digest_into(const EVP_MD* md, std::initializer_list<ByteView> parts, Byte* 
     if (EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) fatal("digest final");
 }
 
+// Fetched algorithms by name; they stay for the life of the process. A name the
+// platform does not know is kept as null so that it is not asked again.
+const EVP_MD* fetched_digest(std::string_view name) {
+    static std::mutex mutex;
+    static std::map<std::string, EVP_MD*, std::less<>> fetched;
+    const std::lock_guard lock(mutex);
+    if (auto it = fetched.find(name); it != fetched.end()) return it->second;
+    EVP_MD* md = EVP_MD_fetch(nullptr, std::string(name).c_str(), nullptr);
+    fetched.emplace(std::string(name), md);
+    return md;
+}
+
 }  // namespace
+
+std::optional<ByteVec> digest(std::string_view name, std::span<const ByteView> parts) {
+    const EVP_MD* md = fetched_digest(name);
+    if (!md) return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) fatal("digest init");
+    for (ByteView part : parts)
+        if (!part.empty() && EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1) fatal("digest update");
+    ByteVec out(static_cast<std::size_t>(EVP_MD_get_size(md)));
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1) fatal("digest final");
+    out.resize(len);
+    return out;
+}
 
 Md5Digest md5(std::initializer_list<ByteView> parts) {
     Md5Digest out{};
