@@ -39,7 +39,8 @@ TEST(CryptDigest, ByNameWithTheKnownAnswersOfAbc) {
         ASSERT_TRUE(d) << name;
         EXPECT_EQ(tohex(*d), hex) << name;
     }
-    EXPECT_EQ(digest("SHA256", {a, bc}), ByteVec(sha256({a, bc}).begin(), sha256({a, bc}).end()));
+    const Sha256Digest fixed = sha256({a, bc});
+    EXPECT_EQ(digest("SHA256", {a, bc}), ByteVec(fixed.begin(), fixed.end()));
     EXPECT_FALSE(digest("NO-SUCH-DIGEST", {a}));
     EXPECT_FALSE(digest("NO-SUCH-DIGEST", {a}));  // asked again from the kept answer
 }
