@@ -1,5 +1,6 @@
 #include "zantorel/crypt/primitives.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -41,16 +42,32 @@ void digest_into(const EVP_MD* md, std::initializer_list<ByteView> parts, Byte* 
     if (EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) fatal("digest final");
 }
 
-// Fetched algorithms by name; they stay for the life of the process. A name the
-// platform does not know is kept as null so that it is not asked again.
+// Fetched algorithms by name, kept until the process ends. A name the platform does
+// not know is kept as null so that it is not asked again. The library is initialised
+// first, so that its own clean-up at exit runs after these are released.
+class FetchedDigests {
+public:
+    FetchedDigests() { OPENSSL_init_crypto(0, nullptr); }
+    ~FetchedDigests() {
+        for (auto& [name, md] : fetched_) EVP_MD_free(md);
+    }
+
+    const EVP_MD* get(std::string_view name) {
+        const std::lock_guard lock(mutex_);
+        if (auto it = fetched_.find(name); it != fetched_.end()) return it->second;
+        EVP_MD* md = EVP_MD_fetch(nullptr, std::string(name).c_str(), nullptr);
+        fetched_.emplace(std::string(name), md);
+        return md;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, EVP_MD*, std::less<>> fetched_;
+};
+
 const EVP_MD* fetched_digest(std::string_view name) {
-    static std::mutex mutex;
-    static std::map<std::string, EVP_MD*, std::less<>> fetched;
-    const std::lock_guard lock(mutex);
-    if (auto it = fetched.find(name); it != fetched.end()) return it->second;
-    EVP_MD* md = EVP_MD_fetch(nullptr, std::string(name).c_str(), nullptr);
-    fetched.emplace(std::string(name), md);
-    return md;
+    static FetchedDigests digests;
+    return digests.get(name);
 }
 
 }  // namespace
