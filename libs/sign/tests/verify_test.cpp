@@ -177,7 +177,7 @@ TEST_F(OpensslSignatures, EcdsaOnSixCurvesWithLenientShapes) {
         const KeyAlgorithm key = public_key(*file);
         ASSERT_EQ(key.name(), std::string("ECDSA ") + curve);
         const SignatureAlgorithm ecdsa = scheme(Scheme::Ecdsa, d);
-        bool odd_forms_checked = false;
+        bool padded_checked = false, unsigned_checked = false;
         // Signatures until one has an r whose first octet needs the sign byte and an s
         // that does not, so both odd forms can be written from it.
         for (int attempt = 0; attempt < 64; ++attempt) {
@@ -210,17 +210,23 @@ TEST_F(OpensslSignatures, EcdsaOnSixCurvesWithLenientShapes) {
                 EXPECT_FALSE(verify_digest_signature(key, scheme(Scheme::RsaPkcs1v15, d), d, digest, sig, notes).value());
                 EXPECT_FALSE(verify_digest_signature(key, scheme(Scheme::Ed25519), d, digest, sig, notes).value());
             }
-            if (!r_signed || !s_plain) continue;
-            ByteVec r_unsigned(r.begin() + 1, r.end());
-            expect_verifies(key, ecdsa, d, digest, der_signature(r_unsigned, s), odd_note,
-                            std::string(curve) + " without sign byte");
-            ByteVec s_padded = s;
-            s_padded.insert(s_padded.begin(), 0x00);
-            expect_verifies(key, ecdsa, d, digest, der_signature(r, s_padded), odd_note, std::string(curve) + " padded");
-            odd_forms_checked = true;
-            break;
+            if (s_plain && !padded_checked) {
+                ByteVec s_padded = s;
+                s_padded.insert(s_padded.begin(), 0x00);
+                expect_verifies(key, ecdsa, d, digest, der_signature(r, s_padded), odd_note, std::string(curve) + " padded");
+                padded_checked = true;
+            }
+            // P-521's order has 521 bits: its r never needs a sign byte.
+            if (r_signed && !unsigned_checked) {
+                ByteVec r_unsigned(r.begin() + 1, r.end());
+                expect_verifies(key, ecdsa, d, digest, der_signature(r_unsigned, s), odd_note,
+                                std::string(curve) + " without sign byte");
+                unsigned_checked = true;
+            }
+            if (padded_checked && (unsigned_checked || width == 66)) break;
         }
-        EXPECT_TRUE(odd_forms_checked) << curve;
+        EXPECT_TRUE(padded_checked) << curve;
+        EXPECT_EQ(unsigned_checked, width != 66) << curve;
     }
 }
 
