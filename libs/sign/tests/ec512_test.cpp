@@ -150,6 +150,26 @@ TEST(Ec512, PointSteps) {
     EXPECT_EQ(BN_cmp(thrice.x.get(), sum.x.get()), 0);
     EXPECT_TRUE(curve.scalar_mul(curve.n(), g).infinity);
     EXPECT_TRUE(curve.scalar_mul(new_uint().get(), g).infinity);
+    // The Jacobian joint multiplication gives the affine steps' point, also when G + Q
+    // is infinity or doubles G.
+    Uint minus_one = new_uint();
+    BN_sub(minus_one.get(), curve.n(), BN_value_one());
+    const Point minus_g = curve.scalar_mul(minus_one.get(), g);
+    for (int round = 0; round < 4; ++round) {
+        Uint u1 = std::move(*uint_from_be(random_bytes(64))), u2 = std::move(*uint_from_be(random_bytes(round == 3 ? 1 : 64)));
+        Uint k = std::move(*uint_from_be(random_bytes(64)));
+        const Point q = round == 0 ? minus_g.copy() : round == 1 ? g.copy() : curve.scalar_mul(k.get(), g);
+        const Point affine = curve.point_add(curve.scalar_mul(u1.get(), g), curve.scalar_mul(u2.get(), q));
+        const Point joint = double_scalar_mul(curve, u1.get(), g, u2.get(), q);
+        ASSERT_EQ(affine.infinity, joint.infinity) << round;
+        if (!affine.infinity) {
+            EXPECT_EQ(BN_cmp(affine.x.get(), joint.x.get()), 0) << round;
+            EXPECT_EQ(BN_cmp(affine.y.get(), joint.y.get()), 0) << round;
+        }
+    }
+    // u·G − u·G is infinity.
+    Uint u = std::move(*uint_from_be(random_bytes(64)));
+    EXPECT_TRUE(double_scalar_mul(curve, u.get(), g, u.get(), minus_g).infinity);
     EXPECT_FALSE(uint_from_be(ByteVec(65, 1)));
     EXPECT_TRUE(uint_from_be(ByteVec(64, 1)));
     EXPECT_FALSE(uint_from_hex("abc"));

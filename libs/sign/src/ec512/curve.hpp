@@ -50,6 +50,7 @@ public:
     Point scalar_mul(const BIGNUM* k, const Point& p);
 
     const BIGNUM* p() const noexcept { return p_.get(); }
+    const BIGNUM* a() const noexcept { return a_.get(); }
     const BIGNUM* n() const noexcept { return n_.get(); }
     Point generator() const { return Point::of(copy_uint(gx_.get()), copy_uint(gy_.get())); }
     BN_CTX* ctx() const noexcept { return ctx_.get(); }
@@ -66,5 +67,10 @@ private:
     Uint p_, a_, b_, gx_, gy_, n_;
     std::unique_ptr<BN_CTX, BnCtxFree> ctx_;
 };
+
+// u1·G + u2·Q by joint double-and-add in Jacobian coordinates over Montgomery field
+// arithmetic, with one inversion at the end: the same point as the affine steps give,
+// in a fraction of their time. Both points are affine and on the curve.
+Point double_scalar_mul(Curve& curve, const BIGNUM* u1, const Point& g, const BIGNUM* u2, const Point& q);
 
 }  // namespace zantorel::sign::ec512

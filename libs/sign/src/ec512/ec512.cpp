@@ -196,7 +196,7 @@ Verdict verify(ByteView public_key, ByteView digest, ByteView signature) {
     check(BN_mod_mul(u1.get(), e.get(), w.get(), curve.n(), ctx));
     check(BN_mod_mul(u2.get(), r.get(), w.get(), curve.n(), ctx));
     const Point q = Point::of(std::move(x), std::move(y));
-    const Point sum = curve.point_add(curve.scalar_mul(u1.get(), curve.generator()), curve.scalar_mul(u2.get(), q));
+    const Point sum = double_scalar_mul(curve, u1.get(), curve.generator(), u2.get(), q);
     if (sum.infinity) return Verdict::Invalid;
     Uint v = new_uint();
     check(BN_nnmod(v.get(), sum.x.get(), curve.n(), ctx));
