@@ -14,7 +14,7 @@ inline std::optional<std::filesystem::path> key_file(const std::string& name) {
     std::string args;
     if (name.starts_with("rsa")) args = "-algorithm RSA -pkeyopt rsa_keygen_bits:" + name.substr(3);
     else if (name.starts_with("ec-")) args = "-algorithm EC -pkeyopt ec_paramgen_curve:" + name.substr(3);
-    else if (name == "ed25519") args = "-algorithm ED25519";
+    else if (name.starts_with("ed25519")) args = "-algorithm ED25519";
     return material(name + ".pem", "openssl genpkey " + args + " -out {out}");
 }
 

@@ -316,6 +316,18 @@ TEST_F(OpensslSignatures, Ed25519OverTheMessage) {
                   .message(),
               "not supported: public key algorithm 1.2.840.10040.4.1");
 
+    // Checks alternate between two keys: each is checked against its own key only.
+    const auto other_file = key_file("ed25519-other");
+    ASSERT_TRUE(other_file);
+    const KeyAlgorithm other = public_key(*other_file);
+    const ByteVec other_sig = pkeyutl_sign(dir_, *other_file, message_, "-rawin");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(verify_message_signature(key, ed, message_, sig).value());
+        EXPECT_FALSE(verify_message_signature(other, ed, message_, sig).value());
+        EXPECT_TRUE(verify_message_signature(other, ed, message_, other_sig).value());
+        EXPECT_FALSE(verify_message_signature(key, ed, message_, other_sig).value());
+    }
+
     // Keys that are not points: the wrong length, y not below p, x = 0 with the sign
     // bit set, and a y whose x² is not a square (found by Python's arithmetic).
     const auto not_square = run(

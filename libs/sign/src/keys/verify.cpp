@@ -122,18 +122,34 @@ const Ed25519Field& ed25519_field() {
     return field;
 }
 
-// Whether the 32 bytes decode to a point (RFC 8032, 5.1.3): y below p, and
-// x² = (y² − 1) / (d·y² + 1) a square, with x = 0 only under a clear sign bit.
+// The encoding's y, big-endian, without the sign bit of x.
+std::array<Byte, 32> ed25519_y(ByteView key) {
+    std::array<Byte, 32> y{};
+    for (std::size_t i = 0; i < 32; ++i) y[i] = key[31 - i];
+    y[0] &= 0x7F;
+    return y;
+}
+
+// The checks of an encoded point that need no arithmetic: y below p, and not x = 0 with
+// the sign bit set (y = 1 is the only such point).
+bool ed25519_encoding_canonical(ByteView key) {
+    static constexpr std::array<Byte, 32> kP = {
+        0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xed};
+    const std::array<Byte, 32> y = ed25519_y(key);
+    if (!std::ranges::lexicographical_compare(y, kP)) return false;
+    const bool sign = (key[31] & 0x80) != 0;
+    const bool y_is_one = y[31] == 1 && std::all_of(y.begin(), y.end() - 1, [](Byte b) { return b == 0; });
+    return !(sign && y_is_one);
+}
+
+// Whether a canonical encoding decodes to a point (RFC 8032, 5.1.3): x² = (y² − 1) /
+// (d·y² + 1) must be a square.
 bool ed25519_point_decodes(ByteView key) {
     const Ed25519Field& f = ed25519_field();
-    std::array<Byte, 32> y_be{};
-    for (std::size_t i = 0; i < 32; ++i) y_be[i] = key[31 - i];
-    const bool sign = (y_be[0] & 0x80) != 0;
-    y_be[0] &= 0x7F;
     std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
-    Bn y = bn_from(y_be), y2(BN_new()), u(BN_new()), v(BN_new()), w(BN_new());
+    Bn y = bn_from(ed25519_y(key)), y2(BN_new()), u(BN_new()), v(BN_new()), w(BN_new());
     if (!ctx || !y || !y2 || !u || !v || !w || !f.p || !f.d) return false;
-    if (BN_cmp(y.get(), f.p.get()) >= 0) return false;
     bool ok = BN_mod_sqr(y2.get(), y.get(), f.p.get(), ctx.get()) == 1 &&
               BN_mod_sub(u.get(), y2.get(), BN_value_one(), f.p.get(), ctx.get()) == 1 &&
               BN_mod_mul(v.get(), f.d.get(), y2.get(), f.p.get(), ctx.get()) == 1 &&
@@ -143,23 +159,63 @@ bool ed25519_point_decodes(ByteView key) {
         ERR_clear_error();
         return false;
     }
-    if (BN_is_zero(u.get())) return !sign;  // x = 0
+    if (BN_is_zero(u.get())) return true;  // x = 0
     // u/v is a square exactly when u·v is one; v is never 0 on this curve.
     return BN_kronecker(w.get(), f.p.get(), ctx.get()) == 1;
 }
 
-SignResult<bool> verify_ed25519(ByteView key, ByteView message, ByteView signature) {
-    if (key.size() != 32 || !ed25519_point_decodes(key)) return std::unexpected(der_error("Ed25519 key"));
-    if (signature.size() != 64) return false;
-    std::unique_ptr<EVP_PKEY, PkeyFree> pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), 32));
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-    if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) {
-        ERR_clear_error();
-        return std::unexpected(der_error("Ed25519 key"));
+// The platform's key object for the Ed25519 key last used on this thread, with a
+// verification context of its own: making them looks the algorithm up in the platform's
+// provider store, which costs as much as a fifth of a check. A context is never used
+// with another key (it would keep checking against the old one).
+class Ed25519KeyCache {
+public:
+    struct Entry {
+        EVP_PKEY* key;
+        EVP_MD_CTX* ctx;
+    };
+
+    std::optional<Entry> entry_for(ByteView key) {
+        if (!pkey_ || !std::ranges::equal(key, bytes_)) {
+            ctx_.reset(EVP_MD_CTX_new());
+            pkey_.reset(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
+            if (!pkey_ || !ctx_) {
+                pkey_.reset();
+                return std::nullopt;
+            }
+            std::copy(key.begin(), key.end(), bytes_.begin());
+        }
+        return Entry{pkey_.get(), ctx_.get()};
     }
-    const int verdict = EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size());
+
+private:
+    std::array<Byte, 32> bytes_{};
+    std::unique_ptr<EVP_PKEY, PkeyFree> pkey_;
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx_;
+};
+
+// The platform's verification fails for a key that is not a point as for a signature
+// that does not match; only then is the point decoded here, to tell the two apart. A
+// signature that verifies proves that the key decodes.
+SignResult<bool> verify_ed25519(ByteView key, ByteView message, ByteView signature) {
+    const auto bad_key = [] { return std::unexpected(der_error("Ed25519 key")); };
+    if (key.size() != 32 || !ed25519_encoding_canonical(key)) return bad_key();
+    if (signature.size() != 64) {
+        if (!ed25519_point_decodes(key)) return bad_key();
+        return false;
+    }
+    thread_local Ed25519KeyCache cache;
+    const auto entry = cache.entry_for(key);
+    if (!entry || EVP_DigestVerifyInit(entry->ctx, nullptr, nullptr, nullptr, entry->key) != 1) {
+        ERR_clear_error();
+        return bad_key();
+    }
+    EVP_MD_CTX* ctx = entry->ctx;
+    const int verdict = EVP_DigestVerify(ctx, signature.data(), signature.size(), message.data(), message.size());
     ERR_clear_error();
-    return verdict == 1;
+    if (verdict == 1) return true;
+    if (!ed25519_point_decodes(key)) return bad_key();
+    return false;
 }
 
 // --- ECDSA signature shapes -------------------------------------------------------------------

@@ -16,7 +16,40 @@ struct BnFree {
 struct BnCtxFree {
     void operator()(BN_CTX* c) const noexcept { BN_CTX_free(c); }
 };
+struct MontFree {
+    void operator()(BN_MONT_CTX* m) const noexcept { BN_MONT_CTX_free(m); }
+};
 using Bn = std::unique_ptr<BIGNUM, BnFree>;
+
+// The Montgomery form of the modulus last used on this thread: a signature and its
+// chain are often checked with the same key again, and setting the form up costs as
+// much as a third of a 2048-bit check.
+class ModulusCache {
+public:
+    // The context for the modulus, set up when it is not the one kept; none on failure.
+    BN_MONT_CTX* context_for(ByteView modulus, const BIGNUM* n) {
+        if (mont_ && std::ranges::equal(modulus, modulus_)) return mont_.get();
+        mont_.reset(BN_MONT_CTX_new());
+        if (!mont_ || !ctx_ || BN_MONT_CTX_set(mont_.get(), n, ctx_.get()) != 1) {
+            mont_.reset();
+            modulus_.clear();
+            return nullptr;
+        }
+        modulus_.assign(modulus.begin(), modulus.end());
+        return mont_.get();
+    }
+    BN_CTX* ctx() const noexcept { return ctx_.get(); }
+
+private:
+    ByteVec modulus_;
+    std::unique_ptr<BN_MONT_CTX, MontFree> mont_;
+    std::unique_ptr<BN_CTX, BnCtxFree> ctx_{BN_CTX_new()};
+};
+
+ModulusCache& modulus_cache() {
+    thread_local ModulusCache cache;
+    return cache;
+}
 
 constexpr std::uint64_t kMaxExponent = (std::uint64_t{1} << 33) - 1;
 
@@ -59,8 +92,10 @@ SignResult<std::optional<ByteVec>> recover_encoded_message(ByteView modulus, Byt
         return std::optional<ByteVec>();
     const Bn s = from_bytes(s_bytes);
     Bn m(BN_new());
-    std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
-    if (!s || !m || !ctx || BN_mod_exp(m.get(), s.get(), e.get(), n.get(), ctx.get()) != 1) {
+    ModulusCache& cache = modulus_cache();
+    BN_MONT_CTX* mont = cache.context_for(modulus, n.get());
+    if (!s || !m || !mont ||
+        BN_mod_exp_mont(m.get(), s.get(), e.get(), n.get(), cache.ctx(), mont) != 1) {
         ERR_clear_error();
         return std::optional<ByteVec>();
     }
