@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ec512/curve.hpp"
+#include "platform_ptr.hpp"
 #include "sign_test_util.hpp"
 #include "zantorel/sign/verify.hpp"
 
@@ -15,13 +16,6 @@ namespace {
 
 using zt_sign_test::unhex;
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* k) const noexcept { EVP_PKEY_free(k); }
-};
-struct CtxFree {
-    void operator()(EVP_PKEY_CTX* c) const noexcept { EVP_PKEY_CTX_free(c); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
 // A key of OpenSSL's brainpoolP512r1 with its uncompressed public point.
 struct PlatformKey {
@@ -37,7 +31,7 @@ struct PlatformKey {
 
     // OpenSSL's DER signature of the digest.
     ByteVec sign(const ByteVec& digest) const {
-        std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
+        PkeyCtx ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
         EXPECT_EQ(EVP_PKEY_sign_init(ctx.get()), 1);
         std::size_t len = 0;
         EXPECT_EQ(EVP_PKEY_sign(ctx.get(), nullptr, &len, digest.data(), digest.size()), 1);
@@ -48,7 +42,7 @@ struct PlatformKey {
     }
 
     bool platform_verifies(const ByteVec& digest, const ByteVec& der_sig) const {
-        std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
+        PkeyCtx ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
         EXPECT_EQ(EVP_PKEY_verify_init(ctx.get()), 1);
         return EVP_PKEY_verify(ctx.get(), der_sig.data(), der_sig.size(), digest.data(), digest.size()) == 1;
     }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform_ptr.hpp"
 #include "sign_test_util.hpp"
 #include "zantorel/sign/rsa_pad.hpp"
 
@@ -16,12 +17,6 @@ namespace {
 using zt_sign_test::tohex;
 using zt_sign_test::unhex;
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* k) const noexcept { EVP_PKEY_free(k); }
-};
-struct CtxFree {
-    void operator()(EVP_PKEY_CTX* c) const noexcept { EVP_PKEY_CTX_free(c); }
-};
 
 class RawRsa {
 public:
@@ -40,7 +35,7 @@ public:
 
     // EM^d mod n, as many bytes as the modulus.
     ByteVec raw_sign(const ByteVec& em) const {
-        std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(key_.get(), nullptr));
+        PkeyCtx ctx(EVP_PKEY_CTX_new(key_.get(), nullptr));
         EXPECT_EQ(EVP_PKEY_sign_init(ctx.get()), 1);
         EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_NO_PADDING), 1);
         std::size_t len = 0;
@@ -53,7 +48,7 @@ public:
 
     // A signature by the platform's own PSS with the salt length and digests.
     ByteVec pss_sign(const ByteVec& digest, const EVP_MD* md, const EVP_MD* mgf1, int salt) const {
-        std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(key_.get(), nullptr));
+        PkeyCtx ctx(EVP_PKEY_CTX_new(key_.get(), nullptr));
         EXPECT_EQ(EVP_PKEY_sign_init(ctx.get()), 1);
         EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PSS_PADDING), 1);
         EXPECT_EQ(EVP_PKEY_CTX_set_signature_md(ctx.get(), md), 1);
@@ -71,7 +66,7 @@ public:
     const ByteVec& exponent() const { return exponent_; }
 
 private:
-    std::unique_ptr<EVP_PKEY, PkeyFree> key_;
+    Pkey key_;
     ByteVec modulus_, exponent_;
 };
 

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "decimal.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/sign/der.hpp"
 
@@ -87,22 +88,9 @@ SignResult<std::uint64_t> small_unsigned(const DerElement& element, Byte tag) {
     return value;
 }
 
-// A decimal field of a time: optional "+", then digits only.
-std::optional<std::uint32_t> time_number(std::string_view text) {
-    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > UINT32_MAX) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 std::optional<std::uint32_t> time_field(std::string_view text, std::size_t at, std::size_t width) {
     if (at > text.size() || text.size() - at < width) return std::nullopt;
-    return time_number(text.substr(at, width));
+    return unsigned_decimal32(text.substr(at, width));
 }
 
 SignResult<DerOctets> octets_at(const DerElement& element, std::string_view label, unsigned depth) {

@@ -1,5 +1,7 @@
 #include <limits>
 
+#include "decimal.hpp"
+
 #include "zantorel/sign/der.hpp"
 
 namespace zantorel::sign {
@@ -46,38 +48,22 @@ std::int64_t saturating_sum(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
-// An optionally signed decimal number, none when it is not one.
+// An optionally signed decimal number of a zone offset, none when it is not one.
 std::optional<std::int64_t> signed_number(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    if (negative && text.starts_with('+')) return std::nullopt;
+    const auto magnitude = unsigned_decimal(text, std::numeric_limits<std::int64_t>::max());
+    if (!magnitude) return std::nullopt;
+    const auto value = static_cast<std::int64_t>(*magnitude);
     return negative ? -value : value;
-}
-
-std::optional<std::uint32_t> unsigned_number(std::string_view text) {
-    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return value;
 }
 
 // The field of a PDF date at [at, at + width): its default when it does not fit in
 // the text, none when it is there but not a number.
 std::optional<std::uint32_t> date_field(std::string_view text, std::size_t at, std::size_t width, std::uint32_t fallback) {
     if (text.size() < at + width) return fallback;
-    return unsigned_number(text.substr(at, width));
+    return unsigned_decimal32(text.substr(at, width));
 }
 
 }  // namespace
@@ -113,7 +99,7 @@ DerTime time_add_seconds(const DerTime& time, std::int64_t seconds) {
 std::optional<DerTime> pdf_date_to_der_time(std::string_view text) {
     if (text.starts_with("D:")) text.remove_prefix(2);
     if (text.size() < 4) return std::nullopt;
-    const auto year = unsigned_number(text.substr(0, 4));
+    const auto year = unsigned_decimal32(text.substr(0, 4));
     if (!year || *year == 0) return std::nullopt;
     DerTime t;
     t.year = *year;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "decimal.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/sign/der.hpp"
 
@@ -19,20 +20,6 @@ void append_base128(ByteVec& out, std::uint64_t value) {
     } while (value != 0);
     while (n > 1) out.push_back(static_cast<Byte>(groups[--n] | 0x80));
     out.push_back(groups[0]);
-}
-
-// An unsigned decimal arc: optional "+", then digits, within 64 bits.
-std::optional<std::uint64_t> oid_arc(std::string_view piece) {
-    if (!piece.empty() && piece[0] == '+') piece.remove_prefix(1);
-    if (piece.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : piece) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
 }
 
 void append_two_digits(std::string& out, std::uint32_t value) {
@@ -101,17 +88,17 @@ ByteVec der_bit_string(ByteView bytes) {
 
 SignResult<ByteVec> der_oid_checked(std::string_view text) {
     const std::vector<std::string_view> pieces = base::split_at_any(text, ".");
-    const auto first = oid_arc(pieces[0]);
+    const auto first = unsigned_decimal(pieces[0]);
     if (!first) return std::unexpected(der_error("invalid OID arc"));
     if (pieces.size() < 2) return std::unexpected(der_error("OID needs two arcs"));
-    const auto second = oid_arc(pieces[1]);
+    const auto second = unsigned_decimal(pieces[1]);
     if (!second) return std::unexpected(der_error("invalid OID arc"));
     if (*first > 2 || (*first < 2 && *second >= 40) || *second > std::numeric_limits<std::uint64_t>::max() - 80)
         return std::unexpected(der_error("invalid OID prefix"));
     ByteVec contents;
     append_base128(contents, 40 * *first + *second);
     for (std::size_t i = 2; i < pieces.size(); ++i) {
-        const auto arc = oid_arc(pieces[i]);
+        const auto arc = unsigned_decimal(pieces[i]);
         if (!arc) return std::unexpected(der_error("invalid OID arc"));
         append_base128(contents, *arc);
     }

@@ -8,18 +8,13 @@
 #include <optional>
 #include <string_view>
 
+#include "platform_ptr.hpp"
 #include "zantorel/sign/ec512.hpp"
 
 namespace zantorel::sign::ec512 {
 
-struct BnFree {
-    void operator()(BIGNUM* n) const noexcept { BN_free(n); }
-};
-struct BnCtxFree {
-    void operator()(BN_CTX* c) const noexcept { BN_CTX_free(c); }
-};
 // A 512-bit unsigned integer.
-using Uint = std::unique_ptr<BIGNUM, BnFree>;
+using Uint = Bn;
 
 Uint new_uint();
 Uint copy_uint(const BIGNUM* value);
@@ -65,7 +60,7 @@ private:
     Point from_slope(const BIGNUM* lambda, const Point& p1, const BIGNUM* x2);
 
     Uint p_, a_, b_, gx_, gy_, n_;
-    std::unique_ptr<BN_CTX, BnCtxFree> ctx_;
+    BnCtx ctx_;
 };
 
 // u1·G + u2·Q by joint double-and-add in Jacobian coordinates over Montgomery field

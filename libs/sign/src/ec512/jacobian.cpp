@@ -12,10 +12,6 @@ namespace zantorel::sign::ec512 {
 
 namespace {
 
-struct MontFree {
-    void operator()(BN_MONT_CTX* m) const noexcept { BN_MONT_CTX_free(m); }
-};
-
 void check(int ok) {
     if (ok != 1) {
         std::fputs("zantorel sign: out of memory in 512-bit arithmetic\n", stderr);
@@ -44,7 +40,7 @@ public:
 private:
     const BIGNUM* p_;
     BN_CTX* ctx_;
-    std::unique_ptr<BN_MONT_CTX, MontFree> mont_;
+    BnMont mont_;
 };
 
 struct Jacobian {

@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 
+#include "platform_ptr.hpp"
 #include "zantorel/sign/ec512.hpp"
 #include "zantorel/sign/rsa_pad.hpp"
 
@@ -24,30 +25,11 @@ namespace zantorel::sign {
 
 namespace {
 
-struct BnFree {
-    void operator()(BIGNUM* n) const noexcept { BN_free(n); }
-};
-struct BnCtxFree {
-    void operator()(BN_CTX* c) const noexcept { BN_CTX_free(c); }
-};
-struct EcKeyFree {
-    void operator()(EC_KEY* k) const noexcept { EC_KEY_free(k); }
-};
-struct EcPointFree {
-    void operator()(EC_POINT* p) const noexcept { EC_POINT_free(p); }
-};
-struct EcdsaSigFree {
-    void operator()(ECDSA_SIG* s) const noexcept { ECDSA_SIG_free(s); }
-};
-struct PkeyFree {
-    void operator()(EVP_PKEY* k) const noexcept { EVP_PKEY_free(k); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* c) const noexcept { EVP_MD_CTX_free(c); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
+using EcKey = std::unique_ptr<EC_KEY, PlatformFree<EC_KEY, EC_KEY_free>>;
+using EcPoint = std::unique_ptr<EC_POINT, PlatformFree<EC_POINT, EC_POINT_free>>;
+using EcdsaSig = std::unique_ptr<ECDSA_SIG, PlatformFree<ECDSA_SIG, ECDSA_SIG_free>>;
 
-Bn bn_from(ByteView bytes) { return Bn(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr)); }
+Bn bn_from(ByteView bytes) { return sign::bn_from(bytes.data(), bytes.size()); }
 
 // --- ECDSA on the platform's curves -----------------------------------------------------
 
@@ -65,7 +47,7 @@ int curve_nid(EcCurve curve) {
 
 // One key object per curve and thread, its group built once; each check sets its point.
 EC_KEY* key_for(EcCurve curve) {
-    thread_local std::array<std::unique_ptr<EC_KEY, EcKeyFree>, 6> keys;
+    thread_local std::array<EcKey, 6> keys;
     auto& key = keys[static_cast<std::size_t>(curve)];
     if (!key) key.reset(EC_KEY_new_by_curve_name(curve_nid(curve)));
     return key.get();
@@ -80,7 +62,7 @@ SignResult<bool> verify_platform_ecdsa(EcCurve curve, ByteView point_bytes, Byte
     EC_KEY* key = key_for(curve);
     if (!key) return std::unexpected(SignError::signing("the platform has no curve " + std::string(curve_name(curve))));
     const EC_GROUP* group = EC_KEY_get0_group(key);
-    std::unique_ptr<EC_POINT, EcPointFree> point(EC_POINT_new(group));
+    EcPoint point(EC_POINT_new(group));
     if (!point || EC_POINT_oct2point(group, point.get(), point_bytes.data(), point_bytes.size(), nullptr) != 1 ||
         EC_POINT_is_at_infinity(group, point.get()))
         return bad_key();
@@ -92,7 +74,7 @@ SignResult<bool> verify_platform_ecdsa(EcCurve curve, ByteView point_bytes, Byte
     if (!r || !s || BN_is_zero(r.get()) || BN_is_zero(s.get()) || BN_cmp(r.get(), order) >= 0 ||
         BN_cmp(s.get(), order) >= 0)
         return false;
-    std::unique_ptr<ECDSA_SIG, EcdsaSigFree> sig(ECDSA_SIG_new());
+    EcdsaSig sig(ECDSA_SIG_new());
     if (!sig || EC_KEY_set_public_key(key, point.get()) != 1 || ECDSA_SIG_set0(sig.get(), r.get(), s.get()) != 1) {
         ERR_clear_error();
         return false;
@@ -147,7 +129,7 @@ bool ed25519_encoding_canonical(ByteView key) {
 // (d·y² + 1) must be a square.
 bool ed25519_point_decodes(ByteView key) {
     const Ed25519Field& f = ed25519_field();
-    std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
+    BnCtx ctx(BN_CTX_new());
     Bn y = bn_from(ed25519_y(key)), y2(BN_new()), u(BN_new()), v(BN_new()), w(BN_new());
     if (!ctx || !y || !y2 || !u || !v || !w || !f.p || !f.d) return false;
     bool ok = BN_mod_sqr(y2.get(), y.get(), f.p.get(), ctx.get()) == 1 &&
@@ -190,8 +172,8 @@ public:
 
 private:
     std::array<Byte, 32> bytes_{};
-    std::unique_ptr<EVP_PKEY, PkeyFree> pkey_;
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx_;
+    Pkey pkey_;
+    MdCtx ctx_;
 };
 
 // The platform's verification fails for a key that is not a point as for a signature

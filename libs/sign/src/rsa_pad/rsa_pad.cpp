@@ -6,20 +6,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform_ptr.hpp"
+
 namespace zantorel::sign::rsa_pad {
 
 namespace {
-
-struct BnFree {
-    void operator()(BIGNUM* n) const noexcept { BN_free(n); }
-};
-struct BnCtxFree {
-    void operator()(BN_CTX* c) const noexcept { BN_CTX_free(c); }
-};
-struct MontFree {
-    void operator()(BN_MONT_CTX* m) const noexcept { BN_MONT_CTX_free(m); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
 
 // The Montgomery form of the modulus last used on this thread: a signature and its
 // chain are often checked with the same key again, and setting the form up costs as
@@ -42,8 +33,8 @@ public:
 
 private:
     ByteVec modulus_;
-    std::unique_ptr<BN_MONT_CTX, MontFree> mont_;
-    std::unique_ptr<BN_CTX, BnCtxFree> ctx_{BN_CTX_new()};
+    BnMont mont_;
+    BnCtx ctx_{BN_CTX_new()};
 };
 
 ModulusCache& modulus_cache() {
@@ -58,7 +49,7 @@ ByteView without_leading_zeros(ByteView bytes) {
     return bytes;
 }
 
-Bn from_bytes(ByteView bytes) { return Bn(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr)); }
+Bn from_bytes(ByteView bytes) { return bn_from(bytes.data(), bytes.size()); }
 
 SignError refused(std::string_view reason) { return der_error("RSA key: " + std::string(reason)); }
 
