@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "ec512/curve.hpp"
-#include "platform_ptr.hpp"
+#include "platform_sign.hpp"
 #include "sign_test_util.hpp"
 #include "zantorel/sign/verify.hpp"
 
@@ -30,16 +30,7 @@ struct PlatformKey {
     }
 
     // OpenSSL's DER signature of the digest.
-    ByteVec sign(const ByteVec& digest) const {
-        PkeyCtx ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
-        EXPECT_EQ(EVP_PKEY_sign_init(ctx.get()), 1);
-        std::size_t len = 0;
-        EXPECT_EQ(EVP_PKEY_sign(ctx.get(), nullptr, &len, digest.data(), digest.size()), 1);
-        ByteVec sig(len);
-        EXPECT_EQ(EVP_PKEY_sign(ctx.get(), sig.data(), &len, digest.data(), digest.size()), 1);
-        sig.resize(len);
-        return sig;
-    }
+    ByteVec sign(const ByteVec& digest) const { return zt_sign_test::platform_sign(key.get(), digest); }
 
     bool platform_verifies(const ByteVec& digest, const ByteVec& der_sig) const {
         PkeyCtx ctx(EVP_PKEY_CTX_new(key.get(), nullptr));

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "platform_ptr.hpp"
+#include "platform_sign.hpp"
 #include "sign_test_util.hpp"
 #include "zantorel/sign/rsa_pad.hpp"
 
@@ -35,31 +35,19 @@ public:
 
     // EM^d mod n, as many bytes as the modulus.
     ByteVec raw_sign(const ByteVec& em) const {
-        PkeyCtx ctx(EVP_PKEY_CTX_new(key_.get(), nullptr));
-        EXPECT_EQ(EVP_PKEY_sign_init(ctx.get()), 1);
-        EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_NO_PADDING), 1);
-        std::size_t len = 0;
-        EXPECT_EQ(EVP_PKEY_sign(ctx.get(), nullptr, &len, em.data(), em.size()), 1);
-        ByteVec sig(len);
-        EXPECT_EQ(EVP_PKEY_sign(ctx.get(), sig.data(), &len, em.data(), em.size()), 1);
-        sig.resize(len);
-        return sig;
+        return zt_sign_test::platform_sign(key_.get(), em, [](EVP_PKEY_CTX* ctx) {
+            EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING), 1);
+        });
     }
 
     // A signature by the platform's own PSS with the salt length and digests.
     ByteVec pss_sign(const ByteVec& digest, const EVP_MD* md, const EVP_MD* mgf1, int salt) const {
-        PkeyCtx ctx(EVP_PKEY_CTX_new(key_.get(), nullptr));
-        EXPECT_EQ(EVP_PKEY_sign_init(ctx.get()), 1);
-        EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PSS_PADDING), 1);
-        EXPECT_EQ(EVP_PKEY_CTX_set_signature_md(ctx.get(), md), 1);
-        EXPECT_EQ(EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), mgf1), 1);
-        EXPECT_EQ(EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx.get(), salt), 1);
-        std::size_t len = 0;
-        EXPECT_EQ(EVP_PKEY_sign(ctx.get(), nullptr, &len, digest.data(), digest.size()), 1);
-        ByteVec sig(len);
-        EXPECT_EQ(EVP_PKEY_sign(ctx.get(), sig.data(), &len, digest.data(), digest.size()), 1);
-        sig.resize(len);
-        return sig;
+        return zt_sign_test::platform_sign(key_.get(), digest, [&](EVP_PKEY_CTX* ctx) {
+            EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PSS_PADDING), 1);
+            EXPECT_EQ(EVP_PKEY_CTX_set_signature_md(ctx, md), 1);
+            EXPECT_EQ(EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, mgf1), 1);
+            EXPECT_EQ(EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx, salt), 1);
+        });
     }
 
     const ByteVec& modulus() const { return modulus_; }
