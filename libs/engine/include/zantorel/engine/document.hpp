@@ -21,6 +21,7 @@
 #include "zantorel/organize/boxes.hpp"
 #include "zantorel/render/pool.hpp"
 #include "zantorel/render/types.hpp"
+#include "zantorel/sign/x509.hpp"
 
 namespace zantorel::engine {
 
@@ -113,10 +114,8 @@ struct SignatureReport {
     bool has_signature = false;
 };
 
-// A trusted certificate as the settings keep it (DER bytes).
-struct Certificate {
-    base::SharedBytes der;
-};
+// The user's trusted certificates; two are the same certificate when their encodings are.
+using Certificate = sign::Certificate;
 using TrustedList = std::shared_ptr<const std::vector<Certificate>>;
 
 // What scripts produced for the interface: four bounded lists.
