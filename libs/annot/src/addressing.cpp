@@ -15,16 +15,6 @@ namespace {
 bool is_small_finite(double v) { return std::isfinite(v) && std::abs(v) < 10'000'000; }
 double clamp_unit(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
-// The numbers of a direct array (elements that are not numbers skipped, references
-// not followed).
-std::vector<double> direct_numbers(const cos::Dictionary& dict, std::string_view key) {
-    std::vector<double> numbers;
-    if (const cos::Array* array = dict.get_array(key))
-        for (const cos::Object& element : *array)
-            if (const auto v = element.as_f64()) numbers.push_back(*v);
-    return numbers;
-}
-
 std::optional<Rgb> direct_fill(const cos::Dictionary& dict) {
     const std::vector<double> v = direct_numbers(dict, "IC");
     Rgb fill;
@@ -94,6 +84,14 @@ AnnotResult<void> write_page_annots(cos::Document& doc, cos::ObjectId page, cos:
             return {};
         }
     return write_annots_key(doc, page, std::move(items));
+}
+
+AnnotResult<std::size_t> append_to_annots(cos::Document& doc, cos::ObjectId page, cos::ObjectId annot) {
+    cos::Array annots = page_annots(doc, page.number);
+    const std::size_t position = annots.size();
+    annots.push_back(cos::Object::reference(annot));
+    if (auto written = write_page_annots(doc, page, std::move(annots)); !written) return std::unexpected(written.error());
+    return position;
 }
 
 AnnotResult<CommentLocation> locate_comment(cos::Document& doc, std::size_t page, std::size_t position) {

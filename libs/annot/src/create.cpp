@@ -130,18 +130,6 @@ AnnotResult<Rect> geometry(const CommentKind& kind, double w) {
         kind.value);
 }
 
-cos::Object text_string(std::string_view text) { return cos::Object::string(cos::encode_text_string(text)); }
-
-cos::Object point_array(const PointList& points) {
-    cos::Array numbers;
-    numbers.reserve(points.size() * 2);
-    for (const Point& p : points) {
-        numbers.push_back(cos::Object::real(p.x));
-        numbers.push_back(cos::Object::real(p.y));
-    }
-    return cos::Object::array(std::move(numbers));
-}
-
 cos::Object quad_array(const std::vector<Quad>& quads) {
     cos::Array numbers;
     numbers.reserve(quads.size() * 8);

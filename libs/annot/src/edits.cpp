@@ -36,25 +36,6 @@ AnnotResult<CommentLocation> unlocked_comment(cos::Document& doc, std::size_t pa
     return located;
 }
 
-std::vector<double> direct_numbers(const cos::Dictionary& dict, std::string_view key) {
-    std::vector<double> numbers;
-    if (const cos::Array* array = dict.get_array(key))
-        for (const cos::Object& element : *array)
-            if (const auto v = element.as_f64()) numbers.push_back(*v);
-    return numbers;
-}
-
-std::vector<double> resolved_numbers_of(const cos::Document& doc, const cos::Dictionary& dict, std::string_view key) {
-    std::vector<double> numbers;
-    const cos::Object* value = dict.get(key);
-    if (!value) return numbers;
-    const cos::ObjectRef resolved = doc.resolve(*value);
-    if (const cos::Array* array = resolved->as_array())
-        for (const cos::Object& element : *array)
-            if (const auto v = doc.resolve(element)->as_f64()) numbers.push_back(*v);
-    return numbers;
-}
-
 std::vector<PointList> ink_strokes_of(const cos::Document& doc, const cos::Dictionary& dict) {
     const cos::Object* value = dict.get("InkList");
     if (!value) return {};
@@ -70,7 +51,7 @@ AnnotResult<void> resize_drawing(cos::Document& doc, cos::ObjectId id, const cos
     const BoundingBox b = bbox_of_point_groups(std::nullopt, {}, strokes, {});
     if (!b) return std::unexpected(message("the drawing has no strokes"));
     Rect old = *b;
-    if (const std::vector<double> r = resolved_numbers_of(doc, saved, "Rect"); r.size() == 4)
+    if (const std::vector<double> r = resolved_numbers(doc, saved.get("Rect")); r.size() == 4)
         old = normalised(Rect{r[0], r[1], r[2], r[3]});
     const double l = std::max(b->x0 - old.x0, 0.0), d = std::max(b->y0 - old.y0, 0.0);
     const double r = std::max(old.x1 - b->x1, 0.0), u = std::max(old.y1 - b->y1, 0.0);
@@ -251,12 +232,7 @@ AnnotResult<std::size_t> mark_comment(cos::Document& doc, std::size_t page, std:
     reply.set("StateModel", cos::Object::string(cos::encode_text_string("Marked")));
     const auto id = doc.add_dictionary(std::move(reply));
     if (!id) return std::unexpected(message("the document has no free object number left"));
-    cos::Array annots = page_annots(doc, located->page.number);
-    const std::size_t at = annots.size();
-    annots.push_back(cos::Object::reference(*id));
-    if (auto written = write_page_annots(doc, located->page, std::move(annots)); !written)
-        return std::unexpected(written.error());
-    return at;
+    return append_to_annots(doc, located->page, *id);
 }
 
 AnnotResult<void> set_comment_locked(cos::Document& doc, std::size_t page, std::size_t position, bool locked) {

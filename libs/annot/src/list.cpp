@@ -46,17 +46,7 @@ float parsed_or_zero(std::string_view token) {
 std::optional<std::array<float, 3>> da_colour(const cos::Document& doc, const cos::Dictionary& dict) {
     const auto da = resolved_text(doc, dict, "DA");
     if (!da) return std::nullopt;
-    std::vector<std::string> tokens;
-    std::string current;
-    base::for_each_utf8(*da, [&](char32_t c) {
-        if (base::is_white_space(c)) {
-            if (!current.empty()) tokens.push_back(std::move(current));
-            current.clear();
-        } else {
-            base::append_utf8(current, c);
-        }
-    });
-    if (!current.empty()) tokens.push_back(std::move(current));
+    const std::vector<std::string> tokens = white_space_tokens(*da);
     const auto rg = std::ranges::find(tokens, "rg");
     if (rg == tokens.end() || rg - tokens.begin() < 3) return std::nullopt;
     return std::array<float, 3>{parsed_or_zero(*(rg - 3)), parsed_or_zero(*(rg - 2)), parsed_or_zero(*(rg - 1))};

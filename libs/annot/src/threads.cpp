@@ -12,8 +12,6 @@ namespace zantorel::annot {
 
 namespace {
 
-cos::Object text_string(std::string_view text) { return cos::Object::string(cos::encode_text_string(text)); }
-
 // The empty form every reply shows: nothing is drawn for it on the page.
 cos::Object empty_form() {
     cos::Dictionary dict;
@@ -114,12 +112,7 @@ AnnotResult<std::size_t> add_reply_with_state(cos::Document& doc, std::size_t pa
     reply.set("AP", cos::Object::from_dictionary(std::move(ap)));
     const auto id = doc.add_dictionary(std::move(reply));
     if (!id) return std::unexpected(no_object_number());
-    cos::Array annots = page_annots(doc, located->page.number);
-    const std::size_t at = annots.size();
-    annots.push_back(cos::Object::reference(*id));
-    if (auto written = write_page_annots(doc, located->page, std::move(annots)); !written)
-        return std::unexpected(written.error());
-    return at;
+    return append_to_annots(doc, located->page, *id);
 }
 
 AnnotResult<std::size_t> add_reply(cos::Document& doc, std::size_t page, std::size_t position,

@@ -27,18 +27,6 @@ AnnotResult<void> update(cos::Document& doc, cos::ObjectId target, Change&& chan
     return {};
 }
 
-cos::Object text_string(std::string_view text) { return cos::Object::string(cos::encode_text_string(text)); }
-
-cos::Object point_array(const PointList& points) {
-    cos::Array numbers;
-    numbers.reserve(points.size() * 2);
-    for (const Point& p : points) {
-        numbers.push_back(cos::Object::real(p.x));
-        numbers.push_back(cos::Object::real(p.y));
-    }
-    return cos::Object::array(std::move(numbers));
-}
-
 // The numbers of the array moved: dx at even positions, dy at odd ones, up to `limit`
 // positions; elements that are not numbers copied.
 cos::Array shifted(const cos::Array& array, double dx, double dy, std::size_t limit) {
@@ -65,6 +53,18 @@ double nan_min(double a, double b) { return std::isnan(a) ? b : (std::isnan(b) ?
 double nan_max(double a, double b) { return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b)); }
 
 }  // namespace
+
+cos::Object text_string(std::string_view text) { return cos::Object::string(cos::encode_text_string(text)); }
+
+cos::Object point_array(const PointList& points) {
+    cos::Array numbers;
+    numbers.reserve(points.size() * 2);
+    for (const Point& p : points) {
+        numbers.push_back(cos::Object::real(p.x));
+        numbers.push_back(cos::Object::real(p.y));
+    }
+    return cos::Object::array(std::move(numbers));
+}
 
 cos::Object colour_array(const Rgb& colour) {
     return cos::Object::array({cos::Object::real(clamp_unit(colour.r)), cos::Object::real(clamp_unit(colour.g)),

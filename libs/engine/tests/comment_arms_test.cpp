@@ -167,6 +167,52 @@ TEST(CommentArms, MovedCommentWithoutAppearanceIsDrawnAtItsNewPlace) {
     EXPECT_EQ(state.editor->comment_cache.misses, 1u);  // emptied and filled again
 }
 
+TEST(CommentArms, PaperPdfPassesTheOutsideTools) {
+    const std::string paper = kDocs + "/latex/hyperref/paper.pdf";
+    if (!std::filesystem::exists(paper) || !have_tool("qpdf") || !have_tool("mutool") || !have_tool("pdfdetach"))
+        GTEST_SKIP() << "paper.pdf, qpdf, mutool or pdfdetach missing";
+    Engine engine;
+    const DocId id = open_bytes(engine, read_bytes(paper), "paper.pdf");
+    const std::size_t links_before = engine.document(id)->links().size();
+    const std::vector<Edit> edits = {
+        edits::AddComment{annot::NewComment{annot::CommentStyle::for_kind(K::Note{}), "Note text", "Ann",
+                                            K::Note{annot::NoteIcon::Comment, {100, 700}}, 0}},
+        edits::AddComment{annot::NewComment{annot::CommentStyle::for_kind(K::TextMarkup{}), "", "Ann",
+                                            K::TextMarkup{annot::MarkupKind::Highlight, {{72, 710, 300, 710, 72, 698, 300, 698}}},
+                                            0}},
+        edits::AddComment{annot::NewComment{annot::CommentStyle::for_kind(K::FileAttachment{}), "", "Ann",
+                                            K::FileAttachment{annot::FileIcon::Paperclip, {400, 700}, "data.txt",
+                                                              base::ByteVec{'4', '2', '\n'}},
+                                            0}},
+        edits::AddLink{0, Rect{72, 72, 200, 90}, annot::LinkTarget::Web{"https://example.org"}, annot::LinkStyle{}},
+    };
+    for (const Edit& edit : edits) ASSERT_TRUE(engine.apply_edit(id, edit)) << edit.label().text;
+    EXPECT_EQ(engine.document(id)->links().size(), links_before + 1);
+    TempDir dir;
+    const auto saved = *engine.save_bytes(id);
+    EXPECT_EQ(qpdf_check(dir, saved).status, 0);
+    const auto out = dir.file("out.pdf");
+    write_file(out, saved);
+    const CommandResult annots = run_command("mutool show '" + out.string() + "' pages/1/Annots");
+    ASSERT_EQ(annots.status, 0) << annots.output;
+    // The note, then its pop-up.
+    std::vector<std::string> numbers;
+    for (std::size_t at = 0; (at = annots.output.find(" 0 R", at)) != std::string::npos; at += 4) {
+        std::size_t start = annots.output.rfind(' ', at - 1);
+        start = start == std::string::npos ? 0 : start + 1;
+        numbers.push_back(annots.output.substr(start, at - start));
+    }
+    ASSERT_GE(numbers.size(), 4u);
+    const std::string popup = run_command("mutool show '" + out.string() + "' " + numbers[numbers.size() - 4]).output;
+    EXPECT_NE(popup.find("/Popup"), std::string::npos) << popup;
+    const CommandResult detach = run_command("cd '" + dir.file("").string() + "' && pdfdetach -saveall out.pdf");
+    EXPECT_EQ(detach.status, 0) << detach.output;
+    EXPECT_EQ(read_bytes(dir.file("data.txt")).size(), 3u);
+    const CommandResult qjson = run_command("qpdf --json '" + out.string() + "'");
+    EXPECT_NE(qjson.output.find("/QuadPoints"), std::string::npos);
+    EXPECT_NE(qjson.output.find("/FileAttachment"), std::string::npos);
+}
+
 TEST(CommentSummary, TextAndTypeNames) {
     auto entry = [](std::uint64_t page, std::string subtype, std::optional<std::string> author) {
         CommentEntry e;

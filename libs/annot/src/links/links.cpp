@@ -81,16 +81,6 @@ AnnotResult<FoundLink> find_link(const cos::Document& doc, std::size_t page, std
     return FoundLink{*id, *ref};
 }
 
-std::vector<double> resolved_numbers(const cos::Document& doc, const cos::Object* value) {
-    std::vector<double> numbers;
-    if (!value) return numbers;
-    const cos::ObjectRef resolved = doc.resolve(*value);
-    if (const cos::Array* array = resolved->as_array())
-        for (const cos::Object& element : *array)
-            if (const auto v = doc.resolve(element)->as_f64()) numbers.push_back(*v);
-    return numbers;
-}
-
 std::optional<std::size_t> page_destination(const cos::Document& doc, const std::vector<cos::ObjectId>& pages,
                                             const cos::Object& destination) {
     const cos::ObjectRef resolved = doc.resolve(destination);
@@ -198,11 +188,7 @@ AnnotResult<std::size_t> create_link(cos::Document& doc, std::size_t page, const
     if (auto applied = apply_link_target(doc, dict, target); !applied) return std::unexpected(applied.error());
     const auto link = doc.add_dictionary(std::move(dict));
     if (!link) return std::unexpected(message("the document has no free object number left"));
-    cos::Array annots = page_annots(doc, id->number);
-    const std::size_t position = annots.size();
-    annots.push_back(cos::Object::reference(*link));
-    if (auto written = write_page_annots(doc, *id, std::move(annots)); !written) return std::unexpected(written.error());
-    return position;
+    return append_to_annots(doc, *id, *link);
 }
 
 AnnotResult<void> edit_link(cos::Document& doc, std::size_t page, std::size_t position, const std::optional<Rect>& rect,

@@ -33,6 +33,9 @@ cos::Array page_annots(const cos::Document& doc, std::uint32_t page_number);
 // removed for an empty list.
 AnnotResult<void> write_page_annots(cos::Document& doc, cos::ObjectId page, cos::Array items);
 
+// Appends a reference to the annotation to the page's Annots; its position there.
+AnnotResult<std::size_t> append_to_annots(cos::Document& doc, cos::ObjectId page, cos::ObjectId annot);
+
 struct CommentLocation {
     cos::ObjectId page;
     cos::ObjectId comment;

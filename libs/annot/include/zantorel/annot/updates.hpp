@@ -25,6 +25,10 @@ namespace zantorel::annot {
 cos::Object colour_array(const Rgb& colour);
 // A rectangle as four Reals x0 y0 x1 y1, in the order given.
 cos::Object rect_array(const Rect& rect);
+// Points as an array of Reals x1 y1 x2 y2 ...
+cos::Object point_array(const PointList& points);
+// A literal string holding encode_text_string of the text.
+cos::Object text_string(std::string_view text);
 // When the meta carries a date, M becomes a literal string of its bytes.
 void touch_modified(cos::Dictionary& dict, const CommentMeta& meta);
 
