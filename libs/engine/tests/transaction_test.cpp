@@ -69,9 +69,9 @@ TEST(ApplyEditTest, FailedEditsChangeNothing) {
     auto rotate = engine.apply_edit(id, edits::RotatePages{{7}, 90});
     ASSERT_FALSE(rotate);
     EXPECT_EQ(rotate.error().message(), "page 8 does not exist");
-    auto not_yet = engine.apply_edit(id, edits::DeleteComment{});
-    ASSERT_FALSE(not_yet);
-    EXPECT_EQ(not_yet.error().message(), "Delete comment is not available yet");
+    auto gone = engine.apply_edit(id, edits::DeleteComment{0, {cos::ObjectId{999, 0}, 0, "Text"}});
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().message(), "that comment no longer exists");
     auto empty_key = engine.apply_edit(id, edits::SetDocumentInfo{"", "x"});
     ASSERT_FALSE(empty_key);
     EXPECT_EQ(empty_key.error().kind(), EngineError::Kind::Organize);

@@ -41,6 +41,15 @@ std::optional<PointList> point_list(const cos::Dictionary& dict, std::string_vie
 // initials picture made from an image.
 bool is_fill_sign_item(const cos::Document& doc, const cos::Dictionary& dict);
 
+// The numbers of the direct array under the key; elements that are not numbers are
+// skipped and references inside are not followed.
+std::vector<double> direct_numbers(const cos::Dictionary& dict, std::string_view key);
+// The numbers of a value (resolved) that is an array, each element resolved; others
+// skipped. Empty for no value or one that is not an array.
+std::vector<double> resolved_numbers(const cos::Document& doc, const cos::Object* value);
+// The text split at Unicode white space.
+std::vector<std::string> white_space_tokens(std::string_view text);
+
 // The alignment Q of a text comment, read directly (an integral Real counts): 1
 // centre, 2 right, anything else left.
 enum class TextAlignment : std::uint8_t { Left, Centre, Right };

@@ -153,6 +153,8 @@ std::string signing_date_text(std::int64_t seconds, std::int64_t offset);
 // "D:YYYYMMDDHHmmSSZ" of a time, or none when it is before 1970.
 std::optional<std::string> pdf_date_text(std::optional<std::int64_t> seconds);
 
+struct LinkCandidate;  // comments.hpp
+
 class Engine {
 public:
     Engine();
@@ -192,6 +194,12 @@ public:
     std::expected<void, EngineError> apply_edit(DocId id, Edit edit);
     std::expected<UndoLabel, EngineError> undo(DocId id);
     std::expected<UndoLabel, EngineError> redo(DocId id);
+
+    // --- comments and links -----------------------------------------------------
+    // The written web addresses of the pages that no link covers yet.
+    std::vector<LinkCandidate> find_web_address_links(DocId id) const;
+    // The comment summary as a new PDF.
+    std::expected<base::SharedBytes, EngineError> comment_summary_document(DocId id, CommentSort sort) const;
 
     // --- outputs ----------------------------------------------------------------
     // Each writes new documents in full and leaves the open document as it was.
