@@ -258,6 +258,202 @@ TEST(RepairedOpeningTest, AFileNeitherReaderCanReadKeepsThePageReadersMessage) {
     }
 }
 
+// A classic file being written: objects at any number, then sections that list
+// the numbers given (every object written so far when none are given).
+struct ClassicWriter {
+    std::string out = "%PDF-1.7\n";
+    std::map<int, std::size_t> at;
+
+    void obj(int n, const std::string& text) {
+        at[n] = out.size();
+        out += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
+    }
+    std::size_t section(const std::string& trailer, std::vector<int> numbers = {}) {
+        const std::size_t xref = out.size();
+        if (numbers.empty())
+            for (const auto& [n, offset] : at) numbers.push_back(n);
+        out += "xref\n0 1\n" + table_line(0, 'f');
+        for (int n : numbers) out += std::to_string(n) + " 1\n" + table_line(at[n], 'n');
+        out += "trailer\n<< " + trailer + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return xref;
+    }
+};
+
+const std::string kPlainPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+
+// Catalog 1, page tree 2 and `count` pages from object 3 on.
+void write_page_tree(ClassicWriter& w, int count) {
+    std::string kids;
+    for (int i = 0; i < count; ++i) kids += std::to_string(3 + i) + " 0 R ";
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+    for (int i = 0; i < count; ++i) w.obj(3 + i, kPlainPage);
+}
+
+// Thirty pages, then two updates of the catalog whose /Prev name each other.
+std::string updates_whose_prev_chain_loops() {
+    ClassicWriter w;
+    write_page_tree(w, 30);
+    w.section("/Size 33 /Root 1 0 R");
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>");
+    const std::string placeholder = "/Prev 0000000000";
+    const std::size_t a = w.section("/Size 33 /Root 1 0 R " + placeholder, {1});
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R /PageMode /UseOutlines >>");
+    const std::size_t b = w.section("/Size 33 /Root 1 0 R /Prev " + std::to_string(a), {1});
+    char prev[32];
+    std::snprintf(prev, sizeof prev, "/Prev %010zu", b);
+    w.out.replace(w.out.find(placeholder), placeholder.size(), prev);
+    return w.out;
+}
+
+// Three pages, then an update of the catalog whose /Prev is no integer.
+std::string update_whose_prev_is_no_integer() {
+    ClassicWriter w;
+    write_page_tree(w, 3);
+    const std::size_t first = w.section("/Size 6 /Root 1 0 R");
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>");
+    w.section("/Size 6 /Root 1 0 R /Prev (" + std::to_string(first) + ")", {1});
+    return w.out;
+}
+
+// Three pages, then an update that adds page 12 while its /Size stays 3.
+std::string update_whose_size_is_too_small() {
+    ClassicWriter w;
+    write_page_tree(w, 3);
+    const std::size_t first = w.section("/Size 6 /Root 1 0 R");
+    w.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 12 0 R] /Count 4 >>");
+    w.obj(12, kPlainPage);
+    w.section("/Size 3 /Root 1 0 R /Prev " + std::to_string(first), {2, 12});
+    return w.out;
+}
+
+// One page under a chain of `depth` page-tree nodes, each the parent of the next.
+std::string deep_page_tree(int depth) {
+    ClassicWriter w;
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    for (int d = 0; d < depth; ++d) {
+        const int n = 2 + d;
+        const std::string parent = d == 0 ? "" : "/Parent " + std::to_string(n - 1) + " 0 R ";
+        w.obj(n, "<< /Type /Pages " + parent + "/Kids [" + std::to_string(n + 1) + " 0 R] /Count 1 >>");
+    }
+    w.obj(2 + depth, "<< /Type /Page /Parent " + std::to_string(1 + depth) + " 0 R /MediaBox [0 0 200 200] >>");
+    w.section("/Size " + std::to_string(3 + depth) + " /Root 1 0 R");
+    return w.out;
+}
+
+// The data of an object stream holding the given objects.
+std::string object_stream(const std::vector<std::pair<int, std::string>>& members, int& first) {
+    std::string head, body;
+    for (const auto& [n, t] : members) {
+        head += std::to_string(n) + " " + std::to_string(body.size()) + " ";
+        body += t + " ";
+    }
+    first = int(head.size());
+    return head + body;
+}
+
+const std::vector<std::pair<int, std::string>> kTwoPagesInAStream = {
+    {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"}, {3, kPlainPage}, {4, kPlainPage}};
+
+// No %PDF- header (a comment line first); two pages in object stream 5 and a
+// cross-reference stream without /Length.
+std::string no_header_and_stream_without_length() {
+    int first = 0;
+    const std::string data = object_stream(kTwoPagesInAStream, first);
+    StreamFileWriter w;
+    w.out = "% written without a header\n";
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.obj(5, "<< /Type /ObjStm /N 3 /First " + std::to_string(first) + " /Length " + std::to_string(data.size()) +
+                 " >>\nstream\n" + data + "\nendstream");
+    w.row(0, 0, 65535);
+    w.row(1, w.at[1], 0);
+    for (std::uint32_t i = 0; i < 3; ++i) w.row(2, 5, i);
+    w.row(1, w.at[5], 0);
+    std::string text = w.finish(6, "/Root 1 0 R");
+    const std::string length = text.substr(text.rfind("/Length "));
+    text.erase(text.rfind("/Length "), length.find(" >>"));
+    return text;
+}
+
+// Two pages; the catalog and page 3 hold an R whose arguments are no integers.
+std::string references_of_no_integers() {
+    ClassicWriter w;
+    write_page_tree(w, 2);
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R /Odd (x) 0 R /Lang (en) >>");
+    w.obj(3, "<< /Type /Page /Parent 2 0 R /Scale 1.5 /x R /MediaBox [0 0 200 200] >>");
+    w.section("/Size 5 /Root 1 0 R");
+    return w.out;
+}
+
+// Two pages in object stream 5, whose own list names 5 too; /Size 3 though the
+// cross-reference stream lists objects 0 to 6.
+std::string object_stream_that_lists_itself() {
+    auto members = kTwoPagesInAStream;
+    members.push_back({5, "<< >>"});
+    int first = 0;
+    const std::string data = object_stream(members, first);
+    StreamFileWriter w;
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.obj(5, "<< /Type /ObjStm /N 4 /First " + std::to_string(first) + " /Length " + std::to_string(data.size()) +
+                 " >>\nstream\n" + data + "\nendstream");
+    w.row(0, 0, 65535);
+    w.row(1, w.at[1], 0);
+    for (std::uint32_t i = 0; i < 3; ++i) w.row(2, 5, i);
+    w.row(1, w.at[5], 0);
+    std::string text = w.finish(6, "/Root 1 0 R");
+    text.replace(text.find("/Size 7"), 7, "/Size 3 /Index [0 7]");
+    return text;
+}
+
+TEST(RepairedOpeningTest, OddFilesOpenWithThePagesQpdfCounts) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::uint64_t pages;
+    };
+    const std::vector<Case> cases = {
+        {"updates whose /Prev chain loops", updates_whose_prev_chain_loops(), 30},
+        {"an update whose /Prev is no integer", update_whose_prev_is_no_integer(), 3},
+        {"an update whose /Size is below its objects", update_whose_size_is_too_small(), 4},
+        {"a page tree 150 nodes deep", deep_page_tree(150), 1},
+        {"no header and a cross-reference stream without /Length", no_header_and_stream_without_length(), 2},
+        {"references whose arguments are no integers", references_of_no_integers(), 2},
+        {"an object stream that lists itself", object_stream_that_lists_itself(), 2},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const base::SharedBytes original = bytes_of(c.bytes);
+        if (have_tool("qpdf")) EXPECT_EQ(qpdf_pages(dir, original), c.pages);
+        Engine engine;
+        auto id = engine.open(OpenRequest::file_bytes("odd.pdf", std::nullopt, original, std::nullopt));
+        ASSERT_TRUE(id) << id.error().message();
+        const OpenDocument* doc = engine.document(*id);
+        EXPECT_EQ(doc->summary().page_count(), c.pages);
+        EXPECT_EQ(draw_first_page(*doc), std::nullopt);
+        // The object tree holds the same pages, so edits and saves keep them.
+        ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Opened"}));
+        EXPECT_EQ(doc->summary().page_count(), c.pages);
+        EXPECT_EQ(draw_first_page(*doc), std::nullopt);
+    }
+}
+
+TEST(RepairedOpeningTest, APageTreeThatTrulyLoopsKeepsThePageReadersMessage) {
+    ClassicWriter w;
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    w.obj(3, kPlainPage);
+    w.obj(4, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>");
+    w.section("/Size 5 /Root 1 0 R");
+    const base::SharedBytes bytes = bytes_of(w.out);
+    auto reader = services::load_page_layout(bytes, std::nullopt);
+    ASSERT_FALSE(reader);
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("loop.pdf", std::nullopt, bytes, std::nullopt));
+    ASSERT_FALSE(id);
+    EXPECT_EQ(id.error().message(), reader.error().message());
+}
+
 TEST(DamagedSaveTest, ATreeWithFewerPagesThanTheDocumentShowsIsNotSaved) {
     // The page reader shows the page of a direct /Pages dictionary; the object tree
     // has no page tree it can follow, so no save may claim to keep that page.
