@@ -175,14 +175,14 @@ TEST(RepairedOpeningTest, FilesThePageReaderCannotReadOpenFromTheRepairedTree) {
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
         // The document's own bytes are what was opened, and an unchanged save gives them back.
         EXPECT_EQ(text_of(doc->bytes()), c.bytes);
-        auto unchanged = engine.save_bytes(*id);
+        auto unchanged = engine.save_bytes(*id, SaveMode::Incremental);
         ASSERT_TRUE(unchanged);
         EXPECT_EQ(text_of(*unchanged), c.bytes);
 
         // An edit, its save, its undo: every step keeps the page drawn.
         ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Mended"}));
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
-        auto saved = engine.save_bytes(*id);
+        auto saved = save_after_edit(engine, *id);
         ASSERT_TRUE(saved) << saved.error().message();
         if (have_tool("qpdf")) {
             auto check = qpdf_check(dir, *saved);
@@ -235,7 +235,7 @@ TEST(RepairedOpeningTest, UnusualFilesThePageReaderReadsOpenAsBefore) {
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
         // A save after an edit passes qpdf's check.
         ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Checked"}));
-        auto saved = engine.save_bytes(*id);
+        auto saved = save_after_edit(engine, *id);
         ASSERT_TRUE(saved) << saved.error().message();
         if (have_tool("qpdf") && qpdf_reads) {
             auto check = qpdf_check(dir, *saved);
@@ -475,14 +475,70 @@ TEST(DamagedSaveTest, ATreeWithFewerPagesThanTheDocumentShowsIsNotSaved) {
         "the edited document could not be written: the document's page tree could not be rebuilt "
         "(the document structure holds 0 of its 1 pages)";
     // The interface writes only what a save returns: the file stays as it was.
-    for (auto save : {&Engine::save_bytes, &Engine::full_save_bytes}) {
-        auto saved = (engine.*save)(*id);
+    const std::vector<std::function<std::expected<base::SharedBytes, EngineError>()>> saves = {
+        [&] { return engine.save_bytes(*id, SaveMode::Incremental); },
+        [&] { return engine.save_bytes(*id, SaveMode::FullIfNeeded); },
+        [&] { return engine.full_save_bytes(*id); }};
+    for (const auto& save : saves) {
+        auto saved = save();
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error().kind(), EngineError::Kind::WriteFailed);
         EXPECT_EQ(saved.error().message(), expected);
         if (saved) ASSERT_TRUE(base::write_file_atomic(path, saved->view()));
     }
     EXPECT_EQ(text_of(read_bytes(path)), text_of(original));
+}
+
+TEST(DamagedSaveTest, ASaveInPlaceAppendsOrIsRefusedButNeverRewritesUnasked) {
+    TempDir dir;
+    // Forty entries that nothing reaches point into page 3's dictionary: readers
+    // never look at them, the file keeps its section and a save appends to it.
+    ClassicWriter w;
+    write_page_tree(w, 1);
+    const std::size_t page_at = w.at[3];
+    for (int n = 10; n < 50; ++n) w.at[n] = page_at + 20;
+    w.section("/Size 50 /Root 1 0 R");
+    const std::string sound = w.out;
+    {
+        Engine engine;
+        auto id = engine.open(OpenRequest::file_bytes("sound.pdf", std::nullopt, bytes_of(sound), std::nullopt));
+        ASSERT_TRUE(id) << id.error().message();
+        EXPECT_TRUE(engine.document(*id)->warnings().empty()) << engine.document(*id)->warnings().front();
+        EXPECT_EQ(engine.save_plan(*id), SavePlan{});
+        ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Kept"}));
+        EXPECT_EQ(engine.save_plan(*id), SavePlan{SaveKind::Update});
+        auto saved = engine.save_bytes(*id, SaveMode::Incremental);
+        ASSERT_TRUE(saved) << saved.error().message();
+        EXPECT_TRUE(text_of(*saved).starts_with(sound));
+        if (have_tool("qpdf")) EXPECT_EQ(qpdf_pages(dir, *saved), 1u);
+    }
+    // The same entry for the page itself is damage: the index is rebuilt, so the
+    // changes can't be appended and saving in place says so instead of writing
+    // the file anew; writing it whole is asked for in so many words.
+    ClassicWriter damaged;
+    write_page_tree(damaged, 1);
+    damaged.at[3] += 20;
+    damaged.section("/Size 4 /Root 1 0 R");
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("damaged.pdf", std::nullopt, bytes_of(damaged.out), std::nullopt));
+    ASSERT_TRUE(id) << id.error().message();
+    ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Mended"}));
+    EXPECT_EQ(engine.save_plan(*id), (SavePlan{SaveKind::FullRewrite, FullRewriteReason::DamagedFile, false}));
+    auto in_place = engine.save_bytes(*id, SaveMode::Incremental);
+    ASSERT_FALSE(in_place);
+    EXPECT_EQ(in_place.error().kind(), EngineError::Kind::UpdateNotPossible);
+    EXPECT_EQ(in_place.error().message(),
+              "this file's cross-reference data is damaged, so the changes can't be added to it as an update: "
+              "save it as a new file");
+    auto whole = engine.save_bytes(*id, SaveMode::FullIfNeeded);
+    ASSERT_TRUE(whole) << whole.error().message();
+    EXPECT_FALSE(text_of(*whole).starts_with(damaged.out));
+    if (have_tool("qpdf")) {
+        auto check = qpdf_check(dir, *whole);
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(qpdf_pages(dir, *whole), 1u);
+    }
+    EXPECT_FALSE(engine.save_plan(DocId{987654}));
 }
 
 TEST(DamagedSaveTest, AFullSaveMustReadBackWithThePagesOfItsTree) {
@@ -541,7 +597,7 @@ TEST(RepairedInfoTest, TheInformationShownIsTheTreesAndEditsAndSavesKeepIt) {
     EXPECT_EQ(doc->summary().info.title, "Field notes");
     EXPECT_EQ(doc->summary().info.subject, "Birds");
 
-    auto saved = engine.save_bytes(*id);
+    auto saved = save_after_edit(engine, *id);
     ASSERT_TRUE(saved) << saved.error().message();
     auto reread = cos::Document::open(*saved, std::nullopt);
     ASSERT_TRUE(reread);
