@@ -306,25 +306,33 @@ std::string updates_whose_prev_chain_loops() {
     return w.out;
 }
 
-// Three pages, then an update of the catalog whose /Prev is no integer.
-std::string update_whose_prev_is_no_integer() {
+// Three pages, then an update of objects `numbers` (written by `change`) whose
+// trailer entries `trailer` makes from the first section's offset.
+std::string three_pages_then_update(const std::function<void(ClassicWriter&)>& change, std::vector<int> numbers,
+                                    const std::function<std::string(std::size_t first)>& trailer) {
     ClassicWriter w;
     write_page_tree(w, 3);
     const std::size_t first = w.section("/Size 6 /Root 1 0 R");
-    w.obj(1, "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>");
-    w.section("/Size 6 /Root 1 0 R /Prev (" + std::to_string(first) + ")", {1});
+    change(w);
+    w.section(trailer(first), std::move(numbers));
     return w.out;
 }
 
-// Three pages, then an update that adds page 12 while its /Size stays 3.
+// An update of the catalog whose /Prev is no integer.
+std::string update_whose_prev_is_no_integer() {
+    return three_pages_then_update(
+        [](ClassicWriter& w) { w.obj(1, "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>"); }, {1},
+        [](std::size_t first) { return "/Size 6 /Root 1 0 R /Prev (" + std::to_string(first) + ")"; });
+}
+
+// An update that adds page 12 while its /Size stays 3.
 std::string update_whose_size_is_too_small() {
-    ClassicWriter w;
-    write_page_tree(w, 3);
-    const std::size_t first = w.section("/Size 6 /Root 1 0 R");
-    w.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 12 0 R] /Count 4 >>");
-    w.obj(12, kPlainPage);
-    w.section("/Size 3 /Root 1 0 R /Prev " + std::to_string(first), {2, 12});
-    return w.out;
+    return three_pages_then_update(
+        [](ClassicWriter& w) {
+            w.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 12 0 R] /Count 4 >>");
+            w.obj(12, kPlainPage);
+        },
+        {2, 12}, [](std::size_t first) { return "/Size 3 /Root 1 0 R /Prev " + std::to_string(first); });
 }
 
 // One page under a chain of `depth` page-tree nodes, each the parent of the next.
@@ -341,37 +349,36 @@ std::string deep_page_tree(int depth) {
     return w.out;
 }
 
-// The data of an object stream holding the given objects.
-std::string object_stream(const std::vector<std::pair<int, std::string>>& members, int& first) {
+const std::vector<std::pair<int, std::string>> kTwoPagesInAStream = {
+    {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"}, {3, kPlainPage}, {4, kPlainPage}};
+
+// Catalog 1, object stream 5 holding `members` and a cross-reference stream 6
+// listing 0 to 6 (2 to 4 in the object stream), after `lead`.
+std::string pages_in_object_stream(const std::string& lead, const std::vector<std::pair<int, std::string>>& members) {
     std::string head, body;
     for (const auto& [n, t] : members) {
         head += std::to_string(n) + " " + std::to_string(body.size()) + " ";
         body += t + " ";
     }
-    first = int(head.size());
-    return head + body;
-}
-
-const std::vector<std::pair<int, std::string>> kTwoPagesInAStream = {
-    {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"}, {3, kPlainPage}, {4, kPlainPage}};
-
-// No %PDF- header (a comment line first); two pages in object stream 5 and a
-// cross-reference stream without /Length.
-std::string no_header_and_stream_without_length() {
-    int first = 0;
-    const std::string data = object_stream(kTwoPagesInAStream, first);
+    const std::string data = head + body;
     StreamFileWriter w;
-    w.out = "% written without a header\n";
+    w.out = lead;
     w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.obj(5, "<< /Type /ObjStm /N 3 /First " + std::to_string(first) + " /Length " + std::to_string(data.size()) +
-                 " >>\nstream\n" + data + "\nendstream");
+    w.obj(5, "<< /Type /ObjStm /N " + std::to_string(members.size()) + " /First " + std::to_string(head.size()) +
+                 " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
     w.row(0, 0, 65535);
     w.row(1, w.at[1], 0);
     for (std::uint32_t i = 0; i < 3; ++i) w.row(2, 5, i);
     w.row(1, w.at[5], 0);
-    std::string text = w.finish(6, "/Root 1 0 R");
-    const std::string length = text.substr(text.rfind("/Length "));
-    text.erase(text.rfind("/Length "), length.find(" >>"));
+    return w.finish(6, "/Root 1 0 R");
+}
+
+// No %PDF- header (a comment line first), and a cross-reference stream without
+// /Length.
+std::string no_header_and_stream_without_length() {
+    std::string text = pages_in_object_stream("% written without a header\n", kTwoPagesInAStream);
+    const std::size_t length = text.rfind("/Length ");
+    text.erase(length, text.find(" >>", length) - length);
     return text;
 }
 
@@ -385,22 +392,12 @@ std::string references_of_no_integers() {
     return w.out;
 }
 
-// Two pages in object stream 5, whose own list names 5 too; /Size 3 though the
+// An object stream whose own list names it too; /Size 3 though the
 // cross-reference stream lists objects 0 to 6.
 std::string object_stream_that_lists_itself() {
     auto members = kTwoPagesInAStream;
     members.push_back({5, "<< >>"});
-    int first = 0;
-    const std::string data = object_stream(members, first);
-    StreamFileWriter w;
-    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.obj(5, "<< /Type /ObjStm /N 4 /First " + std::to_string(first) + " /Length " + std::to_string(data.size()) +
-                 " >>\nstream\n" + data + "\nendstream");
-    w.row(0, 0, 65535);
-    w.row(1, w.at[1], 0);
-    for (std::uint32_t i = 0; i < 3; ++i) w.row(2, 5, i);
-    w.row(1, w.at[5], 0);
-    std::string text = w.finish(6, "/Root 1 0 R");
+    std::string text = pages_in_object_stream("%PDF-1.5\n", members);
     text.replace(text.find("/Size 7"), 7, "/Size 3 /Index [0 7]");
     return text;
 }
