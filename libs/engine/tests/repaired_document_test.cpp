@@ -82,23 +82,26 @@ struct StreamFileWriter {
     }
 };
 
-// Page tree and page inside object stream 6, whose header lists 6 as well; with
-// `entry_inside_itself` the cross-reference stream also places 6 inside 6.
-std::string object_stream_inside_itself(bool entry_inside_itself) {
-    const std::vector<std::pair<int, std::string>> members = {
-        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, kPage}, {6, "<< >>"}};
+// The text of an object stream holding the given objects, in order.
+std::string object_stream_text(const std::vector<std::pair<int, std::string>>& members) {
     std::string head, body;
     for (const auto& [n, t] : members) {
         head += std::to_string(n) + " " + std::to_string(body.size()) + " ";
         body += t + " ";
     }
     const std::string data = head + body;
+    return "<< /Type /ObjStm /N " + std::to_string(members.size()) + " /First " + std::to_string(head.size()) +
+           " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Page tree and page inside object stream 6, whose header lists 6 as well; with
+// `entry_inside_itself` the cross-reference stream also places 6 inside 6.
+std::string object_stream_inside_itself(bool entry_inside_itself) {
     StreamFileWriter w;
     w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.obj(4, kContentObject);
     w.obj(5, kFont);
-    w.obj(6, "<< /Type /ObjStm /N 3 /First " + std::to_string(head.size()) + " /Length " +
-                 std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    w.obj(6, object_stream_text({{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, kPage}, {6, "<< >>"}}));
     w.row(0, 0, 65535);
     w.row(1, w.at[1], 0);
     w.row(2, 6, 0);
@@ -355,17 +358,10 @@ const std::vector<std::pair<int, std::string>> kTwoPagesInAStream = {
 // Catalog 1, object stream 5 holding `members` and a cross-reference stream 6
 // listing 0 to 6 (2 to 4 in the object stream), after `lead`.
 std::string pages_in_object_stream(const std::string& lead, const std::vector<std::pair<int, std::string>>& members) {
-    std::string head, body;
-    for (const auto& [n, t] : members) {
-        head += std::to_string(n) + " " + std::to_string(body.size()) + " ";
-        body += t + " ";
-    }
-    const std::string data = head + body;
     StreamFileWriter w;
     w.out = lead;
     w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.obj(5, "<< /Type /ObjStm /N " + std::to_string(members.size()) + " /First " + std::to_string(head.size()) +
-                 " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    w.obj(5, object_stream_text(members));
     w.row(0, 0, 65535);
     w.row(1, w.at[1], 0);
     for (std::uint32_t i = 0; i < 3; ++i) w.row(2, 5, i);
