@@ -1,13 +1,19 @@
 // The text built-ins and number words, through whole runs on the fake host.
 #include <gtest/gtest.h>
 
+#include <unicode/ucasemap.h>
+
+#include <random>
 #include <set>
 #include <string>
 
 #include "formcalc/text.hpp"
 #include "formcalc_support.hpp"
+#include "zantorel/base/text.hpp"
+#include "zantorel/base/utf8.hpp"
 
 using namespace zantorel::js;
+namespace base = zantorel::base;
 using zantorel::js::test::expect_outcomes;
 using zantorel::js::test::outcome_text;
 using zantorel::js::test::run_formcalc;
@@ -288,4 +294,91 @@ TEST(FormCalcText, CharacterHelpers) {
     EXPECT_EQ(formcalc_count_occurrences("aaaaa", "aa"), 2u);
     EXPECT_EQ(formcalc_replace_all("aaaaa", "aa", "b"), "bba");
     EXPECT_EQ(formcalc_trim_end("x \xFF "), "x \xFF");
+}
+
+TEST(FormCalcText, CaseTablesMapAsIcuMapsWholeTexts) {
+    // Our per-character tables against ICU's mapping of the whole text in the root
+    // locale: characters from every plane, the sigma among cased, case-ignorable and
+    // uncased neighbours, and invalid bytes, which both leave as they are.
+    UErrorCode status = U_ZERO_ERROR;
+    UCaseMap* map = ucasemap_open("", 0, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    auto icu = [&](const std::string& text, FormCalcCase to) {
+        std::string out(text.size() * 3 + 16, '\0');
+        UErrorCode s = U_ZERO_ERROR;
+        const auto n = to == FormCalcCase::Upper
+                           ? ucasemap_utf8ToUpper(map, out.data(), static_cast<std::int32_t>(out.size()), text.data(),
+                                                  static_cast<std::int32_t>(text.size()), &s)
+                           : ucasemap_utf8ToLower(map, out.data(), static_cast<std::int32_t>(out.size()), text.data(),
+                                                  static_cast<std::int32_t>(text.size()), &s);
+        EXPECT_TRUE(U_SUCCESS(s));
+        out.resize(static_cast<std::size_t>(n));
+        return out;
+    };
+    std::mt19937 random(71);
+    const std::vector<std::string> neighbours = {"\u03A3", "\u03A3", "A", "a", " ", "'", ".", ":", "\u0301", "\u00AD",
+                                                 "\u0345", "\u02B0", "1", "\xFF", "\xC3", "\xE2\x82", "\u0130", "\u00DF"};
+    std::uniform_int_distribution<std::uint32_t> any(0x80, 0x10FFFF);
+    std::uniform_int_distribution<int> kind(0, 3);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int length = std::uniform_int_distribution<int>(1, 12)(random);
+        for (int i = 0; i < length; ++i) {
+            if (kind(random) == 0) {
+                std::uint32_t c = any(random);
+                if (c >= 0xD800 && c <= 0xDFFF) c = 0x3A3;
+                base::append_utf8(text, c);
+            } else {
+                text += neighbours[std::uniform_int_distribution<std::size_t>(0, neighbours.size() - 1)(random)];
+            }
+        }
+        for (const FormCalcCase to : {FormCalcCase::Upper, FormCalcCase::Lower}) {
+            const std::optional<std::string> ours = formcalc_unicode_change_case(text, to);
+            ASSERT_TRUE(ours);
+            ASSERT_EQ(*ours, icu(text, to)) << base::debug_string(text) << (to == FormCalcCase::Upper ? " upper" : " lower");
+        }
+    }
+    // Every character of the BMP alone, with a cased letter before it (the sigma's context).
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string text = "A";
+        base::append_utf8(text, c);
+        for (const FormCalcCase to : {FormCalcCase::Upper, FormCalcCase::Lower})
+            ASSERT_EQ(*formcalc_unicode_change_case(text, to), icu(text, to)) << std::hex << static_cast<std::uint32_t>(c);
+    }
+    ucasemap_close(map);
+}
+
+TEST(FormCalcText, SearchesFindWhatAPlainSearchFinds) {
+    // Small alphabets make partial matches everywhere: the short needles' scan, the long
+    // needles' last-byte search and its hand-over to memmem all meet them.
+    std::mt19937 random(71);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int round = 0; round < 4000; ++round) {
+        const int letters = pick(1, 3);
+        std::string haystack(static_cast<std::size_t>(pick(0, 3000)), 'a');
+        for (char& c : haystack) c = static_cast<char>('a' + pick(0, letters - 1));
+        std::string needle;
+        if (!haystack.empty() && pick(0, 1)) {
+            const auto at = static_cast<std::size_t>(pick(0, static_cast<int>(haystack.size()) - 1));
+            needle = haystack.substr(at, static_cast<std::size_t>(pick(1, 200)));
+        } else {
+            needle.assign(static_cast<std::size_t>(pick(1, 40)), 'a');
+            for (char& c : needle) c = static_cast<char>('a' + pick(0, letters));
+        }
+        const auto from = static_cast<std::size_t>(pick(0, static_cast<int>(haystack.size())));
+        ASSERT_EQ(formcalc_find(haystack, needle, from), std::string_view(haystack).find(needle, from))
+            << haystack << " / " << needle << " from " << from;
+        std::uint64_t count = 0;
+        std::string replaced;
+        std::size_t last = 0;
+        for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, last)) {
+            ++count;
+            replaced += haystack.substr(last, at - last) + "<>";
+            last = at + needle.size();
+        }
+        replaced += haystack.substr(last);
+        ASSERT_EQ(formcalc_count_occurrences(haystack, needle), count) << haystack << " / " << needle;
+        ASSERT_EQ(formcalc_replace_all(haystack, needle, "<>"), replaced) << haystack << " / " << needle;
+    }
 }

@@ -1,7 +1,6 @@
 #include "formcalc/text.hpp"
 
 #include <string.h>
-#include <unicode/ucasemap.h>
 
 #include <algorithm>
 #include <cstring>
@@ -47,29 +46,62 @@ std::size_t walk_chars(std::string_view text, std::size_t i, std::uint64_t& n) n
 }
 
 // Needles shorter than this are found by their first byte and a comparison; longer
-// ones by memmem, which is linear whatever the texts.
+// ones by find_long.
 constexpr std::size_t kShortNeedle = 8;
 
-struct CaseMapCloser {
-    void operator()(UCaseMap* map) const noexcept { ucasemap_close(map); }
-};
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
 
-// The root locale's case map, opened once; ICU's mapping calls only read it.
-const UCaseMap* root_case_map() {
-    static const std::unique_ptr<UCaseMap, CaseMapCloser> map = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<UCaseMap, CaseMapCloser> opened(ucasemap_open("", 0, &status));
-        if (U_FAILURE(status)) opened.reset();
-        return opened;
-    }();
-    return map.get();
+// Eight ASCII bytes with the letters from `first` to `first` + 25 changed in case: a
+// byte's top bit tells whether adding to it passed 127, and no sum carries into the next.
+std::uint64_t change_case_of_word(std::uint64_t word, unsigned char first) noexcept {
+    const std::uint64_t at_least_first = word + (0x80 - first) * kEveryByte;
+    const std::uint64_t past_last = word + (0x80 - first - 26) * kEveryByte;
+    const std::uint64_t letters = (at_least_first ^ past_last) & (0x80 * kEveryByte);
+    return word ^ (letters >> 2);  // 0x80 >> 2 is the case bit 0x20
 }
 
-void ascii_change_case(std::string& text, FormCalcCase to) noexcept {
-    const char from_low = to == FormCalcCase::Upper ? 'a' : 'A';
-    const char from_high = to == FormCalcCase::Upper ? 'z' : 'Z';
-    for (char& c : text)
-        if (c >= from_low && c <= from_high) c = static_cast<char>(c ^ 0x20);
+// An ASCII text with its letters changed in case, eight bytes at a time.
+std::string ascii_change_case(std::string_view text, FormCalcCase to) {
+    const unsigned char first = to == FormCalcCase::Upper ? 'a' : 'A';
+    std::string out(text);
+    std::size_t i = 0;
+    for (; i + 8 <= out.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, out.data() + i, sizeof word);
+        word = change_case_of_word(word, first);
+        std::memcpy(out.data() + i, &word, sizeof word);
+    }
+    for (; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (static_cast<unsigned char>(c - first) < 26) out[i] = static_cast<char>(c ^ 0x20);
+    }
+    return out;
+}
+
+// Long needles: the places of their last byte are found with memchr, and each is
+// checked, first by the needle's first kShortNeedle bytes, then whole. Once the checks
+// have cost more than four times the bytes passed, memmem (two-way) takes over: the
+// work stays linear, and a needle whose last byte is rare in the text is found at the
+// speed of memchr.
+const char* find_long(const char* begin, const char* end, std::string_view needle) noexcept {
+    const std::size_t m = needle.size();
+    std::size_t cost = 0;
+    for (const char* at = begin + m - 1; at < end;) {
+        const auto* hit = static_cast<const char*>(std::memchr(at, needle.back(), static_cast<std::size_t>(end - at)));
+        if (!hit) return nullptr;
+        const char* start = hit - (m - 1);
+        if (std::memcmp(start, needle.data(), kShortNeedle) != 0) {
+            cost += kShortNeedle;
+        } else if (std::memcmp(start, needle.data(), m) == 0) {
+            return start;
+        } else {
+            cost += m;
+        }
+        if (cost > 4 * static_cast<std::size_t>(start - begin) + m)
+            return static_cast<const char*>(::memmem(start, static_cast<std::size_t>(end - start), needle.data(), m));
+        at = hit + 1;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -102,7 +134,7 @@ std::size_t formcalc_find(std::string_view haystack, std::string_view needle, st
             }
         }
     } else {
-        found = ::memmem(begin, static_cast<std::size_t>(end - begin), needle.data(), needle.size());
+        found = find_long(begin, end, needle);
     }
     return found ? static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data()) : std::string_view::npos;
 }
@@ -165,31 +197,8 @@ std::string_view formcalc_trim_end(std::string_view text) noexcept {
 }
 
 std::optional<std::string> formcalc_change_case(std::string_view text, FormCalcCase to) {
-    std::string out(text);
-    if (all_ascii(text)) {
-        ascii_change_case(out, to);
-        return out;
-    }
-    const UCaseMap* map = root_case_map();
-    if (!map || text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 3)) return std::nullopt;
-    // Most texts keep their length; the first try learns the length of those that grow.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode status = U_ZERO_ERROR;
-        const auto capacity = static_cast<std::int32_t>(out.size());
-        const auto length = static_cast<std::int32_t>(text.size());
-        const std::int32_t written =
-            to == FormCalcCase::Upper
-                ? ucasemap_utf8ToUpper(map, out.data(), capacity, text.data(), length, &status)
-                : ucasemap_utf8ToLower(map, out.data(), capacity, text.data(), length, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.assign(static_cast<std::size_t>(written), '\0');
-            continue;
-        }
-        if (U_FAILURE(status)) return std::nullopt;
-        out.resize(static_cast<std::size_t>(written));
-        return out;
-    }
-    return std::nullopt;
+    if (all_ascii(text)) return ascii_change_case(text, to);
+    return formcalc_unicode_change_case(text, to);
 }
 
 }  // namespace zantorel::js

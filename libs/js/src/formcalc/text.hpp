@@ -18,7 +18,8 @@ std::size_t formcalc_char_count(std::string_view text) noexcept;
 std::size_t formcalc_char_offset(std::string_view text, std::uint64_t n) noexcept;
 
 // The byte offset of the first occurrence of a non-empty needle at or after `from`,
-// or npos. Linear in the sizes, whatever the texts (glibc's memmem).
+// or npos. Linear in the sizes, whatever the texts: long needles end in glibc's
+// memmem (two-way) when a quicker search does too much work.
 std::size_t formcalc_find(std::string_view haystack, std::string_view needle, std::size_t from = 0) noexcept;
 
 // The non-overlapping occurrences of a non-empty needle, counted from the left.
@@ -35,5 +36,7 @@ enum class FormCalcCase : std::uint8_t { Upper, Lower };
 
 // The text in upper or lower case; none when the case mapping fails.
 std::optional<std::string> formcalc_change_case(std::string_view text, FormCalcCase to);
+// The same for any text, without the path of ASCII texts.
+std::optional<std::string> formcalc_unicode_change_case(std::string_view text, FormCalcCase to);
 
 }  // namespace zantorel::js
