@@ -44,6 +44,8 @@ struct CaseBlock {
     std::string bytes;  // the UTF-8 mappings, one after another
 };
 
+std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
 // The mapping of one character alone through ICU, as UTF-8; none when ICU fails.
 std::optional<std::string> icu_mapping(char32_t c, FormCalcCase to) {
     UChar in[2];
@@ -84,7 +86,10 @@ private:
             entry.offset = static_cast<std::uint16_t>(block->bytes.size());
             if (c >= 0xD800 && c <= 0xDFFF) continue;  // no character; UTF-8 never decodes to one
             const std::optional<std::string> mapped = icu_mapping(c, to_);
-            if (!mapped) return nullptr;
+            // The result's room is reckoned with these bounds; a mapping beyond them
+            // fails the text rather than write past its room.
+            if (!mapped || mapped->size() > kMappingRoom || mapped->size() > kMostGrowth * utf8_length(c))
+                return nullptr;
             entry.length = static_cast<std::uint8_t>(mapped->size());
             entry.cased = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED);
             entry.ignorable = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE);
