@@ -107,9 +107,9 @@ TEST(JobWriterTest, WorkedLayoutOfOnePlacedSheet) {
     // Outside readers agree, and so does our own reader.
     print_test::TempFolder folder;
     print_test::write_text(folder / "job.pdf", out);
-    const auto check = print_test::run("qpdf --check " + print_test::quoted(folder / "job.pdf"));
+    const auto check = print_test::run("qpdf --check " + print_test::shell_quoted(folder / "job.pdf"));
     EXPECT_TRUE(check.ok()) << check.output;
-    const auto info = print_test::run("pdfinfo -box " + print_test::quoted(folder / "job.pdf"));
+    const auto info = print_test::run("pdfinfo -box " + print_test::shell_quoted(folder / "job.pdf"));
     EXPECT_NE(info.output.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << info.output;
     const auto again = read_print_ready_pdf(base::SharedBytes::copy_of(out));
     ASSERT_TRUE(again) << again.error();
@@ -135,7 +135,7 @@ TEST(JobWriterTest, RotationOnlyRewritesThePageAlone) {
     EXPECT_EQ(again->pages[1].rotation, 0u);
     print_test::TempFolder folder;
     print_test::write_text(folder / "job.pdf", out);
-    const auto check = print_test::run("qpdf --check " + print_test::quoted(folder / "job.pdf"));
+    const auto check = print_test::run("qpdf --check " + print_test::shell_quoted(folder / "job.pdf"));
     EXPECT_TRUE(check.ok()) << check.output;
 }
 
@@ -177,9 +177,9 @@ TEST(JobWriterTest, ContentOfPlacedSheets) {
 
     print_test::TempFolder folder;
     print_test::write_text(folder / "job.pdf", out);
-    const auto check = print_test::run("qpdf --check " + print_test::quoted(folder / "job.pdf"));
+    const auto check = print_test::run("qpdf --check " + print_test::shell_quoted(folder / "job.pdf"));
     EXPECT_TRUE(check.ok()) << check.output;
-    const auto text = print_test::run("pdftotext -f 2 -l 2 " + print_test::quoted(folder / "job.pdf") + " -");
+    const auto text = print_test::run("pdftotext -f 2 -l 2 " + print_test::shell_quoted(folder / "job.pdf") + " -");
     EXPECT_NE(text.output.find("Sheet"), std::string::npos) << text.output;
 }
 
@@ -206,7 +206,7 @@ TEST(JobWriterTest, CrossReferenceStreamWidths) {
         EXPECT_TRUE(update.ends_with("endstream\nendobj\nstartxref\n" + std::to_string(start) + "\n%%EOF\n"));
         print_test::TempFolder folder;
         print_test::write_text(folder / "job.pdf", out);
-        const auto check = print_test::run("qpdf --check " + print_test::quoted(folder / "job.pdf"));
+        const auto check = print_test::run("qpdf --check " + print_test::shell_quoted(folder / "job.pdf"));
         EXPECT_TRUE(check.ok()) << check.output;
         const auto again = read_print_ready_pdf(base::SharedBytes::copy_of(out));
         ASSERT_TRUE(again) << again.error();

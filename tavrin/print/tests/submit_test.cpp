@@ -132,7 +132,7 @@ TEST_F(SubmitTest, FittingPlacesMixedSizesOnTheDriversPaper) {
     EXPECT_NE(job.find("q 0.8824 0 0 0.8824 36 46.5882 cm 0 0 612 792 re W n"), std::string::npos);
     print_test::TempFolder out;
     print_test::write_text(out / "job.pdf", job);
-    const auto check = print_test::run("qpdf --check " + print_test::quoted(out / "job.pdf"));
+    const auto check = print_test::run("qpdf --check " + print_test::shell_quoted(out / "job.pdf"));
     EXPECT_TRUE(check.ok()) << check.output;
 }
 

@@ -79,7 +79,7 @@ TEST(PrintTicketTest, TicketTextLineByLine) {
 
     print_test::TempFolder folder;
     print_test::write_text(folder / "ticket.xml", build_print_ticket(settings, true));
-    const auto lint = print_test::run("xmllint --noout " + print_test::quoted(folder / "ticket.xml"));
+    const auto lint = print_test::run("xmllint --noout " + print_test::shell_quoted(folder / "ticket.xml"));
     EXPECT_TRUE(lint.ok()) << lint.output;
 }
 
