@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <system_error>
 
@@ -25,7 +26,7 @@ namespace st = schema_text;
 
 // Connections are given up after this long without an answer.
 constexpr int kConnectMilliseconds = 30000;
-constexpr std::size_t kWriteChunk = 64 * 1024;
+constexpr std::size_t kWriteChunk = 1024 * 1024;
 
 struct HttpCloser {
     void operator()(http_t* http) const noexcept { httpClose(http); }
@@ -79,11 +80,25 @@ Http connect() {
 
 // A printer with its connection and its IPP attributes.
 struct Printer {
+    std::string queue;
+    std::string instance;
+    std::chrono::steady_clock::time_point opened;
     Http http;
     Dest dest;
     DestInfo info;
 };
 
+// How long a thread may reuse the printer it opened last: the steps of one job
+// (capabilities, merge, print) follow each other within milliseconds on the job's
+// worker and share one connection and one reading of the printer's attributes.
+constexpr std::chrono::milliseconds kReuseFor{1000};
+
+std::optional<Printer>& recent_printer() {
+    thread_local std::optional<Printer> recent;
+    return recent;
+}
+
+// The printer of the record: the one this thread opened a moment ago, or a new one.
 ServiceResult<Printer> open_printer(const PrinterRecord& record, const char* failure) {
     std::string queue = record.queue, instance = record.instance;
     if (queue.empty()) {
@@ -91,7 +106,18 @@ ServiceResult<Printer> open_printer(const PrinterRecord& record, const char* fai
         queue = record.name.substr(0, slash);
         instance = slash == std::string::npos ? "" : record.name.substr(slash + 1);
     }
+    std::optional<Printer>& recent = recent_printer();
+    if (recent && recent->queue == queue && recent->instance == instance &&
+        std::chrono::steady_clock::now() - recent->opened < kReuseFor) {
+        Printer printer = std::move(*recent);
+        recent.reset();
+        return printer;
+    }
+    recent.reset();
     Printer printer;
+    printer.queue = queue;
+    printer.instance = instance;
+    printer.opened = std::chrono::steady_clock::now();
     printer.http = connect();
     if (!printer.http) return std::unexpected(cups_error(failure));
     printer.dest.reset(
@@ -101,6 +127,9 @@ ServiceResult<Printer> open_printer(const PrinterRecord& record, const char* fai
     if (!printer.info) return std::unexpected(cups_error(failure));
     return printer;
 }
+
+// Keeps a printer whose requests all went well for the thread's next step.
+void keep_printer(Printer&& printer) { recent_printer() = std::move(printer); }
 
 std::vector<std::string> supported(Printer& printer, const char* attribute) {
     std::vector<std::string> values;
@@ -525,6 +554,7 @@ ServiceResult<std::string> CupsPrintService::print_capabilities(const PrinterRec
     if (request) imageable = find_medium(*printer, request->media, request->media_size);
     if (!imageable) imageable = default_medium(*printer);
     if (imageable) body += imageable_size(imageable->size);
+    keep_printer(std::move(*printer));
     return st::document("PrintCapabilities", body);
 }
 
@@ -544,7 +574,9 @@ ServiceResult<std::string> CupsPrintService::merge_and_validate(const PrinterRec
     if (const auto medium = find_medium(*printer, request->media, request->media_size))
         add_supported(*printer, options, "media", std::string(medium->size.media));
     if (auto resolved = resolve_conflicts(*printer, options); !resolved) return std::unexpected(resolved.error());
-    return merged_ticket(*printer, options, request->landscape);
+    std::string merged = merged_ticket(*printer, options, request->landscape);
+    keep_printer(std::move(*printer));
+    return merged;
 }
 
 ServiceResult<void> CupsPrintService::print_file(const PrinterRecord& record, const std::filesystem::path& path,
