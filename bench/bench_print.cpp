@@ -104,7 +104,8 @@ int turn(const std::string& file, const std::string& out) {
         job = std::move(*written);
         return placements.size();
     }, sheets);
-    if (auto saved = base::write_file_atomic(out, job); !saved) return std::fprintf(stderr, "%s\n", saved.error().c_str()), 1;
+    if (auto saved = base::write_file_atomic(out, job); !saved)
+        return std::fprintf(stderr, "%s\n", saved.error().c_str()), 1;
     std::printf("%zu %.2f %.2f\n", sheets, median / 1000, best / 1000);
     return 0;
 }

@@ -86,7 +86,8 @@ Paper job_paper(PrintService& service, const JobContext& context, const JobTicke
 }
 
 std::optional<PrinterRecord> find_printer(const std::vector<PrinterRecord>& printers, const std::string& name) {
-    const auto it = std::find_if(printers.begin(), printers.end(), [&](const PrinterRecord& p) { return p.name == name; });
+    const auto it =
+        std::find_if(printers.begin(), printers.end(), [&](const PrinterRecord& p) { return p.name == name; });
     if (it == printers.end()) return std::nullopt;
     return *it;
 }

@@ -258,11 +258,13 @@ std::string imageable_size(const cups_size_t& size) {
     const std::uint32_t top = micrometres(size.top), bottom = micrometres(size.bottom);
     std::string inner = st::property("psk:ImageableSizeWidth", st::integer(w)) +
                         st::property("psk:ImageableSizeHeight", st::integer(h));
-    if (std::uint64_t{left} + right <= w && std::uint64_t{top} + bottom <= h)
-        inner += st::property("psk:ImageableArea", st::property("psk:OriginWidth", st::integer(left)) +
-                                                        st::property("psk:OriginHeight", st::integer(top)) +
-                                                        st::property("psk:ExtentWidth", st::integer(w - left - right)) +
-                                                        st::property("psk:ExtentHeight", st::integer(h - top - bottom)));
+    if (std::uint64_t{left} + right <= w && std::uint64_t{top} + bottom <= h) {
+        const std::string area = st::property("psk:OriginWidth", st::integer(left)) +
+                                 st::property("psk:OriginHeight", st::integer(top)) +
+                                 st::property("psk:ExtentWidth", st::integer(w - left - right)) +
+                                 st::property("psk:ExtentHeight", st::integer(h - top - bottom));
+        inner += st::property("psk:ImageableArea", area);
+    }
     return " " + st::property("psk:PageImageableSize", inner) + "\n";
 }
 

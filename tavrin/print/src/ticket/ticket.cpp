@@ -25,8 +25,10 @@ std::string_view duplex_keyword(Duplex duplex) {
 std::uint32_t distance(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : b - a; }
 
 bool same_paper(std::uint32_t w, std::uint32_t h, const ExpectedPaper& expected) {
-    const bool upright = distance(w, expected.width) <= kPaperTolerance && distance(h, expected.height) <= kPaperTolerance;
-    const bool turned = distance(w, expected.height) <= kPaperTolerance && distance(h, expected.width) <= kPaperTolerance;
+    const bool upright =
+        distance(w, expected.width) <= kPaperTolerance && distance(h, expected.height) <= kPaperTolerance;
+    const bool turned =
+        distance(w, expected.height) <= kPaperTolerance && distance(h, expected.width) <= kPaperTolerance;
     return upright || turned;
 }
 

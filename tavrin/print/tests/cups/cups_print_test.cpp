@@ -105,8 +105,8 @@ std::string job_attributes(const std::string& queue, int job) {
 }
 
 std::string page_text(const fs::path& pdf, int page) {
-    const auto text = run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + shell_quoted(pdf) +
-                          " -");
+    const auto text = run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                          shell_quoted(pdf) + " -");
     return std::string(print_test::trim(text.output));
 }
 
@@ -182,7 +182,8 @@ TEST_F(CupsPrintTest, CapabilitiesAreWrittenFromThePrintersAttributes) {
     EXPECT_EQ(imageable_margin(*capabilities), 12700u);
     const std::size_t scaling = capabilities->find("<psf:Feature name=\"psk:PageScaling\">");
     ASSERT_NE(scaling, std::string::npos);
-    EXPECT_LT(capabilities->find("<psf:Option name=\"psk:None\"/>", scaling), capabilities->find("</psf:Feature>", scaling));
+    EXPECT_LT(capabilities->find("<psf:Option name=\"psk:None\"/>", scaling),
+              capabilities->find("</psf:Feature>", scaling));
 
     const auto letter_only = cups.print_capabilities(letter, std::nullopt);
     ASSERT_TRUE(letter_only) << letter_only.error().display();
@@ -233,7 +234,8 @@ TEST_F(CupsPrintTest, MergingGivesWhatThePrinterWillDo) {
               std::string::npos);
     const auto broken = cups.merge_and_validate({"LetterOnly", "LetterOnly", ""}, "<psf:PrintTicket");
     ASSERT_FALSE(broken);
-    EXPECT_TRUE(broken.error().display().starts_with("Failed to merge print tickets: line 1: ")) << broken.error().display();
+    EXPECT_TRUE(broken.error().display().starts_with("Failed to merge print tickets: line 1: "))
+        << broken.error().display();
 }
 
 TEST_F(CupsPrintTest, ThreeLetterSheetsCollatedAndUncollated) {
@@ -307,7 +309,8 @@ TEST_F(CupsPrintTest, A4SheetsOnALetterOnlyPrinter) {
     EXPECT_TRUE(check.ok()) << check.output;
     const fs::path ready = scheduler / "a4.pdf";
     print_test::write_text(ready, pdf.text());
-    EXPECT_TRUE(run("cmp -n " + std::to_string(pdf.size()) + " " + shell_quoted(ready) + " " + shell_quoted(kept)).ok());
+    EXPECT_TRUE(
+        run("cmp -n " + std::to_string(pdf.size()) + " " + shell_quoted(ready) + " " + shell_quoted(kept)).ok());
     // The first object of the update is the first sheet's prefix: no margin on this
     // printer, so the sheet is scaled by 792 / 841.89 and centred across.
     const auto ready_pdf = read_print_ready_pdf(pdf.bytes());
@@ -370,7 +373,8 @@ TEST_F(CupsPrintTest, PreferencesOpenTheQueuesPageOfOptions) {
     };
     EXPECT_EQ(opened("ZantorelPDF"), "http://localhost:631/printers/ZantorelPDF?op=set-printer-options\n");
     EXPECT_EQ(opened("Zantorel PDF%/copy"), "http://localhost:631/printers/Zantorel%20PDF%25?op=set-printer-options\n");
-    EXPECT_EQ(opened("Caf\xC3\xA9&x=1#y"), "http://localhost:631/printers/Caf%C3%A9%26x%3D1%23y?op=set-printer-options\n");
+    EXPECT_EQ(opened("Caf\xC3\xA9&x=1#y"),
+              "http://localhost:631/printers/Caf%C3%A9%26x%3D1%23y?op=set-printer-options\n");
     EXPECT_EQ(opened("say \"hi\""), "not a printer name");
     ::setenv("PATH", path.c_str(), 1);
 }

@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tavrin/print/service/print_service.hpp"
@@ -45,6 +46,9 @@ public:
     // One paper of a capabilities document: its option name (a qualified name with the
     // psk or the "urn:fake" prefix fake), sizes in micrometres, display name.
     struct Paper {
+        Paper(std::string name, std::uint32_t width, std::uint32_t height,
+              std::optional<std::string> display_name = std::nullopt)
+            : name(std::move(name)), width(width), height(height), display_name(std::move(display_name)) {}
         std::string name;
         std::uint32_t width = 0;
         std::uint32_t height = 0;
@@ -110,7 +114,8 @@ public:
             for (const std::string& option : duplex_options) body += "<psf:Option name=\"" + option + "\"/>";
             body += "</psf:Feature>\n";
         }
-        if (no_scaling) body += " <psf:Feature name=\"psk:PageScaling\"><psf:Option name=\"psk:None\"/></psf:Feature>\n";
+        if (no_scaling)
+            body += " <psf:Feature name=\"psk:PageScaling\"><psf:Option name=\"psk:None\"/></psf:Feature>\n";
         if (margins && !papers.empty()) {
             const auto [left, top, right, bottom] = *margins;
             const std::uint32_t w = papers.front().width, h = papers.front().height;
