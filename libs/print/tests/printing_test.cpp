@@ -62,6 +62,7 @@ TEST_F(PrintingTest, FailuresAreCarriedAsPrintingMessages) {
     EXPECT_EQ(refused.error().localized([](std::string_view) { return std::string("translated"); }),
               refused.error().message());
 
+    EXPECT_EQ(print::list_printers(fake_), (std::vector<print::PrinterEntry>{{"Office", true, false}}));
     EXPECT_TRUE(print::open_printer_preferences("Office", fake_));
     const auto not_a_name = print::open_printer_preferences("", fake_);
     ASSERT_FALSE(not_a_name);

@@ -504,20 +504,22 @@ std::pair<std::string, int> web_interface() {
 }  // namespace
 
 ServiceResult<std::vector<PrinterRecord>> CupsPrintService::enumerate_printers() {
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    const ipp_status_t status = cupsLastError();
+    // The scheduler's queues and the user's lpoptions instances, without looking for
+    // printers on the network: masking out discovered printers keeps CUPS from
+    // browsing DNS-SD at all.
     std::vector<PrinterRecord> printers;
-    for (int i = 0; i < count; ++i) {
+    const auto add = [](void* list, unsigned, cups_dest_t* dest) -> int {
         PrinterRecord record;
-        record.queue = dests[i].name ? dests[i].name : "";
-        record.instance = dests[i].instance ? dests[i].instance : "";
+        record.queue = dest->name ? dest->name : "";
+        record.instance = dest->instance ? dest->instance : "";
         record.name = record.instance.empty() ? record.queue : record.queue + "/" + record.instance;
-        printers.push_back(std::move(record));
-    }
-    cupsFreeDests(count, dests);
+        static_cast<std::vector<PrinterRecord>*>(list)->push_back(std::move(record));
+        return 1;
+    };
+    cupsEnumDests(CUPS_DEST_FLAGS_NONE, 0, nullptr, 0, CUPS_PRINTER_DISCOVERED, add, &printers);
+    const ipp_status_t status = cupsLastError();
     // A scheduler without queues answers "not found".
-    if (count == 0 && failed(status) && status != IPP_STATUS_ERROR_NOT_FOUND)
+    if (printers.empty() && failed(status) && status != IPP_STATUS_ERROR_NOT_FOUND)
         return std::unexpected(cups_error("Failed to enumerate printers"));
     return printers;
 }

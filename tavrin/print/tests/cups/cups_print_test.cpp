@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,14 +61,32 @@ private:
     std::optional<print_test::TempFolder> folder_;
 };
 
-// The completed jobs of a queue, oldest first, as lpstat lists them ("ZantorelPDF-3").
+// The lines of a text.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The text with each run of spaces made one space.
+std::string single_spaced(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+// The completed jobs of a queue, oldest first, as lpstat lists them ("ZantorelPDF-3 ...").
 std::vector<int> completed_jobs(const std::string& queue) {
-    const auto listed = run("lpstat -W completed -o " + queue);
     std::vector<int> ids;
-    const std::regex id(queue + "-([0-9]+)");
-    for (auto it = std::sregex_iterator(listed.output.begin(), listed.output.end(), id); it != std::sregex_iterator();
-         ++it)
-        ids.push_back(std::stoi((*it)[1]));
+    for (const std::string& line : lines_of(run("lpstat -W completed -o " + queue).output)) {
+        const std::string prefix = queue + "-";
+        if (!line.starts_with(prefix)) continue;
+        const std::size_t digits = line.find_first_not_of("0123456789", prefix.size());
+        if (digits != prefix.size() && (digits == std::string::npos || line[digits] == ' '))
+            ids.push_back(std::stoi(line.substr(prefix.size(), digits - prefix.size())));
+    }
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -131,7 +149,9 @@ protected:
         if (scheduler.empty()) GTEST_SKIP() << "no scheduler";
     }
     void TearDown() override {
-        if (!scheduler.empty()) EXPECT_TRUE(no_job_folder_left());
+        if (!scheduler.empty()) {
+            EXPECT_TRUE(no_job_folder_left());
+        }
     }
 
     std::string submit(const print_test::PdfText& pdf, const PrintJobSettings& settings) {
@@ -152,12 +172,11 @@ TEST_F(CupsPrintTest, PrintersAreTheSchedulersQueues) {
     const auto lpstat = run("lpstat -p -d");
     ASSERT_TRUE(lpstat.ok()) << lpstat.output;
     std::vector<std::string> names;
-    std::smatch match;
-    std::string text = lpstat.output;
-    for (std::regex printer("printer (\\S+) "); std::regex_search(text, match, printer); text = match.suffix())
-        names.push_back(match[1]);
-    std::regex_search(lpstat.output, match, std::regex("system default destination: (\\S+)"));
-    const std::string default_name = match[1];
+    std::string default_name;
+    for (const std::string& line : lines_of(lpstat.output)) {
+        if (line.starts_with("printer ")) names.push_back(line.substr(8, line.find(' ', 8) - 8));
+        if (line.starts_with("system default destination: ")) default_name = line.substr(28);
+    }
 
     const std::vector<PrinterEntry> listed = list_printers(system_print_service());
     ASSERT_EQ(listed.size(), names.size());
@@ -166,6 +185,24 @@ TEST_F(CupsPrintTest, PrintersAreTheSchedulersQueues) {
         EXPECT_EQ(listed[i].is_default, names[i] == default_name);
     }
     EXPECT_EQ(listed, (std::vector<PrinterEntry>{{"LetterOnly", false, false}, {"ZantorelPDF", true, true}}));
+}
+
+TEST_F(CupsPrintTest, InstancesOfTheUsersLpoptionsArePrinters) {
+    fs::create_directories(scheduler / ".cups");
+    // An instance that is the user's default. (Without a Default line libcups 2.4
+    // loses the scheduler's default in its lists and leaks in its default lookup.)
+    print_test::write_text(scheduler / ".cups" / "lpoptions",
+                           "Dest ZantorelPDF/draft print-color-mode=monochrome\nDefault ZantorelPDF/draft\n");
+    const std::vector<PrinterEntry> listed = list_printers(system_print_service());
+    PrintJobSettings s = settings("ZantorelPDF/draft");
+    s.printer.reset();
+    const std::size_t before = completed_jobs("ZantorelPDF").size();
+    const std::string sent = submit(print_test::letter_sheets(1), s);
+    fs::remove_all(scheduler / ".cups");
+    EXPECT_EQ(listed, (std::vector<PrinterEntry>{
+                          {"LetterOnly", false, false}, {"ZantorelPDF", false, true}, {"ZantorelPDF/draft", true, true}}));
+    EXPECT_EQ(sent, "spooled 1 sheet(s)");
+    wait_for_job("ZantorelPDF", before);
 }
 
 TEST_F(CupsPrintTest, CapabilitiesAreWrittenFromThePrintersAttributes) {
@@ -220,7 +257,7 @@ TEST_F(CupsPrintTest, MergingGivesWhatThePrinterWillDo) {
     const std::string ticket = build_print_ticket(asked, true);
     const auto on_pdf = cups.merge_and_validate({"ZantorelPDF", "ZantorelPDF", ""}, ticket);
     ASSERT_TRUE(on_pdf) << on_pdf.error().display();
-    for (const std::string& kept : {">12</psf:Value>", "psk:Uncollated", "psk:TwoSidedLongEdge", "psk:Monochrome",
+    for (const std::string_view kept : {">12</psf:Value>", "psk:Uncollated", "psk:TwoSidedLongEdge", "psk:Monochrome",
                                     "psk:Landscape", "\"psk:PageScaling\"><psf:Option name=\"psk:None\"",
                                     "psk:NorthAmericaLetter"})
         EXPECT_NE(on_pdf->find(kept), std::string::npos) << kept << " in " << *on_pdf;
@@ -318,8 +355,7 @@ TEST_F(CupsPrintTest, A4SheetsOnALetterOnlyPrinter) {
     const auto prefix = run("qpdf --show-object=" + std::to_string(ready_pdf->object_count) +
                             " --filtered-stream-data " + shell_quoted(kept));
     EXPECT_EQ(prefix.output, "q 0.9407 0 0 0.9407 25.998 0 cm 0 0 595.28 841.89 re W n\n");
-    const std::string boxes = std::regex_replace(run("pdfinfo -box -f 1 -l 2 " + shell_quoted(kept)).output,
-                                                 std::regex(" +"), " ");
+    const std::string boxes = single_spaced(run("pdfinfo -box -f 1 -l 2 " + shell_quoted(kept)).output);
     for (const std::string page : {"1", "2"})
         for (const std::string box : {"MediaBox", "CropBox"})
             EXPECT_NE(boxes.find("Page " + page + " " + box + ": 0.00 0.00 612.00 792.00"), std::string::npos) << boxes;

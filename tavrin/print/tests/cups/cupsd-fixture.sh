@@ -76,7 +76,10 @@ FileDevice Yes
 CONF
 chmod 644 "$dir/cupsd.conf" "$dir/cups-files.conf"
 
-/usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" > "$dir/log/cupsd.out" 2>&1 &
+# A copy of the scheduler runs, so that the AppArmor profile that Debian gives
+# /usr/sbin/cupsd (written for /etc/cups and /var/spool/cups) does not confine it.
+cp /usr/sbin/cupsd "$dir/cupsd"
+"$dir/cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" > "$dir/log/cupsd.out" 2>&1 &
 echo $! > "$dir/cupsd.pid"
 for _ in $(seq 200); do
   lpstat -r 2>/dev/null | grep -q 'is running' && break

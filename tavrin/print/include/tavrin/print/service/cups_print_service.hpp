@@ -1,10 +1,11 @@
-// The printing service on CUPS. Printers are CUPS's destinations (the server's queues
-// and the user's lpoptions instances); a printer's capabilities are written as a Print
-// Schema PrintCapabilities document from its IPP attributes, a ticket is merged by
-// turning it into IPP job options checked against the printer and its constraints,
-// and a job is one IPP job with the ticket's options. Each call opens its own
-// connection to the scheduler that cupsServer() names, so calls may come from any
-// thread.
+// The printing service on CUPS. Printers are CUPS's destinations: the scheduler's
+// queues and the user's lpoptions instances, never printers browsed on the network. A
+// printer's capabilities are written as a Print Schema PrintCapabilities document from
+// its IPP attributes, a ticket is merged by turning it into IPP job options checked
+// against the printer and its constraints, and a job is one IPP job with the ticket's
+// options. Calls talk to the scheduler that cupsServer() names and may come from any
+// thread; a thread reuses the connection to a printer it opened less than a second
+// before, so that the steps of one job read the printer's attributes once.
 #pragma once
 
 #include <string>
