@@ -66,6 +66,10 @@ std::optional<double> decimal_number(std::string_view token) {
     return negative ? -value : value;
 }
 
+double clamp_unit(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+}  // namespace
+
 std::vector<std::string> white_space_tokens(std::string_view text) {
     std::vector<std::string> tokens;
     std::string current;
@@ -81,9 +85,23 @@ std::vector<std::string> white_space_tokens(std::string_view text) {
     return tokens;
 }
 
-double clamp_unit(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+std::vector<double> direct_numbers(const cos::Dictionary& dict, std::string_view key) {
+    std::vector<double> numbers;
+    if (const cos::Array* array = dict.get_array(key))
+        for (const cos::Object& element : *array)
+            if (const auto v = element.as_f64()) numbers.push_back(*v);
+    return numbers;
+}
 
-}  // namespace
+std::vector<double> resolved_numbers(const cos::Document& doc, const cos::Object* value) {
+    std::vector<double> numbers;
+    if (!value) return numbers;
+    const cos::ObjectRef resolved = doc.resolve(*value);
+    if (const cos::Array* array = resolved->as_array())
+        for (const cos::Object& element : *array)
+            if (const auto v = doc.resolve(element)->as_f64()) numbers.push_back(*v);
+    return numbers;
+}
 
 cos::Dictionary dictionary_of(const cos::Document& doc, std::uint32_t number) {
     const cos::ObjectRef object = doc.get_object(number);
@@ -105,12 +123,6 @@ std::optional<std::string> resolved_text(const cos::Document& doc, const cos::Di
     trimmed = base::trim_white_space(trimmed);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
-}
-
-std::optional<cos::Array> resolved_array_items(const cos::Object* value) {
-    if (!value) return std::nullopt;
-    if (const cos::Array* array = value->as_array()) return *array;
-    return std::nullopt;
 }
 
 std::vector<float> number_array_f32(const cos::Document& doc, const cos::Dictionary& dict, std::string_view key) {

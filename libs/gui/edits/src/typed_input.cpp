@@ -32,8 +32,8 @@ engine::Edit fill_in(const std::string& name, engine::FieldValue value) {
 // as the document now holds it (its scripts may have reformatted it).
 void take_stored_value(shell::FieldEditor& editor, const engine::OpenDocument& document) {
     const engine::FormField* field = find_field(*document.form_fields(), editor.name);
-    editor.text = field && !field->values.empty() ? field->values.front() : std::string();
-    editor.selection = field ? field->values : std::vector<std::string>{};
+    editor.text = field && !field->value.empty() ? field->value.front() : std::string();
+    editor.selection = field ? field->value : std::vector<std::string>{};
     editor.users_text = false;
 }
 
@@ -72,7 +72,7 @@ std::optional<engine::Edit> pending_field_change(const shell::FieldEditor& edito
     if (!field) return std::nullopt;
     switch (field->kind) {
         case engine::FieldKind::Text: {
-            const std::string current = field->values.empty() ? std::string() : field->values.front();
+            const std::string current = field->value.empty() ? std::string() : field->value.front();
             if (editor.text == current) return std::nullopt;
             engine::FieldValue value;
             value.kind = engine::FieldValue::Kind::Text;
@@ -80,7 +80,7 @@ std::optional<engine::Edit> pending_field_change(const shell::FieldEditor& edito
             return fill_in(editor.name, std::move(value));
         }
         case engine::FieldKind::List: {
-            if (editor.selection == field->values) return std::nullopt;
+            if (editor.selection == field->value) return std::nullopt;
             engine::FieldValue value;
             value.kind = engine::FieldValue::Kind::Choice;
             value.choices = editor.selection;
@@ -112,12 +112,10 @@ engine::Edit fill_sign_text_edit(std::string_view text, std::uint64_t page, doub
     const double height = static_cast<double>(lines) * size * 1.2 + 4 + 2;
     engine::NewComment comment;
     comment.page = page;
-    comment.kind.tag = engine::CommentKind::Tag::Typewriter;
-    comment.rect = engine::Rect{x, top - height, x + width, top};
-    comment.text = std::string(text);
+    comment.kind = annot::CommentKind::Typewriter{size, engine::Rect{x, top - height, x + width, top}};
+    comment.contents = std::string(text);
     comment.author = author;
-    comment.style.colour = engine::Colour{0, 0, 0};
-    comment.style.width = 0;
+    comment.style = annot::CommentStyle::for_kind(comment.kind);
     return engine::edits::AddComment{std::move(comment)};
 }
 

@@ -31,6 +31,14 @@ inline std::string ascii_lower(std::string_view text) {
     return out;
 }
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int hex_digit_value(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // Leading and trailing ASCII white space removed.
 inline std::string_view trim_ascii(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
