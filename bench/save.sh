@@ -4,6 +4,7 @@
 # run: wall time and peak memory (best of three, /usr/bin/time -v), output size, and
 # the ratios ours/theirs. Every output is checked with qpdf --check.
 set -uo pipefail
+source "$(dirname "$0")/best_time.bash"
 build=${1:?build dir}
 ours="$build/tools/ztpdf/ztpdf"
 [[ -x "$ours" ]] || { echo "save: $ours not built, skipped"; exit 0; }
@@ -20,17 +21,8 @@ trap 'rm -rf "$tmp"' EXIT
 # measure NAME OUT CMD...: best wall seconds, the peak RSS (KiB) of that run, output bytes.
 measure() {
   local name=$1 out=$2; shift 2
-  local best=999999 best_rss=0
-  for run in 1 2 3; do
-    rm -f "$out"
-    /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/log.txt" 2>&1 || { echo "save: $name failed: $(tail -n 3 "$tmp/log.txt")" >&2; }
-    local wall rss
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/time.txt" |
-           awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')
-    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time.txt")
-    if (( $(echo "$wall < $best" | bc -l) )); then best=$wall; best_rss=$rss; fi
-  done
-  printf '%s %s %s %s\n' "$name" "$best" "$best_rss" "$(stat -c %s "$out" 2>/dev/null || echo 0)"
+  printf '%s %s %s\n' "$name" "$(best_time_and_memory "save: $name" 3 "$tmp" "$out" "$@")" \
+    "$(stat -c %s "$out" 2>/dev/null || echo 0)"
 }
 
 check() {
