@@ -10,3 +10,20 @@ best_of_five() {
   done
   echo "$best"
 }
+
+# best_of_three_with_rss TMP NAME OUT CMD...: runs the command three times under
+# /usr/bin/time -v and prints NAME, the best wall seconds, the peak RSS (KiB) of that
+# run and the size of OUT in bytes.
+best_of_three_with_rss() {
+  local tmp=$1 name=$2 out=$3; shift 3
+  local best=999999 best_rss=0 wall rss
+  for _ in 1 2 3; do
+    rm -f "$out"
+    /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/log.txt" 2>&1 || echo "$name failed: $(tail -n 3 "$tmp/log.txt")" >&2
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/time.txt" |
+           awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')
+    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time.txt")
+    if (( $(echo "$wall < $best" | bc -l) )); then best=$wall; best_rss=$rss; fi
+  done
+  printf '%s %s %s %s\n' "$name" "$best" "$best_rss" "$(stat -c %s "$out" 2>/dev/null || echo 0)"
+}

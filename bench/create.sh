@@ -13,6 +13,7 @@ for tool in /usr/bin/time img2pdf convert pdfimages; do
 done
 count=${ZT_BENCH_CREATE_COUNT:-50}
 tmp=$(mktemp -d)
+source "$(dirname "$0")/best_time.bash"
 trap 'rm -rf "$tmp"' EXIT
 
 # Distinct photo-like pictures: smoothed noise, each with its own seed.
@@ -25,22 +26,6 @@ for i in $(seq -w 1 "$count"); do
   convert "$tmp/base.ppm" -roll +$((10#$i * 37))+0 -resize 1000x750! "$tmp/png/p$i.png"
 done
 
-# measure NAME OUT CMD...: best wall seconds, the peak RSS (KiB) of that run, output bytes.
-measure() {
-  local name=$1 out=$2; shift 2
-  local best=999999 best_rss=0
-  for run in 1 2 3; do
-    rm -f "$out"
-    /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/log.txt" 2>&1 || echo "create: $name failed: $(tail -n 3 "$tmp/log.txt")" >&2
-    local wall rss
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/time.txt" |
-           awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')
-    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time.txt")
-    if (( $(echo "$wall < $best" | bc -l) )); then best=$wall; best_rss=$rss; fi
-  done
-  printf '%s %s %s %s\n' "$name" "$best" "$best_rss" "$(stat -c %s "$out" 2>/dev/null || echo 0)"
-}
-
 check() {
   if command -v qpdf >/dev/null && ! qpdf --check "$1" > "$tmp/check.txt" 2>&1; then
     echo "create: qpdf --check FAILED on $2: $(tail -n 2 "$tmp/check.txt")"
@@ -49,8 +34,8 @@ check() {
 
 compare_run() {
   local kind=$1 dir=$2
-  read -r _ o_t o_m o_s < <(measure ours "$tmp/ours.pdf" "$ours" images "$tmp/ours.pdf" "$dir"/*)
-  read -r _ i_t i_m i_s < <(measure img2pdf "$tmp/img2pdf.pdf" img2pdf -o "$tmp/img2pdf.pdf" "$dir"/*)
+  read -r _ o_t o_m o_s < <(best_of_three_with_rss "$tmp" ours "$tmp/ours.pdf" "$ours" images "$tmp/ours.pdf" "$dir"/*)
+  read -r _ i_t i_m i_s < <(best_of_three_with_rss "$tmp" img2pdf "$tmp/img2pdf.pdf" img2pdf -o "$tmp/img2pdf.pdf" "$dir"/*)
   check "$tmp/ours.pdf" "ztcreate ($kind)"
   check "$tmp/img2pdf.pdf" "img2pdf ($kind)"
   printf 'create %s: ztcreate images %7.3f s %8d KiB %10d bytes\n' "$kind" "$o_t" "$o_m" "$o_s"

@@ -163,7 +163,8 @@ std::expected<RgbaPicture, std::string> decode_bmp(base::ByteView bytes) {
     const Header& h = *header;
     const bool top_down = h.height < 0;
     const std::uint64_t width = h.width > 0 ? static_cast<std::uint64_t>(h.width) : 0;
-    const std::uint64_t height = h.height < 0 ? static_cast<std::uint64_t>(-h.height) : static_cast<std::uint64_t>(h.height);
+    const std::uint64_t height = h.height < 0 ? static_cast<std::uint64_t>(-std::int64_t{h.height})
+                                              : static_cast<std::uint64_t>(h.height);
     if (width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX)
         return Failure("invalid BMP image size");
     const bool rle = h.compression == kRle8 || h.compression == kRle4;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "create_fixture.hpp"
 #include "decoders.hpp"
 #include "zantorel/create/images.hpp"
@@ -211,6 +213,84 @@ TEST(BlankDocumentTest, SizesAndCountsAreChecked) {
         ASSERT_FALSE(bad);
         EXPECT_EQ(bad.error().message(), "invalid page size or count");
     }
+}
+
+}  // namespace
+}  // namespace zantorel::create
+
+namespace zantorel::create {
+namespace {
+
+using namespace testing;
+
+std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string le32(std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+
+std::string png_chunk(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc = static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc);
+}
+
+std::string tiff_entry(unsigned tag, unsigned type, std::uint32_t value) {
+    return le16(tag) + le16(type) + le32(1) + le32(value);
+}
+
+base::SharedBytes shared(const std::string& s) { return base::SharedBytes::copy_of(base::as_bytes(std::string_view(s))); }
+
+// Headers that claim enormous pictures get a message before anything that size is
+// reserved.
+TEST(HostileImagesTest, HugeClaimsAreRefusedCleanly) {
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) +
+                            png_chunk("IHDR", be32(1'000'000) + be32(1'000'000) + std::string("\x08\x02\x00\x00\x00", 5)) +
+                            png_chunk("IDAT", std::string("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) + png_chunk("IEND", "");
+    const std::string tiff_entries = tiff_entry(256, 4, 0x8000'0000u) + tiff_entry(257, 4, 1) + tiff_entry(258, 3, 16) +
+                                     tiff_entry(259, 3, 1) + tiff_entry(262, 3, 1) + tiff_entry(273, 4, 8) +
+                                     tiff_entry(277, 3, 1) + tiff_entry(278, 4, 1) + tiff_entry(279, 4, 0x8000'0000u);
+    const std::string tiff = std::string("II*\0", 4) + le32(8) + le16(9) + tiff_entries + le32(0);
+    const std::string gif = std::string("GIF89a", 6) + le16(65535) + le16(65535) + std::string("\x80\x00\x00", 3) +
+                            std::string("\x00\x00\x00\xFF\xFF\xFF", 6) + "," + le16(0) + le16(0) + le16(1) + le16(1) +
+                            std::string("\x00\x02\x02\x44\x01\x00;", 7);
+    const std::string bmp = "BM" + le32(0) + le32(0) + le32(54) + le32(40) + le32(60000) + le32(60000) + le16(1) +
+                            le16(32) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + std::string(8, '\xFF');
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"huge.png", png}, {"wide.tif", tiff}, {"screen.gif", gif}, {"huge.bmp", bmp},
+             {"tall.bmp", bmp.substr(0, 22) + le32(0x8000'0000u) + bmp.substr(26)}}) {
+        const auto images = parse_image_file(name, shared(bytes));
+        ASSERT_FALSE(images) << name;
+        EXPECT_TRUE(images.error().message().starts_with(name + ": ")) << images.error().message();
+        EXPECT_EQ(images.error().message_text, "image too large") << name;
+    }
+}
+
+// Every fixture cut short in ten places is refused with its name or still read:
+// never a crash, never an allocation past the limits (the sanitizer build checks).
+TEST_F(ImageFilesTest, FilesCutShortFailCleanly) {
+    for (const Fixture& f : fixtures()) {
+        const base::SharedBytes whole = read_bytes(make_fixture(dir, f));
+        const base::ByteView view = whole.view();
+        for (std::size_t i = 1; i <= 10; ++i) {
+            const std::size_t cut = i == 10 ? view.size() - 1 : view.size() * i / 10;
+            const auto images = parse_image_file(f.file, base::SharedBytes::copy_of(view.subspan(0, cut)));
+            if (!images) {
+                EXPECT_EQ(images.error().file, f.file) << cut;
+            }
+        }
+    }
+}
+
+TEST_F(ImageFilesTest, RefusedReservationsAreAMessage) {
+    const std::string path = dir.file("big.png");
+    ASSERT_EQ(run_command("convert -size 100x100 gradient:red-blue -depth 8 " + quoted(path)).status, 0);
+    detail::set_reservation_limit(1000);
+    const auto refused = parse_image_file("big.png", read_bytes(path));
+    detail::set_reservation_limit(std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "big.png: not enough memory for this image");
+    EXPECT_TRUE(parse_image_file("big.png", read_bytes(path)));
 }
 
 }  // namespace
