@@ -157,7 +157,9 @@ TEST_F(ImageFilesTest, DocumentOfEveryFormatPassesTheOutsideCheckers) {
             const std::string expected_color = f.colour_space == "DeviceGray" ? "gray"
                                                : f.colour_space == "DeviceRGB" ? "rgb" : "cmyk";
             EXPECT_EQ(color, expected_color) << f.file;
-            if (f.soft_mask) ASSERT_TRUE(std::getline(rows, line)) << f.file;
+            if (f.soft_mask) {
+                ASSERT_TRUE(std::getline(rows, line)) << f.file;
+            }
             if (!f.decoded) continue;
             const std::string prefix = dir.file("out");
             ASSERT_EQ(run_command("pdfimages -png -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
