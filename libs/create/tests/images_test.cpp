@@ -297,3 +297,44 @@ TEST_F(ImageFilesTest, RefusedReservationsAreAMessage) {
 
 }  // namespace
 }  // namespace zantorel::create
+
+namespace zantorel::create {
+namespace {
+
+using namespace testing;
+
+// JPEG (baseline, CMYK, progressive arithmetic grey) and JPEG 2000 files go into the
+// document byte for byte: what pdfimages takes out equals each file.
+TEST(StoredImagesTest, JpegAndJpeg2000FilesAreStoredAsTheyAre) {
+    for (const char* tool : {"convert", "cjpeg", "opj_compress", "pdfimages"})
+        if (!have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
+    TempDir dir;
+    const std::string ppm = quoted(dir.file("src.ppm")), pgm = quoted(dir.file("src.pgm"));
+    ASSERT_EQ(run_command("convert -size 64x48 gradient:red-blue " + ppm + " && convert -size 64x48 gradient: " + pgm).status, 0);
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"a.jpg", "convert " + ppm + " -quality 90 " + quoted(dir.file("a.jpg"))},
+        {"b.jpg", "convert " + ppm + " -colorspace CMYK " + quoted(dir.file("b.jpg"))},
+        {"c.jpg", "cjpeg -progressive -arithmetic -grayscale -outfile " + quoted(dir.file("c.jpg")) + " " + pgm},
+        {"d.jp2", "opj_compress -i " + ppm + " -o " + quoted(dir.file("d.jp2"))},
+        {"e.j2k", "opj_compress -i " + ppm + " -o " + quoted(dir.file("e.j2k"))},
+    };
+    std::vector<ImageInput> inputs;
+    for (const auto& [name, make] : files) {
+        ASSERT_EQ(run_command(make).status, 0) << make;
+        inputs.push_back({name, read_bytes(dir.file(name))});
+    }
+    const auto document = images_to_pdf(inputs);
+    ASSERT_TRUE(document) << document.error().message();
+    const std::string pdf = dir.file("stored.pdf");
+    ASSERT_TRUE(write_pdf(*document, pdf));
+    EXPECT_EQ(run_command("qpdf --check " + quoted(pdf)).status, 0);
+    ASSERT_EQ(run_command("pdfimages -j -jp2 " + quoted(pdf) + " " + quoted(dir.file("out"))).status, 0);
+    const char* extensions[] = {"jpg", "jpg", "jpg", "jp2", "jp2"};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string out = dir.file("out-00" + std::to_string(i) + "." + extensions[i]);
+        EXPECT_EQ(run_command("cmp " + quoted(dir.file(files[i].first)) + " " + quoted(out)).status, 0) << files[i].first;
+    }
+}
+
+}  // namespace
+}  // namespace zantorel::create
