@@ -29,3 +29,12 @@ best_time_and_memory() {
   done
   printf '%s %s\n' "$best" "$best_rss"
 }
+
+# best_of_three_with_rss TMP NAME OUT CMD...: prints NAME, the best wall seconds of three
+# runs, the peak RSS (KiB) of that run and the size of OUT in bytes.
+best_of_three_with_rss() {
+  local tmp=$1 name=$2 out=$3; shift 3
+  local timed
+  timed=$(best_time_and_memory "$name" 3 "$tmp" "$out" "$@")
+  printf '%s %s %s\n' "$name" "$timed" "$(stat -c %s "$out" 2>/dev/null || echo 0)"
+}

@@ -1,6 +1,7 @@
 // The arms of comments, stamps and links: each finds the comment or link the
 // interface named, hands the comment layer the edit's identity and maps its
 // refusals to Annot errors.
+#include "creating.hpp"
 #include "dispatch.hpp"
 #include "services.hpp"
 #include "zantorel/annot/addressing.hpp"
@@ -9,7 +10,6 @@
 #include "zantorel/annot/links.hpp"
 #include "zantorel/annot/pages.hpp"
 #include "zantorel/annot/threads.hpp"
-#include "zantorel/organize/form_xobject.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
@@ -69,18 +69,6 @@ std::optional<EngineError> check_pages_agree(const cos::Document& document, cons
                            " are shown; the change was refused so that it cannot land on a page you did not see");
 }
 
-// The artwork of a stamp made from a file: a page of a PDF as a form, with its size.
-std::expected<organize::ImportedForm, EngineError> artwork_from_file(cos::Document& document, const ArtworkFile& file) {
-    const base::ByteView bytes = file.bytes.view();
-    const bool pdf = bytes.size() >= 5 && base::as_chars(bytes.subspan(0, 5)) == std::string_view("%PDF-");
-    if (!pdf) return std::unexpected(EngineError::not_available("a stamp made from an image"));
-    auto source = open_page_source(file.bytes, std::nullopt);
-    if (!source) return std::unexpected(EngineError::could_not_use(file.name, source.error()));
-    auto form = organize::page_as_form_xobject(document, *source, file.page);
-    if (!form) return std::unexpected(EngineError::from_organize(form.error().message()));
-    return *form;
-}
-
 DispatchResult add_stamp(cos::Document& document, const edits::AddStamp& e, EditContext& context) {
     auto form = artwork_from_file(document, e.artwork);
     if (!form) return std::unexpected(form.error());
@@ -94,7 +82,7 @@ DispatchResult add_stamp(cos::Document& document, const edits::AddStamp& e, Edit
         const double sw = s * (sideways ? h : w), sh = s * (sideways ? w : h);
         rect = Rect{e.rect.x0 - sw / 2, e.rect.y0 - sh / 2, e.rect.x0 + sw / 2, e.rect.y0 + sh / 2};
     }
-    annot::CommentKind kind = annot::CommentKind::Picture{false, rect, form->id, annot::Size{w, h}, e.label};
+    annot::CommentKind kind = annot::CommentKind::Picture{form->from_image, rect, form->id, annot::Size{w, h}, e.label};
     annot::NewComment comment{annot::CommentStyle::for_kind(kind), e.label, e.author, std::move(kind), e.page};
     auto position = annot::create_annotation(document, comment, meta_of(context));
     if (!position) return annot_error(position.error());

@@ -5,6 +5,7 @@
 // available yet".
 #include <numeric>
 
+#include "creating.hpp"
 #include "dispatch.hpp"
 #include "services.hpp"
 #include "zantorel/content/page.hpp"
@@ -33,6 +34,34 @@ DispatchResult remove_decorations(cos::Document& document, DecorationKind kind) 
     return {};
 }
 
+// The image centred on the page, shrunk to at most 80% of either side, never enlarged.
+Rect centred_rect(const cos::Document& document, std::uint64_t page, double w, double h) {
+    const std::optional<content::PageRef> ref = content::page_at(document, page);
+    if (!ref || !(w > 0) || !(h > 0)) return Rect{};
+    const content::Size size = content::page_display_size(ref->dict, document);
+    double s = std::min(0.8 * size.width / w, 0.8 * size.height / h);
+    if (s >= 1) s = 1;
+    return Rect{(size.width - s * w) / 2, (size.height - s * h) / 2, (size.width + s * w) / 2, (size.height + s * h) / 2};
+}
+
+DispatchResult add_image_item(cos::Document& document, const edits::AddImageItem& e) {
+    auto image = image_from_file(document, e.file_name, e.image);
+    if (!image) return std::unexpected(image.error());
+    const Rect rect = e.rect ? *e.rect : centred_rect(document, e.page, image->width, image->height);
+    return edited(edit::add_added_item(document, e.page, edit::AddedImage::make(rect, image->id)));
+}
+
+DispatchResult replace_added_image(cos::Document& document, const edits::ReplaceAddedImage& e) {
+    const std::vector<edit::ListedAddedItem> items = edit::items_on_page(edit::list_added_items(document), e.page);
+    if (e.item >= items.size() || !items[e.item].item.image())
+        return std::unexpected(EngineError(EngineError::Kind::PageEdit, "that item is not an image"));
+    auto image = image_from_file(document, e.file_name, e.image);
+    if (!image) return std::unexpected(image.error());
+    edit::AddedImage params = *items[e.item].item.image();
+    params.image = image->id;
+    return edited(edit::update_added_item(document, e.page, e.item, params));
+}
+
 }  // namespace
 
 PageAdditions services::collect_added_items(const cos::Document& document) {
@@ -41,8 +70,9 @@ PageAdditions services::collect_added_items(const cos::Document& document) {
 
 bool addresses_page_content(const Edit& edit) {
     using namespace edits;
-    return edit.get_if<AddTextItem>() || edit.get_if<EditAddedItem>() || edit.get_if<ArrangeAddedItem>() ||
-           edit.get_if<DeleteAddedItem>() || edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>();
+    return edit.get_if<AddTextItem>() || edit.get_if<AddImageItem>() || edit.get_if<EditAddedItem>() ||
+           edit.get_if<ArrangeAddedItem>() || edit.get_if<DeleteAddedItem>() || edit.get_if<ReplaceAddedImage>() ||
+           edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>();
 }
 
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext&) {
@@ -53,6 +83,8 @@ DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, Edi
     if (const auto* e = edit.get_if<ArrangeAddedItem>())
         return edited(edit::set_added_item_behind(document, e->page, e->item, e->to_back));
     if (const auto* e = edit.get_if<DeleteAddedItem>()) return edited(edit::delete_added_item(document, e->page, e->item));
+    if (const auto* e = edit.get_if<AddImageItem>()) return add_image_item(document, *e);
+    if (const auto* e = edit.get_if<ReplaceAddedImage>()) return replace_added_image(document, *e);
     if (const auto* e = edit.get_if<RemovePageDecoration>()) return remove_decorations(document, e->which);
     if (const auto* e = edit.get_if<ReplaceRunText>()) return edited(edit::replace_run_text(document, e->page, e->run, e->text));
     return std::unexpected(EngineError::not_available(edit.label().text));

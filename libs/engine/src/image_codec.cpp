@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -81,6 +82,7 @@ struct JpegJob {
     char message[JMSG_LENGTH_MAX];
     int code;
     int created;
+    int keep_icc;
 };
 
 extern "C" void jpeg_fail(j_common_ptr info) {
@@ -102,6 +104,7 @@ int jpeg_header_stage(JpegJob* job, const unsigned char* data, unsigned long siz
     job->info.client_data = job;
     job->info.mem->max_memory_to_use = max_memory;
     jpeg_save_markers(&job->info, JPEG_APP0 + 1, 0xFFFF);
+    if (job->keep_icc) jpeg_save_markers(&job->info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_mem_src(&job->info, data, size);
     jpeg_read_header(&job->info, TRUE);
     return 0;
@@ -121,6 +124,92 @@ int jpeg_pixel_stage(JpegJob* job, unsigned char* out, std::size_t stride, int c
     jpeg_finish_decompress(&job->info);
     return 0;
 }
+
+// Decodes to grey, RGB or CMYK as stored (out_space), `channels` bytes a pixel.
+int jpeg_sample_stage(JpegJob* job, unsigned char* out, std::size_t stride, J_COLOR_SPACE out_space, int channels) {
+    if (setjmp(job->jump)) return 1;
+    job->info.out_color_space = out_space;
+    jpeg_start_decompress(&job->info);
+    if (job->info.output_components != channels) return 2;
+    while (job->info.output_scanline < job->info.output_height) {
+        JSAMPROW row = out + static_cast<std::size_t>(job->info.output_scanline) * stride;
+        jpeg_read_scanlines(&job->info, &row, 1);
+    }
+    jpeg_finish_decompress(&job->info);
+    return 0;
+}
+
+int jpeg_icc_stage(JpegJob* job, unsigned char** profile, unsigned int* size) {
+    if (setjmp(job->jump)) return 1;
+    return jpeg_read_icc_profile(&job->info, profile, size) ? 0 : 2;
+}
+
+struct JpegEncodeJob {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    int code;
+    int created;
+    unsigned char* out;
+    unsigned long out_size;
+};
+
+extern "C" void jpeg_encode_fail(j_common_ptr info) {
+    auto* job = reinterpret_cast<JpegEncodeJob*>(info->client_data);
+    job->code = info->err->msg_code;
+    std::longjmp(job->jump, 1);
+}
+
+struct JpegEncodeSettings {
+    const unsigned char* pixels;
+    std::size_t stride;
+    unsigned width, height;
+    int channels, quality;
+    int density_units;  // 0: the encoder's default JFIF header
+    unsigned density_x, density_y;
+    const unsigned char* icc;
+    unsigned icc_size;
+};
+
+int jpeg_encode_stage(JpegEncodeJob* job, const JpegEncodeSettings* s) {
+    job->info.err = jpeg_std_error(&job->errors);
+    job->errors.error_exit = jpeg_encode_fail;
+    job->errors.output_message = jpeg_quiet;
+    if (setjmp(job->jump)) return 1;
+    jpeg_create_compress(&job->info);
+    job->created = 1;
+    job->info.client_data = job;
+    jpeg_mem_dest(&job->info, &job->out, &job->out_size);
+    job->info.image_width = s->width;
+    job->info.image_height = s->height;
+    job->info.input_components = s->channels;
+    job->info.in_color_space = s->channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&job->info);
+    jpeg_set_quality(&job->info, s->quality, TRUE);
+    if (s->density_units) {
+        job->info.write_JFIF_header = TRUE;
+        job->info.density_unit = static_cast<UINT8>(s->density_units);
+        job->info.X_density = static_cast<UINT16>(s->density_x);
+        job->info.Y_density = static_cast<UINT16>(s->density_y);
+    }
+    jpeg_start_compress(&job->info, TRUE);
+    if (s->icc) jpeg_write_icc_profile(&job->info, s->icc, s->icc_size);
+    while (job->info.next_scanline < job->info.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(s->pixels) + static_cast<std::size_t>(job->info.next_scanline) * s->stride;
+        jpeg_write_scanlines(&job->info, &row, 1);
+    }
+    jpeg_finish_compress(&job->info);
+    return 0;
+}
+
+struct JpegEncodeJobOwner {
+    JpegEncodeJob* job;
+    ~JpegEncodeJobOwner() {
+        if (job->created) jpeg_destroy_compress(&job->info);
+        std::free(job->out);
+    }
+};
 
 struct JpegJobOwner {
     JpegJob* job;
@@ -245,14 +334,14 @@ std::expected<Decoded, DecodeFailure> decode(base::ByteView bytes, Format format
     return std::unexpected(DecodeFailure{DecodeFailure::Kind::Codec, "unknown image format"});
 }
 
-Rgba apply_orientation(Rgba image, std::uint16_t orientation) {
-    if (orientation < 2 || orientation > 8) return image;
-    const std::uint32_t w = image.width, h = image.height;
+namespace {
+
+// The pixels turned upright for an EXIF orientation (2..8 mirror and/or turn).
+std::vector<std::uint8_t> turn_pixels(const std::vector<std::uint8_t>& pixels, std::uint32_t w, std::uint32_t h,
+                                      std::size_t channels, std::uint16_t orientation) {
     const bool swaps = orientation >= 5;
-    Rgba out;
-    out.width = swaps ? h : w;
-    out.height = swaps ? w : h;
-    out.pixels.resize(image.pixels.size());
+    const std::uint32_t out_width = swaps ? h : w;
+    std::vector<std::uint8_t> out(pixels.size());
     for (std::uint32_t y = 0; y < h; ++y) {
         for (std::uint32_t x = 0; x < w; ++x) {
             // Where source pixel (x, y) lands in the upright picture.
@@ -267,11 +356,93 @@ Rgba apply_orientation(Rgba image, std::uint16_t orientation) {
                 case 8: tx = y, ty = w - 1 - x; break;
                 default: break;
             }
-            std::memcpy(&out.pixels[(std::size_t{ty} * out.width + tx) * 4], &image.pixels[(std::size_t{y} * w + x) * 4],
-                        4);
+            std::memcpy(&out[(std::size_t{ty} * out_width + tx) * channels], &pixels[(std::size_t{y} * w + x) * channels],
+                        channels);
         }
     }
     return out;
+}
+
+}  // namespace
+
+Rgba apply_orientation(Rgba image, std::uint16_t orientation) {
+    if (orientation < 2 || orientation > 8) return image;
+    Rgba out;
+    out.width = orientation >= 5 ? image.height : image.width;
+    out.height = orientation >= 5 ? image.width : image.height;
+    out.pixels = turn_pixels(image.pixels, image.width, image.height, 4, orientation);
+    return out;
+}
+
+Samples turn_samples(Samples image, std::uint16_t orientation) {
+    if (orientation < 2 || orientation > 8) return image;
+    image.pixels = turn_pixels(image.pixels, image.width, image.height, image.channels, orientation);
+    if (orientation >= 5) std::swap(image.width, image.height);
+    return image;
+}
+
+std::optional<OrientedJpeg> decode_jpeg_needing_turn(base::ByteView bytes, long max_memory, std::uint64_t max_pixels) {
+    auto job = std::make_unique<JpegJob>();
+    std::memset(job.get(), 0, sizeof(JpegJob));
+    job->keep_icc = 1;
+    JpegJobOwner owner{job.get()};
+    if (jpeg_header_stage(job.get(), bytes.data(), bytes.size(), max_memory) != 0) return std::nullopt;
+    const jpeg_decompress_struct& info = job->info;
+    const std::optional<std::uint16_t> orientation = jpeg_orientation(info);
+    if (!orientation || *orientation < 2 || *orientation > 8) return std::nullopt;
+    const std::uint64_t width = info.image_width, height = info.image_height;
+    if (width == 0 || height == 0 || width * height > max_pixels) return std::nullopt;
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+    OrientedJpeg out;
+    out.orientation = *orientation;
+    Samples& samples = out.samples;
+    if (!cmyk) {
+        unsigned char* profile = nullptr;
+        unsigned int size = 0;
+        if (jpeg_icc_stage(job.get(), &profile, &size) == 0 && profile) {
+            samples.icc_profile.emplace(profile, profile + size);
+        }
+        std::free(profile);
+    }
+    samples.width = static_cast<std::uint32_t>(width);
+    samples.height = static_cast<std::uint32_t>(height);
+    samples.channels = grey ? 1 : 3;
+    const int channels = cmyk ? 4 : samples.channels;
+    samples.pixels.resize(width * height * static_cast<std::uint64_t>(channels));
+    const J_COLOR_SPACE space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    if (jpeg_sample_stage(job.get(), samples.pixels.data(), width * channels, space, channels) != 0) return std::nullopt;
+    if (cmyk) {
+        cmyk_to_rgba(samples.pixels, info.saw_Adobe_marker);
+        for (std::size_t i = 0, o = 0; i < samples.pixels.size(); i += 4, o += 3)
+            std::memmove(&samples.pixels[o], &samples.pixels[i], 3);
+        samples.pixels.resize(width * height * 3);
+    }
+    return out;
+}
+
+std::optional<base::ByteVec> encode_jpeg(const Samples& image, int quality, const std::optional<JfifDensity>& density) {
+    auto job = std::make_unique<JpegEncodeJob>();
+    std::memset(job.get(), 0, sizeof(JpegEncodeJob));
+    JpegEncodeJobOwner owner{job.get()};
+    JpegEncodeSettings settings{};
+    settings.pixels = image.pixels.data();
+    settings.stride = std::size_t{image.width} * image.channels;
+    settings.width = image.width;
+    settings.height = image.height;
+    settings.channels = image.channels;
+    settings.quality = std::clamp(quality, 1, 100);
+    if (density) {
+        settings.density_units = density->units;
+        settings.density_x = density->x;
+        settings.density_y = density->y;
+    }
+    if (image.icc_profile && !image.icc_profile->empty()) {
+        settings.icc = image.icc_profile->data();
+        settings.icc_size = static_cast<unsigned>(image.icc_profile->size());
+    }
+    if (jpeg_encode_stage(job.get(), &settings) != 0) return std::nullopt;
+    return base::ByteVec(job->out, job->out + job->out_size);
 }
 
 Rgba reduce(const Rgba& image, std::uint32_t width, std::uint32_t height) {

@@ -1,6 +1,7 @@
-// The still-image codec of signature pictures: format sniffing, PNG and JPEG
-// decoding under size limits, the EXIF orientation, box reduction and PNG
-// encoding. Pixels are always 8-bit RGBA, row by row.
+// The still-image codec of signature pictures and of photos turned upright: format
+// sniffing, PNG and JPEG decoding under size limits, the EXIF orientation, box
+// reduction, PNG and JPEG encoding. Signature pictures are 8-bit RGBA, row by row;
+// photos keep one channel when grey and are RGB otherwise.
 //
 // libpng and libjpeg report errors by longjmp. Every jump target lives in a frame
 // that holds only plain C data and calls only C functions, so a jump never skips
@@ -62,6 +63,37 @@ Rgba apply_orientation(Rgba image, std::uint16_t orientation);
 // The picture reduced to width x height by averaging the source pixels each
 // target pixel covers (alpha-weighted, so transparent pixels don't darken edges).
 Rgba reduce(const Rgba& image, std::uint32_t width, std::uint32_t height);
+
+// A photo's samples: 1 (grey) or 3 (RGB) channels a pixel, row by row.
+struct Samples {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t channels = 3;
+    std::vector<std::uint8_t> pixels;
+    std::optional<std::vector<std::uint8_t>> icc_profile;  // carried for grey and RGB sources only
+};
+
+// A JPEG whose EXIF orientation asks for a turn (2..8), decoded to grey or RGB under
+// `max_memory` bytes of decoder memory; none when the header can't be read, the
+// orientation needs no turn or the picture has more than `max_pixels` pixels.
+struct OrientedJpeg {
+    Samples samples;
+    std::uint16_t orientation = 1;
+};
+std::optional<OrientedJpeg> decode_jpeg_needing_turn(base::ByteView bytes, long max_memory, std::uint64_t max_pixels);
+
+// The samples turned upright for an EXIF orientation, any channel count.
+Samples turn_samples(Samples image, std::uint16_t orientation);
+
+// A JFIF density: units 1 (per inch) or 2 (per centimetre) and the two densities.
+struct JfifDensity {
+    std::uint8_t units = 1;
+    std::uint16_t x = 72;
+    std::uint16_t y = 72;
+};
+// JPEG bytes of the samples at a quality of 1..100, with the density (else the
+// encoder's default JFIF header) and the ICC profile when they have one.
+std::optional<base::ByteVec> encode_jpeg(const Samples& image, int quality, const std::optional<JfifDensity>& density);
 
 // PNG bytes of the picture, at most `max_bytes` long.
 struct EncodeFailure {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "creating.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -164,10 +165,18 @@ std::expected<ConvertedFile, EngineError> convert_file_to_pdf(std::string_view n
             if (!source.result()) return std::unexpected(EngineError::could_not_use(name, source.result().error()));
             return ConvertedFile{InputKind::Pdf, std::move(bytes)};
         }
-        case InputKind::Image: return std::unexpected(EngineError::not_available("converting images to PDF"));
-        case InputKind::Text: return std::unexpected(EngineError::not_available("converting text to PDF"));
+        case InputKind::Image:
+        case InputKind::Text: {
+            auto converted = run_guarded([&] {
+                return *kind == InputKind::Image ? convert_image_to_pdf(name, bytes) : convert_text_to_pdf(name, bytes);
+            });
+            if (converted.crashed())
+                return std::unexpected(EngineError::could_not_use(name, SourceError::other("the file could not be read")));
+            if (!converted.result()) return std::unexpected(converted.result().error());
+            return ConvertedFile{*kind, std::move(*converted.result())};
+        }
     }
-    return std::unexpected(EngineError::not_available("converting this file"));
+    return std::unexpected(EngineError::could_not_use(name, SourceError::other("the file could not be read")));
 }
 
 std::expected<base::SharedBytes, EngineError> prepare_combine_input(std::string_view name, base::SharedBytes bytes) {

@@ -65,6 +65,31 @@ TEST(AddedItemArms, AddEditArrangeDeleteThroughTheEngine) {
     EXPECT_EQ(o.doc().added_items().items.size(), 2u);
 }
 
+// A picture from a file lands centred (a large one shrunk to 80% of the page) as one
+// undo step; replacing it keeps its place and takes the new picture.
+TEST(AddedItemArms, PicturesFromFilesAreAddedAndReplaced) {
+    if (!have_tool("convert")) GTEST_SKIP();
+    TempDir dir;
+    run_command("convert -size 100x50 xc:red " + dir.file("a.png").string());
+    run_command("convert -size 2000x1000 xc:blue " + dir.file("b.jpg").string());
+    Opened o(two_pages());
+    const std::size_t steps = o.doc().editor()->undo.size();
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::AddImageItem{0, "a.png", read_bytes(dir.file("a.png")), std::nullopt}));
+    EXPECT_EQ(o.doc().editor()->undo.size(), steps + 1);
+    ASSERT_EQ(o.doc().added_items().items.size(), 1u);
+    EXPECT_EQ(o.doc().added_items().items[0].item.rect(), (Rect{256, 371, 356, 421}));
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::ReplaceAddedImage{0, 0, "b.jpg", read_bytes(dir.file("b.jpg"))}));
+    EXPECT_EQ(o.doc().added_items().items[0].item.rect(), (Rect{256, 371, 356, 421}));
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::AddImageItem{1, "b.jpg", read_bytes(dir.file("b.jpg")), std::nullopt}));
+    const Rect big = o.doc().added_items().items[1].item.rect();
+    EXPECT_NEAR(big.x1 - big.x0, 0.8 * 612, 1e-9);
+    const auto refused =
+        o.engine.apply_edit(o.id, edits::AddImageItem{0, "c.png", base::SharedBytes::copy_of(std::string_view("\x89PNG\r\n\x1A\nxx")), std::nullopt});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().starts_with("c.png: ")) << refused.error().message();
+    EXPECT_EQ(o.doc().added_items().items.size(), 2u);
+}
+
 TEST(AddedItemArms, DecorationsTheMarkAvailabilityAndTheirRemoval) {
     Opened o(two_pages());
     EXPECT_EQ(o.doc().added_items().decorations, (std::vector<DecorationKind>{DecorationKind::Watermark}));

@@ -125,7 +125,7 @@ TEST(CommentArms, RefusalsOfTheArms) {
     EXPECT_EQ(none_found.error().message(), "no web addresses were found");
     auto image = engine.apply_edit(id, edits::AddStamp{0, ArtworkFile{"a.png", base::SharedBytes::copy_of(std::string_view("\x89PNG")), 0},
                                                        Rect{10, 10, 10, 10}, "a", ""});
-    EXPECT_EQ(image.error().message(), "a stamp made from an image is not available yet");
+    EXPECT_EQ(image.error().message(), "a.png: use a PNG, JPEG, JPEG 2000, TIFF, GIF or BMP image");
     // A failing second step of a replacement leaves no strike-out behind.
     const std::size_t before = doc.summary().comments.size();
     edits::ReplaceText replace{0, {{100, 712, 200, 712, 100, 700, 200, 700}}, "new", "Ann"};

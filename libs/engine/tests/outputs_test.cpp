@@ -201,7 +201,18 @@ TEST(ConvertTest, PdfInputsPassAndUnknownKindsAreRefused) {
     ASSERT_TRUE(named);
     EXPECT_TRUE(named->same_buffer(junk));
     EXPECT_EQ(prepare_combine_input("scan.dat", junk).error().kind(), EngineError::Kind::CouldNotUse);
-    EXPECT_EQ(convert_file_to_pdf("notes.txt", junk).error().message(), "converting text to PDF is not available yet");
+    // Text files become pages of text; a text Helvetica can't draw is refused at its line.
+    auto text = convert_file_to_pdf("notes.txt", junk);
+    ASSERT_TRUE(text) << text.error().message();
+    EXPECT_EQ(text->kind, InputKind::Text);
+    EXPECT_TRUE(base::as_chars(text->bytes.view()).starts_with("%PDF-"));
+    auto chinese = convert_file_to_pdf("notes.txt", base::SharedBytes::copy_of(std::string_view("a\n\xE4\xB8\xAD")));
+    ASSERT_FALSE(chinese);
+    EXPECT_NE(chinese.error().message().find("the text (line 2)"), std::string::npos) << chinese.error().message();
+    // A damaged image is refused with its name and the reader's message.
+    auto image = convert_file_to_pdf("a.jpg", base::SharedBytes::copy_of(std::string_view("\xFF\xD8\xFF")));
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().message(), "a.jpg: not a JPEG file");
 }
 
 TEST(SigningDateTest, OffsetsAndTheClock) {

@@ -7,14 +7,12 @@
 #include <system_error>
 #include <thread>
 
-#include "zantorel/cos/document.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/gui/chrome/tabs.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/dispatch/runner.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
-#include "zantorel/organize/page_edits.hpp"
 
 namespace zantorel::gui::dispatch {
 
@@ -94,9 +92,7 @@ void cycle_tab(App& app, bool forward) {
 // --- new documents --------------------------------------------------------------------------------
 
 std::expected<base::SharedBytes, std::string> blank_document_bytes(const engine::Engine& engine) {
-    cos::Document document = cos::Document::create();
-    if (auto page = organize::insert_blank_page(document, 0, 612, 792); !page) return std::unexpected(page.error().message());
-    auto bytes = engine.write_document(document);
+    auto bytes = engine.new_blank_document(612, 792, 1);
     if (!bytes) return std::unexpected(bytes.error().message());
     return std::move(*bytes);
 }

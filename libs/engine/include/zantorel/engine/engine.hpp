@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
+#include "zantorel/create/images.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
@@ -176,8 +177,9 @@ struct ConvertedFile {
     base::SharedBytes bytes;
 };
 
-// A PDF made of the file: PDFs are checked and returned unchanged; images and text
-// are refused until they can be converted.
+// A PDF made of the file: PDFs are checked and returned unchanged; an image becomes a
+// page sized from its own resolution (a JPEG turned upright first), a text file US
+// Letter pages of 11-point Helvetica; anything else is refused.
 std::expected<ConvertedFile, EngineError> convert_file_to_pdf(std::string_view name, base::SharedBytes bytes);
 // Bytes to treat as a PDF when creating or combining: content of no known kind
 // passes unchanged when the name ends in ".pdf" (any case), for the reader to repair.
@@ -254,6 +256,20 @@ public:
     // order would rename; empty for a file that can't be opened. Page ranges are not read.
     std::vector<std::vector<std::pair<std::string, std::string>>> combine_field_renames(
         const std::vector<CombineInput>& files, const std::vector<std::optional<std::string>>& passwords) const;
+
+    // --- new documents ------------------------------------------------------------
+    // Each returns the bytes of a new document, written in full, that the caller opens
+    // like any file. JPEGs are turned upright by their EXIF orientation first.
+    // One page per image, sized from `dpi` (1 to 1200) or else each image's own resolution.
+    std::expected<base::SharedBytes, EngineError> image_to_pdf(const std::vector<create::ImageInput>& images,
+                                                               std::optional<double> dpi) const;
+    std::expected<base::SharedBytes, EngineError> create_from_images(const std::vector<create::ImageInput>& images) const;
+    // US Letter pages of 11-point text; refused at a line holding a character Helvetica can't draw.
+    std::expected<base::SharedBytes, EngineError> create_from_text(std::string_view title, std::string_view text) const;
+    // `count` empty pages of width x height points.
+    std::expected<base::SharedBytes, EngineError> new_blank_document(double width, double height,
+                                                                     std::uint64_t count) const;
+
     // The signing time as a PDF date from the clock (the override counts as UTC).
     std::string signing_date() const;
     // Seconds since 1970 from the clock (0 before 1970).

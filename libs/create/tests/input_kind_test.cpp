@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "zantorel/engine/input_kind.hpp"
+#include "zantorel/create/input_kind.hpp"
 
-namespace zantorel::engine {
+namespace zantorel::create {
 namespace {
 
 std::string bmp(std::uint32_t header_size) {
@@ -60,4 +60,4 @@ TEST(InputKindTest, ContentDecidesBeforeTheName) {
 }
 
 }  // namespace
-}  // namespace zantorel::engine
+}  // namespace zantorel::create

@@ -1,11 +1,11 @@
-#include "zantorel/engine/input_kind.hpp"
+#include "zantorel/create/input_kind.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "text_util.hpp"
+#include "zantorel/base/text.hpp"
 
-namespace zantorel::engine {
+namespace zantorel::create {
 
 namespace {
 
@@ -44,7 +44,7 @@ bool is_image(base::ByteView bytes) {
 }
 
 bool is_text_name(std::string_view name) {
-    const std::string lower = ascii_lower(name);
+    const std::string lower = base::ascii_lower(name);
     return lower.ends_with(".txt") || lower.ends_with(".text");
 }
 
@@ -57,4 +57,4 @@ std::optional<InputKind> detect_input_kind(std::string_view name, base::ByteView
     return std::nullopt;
 }
 
-}  // namespace zantorel::engine
+}  // namespace zantorel::create

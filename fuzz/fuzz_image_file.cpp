@@ -1,0 +1,25 @@
+// links: zt_create
+// Reads arbitrary bytes as an image file and writes what it gives into a document.
+#include <cstdint>
+#include <cstdlib>
+
+#include "zantorel/create/images.hpp"
+
+using namespace zantorel;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const base::SharedBytes bytes = base::SharedBytes::copy_of(base::ByteView(data, size));
+    auto images = create::parse_image_file("fuzz", bytes);
+    if (!images) {
+        if (!images.error().file) std::abort();
+        return 0;
+    }
+    if (images->empty()) std::abort();
+    cos::Document document = cos::Document::create();
+    create::IccProfileCache cache;
+    for (create::PreparedImage& image : *images) {
+        if (image.width == 0 || image.height == 0) std::abort();
+        (void)create::add_image_xobject(document, std::move(image), cache);
+    }
+    return 0;
+}
