@@ -44,7 +44,7 @@ while size < 15 * 1024 * 1024:
     size += len(p)
 write(sys.argv[1] + "/paths.pdf", "".join(parts).encode())
 # A full geometry: curves give many segments for few points.
-curves = "".join("%d 100 m %d 700 %d -500 %d 100 c S\n" % (x, x + 50, x + 100, x + 150) for x in range(0, 460, 3))
+curves = "".join("%d 100 m %d 700 %d -500 %d 100 c S\n" % (x, x + 50, x + 100, x + 150) for x in range(0, 460))
 write(sys.argv[1] + "/full.pdf", curves.encode())
 PY
 
