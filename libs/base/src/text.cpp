@@ -1,5 +1,6 @@
 #include "zantorel/base/text.hpp"
 
+#include <charconv>
 #include <cstdio>
 
 #include "zantorel/base/utf8.hpp"
@@ -43,6 +44,14 @@ std::string debug_string(std::string_view text) {
     }
     out += '"';
     return out;
+}
+
+std::string shortest_decimal(double value) {
+    // The longest positional form, the smallest subnormal, takes about 330 characters.
+    char buffer[512];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec != std::errc()) return {};
+    return std::string(buffer, result.ptr);
 }
 
 }  // namespace zantorel::base

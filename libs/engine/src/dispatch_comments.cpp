@@ -10,6 +10,9 @@
 #include "zantorel/annot/links.hpp"
 #include "zantorel/annot/pages.hpp"
 #include "zantorel/annot/threads.hpp"
+#include "zantorel/measure/annotations.hpp"
+#include "zantorel/measure/viewports.hpp"
+#include "zantorel/organize/form_xobject.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
@@ -94,6 +97,12 @@ std::optional<std::vector<std::size_t>> page_indices(const std::optional<PageLis
     return std::vector<std::size_t>(pages->begin(), pages->end());
 }
 
+template <class T>
+DispatchResult measured(const measure::MeasureResult<T>& result) {
+    if (!result) return std::unexpected(EngineError(EngineError::Kind::Measure, result.error().message()));
+    return {};
+}
+
 DispatchResult counted(const annot::AnnotResult<std::size_t>& count, std::string_view none) {
     if (!count) return annot_error(count.error());
     if (*count == 0) return std::unexpected(EngineError(EngineError::Kind::PageEdit, std::string(none)));
@@ -103,8 +112,6 @@ DispatchResult counted(const annot::AnnotResult<std::size_t>& count, std::string
 }  // namespace
 
 DispatchResult dispatch_comments(cos::Document& document, const Edit& edit, EditContext& context) {
-    if (edit.get_if<edits::AddMeasurement>() || edit.get_if<edits::SetMeasureScale>())
-        return std::unexpected(EngineError::not_available(edit.label().text));
     if (auto refusal = check_pages_agree(document, context)) return std::unexpected(*refusal);
     using namespace edits;
     // The position of the named comment, then the arm.
@@ -124,6 +131,10 @@ DispatchResult dispatch_comments(cos::Document& document, const Edit& edit, Edit
                 return done(annot::create_annotation(document, e.comment, meta_of(context)));
             },
             [&](const AddStamp& e) { return add_stamp(document, e, context); },
+            [&](const AddMeasurement& e) -> DispatchResult {
+                return measured(measure::create_measurement(document, e.measurement, meta_of(context)));
+            },
+            [&](const SetMeasureScale& e) { return measured(measure::add_viewport(document, e.viewport)); },
             [&](const DeleteComment& e) {
                 return on_comment(e.page, e.comment, [&](std::size_t at) {
                     return done(annot::delete_comments(document, e.page, at));

@@ -45,7 +45,7 @@ TEST(EditLabelTest, LabelsFollowTheRequest) {
         {InsertPagesFrom{"a.pdf", {}, std::nullopt, 0, false}, "Insert pages from a.pdf"},
         {BookmarksFromStructure{}, "New bookmarks from structure"},
         {SetPageLabels{}, "Number pages"},
-        {AddMeasurement{Measurement{0, MeasureKind::Area, {}, {}}}, "Measure area"},
+        {AddMeasurement{measure::NewMeasurement{.kind = MeasureKind::Area}}, "Measure area"},
         {comment(K::Line{LineEnding::None, LineEnding::OpenArrow, {}, {}}), "Add arrow"},
         {comment(K::Line{LineEnding::OpenArrow, LineEnding::OpenArrow, {}, {}}), "Add line"},
         {comment(K::TextMarkup{annot::MarkupKind::Squiggly, {}}), "Add squiggly underline"},

@@ -1,4 +1,5 @@
-// Small text helpers: splitting at separators, ASCII case, and quoting text in messages.
+// Small text helpers: splitting at separators, ASCII case, quoting text in messages,
+// and numbers as decimal text.
 #pragma once
 
 #include <string>
@@ -52,5 +53,11 @@ inline std::string_view trim_ascii(std::string_view s) {
 // C1 ones included, as \u{hex}; other bytes, invalid UTF-8 among them, stay as they are.
 // How messages quote a name or a value they refuse.
 std::string debug_string(std::string_view text);
+
+// The shortest digits that read back as the same double, in positional notation
+// without exponent and without a decimal point when the value is integral (0.5,
+// 2, 0.35277777777777775, 0.30000000000000004); "inf", "-inf" or "nan" for values
+// that are not finite.
+std::string shortest_decimal(double value);
 
 }  // namespace zantorel::base

@@ -23,6 +23,9 @@
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
 #include "zantorel/forms/model.hpp"
+#include "zantorel/measure/annotations.hpp"
+#include "zantorel/measure/snap.hpp"
+#include "zantorel/measure/viewports.hpp"
 #include "zantorel/organize/boxes.hpp"
 #include "zantorel/render/pool.hpp"
 #include "zantorel/render/types.hpp"
@@ -316,6 +319,28 @@ struct DocumentState {
     // A drag on the canvas (dx, dy in view units) as a move in the page's own space,
     // or why not.
     std::expected<Point, std::string> page_move_delta(std::uint64_t page, double dx, double dy) const;
+
+    // Measuring. Each answers "the document can't be read" without an object tree,
+    // and the measurement layer's message otherwise.
+    std::expected<measure::MeasurementList, std::string> measurements() const;
+    std::expected<measure::SnapGeometry, std::string> snap_geometry(std::uint64_t page) const;
+    // The measurement comment at the position of the page's Annots.
+    std::expected<measure::MeasurementRecord, std::string> read_measurement(std::uint64_t page,
+                                                                            std::uint64_t position) const;
+    // The scale of the page's viewport holding the point, else the default factor
+    // (units per displayed point) of the default unit.
+    std::expected<measure::MeasureScale, std::string> measure_scale_at(std::uint64_t page, Point point,
+                                                                       double default_factor,
+                                                                       std::string_view default_unit) const;
+    // A shape being drawn, measured under the scale at its first vertex (1 "pt" per
+    // point where no viewport holds it).
+    std::expected<measure::Measurement, std::string> measure_shape(std::uint64_t page, measure::MeasureKind kind,
+                                                                   const std::vector<Point>& vertices) const;
+    // Points between the upright displayed page (points times UserUnit, origin top
+    // left, y downwards) and the page's user space.
+    std::expected<Point, std::string> display_to_pdf_point(std::uint64_t page, Point point) const;
+    std::expected<Point, std::string> pdf_to_display_point(std::uint64_t page, Point point) const;
+
     // The edit that repairs a finding of the accessibility checker, named by its rule
     // ("Primary language", "Title", "Tab order"), with the text the user typed.
     std::expected<Edit, std::string> accessibility_fix(std::string_view rule, std::optional<std::string_view> text) const;
@@ -391,6 +416,7 @@ public:
     using DocumentState::can_modify;
     using DocumentState::comment;
     using DocumentState::display_title;
+    using DocumentState::display_to_pdf_point;
     using DocumentState::has_full_access;
     using DocumentState::has_restrictions;
     using DocumentState::info_text;
@@ -398,15 +424,21 @@ public:
     using DocumentState::is_editable;
     using DocumentState::is_signed;
     using DocumentState::last_undo_label;
+    using DocumentState::measure_scale_at;
+    using DocumentState::measure_shape;
+    using DocumentState::measurements;
     using DocumentState::page_boxes;
     using DocumentState::page_move_delta;
+    using DocumentState::pdf_to_display_point;
     using DocumentState::page_text_runs;
     using DocumentState::preview_added_item;
     using DocumentState::preview_paragraph_edit;
+    using DocumentState::read_measurement;
     using DocumentState::redaction_mark_count;
     using DocumentState::render_snapshot;
     using DocumentState::revision_ends;
     using DocumentState::security_summary;
+    using DocumentState::snap_geometry;
     using DocumentState::warnings;
 
 private:

@@ -23,6 +23,8 @@
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/engine/error.hpp"
 #include "zantorel/geom/matrix.hpp"
+#include "zantorel/measure/annotations.hpp"
+#include "zantorel/measure/viewports.hpp"
 #include "zantorel/render/summary.hpp"
 
 namespace zantorel::engine {
@@ -106,18 +108,7 @@ struct CommentDetailsChange {
     friend bool operator==(const CommentDetailsChange&, const CommentDetailsChange&) = default;
 };
 
-enum class MeasureKind : std::uint8_t { Distance, Perimeter, Area };
-struct ScaleSettings {
-    double document_units = 1, real_units = 1;
-    std::string unit;
-    std::uint8_t precision = 2;
-};
-struct Measurement {
-    std::uint64_t page = 0;
-    MeasureKind kind = MeasureKind::Distance;
-    std::vector<Point> points;
-    ScaleSettings scale;
-};
+using MeasureKind = measure::MeasureKind;
 
 struct BoxSettings {
     std::uint8_t selector = 1;  // 0 remove, 1 rectangle, 2 margins
@@ -392,11 +383,13 @@ struct SetPageLabels {
     static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
 };
 struct AddMeasurement {
-    Measurement measurement;
+    measure::NewMeasurement measurement;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
+// A measuring viewport on a page: its rectangle, its name (the unit label the user
+// gave it) and its scale.
 struct SetMeasureScale {
-    std::uint64_t page = 0; Rect viewport; std::string unit_label; ScaleSettings scale;
+    measure::NewViewport viewport;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Anything};
 };
 struct AddComment {
