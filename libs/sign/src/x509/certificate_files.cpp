@@ -6,9 +6,6 @@ namespace zantorel::sign {
 
 namespace {
 
-constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
-constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
-
 int base64_value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -45,30 +42,42 @@ SignResult<ByteVec> decode_pem_body(std::string_view body) {
 
 }  // namespace
 
+SignResult<std::vector<ByteVec>> pem_blocks(ByteView bytes, std::string_view label) {
+    const std::string begin = "-----BEGIN " + std::string(label) + "-----";
+    const std::string end = "-----END " + std::string(label) + "-----";
+    const std::string text = base::utf8_lossy(bytes);
+    std::vector<ByteVec> found;
+    std::optional<std::string> buffer;
+    for (std::string_view line : base::split_at_any(text, "\n")) {
+        line = base::trim_white_space(line);
+        if (line == begin) {
+            buffer.emplace();
+        } else if (line == end) {
+            if (!buffer) continue;
+            auto der = decode_pem_body(*buffer);
+            if (!der) return std::unexpected(der.error());
+            found.push_back(std::move(*der));
+            buffer.reset();
+        } else if (buffer) {
+            buffer->append(line);
+        }
+    }
+    return found;
+}
+
 SignResult<std::vector<Certificate>> read_certificates(ByteView bytes) {
     if (!bytes.empty() && bytes[0] == der_tag::kSequence) {
         auto one = Certificate::from_der(bytes);
         if (!one) return std::unexpected(one.error());
         return std::vector<Certificate>{std::move(*one)};
     }
-    const std::string text = base::utf8_lossy(bytes);
+    auto blocks = pem_blocks(bytes, "CERTIFICATE");
+    if (!blocks) return std::unexpected(blocks.error());
     std::vector<Certificate> found;
-    std::optional<std::string> buffer;
-    for (std::string_view line : base::split_at_any(text, "\n")) {
-        line = base::trim_white_space(line);
-        if (line == kBegin) {
-            buffer.emplace();
-        } else if (line == kEnd) {
-            if (!buffer) continue;
-            auto der = decode_pem_body(*buffer);
-            if (!der) return std::unexpected(der.error());
-            auto certificate = Certificate::from_der(*der);
-            if (!certificate) return std::unexpected(certificate.error());
-            found.push_back(std::move(*certificate));
-            buffer.reset();
-        } else if (buffer) {
-            buffer->append(line);
-        }
+    for (const ByteVec& der : *blocks) {
+        auto certificate = Certificate::from_der(der);
+        if (!certificate) return std::unexpected(certificate.error());
+        found.push_back(std::move(*certificate));
     }
     if (found.empty()) return std::unexpected(der_error("no certificate found (expected DER or PEM)"));
     return found;
