@@ -1,6 +1,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "platform_ptr.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -26,6 +28,23 @@ bool kdf_digest(DigestAlgorithm digest) {
         case DigestAlgorithm::Sha512: return true;
         default: return false;
     }
+}
+
+struct MdFree {
+    void operator()(EVP_MD* md) const noexcept { EVP_MD_free(md); }
+};
+
+// The platform's digest fetched once: digests that are looked up by name on every
+// use cost more than the hashing of a short block.
+const EVP_MD* fetched_kdf_digest(DigestAlgorithm digest) {
+    static const auto fetched = [] {
+        std::array<std::unique_ptr<EVP_MD, MdFree>, DigestAlgorithm::kCount> all;
+        for (DigestAlgorithm d : {DigestAlgorithm::Sha1, DigestAlgorithm::Sha224, DigestAlgorithm::Sha256,
+                                  DigestAlgorithm::Sha384, DigestAlgorithm::Sha512})
+            all[d.id()].reset(EVP_MD_fetch(nullptr, std::string(d.platform_name()).c_str(), nullptr));
+        return all;
+    }();
+    return fetched[digest.id()].get();
 }
 
 // Copies of `source` one after another up to the smallest multiple of `block` that
@@ -192,7 +211,7 @@ crypt::SecretBytes pkcs12_password_bytes(std::string_view password) {
 SignResult<crypt::SecretBytes> pkcs12_kdf(DigestAlgorithm digest, ByteView password, ByteView salt, std::uint8_t id,
                                           std::uint32_t iterations, std::size_t length) {
     if (!kdf_digest(digest)) return std::unexpected(SignError::not_supported("PKCS #12 derivation with " + std::string(digest.name())));
-    const EVP_MD* md = EVP_get_digestbyname(std::string(digest.platform_name()).c_str());
+    const EVP_MD* md = fetched_kdf_digest(digest);
     if (!md) return std::unexpected(SignError::not_supported("digest " + std::string(digest.name())));
     const std::size_t u = digest.length();
     const std::size_t v = static_cast<std::size_t>(EVP_MD_get_block_size(md));
