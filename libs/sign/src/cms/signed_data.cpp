@@ -43,11 +43,11 @@ SignResult<DigestAlgorithm> read_digest_algorithm(const DerElement& element) {
     return *digest;
 }
 
-// The attributes validation reads; others are passed over unread.
-SignResult<void> read_signed_attributes(const DerElement& element, SignerInfo& signer) {
-    signer.signed_attributes = indefinite(element) ? der_tlv(der_tag::kSet, element.contents) : copy(element.raw);
-    if (!indefinite(element)) signer.signed_attributes->front() = der_tag::kSet;
-    auto attributes = read_children(element);
+// Calls `visit` with the type and the parts of each attribute of the SET; attributes
+// whose type is missing or not an OID are passed over.
+template <class Visit>
+SignResult<void> for_each_attribute(const DerElement& set, Visit&& visit) {
+    auto attributes = read_children(set);
     if (!attributes) return std::unexpected(attributes.error());
     for (const DerElement& attribute : *attributes) {
         auto parts = read_children(attribute);
@@ -55,35 +55,37 @@ SignResult<void> read_signed_attributes(const DerElement& element, SignerInfo& s
         if (parts->empty()) continue;
         auto type = read_der_oid(parts->front());
         if (!type) continue;
-        const auto value = first_value(*parts);
-        if (!value) continue;
-        if (*type == kMessageDigestOid) {
-            signer.message_digest = copy(value->contents);
-        } else if (*type == kContentTypeOid) {
-            auto oid = read_der_oid(*value);
-            signer.content_type = oid ? std::optional<std::string>(std::move(*oid)) : std::nullopt;
-        } else if (*type == kSigningTimeOid) {
-            auto time = read_der_time(*value);
-            signer.signing_time = time ? std::optional<DerTime>(*time) : std::nullopt;
-        }
+        visit(*type, *parts);
     }
     return {};
 }
 
+// The attributes validation reads; others are passed over unread.
+SignResult<void> read_signed_attributes(const DerElement& element, SignerInfo& signer) {
+    signer.signed_attributes = indefinite(element) ? der_tlv(der_tag::kSet, element.contents) : copy(element.raw);
+    if (!indefinite(element)) signer.signed_attributes->front() = der_tag::kSet;
+    return for_each_attribute(element, [&](const std::string& type, const std::vector<DerElement>& parts) {
+        const auto value = first_value(parts);
+        if (!value) return;
+        if (type == kMessageDigestOid) {
+            signer.message_digest = copy(value->contents);
+        } else if (type == kContentTypeOid) {
+            auto oid = read_der_oid(*value);
+            signer.content_type = oid ? std::optional<std::string>(std::move(*oid)) : std::nullopt;
+        } else if (type == kSigningTimeOid) {
+            auto time = read_der_time(*value);
+            signer.signing_time = time ? std::optional<DerTime>(*time) : std::nullopt;
+        }
+    });
+}
+
 SignResult<void> read_unsigned_attributes(const DerElement& element, SignerInfo& signer) {
-    auto attributes = read_children(element);
-    if (!attributes) return std::unexpected(attributes.error());
-    for (const DerElement& attribute : *attributes) {
-        auto parts = read_children(attribute);
-        if (!parts) return std::unexpected(parts.error());
-        if (parts->empty()) continue;
-        auto type = read_der_oid(parts->front());
-        if (!type || *type != kTimestampTokenAttributeOid) continue;
+    return for_each_attribute(element, [&](const std::string& type, const std::vector<DerElement>& parts) {
+        if (type != kTimestampTokenAttributeOid) return;
         signer.has_timestamp_attribute = true;
-        const auto value = first_value(*parts);
+        const auto value = first_value(parts);
         signer.timestamp_token = value ? std::optional<ByteVec>(copy(value->raw)) : std::nullopt;
-    }
-    return {};
+    });
 }
 
 SignResult<SignerInfo> read_signer_info(const DerElement& element) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "pkcs12/pkcs12_oids.hpp"
 #include "platform_ptr.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/crypt/aes_cbc.hpp"
@@ -18,17 +19,6 @@ constexpr std::string_view kPbkdf2Oid = "1.2.840.113549.1.5.12";
 constexpr std::string_view kHmacSha256Oid = "1.2.840.113549.2.9";
 constexpr std::string_view kAes256CbcOid = "2.16.840.1.101.3.4.1.42";
 constexpr std::uint32_t kWrittenIterations = 2048;
-
-bool kdf_digest(DigestAlgorithm digest) {
-    switch (digest.id()) {
-        case DigestAlgorithm::Sha1:
-        case DigestAlgorithm::Sha224:
-        case DigestAlgorithm::Sha256:
-        case DigestAlgorithm::Sha384:
-        case DigestAlgorithm::Sha512: return true;
-        default: return false;
-    }
-}
 
 struct MdFree {
     void operator()(EVP_MD* md) const noexcept { EVP_MD_free(md); }
@@ -154,13 +144,9 @@ SignResult<crypt::SecretBytes> decrypt_pbes2(const DerElement& parameters, std::
     if (parts->size() != 2) return std::unexpected(pkcs12_missing("PBES2 parameters"));
     auto kdf = read_children((*parts)[0]);
     if (!kdf) return std::unexpected(kdf.error());
-    std::optional<std::string> kdf_oid;
-    if (!kdf->empty()) {
-        auto oid = read_der_oid(kdf->front());
-        if (!oid) return std::unexpected(oid.error());
-        kdf_oid = std::move(*oid);
-    }
-    if (kdf_oid != kPbkdf2Oid) return std::unexpected(SignError::not_supported("PBES2 key derivation other than PBKDF2"));
+    auto kdf_oid = pkcs12::first_oid(*kdf);
+    if (!kdf_oid) return std::unexpected(kdf_oid.error());
+    if (*kdf_oid != kPbkdf2Oid) return std::unexpected(SignError::not_supported("PBES2 key derivation other than PBKDF2"));
     if (kdf->size() < 2) return std::unexpected(pkcs12_missing("PBKDF2 parameters"));
     auto pbkdf2_parts = read_children((*kdf)[1]);
     if (!pbkdf2_parts) return std::unexpected(pbkdf2_parts.error());
@@ -171,11 +157,11 @@ SignResult<crypt::SecretBytes> decrypt_pbes2(const DerElement& parameters, std::
 
     auto scheme = read_children((*parts)[1]);
     if (!scheme) return std::unexpected(scheme.error());
-    if (scheme->empty()) return std::unexpected(SignError::not_supported("PBES2 cipher ?"));
-    auto cipher_oid = read_der_oid(scheme->front());
+    auto cipher_oid = pkcs12::first_oid(*scheme);
     if (!cipher_oid) return std::unexpected(cipher_oid.error());
-    const auto cipher = std::ranges::find(kPbes2Ciphers, *cipher_oid, &Pbes2Cipher::oid);
-    if (cipher == std::end(kPbes2Ciphers)) return std::unexpected(SignError::not_supported("PBES2 cipher " + *cipher_oid));
+    if (!*cipher_oid) return std::unexpected(SignError::not_supported("PBES2 cipher ?"));
+    const auto cipher = std::ranges::find(kPbes2Ciphers, **cipher_oid, &Pbes2Cipher::oid);
+    if (cipher == std::end(kPbes2Ciphers)) return std::unexpected(SignError::not_supported("PBES2 cipher " + **cipher_oid));
     if (scheme->size() < 2) return std::unexpected(pkcs12_missing("IV"));
     auto iv = read_octet_string((*scheme)[1], "IV");
     if (!iv) return std::unexpected(iv.error());
@@ -210,7 +196,7 @@ crypt::SecretBytes pkcs12_password_bytes(std::string_view password) {
 
 SignResult<crypt::SecretBytes> pkcs12_kdf(DigestAlgorithm digest, ByteView password, ByteView salt, std::uint8_t id,
                                           std::uint32_t iterations, std::size_t length) {
-    if (!kdf_digest(digest)) return std::unexpected(SignError::not_supported("PKCS #12 derivation with " + std::string(digest.name())));
+    if (!pkcs12::derivation_digest(digest)) return std::unexpected(SignError::not_supported("PKCS #12 derivation with " + std::string(digest.name())));
     const EVP_MD* md = fetched_kdf_digest(digest);
     if (!md) return std::unexpected(SignError::not_supported("digest " + std::string(digest.name())));
     const std::size_t u = digest.length();

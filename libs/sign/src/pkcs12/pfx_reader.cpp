@@ -1,30 +1,13 @@
 #include <openssl/crypto.h>
 
+#include "pkcs12/pkcs12_oids.hpp"
 #include "zantorel/sign/pkcs12.hpp"
 
 namespace zantorel::sign {
 
 namespace {
 
-constexpr std::string_view kDataOid = "1.2.840.113549.1.7.1";
-constexpr std::string_view kEncryptedDataOid = "1.2.840.113549.1.7.6";
-constexpr std::string_view kKeyBagOid = "1.2.840.113549.1.12.10.1.1";
-constexpr std::string_view kShroudedKeyBagOid = "1.2.840.113549.1.12.10.1.2";
-constexpr std::string_view kCertBagOid = "1.2.840.113549.1.12.10.1.3";
-constexpr std::string_view kX509CertificateOid = "1.2.840.113549.1.9.22.1";
-constexpr std::string_view kFriendlyNameOid = "1.2.840.113549.1.9.20";
-constexpr std::string_view kLocalKeyIdOid = "1.2.840.113549.1.9.21";
-
-bool mac_digest(DigestAlgorithm digest) {
-    switch (digest.id()) {
-        case DigestAlgorithm::Sha1:
-        case DigestAlgorithm::Sha224:
-        case DigestAlgorithm::Sha256:
-        case DigestAlgorithm::Sha384:
-        case DigestAlgorithm::Sha512: return true;
-        default: return false;
-    }
-}
+using namespace pkcs12;
 
 // The password-integrity MAC over the AuthenticatedSafe octets.
 SignResult<void> check_mac(const DerElement& mac_data, ByteView authenticated_safe, std::string_view password,
@@ -41,7 +24,7 @@ SignResult<void> check_mac(const DerElement& mac_data, ByteView authenticated_sa
     auto oid = read_der_oid(algorithm->front());
     if (!oid) return std::unexpected(oid.error());
     const auto digest = DigestAlgorithm::from_oid(*oid);
-    if (!digest || !mac_digest(*digest)) return std::unexpected(SignError::not_supported("MAC digest " + *oid));
+    if (!digest || !derivation_digest(*digest)) return std::unexpected(SignError::not_supported("MAC digest " + *oid));
     if (digest_info->size() < 2) return std::unexpected(pkcs12_missing("MAC"));
     auto stored = read_octet_string((*digest_info)[1], "MAC");
     if (!stored) return std::unexpected(stored.error());
@@ -177,13 +160,9 @@ SignResult<std::vector<Pkcs12Bag>> read_pfx_bags(ByteView input, std::string_vie
     if (parts->size() < 2) return std::unexpected(pkcs12_missing("authSafe"));
     auto auth_safe = read_children((*parts)[1]);
     if (!auth_safe) return std::unexpected(auth_safe.error());
-    std::optional<std::string> content_type;
-    if (!auth_safe->empty()) {
-        auto oid = read_der_oid(auth_safe->front());
-        if (!oid) return std::unexpected(oid.error());
-        content_type = std::move(*oid);
-    }
-    if (content_type != kDataOid) return std::unexpected(SignError::not_supported("public-key protected PKCS #12 files"));
+    auto content_type = first_oid(*auth_safe);
+    if (!content_type) return std::unexpected(content_type.error());
+    if (*content_type != kDataOid) return std::unexpected(SignError::not_supported("public-key protected PKCS #12 files"));
     if (auth_safe->size() < 2) return std::unexpected(pkcs12_missing("authSafe content"));
     auto inner = read_inner_element((*auth_safe)[1]);
     if (!inner) return std::unexpected(inner.error());

@@ -1,3 +1,4 @@
+#include "pkcs12/pkcs12_oids.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/sign/new_identity.hpp"
 #include "zantorel/sign/pkcs12.hpp"
@@ -6,13 +7,8 @@ namespace zantorel::sign {
 
 namespace {
 
-constexpr std::string_view kDataOid = "1.2.840.113549.1.7.1";
-constexpr std::string_view kEncryptedDataOid = "1.2.840.113549.1.7.6";
-constexpr std::string_view kShroudedKeyBagOid = "1.2.840.113549.1.12.10.1.2";
-constexpr std::string_view kCertBagOid = "1.2.840.113549.1.12.10.1.3";
-constexpr std::string_view kX509CertificateOid = "1.2.840.113549.1.9.22.1";
-constexpr std::string_view kFriendlyNameOid = "1.2.840.113549.1.9.20";
-constexpr std::string_view kLocalKeyIdOid = "1.2.840.113549.1.9.21";
+using namespace pkcs12;
+
 constexpr std::uint32_t kMacIterations = 2048;
 
 ByteVec explicit0(ByteView inner) { return der_tlv(der_tag::context_constructed(0), inner); }
