@@ -1,14 +1,18 @@
 // links: zt_sign
 // Walks every element of the input in DER and in BER mode with a work list (no
 // recursion, so deep nesting costs no stack), runs the typed readers on each, and reads
-// the input as a certificate, a certificate file, a CRL and an OCSP response.
+// the input as a certificate, a certificate file, a CRL, an OCSP response, a CMS
+// SignedData, a time-stamp token and response, and a PKCS #12 identity file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "zantorel/sign/chain.hpp"
+#include "zantorel/sign/identity.hpp"
+#include "zantorel/sign/pkcs12.hpp"
 #include "zantorel/sign/revocation.hpp"
+#include "zantorel/sign/timestamp.hpp"
 #include "zantorel/sign/x509.hpp"
 
 using namespace zantorel;
@@ -68,5 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!Certificate::from_der(c.der)) __builtin_trap();
     if (auto crl = parse_crl(input)) (void)crl->revoked.size();
     (void)parse_ocsp_response(input);
+
+    if (auto signed_data = parse_signed_data(input)) {
+        const ByteVec digest = signed_data->signer.digest_algorithm.digest({input});
+        for (const Certificate& c : signed_data->certificates) (void)verify_signer_quiet(signed_data->signer, c, digest);
+        (void)find_signer_certificate(*signed_data);
+    }
+    (void)verify_timestamp_token(input);
+    if (auto request = new_timestamp_request(DigestAlgorithm::Sha256, ByteVec(32))) (void)read_timestamp_response(input, *request);
+
+    // Identity files with a small iteration budget, so that a crafted count costs little.
+    IterationBudget budget(4096);
+    (void)read_pfx_bags(input, "password", budget);
+    (void)decode_armoured_base64(input);
+    (void)pem_blocks(input, "PRIVATE KEY");
     return 0;
 }

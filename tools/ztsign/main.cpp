@@ -15,7 +15,11 @@
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/sign/chain.hpp"
+#include "zantorel/sign/cms.hpp"
+#include "zantorel/sign/identity.hpp"
 #include "zantorel/sign/revocation.hpp"
+#include "zantorel/sign/store.hpp"
+#include "zantorel/sign/timestamp.hpp"
 #include "zantorel/sign/verify.hpp"
 #include "zantorel/sign/x509.hpp"
 
@@ -304,6 +308,105 @@ int verify_command(std::vector<std::string> args) {
     return verified ? 0 : 2;
 }
 
+// A CMS SignedData: its notes and certificates, and the signer checked against the
+// content (the encapsulated one, or the file given for a detached signature).
+int cms_command(std::vector<std::string> args) {
+    if (args.empty() || args.size() > 2) throw Failure{"usage: ztsign cms SIGNATURE [CONTENT]"};
+    const base::ByteVec bytes = read_input(args[0]);
+    const SignedData data = or_fail(parse_signed_data(bytes), "cms");
+    json certificates = json::array();
+    for (const Certificate& c : data.certificates) certificates.push_back(c.subject_name());
+    json out = {{"notes", data.notes},
+                {"certificates", certificates},
+                {"digest", data.signer.digest_algorithm.name()},
+                {"signed_attributes", data.signer.signed_attributes.has_value()},
+                {"timestamp_token", data.signer.timestamp_token.has_value()}};
+    const Certificate* signer = find_signer_certificate(data);
+    out["signer"] = signer ? json(signer->subject_name()) : json(nullptr);
+    std::optional<base::ByteVec> content = data.content;
+    if (args.size() == 2) content = read_input(args[1]);
+    int code = 0;
+    if (signer && content) {
+        const base::ByteVec digest = data.signer.digest_algorithm.digest({base::ByteView(*content)});
+        Notes notes;
+        const bool digest_matches = !data.signer.message_digest || *data.signer.message_digest == digest;
+        const bool verified = digest_matches && or_fail(verify_signer(data.signer, *signer, digest, notes), "cms");
+        out["verified"] = verified;
+        out["verify_notes"] = notes;
+        code = verified ? 0 : 2;
+    }
+    std::cout << out.dump(2) << "\n";
+    return code;
+}
+
+json timestamp_json(const TimestampInfo& info) {
+    return {{"policy", info.policy},
+            {"serial", hex(info.serial)},
+            {"time", time_text(info.generation_time)},
+            {"imprint_algorithm", info.imprint_algorithm.name()},
+            {"imprint", hex(info.imprint_digest)}};
+}
+
+// An RFC 3161 token, or with --request the response that answers a request file.
+int timestamp_command(std::vector<std::string> args) {
+    if (args.size() == 1) {
+        std::cout << timestamp_json(or_fail(verify_timestamp_token(read_input(args[0])), "token")).dump(2) << "\n";
+        return 0;
+    }
+    if (args.size() != 3 || args[1] != "--request") throw Failure{"usage: ztsign timestamp TOKEN | RESPONSE --request TSQ"};
+    const base::ByteVec request_bytes = read_input(args[2]);
+    auto element = or_fail(parse_der_element(request_bytes), "request");
+    auto fields = or_fail(read_children(element), "request");
+    if (fields.size() < 2) throw Failure{"request: no message imprint"};
+    auto imprint = or_fail(read_children(fields[1]), "request");
+    if (imprint.size() < 2) throw Failure{"request: no message imprint"};
+    auto algorithm = or_fail(read_children(imprint[0]), "request");
+    if (algorithm.empty()) throw Failure{"request: no digest algorithm"};
+    const DigestAlgorithm digest = or_fail(imprint_algorithm_from_oid(or_fail(read_der_oid(algorithm[0]), "request")), "request");
+    const TimestampRequest request = or_fail(new_timestamp_request(digest, imprint[1].contents), "request");
+    std::cout << timestamp_json(or_fail(read_timestamp_response(read_input(args[0]), request), "response")).dump(2) << "\n";
+    return 0;
+}
+
+json identity_json(const SigningIdentity& identity) {
+    json chain = json::array();
+    for (const Certificate& c : identity.chain) chain.push_back(c.subject_name());
+    return {{"name", identity.name ? json(*identity.name) : json(nullptr)},
+            {"certificate", identity.certificate.subject_name()},
+            {"key", identity.key.public_key().name()},
+            {"chain", chain}};
+}
+
+// A digital-ID file; the password is the first line of standard input, so that it
+// never shows in the process list.
+int identity_command(std::vector<std::string> args) {
+    if (args.size() != 1) throw Failure{"usage: ztsign identity FILE < PASSWORD"};
+    std::string password;
+    std::getline(std::cin, password);
+    const base::ByteVec bytes = read_input(args[0]);
+    auto identity = load_identity_file(bytes, password);
+    std::fill(password.begin(), password.end(), '\0');
+    std::cout << identity_json(or_fail(std::move(identity), "identity")).dump(2) << "\n";
+    return 0;
+}
+
+// The certificate store's identities and unusable certificates.
+int store_command(std::vector<std::string> args) {
+    if (!args.empty()) throw Failure{"usage: ztsign store"};
+    const StoreIdentities listing = or_fail(list_store_identities(), "store");
+    json identities = json::array(), unusable = json::array();
+    for (const SigningIdentity& identity : listing.identities) {
+        json entry = identity_json(identity);
+        entry["key_text"] = windows_identity_key(identity.certificate);
+        identities.push_back(entry);
+    }
+    for (const UnusableCertificate& u : listing.unusable)
+        unusable.push_back({{"name", u.name}, {"reason", u.reason}, {"fingerprint", u.fingerprint}});
+    std::cout << json{{"folder", certificate_folder().string()}, {"identities", identities}, {"unusable", unusable}}.dump(2)
+              << "\n";
+    return 0;
+}
+
 void usage() {
     std::fputs(
         "usage: ztsign COMMAND ...\n"
@@ -313,6 +416,10 @@ void usage() {
         "  ocsp RESPONSE [CERT ISSUER] [--time T] an OCSP response, and what it says of CERT\n"
         "  verify KEY SIGNATURE DATA --scheme pkcs1|pss|ecdsa|ed25519 [--digest D] [--mgf1 D] [--salt N]\n"
         "         [--prehashed]                   a signature over DATA (exit code 2 when it does not verify)\n"
+        "  cms SIGNATURE [CONTENT]                a CMS SignedData and its signer checked (exit code 2 when not)\n"
+        "  timestamp TOKEN | RESPONSE --request TSQ  an RFC 3161 token, or a response checked against its request\n"
+        "  identity FILE < PASSWORD               a PKCS #12 digital ID (password on standard input)\n"
+        "  store                                  the identities of the certificate folder\n"
         "Times are 2024-01-02T03:04:05Z or PDF dates; the default is now.\n",
         stderr);
 }
@@ -328,7 +435,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 2, argv + argc);
     const std::pair<const char*, std::function<int(std::vector<std::string>)>> commands[] = {
         {"cert", cert_command}, {"chain", chain_command}, {"crl", crl_command},
-        {"ocsp", ocsp_command}, {"verify", verify_command},
+        {"ocsp", ocsp_command}, {"verify", verify_command}, {"cms", cms_command},
+        {"timestamp", timestamp_command}, {"identity", identity_command}, {"store", store_command},
     };
     try {
         for (const auto& [name, run] : commands)

@@ -18,7 +18,7 @@ namespace {
 RegularFileError not_regular() { return {RegularFileError::Kind::NotRegularFile, {}}; }
 RegularFileError too_large() { return {RegularFileError::Kind::TooLarge, {}}; }
 RegularFileError unreadable(int err) {
-    return {RegularFileError::Kind::Unreadable, std::generic_category().message(err)};
+    return {RegularFileError::Kind::Unreadable, std::generic_category().message(err), err};
 }
 
 // The metadata of the file the path names. A dangling symbolic link reads as

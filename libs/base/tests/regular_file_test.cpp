@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -77,7 +78,7 @@ TEST_F(RegularFileTest, OnlyRegularFilesAreOpened) {
 
 TEST_F(RegularFileTest, MessagesNameTheFault) {
     EXPECT_EQ(read_regular_file(dir / "missing", 100).error(),
-              (RegularFileError{K::Unreadable, "No such file or directory"}));
+              (RegularFileError{K::Unreadable, "No such file or directory", ENOENT}));
     EXPECT_EQ(read_regular_file(dir / "missing", 100).error().message(), "No such file or directory");
     EXPECT_EQ((RegularFileError{K::TooLarge, {}}).message(), "the file is too large to open");
 }

@@ -3,12 +3,15 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "zantorel/base/util.hpp"
 
@@ -86,6 +89,60 @@ std::optional<ByteVec> digest(std::string_view name, std::span<const ByteView> p
     return out;
 }
 
+std::optional<std::size_t> digest_block_size(std::string_view name) {
+    const EVP_MD* md = fetched_digest(name);
+    if (!md) return std::nullopt;
+    return static_cast<std::size_t>(EVP_MD_get_block_size(md));
+}
+
+void cleanse(std::span<Byte> bytes) noexcept {
+    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+}
+
+std::optional<ByteVec> hmac(std::string_view digest_name, ByteView key, std::span<const ByteView> parts) {
+    const EVP_MD* md = fetched_digest(digest_name);
+    if (!md) return std::nullopt;
+    const std::size_t block = static_cast<std::size_t>(EVP_MD_get_block_size(md));
+    // A key longer than a block is replaced by its digest; then padded with zeros.
+    ByteVec padded(block, 0);
+    if (key.size() > block) {
+        ByteVec hashed = *digest(digest_name, {key});
+        std::copy(hashed.begin(), hashed.end(), padded.begin());
+        cleanse(hashed);
+    } else {
+        std::copy(key.begin(), key.end(), padded.begin());
+    }
+    for (Byte& b : padded) b ^= 0x36;
+    std::vector<ByteView> inner;
+    inner.reserve(parts.size() + 1);
+    inner.push_back(padded);
+    inner.insert(inner.end(), parts.begin(), parts.end());
+    ByteVec inner_digest = *digest(digest_name, std::span<const ByteView>(inner));
+    for (Byte& b : padded) b ^= 0x36 ^ 0x5C;
+    ByteVec out = *digest(digest_name, {ByteView(padded), ByteView(inner_digest)});
+    cleanse(padded);
+    cleanse(inner_digest);
+    return out;
+}
+
+std::optional<ByteVec> pbkdf2(std::string_view digest_name, ByteView password, ByteView salt,
+                              std::uint32_t iterations, std::size_t length) {
+    const EVP_MD* md = fetched_digest(digest_name);
+    if (!md || length > static_cast<std::size_t>(INT_MAX) || password.size() > static_cast<std::size_t>(INT_MAX) ||
+        salt.size() > static_cast<std::size_t>(INT_MAX))
+        return std::nullopt;
+    if (iterations > static_cast<std::uint32_t>(INT_MAX)) return std::nullopt;
+    const int count = iterations == 0 ? 1 : static_cast<int>(iterations);
+    static const Byte kNothing = 0;
+    ByteVec out(length);
+    const char* pass = password.empty() ? reinterpret_cast<const char*>(&kNothing)
+                                        : reinterpret_cast<const char*>(password.data());
+    if (PKCS5_PBKDF2_HMAC(pass, static_cast<int>(password.size()), salt.empty() ? &kNothing : salt.data(),
+                          static_cast<int>(salt.size()), count, md, static_cast<int>(length), out.data()) != 1)
+        return std::nullopt;
+    return out;
+}
+
 Md5Digest md5(std::initializer_list<ByteView> parts) {
     Md5Digest out{};
     digest_into(EVP_md5(), parts, out.data());
@@ -135,6 +192,12 @@ ByteVec rc4(ByteView key, ByteView data) {
 ByteVec random_bytes(std::size_t n) {
     ByteVec out(n);
     if (!base::system_random(out)) fatal("random source");
+    return out;
+}
+
+std::optional<ByteVec> try_random_bytes(std::size_t n) {
+    ByteVec out(n);
+    if (!base::system_random(out)) return std::nullopt;
     return out;
 }
 

@@ -51,6 +51,42 @@ TEST(CryptDigest, ByNameWithTheKnownAnswersOfAbc) {
     EXPECT_FALSE(digest("NO-SUCH-DIGEST", {a}));  // asked again from the kept answer
 }
 
+// RFC 4231 test cases 1, 2 and 6 (a key longer than a block), and RFC 6070's PBKDF2 vectors.
+TEST(CryptHmac, KnownAnswersOverParts) {
+    const ByteVec key20(20, 0x0b), key131(131, 0xaa);
+    const auto hi = bytes_of("Hi "), there = bytes_of("There"), jefe = bytes_of("Jefe");
+    const auto what = bytes_of("what do ya want for nothing?");
+    const auto big = bytes_of("Test Using Larger Than Block-Size Key - Hash Key First");
+    EXPECT_EQ(tohex(*hmac("SHA256", key20, {hi, there})),
+              "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
+    EXPECT_EQ(tohex(*hmac("SHA512", jefe, {what})).substr(0, 32), "164b7a7bfcf819e2e395fbe73b56e0a3");
+    EXPECT_EQ(tohex(*hmac("SHA256", key131, {big})),
+              "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+    EXPECT_EQ(tohex(*hmac("SHA1", {}, {})), "fbdb1d1b18aa6c08324b7d64b71fb76370690e1d");
+    EXPECT_FALSE(hmac("NO-SUCH-DIGEST", key20, {hi}));
+    EXPECT_EQ(digest_block_size("SHA256"), 64u);
+    EXPECT_EQ(digest_block_size("SHA384"), 128u);
+}
+
+TEST(CryptPbkdf2, KnownAnswersAndCountZeroAsOne) {
+    const auto password = bytes_of("password"), salt = bytes_of("salt");
+    EXPECT_EQ(tohex(*pbkdf2("SHA1", password, salt, 1, 20)), "0c60c80f961f0e71f3a9b524af6012062fe037a6");
+    EXPECT_EQ(tohex(*pbkdf2("SHA1", password, salt, 4096, 20)), "4b007901b765489abead49d926f721d065a429c1");
+    EXPECT_EQ(pbkdf2("SHA256", password, salt, 0, 32), pbkdf2("SHA256", password, salt, 1, 32));
+    EXPECT_EQ(pbkdf2("SHA256", {}, {}, 1, 16)->size(), 16u);
+    EXPECT_FALSE(pbkdf2("NO-SUCH-DIGEST", password, salt, 1, 16));
+}
+
+TEST(CryptRandom, TryRandomBytesGivesFreshBytes) {
+    const auto a = try_random_bytes(32), b = try_random_bytes(32);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->size(), 32u);
+    EXPECT_NE(*a, *b);
+    ByteVec secret = *a;
+    cleanse(secret);
+    EXPECT_EQ(secret, ByteVec(32, 0));
+}
+
 TEST(CryptRc4, KnownKeystreams) {
     const ByteVec zeros(16, 0);
     EXPECT_EQ(tohex(rc4(unhex("0102030405"), zeros)), "b2396305f03dc027ccc3524a0a1118a8");

@@ -14,6 +14,8 @@ struct PlatformFree {
 };
 
 using Bn = std::unique_ptr<BIGNUM, PlatformFree<BIGNUM, BN_free>>;
+// A big number holding a secret: overwritten when freed.
+using SecretBn = std::unique_ptr<BIGNUM, PlatformFree<BIGNUM, BN_clear_free>>;
 using BnCtx = std::unique_ptr<BN_CTX, PlatformFree<BN_CTX, BN_CTX_free>>;
 using BnMont = std::unique_ptr<BN_MONT_CTX, PlatformFree<BN_MONT_CTX, BN_MONT_CTX_free>>;
 using Pkey = std::unique_ptr<EVP_PKEY, PlatformFree<EVP_PKEY, EVP_PKEY_free>>;

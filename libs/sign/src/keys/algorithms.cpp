@@ -107,6 +107,7 @@ std::optional<DigestAlgorithm> DigestAlgorithm::from_oid(std::string_view oid) {
 
 std::string_view DigestAlgorithm::name() const noexcept { return kDigests[id_].name; }
 std::string_view DigestAlgorithm::oid() const noexcept { return kDigests[id_].oid; }
+std::string_view DigestAlgorithm::platform_name() const noexcept { return kDigests[id_].platform_name; }
 std::size_t DigestAlgorithm::length() const noexcept { return kDigests[id_].length; }
 
 ByteVec DigestAlgorithm::digest(std::span<const ByteView> parts) const {

@@ -1,23 +1,17 @@
 // Signature checks by key: RSA through our padding checks, ECDSA on five curves and
 // Ed25519 through the platform's arithmetic, brainpoolP512r1 through our own.
-// The EC_KEY interface is the platform's one way to verify a bare (r, s) pair over a
-// digest; it is deprecated but kept in OpenSSL 3.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "zantorel/sign/verify.hpp"
 
+#include "platform_ec.hpp"
+
 #include <openssl/bn.h>
-#include <openssl/ec.h>
-#include <openssl/ecdsa.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/obj_mac.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
 
-#include "platform_ptr.hpp"
 #include "zantorel/sign/ec512.hpp"
 #include "zantorel/sign/rsa_pad.hpp"
 
@@ -25,25 +19,9 @@ namespace zantorel::sign {
 
 namespace {
 
-using EcKey = std::unique_ptr<EC_KEY, PlatformFree<EC_KEY, EC_KEY_free>>;
-using EcPoint = std::unique_ptr<EC_POINT, PlatformFree<EC_POINT, EC_POINT_free>>;
-using EcdsaSig = std::unique_ptr<ECDSA_SIG, PlatformFree<ECDSA_SIG, ECDSA_SIG_free>>;
-
 Bn bn_from(ByteView bytes) { return sign::bn_from(bytes.data(), bytes.size()); }
 
 // --- ECDSA on the platform's curves -----------------------------------------------------
-
-int curve_nid(EcCurve curve) {
-    switch (curve) {
-        case EcCurve::P256: return NID_X9_62_prime256v1;
-        case EcCurve::P384: return NID_secp384r1;
-        case EcCurve::P521: return NID_secp521r1;
-        case EcCurve::BrainpoolP256r1: return NID_brainpoolP256r1;
-        case EcCurve::BrainpoolP384r1: return NID_brainpoolP384r1;
-        case EcCurve::BrainpoolP512r1: return NID_brainpoolP512r1;
-    }
-    return NID_undef;
-}
 
 // One key object per curve and thread, its group built once; each check sets its point.
 EC_KEY* key_for(EcCurve curve) {

@@ -1,13 +1,11 @@
 #include "zantorel/base/text.hpp"
+#include "zantorel/crypt/primitives.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/sign/x509.hpp"
 
 namespace zantorel::sign {
 
 namespace {
-
-constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
-constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
 
 int base64_value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -40,10 +38,50 @@ SignResult<ByteVec> decode_pem_body(std::string_view body) {
         for (std::size_t k = 0; k < 4; ++k) group = group << 6 | static_cast<std::uint32_t>(k < n ? values[at + k] : 0);
         for (std::size_t k = 0; k + 1 < n; ++k) out.push_back(static_cast<Byte>(group >> (16 - 8 * k)));
     }
+    crypt::cleanse(std::span<Byte>(reinterpret_cast<Byte*>(values.data()), values.size() * sizeof(int)));
     return out;
 }
 
 }  // namespace
+
+SignResult<std::vector<ByteVec>> pem_blocks(ByteView bytes, std::string_view label) {
+    const std::string begin = "-----BEGIN " + std::string(label) + "-----";
+    const std::string end = "-----END " + std::string(label) + "-----";
+    // Private keys pass through here: the text copies are overwritten when done, and the
+    // body buffer never grows past its first allocation.
+    const auto wipe = [](std::string& text) {
+        crypt::cleanse(std::span<Byte>(reinterpret_cast<Byte*>(text.data()), text.size()));
+        text.clear();
+    };
+    struct Cleansed {
+        std::string& text;
+        ~Cleansed() { crypt::cleanse(std::span<Byte>(reinterpret_cast<Byte*>(text.data()), text.size())); }
+    };
+    std::string text = base::utf8_lossy(bytes);
+    const Cleansed text_guard{text};
+    std::string body;
+    body.reserve(text.size());
+    const Cleansed body_guard{body};
+    std::vector<ByteVec> found;
+    bool in_block = false;
+    for (std::string_view line : base::split_at_any(text, "\n")) {
+        line = base::trim_white_space(line);
+        if (line == begin) {
+            in_block = true;
+            wipe(body);
+        } else if (line == end) {
+            if (!in_block) continue;
+            auto der = decode_pem_body(body);
+            wipe(body);
+            if (!der) return std::unexpected(der.error());
+            found.push_back(std::move(*der));
+            in_block = false;
+        } else if (in_block) {
+            body.append(line);
+        }
+    }
+    return found;
+}
 
 SignResult<std::vector<Certificate>> read_certificates(ByteView bytes) {
     if (!bytes.empty() && bytes[0] == der_tag::kSequence) {
@@ -51,24 +89,13 @@ SignResult<std::vector<Certificate>> read_certificates(ByteView bytes) {
         if (!one) return std::unexpected(one.error());
         return std::vector<Certificate>{std::move(*one)};
     }
-    const std::string text = base::utf8_lossy(bytes);
+    auto blocks = pem_blocks(bytes, "CERTIFICATE");
+    if (!blocks) return std::unexpected(blocks.error());
     std::vector<Certificate> found;
-    std::optional<std::string> buffer;
-    for (std::string_view line : base::split_at_any(text, "\n")) {
-        line = base::trim_white_space(line);
-        if (line == kBegin) {
-            buffer.emplace();
-        } else if (line == kEnd) {
-            if (!buffer) continue;
-            auto der = decode_pem_body(*buffer);
-            if (!der) return std::unexpected(der.error());
-            auto certificate = Certificate::from_der(*der);
-            if (!certificate) return std::unexpected(certificate.error());
-            found.push_back(std::move(*certificate));
-            buffer.reset();
-        } else if (buffer) {
-            buffer->append(line);
-        }
+    for (const ByteVec& der : *blocks) {
+        auto certificate = Certificate::from_der(der);
+        if (!certificate) return std::unexpected(certificate.error());
+        found.push_back(std::move(*certificate));
     }
     if (found.empty()) return std::unexpected(der_error("no certificate found (expected DER or PEM)"));
     return found;

@@ -16,6 +16,7 @@ struct RegularFileError {
     enum class Kind : std::uint8_t { NotRegularFile, TooLarge, Unreadable };
     Kind kind = Kind::Unreadable;
     std::string text;  // Unreadable: the system's message
+    int error_number = 0;  // Unreadable: the system's error number (errno)
 
     // "not a regular file", "the file is too large to open", or the system's message.
     std::string message() const;

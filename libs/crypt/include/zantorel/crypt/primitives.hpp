@@ -36,6 +36,24 @@ inline std::optional<ByteVec> digest(std::string_view name, std::initializer_lis
     return digest(name, std::span<const ByteView>(parts.begin(), parts.size()));
 }
 
+// HMAC (RFC 2104) with the platform's digest of that name over the parts, one after the
+// other; none when the platform has no such digest.
+std::optional<ByteVec> hmac(std::string_view digest_name, ByteView key, std::span<const ByteView> parts);
+inline std::optional<ByteVec> hmac(std::string_view digest_name, ByteView key, std::initializer_list<ByteView> parts) {
+    return hmac(digest_name, key, std::span<const ByteView>(parts.begin(), parts.size()));
+}
+
+// PBKDF2 (RFC 8018) with HMAC over the named digest: `length` bytes; a count of 0 counts
+// as 1. None when the platform has no such digest or refuses the derivation.
+std::optional<ByteVec> pbkdf2(std::string_view digest_name, ByteView password, ByteView salt,
+                              std::uint32_t iterations, std::size_t length);
+
+// The block size in bytes of the named digest (64 for SHA-256, 128 for SHA-512), or none.
+std::optional<std::size_t> digest_block_size(std::string_view name);
+
+// Overwrites the bytes with zeros in a way the compiler may not drop.
+void cleanse(std::span<Byte> bytes) noexcept;
+
 // RC4 with the given key (1 to 256 bytes; an empty key leaves the data unchanged)
 // over the data. The same call encrypts and decrypts.
 ByteVec rc4(ByteView key, ByteView data);
@@ -69,6 +87,8 @@ std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, ByteView data);
 // n bytes from the operating system's random source (aborts if none is available,
 // since carrying on with predictable keys would be worse).
 ByteVec random_bytes(std::size_t n);
+// The same for callers that report the failure themselves: none when the source fails.
+std::optional<ByteVec> try_random_bytes(std::size_t n);
 
 // The 32-byte padding string of the standard security handler.
 extern const std::array<Byte, 32> kPasswordPadding;

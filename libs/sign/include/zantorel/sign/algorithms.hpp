@@ -42,6 +42,8 @@ public:
     // "SHA-1", "SHA-256", "SHA-512/224", "SHA3-256", "RIPEMD-160", ...
     std::string_view name() const noexcept;
     std::string_view oid() const noexcept;
+    // The platform's name of the digest ("SHA256", "SHA512-224", "RIPEMD160").
+    std::string_view platform_name() const noexcept;
     // The digest length in bytes.
     std::size_t length() const noexcept;
 

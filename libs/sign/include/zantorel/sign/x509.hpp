@@ -131,4 +131,8 @@ std::optional<DistinguishedName> certificate_subject(ByteView bytes);
 // passed over. At least one certificate, or the error.
 SignResult<std::vector<Certificate>> read_certificates(ByteView bytes);
 
+// The DER of each PEM block with the label ("CERTIFICATE", "PRIVATE KEY"), in file
+// order; other text and blocks are passed over. Only a body that isn't Base64 fails.
+SignResult<std::vector<ByteVec>> pem_blocks(ByteView bytes, std::string_view label);
+
 }  // namespace zantorel::sign
