@@ -39,7 +39,7 @@ int highlights(const std::string& file, const std::string& out, int n) {
     }
     if (auto applied = engine.apply_edit(*id, std::move(batch)); !applied)
         return std::fprintf(stderr, "edit: %s\n", applied.error().message().c_str()), 1;
-    auto bytes = engine.save_bytes(*id);
+    auto bytes = engine.save_bytes(*id, engine::SaveMode::Incremental);
     if (!bytes) return std::fprintf(stderr, "save: %s\n", bytes.error().message().c_str()), 1;
     const double ms = ms_since(t0);
     if (!base::write_file_atomic(out, bytes->view())) return 1;

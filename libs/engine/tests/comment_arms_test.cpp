@@ -77,7 +77,7 @@ TEST(CommentArms, EveryKindOfEditWithUndoToTheSameBytes) {
     Engine engine;
     const DocId id = open_bytes(engine, commented_pdf());
     const OpenDocument& doc = *engine.document(id);
-    const base::SharedBytes original = *engine.save_bytes(id);
+    const base::SharedBytes original = *engine.save_bytes(id, SaveMode::Incremental);
     const AnnotRef square = ref_of(*find_subtype(doc, "Square"));
     const std::vector<Edit> edits = {
         edits::AddComment{annot::NewComment{annot::CommentStyle::for_kind(K::Note{}), "note", "Ann",
@@ -100,14 +100,14 @@ TEST(CommentArms, EveryKindOfEditWithUndoToTheSameBytes) {
         auto applied = engine.apply_edit(id, edit);
         ASSERT_TRUE(applied) << edit.label().text << ": " << applied.error().message();
         TempDir dir;
-        EXPECT_EQ(qpdf_check(dir, *engine.save_bytes(id)).status, 0) << edit.label().text;
+        EXPECT_EQ(qpdf_check(dir, *engine.save_bytes(id, SaveMode::Incremental)).status, 0) << edit.label().text;
     }
     EXPECT_FALSE(find_subtype(doc, "Square"));
     for (std::size_t i = 0; i < edits.size(); ++i) {
         auto undone = engine.undo(id);
         ASSERT_TRUE(undone) << i << ": " << undone.error().message();
     }
-    const base::SharedBytes after = *engine.save_bytes(id);
+    const base::SharedBytes after = *engine.save_bytes(id, SaveMode::Incremental);
     EXPECT_TRUE(std::ranges::equal(after.view(), original.view()));
 }
 
@@ -189,7 +189,7 @@ TEST(CommentArms, PaperPdfPassesTheOutsideTools) {
     for (const Edit& edit : edits) ASSERT_TRUE(engine.apply_edit(id, edit)) << edit.label().text;
     EXPECT_EQ(engine.document(id)->links().size(), links_before + 1);
     TempDir dir;
-    const auto saved = *engine.save_bytes(id);
+    const auto saved = *engine.save_bytes(id, SaveMode::Incremental);
     EXPECT_EQ(qpdf_check(dir, saved).status, 0);
     const auto out = dir.file("out.pdf");
     write_file(out, saved);

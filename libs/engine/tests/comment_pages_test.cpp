@@ -34,7 +34,7 @@ TEST(CommentPages, EditsAreRefusedWhenThePageTreeAndTheShownPagesDisagree) {
     const OpenDocument& doc = *engine.document(id);
     const AnnotRef square = ref_of(doc.summary().comments.at(0));
     const AnnotRef link = ref_of(doc.links().at(0));
-    const base::SharedBytes before = *engine.save_bytes(id);
+    const base::SharedBytes before = *engine.save_bytes(id, SaveMode::Incremental);
     // The page layout read this file as two pages (as on a damaged file read two ways).
     state_of(engine, id).summary.pages.pop_back();
     const std::vector<Edit> refused = {
@@ -60,7 +60,7 @@ TEST(CommentPages, EditsAreRefusedWhenThePageTreeAndTheShownPagesDisagree) {
                   "cannot land on a page you did not see");
     }
     EXPECT_TRUE(doc.editor()->undo.empty());
-    EXPECT_TRUE(std::ranges::equal(engine.save_bytes(id)->view(), before.view()));
+    EXPECT_TRUE(std::ranges::equal(engine.save_bytes(id, SaveMode::Incremental)->view(), before.view()));
     // Edits that address no page still go through.
     EXPECT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "x"}));
 }

@@ -93,7 +93,7 @@ TEST(LibreOfficeFiles, AReplyAndAReviewStateShowInMutool) {
     ASSERT_TRUE(engine.apply_edit(id, edits::ReplyToComment{0, ref_of(notes[0]), "Danke – erledigt ✓", "Bo"}));
     ASSERT_TRUE(engine.apply_edit(id, edits::SetCommentStatus{0, ref_of(notes[1]), ReviewStatus::Accepted, "Bo"}));
     TempDir dir;
-    const auto saved = engine.save_bytes(id);
+    const auto saved = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(saved);
     EXPECT_EQ(qpdf_check(dir, *saved).status, 0) << qpdf_check(dir, *saved).output;
     const auto out = dir.file("answered.pdf");
@@ -134,7 +134,7 @@ TEST(LibreOfficeFiles, WrittenAddressesBecomeLinksOverTheirWords) {
 
     TempDir dir;
     const auto out = dir.file("linked.pdf");
-    write_file(out, *engine.save_bytes(id));
+    write_file(out, *engine.save_bytes(id, SaveMode::Incremental));
     const double height = engine.document(id)->summary().pages[0].box.y1;
     const std::vector<Word> words = words_of(out, 0, height);
     // Each word's link covers the word, but not the comma after an address.

@@ -116,12 +116,12 @@ TEST(SaveTest, InfoEditIsSavedIncrementally) {
     Engine engine;
     const base::SharedBytes original = simple_pdf();
     const DocId id = open(engine, original);
-    auto unchanged = engine.save_bytes(id);
+    auto unchanged = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(unchanged);
     EXPECT_TRUE(unchanged->same_buffer(original));
 
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Sommaire \xC3\xA9t\xC3\xA9"}));
-    auto saved = engine.save_bytes(id);
+    auto saved = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(saved) << saved.error().message();
     ASSERT_GT(saved->size(), original.size());
     EXPECT_TRUE(std::equal(original.view().begin(), original.view().end(), saved->view().begin()));
@@ -144,7 +144,7 @@ TEST(SaveTest, SavesCarryTheEngineClockAsModificationDate) {
     engine.clock_override = [] { return std::int64_t{1767798300}; };  // 2026-01-07 15:05:00 UTC
     const DocId id = open(engine, simple_pdf());
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Author", "Ann"}));
-    for (auto saved : {engine.save_bytes(id), engine.full_save_bytes(id)}) {
+    for (auto saved : {engine.save_bytes(id, SaveMode::Incremental), engine.full_save_bytes(id)}) {
         ASSERT_TRUE(saved);
         const auto info = pdfinfo(dir, *saved, "-isodates");
         EXPECT_NE(info.output.find("ModDate:         2026-01-07T15:05:00Z"), std::string::npos) << info.output;
@@ -156,7 +156,7 @@ TEST(SaveTest, ReplaceAndRevertFollowTheSavedFile) {
     Engine engine;
     const DocId id = open(engine, simple_pdf());
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Saved"}));
-    auto saved = engine.save_bytes(id);
+    auto saved = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(saved);
     ASSERT_TRUE(engine.replace_document_bytes(id, std::string("/tmp/out/renamed.pdf"), *saved));
     const OpenDocument* doc = engine.document(id);
