@@ -350,6 +350,32 @@ TEST(Redraw, GeneratedAppearancesAreCachedForTheDisplay) {
     EXPECT_FALSE(with_generated_appearances(*copy, cache));  // nothing needs one any more
 }
 
+// A caller that knows the comments hands them over: each is read once, objects that
+// are not comments are passed over, and the copy is the one the walk of every page makes.
+TEST(Redraw, TheDisplayCopyOfListedCommentsIsTheCopyOfTheWalk) {
+    cos::Document doc = page_with("[4 0 R 5 0 R 6 0 R]",
+                                  {"<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /C [1 0 0] >>",
+                                   "<< /Subtype /Link /Rect [0 0 5 5] >>",
+                                   "<< /Type /Annot /Subtype /Text /Rect [10 700 10.05 714] /Contents (n) >>"});
+    AppearanceCache walked_cache, listed_cache;
+    const auto walked = display_copy(doc, walked_cache);
+    const std::vector<cos::ObjectId> listed = {{6, 0}, {4, 0}, {5, 0}, {6, 0}};
+    const auto copy = display_copy(doc, listed_cache, listed);
+    ASSERT_TRUE(walked && copy);
+    EXPECT_EQ(walked_cache.misses, 2u);
+    EXPECT_EQ(listed_cache.misses, 2u);
+    EXPECT_EQ(numbers_of(dictionary_of(*copy, 6), "Rect"), (std::vector<double>{10, 694, 30, 714}));
+    for (std::uint32_t n : {4u, 5u, 6u}) {
+        const cos::Dictionary a = dictionary_of(*walked, n), b = dictionary_of(*copy, n);
+        EXPECT_EQ(a.contains_key("AP"), b.contains_key("AP")) << n;
+        EXPECT_EQ(numbers_of(a, "Rect"), numbers_of(b, "Rect")) << n;
+    }
+    AppearanceCache only_links;
+    EXPECT_FALSE(display_copy(doc, only_links, std::vector<cos::ObjectId>{{5, 0}, {9, 0}}));
+    AppearanceCache none;
+    EXPECT_FALSE(display_copy(doc, none, std::vector<cos::ObjectId>{}));
+}
+
 TEST(Eraser, CutsStrokesAndDeletesEmptyDrawings) {
     auto drawing = [](std::string extra) {
         return page_with("[4 0 R 5 0 R]", {"<< /Type /Annot /Subtype /Ink /Rect [0 0 100 10] /InkList [[0 0 100 0]] "
