@@ -94,6 +94,32 @@ AnnotResult<std::size_t> append_to_annots(cos::Document& doc, cos::ObjectId page
     return position;
 }
 
+std::optional<cos::Dictionary> with_drawn_values_direct(const cos::Document& doc, const cos::Dictionary& dict) {
+    static constexpr std::string_view kDrawnKeys[] = {"Rect", "QuadPoints", "L",  "CL", "Vertices", "InkList", "RD",
+                                                      "C",    "IC",         "BS", "BE", "CA",       "DA",      "LE"};
+    std::optional<cos::Dictionary> direct;
+    for (std::string_view key : kDrawnKeys) {
+        const cos::Object* value = dict.get(key);
+        if (!value || !value->as_reference()) continue;
+        if (!direct) direct = dict;
+        direct->set(std::string(key), *doc.resolve(*value));
+    }
+    return direct;
+}
+
+namespace {
+
+// The comment's drawn values that are references are written into it, so that every
+// edit reads and writes them in the comment itself.
+AnnotResult<void> make_drawn_values_direct(cos::Document& doc, cos::ObjectId comment) {
+    auto direct = with_drawn_values_direct(doc, dictionary_of(doc, comment.number));
+    if (!direct) return {};
+    doc.set_object(comment.number, comment.generation, cos::Object::from_dictionary(std::move(*direct)));
+    return {};
+}
+
+}  // namespace
+
 AnnotResult<CommentLocation> locate_comment(cos::Document& doc, std::size_t page, std::size_t position) {
     auto id = page_id(doc, page);
     if (!id) return std::unexpected(id.error());
@@ -102,6 +128,7 @@ AnnotResult<CommentLocation> locate_comment(cos::Document& doc, std::size_t page
     const cos::Object& entry = annots[position];
     if (const auto ref = entry.as_reference()) {
         if (!doc.get_object(ref->number)->as_dictionary()) return std::unexpected(AnnotError::no_comment(page, position));
+        if (auto direct = make_drawn_values_direct(doc, *ref); !direct) return std::unexpected(direct.error());
         return CommentLocation{*id, *ref};
     }
     if (entry.kind() != cos::ObjectKind::Dictionary) return std::unexpected(AnnotError::no_comment(page, position));
@@ -109,6 +136,7 @@ AnnotResult<CommentLocation> locate_comment(cos::Document& doc, std::size_t page
     if (!added) return std::unexpected(AnnotError::message_text("the document has no free object number left"));
     annots[position] = cos::Object::reference(*added);
     if (auto written = write_page_annots(doc, *id, std::move(annots)); !written) return std::unexpected(written.error());
+    if (auto direct = make_drawn_values_direct(doc, *added); !direct) return std::unexpected(direct.error());
     return CommentLocation{*id, *added};
 }
 
@@ -155,7 +183,8 @@ std::optional<Comment> read_comment(const cos::Document& doc, std::size_t page, 
     c.line_endings = comment_line_endings(*dict);
     c.locked = (annot_flags(doc, *dict) & kLockedFlag) != 0;
     c.fillable = *subtype == "Square" || *subtype == "Circle" || *subtype == "Polygon";
-    c.can_restyle = build_appearance(*dict).has_value();
+    const std::optional<cos::Dictionary> direct = with_drawn_values_direct(doc, *dict);
+    c.can_restyle = build_appearance(direct ? *direct : *dict).has_value();
     return c;
 }
 

@@ -136,7 +136,8 @@ AnnotResult<void> check_redrawable(const cos::Document& doc, const cos::Dictiona
 }
 
 std::optional<cos::Stream> comment_appearance(const cos::Document& doc, const cos::Dictionary& dict) {
-    auto stream = build_appearance(dict);
+    const std::optional<cos::Dictionary> direct = with_drawn_values_direct(doc, dict);
+    auto stream = build_appearance(direct ? *direct : dict);
     if (!stream) return std::nullopt;
     if (dict.contains_key("ZTPicture"))
         if (const cos::Object* ap = dict.get("AP"))
