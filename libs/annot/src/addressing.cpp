@@ -107,19 +107,6 @@ std::optional<cos::Dictionary> with_drawn_values_direct(const cos::Document& doc
     return direct;
 }
 
-namespace {
-
-// The comment's drawn values that are references are written into it, so that every
-// edit reads and writes them in the comment itself.
-AnnotResult<void> make_drawn_values_direct(cos::Document& doc, cos::ObjectId comment) {
-    auto direct = with_drawn_values_direct(doc, dictionary_of(doc, comment.number));
-    if (!direct) return {};
-    doc.set_object(comment.number, comment.generation, cos::Object::from_dictionary(std::move(*direct)));
-    return {};
-}
-
-}  // namespace
-
 AnnotResult<CommentLocation> locate_comment(cos::Document& doc, std::size_t page, std::size_t position) {
     auto id = page_id(doc, page);
     if (!id) return std::unexpected(id.error());
@@ -128,7 +115,6 @@ AnnotResult<CommentLocation> locate_comment(cos::Document& doc, std::size_t page
     const cos::Object& entry = annots[position];
     if (const auto ref = entry.as_reference()) {
         if (!doc.get_object(ref->number)->as_dictionary()) return std::unexpected(AnnotError::no_comment(page, position));
-        if (auto direct = make_drawn_values_direct(doc, *ref); !direct) return std::unexpected(direct.error());
         return CommentLocation{*id, *ref};
     }
     if (entry.kind() != cos::ObjectKind::Dictionary) return std::unexpected(AnnotError::no_comment(page, position));
@@ -136,7 +122,6 @@ AnnotResult<CommentLocation> locate_comment(cos::Document& doc, std::size_t page
     if (!added) return std::unexpected(AnnotError::message_text("the document has no free object number left"));
     annots[position] = cos::Object::reference(*added);
     if (auto written = write_page_annots(doc, *id, std::move(annots)); !written) return std::unexpected(written.error());
-    if (auto direct = make_drawn_values_direct(doc, *added); !direct) return std::unexpected(direct.error());
     return CommentLocation{*id, *added};
 }
 

@@ -207,6 +207,23 @@ TEST(Updates, AnnotsBehindAReferenceIsReplacedInPlace) {
     EXPECT_TRUE(dictionary_of(doc, 3).get_reference("Annots"));
 }
 
+// Values behind references are written into the comment before it moves or is redrawn;
+// the objects they named stay as they were.
+TEST(Edits, DrawnValuesBehindReferencesAreMovedAndDrawn) {
+    cos::Document doc = page_with("[4 0 R]", {"<< /Type /Annot /Subtype /Square /Rect 5 0 R /C 6 0 R /F 7 0 R >>",
+                                              "[300 300 400 400]", "[1 0 0]", "4"});
+    ASSERT_TRUE(read_comment(doc, 0, 0)->can_restyle);
+    ASSERT_TRUE(move_comment(doc, 0, 0, 10, 0, kMeta));
+    ASSERT_TRUE(set_fill(doc, 0, 0, Rgb{0, 1, 0}, kMeta));
+    const cos::Dictionary square = dictionary_of(doc, 4);
+    EXPECT_EQ(numbers_of(square, "Rect"), (std::vector<double>{310, 300, 410, 400}));
+    EXPECT_EQ(numbers_of(square, "C"), (std::vector<double>{1, 0, 0}));
+    EXPECT_TRUE(square.get_reference("F"));
+    EXPECT_TRUE(square.contains_key("AP"));
+    ASSERT_TRUE(doc.get_object(5)->as_array());
+    EXPECT_EQ(read_number_list(*doc.get_object(5)->as_array()), (std::vector<double>{300, 300, 400, 400}));
+}
+
 TEST(Edits, MoveResizeFillAndProperties) {
     cos::Document doc = page_with(
         "[4 0 R 6 0 R 7 0 R 8 0 R 9 0 R]",
