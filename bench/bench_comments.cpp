@@ -2,19 +2,22 @@
 // The comment layer's heavy paths, timed inside the process after opening:
 //   bench_comments highlights FILE OUT N   N highlights on page 1 in one batch edit, then
 //                                          the saved bytes written to OUT
-//   bench_comments lists FILE              the comment list and the link list
-//   bench_comments open FILE               opening through the engine, and the share of it
-//                                          the display copy takes
-// Each prints the time in milliseconds (open: the opening, then the display copy step).
+//   bench_comments lists FILE              opening the file, the comment list and the link list
+//   bench_comments open FILE               opening through the engine, then the display-copy
+//                                          step alone as the opening runs it (the copy of
+//                                          the listed comments and its saved bytes)
+// Each prints the time in milliseconds (open: the opening, then the display-copy step).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "zantorel/annot/links.hpp"
 #include "zantorel/annot/list.hpp"
 #include "zantorel/annot/redraw.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/cos/save.hpp"
 #include "zantorel/engine/engine.hpp"
 
 using namespace zantorel;
@@ -28,10 +31,12 @@ int highlights(const std::string& file, const std::string& out, int n) {
     engine::Engine engine;
     auto id = engine.open(engine::OpenRequest::file(file));
     if (!id) return std::fprintf(stderr, "open: %s\n", id.error().message().c_str()), 1;
+    const double top = engine.document(*id)->summary().pages.at(0).box.y1;
     const auto t0 = Clock::now();
     engine::edits::Batch batch{"Highlights", {}};
     for (int i = 0; i < n; ++i) {
-        const double y = 700 - (i % 60) * 10, x = 72 + (i / 60) * 5;
+        // Rows of 50 from 40 points below the top, each row 5 points to the right.
+        const double y = top - 40 - (i % 50) * 10, x = 40 + (i / 50) * 5;
         annot::CommentKind kind = annot::CommentKind::TextMarkup{annot::MarkupKind::Highlight,
                                                                  {{x, y + 8, x + 200, y + 8, x, y, x + 200, y}}};
         batch.edits.push_back(engine::edits::AddComment{
@@ -48,11 +53,11 @@ int highlights(const std::string& file, const std::string& out, int n) {
 }
 
 int lists(const std::string& file) {
+    const auto t0 = Clock::now();
     auto bytes = base::read_file(file);
     if (!bytes) return 1;
     auto doc = cos::Document::open(base::SharedBytes(std::move(*bytes)), std::nullopt);
     if (!doc) return 1;
-    const auto t0 = Clock::now();
     const std::size_t comments = annot::list_comments(*doc).size();
     const std::size_t links = annot::list_links(*doc).size();
     const double ms = ms_since(t0);
@@ -67,9 +72,14 @@ int open(const std::string& file) {
     auto id = engine.open(engine::OpenRequest::file(file));
     const double opening = ms_since(t0);
     if (!id) return 1;
-    annot::AppearanceCache cache;
+    const engine::OpenDocument& doc = *engine.document(*id);
     const auto t1 = Clock::now();
-    (void)annot::display_copy(engine.document(*id)->editor()->document, cache);
+    std::vector<cos::ObjectId> comments;
+    for (const engine::CommentEntry& e : doc.summary().comments)
+        if (e.id) comments.push_back(*e.id);
+    annot::AppearanceCache cache;
+    if (auto copy = annot::display_copy(doc.editor()->document, cache, comments))
+        if (!copy->save(cos::SaveOptions{})) return 1;
     const double display = ms_since(t1);
     std::printf("%.3f ms\n%.3f ms\n", opening, display);
     return 0;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The comment layer against MuPDF on the same files in the same run, best of five each:
-#   1,000 highlights in one batch edit and the saved bytes  vs  a mutool run script that
-#                                                               adds them and saves
-#   the comment and link lists of hyperref.pdf              vs  a mutool run walk of every
-#                                                               page's annotations
-#   opening pgfmanual.pdf: its display-copy step as a share of the opening (aim <= 1.05)
-# The saved file is checked with qpdf --check.
+#   1,000 highlights in one batch edit and the saved      vs  a mutool run script that adds
+#   bytes (incremental), after opening paper.pdf              them and saves incrementally,
+#                                                             timed inside it after opening
+#   opening hyperref.pdf (22,000 links) and its comment   vs  a mutool run walk of every
+#   and link lists                                            page's annotations and links,
+#                                                             timed inside it from the open
+#   opening pgfmanual.pdf: the opening with its display-copy step against the opening
+#   without it (aim <= 1.05)
+# The files both programs wrote are checked with qpdf --check.
 set -euo pipefail
 build=${1:?build dir}
 docs=/usr/share/doc/texlive-doc/latex/hyperref
@@ -15,10 +18,10 @@ ours="$build/bench/bench_comments"
 [[ -f "$paper" && -f "$links" ]] || { echo "comments: the hyperref documentation is missing, skipped"; exit 0; }
 [[ -x "$ours" ]] || { echo "comments: $ours not built, skipped"; exit 0; }
 command -v mutool >/dev/null || { echo "comments: mutool missing, skipped"; exit 0; }
+command -v bc >/dev/null || { echo "comments: bc missing (scripts/install-deps --bench), skipped"; exit 0; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-now() { date +%s.%N; }
 min() { echo "if ($1 < $2) $1 else $2" | bc -l; }
 seconds_of() { echo "${1%% ms*} / 1000" | bc -l; }
 report() {  # name ours peer peer-name aim
@@ -26,26 +29,32 @@ report() {  # name ours peer peer-name aim
     "$1" "$2" "$4" "$3" "$(echo "$2 / $3" | bc -l)" "$5"
 }
 
+# The same 1,000 highlights as bench_comments makes: rows of 50 from 40 points below
+# the top of page 1, each row 5 points to the right (MuPDF's page space runs down).
 cat > "$tmp/highlights.js" <<'JS'
-var doc = Document.openDocument(scriptArgs[0]);
+var doc = new Document(scriptArgs[0]);
+var t0 = Date.now();
 var page = doc.loadPage(0);
 for (var i = 0; i < 1000; ++i) {
-  var y = 700 - (i % 60) * 10, x = 72 + Math.floor(i / 60) * 5;
+  var y = 40 + (i % 50) * 10, x = 40 + Math.floor(i / 50) * 5;
   var a = page.createAnnotation("Highlight");
-  a.setQuadPoints([[x, 792 - y - 8, x + 200, 792 - y - 8, x, 792 - y, x + 200, 792 - y]]);
+  a.setQuadPoints([[x, y - 8, x + 200, y - 8, x, y, x + 200, y]]);
   a.setAuthor("bench");
   a.update();
 }
 doc.save(scriptArgs[1], "incremental");
+print((Date.now() - t0) + " ms");
 JS
 cat > "$tmp/walk.js" <<'JS'
-var doc = Document.openDocument(scriptArgs[0]);
+var t0 = Date.now();
+var doc = new Document(scriptArgs[0]);
 var n = doc.countPages(), links = 0, comments = 0;
 for (var i = 0; i < n; ++i) {
   var page = doc.loadPage(i);
   links += page.getLinks().length;
   comments += page.getAnnotations().length;
 }
+print((Date.now() - t0) + " ms");
 print(comments + " comments, " + links + " links");
 JS
 
@@ -53,16 +62,16 @@ hl_ours=999999 hl_peer=999999 ls_ours=999999 ls_peer=999999
 for run in 1 2 3 4 5; do
   hl_ours=$(min "$(seconds_of "$("$ours" highlights "$paper" "$tmp/ours.pdf" 1000)")" "$hl_ours")
   cp "$paper" "$tmp/peer.pdf"
-  t0=$(now); mutool run "$tmp/highlights.js" "$tmp/peer.pdf" "$tmp/peer.pdf" >/dev/null 2>&1 || true; t1=$(now)
-  hl_peer=$(min "$(echo "$t1 - $t0" | bc -l)" "$hl_peer")
+  hl_peer=$(min "$(seconds_of "$(mutool run "$tmp/highlights.js" "$tmp/peer.pdf" "$tmp/peer.pdf" 2>/dev/null)")" "$hl_peer")
   ls_ours=$(min "$(seconds_of "$("$ours" lists "$links" 2>/dev/null)")" "$ls_ours")
-  t0=$(now); mutool run "$tmp/walk.js" "$links" >/dev/null; t1=$(now)
-  ls_peer=$(min "$(echo "$t1 - $t0" | bc -l)" "$ls_peer")
+  ls_peer=$(min "$(seconds_of "$(mutool run "$tmp/walk.js" "$links" 2>/dev/null | sed -n 1p)")" "$ls_peer")
 done
-qpdf --check "$tmp/ours.pdf" >/dev/null 2>&1 || echo "comments: qpdf --check FAILED on the highlighted file"
-echo "comments: ours lists $("$ours" lists "$links" 2>&1 >/dev/null); mutool walks $(mutool run "$tmp/walk.js" "$links")"
+for written in ours peer; do
+  qpdf --check "$tmp/$written.pdf" >/dev/null 2>&1 || echo "comments: qpdf --check FAILED on the file $written highlighted"
+done
+echo "comments: ours lists $("$ours" lists "$links" 2>&1 >/dev/null); mutool walks $(mutool run "$tmp/walk.js" "$links" 2>/dev/null | sed -n 2p)"
 report "1000 highlights and save" "$hl_ours" "$hl_peer" "mutool run" 1.5
-report "comment and link lists" "$ls_ours" "$ls_peer" "mutool walk" 1.5
+report "opening and both lists of hyperref.pdf" "$ls_ours" "$ls_peer" "mutool walk" 1.5
 
 if [[ -f "$manual" ]]; then
   best_open=999999 best_display=999999
@@ -71,6 +80,6 @@ if [[ -f "$manual" ]]; then
     best_open=$(min "$(seconds_of "$(echo "$out" | sed -n 1p)")" "$best_open")
     best_display=$(min "$(seconds_of "$(echo "$out" | sed -n 2p)")" "$best_display")
   done
-  printf 'comments: opening pgfmanual.pdf %.3f s, of which the display copy %.3f s: ratio with/without %.3f (aim <= 1.05)\n' \
+  printf 'comments: opening pgfmanual.pdf %.3f s, of which the display-copy step %.4f s: ratio with/without %.3f (aim <= 1.05)\n' \
     "$best_open" "$best_display" "$(echo "$best_open / ($best_open - $best_display)" | bc -l)"
 fi

@@ -94,6 +94,19 @@ AnnotResult<std::size_t> append_to_annots(cos::Document& doc, cos::ObjectId page
     return position;
 }
 
+std::optional<cos::Dictionary> with_drawn_values_direct(const cos::Document& doc, const cos::Dictionary& dict) {
+    static constexpr std::string_view kDrawnKeys[] = {"Rect", "QuadPoints", "L",  "CL", "Vertices", "InkList", "RD",
+                                                      "C",    "IC",         "BS", "BE", "CA",       "DA",      "LE"};
+    std::optional<cos::Dictionary> direct;
+    for (std::string_view key : kDrawnKeys) {
+        const cos::Object* value = dict.get(key);
+        if (!value || !value->as_reference()) continue;
+        if (!direct) direct = dict;
+        direct->set(std::string(key), *doc.resolve(*value));
+    }
+    return direct;
+}
+
 AnnotResult<CommentLocation> locate_comment(cos::Document& doc, std::size_t page, std::size_t position) {
     auto id = page_id(doc, page);
     if (!id) return std::unexpected(id.error());
@@ -155,7 +168,8 @@ std::optional<Comment> read_comment(const cos::Document& doc, std::size_t page, 
     c.line_endings = comment_line_endings(*dict);
     c.locked = (annot_flags(doc, *dict) & kLockedFlag) != 0;
     c.fillable = *subtype == "Square" || *subtype == "Circle" || *subtype == "Polygon";
-    c.can_restyle = build_appearance(*dict).has_value();
+    const std::optional<cos::Dictionary> direct = with_drawn_values_direct(doc, *dict);
+    c.can_restyle = build_appearance(direct ? *direct : *dict).has_value();
     return c;
 }
 

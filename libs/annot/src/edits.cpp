@@ -33,6 +33,7 @@ AnnotResult<CommentLocation> unlocked_comment(cos::Document& doc, std::size_t pa
     auto located = locate_comment(doc, page, position);
     if (!located) return std::unexpected(located.error());
     if (auto unlocked = ensure_unlocked(doc, located->comment); !unlocked) return std::unexpected(unlocked.error());
+    make_drawn_values_direct(doc, located->comment);
     return located;
 }
 

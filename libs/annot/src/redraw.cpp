@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
+#include <unordered_set>
+#include <vector>
 
 #include "zantorel/annot/addressing.hpp"
 #include "zantorel/annot/appearance.hpp"
@@ -52,28 +55,67 @@ std::optional<Rect> icon_box(const cos::Dictionary& dict) {
     return Rect{x0, y1 - kIconSize, x0 + kIconSize, y1};
 }
 
-// Gives every small note and attachment of `from` an icon-sized Rect in `copy`; true
-// when anything changed.
-bool widen_small_icons(const cos::Document& from, std::optional<cos::Document>& copy) {
-    auto pages = annot_page_ids(from);
-    if (!pages) return false;
-    bool changed = false;
+// The comments that page entries reference, each once, in page and Annots order.
+std::vector<cos::ObjectId> referenced_comments(const cos::Document& doc) {
+    std::vector<cos::ObjectId> ids;
+    auto pages = annot_page_ids(doc);
+    if (!pages) return ids;
+    std::unordered_set<cos::ObjectId> seen;
     for (const cos::ObjectId& page : *pages)
-        for (const cos::Object& entry : page_annots(from, page.number)) {
-            const auto id = entry.as_reference();
-            if (!id) continue;
-            const cos::Document& current = copy ? *copy : from;
-            cos::Object object = *current.get_object(id->number);
-            cos::Dictionary* dict = object.as_dictionary_mut();
-            if (!dict || !is_icon_comment(*dict)) continue;
-            const auto box = icon_box(*dict);
-            if (!box) continue;
-            dict->set("Rect", rect_array(*box));
-            if (!copy) copy = from;
-            copy->set_object(id->number, id->generation, std::move(object));
-            changed = true;
-        }
-    return changed;
+        for (const cos::Object& entry : page_annots(doc, page.number))
+            if (const auto id = entry.as_reference(); id && seen.insert(*id).second) ids.push_back(*id);
+    return ids;
+}
+
+// The generated appearance of a comment without a normal one: from the cache, or made
+// and kept there within its limits; none when none can be made.
+std::optional<cos::Stream> cached_appearance(const cos::Document& doc, cos::ObjectId id, const cos::Dictionary& dict,
+                                             AppearanceCache& cache) {
+    if (auto cached = cache.entries.find(id); cached != cache.entries.end()) {
+        ++cache.hits;
+        return cached->second;
+    }
+    auto stream = comment_appearance(doc, dict);
+    if (!stream) return std::nullopt;
+    ++cache.misses;
+    if (cache.entries.size() >= AppearanceCache::kMaxEntries) cache.clear();
+    const std::uint64_t length = stream->raw_data().size();
+    if (cache.bytes + length <= AppearanceCache::kMaxBytes) {
+        cache.entries.emplace(id, *stream);
+        cache.bytes += length;
+    }
+    return stream;
+}
+
+enum class DisplaySteps : std::uint8_t { Appearances, AppearancesAndIcons };
+
+// The comments' changes for display, made in `copy` (a copy of `doc` made at the first
+// change); every object is read once.
+std::optional<cos::Document> shown_copy(const cos::Document& doc, std::span<const cos::ObjectId> comments,
+                                        AppearanceCache& cache, DisplaySteps steps) {
+    std::optional<cos::Document> copy;
+    std::unordered_set<cos::ObjectId> seen;
+    for (const cos::ObjectId& id : comments) {
+        if (!seen.insert(id).second) continue;
+        const cos::ObjectRef object = doc.get_object(id.number);
+        const cos::Dictionary* dict = object->as_dictionary();
+        if (!dict) continue;
+        const auto subtype = dict->get_name("Subtype");
+        if (!subtype || !is_comment_subtype(*subtype)) continue;
+        if (!has_normal_appearance(doc, *dict))
+            if (auto stream = cached_appearance(doc, id, *dict, cache)) {
+                if (!copy) copy = doc;  // a copy shares the file and the loaded objects
+                (void)store_new_appearance(*copy, id, *dict, std::move(*stream));
+            }
+        if (steps != DisplaySteps::AppearancesAndIcons || !is_icon_comment(*dict)) continue;
+        const auto box = icon_box(*dict);
+        if (!box) continue;
+        if (!copy) copy = doc;
+        cos::Object shown = *copy->get_object(id.number);
+        if (cos::Dictionary* d = shown.as_dictionary_mut()) d->set("Rect", rect_array(*box));
+        copy->set_object(id.number, id.generation, std::move(shown));
+    }
+    return copy;
 }
 
 }  // namespace
@@ -94,7 +136,8 @@ AnnotResult<void> check_redrawable(const cos::Document& doc, const cos::Dictiona
 }
 
 std::optional<cos::Stream> comment_appearance(const cos::Document& doc, const cos::Dictionary& dict) {
-    auto stream = build_appearance(dict);
+    const std::optional<cos::Dictionary> direct = with_drawn_values_direct(doc, dict);
+    auto stream = build_appearance(direct ? *direct : dict);
     if (!stream) return std::nullopt;
     if (dict.contains_key("ZTPicture"))
         if (const cos::Object* ap = dict.get("AP"))
@@ -142,45 +185,16 @@ AnnotResult<void> regenerate_or_restore(cos::Document& doc, cos::ObjectId commen
 }
 
 std::optional<cos::Document> with_generated_appearances(const cos::Document& doc, AppearanceCache& cache) {
-    auto pages = annot_page_ids(doc);
-    if (!pages) return std::nullopt;
-    std::optional<cos::Document> copy;
-    for (const cos::ObjectId& page : *pages)
-        for (const cos::Object& entry : page_annots(doc, page.number)) {
-            const auto id = entry.as_reference();
-            if (!id) continue;
-            const cos::ObjectRef object = doc.get_object(id->number);
-            const cos::Dictionary* dict = object->as_dictionary();
-            if (!dict) continue;
-            const auto subtype = dict->get_name("Subtype");
-            if (!subtype || *subtype == "Widget" || *subtype == "Popup" || *subtype == "Link") continue;
-            if (has_normal_appearance(doc, *dict)) continue;
-            std::optional<cos::Stream> stream;
-            if (auto cached = cache.entries.find(*id); cached != cache.entries.end()) {
-                ++cache.hits;
-                stream = cached->second;
-            } else {
-                stream = comment_appearance(doc, *dict);
-                if (!stream) continue;
-                ++cache.misses;
-                if (cache.entries.size() >= AppearanceCache::kMaxEntries) cache.clear();
-                const std::uint64_t length = stream->raw_data().size();
-                if (cache.bytes + length <= AppearanceCache::kMaxBytes) {
-                    cache.entries.emplace(*id, *stream);
-                    cache.bytes += length;
-                }
-            }
-            if (!copy) copy = doc;  // a copy shares the file and the loaded objects
-            (void)store_new_appearance(*copy, *id, *dict, std::move(*stream));
-        }
-    return copy;
+    return shown_copy(doc, referenced_comments(doc), cache, DisplaySteps::Appearances);
 }
 
 std::optional<cos::Document> display_copy(const cos::Document& doc, AppearanceCache& cache) {
-    std::optional<cos::Document> copy = with_generated_appearances(doc, cache);
-    const cos::Document source = copy ? *copy : doc;
-    widen_small_icons(source, copy);
-    return copy;
+    return shown_copy(doc, referenced_comments(doc), cache, DisplaySteps::AppearancesAndIcons);
+}
+
+std::optional<cos::Document> display_copy(const cos::Document& doc, AppearanceCache& cache,
+                                          std::span<const cos::ObjectId> comments) {
+    return shown_copy(doc, comments, cache, DisplaySteps::AppearancesAndIcons);
 }
 
 }  // namespace zantorel::annot

@@ -30,6 +30,7 @@ AnnotResult<void> restyle_comment(cos::Document& doc, std::size_t page, std::siz
     auto located = locate_comment(doc, page, position);
     if (!located) return std::unexpected(located.error());
     if (auto unlocked = ensure_unlocked(doc, located->comment); !unlocked) return unlocked;
+    make_drawn_values_direct(doc, located->comment);
     const cos::Dictionary saved = dictionary_of(doc, located->comment.number);
     const std::string subtype = base::utf8_lossy(saved.get_name("Subtype").value_or(""));
     if (!build_appearance(saved)) return std::unexpected(AnnotError::cant_restyle(subtype));

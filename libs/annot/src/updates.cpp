@@ -152,6 +152,11 @@ AnnotResult<void> shift_comment(cos::Document& doc, cos::ObjectId target, double
     });
 }
 
+void make_drawn_values_direct(cos::Document& doc, cos::ObjectId target) {
+    auto direct = with_drawn_values_direct(doc, dictionary_of(doc, target.number));
+    if (direct) doc.set_object(target.number, target.generation, cos::Object::from_dictionary(std::move(*direct)));
+}
+
 AnnotResult<void> install_appearance(cos::Document& doc, cos::ObjectId target, cos::Dictionary appearance,
                                      std::optional<char32_t> undrawn) {
     return update(doc, target, [&](cos::Dictionary& dict) {

@@ -207,6 +207,23 @@ TEST(Updates, AnnotsBehindAReferenceIsReplacedInPlace) {
     EXPECT_TRUE(dictionary_of(doc, 3).get_reference("Annots"));
 }
 
+// Values behind references are written into the comment before it moves or is redrawn;
+// the objects they named stay as they were.
+TEST(Edits, DrawnValuesBehindReferencesAreMovedAndDrawn) {
+    cos::Document doc = page_with("[4 0 R]", {"<< /Type /Annot /Subtype /Square /Rect 5 0 R /C 6 0 R /F 7 0 R >>",
+                                              "[300 300 400 400]", "[1 0 0]", "4"});
+    ASSERT_TRUE(read_comment(doc, 0, 0)->can_restyle);
+    ASSERT_TRUE(move_comment(doc, 0, 0, 10, 0, kMeta));
+    ASSERT_TRUE(set_fill(doc, 0, 0, Rgb{0, 1, 0}, kMeta));
+    const cos::Dictionary square = dictionary_of(doc, 4);
+    EXPECT_EQ(numbers_of(square, "Rect"), (std::vector<double>{310, 300, 410, 400}));
+    EXPECT_EQ(numbers_of(square, "C"), (std::vector<double>{1, 0, 0}));
+    EXPECT_TRUE(square.get_reference("F"));
+    EXPECT_TRUE(square.contains_key("AP"));
+    ASSERT_TRUE(doc.get_object(5)->as_array());
+    EXPECT_EQ(read_number_list(*doc.get_object(5)->as_array()), (std::vector<double>{300, 300, 400, 400}));
+}
+
 TEST(Edits, MoveResizeFillAndProperties) {
     cos::Document doc = page_with(
         "[4 0 R 6 0 R 7 0 R 8 0 R 9 0 R]",
@@ -348,6 +365,32 @@ TEST(Redraw, GeneratedAppearancesAreCachedForTheDisplay) {
     EXPECT_EQ(cache.hits, 1u);
     EXPECT_EQ(cache.misses, 1u);
     EXPECT_FALSE(with_generated_appearances(*copy, cache));  // nothing needs one any more
+}
+
+// A caller that knows the comments hands them over: each is read once, objects that
+// are not comments are passed over, and the copy is the one the walk of every page makes.
+TEST(Redraw, TheDisplayCopyOfListedCommentsIsTheCopyOfTheWalk) {
+    cos::Document doc = page_with("[4 0 R 5 0 R 6 0 R]",
+                                  {"<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /C [1 0 0] >>",
+                                   "<< /Subtype /Link /Rect [0 0 5 5] >>",
+                                   "<< /Type /Annot /Subtype /Text /Rect [10 700 10.05 714] /Contents (n) >>"});
+    AppearanceCache walked_cache, listed_cache;
+    const auto walked = display_copy(doc, walked_cache);
+    const std::vector<cos::ObjectId> listed = {{6, 0}, {4, 0}, {5, 0}, {6, 0}};
+    const auto copy = display_copy(doc, listed_cache, listed);
+    ASSERT_TRUE(walked && copy);
+    EXPECT_EQ(walked_cache.misses, 2u);
+    EXPECT_EQ(listed_cache.misses, 2u);
+    EXPECT_EQ(numbers_of(dictionary_of(*copy, 6), "Rect"), (std::vector<double>{10, 694, 30, 714}));
+    for (std::uint32_t n : {4u, 5u, 6u}) {
+        const cos::Dictionary a = dictionary_of(*walked, n), b = dictionary_of(*copy, n);
+        EXPECT_EQ(a.contains_key("AP"), b.contains_key("AP")) << n;
+        EXPECT_EQ(numbers_of(a, "Rect"), numbers_of(b, "Rect")) << n;
+    }
+    AppearanceCache only_links;
+    EXPECT_FALSE(display_copy(doc, only_links, std::vector<cos::ObjectId>{{5, 0}, {9, 0}}));
+    AppearanceCache none;
+    EXPECT_FALSE(display_copy(doc, none, std::vector<cos::ObjectId>{}));
 }
 
 TEST(Eraser, CutsStrokesAndDeletesEmptyDrawings) {

@@ -47,8 +47,14 @@ LinkTarget click_target(const annot::LinkTarget& target) {
 
 }  // namespace
 
-std::optional<cos::Document> display_copy(const cos::Document& document, annot::AppearanceCache& cache) {
-    return annot::display_copy(document, cache);
+std::optional<cos::Document> display_copy(const cos::Document& document, annot::AppearanceCache& cache,
+                                          const std::vector<CommentEntry>* comments) {
+    if (!comments) return annot::display_copy(document, cache);
+    std::vector<cos::ObjectId> ids;
+    ids.reserve(comments->size());
+    for (const CommentEntry& e : *comments)
+        if (e.id) ids.push_back(*e.id);
+    return annot::display_copy(document, cache, ids);
 }
 
 std::vector<CommentEntry> list_comments(const cos::Document& document) {

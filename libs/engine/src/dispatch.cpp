@@ -91,6 +91,7 @@ DispatchResult dispatch_edit(cos::Document& document, const Edit& edit, EditCont
     // Checked once, before anything changed: inside a batch the shown pages are
     // those before the batch.
     if (auto refusal = check_page_count_agrees(document, edit, context)) return std::unexpected(*refusal);
+    if (auto refusal = check_comment_pages_agree(document, edit, context)) return std::unexpected(*refusal);
     return dispatch_request(document, edit, context);
 }
 

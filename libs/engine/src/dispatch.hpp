@@ -58,6 +58,10 @@ bool addresses_page_content(const Edit& edit);
 // the user did not see.
 std::optional<EngineError> check_page_count_agrees(const cos::Document& document, const Edit& edit,
                                                    const EditContext& context);
+// Comment and link edits are refused the same way, so that they never land on a page
+// the user did not see.
+std::optional<EngineError> check_comment_pages_agree(const cos::Document& document, const Edit& edit,
+                                                     const EditContext& context);
 
 // One dispatch function per area.
 DispatchResult dispatch_organize(cos::Document& document, const Edit& edit, EditContext& context);

@@ -1,6 +1,8 @@
 // The arms of comments, stamps and links: each finds the comment or link the
 // interface named, hands the comment layer the edit's identity and maps its
 // refusals to Annot errors.
+#include <algorithm>
+
 #include "creating.hpp"
 #include "dispatch.hpp"
 #include "services.hpp"
@@ -61,17 +63,6 @@ std::expected<std::size_t, EngineError> find_entry(const cos::Document& document
 constexpr std::string_view kNoComment = "that comment no longer exists";
 constexpr std::string_view kNoLink = "that link no longer exists";
 
-// Comment and link edits are refused when the page tree counts other pages than the
-// layout the user sees, so that they never land on a page the user did not see.
-std::optional<EngineError> check_pages_agree(const cos::Document& document, const EditContext& context) {
-    auto pages = annot::annot_page_ids(document);
-    if (!pages || pages->size() == context.page_count) return std::nullopt;
-    return EngineError(EngineError::Kind::Annot,
-                       "the page tree of this document holds " + std::to_string(pages->size()) + " pages but " +
-                           std::to_string(context.page_count) +
-                           " are shown; the change was refused so that it cannot land on a page you did not see");
-}
-
 DispatchResult add_stamp(cos::Document& document, const edits::AddStamp& e, EditContext& context) {
     auto form = artwork_from_file(document, e.artwork);
     if (!form) return std::unexpected(form.error());
@@ -109,10 +100,26 @@ DispatchResult counted(const annot::AnnotResult<std::size_t>& count, std::string
     return {};
 }
 
+bool edits_comments(const Edit& edit) {
+    if (const auto* batch = edit.get_if<edits::Batch>())
+        return std::ranges::any_of(batch->edits, [](const Edit& inner) { return edits_comments(inner); });
+    return edit.traits().area == EditArea::Comments;
+}
+
 }  // namespace
 
+std::optional<EngineError> check_comment_pages_agree(const cos::Document& document, const Edit& edit,
+                                                     const EditContext& context) {
+    if (!edits_comments(edit)) return std::nullopt;
+    auto pages = annot::annot_page_ids(document);
+    if (!pages || pages->size() == context.page_count) return std::nullopt;
+    return EngineError(EngineError::Kind::Annot,
+                       "the page tree of this document holds " + std::to_string(pages->size()) + " pages but " +
+                           std::to_string(context.page_count) +
+                           " are shown; the change was refused so that it cannot land on a page you did not see");
+}
+
 DispatchResult dispatch_comments(cos::Document& document, const Edit& edit, EditContext& context) {
-    if (auto refusal = check_pages_agree(document, context)) return std::unexpected(*refusal);
     using namespace edits;
     // The position of the named comment, then the arm.
     auto on_comment = [&](std::uint64_t page, const AnnotRef& ref, auto&& arm) -> DispatchResult {

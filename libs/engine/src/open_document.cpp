@@ -29,7 +29,10 @@ std::size_t render_worker_count(unsigned parallelism) noexcept {
 
 base::SharedBytes display_bytes(DocumentState& document, base::SharedBytes bytes) {
     if (!document.editor) return bytes;
-    auto copy = services::display_copy(document.editor->document, document.editor->comment_cache);
+    // The summary's comments carry the object tree's numbers unless the page reader
+    // reads a rewrite of the tree.
+    auto copy = services::display_copy(document.editor->document, document.editor->comment_cache,
+                                       document.reads_rewrite ? nullptr : &document.summary.comments);
     if (!copy) return bytes;
     auto saved = services::save_document(*copy, cos::SaveOptions{});
     if (!saved) return bytes;

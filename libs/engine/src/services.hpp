@@ -61,8 +61,11 @@ bool form_needs_appearances(const cos::Document& document);
 
 // --- comments and links ------------------------------------------------------------------------
 // The document with appearances generated for the comments that have none (and
-// foreign notes drawn at icon size); none when nothing needs them.
-std::optional<cos::Document> display_copy(const cos::Document& document, annot::AppearanceCache& cache);
+// foreign notes drawn at icon size); none when nothing needs them. With `comments`
+// (the document's comments as the summary lists them) only those are looked at, and
+// the annotations of every page are not read again.
+std::optional<cos::Document> display_copy(const cos::Document& document, annot::AppearanceCache& cache,
+                                          const std::vector<CommentEntry>* comments = nullptr);
 // The comment list in the summary's form: M kept as stored and shown as a date.
 std::vector<CommentEntry> list_comments(const cos::Document& document);
 // The summary's link records from the comment layer's link list, each with the

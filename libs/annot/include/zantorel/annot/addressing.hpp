@@ -42,6 +42,9 @@ struct CommentLocation {
 
     friend bool operator==(const CommentLocation&, const CommentLocation&) = default;
 };
+// The comment with the values its drawing reads (Rect, QuadPoints, colours, border and
+// the like) resolved where they are references; none when none is.
+std::optional<cos::Dictionary> with_drawn_values_direct(const cos::Document& doc, const cos::Dictionary& dict);
 // The page and the comment of an address. A dictionary stored directly inside Annots
 // becomes an object of its own first, with a reference in its place, so that every
 // later edit works on that object.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -61,5 +62,10 @@ std::optional<cos::Document> with_generated_appearances(const cos::Document& doc
 // at their top-left corner (some makers give them a sliver that readers stretch
 // their icon into). None when nothing needs changing.
 std::optional<cos::Document> display_copy(const cos::Document& doc, AppearanceCache& cache);
+// The same for the listed comments only (each once; objects that are not comments are
+// passed over): for a caller that already knows a document's comments, so that the
+// annotations of every page need not be read again.
+std::optional<cos::Document> display_copy(const cos::Document& doc, AppearanceCache& cache,
+                                          std::span<const cos::ObjectId> comments);
 
 }  // namespace zantorel::annot

@@ -52,6 +52,10 @@ AnnotResult<void> shift_rect(cos::Document& doc, cos::ObjectId target, double dx
 // Rect, QuadPoints, L, CL, Vertices and InkList moved where they are direct arrays; M.
 AnnotResult<void> shift_comment(cos::Document& doc, cos::ObjectId target, double dx, double dy,
                                 const CommentMeta& meta);
+// The values the comment's drawing reads that are references (with_drawn_values_direct)
+// written into the comment itself, before an edit moves or redraws it; replies and
+// states leave the comment as it is.
+void make_drawn_values_direct(cos::Document& doc, cos::ObjectId target);
 // AP, AS removed, ZTUndrawn recorded (or removed without a character).
 AnnotResult<void> install_appearance(cos::Document& doc, cos::ObjectId target, cos::Dictionary appearance,
                                      std::optional<char32_t> undrawn);
