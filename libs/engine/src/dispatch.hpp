@@ -24,7 +24,10 @@ namespace zantorel::engine {
 struct EditContext {
     ScriptEffects effects;
     std::vector<std::pair<std::string, std::string>> renamed_fields;
-    bool text_measurer = false;
+    // The field-script host, borrowed for this edit when JavaScript is on and the
+    // edit runs field scripts; none while no script host runs, and the form library's
+    // text_for_appearance stands in for it.
+    forms::FieldTextHook* text_measurer = nullptr;
     std::optional<std::string> now_text;
     std::uint64_t page_count = 0;
     Today today;
