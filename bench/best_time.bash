@@ -10,3 +10,14 @@ best_of_five() {
   done
   echo "$best"
 }
+
+# The same for slow commands: the shortest of three runs.
+best_of_three() {
+  local best=999999 t0 t1 took
+  for _ in 1 2 3; do
+    t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N)
+    took=$(echo "$t1 - $t0" | bc -l)
+    best=$(echo "if ($took < $best) $took else $best" | bc -l)
+  done
+  echo "$best"
+}

@@ -100,9 +100,12 @@ std::vector<std::string_view> pieces_at_line_breaks(std::string_view text) {
 // The form's own font when it is usable and can encode every text the widget draws.
 AppearanceFont select_appearance_font(const cos::Document& document, const FormField& field, std::string_view name,
                                       std::string_view shown) {
-    const std::optional<cos::Dictionary> acroform = acroform_dictionary(document);
-    if (!acroform) return standard_font();
-    const Resolved resources = entry(document, *acroform, "DR");
+    const std::optional<cos::ObjectId> catalog_id = document.catalog_id();
+    const detail::Held catalog = catalog_id ? detail::fetch(document, *catalog_id) : detail::Held{};
+    if (!catalog.dict()) return standard_font();
+    const Resolved acroform = entry(document, *catalog.dict(), "AcroForm");
+    if (!acroform.dictionary()) return standard_font();
+    const Resolved resources = entry(document, *acroform.dictionary(), "DR");
     if (!resources.dictionary()) return standard_font();
     const Resolved fonts_entry = entry(document, *resources.dictionary(), "Font");
     if (!fonts_entry.dictionary()) return standard_font();
