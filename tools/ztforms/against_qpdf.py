@@ -19,21 +19,12 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import check, summary  # noqa: E402
 from libreoffice_form import libreoffice_form  # noqa: E402
 from raw_pdf import raw_pdf  # noqa: E402
 
 ZTFORMS = sys.argv[1]
 MAX_FIELD_DEPTH = 64
-failures = []
-checked = 0
-
-
-def check(condition, what):
-    global checked
-    checked += 1
-    if not condition:
-        failures.append(what)
-        print("FAILED: " + what)
 
 
 # --- the files --------------------------------------------------------------
@@ -292,8 +283,7 @@ def main():
             compare(name, qpdf_made(folder, name, bodies()), expected)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    print("against_qpdf: %d passed, %d failed" % (checked - len(failures), len(failures)))
-    return 1 if failures else 0
+    return summary("against_qpdf")
 
 
 if __name__ == "__main__":

@@ -22,21 +22,12 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import check, summary  # noqa: E402
 from libreoffice_form import libreoffice_form  # noqa: E402
 from raw_pdf import raw_pdf  # noqa: E402
 
 ZTFORMS = sys.argv[1]
 L3PDFFIELD = "/usr/share/doc/texlive-doc/latex/pdfmanagement-testphase/l3pdffield-%s.pdf"
-failures = []
-checked = 0
-
-
-def check(condition, what):
-    global checked
-    checked += 1
-    if not condition:
-        failures.append(what)
-        print("FAILED: " + what)
 
 
 def run(args, **kwargs):
@@ -337,8 +328,7 @@ def main():
         made_form_checks(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    print("fill_check: %d passed, %d failed" % (checked - len(failures), len(failures)))
-    return 1 if failures else 0
+    return summary("fill_check")
 
 
 if __name__ == "__main__":

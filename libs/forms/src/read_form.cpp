@@ -187,9 +187,11 @@ public:
         const Inherited root = root_attributes(acroform);
         if (acroform) {
             const Resolved fields = entry(document_, *acroform, "Fields");
-            if (const cos::Array* array = fields.array())
+            if (const cos::Array* array = fields.array()) {
+                fields_.reserve(array->size());
                 for (const cos::Object& item : *array)
                     if (const auto id = item.as_reference()) walk(*id, root, 0);
+            }
         }
         const std::size_t listed = fields_.size();
         scan_unlisted(root);
@@ -261,8 +263,8 @@ private:
         field.name = own.name;
         field.id = id;
         field.kind = *kind;
-        const std::optional<cos::Dictionary> actions = additional_actions(dict, widget_ids);
-        field.scripts = read_scripts(document_, actions ? &*actions : nullptr);
+        const Resolved actions = additional_actions(dict, widget_ids);
+        field.scripts = read_scripts(document_, actions.dictionary());
         if (*kind == FieldKind::PushButton)
             field.button_action = detail::read_button_action(document_, dict, widget_ids, page_index_);
         for (const cos::ObjectId& widget_id : widget_ids) {
@@ -282,16 +284,14 @@ private:
     }
 
     // The field's own AA; with one widget and none of its own, that widget's.
-    std::optional<cos::Dictionary> additional_actions(const cos::Dictionary& dict,
-                                                      const std::vector<cos::ObjectId>& widget_ids) const {
-        const auto actions_of = [&](const cos::Dictionary& holder) -> std::optional<cos::Dictionary> {
-            const cos::Object* aa = holder.get("AA");
-            return aa ? document_.resolved_dictionary(*aa) : std::nullopt;
-        };
-        if (std::optional<cos::Dictionary> own = actions_of(dict)) return own;
-        if (widget_ids.size() != 1) return std::nullopt;
+    // (A direct AA is read where it stands: the objects of this read stay loaded.)
+    Resolved additional_actions(const cos::Dictionary& dict, const std::vector<cos::ObjectId>& widget_ids) const {
+        Resolved own = entry(document_, dict, "AA");
+        if (own.dictionary() || widget_ids.size() != 1) return own.dictionary() ? own : Resolved();
         const detail::Held widget = fetch(widget_ids.front());
-        return widget.dict() ? actions_of(*widget.dict()) : std::nullopt;
+        if (!widget.dict()) return {};
+        Resolved inherited = entry(document_, *widget.dict(), "AA");
+        return inherited.dictionary() ? inherited : Resolved();
     }
 
     // Widgets whose field the Fields tree does not reach: each leads up its Parent
