@@ -107,12 +107,6 @@ std::optional<std::string> resolved_text(const cos::Document& doc, const cos::Di
     return std::string(trimmed);
 }
 
-std::optional<cos::Array> resolved_array_items(const cos::Object* value) {
-    if (!value) return std::nullopt;
-    if (const cos::Array* array = value->as_array()) return *array;
-    return std::nullopt;
-}
-
 std::vector<float> number_array_f32(const cos::Document& doc, const cos::Dictionary& dict, std::string_view key) {
     const cos::Object* value = dict.get(key);
     if (!value) return {};

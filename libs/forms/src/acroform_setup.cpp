@@ -1,6 +1,7 @@
 // The AcroForm dictionary as an object of its own with its defaults, and its Fields list.
 #include "objects.hpp"
 #include "writes.hpp"
+#include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/forms/author.hpp"
 #include "zantorel/forms/model.hpp"
 
@@ -13,15 +14,6 @@ struct StandardTextFont {
     std::string_view base_font;
 };
 constexpr StandardTextFont kDefaultFonts[] = {{"Helv", "Helvetica"}, {"TiRo", "Times-Roman"}, {"Cour", "Courier"}};
-
-cos::Object font_dictionary(std::string_view base_font) {
-    cos::Dictionary font;
-    font.set("Type", cos::Object::name("Font"));
-    font.set("Subtype", cos::Object::name("Type1"));
-    font.set("BaseFont", cos::Object::name(base_font));
-    font.set("Encoding", cos::Object::name("WinAnsiEncoding"));
-    return cos::Object::from_dictionary(std::move(font));
-}
 
 // The AcroForm object the catalog refers to, made first when the catalog holds it
 // directly or not at all.
@@ -52,15 +44,15 @@ FormResult<cos::ObjectId> ensure_acroform(cos::Document& document) {
     if (!form.contains_key("Fields")) form.set("Fields", cos::Object::array({}));
     if (!form.contains_key("DA")) form.set("DA", cos::Object::string(cos::PdfString::literal(kDefaultAppearance)));
     cos::Dictionary resources = detail::entry_dictionary(document, form, "DR").value_or(cos::Dictionary{});
-    cos::Dictionary fonts = detail::entry_dictionary(document, resources, "Font").value_or(cos::Dictionary{});
+    cos::Dictionary font_resources = detail::entry_dictionary(document, resources, "Font").value_or(cos::Dictionary{});
     bool added = false;
     for (const StandardTextFont& font : kDefaultFonts) {
-        if (fonts.contains_key(font.resource)) continue;
-        fonts.set(std::string(font.resource), font_dictionary(font.base_font));
+        if (font_resources.contains_key(font.resource)) continue;
+        font_resources.set(std::string(font.resource), fonts::standard_font_dict(font.base_font));
         added = true;
     }
     if (added) {
-        resources.set("Font", cos::Object::from_dictionary(std::move(fonts)));
+        resources.set("Font", cos::Object::from_dictionary(std::move(font_resources)));
         form.set("DR", cos::Object::from_dictionary(std::move(resources)));
     }
     document.set_object(id->number, id->generation, cos::Object::from_dictionary(std::move(form)));

@@ -28,15 +28,10 @@ std::vector<double> numbers_of(const cos::Array& array) {
 }
 
 cos::Dictionary helvetica_resources() {
-    cos::Dictionary helvetica;
-    helvetica.set("Type", cos::Object::name("Font"));
-    helvetica.set("Subtype", cos::Object::name("Type1"));
-    helvetica.set("BaseFont", cos::Object::name("Helvetica"));
-    helvetica.set("Encoding", cos::Object::name("WinAnsiEncoding"));
-    cos::Dictionary fonts;
-    fonts.set("Helv", cos::Object::from_dictionary(std::move(helvetica)));
+    cos::Dictionary font_resources;
+    font_resources.set("Helv", fonts::standard_font_dict("Helvetica"));
     cos::Dictionary resources;
-    resources.set("Font", cos::Object::from_dictionary(std::move(fonts)));
+    resources.set("Font", cos::Object::from_dictionary(std::move(font_resources)));
     return resources;
 }
 

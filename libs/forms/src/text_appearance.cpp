@@ -45,18 +45,9 @@ struct AppearanceFont {
     LineMetrics metrics() const { return kind == FontKind::Unicode ? LineMetrics::UnicodeEstimate : LineMetrics::Helvetica; }
 };
 
-cos::Object helvetica_resource() {
-    cos::Dictionary font;
-    font.set("Type", cos::Object::name("Font"));
-    font.set("Subtype", cos::Object::name("Type1"));
-    font.set("BaseFont", cos::Object::name("Helvetica"));
-    font.set("Encoding", cos::Object::name("WinAnsiEncoding"));
-    return cos::Object::from_dictionary(std::move(font));
-}
-
 AppearanceFont standard_font() {
     AppearanceFont font;
-    font.resource = helvetica_resource();
+    font.resource = fonts::standard_font_dict("Helvetica");
     return font;
 }
 

@@ -26,8 +26,9 @@ cos::Dictionary dictionary_of(const cos::Document& doc, std::uint32_t number);
 // ends, then white space. None when absent, of another type, or empty.
 std::optional<std::string> resolved_text(const cos::Document& doc, const cos::Dictionary& dict, std::string_view key);
 
-// A copy of the elements when the (already resolved) value is an array.
-std::optional<cos::Array> resolved_array_items(const cos::Object* value);
+// A copy of the elements when the (already resolved) value is an array: the object
+// layer's.
+using cos::resolved_array_items;
 
 // The elements of the array under the key (the value and each element resolved) as
 // single-precision numbers, 0 for an element that is not a number; empty when the
