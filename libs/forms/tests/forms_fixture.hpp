@@ -62,6 +62,23 @@ inline std::vector<std::string> form_bodies(const std::string& acroform, const s
     return bodies;
 }
 
+// A form with the one field (object 4, a merged field and widget) on one page; the
+// AcroForm's further entries and other bodies from object 5 on.
+struct OneField {
+    cos::Document doc;
+    forms::FormField field;
+};
+inline OneField one_field(const std::string& field, const std::string& acroform_extra = "",
+                          const std::vector<std::string>& others = {}) {
+    std::vector<std::string> bodies = {field};
+    bodies.insert(bodies.end(), others.begin(), others.end());
+    OneField out{open_pdf(form_bodies("/AcroForm << /Fields [4 0 R] " + acroform_extra + " >>", {"4 0 R"}, bodies)),
+                 {}};
+    const std::vector<forms::FormField> fields = forms::read_form_fields(out.doc);
+    if (!fields.empty()) out.field = fields.front();
+    return out;
+}
+
 inline const forms::FormField* find_field(const std::vector<forms::FormField>& fields, std::string_view name) {
     for (const forms::FormField& f : fields)
         if (f.name == name) return &f;

@@ -10,19 +10,9 @@ namespace {
 
 using namespace zantorel::forms;
 
-// One field, object 4 (a merged field and widget); further objects from 5 on.
-struct OneField {
-    cos::Document doc;
-    FormField field;
-};
-OneField one_field(const std::string& entries, const std::vector<std::string>& others = {},
-                   const std::string& acroform = "/AcroForm << /Fields [4 0 R] >>") {
-    std::vector<std::string> bodies = {"<< /T (f) /Subtype /Widget /Rect [0 0 12 12] " + entries + " >>"};
-    bodies.insert(bodies.end(), others.begin(), others.end());
-    OneField out{open_pdf(form_bodies(acroform, {"4 0 R"}, bodies)), {}};
-    const auto fields = read_form_fields(out.doc);
-    if (!fields.empty()) out.field = fields.front();
-    return out;
+// The field f, a 12 x 12 widget with the entries; further objects from 5 on.
+OneField widget_field(const std::string& entries, const std::vector<std::string>& others = {}) {
+    return one_field("<< /T (f) /Subtype /Widget /Rect [0 0 12 12] " + entries + " >>", "", others);
 }
 
 TEST(WidgetLook, Reading) {
@@ -44,13 +34,13 @@ TEST(WidgetLook, Reading) {
         {"/FT /Tx /BS 5 0 R /MK 6 0 R", {{}, RgbColor{0, 0, 1}, 3, black, FontChoice::Helvetica, BorderStyle::Underline}},
     };
     for (const auto& c : cases) {
-        const OneField f = one_field(c.entries, {"<< /S /U /W 3 >>", "<< /BG [0 0 1] >>"});
+        const OneField f = widget_field(c.entries, {"<< /S /U /W 3 >>", "<< /BG [0 0 1] >>"});
         EXPECT_EQ(read_widget_look(f.doc, f.field), c.look) << c.entries;
     }
     // Without widgets: the defaults, with the inherited DA.
     FormField bare;
     bare.default_appearance = "/TiRo 9 Tf 1 0 0 rg";
-    const OneField any = one_field("/FT /Tx");
+    const OneField any = widget_field("/FT /Tx");
     EXPECT_EQ(read_widget_look(any.doc, bare),
               (WidgetLook{{}, {}, 1, {1, 0, 0}, FontChoice::TimesRoman, BorderStyle::Solid}));
     EXPECT_EQ(font_choice_label(FontChoice::TimesRoman), "Times Roman");
@@ -69,7 +59,7 @@ TEST(WidgetLook, Writing) {
     EXPECT_EQ(write_widget_look(odd, w, width).error().message(), "the widget is not a dictionary");
 
     // MK indirect (object 5) is replaced in place; BS direct gains W, S and D [3].
-    OneField f = one_field("/FT /Tx /MK 5 0 R /BS << /S /S >>", {"<< /BC [0 0 0] /R 90 >>"});
+    OneField f = widget_field("/FT /Tx /MK 5 0 R /BS << /S /S >>", {"<< /BC [0 0 0] /R 90 >>"});
     AppearancePatch patch;
     patch.border_color = ColorChange::Remove{};
     patch.background_color = ColorChange::Set{{1, 0.5, 0}};
@@ -86,7 +76,7 @@ TEST(WidgetLook, Writing) {
 
     // Removing BG where there is no MK writes an empty MK; an MK that refers to no
     // dictionary is built anew over that object.
-    OneField plain = one_field("/FT /Tx /BS 5 0 R", {"7"});
+    OneField plain = widget_field("/FT /Tx /BS 5 0 R", {"7"});
     AppearancePatch remove;
     remove.background_color = ColorChange::Remove{};
     remove.border_style = BorderStyle::Inset;
@@ -114,18 +104,18 @@ TEST(CheckStyles, FromTheFirstWidget) {
         {"/FT /Btn /MK << /CA (q) >>", CheckStyle::Check}, {"/FT /Btn /MK 5 0 R", CheckStyle::Square},
     };
     for (const auto& c : cases) {
-        const OneField f = one_field(c.entries, {"<< /CA 6 0 R >>", "(n)"});
+        const OneField f = widget_field(c.entries, {"<< /CA 6 0 R >>", "(n)"});
         EXPECT_EQ(field_check_style(f.doc, f.field), c.style) << c.entries;
     }
     FormField radio;
     radio.kind = FieldKind::Radio;
-    EXPECT_EQ(field_check_style(one_field("/FT /Tx").doc, radio), CheckStyle::Circle);
+    EXPECT_EQ(field_check_style(widget_field("/FT /Tx").doc, radio), CheckStyle::Circle);
     for (char c : std::string("4l8unH")) EXPECT_EQ(check_style_char(static_cast<CheckStyle>(std::string("4l8unH").find(c))), c);
 }
 
 TEST(CheckStyles, TheSixMarks) {
     // A 12 x 12 box without MK or BS: the check mark exactly, and an empty Off face.
-    OneField f = one_field("/FT /Btn");
+    OneField f = widget_field("/FT /Btn");
     auto built = build_checkable_appearances(f.doc, f.field.widgets.at(0), FieldKind::CheckBox, "Yes");
     ASSERT_TRUE(built);
     const cos::Dictionary* normal = built->get_dictionary("N");
@@ -150,7 +140,7 @@ TEST(CheckStyles, TheSixMarks) {
         {"H", "0 g\n20 16.4 m "},
     };
     for (const auto& m : marks) {
-        OneField wide = one_field("/FT /Btn /Rect [0 0 40 20] /MK << /BG [1] /CA (" + m.ca + ") >>");
+        OneField wide = widget_field("/FT /Btn /Rect [0 0 40 20] /MK << /BG [1] /CA (" + m.ca + ") >>");
         auto faces = build_checkable_appearances(wide.doc, wide.field.widgets.at(0), FieldKind::CheckBox, "On");
         ASSERT_TRUE(faces);
         const cos::Dictionary* n = faces->get_dictionary("N");
@@ -160,7 +150,7 @@ TEST(CheckStyles, TheSixMarks) {
     }
 
     // Turned widgets share BBox and Matrix on both faces; #20 stands for a space.
-    OneField turned = one_field("/FT /Btn /Ff 32768 /Rect [0 0 40 20] /MK << /R 90 >>");
+    OneField turned = widget_field("/FT /Btn /Ff 32768 /Rect [0 0 40 20] /MK << /R 90 >>");
     auto faces = build_checkable_appearances(turned.doc, turned.field.widgets.at(0), FieldKind::Radio, "a#20b");
     ASSERT_TRUE(faces);
     const cos::Dictionary* n = faces->get_dictionary("N");

@@ -8,22 +8,6 @@ namespace {
 
 using namespace zantorel::forms;
 
-// A form with the one field (object 4, a merged field and widget) on one page;
-// further bodies from object 5 on.
-struct OneField {
-    cos::Document doc;
-    FormField field;
-};
-OneField one_field(const std::string& field, const std::string& acroform_extra = "",
-                   const std::vector<std::string>& others = {}) {
-    std::vector<std::string> bodies = {field};
-    bodies.insert(bodies.end(), others.begin(), others.end());
-    OneField out{open_pdf(form_bodies("/AcroForm << /Fields [4 0 R] " + acroform_extra + " >>", {"4 0 R"}, bodies)),
-                 {}};
-    out.field = read_form_fields(out.doc).at(0);
-    return out;
-}
-
 TextAppearance appearance(const OneField& f, const std::vector<std::string>& values, bool apply_format = true) {
     return build_text_appearance(f.doc, f.field, f.field.widgets.at(0), values, apply_format);
 }
