@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "listed_value.hpp"
 #include "objects.hpp"
 #include "writes.hpp"
 #include "zantorel/forms/calculation.hpp"
@@ -98,21 +99,6 @@ FormResult<void> set_calculated_value(cos::Document& document, const FormField& 
                                [&](cos::Dictionary& dict) { dict.set("V", detail::text_string(value)); });
 }
 
-// The value a field's defaults stand for; none for buttons and signature fields.
-std::optional<FieldValue> default_value_of(const FormField& field) {
-    const std::vector<std::string>& defaults = field.default_value;
-    switch (field.kind) {
-        case FieldKind::Text: return FieldValue::Text{defaults.empty() ? std::string() : defaults.front()};
-        case FieldKind::CheckBox: return FieldValue::Check{!defaults.empty()};
-        case FieldKind::Radio:
-            return FieldValue::Radio{defaults.empty() ? std::nullopt : std::optional<std::string>(defaults.front())};
-        case FieldKind::Combo:
-        case FieldKind::List: return FieldValue::Choice{defaults};
-        case FieldKind::PushButton:
-        case FieldKind::Signature: return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -189,7 +175,7 @@ FormResult<std::size_t> reset_fields(cos::Document& document, const std::optiona
     for (const FormField& field : fields) {
         if (names && !selected.contains(field.name)) continue;
         if (field.value == field.default_value) continue;
-        const std::optional<FieldValue> value = default_value_of(field);
+        const std::optional<FieldValue> value = detail::listed_value(field.kind, field.default_value);
         if (!value) continue;
         FormField free = field;
         free.flags &= ~FieldFlag::NoToggleToOff;

@@ -1,5 +1,8 @@
 // Writing what a script did to other fields: values, the read-only and required
 // flags, and whether the widgets are shown and printed.
+#include <algorithm>
+
+#include "listed_value.hpp"
 #include "objects.hpp"
 #include "writes.hpp"
 #include "zantorel/forms/values.hpp"
@@ -12,21 +15,6 @@ constexpr std::int64_t kHidden = 2;
 constexpr std::int64_t kPrint = 4;
 constexpr std::int64_t kNoView = 0x20;
 
-// The value a reported value list stands for by the field's kind; none for buttons
-// and signature fields, which take no reported values.
-std::optional<FieldValue> reported_value(const FormField& field, const std::vector<std::string>& list) {
-    switch (field.kind) {
-        case FieldKind::Text: return FieldValue::Text{list.empty() ? std::string() : list.front()};
-        case FieldKind::CheckBox: return FieldValue::Check{!list.empty()};
-        case FieldKind::Radio:
-            return FieldValue::Radio{list.empty() ? std::nullopt : std::optional<std::string>(list.front())};
-        case FieldKind::Combo:
-        case FieldKind::List: return FieldValue::Choice{list};
-        case FieldKind::PushButton:
-        case FieldKind::Signature: return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 // The field as a script sets it: without its own scripts, free to switch a radio group off.
 FormField as_script_sets_it(const FormField& field) {
@@ -72,6 +60,24 @@ FormResult<void> set_display(cos::Document& document, const FormField& field, Fi
 
 }  // namespace
 
+namespace detail {
+
+std::optional<FieldValue> listed_value(FieldKind kind, const std::vector<std::string>& texts) {
+    switch (kind) {
+        case FieldKind::Text: return FieldValue::Text{texts.empty() ? std::string() : texts.front()};
+        case FieldKind::CheckBox: return FieldValue::Check{!texts.empty()};
+        case FieldKind::Radio:
+            return FieldValue::Radio{texts.empty() ? std::nullopt : std::optional<std::string>(texts.front())};
+        case FieldKind::Combo:
+        case FieldKind::List: return FieldValue::Choice{texts};
+        case FieldKind::PushButton:
+        case FieldKind::Signature: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace detail
+
 FormResult<void> apply_script_field_changes(cos::Document& document, const std::vector<ScriptFieldChange>& changes,
                                             std::string_view ignored) {
     if (changes.empty()) return {};
@@ -81,7 +87,7 @@ FormResult<void> apply_script_field_changes(cos::Document& document, const std::
         if (found == fields.end()) continue;
         const FormField& field = *found;
         if (change.value && change.name != ignored && *change.value != field.value) {
-            const std::optional<FieldValue> value = reported_value(field, *change.value);
+            const std::optional<FieldValue> value = detail::listed_value(field.kind, *change.value);
             if (!value) continue;
             if (auto applied = apply_field_value(document, as_script_sets_it(field), *value, text_for_appearance());
                 !applied)
