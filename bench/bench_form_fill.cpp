@@ -62,7 +62,7 @@ int engine_fill(const base::SharedBytes& bytes, int pages, const char* out) {
         std::fprintf(stderr, "%s\n", applied.error().message().c_str());
         return 1;
     }
-    auto saved = engine.save_bytes(*id);
+    auto saved = engine.save_bytes(*id, engine::SaveMode::Incremental);
     if (!saved || !base::write_file_atomic(out, saved->view())) return 1;
     return n;
 }

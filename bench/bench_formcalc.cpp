@@ -11,6 +11,11 @@
 //        bench_formcalc hoard          a script that copies a 1 MiB field value into
 //                                      variables until the step budget ends it: the
 //                                      copies made and the peak resident memory in MiB
+//        bench_formcalc text FUNC KIND CALLS
+//                                      FUNC (upper, lower, replace, at) called CALLS times
+//                                      in one run on a 1 MiB field of KIND (ascii, mixed,
+//                                      hostile; see text_case): the best microseconds a
+//                                      call of five runs, the run's own set-up taken off
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -93,6 +98,66 @@ int hoard() {
     return 0;
 }
 
+// The 1 MiB texts of the text bench, what it looks for with at (never found, so the
+// whole text is searched) and what it removes with replace (a replacement would pass
+// the size bound of a 1 MiB text); bench/formcalc.sh builds the same for python3.
+struct TextCase {
+    std::string text, absent, removed;
+};
+
+std::string one_mebibyte_of(const std::string& unit) {
+    constexpr std::size_t kSize = std::size_t{1} << 20;
+    std::string text;
+    while (text.size() + unit.size() <= kSize) text += unit;
+    text.resize(kSize, ' ');
+    return text;
+}
+
+TextCase text_case(const std::string& kind) {
+    if (kind == "ascii") return {one_mebibyte_of("The quick brown fox jumps over the lazy dog. "), "lazy cat", "fox"};
+    if (kind == "mixed")
+        return {one_mebibyte_of("Stra\u00dfe \u039f\u0394\u039f\u03a3 \u03a3\u03bf\u03c6\u03af\u03b1 \u00c4rger "
+                                "na\u00efve \u65e5\u672c\u8a9e \u0133 \ufb01. "),
+                "\u03a9\u03bc\u03ad\u03b3\u03b1", "\u039f\u0394\u039f\u03a3"};
+    // A needle of 512 KiB that matches everywhere but in its last byte.
+    const std::string hostile = std::string((std::size_t{1} << 19) - 1, 'a') + "b";
+    return {std::string(std::size_t{1} << 20, 'a'), hostile, hostile};
+}
+
+double run_text_calls(const std::string& function, const TextCase& c, int calls) {
+    XfaInputNode form = testing::subform(
+        "form1", {testing::field("Big", c.text), testing::field("Absent", c.absent), testing::field("Removed", c.removed)});
+    testing::number_soms(form);
+    std::string call = function + "(Big)";
+    if (function == "replace") call = "replace(Big, Removed)";
+    if (function == "at") call = "at(Big, Absent)";
+    const std::string script =
+        "var i = 0 while i < " + std::to_string(calls) + " do " + call + " i = i + 1 endwhile i";
+    FormCalcRunOptions options;
+    options.host_factory = testing::make_fake_xfa_host;
+    const Clock::time_point start = Clock::now();
+    const XfaReply reply = formcalc_run(script, std::move(form), FormCalcEventTexts{"click", "form1[0]", "", ""},
+                                        XfaDocumentInfo{}, ScriptLimits{1'000'000, 256}, std::nullopt, options);
+    const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    if (reply.result != std::to_string(calls)) {
+        std::fprintf(stderr, "bench_formcalc: %s ended with %s\n", call.c_str(), reply.error.value_or("?").c_str());
+        std::exit(1);
+    }
+    return micros;
+}
+
+int text(const std::string& function, const std::string& kind, int calls) {
+    const TextCase c = text_case(kind);
+    double best = 1e18;
+    for (int round = 0; round < 5; ++round) {
+        const double with_calls = run_text_calls(function, c, calls);
+        const double without = run_text_calls(function, c, 0);
+        best = std::min(best, (with_calls - without) / calls);
+    }
+    std::printf("%.1f\n", best);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +165,7 @@ int main(int argc, char** argv) {
     if (mode == "loop") return loop(argc > 2 ? std::atoi(argv[2]) : 5);
     if (mode == "session") return session(argc > 2 ? std::atoi(argv[2]) : 1000);
     if (mode == "hoard") return hoard();
-    std::fprintf(stderr, "usage: bench_formcalc loop [RUNS] | session [COUNT] | hoard\n");
+    if (mode == "text" && argc > 4) return text(argv[2], argv[3], std::atoi(argv[4]));
+    std::fprintf(stderr, "usage: bench_formcalc loop [RUNS] | session [COUNT] | hoard | text FUNC KIND CALLS\n");
     return 2;
 }

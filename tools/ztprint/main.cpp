@@ -1,16 +1,20 @@
-// ztprint: the print-ready PDF of a document, and the same file read back as the
-// print back end reads it.
+// ztprint: the print-ready PDF of a document, the same file read back as the print
+// back end reads it, and printing it through CUPS.
 //
 //   ztprint ready IN OUT [options]   writes the print-ready PDF of IN
 //   ztprint read FILE                its sheets: boxes and rotations, object_count,
 //                                    newest_is_stream, or the back end's message
+//   ztprint printers                 the printers, the default one, two-sided or not
+//   ztprint send FILE [options]      prints a print-ready PDF as one job
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tavrin/print/job/printers.hpp"
 #include "tavrin/print/sheets/reader.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/util.hpp"
@@ -18,6 +22,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/organize/labels.hpp"
 #include "zantorel/print/document.hpp"
+#include "zantorel/print/printing.hpp"
 
 using namespace zantorel;
 
@@ -30,6 +35,8 @@ int usage() {
     std::fputs(
         "usage: ztprint ready IN OUT [options]\n"
         "       ztprint read FILE\n"
+        "       ztprint printers\n"
+        "       ztprint send FILE [--printer P] [--copies N] [--fit]\n"
         "options of ready:\n"
         "  --pages RANGE         pages to print (\"1-3, 7\", \"ii-2\", \"5-\"); every page when absent\n"
         "  --labels              match the range against the document's page labels\n"
@@ -41,7 +48,11 @@ int usage() {
         "  --paper NAME|WxH      a named paper (\"A4\", \"US Letter\", ...) or width x height in points\n"
         "  --orientation auto|portrait|landscape\n"
         "  --content document|markups|stamps|forms\n"
-        "  --password P\n",
+        "  --password P\n"
+        "options of send (FILE is a print-ready PDF, as ready writes it):\n"
+        "  --printer P           the printer (ztprint printers lists them); the default printer when absent\n"
+        "  --copies N            copies, collated (1 when absent)\n"
+        "  --fit                 fit the sheets onto the printer's paper when it has none of their size\n",
         stderr);
     return kUsage;
 }
@@ -61,10 +72,9 @@ struct Args {
     }
 };
 
-std::optional<Args> parse_args(int argc, char** argv) {
-    static const std::vector<std::string> with_value = {"pages",  "subset",      "layout",
-                                                        "paper",  "orientation", "content", "password"};
-    static const std::vector<std::string> flags = {"labels", "reverse"};
+// The arguments after the command, with the options it takes.
+std::optional<Args> parse_args(int argc, char** argv, const std::vector<std::string>& with_value,
+                               const std::vector<std::string>& flags) {
     Args args;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -242,14 +252,54 @@ int run_read(const Args& args) {
     return 0;
 }
 
+int run_printers(const Args& args) {
+    if (!args.positional.empty() || !args.options.empty()) return usage();
+    const auto printers = tavrin::print::list_printers(tavrin::print::system_print_service());
+    if (printers.empty()) std::printf("no printers\n");
+    for (const tavrin::print::PrinterEntry& printer : printers)
+        std::printf("%s%s, two-sided: %s\n", printer.name.c_str(), printer.is_default ? " (default)" : "",
+                    printer.two_sided ? (*printer.two_sided ? "yes" : "no") : "unknown");
+    return 0;
+}
+
+int run_send(const Args& args) {
+    if (args.positional.size() != 1) return usage();
+    print::PrintJobSettings settings;
+    settings.printer = args.option("printer");
+    if (const auto copies = args.option("copies")) {
+        const auto n = number(*copies);
+        if (!n || *n < 1 || *n > 999 || *n != static_cast<std::uint32_t>(*n)) return usage();
+        settings.copies = static_cast<std::uint32_t>(*n);
+    }
+    settings.fit_to_paper = args.has("fit");
+    const std::filesystem::path file = args.positional[0];
+    settings.document_name = file.filename().string();
+    auto bytes = base::read_file(file);
+    if (!bytes) return fail(bytes.error());
+    const auto sent = print::send_to_printer(base::SharedBytes(std::move(*bytes)), settings);
+    if (!sent) return fail(sent.error().message());
+    std::printf("%s\n", sent->c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
-    const auto args = parse_args(argc, argv);
+    std::vector<std::string> with_value, flags;
+    if (command == "ready") {
+        with_value = {"pages", "subset", "layout", "paper", "orientation", "content", "password"};
+        flags = {"labels", "reverse"};
+    } else if (command == "send") {
+        with_value = {"printer", "copies"};
+        flags = {"fit"};
+    }
+    const auto args = parse_args(argc, argv, with_value, flags);
     if (!args) return usage();
     if (command == "ready") return run_ready(*args);
     if (command == "read") return run_read(*args);
+    if (command == "printers") return run_printers(*args);
+    if (command == "send") return run_send(*args);
     return usage();
 }

@@ -66,6 +66,10 @@ std::optional<double> decimal_number(std::string_view token) {
     return negative ? -value : value;
 }
 
+double clamp_unit(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+}  // namespace
+
 std::vector<std::string> white_space_tokens(std::string_view text) {
     std::vector<std::string> tokens;
     std::string current;
@@ -81,9 +85,23 @@ std::vector<std::string> white_space_tokens(std::string_view text) {
     return tokens;
 }
 
-double clamp_unit(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+std::vector<double> direct_numbers(const cos::Dictionary& dict, std::string_view key) {
+    std::vector<double> numbers;
+    if (const cos::Array* array = dict.get_array(key))
+        for (const cos::Object& element : *array)
+            if (const auto v = element.as_f64()) numbers.push_back(*v);
+    return numbers;
+}
 
-}  // namespace
+std::vector<double> resolved_numbers(const cos::Document& doc, const cos::Object* value) {
+    std::vector<double> numbers;
+    if (!value) return numbers;
+    const cos::ObjectRef resolved = doc.resolve(*value);
+    if (const cos::Array* array = resolved->as_array())
+        for (const cos::Object& element : *array)
+            if (const auto v = doc.resolve(element)->as_f64()) numbers.push_back(*v);
+    return numbers;
+}
 
 cos::Dictionary dictionary_of(const cos::Document& doc, std::uint32_t number) {
     const cos::ObjectRef object = doc.get_object(number);

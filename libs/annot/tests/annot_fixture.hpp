@@ -10,8 +10,10 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/wait.h>
 
+#include "zantorel/cos/document.hpp"
 #include "zantorel/cos/object.hpp"
 #include "zantorel/cos/parser.hpp"
 
@@ -35,6 +37,16 @@ inline std::string content_of(const cos::Stream& stream) {
     const auto data = stream.decoded_data();
     EXPECT_TRUE(data.has_value());
     return data ? std::string(data->begin(), data->end()) : std::string();
+}
+
+// A document whose objects 1, 2, ... are the given texts, with Root 1 0 R.
+inline cos::Document document_of(const std::vector<std::string>& objects, bool with_root = true) {
+    cos::Document doc = cos::Document::create();
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        doc.set_object(static_cast<std::uint32_t>(i + 1), 0, parse(objects[i]));
+    if (!with_root) doc.trailer_mut().remove("Root");
+    else doc.trailer_mut().set("Root", cos::Object::reference(1, 0));
+    return doc;
 }
 
 struct CommandResult {

@@ -11,15 +11,7 @@ namespace {
 
 using testing::parse;
 
-// A document whose objects 1, 2, ... are the given texts, with Root 1 0 R.
-cos::Document document_of(const std::vector<std::string>& objects, bool with_root = true) {
-    cos::Document doc = cos::Document::create();
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        doc.set_object(static_cast<std::uint32_t>(i + 1), 0, parse(objects[i]));
-    if (!with_root) doc.trailer_mut().remove("Root");
-    else doc.trailer_mut().set("Root", cos::Object::reference(1, 0));
-    return doc;
-}
+using testing::document_of;
 
 std::vector<std::uint32_t> numbers(const std::vector<cos::ObjectId>& ids) {
     std::vector<std::uint32_t> out;

@@ -53,12 +53,6 @@ TEST(CommentReaders, ArraysAndPoints) {
                                           cos::Object::real(4)}));
     EXPECT_EQ(point_list(infinite, "P"), std::nullopt);
 
-    EXPECT_EQ(resolved_array_items(nullptr), std::nullopt);
-    const cos::Object array = parse("[1 2]");
-    EXPECT_EQ(resolved_array_items(&array)->size(), 2u);
-    const cos::Object number = parse("1");
-    EXPECT_EQ(resolved_array_items(&number), std::nullopt);
-
     const auto stream_id = *doc.add_object(cos::Object::stream(cos::Stream::make(dict("<< /K 1 >>"), "x")));
     EXPECT_EQ(dictionary_of(doc, stream_id.number), dict("<< /K 1 >>"));
     EXPECT_TRUE(dictionary_of(doc, number_id.number).empty());

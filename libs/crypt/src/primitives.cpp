@@ -1,10 +1,14 @@
 #include "zantorel/crypt/primitives.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "zantorel/base/util.hpp"
 
@@ -38,7 +42,49 @@ void digest_into(const EVP_MD* md, std::initializer_list<ByteView> parts, Byte* 
     if (EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) fatal("digest final");
 }
 
+// Fetched algorithms by name, kept until the process ends. A name the platform does
+// not know is kept as null so that it is not asked again. The library is initialised
+// first, so that its own clean-up at exit runs after these are released.
+class FetchedDigests {
+public:
+    FetchedDigests() { OPENSSL_init_crypto(0, nullptr); }
+    ~FetchedDigests() {
+        for (auto& [name, md] : fetched_) EVP_MD_free(md);
+    }
+
+    const EVP_MD* get(std::string_view name) {
+        const std::lock_guard lock(mutex_);
+        if (auto it = fetched_.find(name); it != fetched_.end()) return it->second;
+        EVP_MD* md = EVP_MD_fetch(nullptr, std::string(name).c_str(), nullptr);
+        fetched_.emplace(std::string(name), md);
+        return md;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, EVP_MD*, std::less<>> fetched_;
+};
+
+const EVP_MD* fetched_digest(std::string_view name) {
+    static FetchedDigests digests;
+    return digests.get(name);
+}
+
 }  // namespace
+
+std::optional<ByteVec> digest(std::string_view name, std::span<const ByteView> parts) {
+    const EVP_MD* md = fetched_digest(name);
+    if (!md) return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) fatal("digest init");
+    for (ByteView part : parts)
+        if (!part.empty() && EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1) fatal("digest update");
+    ByteVec out(static_cast<std::size_t>(EVP_MD_get_size(md)));
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1) fatal("digest final");
+    out.resize(len);
+    return out;
+}
 
 Md5Digest md5(std::initializer_list<ByteView> parts) {
     Md5Digest out{};

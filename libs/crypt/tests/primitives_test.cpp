@@ -30,6 +30,27 @@ TEST(CryptDigest, KnownAnswersAndPartsConcatenate) {
     EXPECT_EQ(tohex(sha512({abc})).substr(0, 32), "ddaf35a193617abacc417349ae204131");
 }
 
+TEST(CryptDigest, ByNameWithTheKnownAnswersOfAbc) {
+    const auto a = bytes_of("a"), bc = bytes_of("bc");
+    const std::pair<const char*, const char*> cases[] = {
+        {"SHA1", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"SHA224", "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7"},
+        {"SHA512-224", "4634270f707b6a54daae7530460842e20e37ed265ceee9a43e8924aa"},
+        {"SHA512-256", "53048e2681941ef99b2e29b76b4c7dabe4c2d0c634fc6d46e0e2f13107e7af23"},
+        {"SHA3-256", "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532"},
+        {"RIPEMD160", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
+    };
+    for (const auto& [name, hex] : cases) {
+        auto d = digest(name, {a, {}, bc});
+        ASSERT_TRUE(d) << name;
+        EXPECT_EQ(tohex(*d), hex) << name;
+    }
+    const Sha256Digest fixed = sha256({a, bc});
+    EXPECT_EQ(digest("SHA256", {a, bc}), ByteVec(fixed.begin(), fixed.end()));
+    EXPECT_FALSE(digest("NO-SUCH-DIGEST", {a}));
+    EXPECT_FALSE(digest("NO-SUCH-DIGEST", {a}));  // asked again from the kept answer
+}
+
 TEST(CryptRc4, KnownKeystreams) {
     const ByteVec zeros(16, 0);
     EXPECT_EQ(tohex(rc4(unhex("0102030405"), zeros)), "b2396305f03dc027ccc3524a0a1118a8");

@@ -4,10 +4,6 @@
 
 namespace zantorel::engine::services {
 
-// Comment layer.
-std::optional<cos::Document> display_copy(const cos::Document&) { return std::nullopt; }
-std::optional<std::vector<CommentEntry>> list_comments(const cos::Document&) { return std::nullopt; }
-
 // Redaction.
 std::expected<std::vector<RedactionMarks>, EngineError> collect_redaction_marks(const cos::Document&) {
     return std::unexpected(EngineError::not_available("reading redaction marks"));

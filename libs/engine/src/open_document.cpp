@@ -27,9 +27,9 @@ std::size_t render_worker_count(unsigned parallelism) noexcept {
     return std::clamp(p, 2U, 8U) - 1U;
 }
 
-base::SharedBytes display_bytes(const DocumentState& document, base::SharedBytes bytes) {
+base::SharedBytes display_bytes(DocumentState& document, base::SharedBytes bytes) {
     if (!document.editor) return bytes;
-    auto copy = services::display_copy(document.editor->document);
+    auto copy = services::display_copy(document.editor->document, document.editor->comment_cache);
     if (!copy) return bytes;
     auto saved = services::save_document(*copy, cos::SaveOptions{});
     if (!saved) return bytes;
@@ -142,6 +142,7 @@ render::LayerList layer_states(const std::vector<LayerRecord>& layers) {
 }
 
 std::expected<void, EngineError> DocumentState::refresh() {
+    if (editor) editor->comment_cache.clear();
     park_rendering();
     if (!editor) return {};
     if (xfa_layout_summary)
@@ -161,6 +162,7 @@ std::expected<void, EngineError> DocumentState::refresh() {
     append_notices(layout->xfa_warnings, xfa_warnings);
     show_tree_info(*layout, editor->document);
     summary = std::move(*layout);
+    summary.links = services::join_link_lists(summary.links, editor->document);
     layout_stale = false;
     render_params.layers = layer_states(summary.layers);
     form_fields = std::make_shared<const std::vector<FormField>>(services::read_form_fields(editor->document));
@@ -177,8 +179,10 @@ std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind 
     const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
     if (kind == ChangeKind::Anything || summary.encrypted != would_encrypt) return refresh();
     if (kind == ChangeKind::PageContent) return refresh_content(nullptr);
-    if (kind == ChangeKind::Comments || kind == ChangeKind::FieldValues) park_rendering();
+    const bool drawn_differently = kind == ChangeKind::Comments || kind == ChangeKind::FieldValues;
+    if (drawn_differently) park_rendering();
     if (!editor) return {};
+    if (drawn_differently) editor->comment_cache.clear();
     auto fresh = current_bytes(editor->document);
     if (!fresh) return std::unexpected(fresh.error());
     const cos::Document& doc = editor->document;
@@ -193,7 +197,9 @@ std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind 
     if (!reading) return std::unexpected(reading.error());
     std::vector<FormField> fields = services::read_form_fields(doc);
     if (kind == ChangeKind::Comments) {
-        if (auto comments = services::list_comments(doc)) summary.comments = std::move(*comments);
+        summary.comments = services::list_comments(doc);
+        // Deleting or adding comments moves the links that follow them in Annots.
+        summary.links = services::join_link_lists(summary.links, doc);
     } else {
         for (FieldValueEntry& entry : summary.field_values) {
             auto it = std::find_if(fields.begin(), fields.end(), [&](const FormField& f) { return f.name == entry.name; });
@@ -299,6 +305,11 @@ std::uint64_t DocumentState::redaction_mark_count() const {
     for (const CommentEntry& c : summary.comments)
         if (c.subtype == "Redact") n = checked_increment(n);
     return n;
+}
+
+std::optional<annot::Comment> DocumentState::comment(std::uint64_t page, std::uint64_t position) const {
+    if (!editor) return std::nullopt;
+    return annot::read_comment(editor->document, page, position);
 }
 
 std::optional<std::string> DocumentState::info_text(std::string_view key) const {

@@ -58,10 +58,15 @@ forms::Form read_form(const cos::Document& document);
 std::vector<FormField> read_form_fields(const cos::Document& document);
 
 // --- comments and links ------------------------------------------------------------------------
-std::optional<cos::Document> display_copy(const cos::Document& document);
-// Nothing while the comment layer cannot list comments yet (the list read at
-// opening is kept then).
-std::optional<std::vector<CommentEntry>> list_comments(const cos::Document& document);
+// The document with appearances generated for the comments that have none (and
+// foreign notes drawn at icon size); none when nothing needs them.
+std::optional<cos::Document> display_copy(const cos::Document& document, annot::AppearanceCache& cache);
+// The comment list in the summary's form: M kept as stored and shown as a date.
+std::vector<CommentEntry> list_comments(const cos::Document& document);
+// The summary's link records from the comment layer's link list, each with the
+// target a click follows: taken from the page reader's record of the same link (by
+// object, else by page and position), else from where the link goes.
+std::vector<LinkRecord> join_link_lists(const std::vector<LinkRecord>& reader_links, const cos::Document& document);
 
 // Whether some page carries a Fill & Sign mark that is not hidden (false when the
 // page tree can't be read).

@@ -55,7 +55,7 @@ std::vector<std::string> value_of(const Opened& o, std::string_view name) {
 }
 
 base::SharedBytes saved(Opened& o) {
-    auto bytes = o.engine.save_bytes(o.id);
+    auto bytes = o.engine.save_bytes(o.id, SaveMode::Incremental);
     EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error().message());
     return bytes ? *bytes : base::SharedBytes();
 }

@@ -1,5 +1,4 @@
-// The built-in library: dispatch by name, the arithmetic and logical functions, and
-// the functions whose families are not built yet.
+// The built-in library: dispatch by name, the arithmetic and logical functions.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -125,20 +124,14 @@ TEST(FormCalcBuiltins, Logical) {
               "! the script looped too many times");
 }
 
-TEST(FormCalcBuiltins, FamiliesNotBuiltYetSayWhich) {
-    const std::set<std::string_view> built = {"abs",   "ceil", "floor",  "mod",      "round",
-                                              "count", "sum",  "avg",    "max",      "min",
-                                              "choose", "exists", "hasvalue", "oneof", "within"};
-    int waiting = 0;
+TEST(FormCalcBuiltins, EveryNameReachesItsFunction) {
+    // Written in capitals, without arguments: each name finds its function, which
+    // answers with a value or a message of its own.
     for (const FormCalcBuiltinEntry& entry : formcalc_builtins()) {
-        if (built.contains(entry.name)) continue;
-        ++waiting;
-        // Written in capitals: the message names the function as the script wrote it,
-        // and the argument is never evaluated.
         std::string name(entry.name);
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(outcome_text(run_formcalc(name + "(undefined())")),
-                  "! the FormCalc function " + name + " is not available yet");
+        const std::string outcome = outcome_text(run_formcalc(name + "()"));
+        EXPECT_EQ(outcome.find("unknown function"), std::string::npos) << outcome;
+        EXPECT_EQ(outcome.find("not available yet"), std::string::npos) << outcome;
     }
-    EXPECT_EQ(waiting, 50);
 }

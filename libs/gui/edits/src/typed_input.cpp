@@ -106,12 +106,10 @@ engine::Edit fill_sign_text_edit(std::string_view text, std::uint64_t page, doub
     const double height = static_cast<double>(lines) * size * 1.2 + 4 + 2;
     engine::NewComment comment;
     comment.page = page;
-    comment.kind.tag = engine::CommentKind::Tag::Typewriter;
-    comment.rect = engine::Rect{x, top - height, x + width, top};
-    comment.text = std::string(text);
+    comment.kind = annot::CommentKind::Typewriter{size, engine::Rect{x, top - height, x + width, top}};
+    comment.contents = std::string(text);
     comment.author = author;
-    comment.style.colour = engine::Colour{0, 0, 0};
-    comment.style.width = 0;
+    comment.style = annot::CommentStyle::for_kind(comment.kind);
     return engine::edits::AddComment{std::move(comment)};
 }
 

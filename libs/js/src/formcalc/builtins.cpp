@@ -1,6 +1,5 @@
-// The dispatch of built-in calls. Every function of the library has its row in
-// kBuiltins; a family that is not built yet points its rows at builtin_not_available,
-// which answers without evaluating anything.
+// The dispatch of built-in calls: every function of the library has its row in
+// kBuiltins. Some names share one function (localdatefmt is datefmt).
 #include "formcalc/builtins.hpp"
 
 #include <array>
@@ -12,8 +11,6 @@
 namespace zantorel::js {
 
 namespace {
-
-constexpr auto kNotYet = &builtin_not_available;
 
 constexpr std::array<FormCalcBuiltinEntry, 65> kBuiltins = {{
     // Arithmetic.
@@ -34,59 +31,59 @@ constexpr std::array<FormCalcBuiltinEntry, 65> kBuiltins = {{
     {"oneof", &builtin_oneof},
     {"within", &builtin_within},
     // Text and number words.
-    {"at", kNotYet},
-    {"concat", kNotYet},
-    {"left", kNotYet},
-    {"right", kNotYet},
-    {"len", kNotYet},
-    {"lower", kNotYet},
-    {"upper", kNotYet},
-    {"ltrim", kNotYet},
-    {"rtrim", kNotYet},
-    {"space", kNotYet},
-    {"str", kNotYet},
-    {"substr", kNotYet},
-    {"stuff", kNotYet},
-    {"replace", kNotYet},
-    {"wordnum", kNotYet},
-    {"uuid", kNotYet},
-    {"encode", kNotYet},
-    {"decode", kNotYet},
+    {"at", &builtin_at},
+    {"concat", &builtin_concat},
+    {"left", &builtin_left},
+    {"right", &builtin_right},
+    {"len", &builtin_len},
+    {"lower", &builtin_lower},
+    {"upper", &builtin_upper},
+    {"ltrim", &builtin_ltrim},
+    {"rtrim", &builtin_rtrim},
+    {"space", &builtin_space},
+    {"str", &builtin_str},
+    {"substr", &builtin_substr},
+    {"stuff", &builtin_stuff},
+    {"replace", &builtin_replace},
+    {"wordnum", &builtin_wordnum},
+    {"uuid", &builtin_uuid},
+    {"encode", &builtin_encode},
+    {"decode", &builtin_decode},
     // Dates, times and pictures.
-    {"format", kNotYet},
-    {"parse", kNotYet},
-    {"date", kNotYet},
-    {"time", kNotYet},
-    {"date2num", kNotYet},
-    {"isodate2num", kNotYet},
-    {"num2date", kNotYet},
-    {"datefmt", kNotYet},
-    {"localdatefmt", kNotYet},
-    {"timefmt", kNotYet},
-    {"localtimefmt", kNotYet},
-    {"num2time", kNotYet},
-    {"num2gmtime", kNotYet},
-    {"time2num", kNotYet},
-    {"isotime2num", kNotYet},
+    {"format", &builtin_format},
+    {"parse", &builtin_parse},
+    {"date", &builtin_date},
+    {"time", &builtin_time},
+    {"date2num", &builtin_date2num},
+    {"isodate2num", &builtin_isodate2num},
+    {"num2date", &builtin_num2date},
+    {"datefmt", &builtin_datefmt},
+    {"localdatefmt", &builtin_datefmt},
+    {"timefmt", &builtin_timefmt},
+    {"localtimefmt", &builtin_timefmt},
+    {"num2time", &builtin_num2time},
+    {"num2gmtime", &builtin_num2time},
+    {"time2num", &builtin_time2num},
+    {"isotime2num", &builtin_time2num},
     // Financial.
-    {"fv", kNotYet},
-    {"pv", kNotYet},
-    {"pmt", kNotYet},
-    {"term", kNotYet},
-    {"cterm", kNotYet},
-    {"rate", kNotYet},
-    {"npv", kNotYet},
-    {"ipmt", kNotYet},
-    {"ppmt", kNotYet},
-    {"apr", kNotYet},
+    {"fv", &builtin_fv},
+    {"pv", &builtin_pv},
+    {"pmt", &builtin_pmt},
+    {"term", &builtin_term},
+    {"cterm", &builtin_cterm},
+    {"rate", &builtin_rate},
+    {"npv", &builtin_npv},
+    {"ipmt", &builtin_ipmt},
+    {"ppmt", &builtin_ppmt},
+    {"apr", &builtin_apr},
     // Units, references, evaluation and network.
-    {"unittype", kNotYet},
-    {"unitvalue", kNotYet},
-    {"ref", kNotYet},
-    {"eval", kNotYet},
-    {"get", kNotYet},
-    {"post", kNotYet},
-    {"put", kNotYet},
+    {"unittype", &builtin_unittype},
+    {"unitvalue", &builtin_unitvalue},
+    {"ref", &builtin_ref},
+    {"eval", &builtin_eval},
+    {"get", &builtin_get},
+    {"post", &builtin_get},
+    {"put", &builtin_get},
 }};
 
 }  // namespace
@@ -99,10 +96,6 @@ ScriptResult<FormCalcValue> formcalc_call_builtin(FormCalcContext& ctx, std::str
         if (entry.name == key) return entry.function(ctx, name, args);
     }
     return script_error("unknown function " + std::string(name));
-}
-
-ScriptResult<FormCalcValue> builtin_not_available(FormCalcContext&, std::string_view name, FormCalcArgs) {
-    return script_error("the FormCalc function " + std::string(name) + " is not available yet");
 }
 
 std::uint64_t formcalc_count_of(double n) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "formcalc/eval.hpp"
@@ -43,9 +44,64 @@ ScriptResult<FormCalcValue> builtin_hasvalue(FormCalcContext&, std::string_view,
 ScriptResult<FormCalcValue> builtin_oneof(FormCalcContext&, std::string_view, FormCalcArgs);
 ScriptResult<FormCalcValue> builtin_within(FormCalcContext&, std::string_view, FormCalcArgs);
 
-// A function of the table whose family is not built yet: "the FormCalc function
-// {name} is not available yet", its arguments unevaluated.
-ScriptResult<FormCalcValue> builtin_not_available(FormCalcContext&, std::string_view name, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_at(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_concat(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_left(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_right(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_len(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_lower(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_upper(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_ltrim(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_rtrim(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_space(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_str(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_substr(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_stuff(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_replace(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_wordnum(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_uuid(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_encode(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_decode(FormCalcContext&, std::string_view, FormCalcArgs);
+
+ScriptResult<FormCalcValue> builtin_format(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_parse(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_date(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_time(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_date2num(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_isodate2num(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_num2date(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_datefmt(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_timefmt(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_num2time(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_time2num(FormCalcContext&, std::string_view, FormCalcArgs);
+
+ScriptResult<FormCalcValue> builtin_fv(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_pv(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_pmt(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_term(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_cterm(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_rate(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_npv(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_ipmt(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_ppmt(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_apr(FormCalcContext&, std::string_view, FormCalcArgs);
+
+ScriptResult<FormCalcValue> builtin_unittype(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_unitvalue(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_ref(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_eval(FormCalcContext&, std::string_view, FormCalcArgs);
+ScriptResult<FormCalcValue> builtin_get(FormCalcContext&, std::string_view, FormCalcArgs);
+
+// Number words: below 1,000 ("Nine Hundred Ninety-Nine", 0 "Zero") and below 10^12
+// with the group words Billion, Million and Thousand.
+std::string formcalc_hundreds_words(std::uint64_t h);
+std::string formcalc_word_num(std::uint64_t w);
+
+// The unit part of a measurement text: without white space at both ends and the
+// leading run of digits, "+", "-" and "."; and how many of a unit make one inch (mm,
+// cm, pt and pc, in any case; every other unit text is inches).
+std::string_view formcalc_unit_text(std::string_view measurement);
+double formcalc_units_per_inch(std::string_view unit);
 
 // A number taken as a count: 0 for not-a-number and at most 0, the largest count above
 // it, else cut toward zero.

@@ -56,6 +56,7 @@ public:
     FormCalcEventTexts event;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     MonotonicClock clock;
+    WallClock wall_clock = &std::chrono::system_clock::now;
     XfaHost& host;
     std::unordered_map<std::string, std::shared_ptr<const FuncDef>> functions;  // by ASCII-lowercase name
     std::uint64_t steps = 0;

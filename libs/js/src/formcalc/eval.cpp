@@ -439,6 +439,7 @@ ScriptResult<double> formcalc_arg_number(FormCalcContext& ctx, FormCalcArgs args
 
 ScriptResult<std::string> formcalc_arg_text(FormCalcContext& ctx, FormCalcArgs args, std::size_t i) {
     FC_TRY(value, formcalc_arg(ctx, args, i));
+    if (value.is(K::String)) return std::move(value.text);  // no copy of a long text
     return formcalc_to_text(ctx, value);
 }
 

@@ -1,5 +1,6 @@
 #include "formcalc/numbers.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -133,6 +134,16 @@ std::string formcalc_number_text(double number) {
     if (!text.empty() && text.back() == '.') text.pop_back();
     if (text.empty() || text == "-0") return "0";
     return text;
+}
+
+std::string fixed_number_text(double number, int decimals) {
+    if (std::isnan(number)) return "NaN";
+    if (std::isinf(number)) return number > 0 ? "inf" : "-inf";
+    // The largest double has 309 digits before the point.
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed,
+                                         std::clamp(decimals, 0, 40));
+    return std::string(buffer, end);
 }
 
 std::string shortest_number_text(double number) {

@@ -27,6 +27,12 @@ bool is_number_text(std::string_view text);
 // 10^15 without a point; else 12 decimals without trailing zeros ("0.3", "2.5").
 std::string formcalc_number_text(double number);
 
+// The number in fixed notation with exactly `decimals` digits after the point (no
+// point for 0), the exact binary value rounded to nearest, ties to even; negative
+// numbers, negative zero included, begin with "-". "NaN", "inf" and "-inf" for the
+// others.
+std::string fixed_number_text(double number, int decimals);
+
 // The shortest digits that read back to the same value, in plain notation: 3 is "3",
 // 0.5 "0.5", an infinity "inf".
 std::string shortest_number_text(double number);

@@ -35,6 +35,7 @@ XfaReply formcalc_run(std::string_view script, XfaInputNode form_tree, const For
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (time_limit) deadline = deadline_after(options.started ? *options.started : clock(), *time_limit);
     FormCalcContext ctx(*host, event, limits, deadline, std::move(clock));
+    if (options.wall_clock) ctx.wall_clock = options.wall_clock;
 
     XfaReply reply;
     auto outcome = formcalc_eval(ctx, program->block);

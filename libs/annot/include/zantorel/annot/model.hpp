@@ -243,7 +243,7 @@ struct CommentKind {
                                FileAttachment>;
     Value value;
 
-    CommentKind() = default;
+    CommentKind();  // a sticky note
     template <class T>
         requires std::is_constructible_v<Value, T&&>
     CommentKind(T&& kind) : value(std::forward<T>(kind)) {}  // NOLINT: a kind converts implicitly
@@ -254,6 +254,9 @@ struct CommentKind {
         return std::get_if<T>(&value);
     }
 };
+
+// Defined outside the class: the kinds' default members are complete only here.
+inline CommentKind::CommentKind() : value(Note{}) {}
 
 // The Subtype a new comment of the kind is written with.
 AnnotSubtype subtype(const CommentKind& kind);

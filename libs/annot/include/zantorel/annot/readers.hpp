@@ -26,10 +26,6 @@ cos::Dictionary dictionary_of(const cos::Document& doc, std::uint32_t number);
 // ends, then white space. None when absent, of another type, or empty.
 std::optional<std::string> resolved_text(const cos::Document& doc, const cos::Dictionary& dict, std::string_view key);
 
-// A copy of the elements when the (already resolved) value is an array: the object
-// layer's.
-using cos::resolved_array_items;
-
 // The elements of the array under the key (the value and each element resolved) as
 // single-precision numbers, 0 for an element that is not a number; empty when the
 // key is absent or not an array.
@@ -44,6 +40,15 @@ std::optional<PointList> point_list(const cos::Dictionary& dict, std::string_vie
 // a signature drawing, typewriter text, a mark, a typed signature, or a signature or
 // initials picture made from an image.
 bool is_fill_sign_item(const cos::Document& doc, const cos::Dictionary& dict);
+
+// The numbers of the direct array under the key; elements that are not numbers are
+// skipped and references inside are not followed.
+std::vector<double> direct_numbers(const cos::Dictionary& dict, std::string_view key);
+// The numbers of a value (resolved) that is an array, each element resolved; others
+// skipped. Empty for no value or one that is not an array.
+std::vector<double> resolved_numbers(const cos::Document& doc, const cos::Object* value);
+// The text split at Unicode white space.
+std::vector<std::string> white_space_tokens(std::string_view text);
 
 // The alignment Q of a text comment, read directly (an integral Real counts): 1
 // centre, 2 right, anything else left.

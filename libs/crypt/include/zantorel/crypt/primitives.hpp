@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <span>
+#include <string_view>
 
 #include "zantorel/base/bytes.hpp"
 
@@ -24,6 +27,14 @@ Md5Digest md5(std::initializer_list<ByteView> parts);
 Sha256Digest sha256(std::initializer_list<ByteView> parts);
 ByteVec sha384(std::initializer_list<ByteView> parts);  // 48 bytes
 ByteVec sha512(std::initializer_list<ByteView> parts);  // 64 bytes
+
+// The digest of the parts with the platform's algorithm of that name ("SHA1", "SHA256",
+// "SHA512-224", "SHA3-256", "RIPEMD160", ...), or none when the platform has no such
+// algorithm. The algorithm is looked up once per name and kept for later calls.
+std::optional<ByteVec> digest(std::string_view name, std::span<const ByteView> parts);
+inline std::optional<ByteVec> digest(std::string_view name, std::initializer_list<ByteView> parts) {
+    return digest(name, std::span<const ByteView>(parts.begin(), parts.size()));
+}
 
 // RC4 with the given key (1 to 256 bytes; an empty key leaves the data unchanged)
 // over the data. The same call encrypts and decrypts.

@@ -24,10 +24,13 @@ struct FormCalcEventTexts {
 };
 
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+// The wall clock that the date and time functions read, in UTC.
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
 struct FormCalcRunOptions {
     XfaHostFactory host_factory;  // empty: the program's host
     MonotonicClock clock;         // empty: the steady clock
+    WallClock wall_clock;         // empty: the system clock
     // The instant the time limit counts from; empty: the moment the run sets up its
     // state. The session gives the instant it told its caller that the script starts,
     // so that both sides count the same time.
