@@ -52,7 +52,9 @@ TEST(Rebuild, PushButtonFaces) {
                                         "<< /BBox [0 0 10 10 5] /Length 0 >>\nstream\n\nendstream"});
         const std::string face = rebuilt_face(doc);
         EXPECT_EQ(face.substr(0, c.face.size()), c.face) << c.mk << "\n" << face;
-        if (c.face.empty()) EXPECT_EQ(face, "") << c.mk;
+        if (c.face.empty()) {
+            EXPECT_EQ(face, "") << c.mk;
+        }
     }
     cos::Document icon = one_button("[0 0 100 20]", "/MK << /I 5 0 R >>",
                                     {"<< /BBox [0 0 10 20] /Length 0 >>\nstream\n\nendstream"});

@@ -120,7 +120,9 @@ TEST(FieldValues, CheckBoxes) {
                                     {"<< /Length 0 >>\nstream\n\nendstream"});
         const std::string result = apply(doc, "Agree", c.value);
         EXPECT_EQ(result == "ok" ? entry_of(doc, 4, "V") : result, c.result) << field_value_debug(c.value);
-        if (result == "ok") EXPECT_EQ(entry_of(doc, 4, "AS"), c.result);
+        if (result == "ok") {
+            EXPECT_EQ(entry_of(doc, 4, "AS"), c.result);
+        }
     }
 
     // Without an on state: Yes, with both faces built for the widget.
