@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,10 @@ std::optional<EngineError> check_page_count_agrees(const cos::Document& document
 DispatchResult dispatch_organize(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_comments(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditContext& context);
+// A run of "Fill in" edits of one batch: without a script host every value is set
+// from one reading of the form and the form is recalculated once, after the last;
+// with one, each fill goes through dispatch_forms.
+DispatchResult dispatch_field_fills(cos::Document& document, std::span<const Edit> fills, EditContext& context);
 DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_redaction(cos::Document& document, const Edit& edit, EditContext& context);

@@ -1,6 +1,9 @@
 // The arms of form fields: filling in, clearing, document and field scripts and the
 // changes a script run made. Each calls the form library on the working copy, which
 // writes as it goes; a failure leaves the working copy to be thrown away.
+#include <algorithm>
+#include <unordered_set>
+
 #include "dispatch.hpp"
 #include "zantorel/forms/scripts.hpp"
 #include "zantorel/forms/values.hpp"
@@ -9,9 +12,13 @@ namespace zantorel::engine {
 
 namespace {
 
+DispatchResult refused(const forms::FormError& error) {
+    return std::unexpected(EngineError(EngineError::Kind::Form, error.message()));
+}
+
 template <class T>
 DispatchResult formed(const forms::FormResult<T>& result) {
-    if (!result) return std::unexpected(EngineError(EngineError::Kind::Form, result.error().message()));
+    if (!result) return refused(result.error());
     return {};
 }
 
@@ -24,7 +31,39 @@ DispatchResult set_field_script(cos::Document& document, const edits::SetFieldSc
     return formed(forms::recalculate_fields(document, measurer(context)));
 }
 
+// One fill against a reading of the form: the checks of setting by name, then the value.
+DispatchResult fill_from(cos::Document& document, const std::vector<forms::FormField>& fields,
+                         const edits::FillField& fill) {
+    if (fields.empty()) return refused(forms::FormError::no_fields());
+    const auto found =
+        std::find_if(fields.begin(), fields.end(), [&](const forms::FormField& f) { return f.name == fill.name; });
+    if (found == fields.end()) return refused(forms::FormError::no_such_field(fill.name));
+    if (found->is_read_only()) return refused(forms::FormError::read_only(fill.name));
+    return formed(forms::apply_field_value(document, *found, fill.value, forms::text_for_appearance()));
+}
+
 }  // namespace
+
+DispatchResult dispatch_field_fills(cos::Document& document, std::span<const Edit> fills, EditContext& context) {
+    if (fills.size() == 1 || context.text_measurer) {
+        for (const Edit& fill : fills)
+            if (auto r = dispatch_forms(document, fill, context); !r) return r;
+        return {};
+    }
+    // Without a script host a fill changes no other field's record, so one reading
+    // serves every fill of another field; a field filled again is read anew.
+    std::vector<forms::FormField> fields = forms::read_form_fields(document);
+    std::unordered_set<std::string> filled;
+    for (const Edit& edit : fills) {
+        const auto& fill = *edit.get_if<edits::FillField>();
+        if (!filled.insert(fill.name).second) {
+            fields = forms::read_form_fields(document);
+            filled = {fill.name};
+        }
+        if (auto r = fill_from(document, fields, fill); !r) return r;
+    }
+    return formed(forms::recalculate_form(document));
+}
 
 DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditContext& context) {
     if (const auto* e = edit.get_if<edits::FillField>())

@@ -84,6 +84,34 @@ TEST(FormEdits, FillingInRecalculatesAndUndoes) {
     EXPECT_EQ(field(*o, "Agree")->widgets.at(0).appearance_state, "Yes");
 }
 
+TEST(FormEdits, ABatchOfFillsRecalculatesOnceAfterTheLast) {
+    auto o = open_form(order_form());
+    edits::Batch batch{"Fill in the form",
+                       {Edit(edits::FillField{"Qty", FieldValue::Text{"2"}}),
+                        Edit(edits::FillField{"Extra", FieldValue::Text{"3"}}),
+                        Edit(edits::FillField{"Qty", FieldValue::Text{"4"}})}};
+    ASSERT_TRUE(o->engine.apply_edit(o->id, std::move(batch)));
+    EXPECT_EQ(value_of(*o, "Qty"), std::vector<std::string>{"4"});
+    EXPECT_EQ(value_of(*o, "Total"), std::vector<std::string>{"7"});
+    EXPECT_EQ(o->engine.document(o->id)->last_undo_label(), "Fill in the form");
+    testing::TempDir dir;
+    EXPECT_EQ(testing::qpdf_check(dir, saved(*o)).status, 0);
+
+    // A refusal anywhere in the run refuses the whole batch.
+    const base::SharedBytes before = saved(*o);
+    for (const auto& [name, message] : {std::pair{"Fixed", "\"Fixed\" is read-only"},
+                                        std::pair{"Missing", "there is no field named \"Missing\""}}) {
+        edits::Batch refused{"Fill in the form",
+                             {Edit(edits::FillField{"Extra", FieldValue::Text{"9"}}),
+                              Edit(edits::FillField{name, FieldValue::Text{"1"}})}};
+        const auto result = o->engine.apply_edit(o->id, std::move(refused));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), message);
+        EXPECT_EQ(value_of(*o, "Extra"), std::vector<std::string>{"3"});
+        EXPECT_EQ(text_of(saved(*o)), text_of(before));
+    }
+}
+
 TEST(FormEdits, ARefusedValueLeavesNoTrace) {
     auto o = open_form(order_form());
     const OpenDocument& doc = *o->engine.document(o->id);
