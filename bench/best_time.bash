@@ -38,3 +38,14 @@ best_of_three_with_rss() {
   timed=$(best_time_and_memory "$name" 3 "$tmp" "$out" "$@")
   printf '%s %s %s\n' "$name" "$timed" "$(stat -c %s "$out" 2>/dev/null || echo 0)"
 }
+
+# The same for slow commands: the shortest of three runs.
+best_of_three() {
+  local best=999999 t0 t1 took
+  for _ in 1 2 3; do
+    t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N)
+    took=$(echo "$t1 - $t0" | bc -l)
+    best=$(echo "if ($took < $best) $took else $best" | bc -l)
+  done
+  echo "$best"
+}

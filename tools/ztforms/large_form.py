@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
-"""A large form for benchmarks: on every page 20 text fields with number formats,
-10 check boxes, a radio group of 5 buttons, 5 lists and combo boxes and 4 push
-buttons (40 fields a page).
+"""Large forms for benchmarks.
 
-Usage: large_form.py OUT [PAGES]   (50 pages, 2,000 fields by default)
+The mixed form: on every page 20 text fields with number formats, 10 check boxes,
+a radio group of 5 buttons, 5 lists and combo boxes and 4 push buttons (40 fields
+a page). The sums form (--sums): on every page 40 text fields with number formats
+(p0_in0 ... p0_in39) and 4 fields that add up 10 of them each (p0_sum0 ...), listed
+in the calculation order; with --filled every field has a value and the form asks
+viewers to draw its fields anew (NeedAppearances).
+
+Usage: large_form.py OUT [PAGES] [--sums [--filled]]   (50 pages, 2,000 fields to fill by default)
 """
 import os
 import sys
@@ -15,18 +20,46 @@ BUTTON_ACTIONS = ["<< /S /ResetForm >>", "<< /S /Named /N /NextPage >>",
                   "<< /S /JavaScript /JS (app.alert\\('Saved'\\);) >>", "<< /S /URI /URI (https://example.org) >>"]
 
 
-def large_form(pages):
-    objects = [None, None]  # the catalog and the page tree, written last
-    fields, page_ids = [], []
+class FormObjects:
+    """Object bodies numbered from 1: the catalog (1) and the page tree (2) are
+    written last, by finish()."""
 
-    def add(body):
-        objects.append(body)
-        return len(objects)
+    def __init__(self):
+        self.objects = [None, None]
+        self.page_ids = []
+
+    def add(self, body):
+        self.objects.append(body)
+        return len(self.objects)
+
+    def new_page(self):
+        page = self.add(None)
+        self.page_ids.append(page)
+        return page
+
+    def finish(self, annots_by_page, acroform):
+        for page, annots in zip(self.page_ids, annots_by_page):
+            self.objects[page - 1] = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [%s] >>"
+                                      % " ".join("%d 0 R" % a for a in annots))
+        self.objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << %s >> >>" % acroform
+        self.objects[1] = ("<< /Type /Pages /Kids [%s] /Count %d >>"
+                           % (" ".join("%d 0 R" % p for p in self.page_ids), len(self.page_ids)))
+        return raw_pdf(self.objects)
+
+
+def refs(numbers):
+    return " ".join("%d 0 R" % n for n in numbers)
+
+
+def large_form(pages):
+    form = FormObjects()
+    add = form.add
+    fields, annots_by_page = [], []
 
     for p in range(pages):
-        page = add(None)
-        page_ids.append(page)
+        page = form.new_page()
         annots = []
+        annots_by_page.append(annots)
 
         def widget(y, x=40):
             return "/Type /Annot /Subtype /Widget /P %d 0 R /Rect [%d %d %d %d]" % (page, x, y, x + 150, y + 14)
@@ -52,7 +85,7 @@ def large_form(pages):
                     % (group, i, on, on, widget(560 - 18 * i, 300)))
             kids.append(k)
             annots.append(k)
-        objects[group - 1] = ("<< /FT /Btn /Ff 49152 /T (p%d_choice) /V /c2 /Kids [%s] >>"
+        form.objects[group - 1] = ("<< /FT /Btn /Ff 49152 /T (p%d_choice) /V /c2 /Kids [%s] >>"
                               % (p, " ".join("%d 0 R" % k for k in kids)))
         fields.append(group)
         for i in range(5):
@@ -64,14 +97,47 @@ def large_form(pages):
             f = add("<< /FT /Btn /Ff 65536 /T (p%d_button%d) /A %s %s >>" % (p, i, action, widget(340 - 18 * i, 300)))
             fields.append(f)
             annots.append(f)
-        objects[page - 1] = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [%s] >>"
-                             % " ".join("%d 0 R" % a for a in annots))
-    objects[0] = ("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [%s] /DA (/Helv 0 Tf 0 g) >> >>"
-                  % " ".join("%d 0 R" % f for f in fields))
-    objects[1] = "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join("%d 0 R" % p for p in page_ids), pages)
-    return raw_pdf(objects)
+    return form.finish(annots_by_page, "/Fields [%s] /DA (/Helv 0 Tf 0 g)" % refs(fields))
+
+
+NUMBER_SCRIPTS = ("/AA << /F << /S /JavaScript /JS (AFNumber_Format\\(2, 0, 0, 0, \"\", true\\);) >> "
+                  "/K << /S /JavaScript /JS (AFNumber_Keystroke\\(2, 0, 0, 0, \"\", true\\);) >> %s>>")
+
+
+def sums_form(pages, filled=False):
+    form = FormObjects()
+    add = form.add
+    fields, sums, annots_by_page = [], [], []
+
+    for p in range(pages):
+        page = form.new_page()
+        annots = []
+        annots_by_page.append(annots)
+
+        def widget(x, y):
+            return "/Type /Annot /Subtype /Widget /F 4 /P %d 0 R /Rect [%d %d %d %d]" % (page, x, y, x + 120, y + 14)
+
+        for i in range(40):
+            value = "/V (%d.5)" % (i % 97) if filled else ""
+            f = add("<< /FT /Tx /T (p%d_in%d) /DA (/Helv 10 Tf 0 g) %s %s %s >>"
+                    % (p, i, value, NUMBER_SCRIPTS % "", widget(40 + 140 * (i // 20), 760 - 18 * (i % 20))))
+            fields.append(f)
+            annots.append(f)
+        for k in range(4):
+            names = ", ".join('\\"p%d_in%d\\"' % (p, 10 * k + i) for i in range(10))
+            calculate = "/C << /S /JavaScript /JS (AFSimple_Calculate\\(\"SUM\", [%s]\\);) >> " % names
+            value = "/V (%d)" % (100 + k) if filled else ""
+            f = add("<< /FT /Tx /T (p%d_sum%d) /DA (/Helv 10 Tf 0 g) %s %s %s >>"
+                    % (p, k, value, NUMBER_SCRIPTS % calculate, widget(340, 760 - 18 * k)))
+            fields.append(f)
+            sums.append(f)
+            annots.append(f)
+    return form.finish(annots_by_page, "/Fields [%s] /CO [%s] /DA (/Helv 0 Tf 0 g)%s"
+                       % (refs(fields), refs(sums), " /NeedAppearances true" if filled else ""))
 
 
 if __name__ == "__main__":
-    with open(sys.argv[1], "wb") as out:
-        out.write(large_form(int(sys.argv[2]) if len(sys.argv) > 2 else 50))
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    pages = int(args[1]) if len(args) > 1 else 50
+    with open(args[0], "wb") as out:
+        out.write(sums_form(pages, "--filled" in sys.argv) if "--sums" in sys.argv else large_form(pages))

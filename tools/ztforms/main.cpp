@@ -1,50 +1,129 @@
-// ztforms dump IN [--password P] [--json]: the form field model of a document,
-// every member of each field with its widgets and recognised AF records.
+// ztforms: the form library from the command line. `dump` prints the field model;
+// `set`, `reset`, `rebuild` and `scripts` change a document and save it as an
+// incremental update (a full rewrite when the file needs one).
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dump.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/save.hpp"
+#include "zantorel/forms/appearance.hpp"
+#include "zantorel/forms/scripts.hpp"
+#include "zantorel/forms/values.hpp"
 
 using namespace zantorel;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: ztforms dump IN [--password P] [--json]\n"
+    "       ztforms set IN NAME VALUE OUT [--check | --radio | --choice] [--password P]\n"
+    "           VALUE is a text; with --check true or false; with --radio a state (empty: off);\n"
+    "           with --choice a JSON array of texts\n"
+    "       ztforms reset IN OUT [NAME...] [--password P]\n"
+    "       ztforms rebuild IN OUT [NAME] [--password P]\n"
+    "       ztforms scripts IN [--json] [--password P]\n"
+    "       ztforms scripts IN OUT --document NAME [SCRIPT] [--password P]\n"
+    "       ztforms scripts IN OUT --field NAME EVENT [SCRIPT] [--password P]\n";
+
 int usage() {
-    std::fputs("usage: ztforms dump IN [--password P] [--json]\n", stderr);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
-}  // namespace
+int fail(const std::string& message) {
+    std::fprintf(stderr, "ztforms: %s\n", message.c_str());
+    return 1;
+}
 
-int main(int argc, char** argv) {
-    if (argc < 3 || std::string_view(argv[1]) != "dump") return usage();
-    const std::string path = argv[2];
+// The command line without --password P; the password apart.
+struct Arguments {
+    std::vector<std::string> words;
+    std::vector<std::string> switches;  // the other --words, in order
     std::optional<std::string> password;
-    bool as_json = false;
-    for (int i = 3; i < argc; ++i) {
+};
+
+std::optional<Arguments> split_arguments(int argc, char** argv) {
+    Arguments out;
+    for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--json") {
-            as_json = true;
-        } else if (arg == "--password" && i + 1 < argc) {
-            password = argv[++i];
+        if (arg == "--password") {
+            if (i + 1 >= argc) return std::nullopt;
+            out.password = argv[++i];
+        } else if (arg.starts_with("--")) {
+            out.switches.emplace_back(arg);
         } else {
-            return usage();
+            out.words.emplace_back(arg);
         }
     }
+    return out;
+}
+
+std::optional<cos::Document> open_document(const std::string& path, const std::optional<std::string>& password,
+                                           std::string& error) {
     auto bytes = base::read_file(path);
     if (!bytes) {
-        std::fprintf(stderr, "ztforms: %s\n", bytes.error().c_str());
-        return 1;
+        error = bytes.error();
+        return std::nullopt;
     }
     auto document = cos::Document::open(base::SharedBytes(std::move(*bytes)), password);
     if (!document) {
-        std::fprintf(stderr, "ztforms: %s\n", document.error().message().c_str());
-        return 1;
+        error = document.error().message();
+        return std::nullopt;
     }
+    return std::move(*document);
+}
+
+// Opens IN, runs the change and writes OUT.
+int change_document(const std::string& in, const std::string& out, const std::optional<std::string>& password,
+                    const std::function<forms::FormResult<void>(cos::Document&)>& change) {
+    std::string error;
+    std::optional<cos::Document> document = open_document(in, password, error);
+    if (!document) return fail(error);
+    if (auto changed = change(*document); !changed) return fail(changed.error().message());
+    auto saved = document->save(cos::SaveOptions{});
+    if (!saved) return fail(saved.error().message());
+    if (auto written = base::write_file_atomic(out, *saved); !written) return fail(written.error());
+    return 0;
+}
+
+std::optional<forms::FieldValue> value_of(const std::string& text, const std::vector<std::string>& switches) {
+    if (switches.empty()) return forms::FieldValue::Text{text};
+    if (switches.size() != 1) return std::nullopt;
+    if (switches[0] == "--check") {
+        if (text != "true" && text != "false") return std::nullopt;
+        return forms::FieldValue::Check{text == "true"};
+    }
+    if (switches[0] == "--radio")
+        return forms::FieldValue::Radio{text.empty() ? std::nullopt : std::optional<std::string>(text)};
+    if (switches[0] == "--choice") {
+        const ztforms::json list = ztforms::json::parse(text, nullptr, false);
+        if (!list.is_array()) return std::nullopt;
+        forms::FieldValue::Choice choice;
+        for (const ztforms::json& item : list) {
+            if (!item.is_string()) return std::nullopt;
+            choice.values.push_back(item.get<std::string>());
+        }
+        return choice;
+    }
+    return std::nullopt;
+}
+
+int dump(const Arguments& a) {
+    if (a.words.size() != 1) return usage();
+    bool as_json = false;
+    for (const std::string& s : a.switches) {
+        if (s != "--json") return usage();
+        as_json = true;
+    }
+    std::string error;
+    std::optional<cos::Document> document = open_document(a.words[0], a.password, error);
+    if (!document) return fail(error);
     const forms::Form form = forms::read_form(*document);
     const bool need_appearances = forms::need_appearances(*document);
     const std::string out =
@@ -52,4 +131,88 @@ int main(int argc, char** argv) {
                 : ztforms::form_text(form, need_appearances);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
+}
+
+int set(const Arguments& a) {
+    if (a.words.size() != 4) return usage();
+    const std::optional<forms::FieldValue> value = value_of(a.words[2], a.switches);
+    if (!value) return usage();
+    return change_document(a.words[0], a.words[3], a.password,
+                           [&](cos::Document& d) { return forms::set_field_value(d, a.words[1], *value); });
+}
+
+int reset(const Arguments& a) {
+    if (a.words.size() < 2 || !a.switches.empty()) return usage();
+    std::optional<std::vector<std::string>> names;
+    if (a.words.size() > 2) names.emplace(a.words.begin() + 2, a.words.end());
+    return change_document(a.words[0], a.words[1], a.password, [&](cos::Document& d) -> forms::FormResult<void> {
+        auto count = forms::reset_fields(d, names);
+        if (!count) return std::unexpected(count.error());
+        std::printf("reset %zu field%s\n", *count, *count == 1 ? "" : "s");
+        return {};
+    });
+}
+
+int rebuild(const Arguments& a) {
+    if (a.words.size() < 2 || a.words.size() > 3 || !a.switches.empty()) return usage();
+    return change_document(a.words[0], a.words[1], a.password, [&](cos::Document& d) -> forms::FormResult<void> {
+        if (a.words.size() == 3) return forms::rebuild_field_appearances(d, a.words[2]);
+        auto count = forms::rebuild_all_field_appearances(d);
+        if (!count) return std::unexpected(count.error());
+        std::printf("rebuilt %zu field%s\n", *count, *count == 1 ? "" : "s");
+        return {};
+    });
+}
+
+int list_scripts(const Arguments& a) {
+    std::string error;
+    std::optional<cos::Document> document = open_document(a.words[0], a.password, error);
+    if (!document) return fail(error);
+    const std::vector<forms::DocumentScript> scripts = forms::read_document_scripts(*document);
+    if (a.switches == std::vector<std::string>{"--json"}) {
+        ztforms::json list = ztforms::json::array();
+        for (const forms::DocumentScript& s : scripts) list.push_back({{"name", s.name}, {"script", s.script}});
+        std::printf("%s\n", list.dump(1, ' ', false, ztforms::json::error_handler_t::replace).c_str());
+        return 0;
+    }
+    if (!a.switches.empty()) return usage();
+    for (const forms::DocumentScript& s : scripts) std::printf("%s: %s\n", s.name.c_str(), s.script.c_str());
+    return 0;
+}
+
+int scripts(const Arguments& a) {
+    if (a.words.size() == 1) return list_scripts(a);
+    if (a.switches.size() != 1 || a.words.size() < 3) return usage();
+    const std::string& in = a.words[0];
+    const std::string& out = a.words[1];
+    if (a.switches[0] == "--document" && a.words.size() <= 4) {
+        const std::optional<std::string> script = a.words.size() == 4 ? std::optional(a.words[3]) : std::nullopt;
+        return change_document(in, out, a.password,
+                               [&](cos::Document& d) { return forms::set_document_script(d, a.words[2], script); });
+    }
+    if (a.switches[0] == "--field" && (a.words.size() == 4 || a.words.size() == 5)) {
+        const std::optional<std::string> script = a.words.size() == 5 ? std::optional(a.words[4]) : std::nullopt;
+        return change_document(in, out, a.password, [&](cos::Document& d) -> forms::FormResult<void> {
+            if (auto set = forms::set_field_script(d, a.words[2], a.words[3], script); !set) return set;
+            if (auto recalculated = forms::recalculate_form(d); !recalculated)
+                return std::unexpected(recalculated.error());
+            return {};
+        });
+    }
+    return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::optional<Arguments> arguments = split_arguments(argc, argv);
+    if (!arguments) return usage();
+    const std::string_view command = argv[1];
+    if (command == "dump") return dump(*arguments);
+    if (command == "set") return set(*arguments);
+    if (command == "reset") return reset(*arguments);
+    if (command == "rebuild") return rebuild(*arguments);
+    if (command == "scripts") return scripts(*arguments);
+    return usage();
 }

@@ -67,8 +67,17 @@ namespace {
 
 DispatchResult dispatch_request(cos::Document& document, const Edit& edit, EditContext& context) {
     if (const auto* batch = edit.get_if<edits::Batch>()) {
-        for (const Edit& inner : batch->edits)
-            if (auto r = dispatch_request(document, inner, context); !r) return r;
+        const std::vector<Edit>& inner = batch->edits;
+        for (std::size_t i = 0; i < inner.size();) {
+            std::size_t end = i;
+            while (end < inner.size() && inner[end].get_if<edits::FillField>()) ++end;
+            if (end > i) {
+                if (auto r = dispatch_field_fills(document, std::span(inner).subspan(i, end - i), context); !r) return r;
+                i = end;
+            } else if (auto r = dispatch_request(document, inner[i++], context); !r) {
+                return r;
+            }
+        }
         return {};
     }
     switch (edit.traits().area) {

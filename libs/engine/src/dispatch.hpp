@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,10 @@ namespace zantorel::engine {
 struct EditContext {
     ScriptEffects effects;
     std::vector<std::pair<std::string, std::string>> renamed_fields;
-    bool text_measurer = false;
+    // The field-script host, borrowed for this edit when JavaScript is on and the
+    // edit runs field scripts; none while no script host runs, and the form library's
+    // text_for_appearance stands in for it.
+    forms::FieldTextHook* text_measurer = nullptr;
     std::optional<std::string> now_text;
     std::uint64_t page_count = 0;
     Today today;
@@ -67,6 +71,10 @@ std::optional<EngineError> check_comment_pages_agree(const cos::Document& docume
 DispatchResult dispatch_organize(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_comments(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditContext& context);
+// A run of "Fill in" edits of one batch: without a script host every value is set
+// from one reading of the form and the form is recalculated once, after the last;
+// with one, each fill goes through dispatch_forms.
+DispatchResult dispatch_field_fills(cos::Document& document, std::span<const Edit> fills, EditContext& context);
 DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_redaction(cos::Document& document, const Edit& edit, EditContext& context);

@@ -56,8 +56,6 @@ std::vector<SignatureReport> validate_signatures(const cos::Document& document, 
 // The fields with the number found only through the pages' annotations.
 forms::Form read_form(const cos::Document& document);
 std::vector<FormField> read_form_fields(const cos::Document& document);
-// Whether the AcroForm dictionary says NeedAppearances true.
-bool form_needs_appearances(const cos::Document& document);
 
 // --- comments and links ------------------------------------------------------------------------
 // The document with appearances generated for the comments that have none (and

@@ -47,7 +47,7 @@ std::vector<UndrawnNotice> undrawn_notices(const cos::Document& before, const co
     std::vector<UndrawnNotice> notices;
     const std::vector<content::PageRef> pages = content::list_pages(after);
     if (pages.empty()) return notices;
-    const bool need_appearances = services::form_needs_appearances(after);
+    const bool need_appearances = forms::need_appearances(after);
     std::optional<WidgetNames> names;
     std::set<std::string> named;
     for (std::uint64_t index = 0; index < pages.size(); ++index) {

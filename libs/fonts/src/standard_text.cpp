@@ -204,6 +204,15 @@ std::vector<std::string> wrap_standard_font_text(std::string_view text, double s
     return lines;
 }
 
+cos::Object standard_font_dict(std::string_view base_font) {
+    cos::Dictionary font;
+    font.set("Type", cos::Object::name("Font"));
+    font.set("Subtype", cos::Object::name("Type1"));
+    font.set("BaseFont", cos::Object::name(base_font));
+    font.set("Encoding", cos::Object::name("WinAnsiEncoding"));
+    return cos::Object::from_dictionary(std::move(font));
+}
+
 std::optional<char32_t> recorded_undrawn_char(const cos::Dictionary& dict) {
     const cos::Object* value = dict.get(kUndrawnKey);
     if (!value) return std::nullopt;

@@ -33,11 +33,7 @@ bool is_dropped_in_number(char32_t c) {
     return base::is_white_space(c) || c == U'$' || c == U'%' || c == U'\'' || c == U'£' || c == U'¥' || c == U'€';
 }
 
-std::size_t characters_after(std::string_view text, std::size_t at) {
-    std::size_t count = 0;
-    base::for_each_utf8(text.substr(at + 1), [&](char32_t) { ++count; });
-    return count;
-}
+std::size_t characters_after(std::string_view text, std::size_t at) { return detail::char_count(text.substr(at + 1)); }
 
 std::string without(std::string text, char removed) {
     std::erase(text, removed);

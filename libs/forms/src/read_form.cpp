@@ -1,6 +1,7 @@
 // Reading the field tree: the walk from the AcroForm's Fields, the fields only the
 // pages' annotations list, and the records of terminal fields.
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "button_reading.hpp"
@@ -186,9 +187,11 @@ public:
         const Inherited root = root_attributes(acroform);
         if (acroform) {
             const Resolved fields = entry(document_, *acroform, "Fields");
-            if (const cos::Array* array = fields.array())
+            if (const cos::Array* array = fields.array()) {
+                fields_.reserve(array->size());
                 for (const cos::Object& item : *array)
                     if (const auto id = item.as_reference()) walk(*id, root, 0);
+            }
         }
         const std::size_t listed = fields_.size();
         scan_unlisted(root);
@@ -228,7 +231,7 @@ private:
     void walk(cos::ObjectId id, const Inherited& parent, std::size_t depth) {
         if (depth > kMaxFieldDepth) return;
         if (!visited_.insert(id).second) return;
-        const detail::Held node = detail::fetch(document_, id);
+        const detail::Held node = fetch(id);
         const cos::Dictionary* dict = node.dict();
         if (!dict) return;
         const Inherited own = node_attributes(*dict, parent);
@@ -240,7 +243,7 @@ private:
                 const auto kid = item.as_reference();
                 if (!kid) continue;
                 kids.push_back(*kid);
-                const detail::Held held = detail::fetch(document_, *kid);
+                const detail::Held held = fetch(*kid);
                 if (held.dict() && held.dict()->contains_key("T")) field_kids.push_back(*kid);
             }
         }
@@ -260,12 +263,12 @@ private:
         field.name = own.name;
         field.id = id;
         field.kind = *kind;
-        const std::optional<cos::Dictionary> actions = additional_actions(dict, widget_ids);
-        field.scripts = read_scripts(document_, actions ? &*actions : nullptr);
+        const Resolved actions = additional_actions(dict, widget_ids);
+        field.scripts = read_scripts(document_, actions.dictionary());
         if (*kind == FieldKind::PushButton)
             field.button_action = detail::read_button_action(document_, dict, widget_ids, page_index_);
         for (const cos::ObjectId& widget_id : widget_ids) {
-            const detail::Held widget = detail::fetch(document_, widget_id);
+            const detail::Held widget = fetch(widget_id);
             if (const cos::Dictionary* widget_dict = widget.dict())
                 field.widgets.push_back(read_widget(document_, widget_id, *widget_dict, *kind, placement_));
         }
@@ -281,23 +284,21 @@ private:
     }
 
     // The field's own AA; with one widget and none of its own, that widget's.
-    std::optional<cos::Dictionary> additional_actions(const cos::Dictionary& dict,
-                                                      const std::vector<cos::ObjectId>& widget_ids) const {
-        const auto actions_of = [&](const cos::Dictionary& holder) -> std::optional<cos::Dictionary> {
-            const cos::Object* aa = holder.get("AA");
-            return aa ? document_.resolved_dictionary(*aa) : std::nullopt;
-        };
-        if (std::optional<cos::Dictionary> own = actions_of(dict)) return own;
-        if (widget_ids.size() != 1) return std::nullopt;
-        const detail::Held widget = detail::fetch(document_, widget_ids.front());
-        return widget.dict() ? actions_of(*widget.dict()) : std::nullopt;
+    // (A direct AA is read where it stands: the objects of this read stay loaded.)
+    Resolved additional_actions(const cos::Dictionary& dict, const std::vector<cos::ObjectId>& widget_ids) const {
+        Resolved own = entry(document_, dict, "AA");
+        if (own.dictionary() || widget_ids.size() != 1) return own.dictionary() ? own : Resolved();
+        const detail::Held widget = fetch(widget_ids.front());
+        if (!widget.dict()) return {};
+        Resolved inherited = entry(document_, *widget.dict(), "AA");
+        return inherited.dictionary() ? inherited : Resolved();
     }
 
     // Widgets whose field the Fields tree does not reach: each leads up its Parent
     // chain to a top node, which is walked like a root field.
     void scan_unlisted(const Inherited& root) {
         for (const cos::ObjectId& page_id : pages_) {
-            const detail::Held page = detail::fetch(document_, page_id);
+            const detail::Held page = fetch(page_id);
             if (!page.dict()) continue;
             const Resolved annots = entry(document_, *page.dict(), "Annots");
             const cos::Array* array = annots.array();
@@ -312,7 +313,7 @@ private:
     }
 
     std::optional<cos::ObjectId> unlisted_top(cos::ObjectId widget_id) const {
-        const detail::Held widget = detail::fetch(document_, widget_id);
+        const detail::Held widget = fetch(widget_id);
         const cos::Dictionary* dict = widget.dict();
         if (!dict || dict->get_name("Subtype") != std::optional<std::string_view>("Widget")) return std::nullopt;
         if (!dict->contains_key("FT") && !dict->contains_key("T") && !dict->contains_key("Parent")) return std::nullopt;
@@ -324,13 +325,21 @@ private:
                 return std::nullopt;
             met.insert(*parent);
             top = *parent;
-            const detail::Held held = detail::fetch(document_, top);
+            const detail::Held held = fetch(top);
             parent = held.dict() ? held.dict()->get_reference("Parent") : std::nullopt;
         }
         return top;
     }
 
+    // A stored object, loaded once per read however often the walk meets it.
+    detail::Held fetch(cos::ObjectId id) const {
+        auto [it, fresh] = loaded_.try_emplace(id.number);
+        if (fresh) it->second = document_.get_object(id.number);
+        return detail::Held{it->second};
+    }
+
     const cos::Document& document_;
+    mutable std::unordered_map<std::uint32_t, cos::ObjectRef> loaded_;
     std::vector<cos::ObjectId> pages_;
     detail::WidgetPlacement placement_;
     detail::IdIndex page_index_;

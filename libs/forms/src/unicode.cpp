@@ -21,6 +21,12 @@ bool is_numeric(char32_t c) noexcept {
     }
 }
 
+std::size_t char_count(std::string_view text) noexcept {
+    std::size_t count = 0;
+    base::for_each_utf8(text, [&](char32_t) { ++count; });
+    return count;
+}
+
 std::string lower_case(std::string_view text) {
     std::string out;
     out.reserve(text.size());

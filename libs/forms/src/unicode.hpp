@@ -1,6 +1,7 @@
 // Unicode character properties the form code tests, from ICU.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@ bool is_alphabetic(char32_t c) noexcept;
 // The numeric general categories: decimal digits, letter numbers, other numbers.
 bool is_numeric(char32_t c) noexcept;
 inline bool is_alphanumeric(char32_t c) noexcept { return is_alphabetic(c) || is_numeric(c); }
+// The number of characters (code points) of a UTF-8 text.
+std::size_t char_count(std::string_view text) noexcept;
 // The text with every character lowered by its simple case mapping.
 std::string lower_case(std::string_view text);
 

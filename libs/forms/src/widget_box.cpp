@@ -3,6 +3,7 @@
 
 #include "objects.hpp"
 #include "zantorel/forms/default_appearance.hpp"
+#include "zantorel/forms/look.hpp"
 #include "zantorel/forms/widget_box.hpp"
 
 namespace zantorel::forms {
@@ -16,15 +17,8 @@ using detail::Resolved;
 
 std::string n(double value) { return format_content_number(value); }
 
-enum class BorderStyle : std::uint8_t { Solid, Dashed, Underline, Beveled, Inset };
-
 BorderStyle border_style(const cos::Dictionary* bs) {
-    const std::optional<std::string_view> style = bs ? bs->get_name("S") : std::nullopt;
-    if (style == std::optional<std::string_view>("U")) return BorderStyle::Underline;
-    if (style == std::optional<std::string_view>("D")) return BorderStyle::Dashed;
-    if (style == std::optional<std::string_view>("B")) return BorderStyle::Beveled;
-    if (style == std::optional<std::string_view>("I")) return BorderStyle::Inset;
-    return BorderStyle::Solid;
+    return border_style_from_name(bs ? bs->get_name("S") : std::nullopt);
 }
 
 // BS W: its value when positive, 0 otherwise; 1 without a readable one.

@@ -15,6 +15,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/writer.hpp"
 #include "zantorel/forms/model.hpp"
 
 namespace zt_forms_test {
@@ -61,10 +62,64 @@ inline std::vector<std::string> form_bodies(const std::string& acroform, const s
     return bodies;
 }
 
+// A form with the one field (object 4, a merged field and widget) on one page; the
+// AcroForm's further entries and other bodies from object 5 on.
+struct OneField {
+    cos::Document doc;
+    forms::FormField field;
+};
+inline OneField one_field(const std::string& field, const std::string& acroform_extra = "",
+                          const std::vector<std::string>& others = {}) {
+    std::vector<std::string> bodies = {field};
+    bodies.insert(bodies.end(), others.begin(), others.end());
+    OneField out{open_pdf(form_bodies("/AcroForm << /Fields [4 0 R] " + acroform_extra + " >>", {"4 0 R"}, bodies)),
+                 {}};
+    const std::vector<forms::FormField> fields = forms::read_form_fields(out.doc);
+    if (!fields.empty()) out.field = fields.front();
+    return out;
+}
+
 inline const forms::FormField* find_field(const std::vector<forms::FormField>& fields, std::string_view name) {
     for (const forms::FormField& f : fields)
         if (f.name == name) return &f;
     return nullptr;
+}
+
+// The PDF text of an entry of a stored object (followed through one reference when
+// `follow`); "" when absent.
+inline std::string entry_of(const cos::Document& doc, std::uint32_t number, std::string_view key, bool follow = false) {
+    const cos::ObjectRef object = doc.get_object(number);
+    const cos::Dictionary* dict = object->as_dictionary();
+    const cos::Object* value = dict ? dict->get(key) : nullptr;
+    if (!value) return "";
+    return cos::serialize_object_text(follow ? *doc.resolve(*value) : *value);
+}
+
+// The decoded data of a stream object.
+inline std::string stream_text(const cos::Object& object) {
+    const cos::Stream* stream = object.as_stream();
+    if (!stream) return "(no stream)";
+    const auto data = stream->decoded_data();
+    return data ? std::string(base::as_chars(base::ByteView(*data))) : "(undecodable)";
+}
+
+// The decoded normal appearance of a widget: AP N, or its entry for the state.
+inline std::string normal_appearance(const cos::Document& doc, std::uint32_t widget,
+                                     const std::optional<std::string>& state = std::nullopt) {
+    const cos::ObjectRef object = doc.get_object(widget);
+    const cos::Dictionary* dict = object->as_dictionary();
+    const cos::Object* ap = dict ? dict->get("AP") : nullptr;
+    if (!ap) return "(no AP)";
+    const cos::ObjectRef ap_dict = doc.resolve(*ap);
+    const cos::Object* normal = ap_dict->as_dictionary() ? ap_dict->as_dictionary()->get("N") : nullptr;
+    if (!normal) return "(no N)";
+    cos::ObjectRef face = doc.resolve(*normal);
+    if (state) {
+        const cos::Object* entry = face->as_dictionary() ? face->as_dictionary()->get(*state) : nullptr;
+        if (!entry) return "(no state)";
+        face = doc.resolve(*entry);
+    }
+    return stream_text(*face);
 }
 
 inline std::optional<std::string> run_tool(const std::string& command) {

@@ -132,15 +132,6 @@ bool all_line_ending_names(const std::vector<std::string>& names) {
     return std::ranges::all_of(names, [](const std::string& n) { return is_line_ending_name(n); });
 }
 
-cos::Object standard_font_dict(std::string_view base_font) {
-    cos::Dictionary font;
-    font.set("Type", cos::Object::name("Font"));
-    font.set("Subtype", cos::Object::name("Type1"));
-    font.set("BaseFont", cos::Object::name(base_font));
-    font.set("Encoding", cos::Object::name("WinAnsiEncoding"));
-    return cos::Object::from_dictionary(std::move(font));
-}
-
 cos::Stream write_form_xobject(const Rect& box, std::string_view content, cos::Dictionary resources) {
     cos::Dictionary dict;
     dict.set("Type", cos::Object::name("XObject"));

@@ -74,17 +74,11 @@ std::optional<engine::Edit> pending_field_change(const shell::FieldEditor& edito
         case engine::FieldKind::Text: {
             const std::string current = field->value.empty() ? std::string() : field->value.front();
             if (editor.text == current) return std::nullopt;
-            engine::FieldValue value;
-            value.kind = engine::FieldValue::Kind::Text;
-            value.text = editor.text;
-            return fill_in(editor.name, std::move(value));
+            return fill_in(editor.name, engine::FieldValue::Text{editor.text});
         }
         case engine::FieldKind::List: {
             if (editor.selection == field->value) return std::nullopt;
-            engine::FieldValue value;
-            value.kind = engine::FieldValue::Kind::Choice;
-            value.choices = editor.selection;
-            return fill_in(editor.name, std::move(value));
+            return fill_in(editor.name, engine::FieldValue::Choice{editor.selection});
         }
         default: return std::nullopt;
     }

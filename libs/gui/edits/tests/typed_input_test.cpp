@@ -87,8 +87,8 @@ TEST(TypedInput, AFieldEditorCommitsOnlyAChange) {
         ASSERT_TRUE(fill);
         EXPECT_EQ(fill->name, c.editor.name);
         EXPECT_EQ(edit->label().text, "Fill in " + c.editor.name);
-        const std::string stored =
-            fill->value.kind == engine::FieldValue::Kind::Text ? fill->value.text : fill->value.choices.front();
+        const auto* text = fill->value.get_if<engine::FieldValue::Text>();
+        const std::string stored = text ? text->text : fill->value.get_if<engine::FieldValue::Choice>()->values.front();
         EXPECT_EQ(stored, *c.stored);
     }
 }
@@ -194,7 +194,7 @@ TEST_F(EditsTest, ARefusedCommitKeepsTheTyping) {
     shell::FieldEditor editor{"Name", "John", {}, 0, true};
     app.typed_input[id] = {};
     app.typed_input[id].queued_edit = shell::QueuedEdit{
-        engine::edits::FillField{"Name", engine::FieldValue{engine::FieldValue::Kind::Text, "John", false, {}, {}}},
+        engine::edits::FillField{"Name", engine::FieldValue::Text{"John"}},
         std::nullopt, editor, std::nullopt};
     EXPECT_FALSE(commit_text_edit(app));
     ASSERT_TRUE(app.typed_input[id].field_editor);

@@ -15,6 +15,7 @@
 
 #include "zantorel/annot/model.hpp"
 #include "zantorel/cos/object.hpp"
+#include "zantorel/fonts/standard_text.hpp"
 
 namespace zantorel::annot {
 
@@ -48,7 +49,7 @@ bool is_line_ending_name(std::string_view bytes);
 bool all_line_ending_names(const std::vector<std::string>& names);
 
 // << /Type /Font /Subtype /Type1 /BaseFont /name /Encoding /WinAnsiEncoding >>.
-cos::Object standard_font_dict(std::string_view base_font);
+using fonts::standard_font_dict;
 
 // The form XObject: Type, Subtype Form, FormType 1, BBox (reals), Resources, with the
 // content compressed with Flate. No Matrix.

@@ -22,7 +22,9 @@
 #include "zantorel/edit/text_runs.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/forms/look.hpp"
 #include "zantorel/forms/model.hpp"
+#include "zantorel/forms/scripts.hpp"
 #include "zantorel/measure/annotations.hpp"
 #include "zantorel/measure/snap.hpp"
 #include "zantorel/measure/viewports.hpp"
@@ -134,9 +136,13 @@ struct PageLayout {
 // ---------------------------------------------------------------------------
 // Records of the feature libraries kept per document.
 
-// A form field as the form model reads it.
+// A form field as the form model reads it, the look of its first widget, its check
+// style, and a document-level script.
 using FieldKind = forms::FieldKind;
 using FormField = forms::FormField;
+using WidgetLook = forms::WidgetLook;
+using CheckStyle = forms::CheckStyle;
+using DocumentScript = forms::DocumentScript;
 
 // The validation result of one signature field.
 struct SignatureReport {
@@ -309,6 +315,15 @@ struct DocumentState {
     std::optional<SecuritySummary> security_summary() const;
     RenderSnapshot render_snapshot() const;
 
+    // The look of the first widget of the first field with the full name; none
+    // without an object tree or such a field.
+    std::optional<WidgetLook> widget_look(std::string_view field_name) const;
+    // The check style of the first field with the full name when it is a check box
+    // or radio group; none otherwise.
+    std::optional<CheckStyle> field_check_style(std::string_view field_name) const;
+    // The document-level scripts sorted by name; empty without an object tree.
+    std::vector<DocumentScript> document_scripts() const;
+
     // The document's initial view; every field at its default when it can't be read.
     InitialView initial_view() const;
     // The media, crop, bleed, trim and art box of every page; empty when the page
@@ -416,6 +431,8 @@ public:
     using DocumentState::can_modify;
     using DocumentState::comment;
     using DocumentState::display_title;
+    using DocumentState::document_scripts;
+    using DocumentState::field_check_style;
     using DocumentState::display_to_pdf_point;
     using DocumentState::has_full_access;
     using DocumentState::has_restrictions;
@@ -440,6 +457,7 @@ public:
     using DocumentState::security_summary;
     using DocumentState::snap_geometry;
     using DocumentState::warnings;
+    using DocumentState::widget_look;
 
 private:
     friend DocumentState& document_state(OpenDocument& document) noexcept;

@@ -22,6 +22,7 @@
 #include "zantorel/edit/added.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/forms/values.hpp"
 #include "zantorel/geom/matrix.hpp"
 #include "zantorel/measure/annotations.hpp"
 #include "zantorel/measure/viewports.hpp"
@@ -122,15 +123,10 @@ struct PageLabelRange {
     std::uint64_t start = 1;
 };
 
-// The value set on a form field.
-struct FieldValue {
-    enum class Kind : std::uint8_t { Text, Check, Radio, Choice };
-    Kind kind = Kind::Text;
-    std::string text;                    // Text
-    bool on = false;                     // Check
-    std::optional<std::string> export_value;  // Radio
-    std::vector<std::string> choices;    // Choice
-};
+// The value set on a form field, and what a script run did to a field: the form
+// library's records.
+using FieldValue = forms::FieldValue;
+using FieldChange = forms::ScriptFieldChange;
 
 struct FieldSettings {
     std::uint8_t kind = 0;
@@ -142,13 +138,6 @@ struct FieldPropertyChange {
     std::optional<bool> read_only;
     std::optional<bool> required;
     std::optional<std::string> format;
-};
-struct FieldChange {
-    std::string name;
-    std::optional<std::vector<std::string>> value;
-    std::optional<std::uint8_t> display;
-    std::optional<bool> read_only;
-    std::optional<bool> required;
 };
 
 struct InitialView {

@@ -43,6 +43,10 @@ double estimated_text_width(std::string_view text, double size);
 // The lines of the text broken to fit max_width when set in Helvetica at the size.
 std::vector<std::string> wrap_standard_font_text(std::string_view text, double size, double max_width);
 
+// << /Type /Font /Subtype /Type1 /BaseFont /name /Encoding /WinAnsiEncoding >>: a
+// standard font as a resource, drawn without a font program.
+cos::Object standard_font_dict(std::string_view base_font);
+
 // The private dictionary key holding the first character left undrawn.
 inline constexpr std::string_view kUndrawnKey = "ZTUndrawn";
 std::optional<char32_t> recorded_undrawn_char(const cos::Dictionary& dict);

@@ -23,6 +23,8 @@ public:
     static FormError no_such_field(std::string name) { return FormError(Kind::NoSuchField, std::move(name)); }
     static FormError read_only(std::string name) { return FormError(Kind::ReadOnly, std::move(name)); }
     static FormError message_text(std::string text) { return FormError(Kind::Message, std::move(text)); }
+    // "the document has no free object number left"
+    static FormError no_object_number_left();
 
     Kind kind() const noexcept { return kind_; }
     // The field name (NoSuchField, ReadOnly) or the message (Message).
@@ -30,7 +32,8 @@ public:
     const cos::CosError& cos_error() const noexcept { return cos_; }
 
     // "the document has no form fields", "there is no field named \"a\"",
-    // "\"a\" is read-only", the text itself, or the object layer's message.
+    // "\"a\" is read-only" (names quoted by base::debug_string), the text itself,
+    // or the object layer's message.
     std::string message() const;
 
     friend bool operator==(const FormError&, const FormError&) = default;
@@ -47,10 +50,5 @@ std::ostream& operator<<(std::ostream& os, const FormError& error);
 
 template <class T>
 using FormResult = std::expected<T, FormError>;
-
-// A field name as a quoted string literal: double quotes around it; a quote and a
-// backslash preceded by a backslash; tab, line feed, carriage return and NUL as \t,
-// \n, \r and \0; every other control character as \u{hex}.
-std::string quoted_field_name(std::string_view name);
 
 }  // namespace zantorel::forms

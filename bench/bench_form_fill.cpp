@@ -1,0 +1,91 @@
+// links: zt_forms zt_engine zt_cos zt_base
+// Fills in the text fields p{page}_in{i} of a generated form by name and saves the
+// document as an incremental update, the way a user's values reach a document:
+//   library: one set_field_value per field on one open document (each set reads the
+//            form model and recalculates the form), then one save;
+//   engine:  the same values as one batch of "Fill in" edits through the engine, then
+//            the engine's save.
+// Prints the fields set and the seconds taken from opening to the written file.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "zantorel/base/util.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/cos/save.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/forms/values.hpp"
+
+using namespace zantorel;
+
+namespace {
+
+constexpr int kFieldsPerPage = 40;
+
+std::string field_name(int page, int i) { return "p" + std::to_string(page) + "_in" + std::to_string(i); }
+std::string field_text(int n) { return std::to_string(n % 97) + "." + std::to_string(n % 10); }
+
+int library_fill(const base::SharedBytes& bytes, int pages, const char* out) {
+    auto document = cos::Document::open(bytes, std::nullopt);
+    if (!document) {
+        std::fprintf(stderr, "%s\n", document.error().message().c_str());
+        return 1;
+    }
+    int n = 0;
+    for (int page = 0; page < pages; ++page)
+        for (int i = 0; i < kFieldsPerPage; ++i, ++n)
+            if (auto set = forms::set_field_value(*document, field_name(page, i), forms::FieldValue::Text{field_text(n)});
+                !set) {
+                std::fprintf(stderr, "%s\n", set.error().message().c_str());
+                return 1;
+            }
+    auto saved = document->save(cos::SaveOptions{});
+    if (!saved || !base::write_file_atomic(out, *saved)) return 1;
+    return n;
+}
+
+int engine_fill(const base::SharedBytes& bytes, int pages, const char* out) {
+    engine::Engine engine;
+    auto id = engine.open(engine::OpenRequest::file_bytes("form.pdf", std::nullopt, bytes, std::nullopt));
+    if (!id) {
+        std::fprintf(stderr, "%s\n", id.error().message().c_str());
+        return 1;
+    }
+    engine::edits::Batch batch{"Fill in the form", {}};
+    int n = 0;
+    for (int page = 0; page < pages; ++page)
+        for (int i = 0; i < kFieldsPerPage; ++i, ++n)
+            batch.edits.push_back(engine::edits::FillField{field_name(page, i), forms::FieldValue::Text{field_text(n)}});
+    if (auto applied = engine.apply_edit(*id, std::move(batch)); !applied) {
+        std::fprintf(stderr, "%s\n", applied.error().message().c_str());
+        return 1;
+    }
+    auto saved = engine.save_bytes(*id, engine::SaveMode::Incremental);
+    if (!saved || !base::write_file_atomic(out, saved->view())) return 1;
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: bench_form_fill library|engine FILE PAGES OUT\n");
+        return 2;
+    }
+    const std::string_view mode = argv[1];
+    const auto t0 = std::chrono::steady_clock::now();
+    auto bytes = base::read_file(argv[2]);
+    if (!bytes) {
+        std::fprintf(stderr, "%s\n", bytes.error().c_str());
+        return 1;
+    }
+    const int pages = std::atoi(argv[3]);
+    const base::SharedBytes shared(std::move(*bytes));
+    const int set = mode == "engine" ? engine_fill(shared, pages, argv[4]) : library_fill(shared, pages, argv[4]);
+    if (set <= 1) return 1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%s: %d fields set and saved in %.3f s\n", std::string(mode).c_str(), set, seconds);
+    return 0;
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Filling in and redrawing a generated 50-page form of 2,200 text fields with number
+# formats, 200 of them sums of 10 others (in the calculation order):
+#   fill:    the 2,000 other fields set by name and the document saved as an
+#            incremental update, in one process, against mutool run doing the same
+#            (new PDFDocument, getWidgets, setTextValue, update, incremental save);
+#            each of our sets reads the form model and recalculates the 200 sums;
+#            the same as one batch of "Fill in" edits through the engine, which sets
+#            every value from one reading of the form and recalculates once;
+#   rebuild: every field's appearance written anew (ztforms rebuild) against
+#            qpdf --generate-appearances on the filled form;
+#   growth:  what 100 incremental fills of one field add to the file, ours (ztforms
+#            set) and mutool's.
+# Best wall time of the runs, ratios ours/peer.
+set -uo pipefail
+build=${1:?build dir}
+filler="$build/bench/bench_form_fill"
+ztforms="$build/tools/ztforms/ztforms"
+[[ -x "$filler" && -x "$ztforms" ]] || { echo "form_fill: $filler or $ztforms not built, skipped"; exit 0; }
+for tool in qpdf mutool python3 bc; do
+  command -v "$tool" >/dev/null || { echo "form_fill: $tool missing, skipped"; exit 0; }
+done
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/best_time.bash"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+python3 "$here/../tools/ztforms/large_form.py" "$tmp/raw.pdf" 50 --sums
+qpdf --object-streams=generate "$tmp/raw.pdf" "$tmp/form.pdf" || { echo "form_fill: qpdf could not write the form"; exit 0; }
+python3 "$here/../tools/ztforms/large_form.py" "$tmp/filled-raw.pdf" 50 --sums --filled
+qpdf --object-streams=generate "$tmp/filled-raw.pdf" "$tmp/filled.pdf"
+echo "input: generated form ($(stat -c %s "$tmp/form.pdf") bytes, 50 pages, 2,200 text fields)"
+
+cat > "$tmp/fill.js" <<'JS'
+var doc = new PDFDocument(scriptArgs[0]);
+var count = 0;
+for (var p = 0; p < doc.countPages(); ++p) {
+  var widgets = doc.loadPage(p).getWidgets();
+  for (var i = 0; i < widgets.length; ++i) {
+    var w = widgets[i];
+    if (w.getLabel().indexOf("_in") < 0) continue;
+    w.setTextValue((count % 97) + "." + (count % 10));
+    w.update();
+    ++count;
+  }
+}
+doc.save(scriptArgs[1], "incremental");
+JS
+cat > "$tmp/one.js" <<'JS'
+var doc = new PDFDocument(scriptArgs[0]);
+var w = doc.loadPage(0).getWidgets()[0];
+w.setTextValue(scriptArgs[2]);
+w.update();
+doc.save(scriptArgs[1], "incremental");
+JS
+
+"$filler" library "$tmp/form.pdf" 50 "$tmp/ours.pdf" || { echo "form_fill: our fill failed"; exit 0; }
+mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf"
+echo "fill: p0_sum0 ours $("$ztforms" dump "$tmp/ours.pdf" --json | python3 -c 'import json,sys; print([f["value"] for f in json.load(sys.stdin)["fields"] if f["name"]=="p0_sum0"][0])'), qpdf --check $(qpdf --check "$tmp/ours.pdf" >/dev/null 2>&1 && echo passes || echo fails)"
+o=$(best_of_three "$filler" library "$tmp/form.pdf" 50 "$tmp/ours.pdf")
+m=$(best_of_three mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf")
+e=$(best_of_three "$filler" engine "$tmp/form.pdf" 50 "$tmp/engine.pdf")
+printf 'fill: 2,000 fields ours %.3f s, mutool run %.3f s, ratio ours/mutool %.2f; through the engine as one batch %.3f s, ratio engine/mutool %.2f (aim 1.5)\n' \
+  "$o" "$m" "$(echo "$o / $m" | bc -l)" "$e" "$(echo "$e / $m" | bc -l)"
+
+o=$(best_of_five "$ztforms" rebuild "$tmp/filled.pdf" "$tmp/rebuilt.pdf")
+q=$(best_of_five qpdf --generate-appearances "$tmp/filled.pdf" "$tmp/generated.pdf")
+printf 'rebuild: 2,200 fields ours %.3f s, qpdf --generate-appearances %.3f s, ratio ours/qpdf %.2f (aim 1.5)\n' \
+  "$o" "$q" "$(echo "$o / $q" | bc -l)"
+
+ours="$tmp/form.pdf"
+theirs="$tmp/form.pdf"
+for i in $(seq 1 100); do
+  "$ztforms" set "$ours" p0_in0 "$i" "$tmp/grow-ours-$i.pdf" || break
+  mutool run "$tmp/one.js" "$theirs" "$tmp/grow-theirs-$i.pdf" "$i" 2>/dev/null || break
+  [[ $i -gt 1 ]] && rm -f "$ours" "$theirs"
+  ours="$tmp/grow-ours-$i.pdf"
+  theirs="$tmp/grow-theirs-$i.pdf"
+done
+start=$(stat -c %s "$tmp/form.pdf")
+printf 'growth: 100 incremental fills add ours %d bytes (%.0f a fill), mutool %d bytes (%.0f a fill)\n' \
+  "$(( $(stat -c %s "$ours") - start ))" "$(echo "($(stat -c %s "$ours") - $start) / 100" | bc -l)" \
+  "$(( $(stat -c %s "$theirs") - start ))" "$(echo "($(stat -c %s "$theirs") - $start) / 100" | bc -l)"

@@ -1,0 +1,223 @@
+// The form edits of the engine: filling in, clearing, document and field scripts,
+// the changes of a script run, and the form reads of the interface.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.hpp"
+
+namespace zantorel::engine {
+namespace {
+
+using testing::make_pdf;
+
+// Qty (a number format), Total = Qty + Extra, Agree (a check box with its faces),
+// Extra and a read-only Fixed; each a merged field and widget on one page.
+base::SharedBytes order_form(const std::string& acroform_extra = "") {
+    const std::string widget = "/Type /Annot /Subtype /Widget /P 3 0 R";
+    return make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] " + acroform_extra +
+             " >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] >>",
+         "<< /FT /Tx /T (Qty) /DV (1) " + widget + " /Rect [50 700 200 720] "
+             "/AA << /K << /S /JavaScript /JS (AFNumber_Keystroke\\(2, 0, 0, 0, \"\", true\\);) >> "
+             "/F << /S /JavaScript /JS (AFNumber_Format\\(2, 0, 0, 0, \"\", true\\);) >> >> >>",
+         "<< /FT /Tx /T (Total) " + widget + " /Rect [50 670 200 690] "
+             "/AA << /C << /S /JavaScript /JS (AFSimple_Calculate\\(\"SUM\", [\"Qty\", \"Extra\"]\\);) >> >> >>",
+         "<< /FT /Btn /T (Agree) " + widget + " /Rect [50 640 62 652] /AP << /N << /Yes 9 0 R /Off 9 0 R >> >> >>",
+         "<< /FT /Tx /T (Extra) /V (5) /DV (5) " + widget + " /Rect [50 610 200 630] >>",
+         "<< /FT /Tx /T (Fixed) /Ff 1 /V (f) /DV (f) " + widget + " /Rect [50 580 200 600] >>",
+         "<< /Length 0 >>\nstream\n\nendstream"});
+}
+
+struct Opened {
+    Engine engine;
+    DocId id;
+};
+
+std::unique_ptr<Opened> open_form(const base::SharedBytes& bytes) {
+    auto opened = std::make_unique<Opened>();
+    opened->engine.clock_override = [] { return std::int64_t{1'700'000'000}; };
+    auto id = opened->engine.open(OpenRequest::file_bytes("order.pdf", std::nullopt, bytes, std::nullopt));
+    EXPECT_TRUE(id) << (id ? "" : id.error().message());
+    if (id) opened->id = *id;
+    return opened;
+}
+
+const FormField* field(const Opened& o, std::string_view name) {
+    for (const FormField& f : *o.engine.document(o.id)->form_fields())
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+std::vector<std::string> value_of(const Opened& o, std::string_view name) {
+    const FormField* f = field(o, name);
+    return f ? f->value : std::vector<std::string>{"(no field)"};
+}
+
+base::SharedBytes saved(Opened& o) {
+    auto bytes = o.engine.save_bytes(o.id, SaveMode::Incremental);
+    EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error().message());
+    return bytes ? *bytes : base::SharedBytes();
+}
+
+std::string text_of(const base::SharedBytes& bytes) { return std::string(base::as_chars(bytes.view())); }
+
+TEST(FormEdits, FillingInRecalculatesAndUndoes) {
+    auto o = open_form(order_form());
+    const base::SharedBytes before = saved(*o);
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::FillField{"Qty", FieldValue::Text{"1234,5"}}));
+    EXPECT_EQ(value_of(*o, "Qty"), std::vector<std::string>{"1234.5"});
+    EXPECT_EQ(value_of(*o, "Total"), std::vector<std::string>{"1239.5"});
+    EXPECT_EQ(o->engine.document(o->id)->last_undo_label(), "Fill in Qty");
+    const base::SharedBytes after = saved(*o);
+    testing::TempDir dir;
+    EXPECT_EQ(testing::qpdf_check(dir, after).status, 0);
+
+    ASSERT_TRUE(o->engine.undo(o->id));
+    EXPECT_EQ(value_of(*o, "Qty"), std::vector<std::string>{});
+    EXPECT_EQ(text_of(saved(*o)), text_of(before));
+    ASSERT_TRUE(o->engine.redo(o->id));
+    EXPECT_EQ(text_of(saved(*o)), text_of(after));
+
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::FillField{"Agree", FieldValue::Check{true}}));
+    EXPECT_EQ(value_of(*o, "Agree"), std::vector<std::string>{"Yes"});
+    EXPECT_EQ(field(*o, "Agree")->widgets.at(0).appearance_state, "Yes");
+}
+
+TEST(FormEdits, ABatchOfFillsRecalculatesOnceAfterTheLast) {
+    auto o = open_form(order_form());
+    edits::Batch batch{"Fill in the form",
+                       {Edit(edits::FillField{"Qty", FieldValue::Text{"2"}}),
+                        Edit(edits::FillField{"Extra", FieldValue::Text{"3"}}),
+                        Edit(edits::FillField{"Qty", FieldValue::Text{"4"}})}};
+    ASSERT_TRUE(o->engine.apply_edit(o->id, std::move(batch)));
+    EXPECT_EQ(value_of(*o, "Qty"), std::vector<std::string>{"4"});
+    EXPECT_EQ(value_of(*o, "Total"), std::vector<std::string>{"7"});
+    EXPECT_EQ(o->engine.document(o->id)->last_undo_label(), "Fill in the form");
+    testing::TempDir dir;
+    EXPECT_EQ(testing::qpdf_check(dir, saved(*o)).status, 0);
+
+    // A refusal anywhere in the run refuses the whole batch.
+    const base::SharedBytes before = saved(*o);
+    for (const auto& [name, message] : {std::pair{"Fixed", "\"Fixed\" is read-only"},
+                                        std::pair{"Missing", "there is no field named \"Missing\""}}) {
+        edits::Batch refused{"Fill in the form",
+                             {Edit(edits::FillField{"Extra", FieldValue::Text{"9"}}),
+                              Edit(edits::FillField{name, FieldValue::Text{"1"}})}};
+        const auto result = o->engine.apply_edit(o->id, std::move(refused));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), message);
+        EXPECT_EQ(value_of(*o, "Extra"), std::vector<std::string>{"3"});
+        EXPECT_EQ(text_of(saved(*o)), text_of(before));
+    }
+}
+
+TEST(FormEdits, ARefusedValueLeavesNoTrace) {
+    auto o = open_form(order_form());
+    const OpenDocument& doc = *o->engine.document(o->id);
+    const std::uint64_t revision = doc.revision();
+    const base::SharedBytes bytes = doc.bytes();
+    const struct {
+        Edit edit;
+        std::string message;
+    } cases[] = {
+        {edits::FillField{"Qty", FieldValue::Text{"abc"}},
+         "The value entered does not match the format of the field [ Qty ]"},
+        {edits::FillField{"Fixed", FieldValue::Text{"x"}}, "\"Fixed\" is read-only"},
+        {edits::FillField{"Nobody", FieldValue::Text{"x"}}, "there is no field named \"Nobody\""},
+        {edits::FillField{"Agree", FieldValue::Text{"maybe"}}, "\"Agree\" is a check box: use true or false"},
+        // The first fill of the batch is written before the second fails: both go.
+        {edits::Batch{"b", {edits::FillField{"Extra", FieldValue::Text{"9"}},
+                            edits::FillField{"Qty", FieldValue::Text{"abc"}}}},
+         "The value entered does not match the format of the field [ Qty ]"},
+        {edits::SetFieldScript{"Qty", "Keystroke", std::string("x")},
+         "unknown field event Keystroke (keystroke, format, validate, calculate, mouse_up)"},
+        {edits::ClearForm{std::vector<std::string>{"Qty", "Nobody"}}, "there is no field named \"Nobody\""},
+    };
+    for (const auto& c : cases) {
+        auto refused = o->engine.apply_edit(o->id, c.edit);
+        ASSERT_FALSE(refused) << c.message;
+        EXPECT_EQ(refused.error().kind(), EngineError::Kind::Form);
+        EXPECT_EQ(refused.error().message(), c.message);
+        EXPECT_EQ(doc.revision(), revision);
+        EXPECT_TRUE(doc.editor()->undo.empty());
+        EXPECT_EQ(text_of(doc.bytes()), text_of(bytes));
+        EXPECT_FALSE(doc.editor()->document.is_modified());
+    }
+    EXPECT_EQ(value_of(*o, "Extra"), std::vector<std::string>{"5"});
+}
+
+TEST(FormEdits, ClearingScriptsAndScriptRuns) {
+    auto o = open_form(order_form());
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::FillField{"Qty", FieldValue::Text{"2"}}));
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::ClearForm{}));
+    EXPECT_EQ(value_of(*o, "Qty"), std::vector<std::string>{"1"});
+    EXPECT_EQ(value_of(*o, "Total"), std::vector<std::string>{"6"});
+    EXPECT_EQ(o->engine.document(o->id)->last_undo_label(), "Clear form");
+
+    // A new calculate script takes effect at once; the field goes to the end of CO.
+    ASSERT_TRUE(o->engine.apply_edit(
+        o->id, edits::SetFieldScript{"Extra", "calculate", std::string("AFSimple_Calculate(\"PRD\", [\"Qty\"]);")}));
+    EXPECT_EQ(value_of(*o, "Extra"), std::vector<std::string>{"1"});
+    EXPECT_EQ(o->engine.document(o->id)->last_undo_label(), "Edit script of Extra");
+
+    // A script run's report: a value, flags and display, then recalculation.
+    FieldChange hide{"Agree", std::vector<std::string>{"Yes"}, forms::FieldDisplay::Hidden, true, std::nullopt};
+    FieldChange qty{"Qty", std::vector<std::string>{"7"}, std::nullopt, std::nullopt, std::nullopt};
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::RunJavaScript{{hide, qty}}));
+    EXPECT_EQ(value_of(*o, "Agree"), std::vector<std::string>{"Yes"});
+    EXPECT_TRUE(field(*o, "Agree")->is_read_only());
+    EXPECT_TRUE(field(*o, "Agree")->widgets.at(0).hidden);
+    EXPECT_EQ(value_of(*o, "Extra"), std::vector<std::string>{"7"});
+    EXPECT_EQ(value_of(*o, "Total"), std::vector<std::string>{"14"});
+
+    // Document scripts, as the interface reads them and as pdfinfo lists them.
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::SetDocumentScript{"init", std::string("var ready = 1;")}));
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::SetDocumentScript{"greet", std::string("app.alert('hi');")}));
+    const OpenDocument& doc = *o->engine.document(o->id);
+    ASSERT_EQ(doc.document_scripts().size(), 2u);
+    EXPECT_EQ(doc.document_scripts()[0], (DocumentScript{"greet", "app.alert('hi');"}));
+    EXPECT_EQ(doc.last_undo_label(), "Edit document JavaScript");
+    testing::TempDir dir;
+    const auto js = testing::pdfinfo(dir, saved(*o), "-js");
+    if (js.status == 0) {
+        EXPECT_NE(js.output.find("var ready = 1;"), std::string::npos) << js.output;
+        EXPECT_NE(js.output.find("app.alert('hi');"), std::string::npos) << js.output;
+    }
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::SetDocumentScript{"greet", std::nullopt}));
+    EXPECT_EQ(doc.document_scripts().size(), 1u);
+    EXPECT_EQ(doc.last_undo_label(), "Delete document JavaScript");
+}
+
+TEST(FormEdits, TheFormReadsOfTheInterface) {
+    auto o = open_form(order_form());
+    const OpenDocument& doc = *o->engine.document(o->id);
+    ASSERT_TRUE(doc.widget_look("Qty"));
+    EXPECT_EQ(doc.widget_look("Qty")->font, forms::FontChoice::Helvetica);
+    EXPECT_FALSE(doc.widget_look("Nobody"));
+    EXPECT_EQ(doc.field_check_style("Agree"), forms::CheckStyle::Check);
+    EXPECT_FALSE(doc.field_check_style("Qty"));
+    EXPECT_FALSE(doc.field_check_style("Nobody"));
+    EXPECT_TRUE(doc.document_scripts().empty());
+}
+
+TEST(FormEdits, AnXfaFormRefusesFillsItCannotWriteBack) {
+    // The same form with an XFA entry, written by qpdf: until the XFA data can be
+    // written too, a fill fails rather than leave the two value sets disagreeing.
+    testing::TempDir dir;
+    testing::write_file(dir.file("raw.pdf"), order_form("/XFA 9 0 R"));
+    if (testing::run_command("qpdf '" + dir.file("raw.pdf").string() + "' '" + dir.file("xfa.pdf").string() + "'")
+            .status != 0)
+        GTEST_SKIP() << "qpdf could not write the XFA copy";
+    auto o = open_form(testing::read_bytes(dir.file("xfa.pdf")));
+    EXPECT_EQ(o->engine.document(o->id)->summary().xfa_kind, XfaKind::WithFields);
+    auto refused = o->engine.apply_edit(o->id, edits::FillField{"Qty", FieldValue::Text{"3"}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(),
+              "the edited document could not be written: writing form values into the XFA data is not available yet");
+    EXPECT_TRUE(o->engine.document(o->id)->editor()->undo.empty());
+    EXPECT_EQ(value_of(*o, "Qty"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace zantorel::engine

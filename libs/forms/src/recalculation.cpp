@@ -1,0 +1,198 @@
+// Setting by name, recalculation in calculation order, reset to default values,
+// and the changes of a free-standing script run.
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "listed_value.hpp"
+#include "objects.hpp"
+#include "writes.hpp"
+#include "zantorel/forms/calculation.hpp"
+#include "zantorel/forms/values.hpp"
+
+namespace zantorel::forms {
+
+namespace {
+
+bool takes_part(const FormField& field) {
+    return !field.scripts.calculation.holds<FieldCalculation::None>() || field.scripts.custom_calculate.has_value();
+}
+
+// The fields of one reading by name: the first field of each name, and the fields
+// of a group (a name and every name below it) in field order.
+class FieldNames {
+public:
+    explicit FieldNames(const std::vector<FormField>& fields) : fields_(fields) {
+        sorted_.reserve(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            sorted_.push_back(i);
+            first_.try_emplace(fields[i].name, i);
+        }
+        std::stable_sort(sorted_.begin(), sorted_.end(),
+                         [&](std::size_t a, std::size_t b) { return fields_[a].name < fields_[b].name; });
+    }
+
+    std::optional<std::size_t> first(std::string_view name) const {
+        const auto found = first_.find(std::string(name));
+        if (found == first_.end()) return std::nullopt;
+        return found->second;
+    }
+
+    // The first value of the field with the name and of each field below it, in
+    // field order; fields without a value add nothing.
+    std::vector<std::string> group_values(std::string_view name) const {
+        std::vector<std::size_t> members = range(name);
+        const std::string prefix = std::string(name) + ".";
+        for (std::size_t i : range_from(prefix)) members.push_back(i);
+        std::sort(members.begin(), members.end());
+        std::vector<std::string> values;
+        for (std::size_t i : members)
+            if (!fields_[i].value.empty()) values.push_back(fields_[i].value.front());
+        return values;
+    }
+
+private:
+    std::vector<std::size_t> range(std::string_view name) const {
+        const auto [low, high] = std::equal_range(sorted_.begin(), sorted_.end(), name, Less{fields_});
+        return {low, high};
+    }
+
+    std::vector<std::size_t> range_from(std::string_view prefix) const {
+        auto it = std::lower_bound(sorted_.begin(), sorted_.end(), prefix, Less{fields_});
+        std::vector<std::size_t> out;
+        for (; it != sorted_.end() && std::string_view(fields_[*it].name).starts_with(prefix); ++it) out.push_back(*it);
+        return out;
+    }
+
+    struct Less {
+        const std::vector<FormField>& fields;
+        bool operator()(std::size_t a, std::string_view b) const { return fields[a].name < b; }
+        bool operator()(std::string_view a, std::size_t b) const { return a < fields[b].name; }
+    };
+
+    const std::vector<FormField>& fields_;
+    std::vector<std::size_t> sorted_;
+    std::unordered_map<std::string, std::size_t> first_;
+};
+
+// The names in calculation order: CO's fields first (as often as CO lists them),
+// then every other field that takes part, in form order.
+std::vector<std::string> calculation_order(const cos::Document& document, const std::vector<FormField>& fields) {
+    std::vector<std::string> order;
+    std::unordered_map<cos::ObjectId, std::size_t> by_id;
+    for (std::size_t i = 0; i < fields.size(); ++i) by_id.try_emplace(fields[i].id, i);
+    if (const std::optional<cos::Dictionary> acroform = acroform_dictionary(document)) {
+        const detail::Resolved listed = detail::entry(document, *acroform, "CO");
+        if (const cos::Array* array = listed.array())
+            for (const cos::Object& item : *array)
+                if (const auto id = item.as_reference())
+                    if (const auto found = by_id.find(*id); found != by_id.end()) order.push_back(fields[found->second].name);
+    }
+    std::unordered_set<std::string> held(order.begin(), order.end());
+    for (const FormField& field : fields)
+        if (takes_part(field) && held.insert(field.name).second) order.push_back(field.name);
+    return order;
+}
+
+FormResult<void> set_calculated_value(cos::Document& document, const FormField& field, const std::string& value) {
+    return detail::edit_object(document, field.id,
+                               [&](cos::Dictionary& dict) { dict.set("V", detail::text_string(value)); });
+}
+
+
+}  // namespace
+
+FormResult<void> set_field_value(cos::Document& document, std::string_view name, const FieldValue& value) {
+    return set_field_value_with(document, name, value, text_for_appearance());
+}
+
+FormResult<void> set_field_value_with(cos::Document& document, std::string_view name, const FieldValue& value,
+                                      FieldTextHook& hook) {
+    const std::vector<FormField> fields = read_form_fields(document);
+    if (fields.empty()) return std::unexpected(FormError::no_fields());
+    const auto found = std::find_if(fields.begin(), fields.end(), [&](const FormField& f) { return f.name == name; });
+    if (found == fields.end()) return std::unexpected(FormError::no_such_field(std::string(name)));
+    if (found->is_read_only()) return std::unexpected(FormError::read_only(std::string(name)));
+    if (auto applied = apply_field_value(document, *found, value, hook); !applied) return applied;
+    if (auto recalculated = recalculate_fields(document, hook); !recalculated)
+        return std::unexpected(recalculated.error());
+    return {};
+}
+
+FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHook& hook) {
+    std::vector<FormField> working = read_form_fields(document);
+    if (std::none_of(working.begin(), working.end(), takes_part)) return 0;
+    const std::vector<std::string> order = calculation_order(document, working);
+    std::optional<FieldNames> names(std::in_place, working);
+    std::size_t changed = 0;
+    for (const std::string& name : order) {
+        const std::optional<std::size_t> index = names->first(name);
+        if (!index) continue;
+        const FormField field = working[*index];
+        const std::string current = field.value.empty() ? std::string() : field.value.front();
+        std::optional<std::string> result;
+        if (field.scripts.custom_calculate) {
+            FieldScriptResult run =
+                hook.run_field_script(FieldScriptKind::Calculate, *field.scripts.custom_calculate, field, current, working);
+            if (auto applied = apply_script_field_changes(document, run.changes, field.name); !applied)
+                return std::unexpected(applied.error());
+            if (!run.changes.empty()) {
+                names.reset();
+                working = read_form_fields(document);
+                names.emplace(working);
+            }
+            if (run.accepted) result = std::move(run.value);
+        } else {
+            result = evaluate_calculation(field.scripts.calculation,
+                                          [&](std::string_view group) { return names->group_values(group); });
+        }
+        if (!result || *result == current) continue;
+        if (field.kind != FieldKind::Text && field.kind != FieldKind::Combo) continue;
+        if (auto set = set_calculated_value(document, field, *result); !set) return std::unexpected(set.error());
+        if (auto shown = refresh_field_appearances(document, field, {*result}, hook); !shown)
+            return std::unexpected(shown.error());
+        if (const std::optional<std::size_t> now = names->first(name)) working[*now].value = {*result};
+        ++changed;
+    }
+    return changed;
+}
+
+FormResult<std::size_t> recalculate_form(cos::Document& document) {
+    return recalculate_fields(document, text_for_appearance());
+}
+
+FormResult<std::size_t> reset_fields(cos::Document& document, const std::optional<std::vector<std::string>>& names) {
+    const std::vector<FormField> fields = read_form_fields(document);
+    if (fields.empty()) return std::unexpected(FormError::no_fields());
+    std::unordered_set<std::string> selected;
+    if (names) {
+        const FieldNames known(fields);
+        for (const std::string& name : *names)
+            if (!known.first(name)) return std::unexpected(FormError::no_such_field(name));
+        selected.insert(names->begin(), names->end());
+    }
+    std::size_t count = 0;
+    for (const FormField& field : fields) {
+        if (names && !selected.contains(field.name)) continue;
+        if (field.value == field.default_value) continue;
+        const std::optional<FieldValue> value = detail::listed_value(field.kind, field.default_value);
+        if (!value) continue;
+        FormField free = field;
+        free.flags &= ~FieldFlag::NoToggleToOff;
+        if (auto applied = apply_field_value(document, free, *value, text_for_appearance()); !applied)
+            return std::unexpected(applied.error());
+        ++count;
+    }
+    if (auto recalculated = recalculate_form(document); !recalculated) return std::unexpected(recalculated.error());
+    return count;
+}
+
+FormResult<void> apply_field_changes(cos::Document& document, const std::vector<ScriptFieldChange>& changes,
+                                     FieldTextHook& hook) {
+    if (auto applied = apply_script_field_changes(document, changes, ""); !applied) return applied;
+    if (auto recalculated = recalculate_fields(document, hook); !recalculated)
+        return std::unexpected(recalculated.error());
+    return {};
+}
+
+}  // namespace zantorel::forms

@@ -1,0 +1,430 @@
+// Applying values by kind, the script hook, the changes scripts report for other
+// fields, setting by name, recalculation and reset.
+#include "forms_fixture.hpp"
+
+#include <functional>
+
+#include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/forms/values.hpp"
+
+namespace zt_forms_test {
+namespace {
+
+using namespace zantorel::forms;
+
+// A form whose fields are the bodies from object 4 on, each a merged field and
+// widget listed in Fields and on the one page; further bodies follow them.
+cos::Document form_of(const std::vector<std::string>& fields, const std::string& acroform_extra = "",
+                      const std::vector<std::string>& others = {}) {
+    std::string refs;
+    for (std::size_t i = 0; i < fields.size(); ++i) refs += std::to_string(4 + i) + " 0 R ";
+    std::vector<std::string> bodies = fields;
+    bodies.insert(bodies.end(), others.begin(), others.end());
+    return open_pdf(form_bodies("/AcroForm << /Fields [" + refs + "] " + acroform_extra + " >>", {refs}, bodies));
+}
+
+std::string widget(const std::string& type, const std::string& name, const std::string& extra = "") {
+    return "<< /FT /" + type + " /T (" + name + ") /Type /Annot /Subtype /Widget /Rect [0 0 100 20] " + extra + " >>";
+}
+
+FormField field_of(const cos::Document& doc, std::string_view name) {
+    const auto fields = read_form_fields(doc);
+    const FormField* f = find_field(fields, name);
+    EXPECT_NE(f, nullptr) << name;
+    return f ? *f : FormField{};
+}
+
+std::string apply(cos::Document& doc, std::string_view name, const FieldValue& value) {
+    auto done = apply_field_value(doc, field_of(doc, name), value, text_for_appearance());
+    return done ? "ok" : done.error().message();
+}
+
+// A script host for the tests: answers each call with the function's result and
+// records the calls.
+class FakeHook final : public FieldTextHook {
+public:
+    using Answer = std::function<FieldScriptResult(FieldScriptKind, std::string_view script, std::string_view value)>;
+    explicit FakeHook(Answer answer) : answer_(std::move(answer)) {}
+    FieldScriptResult run_field_script(FieldScriptKind event, std::string_view script, const FormField& field,
+                                       std::string_view value, const std::vector<FormField>& fields) override {
+        calls.push_back(field.name + ":" + std::string(field_script_label(event)));
+        seen_fields = fields.size();
+        return answer_(event, script, value);
+    }
+    std::vector<std::string> calls;
+    std::size_t seen_fields = 0;
+
+private:
+    Answer answer_;
+};
+
+TEST(FieldValues, DebugFormsOfValues) {
+    EXPECT_EQ(field_value_debug(FieldValue::Text{"12"}), "Text(\"12\")");
+    EXPECT_EQ(field_value_debug(FieldValue::Text{"a\"b\n"}), "Text(\"a\\\"b\\n\")");
+    EXPECT_EQ(field_value_debug(FieldValue::Check{true}), "Check(true)");
+    EXPECT_EQ(field_value_debug(FieldValue::Radio{}), "Radio(None)");
+    EXPECT_EQ(field_value_debug(FieldValue::Radio{"a"}), "Radio(Some(\"a\"))");
+    EXPECT_EQ(field_value_debug(FieldValue::Choice{{"a", "b"}}), "Choice([\"a\", \"b\"])");
+    EXPECT_EQ(field_value_debug(FieldValue::Choice{}), "Choice([])");
+}
+
+TEST(FieldValues, TextFields) {
+    const std::string number_format =
+        "/AA << /K << /S /JavaScript /JS (AFNumber_Keystroke\\(2, 0, 0, 0, \"\", true\\);) >> "
+        "/F << /S /JavaScript /JS (AFNumber_Format\\(2, 0, 0, 0, \"\", true\\);) >> "
+        "/V << /S /JavaScript /JS (AFRange_Validate\\(true, 0, true, 100\\);) >> >>";
+    cos::Document doc = form_of({widget("Tx", "Code", "/MaxLen 3 /V (old) /RV (<b>old</b>)"),
+                                 widget("Tx", "Amount", number_format), widget("Tx", "Secret", "/Ff 8192 /V (x)")});
+    EXPECT_EQ(apply(doc, "Code", FieldValue::Text{"\xC3\xA4\xC3\xB6\xC3\xBC"}), "ok");
+    EXPECT_EQ(field_of(doc, "Code").value, std::vector<std::string>{"\xC3\xA4\xC3\xB6\xC3\xBC"});
+    EXPECT_EQ(entry_of(doc, 4, "RV"), "");
+    EXPECT_EQ(apply(doc, "Code", FieldValue::Text{"abcd"}), "\"Code\" takes at most 3 characters");
+    EXPECT_EQ(apply(doc, "Code", FieldValue::Check{true}), "\"Code\" is a Text field and can't take Check(true)");
+    EXPECT_EQ(apply(doc, "Code", FieldValue::Text{""}), "ok");
+    EXPECT_EQ(entry_of(doc, 4, "V"), "");
+    EXPECT_NE(normal_appearance(doc, 4).find("() Tj"), std::string::npos);
+
+    // The AF keystroke check stores the canonical number; the range refuses 150.
+    EXPECT_EQ(apply(doc, "Amount", FieldValue::Text{"12,5"}), "ok");
+    EXPECT_EQ(entry_of(doc, 5, "V"), "(12.5)");
+    EXPECT_NE(normal_appearance(doc, 5).find("(12.50) Tj"), std::string::npos);
+    EXPECT_EQ(apply(doc, "Amount", FieldValue::Text{"abc"}),
+              "The value entered does not match the format of the field [ Amount ]");
+    EXPECT_EQ(apply(doc, "Amount", FieldValue::Text{"150"}),
+              "Invalid value: must be greater than or equal to 0 and less than or equal to 100.");
+    EXPECT_EQ(entry_of(doc, 5, "V"), "(12.5)");
+
+    // A password is drawn as asterisks and never stored.
+    EXPECT_EQ(apply(doc, "Secret", FieldValue::Text{"hunter2"}), "ok");
+    EXPECT_EQ(entry_of(doc, 6, "V"), "");
+    EXPECT_NE(normal_appearance(doc, 6).find("(*******) Tj"), std::string::npos);
+}
+
+TEST(FieldValues, CheckBoxes) {
+    const std::string faces = "/AP << /N << /On 5 0 R /Off 5 0 R >> >>";
+    const struct {
+        FieldValue value;
+        std::string result;  // the V written, or the refusal
+    } cases[] = {
+        {FieldValue::Text{" TRUE "}, "/On"},  {FieldValue::Text{"X"}, "/On"},
+        {FieldValue::Text{"Checked"}, "/On"}, {FieldValue::Text{"On"}, "/On"},
+        {FieldValue::Text{"Export1"}, "/On"}, {FieldValue::Check{true}, "/On"},
+        {FieldValue::Radio{"1"}, "/On"},      {FieldValue::Text{""}, "/Off"},
+        {FieldValue::Text{"No"}, "/Off"},     {FieldValue::Text{"0"}, "/Off"},
+        {FieldValue::Text{"Unchecked"}, "/Off"}, {FieldValue::Radio{}, "/Off"},
+        {FieldValue::Text{"maybe"}, "\"Agree\" is a check box: use true or false"},
+        {FieldValue::Choice{{"x"}}, "\"Agree\" is a check box: use true or false"},
+    };
+    for (const auto& c : cases) {
+        cos::Document doc = form_of({widget("Btn", "Agree", faces + " /Opt [(Export1)]")}, "",
+                                    {"<< /Length 0 >>\nstream\n\nendstream"});
+        const std::string result = apply(doc, "Agree", c.value);
+        EXPECT_EQ(result == "ok" ? entry_of(doc, 4, "V") : result, c.result) << field_value_debug(c.value);
+        if (result == "ok") {
+            EXPECT_EQ(entry_of(doc, 4, "AS"), c.result);
+        }
+    }
+
+    // Without an on state: Yes, with both faces built for the widget.
+    cos::Document bare = form_of({widget("Btn", "Bare")});
+    EXPECT_EQ(apply(bare, "Bare", FieldValue::Check{true}), "ok");
+    EXPECT_EQ(entry_of(bare, 4, "V"), "/Yes");
+    EXPECT_EQ(entry_of(bare, 4, "AS"), "/Yes");
+    EXPECT_NE(normal_appearance(bare, 4, "Yes").find(" l S\n"), std::string::npos);
+    EXPECT_EQ(normal_appearance(bare, 4, "Off"), "");
+
+    // Two widgets with states A and B: the text B turns the box on with the first state.
+    cos::Document two = open_pdf(form_bodies(
+        "/AcroForm << /Fields [4 0 R] >>", {"5 0 R 6 0 R"},
+        {"<< /FT /Btn /T (Two) /Kids [5 0 R 6 0 R] >>",
+         "<< /Parent 4 0 R /Subtype /Widget /Rect [0 0 10 10] /AP << /N << /A 7 0 R /Off 7 0 R >> >> >>",
+         "<< /Parent 4 0 R /Subtype /Widget /Rect [0 0 10 10] /AP << /N << /B 7 0 R /Off 7 0 R >> >> >>",
+         "<< /Length 0 >>\nstream\n\nendstream"}));
+    EXPECT_EQ(apply(two, "Two", FieldValue::Text{"B"}), "ok");
+    EXPECT_EQ(entry_of(two, 4, "V"), "/A");
+    EXPECT_EQ(entry_of(two, 5, "AS"), "/A");
+    EXPECT_EQ(entry_of(two, 6, "AS"), "/Off");
+}
+
+// The radio group Color: widgets with the states 1 and 2, options Red and Blue.
+cos::Document color_group(const std::string& extra) {
+    return open_pdf(form_bodies(
+        "/AcroForm << /Fields [4 0 R] >>", {"5 0 R 6 0 R"},
+        {"<< /FT /Btn /Ff 32768 /T (Color) /Opt [(Red) (Blue)] /Kids [5 0 R 6 0 R] " + extra + " >>",
+         "<< /Parent 4 0 R /Subtype /Widget /Rect [0 0 10 10] /AP << /N << /1 7 0 R /Off 7 0 R >> >> >>",
+         "<< /Parent 4 0 R /Subtype /Widget /Rect [20 0 30 10] /AP << /N << /2 7 0 R /Off 7 0 R >> >> >>",
+         "<< /Length 0 >>\nstream\n\nendstream"}));
+}
+
+TEST(FieldValues, RadioGroups) {
+    cos::Document doc = color_group("");
+    EXPECT_EQ(apply(doc, "Color", FieldValue::Text{"Blue"}), "ok");
+    EXPECT_EQ(entry_of(doc, 4, "V"), "/2");
+    EXPECT_EQ(entry_of(doc, 5, "AS"), "/Off");
+    EXPECT_EQ(entry_of(doc, 6, "AS"), "/2");
+    EXPECT_EQ(apply(doc, "Color", FieldValue::Radio{"1"}), "ok");
+    EXPECT_EQ(entry_of(doc, 5, "AS"), "/1");
+    EXPECT_EQ(apply(doc, "Color", FieldValue::Text{"Green"}),
+              "\"Color\" has no option \"Green\" (options: Red, Blue)");
+    EXPECT_EQ(apply(doc, "Color", FieldValue::Check{true}), "\"Color\" is a radio group: choose one of its options");
+
+    cos::Document kept = color_group("/Ff 49152 /V /1");
+    EXPECT_EQ(apply(kept, "Color", FieldValue::Text{""}), "\"Color\" must keep one option selected");
+    EXPECT_EQ(apply(kept, "Color", FieldValue::Check{false}), "\"Color\" must keep one option selected");
+    cos::Document unset = color_group("/Ff 49152");
+    EXPECT_EQ(apply(unset, "Color", FieldValue::Check{false}), "ok");
+    EXPECT_EQ(entry_of(unset, 4, "V"), "/Off");
+    EXPECT_EQ(entry_of(unset, 5, "AS"), "/Off");
+    EXPECT_EQ(entry_of(unset, 6, "AS"), "/Off");
+}
+
+TEST(FieldValues, ChoicesButtonsAndSignatures) {
+    cos::Document doc = form_of({widget("Ch", "Many", "/Ff 2097152 /Opt [(a) (b)]"),
+                                 widget("Ch", "Town", "/Ff 393216 /Opt [(Paris) (Rome)]"),
+                                 widget("Ch", "Fixed", "/Ff 131072 /Opt [[(1) (One)] (Two)] /I [1]"),
+                                 widget("Btn", "Go", "/Ff 65536"), widget("Sig", "Signed")});
+    EXPECT_EQ(apply(doc, "Many", FieldValue::Choice{{"b", "a"}}), "ok");
+    EXPECT_EQ(entry_of(doc, 4, "V"), "[(b) (a)]");
+    EXPECT_EQ(entry_of(doc, 4, "I"), "[0 1]");
+    EXPECT_EQ(apply(doc, "Many", FieldValue::Radio{}), "\"Many\" is a List field and can't take Radio(None)");
+    EXPECT_EQ(apply(doc, "Town", FieldValue::Text{"Other"}), "ok");
+    EXPECT_EQ(entry_of(doc, 5, "V"), "(Other)");
+    EXPECT_EQ(entry_of(doc, 5, "I"), "");
+    EXPECT_EQ(apply(doc, "Town", FieldValue::Choice{{"Paris", "Rome"}}), "\"Town\" takes a single value");
+    EXPECT_EQ(apply(doc, "Fixed", FieldValue::Text{"Three"}), "\"Fixed\" has no option \"Three\" (options: One, Two)");
+    for (const std::string text : {"One", "1"}) {
+        EXPECT_EQ(apply(doc, "Fixed", FieldValue::Text{text}), "ok");
+        EXPECT_EQ(entry_of(doc, 6, "V"), "(1)");
+        EXPECT_EQ(entry_of(doc, 6, "I"), "[0]");
+        EXPECT_NE(normal_appearance(doc, 6).find("(One) Tj"), std::string::npos);
+    }
+    EXPECT_EQ(apply(doc, "Fixed", FieldValue::Text{""}), "ok");
+    EXPECT_EQ(entry_of(doc, 6, "V"), "");
+    EXPECT_EQ(entry_of(doc, 6, "I"), "");
+    EXPECT_EQ(apply(doc, "Go", FieldValue::Text{"x"}), "\"Go\" is a button; it has no value");
+    EXPECT_EQ(apply(doc, "Signed", FieldValue::Text{"x"}),
+              "\"Signed\" is a signature field; sign it with Fill & Sign or a digital ID");
+}
+
+TEST(FieldValues, UndrawnCharactersAskOtherViewersToRedraw) {
+    cos::Document doc = form_of({widget("Tx", "Name")});
+    EXPECT_EQ(apply(doc, "Name", FieldValue::Text{"Jo\xD0\x96"}), "ok");
+    EXPECT_EQ(fonts::recorded_undrawn_char(*doc.get_object(4)->as_dictionary()), U'\u0416');
+    EXPECT_TRUE(need_appearances(doc));
+    EXPECT_EQ(apply(doc, "Name", FieldValue::Text{"Jo"}), "ok");
+    EXPECT_EQ(entry_of(doc, 4, "ZTUndrawn"), "");
+
+    const std::string metadata = "<< /Type /Metadata /Subtype /XML /Length 36 >>\nstream\n"
+                                 "<x pdfaid:part=\"2\" pdfaid:conf=\"B\"/>\nendstream";
+    cos::Document pdfa = open_pdf(form_bodies("/AcroForm << /Fields [4 0 R] >> /Metadata 5 0 R", {"4 0 R"},
+                                              {widget("Tx", "Name"), metadata}));
+    EXPECT_EQ(apply(pdfa, "Name", FieldValue::Text{"\xD0\x96"}), "ok");
+    EXPECT_EQ(fonts::recorded_undrawn_char(*pdfa.get_object(4)->as_dictionary()), U'\u0416');
+    EXPECT_FALSE(need_appearances(pdfa));
+}
+
+std::string custom(const std::string& key, const std::string& script) {
+    return "/AA << /" + key + " << /S /JavaScript /JS (" + script + ") >> >>";
+}
+
+TEST(FieldValues, CustomScriptsThroughTheHook) {
+    const auto make = [] {
+        return form_of({widget("Tx", "Total", custom("V", "check\\(\\);")), widget("Tx", "Note"),
+                        widget("Tx", "Shown", custom("F", "show\\(\\);")), widget("Tx", "Upper", custom("K", "up\\(\\);"))});
+    };
+    // A refusal without a message, with a change to another field on the way.
+    cos::Document doc = make();
+    FakeHook refusing([](FieldScriptKind, std::string_view, std::string_view) {
+        return FieldScriptResult{"", {ScriptFieldChange{"Note", std::vector<std::string>{"changed"}, {}, {}, {}},
+                                      ScriptFieldChange{"Total", std::vector<std::string>{"own"}, {}, {}, {}}},
+                                 std::nullopt, false};
+    });
+    auto refused = apply_field_value(doc, field_of(doc, "Total"), FieldValue::Text{"7"}, refusing);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "The value entered is not valid for the field [ Total ]");
+    EXPECT_EQ(refusing.calls, std::vector<std::string>{"Total:Validate"});
+    EXPECT_EQ(refusing.seen_fields, 4u);
+    EXPECT_EQ(entry_of(doc, 5, "V"), "(changed)");
+    EXPECT_EQ(entry_of(doc, 4, "V"), "");  // the report cannot set the field being set
+
+    FakeHook with_message([](FieldScriptKind, std::string_view, std::string_view) {
+        return FieldScriptResult{"", {}, std::string("Too high"), false};
+    });
+    auto told = apply_field_value(doc, field_of(doc, "Total"), FieldValue::Text{"7"}, with_message);
+    EXPECT_EQ(told ? "ok" : told.error().message(), "Too high");
+
+    // A keystroke script's new value is stored; a format script's text is drawn.
+    FakeHook rewriting([](FieldScriptKind event, std::string_view, std::string_view value) {
+        std::string out(value);
+        if (event == FieldScriptKind::Keystroke) out = "UP" + out;
+        if (event == FieldScriptKind::Format) out = "[" + out + "]";
+        return FieldScriptResult{out, {}, std::nullopt, true};
+    });
+    ASSERT_TRUE(apply_field_value(doc, field_of(doc, "Upper"), FieldValue::Text{"x"}, rewriting));
+    EXPECT_EQ(entry_of(doc, 7, "V"), "(UPx)");
+    ASSERT_TRUE(apply_field_value(doc, field_of(doc, "Shown"), FieldValue::Text{"5"}, rewriting));
+    EXPECT_EQ(entry_of(doc, 6, "V"), "(5)");
+    EXPECT_NE(normal_appearance(doc, 6).find("([5]) Tj"), std::string::npos);
+
+    // Without a script host the custom scripts change nothing.
+    cos::Document plain = make();
+    for (const char* name : {"Total", "Shown", "Upper"}) EXPECT_EQ(apply(plain, name, FieldValue::Text{"9"}), "ok");
+    EXPECT_EQ(entry_of(plain, 7, "V"), "(9)");
+    EXPECT_NE(normal_appearance(plain, 6).find("(9) Tj"), std::string::npos);
+}
+
+TEST(ScriptChanges, AreMatchedAgainstOneReading) {
+    const auto change = [](std::string name) { return ScriptFieldChange{std::move(name), {}, {}, {}, {}}; };
+    cos::Document doc = open_pdf(form_bodies(
+        "/AcroForm << /Fields [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 10 0 R] >>", {"4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 11 0 R"},
+        {widget("Tx", "Name", "/V (Jo) /F 32"), widget("Btn", "Box", "/F 4 /AP << /N << /Yes 9 0 R /Off 9 0 R >> >>"),
+         widget("Btn", "Go", "/Ff 65536"), widget("Tx", "Plain", "/F 0"), widget("Tx", "Locked", "/F 128"),
+         "<< /Length 0 >>\nstream\n\nendstream", "<< /FT /Btn /Ff 49152 /T (Pick) /V /a /Kids [11 0 R] >>",
+         "<< /Parent 10 0 R /Subtype /Widget /Rect [0 0 9 9] /AP << /N << /a 9 0 R /Off 9 0 R >> >> >>"}));
+    std::vector<ScriptFieldChange> changes;
+    ScriptFieldChange name = change("Name");
+    name.value = std::vector<std::string>{"ignored"};
+    name.display = FieldDisplay::Hidden;
+    name.required = true;
+    changes.push_back(name);
+    changes.push_back(change("Missing"));
+    ScriptFieldChange box = change("Box");
+    box.value = std::vector<std::string>{"Off"};  // any text checks the box
+    box.display = FieldDisplay::NoPrint;
+    changes.push_back(box);
+    ScriptFieldChange go = change("Go");
+    go.value = std::vector<std::string>{"x"};
+    go.display = FieldDisplay::Hidden;
+    changes.push_back(go);
+    ScriptFieldChange plain = change("Plain");
+    plain.display = FieldDisplay::NoView;
+    plain.read_only = false;
+    changes.push_back(plain);
+    ScriptFieldChange locked = change("Locked");
+    locked.display = FieldDisplay::Visible;
+    changes.push_back(locked);
+    ScriptFieldChange pick = change("Pick");
+    pick.value = std::vector<std::string>{};
+    changes.push_back(pick);
+
+    ASSERT_TRUE(apply_script_field_changes(doc, changes, "Name"));
+    EXPECT_EQ(entry_of(doc, 4, "V"), "(Jo)");
+    EXPECT_EQ(entry_of(doc, 4, "F"), "6");
+    EXPECT_EQ(entry_of(doc, 4, "Ff"), "2");
+    EXPECT_EQ(entry_of(doc, 5, "V"), "/Yes");
+    EXPECT_EQ(entry_of(doc, 5, "F"), "0");
+    EXPECT_FALSE(doc.is_object_changed(6));  // a push button's value change skips the whole change
+    EXPECT_EQ(entry_of(doc, 7, "F"), "36");
+    EXPECT_EQ(entry_of(doc, 7, "Ff"), "");  // read_only false on a field without the bit writes nothing
+    EXPECT_EQ(entry_of(doc, 8, "F"), "132");
+    EXPECT_EQ(entry_of(doc, 10, "V"), "/Off");  // NoToggleToOff does not hold a script back
+
+    cos::Document again = open_pdf(form_bodies("/AcroForm << /Fields [4 0 R] >>", {"4 0 R"},
+                                               {widget("Btn", "Go", "/Ff 65536")}));
+    ScriptFieldChange hide = change("Go");
+    hide.display = FieldDisplay::Hidden;
+    ASSERT_TRUE(apply_script_field_changes(again, {hide}, ""));
+    EXPECT_EQ(entry_of(again, 4, "F"), "6");
+    EXPECT_TRUE(apply_script_field_changes(again, {}, ""));
+}
+
+TEST(SettingByName, RefusalsComeBeforeAnyWrite) {
+    cos::Document empty = open_pdf(form_bodies("", {""}, {}));
+    EXPECT_EQ(set_field_value(empty, "a", FieldValue::Text{"x"}).error().message(), "the document has no form fields");
+    cos::Document doc = form_of({widget("Tx", "Fixed", "/Ff 1 /MaxLen 1 /V (a) /DV (d)")});
+    EXPECT_EQ(set_field_value(doc, "b", FieldValue::Text{"x"}).error().message(), "there is no field named \"b\"");
+    EXPECT_EQ(set_field_value(doc, "Fixed", FieldValue::Check{true}).error().message(), "\"Fixed\" is read-only");
+    EXPECT_FALSE(doc.is_object_changed(4));
+    // Reset restores a read-only field.
+    EXPECT_EQ(reset_fields(doc, std::nullopt), 1u);
+    EXPECT_EQ(entry_of(doc, 4, "V"), "(d)");
+}
+
+std::string sum_of(const std::string& names) {
+    return custom("C", "AFSimple_Calculate\\(\"SUM\", new Array\\(" + names + "\\)\\);");
+}
+
+TEST(Recalculation, TotalsInCalculationOrder) {
+    cos::Document doc = form_of({widget("Tx", "A", "/V (2)"), widget("Tx", "B", "/V (3)"),
+                                 widget("Tx", "Total", sum_of("\"A\", \"B\"")),
+                                 widget("Btn", "Box", sum_of("\"A\""))});
+    EXPECT_EQ(recalculate_form(doc), 1u);
+    EXPECT_EQ(entry_of(doc, 6, "V"), "(5)");
+    EXPECT_NE(normal_appearance(doc, 6).find("(5) Tj"), std::string::npos);
+    EXPECT_EQ(recalculate_form(doc), 0u);
+    EXPECT_EQ(entry_of(doc, 7, "V"), "");  // a check box never takes a calculated value
+    ASSERT_TRUE(set_field_value(doc, "A", FieldValue::Text{"10"}));
+    EXPECT_EQ(entry_of(doc, 6, "V"), "(13)");
+
+    // A group: the field named and those below it, not a name that only begins the same.
+    cos::Document group = open_pdf(form_bodies(
+        "/AcroForm << /Fields [4 0 R 5 0 R 6 0 R 8 0 R] >>", {"4 0 R 7 0 R 5 0 R 6 0 R"},
+        {widget("Tx", "a", "/V (1)"), widget("Tx", "a-x", "/V (100)"), widget("Tx", "Sum", sum_of("\"a\"")),
+         "<< /Parent 8 0 R /T (b) /FT /Tx /V (20) /Subtype /Widget /Rect [0 0 9 9] >>",
+         "<< /T (a) /Kids [7 0 R] >>"}));
+    EXPECT_EQ(recalculate_form(group), 1u);
+    EXPECT_EQ(entry_of(group, 6, "V"), "(21)");
+}
+
+TEST(Recalculation, OrderFromCoThenTheForm) {
+    // CO lists C, a number, a page, C again and B; A is calculated too but not listed.
+    cos::Document doc = form_of({widget("Tx", "A", custom("C", "a\\(\\);")), widget("Tx", "B", custom("C", "b\\(\\);")),
+                                 widget("Tx", "C", custom("C", "c\\(\\);"))},
+                                "/CO [6 0 R 7 3 0 R 6 0 R 5 0 R]");
+    FakeHook recording([](FieldScriptKind, std::string_view, std::string_view value) {
+        return FieldScriptResult{std::string(value), {}, std::nullopt, true};
+    });
+    EXPECT_EQ(recalculate_fields(doc, recording), 0u);
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{"C:Calculate", "C:Calculate", "B:Calculate", "A:Calculate"}));
+
+    // A result of the empty text clears the field with an empty string; a refusal keeps it.
+    cos::Document cleared = form_of({widget("Tx", "A", "/V (x) " + custom("C", "a\\(\\);")),
+                                     widget("Tx", "B", "/V (y) " + custom("C", "b\\(\\);"))});
+    FakeHook emptying([](FieldScriptKind, std::string_view script, std::string_view) {
+        return FieldScriptResult{"", {}, std::nullopt, script == "a();"};
+    });
+    EXPECT_EQ(recalculate_fields(cleared, emptying), 1u);
+    EXPECT_EQ(entry_of(cleared, 4, "V"), "()");
+    EXPECT_EQ(entry_of(cleared, 5, "V"), "(y)");
+    EXPECT_EQ(recalculate_form(cleared), 0u);  // the default hook leaves custom calculations alone
+
+    // A field placed after what it depends on sees the new value; before it, the old one.
+    for (const bool after : {true, false}) {
+        cos::Document chain = form_of({widget("Tx", "In", "/V (4)"), widget("Tx", "Mid", sum_of("\"In\"")),
+                                       widget("Tx", "Out", sum_of("\"Mid\""))},
+                                      after ? "/CO [5 0 R 6 0 R]" : "/CO [6 0 R 5 0 R]");
+        EXPECT_EQ(recalculate_form(chain), 2u);
+        EXPECT_EQ(entry_of(chain, 6, "V"), after ? "(4)" : "(0)") << after;
+    }
+}
+
+TEST(Reset, RestoresDefaults) {
+    const auto make = [] {
+        return open_pdf(form_bodies(
+            "/AcroForm << /Fields [4 0 R 5 0 R 6 0 R 7 0 R] >>", {"4 0 R 5 0 R 6 0 R 8 0 R"},
+            {widget("Tx", "A", "/V (x) /DV (d)"), widget("Tx", "B", "/V (same) /DV (same)"),
+             widget("Btn", "Box", "/DV /Yes /AP << /N << /On 9 0 R /Off 9 0 R >> >>"),
+             "<< /FT /Btn /Ff 49152 /T (Pick) /V /a /Kids [8 0 R] >>",
+             "<< /Parent 7 0 R /Subtype /Widget /Rect [0 0 9 9] /AS /a /AP << /N << /a 9 0 R /Off 9 0 R >> >> >>",
+             "<< /Length 0 >>\nstream\n\nendstream"}));
+    };
+    cos::Document doc = make();
+    EXPECT_EQ(reset_fields(doc, std::nullopt), 3u);
+    EXPECT_EQ(entry_of(doc, 4, "V"), "(d)");
+    EXPECT_FALSE(doc.is_object_changed(5));
+    EXPECT_EQ(entry_of(doc, 6, "V"), "/On");
+    EXPECT_EQ(entry_of(doc, 7, "V"), "/Off");
+    EXPECT_EQ(entry_of(doc, 8, "AS"), "/Off");
+
+    cos::Document named = make();
+    EXPECT_EQ(reset_fields(named, std::vector<std::string>{"A", "Missing"}).error().message(),
+              "there is no field named \"Missing\"");
+    EXPECT_FALSE(named.is_object_changed(4));
+    EXPECT_EQ(reset_fields(named, std::vector<std::string>{}), 0u);
+    EXPECT_EQ(reset_fields(named, std::vector<std::string>{"Pick"}), 1u);
+    EXPECT_FALSE(named.is_object_changed(4));
+    EXPECT_TRUE(apply_field_changes(named, {}, text_for_appearance()));
+}
+
+}  // namespace
+}  // namespace zt_forms_test
