@@ -153,7 +153,8 @@ void commit_step(Editor& editor, cos::Document working, const Edit& edit, UndoLa
     cos::Document before = std::exchange(editor.document, std::move(working));
     PasswordPair after = passwords_after(edit).value_or(editor.passwords);
     PasswordPair old_passwords = std::exchange(editor.passwords, std::move(after));
-    editor.undo.push_back(UndoEntry{std::move(label), std::move(before), std::move(old_passwords), kind});
+    editor.undo.push_back(
+        UndoEntry{std::move(label), std::move(before), std::move(old_passwords), kind, changed_pages_of(edit)});
     editor.redo.clear();
 }
 
@@ -163,7 +164,9 @@ std::expected<void, EngineError> refresh_or_roll_back(DocumentState& doc, const 
     Editor& editor = *doc.editor;
     doc.sync_password();
     auto refreshed = run_guarded([&] {
-        return kind == ChangeKind::PageContent ? doc.refresh_content(&edit) : doc.refresh_after_change(kind);
+        if (kind == ChangeKind::PageContent) return doc.refresh_content(&edit);
+        if (kind == ChangeKind::PageGeometry) return doc.refresh_pages(editor.undo.back().changed_pages);
+        return doc.refresh_after_change(kind);
     });
     std::optional<EngineError> failure;
     if (refreshed.crashed()) {
@@ -235,11 +238,14 @@ std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
     std::swap(entry.passwords, editor.passwords);
     UndoLabel label = entry.label;
     const ChangeKind kind = entry.change_kind;
+    const PageList pages = entry.changed_pages;
     to.push_back(std::move(entry));
     doc.sync_password();
     // The step is done either way; the revision rises even when the refresh fails,
     // so caches keyed on it never show the state before the step.
-    auto refreshed = run_guarded([&] { return doc.refresh_after_change(kind); });
+    auto refreshed = run_guarded([&] {
+        return kind == ChangeKind::PageGeometry ? doc.refresh_pages(pages) : doc.refresh_after_change(kind);
+    });
     doc.modified = true;
     doc.revision = checked_increment(doc.revision);
     if (refreshed.crashed()) {

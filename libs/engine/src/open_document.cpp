@@ -5,6 +5,7 @@
 #include "services.hpp"
 #include "zantorel/edit/added.hpp"
 #include "text_util.hpp"
+#include "zantorel/content/page.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/document.hpp"
 
@@ -141,7 +142,8 @@ render::LayerList layer_states(const std::vector<LayerRecord>& layers) {
     return list;
 }
 
-std::expected<void, EngineError> DocumentState::refresh() {
+std::expected<void, EngineError> DocumentState::refresh(std::optional<PageLayout> read) {
+    redrawn_pages.reset();
     if (editor) editor->comment_cache.clear();
     park_rendering();
     if (!editor) return {};
@@ -151,7 +153,8 @@ std::expected<void, EngineError> DocumentState::refresh() {
     if (!fresh) return std::unexpected(fresh.error());
     auto reading = reader_bytes(*this, *fresh);
     if (!reading) return std::unexpected(reading.error());
-    auto layout = services::load_page_layout(*reading, password);
+    std::expected<PageLayout, render::RenderError> layout =
+        read && !reads_rewrite ? std::move(*read) : services::load_page_layout(*reading, password);
     if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().message()));
     for (LayerRecord& layer : layout->layers)
         for (const LayerRecord& old : summary.layers)
@@ -175,10 +178,24 @@ std::expected<void, EngineError> DocumentState::refresh() {
     return {};
 }
 
+std::expected<void, EngineError> DocumentState::refresh_after_update(const base::SharedBytes& saved) {
+    // What the pages show is unchanged, so the workers keep drawing from the bytes
+    // they have; the object numbers the lists name are the same in the update.
+    if (!editor || reads_rewrite) return refresh();
+    redrawn_pages = PageList{};
+    summary.file_size = saved.size();
+    revalidate(*this, saved);
+    bytes = saved;
+    return {};
+}
+
 std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind kind) {
     const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
     if (kind == ChangeKind::Anything || summary.encrypted != would_encrypt) return refresh();
     if (kind == ChangeKind::PageContent) return refresh_content(nullptr);
+    if (kind == ChangeKind::PageGeometry) return refresh();  // without the pages it can't be bounded
+    if (kind == ChangeKind::Info) redrawn_pages = PageList{};
+    else redrawn_pages.reset();
     const bool drawn_differently = kind == ChangeKind::Comments || kind == ChangeKind::FieldValues;
     if (drawn_differently) park_rendering();
     if (!editor) return {};
@@ -225,6 +242,7 @@ std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind 
 }
 
 std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit) {
+    redrawn_pages.reset();
     park_rendering();
     if (!editor) return {};
     if (xfa_layout_summary)
@@ -249,6 +267,52 @@ std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit
     restart_workers();
     bytes = *fresh;
     layout_stale = true;
+    return {};
+}
+
+namespace {
+
+// The listed pages and every other place in the page list that shows the same page
+// object, as a change to the object shows there too; none when the page tree can't
+// be walked.
+std::optional<PageList> pages_showing(const cos::Document& document, const PageList& pages, std::uint64_t count) {
+    const auto listed = content::list_pages(document);
+    if (listed.size() != count) return std::nullopt;
+    std::vector<cos::ObjectId> changed;
+    for (std::uint64_t i : pages) {
+        if (i >= listed.size()) return std::nullopt;
+        changed.push_back(listed[i].id);
+    }
+    PageList out;
+    for (std::uint64_t i = 0; i < listed.size(); ++i)
+        if (std::find(changed.begin(), changed.end(), listed[i].id) != changed.end()) out.push_back(i);
+    return out;
+}
+
+}  // namespace
+
+std::expected<void, EngineError> DocumentState::refresh_pages(const PageList& pages) {
+    const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
+    // Documents read through a rewrite, a layout already out of date, or a change
+    // of security are read in full.
+    if (!editor || reads_rewrite || layout_stale || summary.encrypted != would_encrypt || pages.empty())
+        return refresh();
+    auto shown = pages_showing(editor->document, pages, summary.page_count());
+    if (!shown) return refresh();
+    park_rendering();
+    auto fresh = current_bytes(editor->document);
+    if (!fresh) return std::unexpected(fresh.error());
+    auto reading = reader_bytes(*this, *fresh);
+    if (!reading) return std::unexpected(reading.error());
+    auto records = services::read_page_records(*reading, password, summary.page_count(), *shown);
+    if (!records) return std::unexpected(EngineError::reopen_failed(records.error().message()));
+    for (std::size_t k = 0; k < shown->size(); ++k) summary.pages[(*shown)[k]] = (*records)[k];
+    summary.file_size = reading->size();
+    revalidate(*this, *fresh);
+    render_bytes = display_bytes(*this, *reading);
+    bytes = *fresh;
+    restart_workers();
+    redrawn_pages = std::move(*shown);
     return {};
 }
 
