@@ -124,6 +124,7 @@ std::expected<base::SharedBytes, EngineError> Engine::save_bytes(DocId id, SaveM
     const OpenDocument* found = document(id);
     if (!found) return std::unexpected(EngineError::no_such_document());
     const DocumentState& doc = document_state(*found);
+    if (doc.pending_edit) return std::unexpected(EngineError::message_text(still_running_text(doc.pending_edit->operation)));
     return saved_bytes(take_save_snapshot(*this, doc, mode, false), doc.editor ? &doc.editor->document : nullptr);
 }
 
@@ -131,6 +132,7 @@ std::expected<JobSpec, EngineError> Engine::save_job(DocId id, SaveMode mode, st
     const OpenDocument* found = document(id);
     if (!found) return std::unexpected(EngineError::no_such_document());
     const DocumentState& doc = document_state(*found);
+    if (doc.pending_edit) return std::unexpected(EngineError::message_text(still_running_text(doc.pending_edit->operation)));
     auto snapshot = std::make_shared<const SaveSnapshot>(take_save_snapshot(*this, doc, mode, true));
     const std::string name = std::filesystem::path(path).filename().string();
     JobSpec spec{id, doc.revision, JobKind::Save, job_operation_text("Saving", name.empty() ? doc.name : name), true};

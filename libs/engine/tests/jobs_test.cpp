@@ -234,6 +234,54 @@ TEST_F(JobsTest, TheRunnerKeepsOneSaveADocumentAndCancelsOnlyBeforeTheFinalStep)
     EXPECT_EQ(control.total(), 3u);
 }
 
+TEST_F(JobsTest, AnEditThatRereadsEveryPageWaitsForItsJob) {
+    // Bounded edits are done at once and give no job.
+    auto rotated = engine.apply_edit_job(id, edits::RotatePages{{0}, 90});
+    ASSERT_TRUE(rotated) << rotated.error().message();
+    EXPECT_FALSE(*rotated);
+    const std::uint64_t revision = doc().revision();
+
+    auto deleted = engine.apply_edit_job(id, edits::DeletePages{{1}});
+    ASSERT_TRUE(deleted) << deleted.error().message();
+    ASSERT_TRUE(*deleted);
+    EXPECT_EQ((*deleted)->kind, JobKind::Refresh);
+    // Until the reading is back the document shows what it showed and takes no change.
+    EXPECT_TRUE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 3u);
+    EXPECT_EQ(doc().revision(), revision);
+    ASSERT_TRUE(doc().render());
+    auto refused = engine.apply_edit(id, edits::SetDocumentInfo{"Title", "no"});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "Delete page is still running");
+    EXPECT_FALSE(engine.undo(id));
+    EXPECT_FALSE(engine.save_bytes(id, SaveMode::Incremental));
+    EXPECT_FALSE(engine.save_job(id, SaveMode::Incremental, original.string()));
+
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(**deleted))));
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 2u);
+    EXPECT_EQ(doc().revision(), revision + 1);
+    EXPECT_EQ(doc().last_undo_label(), std::optional<std::string_view>("Delete page"));
+    EXPECT_EQ(doc().summary().pages[1].width, 842);  // the third page, turned by its own /Rotate
+    ASSERT_TRUE(engine.undo(id));
+    EXPECT_EQ(doc().summary().page_count(), 3u);
+}
+
+TEST_F(JobsTest, AFailedReadingTakesTheEditBack) {
+    auto deleted = engine.apply_edit_job(id, edits::DeletePages{{0}});
+    ASSERT_TRUE(deleted && *deleted);
+    JobResult failed{JobId{1}, id, (*deleted)->revision, JobKind::Refresh, "Delete pages",
+                     std::unexpected(EngineError::reopen_failed("unreadable"))};
+    auto finished = engine.finish_edit(std::move(failed));
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().kind(), EngineError::Kind::ReopenFailed);
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 3u);
+    EXPECT_TRUE(doc().editor()->undo.empty());
+    EXPECT_FALSE(doc().modified());
+    ASSERT_TRUE(doc().render());
+}
+
 TEST(JobTextTest, TheStillRunningReasonNamesTheOperation) {
     EXPECT_EQ(job_operation_text("Saving", "a.pdf"), "Saving \u201ca.pdf\u201d\u2026");
     EXPECT_EQ(still_running_text("Saving \u201ca.pdf\u201d\u2026"), "Saving \u201ca.pdf\u201d is still running");

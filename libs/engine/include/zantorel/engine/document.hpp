@@ -220,6 +220,15 @@ struct RenderSnapshot {
     render::RenderConfig params;
 };
 
+// An edit in the history whose refresh reads the whole document on a job: what it
+// reports once the reading is done.
+struct PendingEdit {
+    std::string operation;  // the edit's label, for "{operation} is still running"
+    std::vector<std::string> xfa_lines;
+    std::vector<UndrawnNotice> notices;
+    ScriptEffects effects;
+};
+
 // ---------------------------------------------------------------------------
 
 class Engine;
@@ -238,6 +247,8 @@ struct DocumentState {
     // The pages the latest refresh drew differently, whose rasters must go; none
     // when it may have been any page.
     std::optional<PageList> redrawn_pages;
+    // The edit waiting for its refresh; no other change is taken meanwhile.
+    std::optional<PendingEdit> pending_edit;
 
     // Source
     std::string name;
@@ -354,6 +365,8 @@ public:
     // The pages the latest change drew differently (their rasters are out of date);
     // none when it may have been any page.
     const std::optional<PageList>& redrawn_pages() const noexcept { return DocumentState::redrawn_pages; }
+    // An edit whose refresh runs on a job (Engine::apply_edit_job) is still waiting.
+    bool refresh_pending() const noexcept { return DocumentState::pending_edit.has_value(); }
 
     // Source
     const std::string& name() const noexcept { return DocumentState::name; }

@@ -36,6 +36,7 @@ enum class JobKind : std::uint8_t {
     Save,     // save or save as: never cancelled once the write starts
     Split,    // every part written under a temporary name, put in place at the end
     Extract,  // one new file, the same way
+    Refresh,  // the page layout read after an edit that may have changed any page
 };
 
 // What a running job sees of itself; shared with the runner.
@@ -75,7 +76,12 @@ struct WrittenFiles {
     std::vector<std::string> paths;
 };
 
-using JobOutput = std::variant<SavedFile, WrittenFiles>;
+// The page layout of a document's bytes after an edit.
+struct ReadLayout {
+    PageLayout layout;
+};
+
+using JobOutput = std::variant<SavedFile, WrittenFiles, ReadLayout>;
 
 // What starting a job needs: whose document, which revision the snapshot is of,
 // the operation's name for the progress notice ("Saving “a.pdf”…") and the work.
