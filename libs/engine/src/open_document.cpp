@@ -5,7 +5,6 @@
 #include "services.hpp"
 #include "zantorel/edit/added.hpp"
 #include "text_util.hpp"
-#include "zantorel/content/page.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/document.hpp"
 
@@ -29,11 +28,13 @@ std::size_t render_worker_count(unsigned parallelism) noexcept {
 }
 
 base::SharedBytes display_bytes(DocumentState& document, base::SharedBytes bytes) {
+    document.draws_display_copy = false;
     if (!document.editor) return bytes;
     auto copy = services::display_copy(document.editor->document, document.editor->comment_cache);
     if (!copy) return bytes;
     auto saved = services::save_document(*copy, cos::SaveOptions{});
     if (!saved) return bytes;
+    document.draws_display_copy = true;
     return base::SharedBytes(std::move(*saved));
 }
 
@@ -270,49 +271,31 @@ std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit
     return {};
 }
 
-namespace {
-
-// The listed pages and every other place in the page list that shows the same page
-// object, as a change to the object shows there too; none when the page tree can't
-// be walked.
-std::optional<PageList> pages_showing(const cos::Document& document, const PageList& pages, std::uint64_t count) {
-    const auto listed = content::list_pages(document);
-    if (listed.size() != count) return std::nullopt;
-    std::vector<cos::ObjectId> changed;
-    for (std::uint64_t i : pages) {
-        if (i >= listed.size()) return std::nullopt;
-        changed.push_back(listed[i].id);
-    }
-    PageList out;
-    for (std::uint64_t i = 0; i < listed.size(); ++i)
-        if (std::find(changed.begin(), changed.end(), listed[i].id) != changed.end()) out.push_back(i);
-    return out;
-}
-
-}  // namespace
-
 std::expected<void, EngineError> DocumentState::refresh_pages(const PageList& pages) {
     const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
     // Documents read through a rewrite, a layout already out of date, or a change
     // of security are read in full.
-    if (!editor || reads_rewrite || layout_stale || summary.encrypted != would_encrypt || pages.empty())
+    // A page object met twice in the page tree never gets here: page edits refuse
+    // a tree whose pages are not the pages shown.
+    if (!editor || reads_rewrite || layout_stale || summary.encrypted != would_encrypt || pages.empty() ||
+        pages.back() >= summary.page_count())
         return refresh();
-    auto shown = pages_showing(editor->document, pages, summary.page_count());
-    if (!shown) return refresh();
     park_rendering();
     auto fresh = current_bytes(editor->document);
     if (!fresh) return std::unexpected(fresh.error());
     auto reading = reader_bytes(*this, *fresh);
     if (!reading) return std::unexpected(reading.error());
-    auto records = services::read_page_records(*reading, password, summary.page_count(), *shown);
+    auto records = services::read_page_records(*reading, password, summary.page_count(), pages);
     if (!records) return std::unexpected(EngineError::reopen_failed(records.error().message()));
-    for (std::size_t k = 0; k < shown->size(); ++k) summary.pages[(*shown)[k]] = (*records)[k];
+    for (std::size_t k = 0; k < pages.size(); ++k) summary.pages[pages[k]] = (*records)[k];
     summary.file_size = reading->size();
     revalidate(*this, *fresh);
-    render_bytes = display_bytes(*this, *reading);
+    // The comments are as they were: when none needed an appearance made for the
+    // display, none needs one now.
+    render_bytes = draws_display_copy ? display_bytes(*this, *reading) : *reading;
     bytes = *fresh;
     restart_workers();
-    redrawn_pages = std::move(*shown);
+    redrawn_pages = pages;
     return {};
 }
 

@@ -259,6 +259,8 @@ struct DocumentState {
     // The page reader cannot read the document's own bytes, so it reads a full
     // rewrite of the object tree: the page layout and render_bytes come from it.
     bool reads_rewrite = false;
+    // render_bytes are a copy in which comments without an appearance got one.
+    bool draws_display_copy = false;
 
     PageLayout summary;
 
