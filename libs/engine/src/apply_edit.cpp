@@ -287,7 +287,7 @@ std::expected<std::optional<JobSpec>, EngineError> Engine::apply_edit_job(DocId 
     if (bytes.crashed()) return std::unexpected(roll_back(*doc, EngineError::write_failed(bytes.crash_message())).error());
     if (!bytes.result()) return std::unexpected(roll_back(*doc, bytes.result().error()).error());
     StagedEdit& step = **staged;
-    JobSpec spec{id, doc->revision, JobKind::Refresh, step.label, false};
+    JobSpec spec{id, doc->revision, JobKind::Refresh, step.label, false, {}};
     doc->pending_edit =
         PendingEdit{step.label, std::move(step.xfa_lines), std::move(step.notices), std::move(step.effects)};
     spec.work = [bytes = std::move(*bytes.result()), password = doc->password](JobControl&)

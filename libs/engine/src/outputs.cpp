@@ -214,7 +214,7 @@ std::expected<JobSpec, EngineError> Engine::split_job(
     auto tree = source_snapshot(doc, "splitting the document");
     if (!tree) return std::unexpected(tree.error());
     if (!file_name) return std::unexpected(EngineError::failed("the split has no file names"));
-    JobSpec spec{id, doc->revision(), JobKind::Split, job_operation_text("Splitting", doc->name()), true};
+    JobSpec spec{id, doc->revision(), JobKind::Split, job_operation_text("Splitting", doc->name()), true, {}};
     spec.work = [tree = *tree, request = std::move(request), folder = std::filesystem::path(std::move(folder)),
                  file_name = std::move(file_name), options = dated_options(*this)](JobControl& control) {
         return split_into_files(*tree, request, folder, file_name, options, control);
@@ -227,7 +227,7 @@ std::expected<JobSpec, EngineError> Engine::extract_job(DocId id, PageList pages
     auto tree = source_snapshot(doc, "extracting pages");
     if (!tree) return std::unexpected(tree.error());
     JobSpec spec{id, doc->revision(), JobKind::Extract,
-                 job_operation_text("Extracting pages from", doc->name()), true};
+                 job_operation_text("Extracting pages from", doc->name()), true, {}};
     spec.work = [tree = *tree, pages = std::move(pages), path = std::filesystem::path(std::move(path)),
                  options = dated_options(*this)](JobControl& control) {
         return extract_into_file(*tree, pages, path, options, control);

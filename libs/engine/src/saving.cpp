@@ -135,7 +135,7 @@ std::expected<JobSpec, EngineError> Engine::save_job(DocId id, SaveMode mode, st
     if (doc.pending_edit) return std::unexpected(EngineError::message_text(still_running_text(doc.pending_edit->operation)));
     auto snapshot = std::make_shared<const SaveSnapshot>(take_save_snapshot(*this, doc, mode, true));
     const std::string name = std::filesystem::path(path).filename().string();
-    JobSpec spec{id, doc.revision, JobKind::Save, job_operation_text("Saving", name.empty() ? doc.name : name), true};
+    JobSpec spec{id, doc.revision, JobKind::Save, job_operation_text("Saving", name.empty() ? doc.name : name), true, {}};
     spec.work = [snapshot, path = std::move(path)](JobControl& control) {
         return write_and_reread(*snapshot, path, control);
     };

@@ -37,7 +37,7 @@ JobResult run_job(JobSpec spec) {
 
 // A job of the given kind on the document that runs until `release` is set.
 JobSpec held_job(DocId doc, JobKind kind, std::shared_future<void> release, std::string operation) {
-    JobSpec spec{doc, 0, kind, std::move(operation), true};
+    JobSpec spec{doc, 0, kind, std::move(operation), true, {}};
     spec.work = [release](JobControl& control) -> std::expected<JobOutput, EngineError> {
         release.wait();
         if (control.cancel_requested()) return std::unexpected(EngineError(EngineError::Kind::Cancelled));
@@ -292,7 +292,7 @@ TEST(JobRunnerTest, AJobThatThrowsPostsAFailure) {
     JobRunner runner;
     int posted = 0;
     runner.on_posted = [&] { ++posted; };
-    JobSpec spec{DocId{1}, 0, JobKind::Extract, "Extracting", true};
+    JobSpec spec{DocId{1}, 0, JobKind::Extract, "Extracting", true, {}};
     spec.work = [](JobControl&) -> std::expected<JobOutput, EngineError> { throw std::runtime_error("boom"); };
     ASSERT_TRUE(runner.start(std::move(spec)));
     runner.wait_for_all();
