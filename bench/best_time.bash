@@ -39,7 +39,7 @@ best_of_three_with_rss() {
   printf '%s %s %s\n' "$name" "$timed" "$(stat -c %s "$out" 2>/dev/null || echo 0)"
 }
 
-# The same for slow commands: the shortest of three runs.
+# Prints the shortest wall time in seconds of three runs of a slow command, its output dropped.
 best_of_three() {
   local best=999999 t0 t1 took
   for _ in 1 2 3; do

@@ -148,6 +148,27 @@ std::expected<void, FileWriteError> fill_and_replace(TempFile temp, const fs::pa
 
 }  // namespace detail
 
+std::expected<fs::path, FileWriteError> write_temp_file_beside(const fs::path& folder, std::string_view base_name,
+                                                              ByteView bytes) {
+    auto temp = create_temp_file_beside(folder, temp_base_name(base_name));
+    if (!temp) return std::unexpected(temp.error());
+    auto done = write_all(temp->fd, bytes);
+    if (done && ::fchmod(temp->fd, new_file_mode()) != 0) done = std::unexpected(system_error(errno));
+    if (done && ::fsync(temp->fd) != 0) done = std::unexpected(system_error(errno));
+    if (::close(temp->fd) != 0 && done) done = std::unexpected(system_error(errno));
+    if (!done) {
+        ::unlink(temp->path.c_str());
+        return std::unexpected(done.error());
+    }
+    return std::move(temp->path);
+}
+
+std::expected<void, FileWriteError> move_into_place(const fs::path& temp, const fs::path& target) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) return std::unexpected(system_error(errno));
+    sync_folder(folder_of(target));
+    return {};
+}
+
 std::expected<void, FileWriteError> write_file_atomically(const fs::path& target, ByteView bytes) {
     auto file = final_target(target);
     if (!file) return std::unexpected(file.error());

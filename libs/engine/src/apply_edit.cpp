@@ -153,8 +153,31 @@ void commit_step(Editor& editor, cos::Document working, const Edit& edit, UndoLa
     cos::Document before = std::exchange(editor.document, std::move(working));
     PasswordPair after = passwords_after(edit).value_or(editor.passwords);
     PasswordPair old_passwords = std::exchange(editor.passwords, std::move(after));
-    editor.undo.push_back(UndoEntry{std::move(label), std::move(before), std::move(old_passwords), kind});
+    editor.undo.push_back(
+        UndoEntry{std::move(label), std::move(before), std::move(old_passwords), kind, changed_pages_of(edit)});
     editor.redo.clear();
+}
+
+// Takes the step that was just committed back and refreshes the document as it was.
+std::expected<void, EngineError> roll_back(DocumentState& doc, EngineError failure) {
+    Editor& editor = *doc.editor;
+    UndoEntry entry = std::move(editor.undo.back());
+    editor.undo.pop_back();
+    editor.document = std::move(entry.document);
+    editor.passwords = std::move(entry.passwords);
+    doc.sync_password();
+    auto restored = run_guarded([&] { return doc.refresh(); });
+    if (restored.crashed() || !restored.result()) doc.restart_workers();
+    return std::unexpected(std::move(failure));
+}
+
+// The refresh's outcome settles the step: kept (the history trimmed to its limit)
+// or taken back.
+std::expected<void, EngineError> settle(DocumentState& doc, GuardOutcome<std::expected<void, EngineError>>& refreshed) {
+    if (refreshed.crashed()) return roll_back(doc, EngineError::reopen_failed(refreshed.crash_message()));
+    if (!refreshed.result()) return roll_back(doc, refreshed.result().error());
+    if (doc.editor->undo.size() > kUndoLimit) doc.editor->undo.erase(doc.editor->undo.begin());
+    return {};
 }
 
 // Refreshes what depends on the change; on failure the step is taken back and the
@@ -163,26 +186,11 @@ std::expected<void, EngineError> refresh_or_roll_back(DocumentState& doc, const 
     Editor& editor = *doc.editor;
     doc.sync_password();
     auto refreshed = run_guarded([&] {
-        return kind == ChangeKind::PageContent ? doc.refresh_content(&edit) : doc.refresh_after_change(kind);
+        if (kind == ChangeKind::PageContent) return doc.refresh_content(&edit);
+        if (kind == ChangeKind::PageGeometry) return doc.refresh_pages(editor.undo.back().changed_pages);
+        return doc.refresh_after_change(kind);
     });
-    std::optional<EngineError> failure;
-    if (refreshed.crashed()) {
-        failure = EngineError::reopen_failed(refreshed.crash_message());
-    } else if (!refreshed.result()) {
-        failure = refreshed.result().error();
-    }
-    if (!failure) {
-        if (editor.undo.size() > kUndoLimit) editor.undo.erase(editor.undo.begin());
-        return {};
-    }
-    UndoEntry entry = std::move(editor.undo.back());
-    editor.undo.pop_back();
-    editor.document = std::move(entry.document);
-    editor.passwords = std::move(entry.passwords);
-    doc.sync_password();
-    auto restored = run_guarded([&] { return doc.refresh(); });
-    if (restored.crashed() || !restored.result()) doc.restart_workers();
-    return std::unexpected(*failure);
+    return settle(doc, refreshed);
 }
 
 void record_success(DocumentState& doc, const std::vector<std::string>& xfa_lines, std::vector<UndrawnNotice> notices,
@@ -197,28 +205,114 @@ void record_success(DocumentState& doc, const std::vector<std::string>& xfa_line
 
 }  // namespace
 
+namespace {
+
+// An edit carried out on a working copy and committed to the history, with what it
+// reports once its refresh is done; nothing when there was nothing to do.
+struct StagedEdit {
+    ChangeKind kind = ChangeKind::Anything;
+    std::string label;
+    std::vector<std::string> xfa_lines;
+    std::vector<UndrawnNotice> notices;
+    ScriptEffects effects;
+};
+
+std::optional<EngineError> refused_while_pending(const DocumentState& doc) {
+    if (!doc.pending_edit) return std::nullopt;
+    return EngineError::message_text(still_running_text(doc.pending_edit->operation));
+}
+
+std::expected<std::optional<StagedEdit>, EngineError> stage_edit(const Engine& engine, DocumentState& doc, DocId id,
+                                                                 const Edit& edit) {
+    if (auto refused = refused_while_pending(doc)) return std::unexpected(*refused);
+    doc.last_changes.clear();
+    EditContext context = make_edit_context(engine, doc, id);
+    if (auto checked = check_editable_and_permitted(doc, edit); !checked) return std::unexpected(checked.error());
+    // Nothing to flatten: done, without a step in the history.
+    if (edit.get_if<edits::FlattenFillSign>() && !services::has_fill_sign_marks(doc.editor->document))
+        return std::nullopt;
+
+    cos::Document working = doc.editor->document;
+    UndoLabel label = edit.label();
+    if (auto dispatched = dispatch_guarded(doc, working, edit, context, label); !dispatched)
+        return std::unexpected(dispatched.error());
+    note_renamed_fields(working, edit, context, label);
+    const ChangeKind kind = change_kind_of(edit);
+    auto xfa_lines = write_back_xfa(working, doc.summary.xfa_kind, kind);
+    if (!xfa_lines) return std::unexpected(xfa_lines.error());
+    if (auto kept = keep_signatures(doc, working, label); !kept) return std::unexpected(kept.error());
+    std::vector<UndrawnNotice> notices = notices_after(doc.editor->document, working, kind);
+
+    StagedEdit staged{kind, label.text, std::move(*xfa_lines), std::move(notices), std::move(context.effects)};
+    commit_step(*doc.editor, std::move(working), edit, std::move(label), kind);
+    return staged;
+}
+
+// Whether the refresh after the edit reads the whole page layout again, which is
+// worth a job.
+bool reads_whole_layout(const DocumentState& doc, const Edit& edit) {
+    return doc.editor && !doc.reads_rewrite && change_kind_of(edit) == ChangeKind::Anything;
+}
+
+}  // namespace
+
 std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    doc->last_changes.clear();
-    EditContext context = make_edit_context(*this, *doc, id);
-    if (auto checked = check_editable_and_permitted(*doc, edit); !checked) return checked;
-    // Nothing to flatten: done, without a step in the history.
-    if (edit.get_if<edits::FlattenFillSign>() && !services::has_fill_sign_marks(doc->editor->document)) return {};
+    auto staged = stage_edit(*this, *doc, id, edit);
+    if (!staged) return std::unexpected(staged.error());
+    if (!*staged) return {};
+    if (auto refreshed = refresh_or_roll_back(*doc, edit, (*staged)->kind); !refreshed) return refreshed;
+    record_success(*doc, (*staged)->xfa_lines, std::move((*staged)->notices), std::move((*staged)->effects));
+    return {};
+}
 
-    cos::Document working = doc->editor->document;
-    UndoLabel label = edit.label();
-    if (auto dispatched = dispatch_guarded(*doc, working, edit, context, label); !dispatched) return dispatched;
-    note_renamed_fields(working, edit, context, label);
-    const ChangeKind kind = change_kind_of(edit);
-    auto xfa_lines = write_back_xfa(working, doc->summary.xfa_kind, kind);
-    if (!xfa_lines) return std::unexpected(xfa_lines.error());
-    if (auto kept = keep_signatures(*doc, working, label); !kept) return kept;
-    std::vector<UndrawnNotice> notices = notices_after(doc->editor->document, working, kind);
+std::expected<std::optional<JobSpec>, EngineError> Engine::apply_edit_job(DocId id, Edit edit) {
+    DocumentState* doc = document_state_of(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    if (!reads_whole_layout(*doc, edit)) {
+        if (auto applied = apply_edit(id, std::move(edit)); !applied) return std::unexpected(applied.error());
+        return std::nullopt;
+    }
+    auto staged = stage_edit(*this, *doc, id, edit);
+    if (!staged) return std::unexpected(staged.error());
+    if (!*staged) return std::nullopt;
+    doc->sync_password();
+    // The bytes the reading needs are made here; the job reads them.
+    auto bytes = run_guarded([&]() -> std::expected<base::SharedBytes, EngineError> {
+        auto saved = services::save_document(doc->editor->document, cos::SaveOptions{});
+        if (!saved) return std::unexpected(EngineError::write_failed(saved.error().message()));
+        return base::SharedBytes(std::move(*saved));
+    });
+    if (bytes.crashed()) return std::unexpected(roll_back(*doc, EngineError::write_failed(bytes.crash_message())).error());
+    if (!bytes.result()) return std::unexpected(roll_back(*doc, bytes.result().error()).error());
+    StagedEdit& step = **staged;
+    JobSpec spec{id, doc->revision, JobKind::Refresh, step.label, false, {}};
+    doc->pending_edit =
+        PendingEdit{step.label, std::move(step.xfa_lines), std::move(step.notices), std::move(step.effects)};
+    spec.work = [bytes = std::move(*bytes.result()), password = doc->password](JobControl&)
+        -> std::expected<JobOutput, EngineError> {
+        auto layout = services::load_page_layout(bytes, password);
+        if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().message()));
+        return ReadLayout{std::move(*layout)};
+    };
+    return spec;
+}
 
-    commit_step(*doc->editor, std::move(working), edit, std::move(label), kind);
-    if (auto refreshed = refresh_or_roll_back(*doc, edit, kind); !refreshed) return refreshed;
-    record_success(*doc, *xfa_lines, std::move(notices), std::move(context.effects));
+std::expected<void, EngineError> Engine::finish_edit(JobResult result) {
+    DocumentState* doc = document_state_of(result.doc);
+    if (!doc || !doc->pending_edit || doc->revision != result.revision) return {};
+    PendingEdit pending = std::move(*doc->pending_edit);
+    doc->pending_edit.reset();
+    std::optional<PageLayout> layout;
+    if (result.outcome)
+        if (auto* read = std::get_if<ReadLayout>(&*result.outcome)) layout = std::move(read->layout);
+    auto refreshed = run_guarded([&]() -> std::expected<void, EngineError> {
+        if (!result.outcome) return std::unexpected(result.outcome.error());
+        return doc->refresh(std::move(layout));
+    });
+    if (auto settled = settle(*doc, refreshed); !settled) return settled;
+    record_success(*doc, pending.xfa_lines, std::move(pending.notices), std::move(pending.effects));
     return {};
 }
 
@@ -235,11 +329,14 @@ std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
     std::swap(entry.passwords, editor.passwords);
     UndoLabel label = entry.label;
     const ChangeKind kind = entry.change_kind;
+    const PageList pages = entry.changed_pages;
     to.push_back(std::move(entry));
     doc.sync_password();
     // The step is done either way; the revision rises even when the refresh fails,
     // so caches keyed on it never show the state before the step.
-    auto refreshed = run_guarded([&] { return doc.refresh_after_change(kind); });
+    auto refreshed = run_guarded([&] {
+        return kind == ChangeKind::PageGeometry ? doc.refresh_pages(pages) : doc.refresh_after_change(kind);
+    });
     doc.modified = true;
     doc.revision = checked_increment(doc.revision);
     if (refreshed.crashed()) {
@@ -258,6 +355,7 @@ std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
 std::expected<UndoLabel, EngineError> Engine::undo(DocId id) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
+    if (auto refused = refused_while_pending(*doc)) return std::unexpected(*refused);
     doc->last_changes.clear();
     if (!doc->editor || doc->editor->undo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToUndo));
     return step(*doc, true);
@@ -266,6 +364,7 @@ std::expected<UndoLabel, EngineError> Engine::undo(DocId id) {
 std::expected<UndoLabel, EngineError> Engine::redo(DocId id) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
+    if (auto refused = refused_while_pending(*doc)) return std::unexpected(*refused);
     doc->last_changes.clear();
     if (!doc->editor || doc->editor->redo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToRedo));
     return step(*doc, false);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "zantorel/engine/edit.hpp"
 
 #include <type_traits>
@@ -251,6 +252,30 @@ ChangeKind change_kind_of(const Edit& edit) {
     if (const auto* c = edit.get_if<AddComment>(); c && c->comment.kind.get_if<annot::CommentKind::FileAttachment>())
         return ChangeKind::Anything;
     return edit.traits().change;
+}
+
+namespace {
+
+void collect_changed_pages(const Edit& edit, PageList& pages) {
+    using namespace edits;
+    if (const auto* batch = edit.get_if<Batch>()) {
+        for (const Edit& e : batch->edits) collect_changed_pages(e, pages);
+    } else if (const auto* rotate = edit.get_if<RotatePages>()) {
+        pages.insert(pages.end(), rotate->pages.begin(), rotate->pages.end());
+    } else if (const auto* boxes = edit.get_if<SetPageBoxes>()) {
+        pages.insert(pages.end(), boxes->pages.begin(), boxes->pages.end());
+    }
+}
+
+}  // namespace
+
+PageList changed_pages_of(const Edit& edit) {
+    if (change_kind_of(edit) != ChangeKind::PageGeometry) return {};
+    PageList pages;
+    collect_changed_pages(edit, pages);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
 }
 
 bool runs_field_scripts(const Edit& edit) {

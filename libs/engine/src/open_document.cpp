@@ -28,6 +28,7 @@ std::size_t render_worker_count(unsigned parallelism) noexcept {
 }
 
 base::SharedBytes display_bytes(DocumentState& document, base::SharedBytes bytes) {
+    document.draws_display_copy = false;
     if (!document.editor) return bytes;
     // The summary's comments carry the object tree's numbers unless the page reader
     // reads a rewrite of the tree.
@@ -36,6 +37,7 @@ base::SharedBytes display_bytes(DocumentState& document, base::SharedBytes bytes
     if (!copy) return bytes;
     auto saved = services::save_document(*copy, cos::SaveOptions{});
     if (!saved) return bytes;
+    document.draws_display_copy = true;
     return base::SharedBytes(std::move(*saved));
 }
 
@@ -144,7 +146,8 @@ render::LayerList layer_states(const std::vector<LayerRecord>& layers) {
     return list;
 }
 
-std::expected<void, EngineError> DocumentState::refresh() {
+std::expected<void, EngineError> DocumentState::refresh(std::optional<PageLayout> read) {
+    redrawn_pages.reset();
     if (editor) editor->comment_cache.clear();
     park_rendering();
     if (!editor) return {};
@@ -154,7 +157,8 @@ std::expected<void, EngineError> DocumentState::refresh() {
     if (!fresh) return std::unexpected(fresh.error());
     auto reading = reader_bytes(*this, *fresh);
     if (!reading) return std::unexpected(reading.error());
-    auto layout = services::load_page_layout(*reading, password);
+    std::expected<PageLayout, render::RenderError> layout =
+        read && !reads_rewrite ? std::move(*read) : services::load_page_layout(*reading, password);
     if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().message()));
     for (LayerRecord& layer : layout->layers)
         for (const LayerRecord& old : summary.layers)
@@ -178,10 +182,24 @@ std::expected<void, EngineError> DocumentState::refresh() {
     return {};
 }
 
+std::expected<void, EngineError> DocumentState::refresh_after_update(const base::SharedBytes& saved) {
+    // What the pages show is unchanged, so the workers keep drawing from the bytes
+    // they have; the object numbers the lists name are the same in the update.
+    if (!editor || reads_rewrite) return refresh();
+    redrawn_pages = PageList{};
+    summary.file_size = saved.size();
+    revalidate(*this, saved);
+    bytes = saved;
+    return {};
+}
+
 std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind kind) {
     const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
     if (kind == ChangeKind::Anything || summary.encrypted != would_encrypt) return refresh();
     if (kind == ChangeKind::PageContent) return refresh_content(nullptr);
+    if (kind == ChangeKind::PageGeometry) return refresh();  // without the pages it can't be bounded
+    if (kind == ChangeKind::Info) redrawn_pages = PageList{};
+    else redrawn_pages.reset();
     const bool drawn_differently = kind == ChangeKind::Comments || kind == ChangeKind::FieldValues;
     if (drawn_differently) park_rendering();
     if (!editor) return {};
@@ -228,6 +246,7 @@ std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind 
 }
 
 std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit) {
+    redrawn_pages.reset();
     park_rendering();
     if (!editor) return {};
     if (xfa_layout_summary)
@@ -252,6 +271,34 @@ std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit
     restart_workers();
     bytes = *fresh;
     layout_stale = true;
+    return {};
+}
+
+std::expected<void, EngineError> DocumentState::refresh_pages(const PageList& pages) {
+    const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
+    // Documents read through a rewrite, a layout already out of date, or a change
+    // of security are read in full.
+    // A page object met twice in the page tree never gets here: page edits refuse
+    // a tree whose pages are not the pages shown.
+    if (!editor || reads_rewrite || layout_stale || summary.encrypted != would_encrypt || pages.empty() ||
+        pages.back() >= summary.page_count())
+        return refresh();
+    park_rendering();
+    auto fresh = current_bytes(editor->document);
+    if (!fresh) return std::unexpected(fresh.error());
+    auto reading = reader_bytes(*this, *fresh);
+    if (!reading) return std::unexpected(reading.error());
+    auto records = services::read_page_records(*reading, password, summary.page_count(), pages);
+    if (!records) return std::unexpected(EngineError::reopen_failed(records.error().message()));
+    for (std::size_t k = 0; k < pages.size(); ++k) summary.pages[pages[k]] = (*records)[k];
+    summary.file_size = reading->size();
+    revalidate(*this, *fresh);
+    // The comments are as they were: when none needed an appearance made for the
+    // display, none needs one now.
+    render_bytes = draws_display_copy ? display_bytes(*this, *reading) : *reading;
+    bytes = *fresh;
+    restart_workers();
+    redrawn_pages = pages;
     return {};
 }
 

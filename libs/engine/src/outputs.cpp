@@ -2,10 +2,14 @@
 // pages, combined files and converted inputs. None of them changes an open document.
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <limits>
 #include <unordered_map>
 
 #include "creating.hpp"
+#include "save_checks.hpp"
+#include "services.hpp"
+#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -32,6 +36,114 @@ std::expected<const cos::Document*, EngineError> assembling_source(const OpenDoc
 
 EngineError organize_error(const organize::OrganizeError& error) { return EngineError::from_organize(error.message()); }
 
+organize::SplitRequest organizer_split(const SplitRequest& request) {
+    if (const auto* every = std::get_if<SplitEvery>(&request)) return organize::SplitEvery{every->pages};
+    return organize::SplitAt{std::get<SplitBefore>(request).pages};
+}
+
+std::expected<base::SharedBytes, EngineError> write_new_document(const cos::Document& document,
+                                                                 const cos::SaveOptions& options) {
+    auto written = services::write_full_document(document, options);
+    if (!written) return std::unexpected(EngineError::write_failed(written.error().message()));
+    return base::SharedBytes(std::move(*written));
+}
+
+// New files written under temporary names in the folders they go to, and put in
+// place together at the end; whatever was not put in place is removed.
+class StagedFiles {
+public:
+    StagedFiles() = default;
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    ~StagedFiles() {
+        for (const auto& file : staged_) {
+            std::error_code ignored;
+            std::filesystem::remove(file.temp, ignored);
+        }
+    }
+
+    std::expected<void, EngineError> add(const std::filesystem::path& target, const base::SharedBytes& bytes) {
+        const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+        auto temp = base::write_temp_file_beside(folder, target.filename().native(), bytes.view());
+        if (!temp) return std::unexpected(failure(target, temp.error()));
+        staged_.push_back(Staged{std::move(*temp), target});
+        return {};
+    }
+
+    std::expected<WrittenFiles, EngineError> put_in_place() {
+        WrittenFiles written;
+        while (!staged_.empty()) {
+            const Staged& file = staged_.front();
+            if (auto moved = base::move_into_place(file.temp, file.target); !moved)
+                return std::unexpected(failure(file.target, moved.error()));
+            written.paths.push_back(file.target.string());
+            staged_.erase(staged_.begin());
+        }
+        return written;
+    }
+
+private:
+    struct Staged {
+        std::filesystem::path temp;
+        std::filesystem::path target;
+    };
+    static EngineError failure(const std::filesystem::path& target, const base::FileWriteError& error) {
+        return EngineError::write_failed("\u201c" + target.filename().string() + "\u201d could not be written: " +
+                                         error.message());
+    }
+    std::vector<Staged> staged_;
+};
+
+EngineError cancelled() { return EngineError(EngineError::Kind::Cancelled); }
+
+// The job's own copy of a document that may give its pages away.
+std::expected<std::shared_ptr<const cos::Document>, EngineError> source_snapshot(const OpenDocument* doc,
+                                                                                 std::string_view operation) {
+    auto source = assembling_source(doc, operation);
+    if (!source) return std::unexpected(source.error());
+    return std::make_shared<const cos::Document>(**source);
+}
+
+std::expected<JobOutput, EngineError> split_into_files(const cos::Document& tree, const SplitRequest& request,
+                                                       const std::filesystem::path& folder,
+                                                       const std::function<std::string(std::uint64_t, std::uint64_t)>& name,
+                                                       const cos::SaveOptions& options, JobControl& control) {
+    auto prepared = organize::PreparedSource::prepare(tree);
+    if (!prepared) return std::unexpected(organize_error(prepared.error()));
+    const auto ranges = organize::split_page_ranges(prepared->pages.size(), organizer_split(request));
+    control.set_total(ranges.size());
+    StagedFiles staged;
+    for (const auto& [start, end] : ranges) {
+        if (control.cancel_requested()) return std::unexpected(cancelled());
+        std::vector<std::uint64_t> pages;
+        for (std::uint64_t i = start; i < end; ++i) pages.push_back(i);
+        auto part = organize::extract_pages(*prepared, pages);
+        if (!part) return std::unexpected(organize_error(part.error()));
+        auto bytes = write_new_document(*part, options);
+        if (!bytes) return std::unexpected(bytes.error());
+        if (auto added = staged.add(folder / name(start + 1, end), *bytes); !added) return std::unexpected(added.error());
+        control.advance();
+    }
+    if (!control.enter_final_step()) return std::unexpected(cancelled());
+    return staged.put_in_place();
+}
+
+std::expected<JobOutput, EngineError> extract_into_file(const cos::Document& tree, const PageList& pages,
+                                                        const std::filesystem::path& path,
+                                                        const cos::SaveOptions& options, JobControl& control) {
+    control.set_total(1);
+    auto extracted = organize::extract_pages(tree, pages);
+    if (!extracted) return std::unexpected(organize_error(extracted.error()));
+    if (control.cancel_requested()) return std::unexpected(cancelled());
+    auto bytes = write_new_document(*extracted, options);
+    if (!bytes) return std::unexpected(bytes.error());
+    StagedFiles staged;
+    if (auto added = staged.add(path, *bytes); !added) return std::unexpected(added.error());
+    control.advance();
+    if (!control.enter_final_step()) return std::unexpected(cancelled());
+    return staged.put_in_place();
+}
+
 // The pages of one combine input: its range text resolved against the source.
 std::expected<std::optional<std::vector<std::uint64_t>>, EngineError> combine_pages(const CombineInput& input,
                                                                                      const cos::Document& source) {
@@ -52,11 +164,8 @@ std::expected<std::vector<SplitPart>, EngineError> Engine::split_at(DocId id, co
     if (!source) return std::unexpected(source.error());
     auto prepared = organize::PreparedSource::prepare(**source);
     if (!prepared) return std::unexpected(organize_error(prepared.error()));
-    organize::SplitRequest organizer_request;
-    if (const auto* every = std::get_if<SplitEvery>(&request)) organizer_request = organize::SplitEvery{every->pages};
-    else organizer_request = organize::SplitAt{std::get<SplitBefore>(request).pages};
     std::vector<SplitPart> parts;
-    for (const auto& [start, end] : organize::split_page_ranges(prepared->pages.size(), organizer_request)) {
+    for (const auto& [start, end] : organize::split_page_ranges(prepared->pages.size(), organizer_split(request))) {
         std::vector<std::uint64_t> pages;
         for (std::uint64_t i = start; i < end; ++i) pages.push_back(i);
         auto part = organize::extract_pages(*prepared, pages);
@@ -97,6 +206,34 @@ std::expected<base::SharedBytes, EngineError> Engine::extract_pages(DocId id, co
     auto extracted = organize::extract_pages(**source, pages);
     if (!extracted) return std::unexpected(organize_error(extracted.error()));
     return write_document(*extracted);
+}
+
+std::expected<JobSpec, EngineError> Engine::split_job(
+    DocId id, SplitRequest request, std::string folder,
+    std::function<std::string(std::uint64_t, std::uint64_t)> file_name) const {
+    const OpenDocument* doc = document(id);
+    auto tree = source_snapshot(doc, "splitting the document");
+    if (!tree) return std::unexpected(tree.error());
+    if (!file_name) return std::unexpected(EngineError::failed("the split has no file names"));
+    JobSpec spec{id, doc->revision(), JobKind::Split, job_operation_text("Splitting", doc->name()), true, {}};
+    spec.work = [tree = *tree, request = std::move(request), folder = std::filesystem::path(std::move(folder)),
+                 file_name = std::move(file_name), options = dated_options(*this)](JobControl& control) {
+        return split_into_files(*tree, request, folder, file_name, options, control);
+    };
+    return spec;
+}
+
+std::expected<JobSpec, EngineError> Engine::extract_job(DocId id, PageList pages, std::string path) const {
+    const OpenDocument* doc = document(id);
+    auto tree = source_snapshot(doc, "extracting pages");
+    if (!tree) return std::unexpected(tree.error());
+    JobSpec spec{id, doc->revision(), JobKind::Extract,
+                 job_operation_text("Extracting pages from", doc->name()), true, {}};
+    spec.work = [tree = *tree, pages = std::move(pages), path = std::filesystem::path(std::move(path)),
+                 options = dated_options(*this)](JobControl& control) {
+        return extract_into_file(*tree, pages, path, options, control);
+    };
+    return spec;
 }
 
 std::expected<base::SharedBytes, EngineError> Engine::combine_files(

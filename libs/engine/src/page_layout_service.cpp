@@ -38,12 +38,15 @@ LinkTarget link_target(render::LinkTarget&& target, const render::DocumentSummar
     return out;
 }
 
+PageRecord page_record(const render::PageGeometry& g) {
+    return PageRecord{Rect{g.page_box[0], g.page_box[1], g.page_box[2], g.page_box[3]}, g.size[0], g.size[1],
+                      static_cast<std::int32_t>(g.rotation)};
+}
+
 PageLayout from_summary(render::DocumentSummary&& s) {
     PageLayout layout;
     layout.pages.reserve(s.pages.size());
-    for (const render::PageGeometry& g : s.pages)
-        layout.pages.push_back(PageRecord{Rect{g.page_box[0], g.page_box[1], g.page_box[2], g.page_box[3]}, g.size[0],
-                                          g.size[1], static_cast<std::int32_t>(g.rotation)});
+    for (const render::PageGeometry& g : s.pages) layout.pages.push_back(page_record(g));
     layout.notices = std::move(s.warnings);
     if (s.xfa_dynamic) layout.xfa_kind = *s.xfa_dynamic ? XfaKind::Dynamic : XfaKind::WithFields;
     flatten_outline(s.outline, layout.outline);
@@ -102,6 +105,17 @@ std::expected<void, render::RenderError> check_page_count(const base::SharedByte
                                                           const std::optional<std::string>& password,
                                                           std::uint64_t expected) {
     return render::check_page_count(bytes, password, expected);
+}
+
+std::expected<std::vector<PageRecord>, render::RenderError> read_page_records(
+    const base::SharedBytes& bytes, const std::optional<std::string>& password, std::uint64_t expected,
+    const std::vector<std::uint64_t>& pages) {
+    auto geometry = render::read_page_geometry(bytes, password, expected, pages);
+    if (!geometry) return std::unexpected(geometry.error());
+    std::vector<PageRecord> records;
+    records.reserve(geometry->size());
+    for (const render::PageGeometry& g : *geometry) records.push_back(page_record(g));
+    return records;
 }
 
 }  // namespace zantorel::engine::services

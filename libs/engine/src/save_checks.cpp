@@ -13,11 +13,6 @@ EngineError page_tree_not_rebuilt(std::string_view what, std::uint64_t found, st
                                      std::to_string(found) + " of its " + std::to_string(expected) + " pages)");
 }
 
-std::optional<std::string> reopen_password(const DocumentState& document) {
-    if (document.editor) return document.editor->passwords.reopen_password;
-    return document.password;
-}
-
 // A check under the crash guard: a crash fails the save with its message.
 template <class T, class F>
 std::expected<T, EngineError> guarded_check(F&& check) {
@@ -28,12 +23,20 @@ std::expected<T, EngineError> guarded_check(F&& check) {
 
 }  // namespace
 
+std::optional<std::string> reopen_password(const DocumentState& document) {
+    if (document.editor) return document.editor->passwords.reopen_password;
+    return document.password;
+}
+
 std::uint64_t tree_page_count(const cos::Document& tree) { return content::list_pages(tree).size(); }
 
 std::expected<std::uint64_t, EngineError> check_pages_before_save(const DocumentState& document,
                                                                   const cos::Document& tree) {
+    return check_pages_before_save(document.summary.page_count(), tree);
+}
+
+std::expected<std::uint64_t, EngineError> check_pages_before_save(std::uint64_t shown, const cos::Document& tree) {
     return guarded_check<std::uint64_t>([&]() -> std::expected<std::uint64_t, EngineError> {
-        const std::uint64_t shown = document.summary.page_count();
         const std::uint64_t found = tree_page_count(tree);
         if (found < shown) return std::unexpected(page_tree_not_rebuilt("the document structure holds", found, shown));
         return found;
@@ -42,8 +45,13 @@ std::expected<std::uint64_t, EngineError> check_pages_before_save(const Document
 
 std::expected<void, EngineError> check_full_save(const DocumentState& document, std::uint64_t tree_pages,
                                                  const base::SharedBytes& saved) {
+    return check_full_save(reopen_password(document), tree_pages, saved);
+}
+
+std::expected<void, EngineError> check_full_save(const std::optional<std::string>& password, std::uint64_t tree_pages,
+                                                 const base::SharedBytes& saved) {
     return guarded_check<void>([&]() -> std::expected<void, EngineError> {
-        auto reread = cos::Document::open(saved, reopen_password(document));
+        auto reread = cos::Document::open(saved, password);
         if (!reread)
             return std::unexpected(
                 EngineError::write_failed("the saved file could not be read back: " + reread.error().message()));

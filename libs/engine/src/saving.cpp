@@ -5,12 +5,12 @@
 #include "save_checks.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
+#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/engine/jobs.hpp"
 #include "zantorel/engine/engine.hpp"
 
 namespace zantorel::engine {
-
-namespace {
 
 cos::SaveOptions dated_options(const Engine& engine) {
     cos::SaveOptions options;
@@ -18,6 +18,8 @@ cos::SaveOptions dated_options(const Engine& engine) {
     if (seconds && *seconds >= 0) options.mod_date = cos::format_pdf_date(*seconds);
     return options;
 }
+
+namespace {
 
 bool has_full_access(const cos::Document& document) {
     auto p = document.permissions();
@@ -49,26 +51,123 @@ std::expected<SavePlan, EngineError> Engine::save_plan(DocId id) const {
     return plan_of(document_state(*found));
 }
 
-std::expected<base::SharedBytes, EngineError> Engine::save_bytes(DocId id, SaveMode mode) {
-    const OpenDocument* found = document(id);
-    if (!found) return std::unexpected(EngineError::no_such_document());
-    const DocumentState* doc = &document_state(*found);
-    const SavePlan plan = plan_of(*doc);
-    if (!doc->editor) return doc->bytes;
-    const cos::Document& tree = doc->editor->document;
-    if (plan.kind == SaveKind::Unchanged) return tree.file_bytes();
-    if (mode == SaveMode::Incremental && plan.reason == FullRewriteReason::DamagedFile)
-        return std::unexpected(EngineError::update_not_possible(plan.breaks_signatures));
-    auto pages = check_pages_before_save(*doc, tree);
+namespace {
+
+// What a save needs of the document, taken at once: a save on a job works on it
+// while the engine's document may go on.
+struct SaveSnapshot {
+    std::optional<cos::Document> tree;  // a job's copy of the object tree
+    base::SharedBytes bytes;            // the bytes of a document that can't be edited
+    SavePlan plan;
+    SaveMode mode = SaveMode::Incremental;
+    std::uint64_t shown_pages = 0;
+    std::optional<std::string> reopen_password;
+    cos::SaveOptions options;
+};
+
+SaveSnapshot take_save_snapshot(const Engine& engine, const DocumentState& doc, SaveMode mode, bool copy_tree) {
+    SaveSnapshot snapshot;
+    if (doc.editor && copy_tree) snapshot.tree = doc.editor->document;
+    snapshot.bytes = doc.bytes;
+    snapshot.plan = plan_of(doc);
+    snapshot.mode = mode;
+    snapshot.shown_pages = doc.summary.page_count();
+    snapshot.reopen_password = reopen_password(doc);
+    snapshot.options = dated_options(engine);
+    return snapshot;
+}
+
+// The bytes of the saved document: `tree` is the document's object tree, none
+// when it can't be edited.
+std::expected<base::SharedBytes, EngineError> saved_bytes(const SaveSnapshot& snapshot, const cos::Document* found) {
+    if (!found) return snapshot.bytes;
+    const cos::Document& tree = *found;
+    if (snapshot.plan.kind == SaveKind::Unchanged) return tree.file_bytes();
+    if (snapshot.mode == SaveMode::Incremental && snapshot.plan.reason == FullRewriteReason::DamagedFile)
+        return std::unexpected(EngineError::update_not_possible(snapshot.plan.breaks_signatures));
+    auto pages = check_pages_before_save(snapshot.shown_pages, tree);
     if (!pages) return std::unexpected(pages.error());
-    const cos::SaveOptions options = dated_options(*this);
-    auto saved = run_guarded([&] { return services::save_document(tree, options); });
+    auto saved = run_guarded([&] { return services::save_document(tree, snapshot.options); });
     if (saved.crashed()) return std::unexpected(EngineError::write_failed(saved.crash_message()));
     if (!saved.result()) return std::unexpected(EngineError::write_failed(saved.result().error().message()));
     base::SharedBytes bytes(std::move(*saved.result()));
     if (tree.saves_in_full())
-        if (auto reread = check_full_save(*doc, *pages, bytes); !reread) return std::unexpected(reread.error());
+        if (auto reread = check_full_save(snapshot.reopen_password, *pages, bytes); !reread)
+            return std::unexpected(reread.error());
     return bytes;
+}
+
+// The file written with the saved bytes and read back: the tree an editable
+// document continues with, and for a full rewrite the page layout of the new file.
+std::expected<JobOutput, EngineError> write_and_reread(const SaveSnapshot& snapshot, const std::string& path,
+                                                       JobControl& control) {
+    auto bytes = saved_bytes(snapshot, snapshot.tree ? &*snapshot.tree : nullptr);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (!control.enter_final_step()) return std::unexpected(EngineError(EngineError::Kind::Cancelled));
+    if (auto written = base::write_file_atomically(path, bytes->view()); !written)
+        return std::unexpected(EngineError::write_failed(written.error().message()));
+    SavedFile saved{path, *bytes};
+    saved.full_rewrite = snapshot.tree && snapshot.tree->saves_in_full();
+    if (snapshot.tree) {
+        auto reread = cos::Document::open(*bytes, snapshot.reopen_password);
+        if (!reread) return std::unexpected(EngineError::reopen_failed(reread.error().message()));
+        saved.reread = std::move(*reread);
+    }
+    if (saved.full_rewrite)
+        if (auto layout = services::load_page_layout(*bytes, snapshot.reopen_password)) saved.layout = std::move(*layout);
+    return saved;
+}
+
+}  // namespace
+
+std::expected<base::SharedBytes, EngineError> Engine::save_bytes(DocId id, SaveMode mode) {
+    const OpenDocument* found = document(id);
+    if (!found) return std::unexpected(EngineError::no_such_document());
+    const DocumentState& doc = document_state(*found);
+    if (doc.pending_edit) return std::unexpected(EngineError::message_text(still_running_text(doc.pending_edit->operation)));
+    return saved_bytes(take_save_snapshot(*this, doc, mode, false), doc.editor ? &doc.editor->document : nullptr);
+}
+
+std::expected<JobSpec, EngineError> Engine::save_job(DocId id, SaveMode mode, std::string path) const {
+    const OpenDocument* found = document(id);
+    if (!found) return std::unexpected(EngineError::no_such_document());
+    const DocumentState& doc = document_state(*found);
+    if (doc.pending_edit) return std::unexpected(EngineError::message_text(still_running_text(doc.pending_edit->operation)));
+    auto snapshot = std::make_shared<const SaveSnapshot>(take_save_snapshot(*this, doc, mode, true));
+    const std::string name = std::filesystem::path(path).filename().string();
+    JobSpec spec{id, doc.revision, JobKind::Save, job_operation_text("Saving", name.empty() ? doc.name : name), true, {}};
+    spec.work = [snapshot, path = std::move(path)](JobControl& control) {
+        return write_and_reread(*snapshot, path, control);
+    };
+    return spec;
+}
+
+std::expected<void, EngineError> Engine::finish_save(JobResult result) {
+    DocumentState* doc = document_state_of(result.doc);
+    if (!result.outcome) return std::unexpected(result.outcome.error());
+    auto* saved = std::get_if<SavedFile>(&*result.outcome);
+    if (!saved) return std::unexpected(EngineError::failed("the job did not save a file"));
+    // The file is written either way; a document that closed or changed meanwhile
+    // keeps what it has (and stays modified).
+    if (!doc || doc->revision != result.revision) return {};
+    if (doc->editor && saved->reread) {
+        doc->editor->document = std::move(*saved->reread);
+    } else {
+        doc->bytes = saved->bytes;
+        doc->render_bytes = saved->bytes;
+    }
+    const std::filesystem::path p(saved->path);
+    std::string file = p.filename().string();
+    doc->name = file.empty() ? saved->path : file;
+    doc->path = saved->path;
+    doc->modified = false;
+    doc->revision = checked_increment(doc->revision);
+    auto refreshed = saved->full_rewrite ? doc->refresh(std::move(saved->layout)) : doc->refresh_after_update(saved->bytes);
+    if (!refreshed) {
+        doc->restart_workers();
+        return refreshed;
+    }
+    return {};
 }
 
 std::expected<base::SharedBytes, EngineError> Engine::write_document(const cos::Document& document) const {

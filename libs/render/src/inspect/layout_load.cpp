@@ -135,6 +135,23 @@ private:
     PlainPages pages_;
 };
 
+// A page as the summary lists it; sizes the interpreter cannot give become Letter.
+PageGeometry page_geometry(std::uint64_t index, const LayoutPage& p) {
+    PageGeometry g;
+    g.label = std::to_string(index + 1);
+    g.page_box = {static_cast<float>(p.box[0]), static_cast<float>(p.box[1]), static_cast<float>(p.box[2]),
+                  static_cast<float>(p.box[3])};
+    const bool usable = std::isfinite(p.size[0]) && std::isfinite(p.size[1]) && p.size[0] >= 1.0f && p.size[1] >= 1.0f;
+    g.size = usable ? p.size : std::array<float, 2>{612.0f, 792.0f};
+    g.rotation = static_cast<std::uint16_t>((((p.quarter_turns % 4) + 4) % 4) * 90);
+    return g;
+}
+
+RenderError page_count_changed(std::uint64_t expected, std::uint64_t count) {
+    return RenderError{RenderError::Kind::Unreadable, "the edit changed the page count from " +
+                                                          std::to_string(expected) + " to " + std::to_string(count)};
+}
+
 RenderError page_tree_crash() {
     return RenderError{RenderError::Kind::Unreadable,
                        "the page tree could not be read: " + crash_message(std::current_exception())};
@@ -173,17 +190,7 @@ std::expected<DocumentSummary, RenderError> load_page_layout(LayoutInterpreter& 
         return std::unexpected(page_tree_crash());
     }
 
-    auto geometry = [](std::uint64_t i, const LayoutPage& p) {
-        PageGeometry g;
-        g.label = std::to_string(i + 1);
-        g.page_box = {static_cast<float>(p.box[0]), static_cast<float>(p.box[1]), static_cast<float>(p.box[2]),
-                      static_cast<float>(p.box[3])};
-        const bool usable =
-            std::isfinite(p.size[0]) && std::isfinite(p.size[1]) && p.size[0] >= 1.0f && p.size[1] >= 1.0f;
-        g.size = usable ? p.size : std::array<float, 2>{612.0f, 792.0f};
-        g.rotation = static_cast<std::uint16_t>((((p.quarter_turns % 4) + 4) % 4) * 90);
-        return g;
-    };
+    auto geometry = [](std::uint64_t i, const LayoutPage& p) { return page_geometry(i, p); };
     auto read_page = [&](std::uint64_t i) { return geometry(i, document->page(i)); };
     const std::size_t reserved = static_cast<std::size_t>(std::min<std::uint64_t>(count, 4096));
 
@@ -291,9 +298,38 @@ std::expected<void, RenderError> check_page_count(LayoutInterpreter& interpreter
         return std::unexpected(page_tree_crash());
     }
     if (count == expected) return {};
-    return std::unexpected(RenderError{RenderError::Kind::Unreadable, "the edit changed the page count from " +
-                                                                          std::to_string(expected) + " to " +
-                                                                          std::to_string(count)});
+    return std::unexpected(page_count_changed(expected, count));
+}
+
+std::expected<std::vector<PageGeometry>, RenderError> read_page_geometry(const base::SharedBytes& bytes,
+                                                                         const std::optional<std::string>& password,
+                                                                         std::uint64_t expected,
+                                                                         const std::vector<std::uint64_t>& pages) {
+    return read_page_geometry(*mupdf_layout_interpreter(), bytes, password, expected, pages);
+}
+
+std::expected<std::vector<PageGeometry>, RenderError> read_page_geometry(LayoutInterpreter& interpreter,
+                                                                         const base::SharedBytes& bytes,
+                                                                         const std::optional<std::string>& password,
+                                                                         std::uint64_t expected,
+                                                                         const std::vector<std::uint64_t>& pages) {
+    const base::SharedBytes held = bytes;
+    auto opened = open_guarded(interpreter, held, password);
+    if (!opened) return std::unexpected(opened.error());
+    std::vector<PageGeometry> out;
+    try {
+        const std::uint64_t count = (*opened)->page_count();
+        if (count != expected) return std::unexpected(page_count_changed(expected, count));
+        out.reserve(pages.size());
+        for (std::uint64_t i : pages) {
+            if (i >= count) return std::unexpected(RenderError{RenderError::Kind::Other, "page " + std::to_string(i + 1) +
+                                                                                             " is past the last page"});
+            out.push_back(page_geometry(i, (*opened)->page(i)));
+        }
+    } catch (...) {
+        return std::unexpected(page_tree_crash());
+    }
+    return out;
 }
 
 }  // namespace zantorel::render

@@ -46,4 +46,16 @@ std::expected<TempFile, FileWriteError> create_temp_file_beside(
 // On failure the temporary file is removed and the target is unchanged.
 std::expected<void, FileWriteError> write_file_atomically(const std::filesystem::path& target, ByteView bytes);
 
+// Writes `bytes` into a new temporary file in `folder` (see create_temp_file_beside),
+// flushed to disk and closed, for a caller that puts several files in place only
+// once all are written. On failure nothing is left behind.
+std::expected<std::filesystem::path, FileWriteError> write_temp_file_beside(const std::filesystem::path& folder,
+                                                                            std::string_view base_name,
+                                                                            ByteView bytes);
+
+// Renames a written temporary file to `target` (replacing a file there) and flushes
+// the folder. On failure the temporary file is still there.
+std::expected<void, FileWriteError> move_into_place(const std::filesystem::path& temp,
+                                                    const std::filesystem::path& target);
+
 }  // namespace zantorel::base

@@ -198,6 +198,7 @@ struct UndoEntry {
     cos::Document document;  // the editor's document on the other side of the step
     PasswordPair passwords;
     ChangeKind change_kind = ChangeKind::Anything;
+    PageList changed_pages;  // the pages a PageGeometry step changed
 };
 
 inline constexpr std::size_t kUndoLimit = 100;
@@ -229,6 +230,15 @@ struct RenderSnapshot {
     render::RenderConfig params;
 };
 
+// An edit in the history whose refresh reads the whole document on a job: what it
+// reports once the reading is done.
+struct PendingEdit {
+    std::string operation;  // the edit's label, for "{operation} is still running"
+    std::vector<std::string> xfa_lines;
+    std::vector<UndrawnNotice> notices;
+    ScriptEffects effects;
+};
+
 // ---------------------------------------------------------------------------
 
 class Engine;
@@ -244,6 +254,11 @@ struct DocumentState {
     std::uint64_t snapshot_revision = 0;
     bool comments_hidden = false;
     bool layout_stale = false;
+    // The pages the latest refresh drew differently, whose rasters must go; none
+    // when it may have been any page.
+    std::optional<PageList> redrawn_pages;
+    // The edit waiting for its refresh; no other change is taken meanwhile.
+    std::optional<PendingEdit> pending_edit;
 
     // Source
     std::string name;
@@ -254,6 +269,8 @@ struct DocumentState {
     // The page reader cannot read the document's own bytes, so it reads a full
     // rewrite of the object tree: the page layout and render_bytes come from it.
     bool reads_rewrite = false;
+    // render_bytes are a copy in which comments without an appearance got one.
+    bool draws_display_copy = false;
 
     PageLayout summary;
 
@@ -287,10 +304,17 @@ struct DocumentState {
     // An idle state while bytes are renewed: no workers; bytes and render_bytes
     // are the editable document's source bytes.
     void park_rendering();
-    // Re-derives everything from the object tree (or keeps bytes without one).
-    std::expected<void, EngineError> refresh();
+    // Re-derives everything from the object tree (or keeps bytes without one);
+    // `read` is the page layout of the tree's bytes when it was read already.
+    std::expected<void, EngineError> refresh(std::optional<PageLayout> read = std::nullopt);
+    // After the tree was read back from its own update appended to the bytes it
+    // came from: the same document, only the bytes are new.
+    std::expected<void, EngineError> refresh_after_update(const base::SharedBytes& saved);
     std::expected<void, EngineError> refresh_after_change(ChangeKind kind);
     std::expected<void, EngineError> refresh_content(const Edit* edit);
+    // After a change of the listed pages' geometry only: those pages are read again,
+    // everything else is kept; a full refresh where that can't be bounded.
+    std::expected<void, EngineError> refresh_pages(const PageList& pages);
 
     // --- permission tests ------------------------------------------------------
     bool has_restrictions() const;
@@ -385,6 +409,11 @@ public:
     std::uint64_t snapshot_revision() const noexcept { return DocumentState::snapshot_revision; }
     bool comments_hidden() const noexcept { return DocumentState::comments_hidden; }
     bool layout_stale() const noexcept { return DocumentState::layout_stale; }
+    // The pages the latest change drew differently (their rasters are out of date);
+    // none when it may have been any page.
+    const std::optional<PageList>& redrawn_pages() const noexcept { return DocumentState::redrawn_pages; }
+    // An edit whose refresh runs on a job (Engine::apply_edit_job) is still waiting.
+    bool refresh_pending() const noexcept { return DocumentState::pending_edit.has_value(); }
 
     // Source
     const std::string& name() const noexcept { return DocumentState::name; }

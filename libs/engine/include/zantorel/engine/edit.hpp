@@ -290,6 +290,7 @@ enum class ChangeKind : std::uint8_t {
     Comments = 2,
     FieldValues = 3,  // form-field values
     PageContent = 4,
+    PageGeometry = 5,  // rotation or boxes of the pages the edit lists (changed_pages_of)
 };
 
 // Which list of added items a page-content edit changes.
@@ -306,7 +307,7 @@ struct EditTraits {
 namespace edits {
 struct RotatePages {
     PageList pages; std::int64_t angle = 90;
-    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::PageGeometry};
 };
 struct DeletePages {
     PageList pages;
@@ -330,7 +331,7 @@ struct ReplacePages {
 };
 struct SetPageBoxes {
     PageList pages; BoxSettings box; std::uint8_t mode = 1;
-    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::Anything};
+    static constexpr EditTraits traits{EditArea::Organize, PermissionClass::Pages, ChangeKind::PageGeometry};
 };
 struct SetDocumentInfo {
     std::string key; std::string value;
@@ -709,6 +710,9 @@ private:
 // What an edit declares it changed. A new file attachment changes more than the
 // comment list; a batch has one kind when all its requests agree, else Anything.
 ChangeKind change_kind_of(const Edit& edit);
+// The pages (0-based, ascending, each once) an edit of kind PageGeometry changes;
+// empty for other edits.
+PageList changed_pages_of(const Edit& edit);
 
 // Whether the edit (or one inside a batch, at any depth) runs the form's field scripts.
 bool runs_field_scripts(const Edit& edit);

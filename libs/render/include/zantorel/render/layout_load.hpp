@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/render/interpreter.hpp"
@@ -61,6 +62,19 @@ std::expected<void, RenderError> check_page_count(const base::SharedBytes& bytes
                                                   const std::optional<std::string>& password, std::uint64_t expected);
 std::expected<void, RenderError> check_page_count(LayoutInterpreter& interpreter, const base::SharedBytes& bytes,
                                                   const std::optional<std::string>& password, std::uint64_t expected);
+
+// The geometry of the listed pages (0-based, in the order given) as load_page_layout
+// reads it, without reading the rest of the document; fails like check_page_count
+// when the bytes do not open with exactly `expected` pages.
+std::expected<std::vector<PageGeometry>, RenderError> read_page_geometry(const base::SharedBytes& bytes,
+                                                                         const std::optional<std::string>& password,
+                                                                         std::uint64_t expected,
+                                                                         const std::vector<std::uint64_t>& pages);
+std::expected<std::vector<PageGeometry>, RenderError> read_page_geometry(LayoutInterpreter& interpreter,
+                                                                         const base::SharedBytes& bytes,
+                                                                         const std::optional<std::string>& password,
+                                                                         std::uint64_t expected,
+                                                                         const std::vector<std::uint64_t>& pages);
 
 // Fills the structure sections of `summary` (own object layer first, the
 // object reader as fallback); never fails, at worst adds one warning.

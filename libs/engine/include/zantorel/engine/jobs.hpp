@@ -1,0 +1,161 @@
+// Work that takes longer than a frame: saves, splits, extracts and the like run on
+// jobs, off the interface thread. A job works on a snapshot taken when it starts
+// (never on the engine's live document), tells its progress through atomics,
+// stops when asked to at the next safe point, and posts one result. The interface
+// takes finished results at the start of its frame (take_finished never waits) and
+// hands each to the engine, which applies it only when the document is still the
+// revision the job was made from.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/engine/error.hpp"
+
+namespace zantorel::engine {
+
+struct JobId {
+    std::uint64_t value = 0;
+    friend bool operator==(const JobId&, const JobId&) = default;
+};
+
+enum class JobKind : std::uint8_t {
+    Save,     // save or save as: never cancelled once the write starts
+    Split,    // every part written under a temporary name, put in place at the end
+    Extract,  // one new file, the same way
+    Refresh,  // the page layout read after an edit that may have changed any page
+};
+
+// What a running job sees of itself; shared with the runner.
+class JobControl {
+public:
+    bool cancel_requested() const noexcept { return cancel_.load(std::memory_order_relaxed); }
+    void set_total(std::uint64_t total) noexcept { total_.store(total, std::memory_order_relaxed); }
+    void advance() noexcept { done_.fetch_add(1, std::memory_order_relaxed); }
+    // From here on the job runs to its end: false when it was cancelled already.
+    bool enter_final_step() noexcept;
+
+    // The runner's side.
+    bool request_cancel() noexcept;  // false once past the last point a cancel is heard
+    std::uint64_t done() const noexcept { return done_.load(std::memory_order_relaxed); }
+    std::uint64_t total() const noexcept { return total_.load(std::memory_order_relaxed); }
+    bool cancellable() const noexcept;
+
+private:
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> final_{false};
+    std::atomic<std::uint64_t> done_{0};
+    std::atomic<std::uint64_t> total_{0};
+    mutable std::mutex step_mutex_;
+};
+
+// A saved file: the bytes written, and the object tree read back from them.
+struct SavedFile {
+    std::string path;
+    base::SharedBytes bytes;
+    bool full_rewrite = false;
+    std::optional<cos::Document> reread;  // the tree the document continues with
+    std::optional<PageLayout> layout;     // full rewrites: the page layout of the new file
+};
+
+// Files a split or an extract put in place, in order.
+struct WrittenFiles {
+    std::vector<std::string> paths;
+};
+
+// The page layout of a document's bytes after an edit.
+struct ReadLayout {
+    PageLayout layout;
+};
+
+using JobOutput = std::variant<SavedFile, WrittenFiles, ReadLayout>;
+
+// What starting a job needs: whose document, which revision the snapshot is of,
+// the operation's name for the progress notice ("Saving “a.pdf”…") and the work.
+struct JobSpec {
+    DocId doc;
+    std::uint64_t revision = 0;
+    JobKind kind = JobKind::Save;
+    std::string operation;
+    // Whether Cancel is offered at all (a save is cancelled only before its write).
+    bool cancellable = true;
+    std::function<std::expected<JobOutput, EngineError>(JobControl&)> work;
+};
+
+struct JobResult {
+    JobId id;
+    DocId doc;
+    std::uint64_t revision = 0;
+    JobKind kind = JobKind::Save;
+    std::string operation;
+    // Cancelled when the job stopped on request.
+    std::expected<JobOutput, EngineError> outcome = std::unexpected(EngineError(EngineError::Kind::Cancelled));
+};
+
+struct JobProgress {
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;  // 0 while unknown
+    bool cancellable = false;
+    bool cancel_requested = false;
+};
+
+class JobRunner {
+public:
+    JobRunner();
+    JobRunner(const JobRunner&) = delete;
+    JobRunner& operator=(const JobRunner&) = delete;
+    // Cancels what can be cancelled and waits for every job.
+    ~JobRunner();
+
+    // Starts the job on a kept thread. A second save of a document while one runs
+    // is refused, as is a job without work; Failed when no thread can be had.
+    std::expected<JobId, EngineError> start(JobSpec spec);
+    // The results posted since the last call, oldest first; never waits.
+    std::vector<JobResult> take_finished();
+    std::optional<JobProgress> progress(JobId id) const;
+    // Asks the job to stop; false when it has ended or is past its last safe point.
+    bool cancel(JobId id);
+
+    // The operation of a job still working on the document, oldest first: the
+    // commands that would change or close it say "{operation} is still running".
+    std::optional<std::string> running_on(DocId doc) const;
+    bool saving(DocId doc) const;
+    bool idle() const;
+    // Blocks until no save runs (quitting waits for saves); the other jobs go on.
+    void wait_for_saves();
+    void wait_for_all();
+
+    // Called on the job's thread after its result is posted: the interface asks
+    // for a repaint there. Set before the first job starts.
+    std::function<void()> on_posted;
+
+private:
+    struct Running;
+    void finish(const std::shared_ptr<Running>& job, JobResult result);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t last_id_ = 0;
+    std::vector<std::shared_ptr<Running>> running_;
+    std::vector<JobResult> finished_;
+};
+
+// A name of the progress notice: "{verb} “{name}”…".
+std::string job_operation_text(std::string_view verb, std::string_view name);
+// The reason a command is unavailable while a job works on its document.
+std::string still_running_text(std::string_view operation);
+
+}  // namespace zantorel::engine

@@ -1,0 +1,123 @@
+// After an edit the engine reads again only what the edit changed; what it shows
+// must be what reading the whole document again shows.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine_fixture.hpp"
+
+namespace zantorel::engine {
+namespace {
+
+using namespace testing;
+
+std::string xyguide() { return "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"; }
+
+// Everything the document summary tells the interface, one line per record.
+std::string summary_text(const PageLayout& s) {
+    std::ostringstream out;
+    out << "pages " << s.pages.size() << " size " << s.file_size << " encrypted " << s.encrypted << '\n';
+    for (const PageRecord& p : s.pages)
+        out << "page " << p.box.x0 << ' ' << p.box.y0 << ' ' << p.box.x1 << ' ' << p.box.y1 << ' ' << p.width << 'x'
+            << p.height << " r" << p.rotation << '\n';
+    for (const OutlineRecord& o : s.outline) out << "outline " << o.title << " -> " << o.page.value_or(~0ULL) << '\n';
+    for (const CommentEntry& c : s.comments) {
+        out << "comment " << c.page << ':' << c.index << ' ' << c.subtype << ' ' << (c.id ? c.id->number : 0);
+        for (float v : c.rect) out << ' ' << v;
+        out << '\n';
+    }
+    for (const LinkRecord& l : s.links)
+        out << "link " << l.page << ':' << l.index << ' ' << l.rect.x0 << ' ' << l.rect.y0 << ' ' << l.rect.x1 << ' '
+            << l.rect.y1 << " -> " << l.target.page.value_or(~0ULL) << ' ' << l.target.uri.value_or("") << '\n';
+    for (const LayerRecord& l : s.layers) out << "layer " << l.id.number << ' ' << l.name << ' ' << l.visible << '\n';
+    for (const FieldValueEntry& f : s.field_values) out << "field " << f.name << '=' << f.value.value_or("-") << '\n';
+    const InfoEntries& i = s.info;
+    for (const auto* v : {&i.title, &i.author, &i.subject, &i.keywords, &i.creator, &i.producer})
+        out << "info " << v->value_or("-") << '\n';
+    return out.str();
+}
+
+struct Step {
+    std::string what;
+    std::function<std::expected<void, EngineError>(Engine&, DocId)> run;
+    // The pages the change drew differently; none for "any page".
+    std::optional<PageList> redrawn;
+};
+
+Step edit_step(std::string what, Edit edit, std::optional<PageList> redrawn) {
+    return Step{std::move(what), [edit](Engine& e, DocId id) { return e.apply_edit(id, edit); }, std::move(redrawn)};
+}
+
+Step undo_step(std::optional<PageList> redrawn) {
+    return Step{"undo", [](Engine& e, DocId id) -> std::expected<void, EngineError> {
+                    auto undone = e.undo(id);
+                    if (!undone) return std::unexpected(undone.error());
+                    return {};
+                },
+                std::move(redrawn)};
+}
+
+// Runs the steps in order; after each (or, for a long document, after the last)
+// the summary the engine keeps is compared with the one a full re-read of the
+// same document gives.
+void expect_same_as_full_read(const std::string& path, const std::vector<Step>& steps, bool after_each = true) {
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
+    Engine engine;
+    auto id = engine.open(OpenRequest::file(path));
+    ASSERT_TRUE(id) << id.error().message();
+    const OpenDocument& doc = *engine.document(*id);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        auto done = step.run(engine, *id);
+        ASSERT_TRUE(done) << done.error().message();
+        EXPECT_EQ(doc.redrawn_pages(), step.redrawn);
+        ASSERT_TRUE(doc.render());
+        if (!after_each && &step != &steps.back()) continue;
+        const std::string kept = summary_text(doc.summary());
+        const base::SharedBytes bytes = doc.bytes();
+        ASSERT_TRUE(state_of(engine, *id).refresh());
+        EXPECT_EQ(kept, summary_text(doc.summary()));
+        EXPECT_EQ(bytes.size(), doc.bytes().size());
+    }
+}
+
+BoxSettings crop(double x0, double y0, double x1, double y1) { return BoxSettings{1, {x0, y0, x1, y1}}; }
+
+TEST(BoundedRefreshTest, EditsOfASmallDocumentShowWhatAFullReadShows) {
+    using namespace edits;
+    ProtectOptions protect;
+    protect.open_password = "open";
+    const std::vector<Step> steps = {
+        edit_step("rotate one page", RotatePages{{0}, 90}, PageList{0}),
+        edit_step("rotate two pages back", RotatePages{{3, 1}, -90}, PageList{1, 3}),
+        undo_step(PageList{1, 3}),
+        edit_step("crop box", SetPageBoxes{{2}, crop(50, 50, 400, 600), 1}, PageList{2}),
+        edit_step("media box", SetPageBoxes{{2, 5}, crop(0, 0, 300, 300), 0}, PageList{2, 5}),
+        edit_step("document information", SetDocumentInfo{"Title", "Bounded"}, PageList{}),
+        edit_step("delete a page", DeletePages{{4}}, std::nullopt),
+        edit_step("move a page", MovePages{{0}, 3}, std::nullopt),
+        edit_step("insert a blank page", InsertBlankPage{2, 300, 400}, std::nullopt),
+        edit_step("rotate after the page list changed", RotatePages{{2}, 180}, PageList{2}),
+        edit_step("page labels", SetPageLabels{PageLabelRange{0, 3, 2, "A-", 1}}, std::nullopt),
+        edit_step("bookmark", AddBookmark{"Added", {}, 0, 2}, std::nullopt),
+        edit_step("protection", ProtectWithPassword{protect}, std::nullopt),
+        edit_step("rotate a protected document", RotatePages{{1}, 90}, PageList{1}),
+    };
+    expect_same_as_full_read(xyguide(), steps);
+}
+
+TEST(BoundedRefreshTest, EditsOfALongDocumentShowWhatAFullReadShows) {
+    using namespace edits;
+    const std::vector<Step> steps = {
+        edit_step("rotate page 700", RotatePages{{699}, 90}, PageList{699}),
+        undo_step(PageList{699}),
+        edit_step("crop page 3", SetPageBoxes{{2}, crop(20, 20, 500, 700), 1}, PageList{2}),
+        edit_step("rotate pages 1 and 1321", RotatePages{{1320, 0}, 270}, PageList{0, 1320}),
+        edit_step("document information", SetDocumentInfo{"Author", "Bounded"}, PageList{}),
+    };
+    // A full read of this document takes long in checked builds: one, at the end.
+    expect_same_as_full_read(pgf_manual(), steps, false);
+}
+
+}  // namespace
+}  // namespace zantorel::engine

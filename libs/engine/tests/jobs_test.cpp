@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+
+#include "engine_fixture.hpp"
+#include "zantorel/engine/jobs.hpp"
+
+namespace zantorel::engine {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+std::set<std::string> listing(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The rotation pdfinfo reports for the one page it was asked about.
+int page_rotation(const std::string& report) {
+    const std::size_t at = report.find("rot:");
+    return at == std::string::npos ? -1 : std::stoi(report.substr(at + 4));
+}
+
+// Runs the job to its end on a runner and gives its one result.
+JobResult run_job(JobSpec spec) {
+    JobRunner runner;
+    auto started = runner.start(std::move(spec));
+    EXPECT_TRUE(started) << started.error().message();
+    runner.wait_for_all();
+    auto results = runner.take_finished();
+    EXPECT_EQ(results.size(), 1u);
+    return results.empty() ? JobResult{} : std::move(results.front());
+}
+
+// A job of the given kind on the document that runs until `release` is set.
+JobSpec held_job(DocId doc, JobKind kind, std::shared_future<void> release, std::string operation) {
+    JobSpec spec{doc, 0, kind, std::move(operation), true, {}};
+    spec.work = [release](JobControl& control) -> std::expected<JobOutput, EngineError> {
+        release.wait();
+        if (control.cancel_requested()) return std::unexpected(EngineError(EngineError::Kind::Cancelled));
+        return WrittenFiles{};
+    };
+    return spec;
+}
+
+class JobsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_file(original, simple_pdf());
+        auto opened = engine.open(OpenRequest::file(original.string()));
+        ASSERT_TRUE(opened) << opened.error().message();
+        id = *opened;
+    }
+    const OpenDocument& doc() { return *engine.document(id); }
+
+    TempDir dir;
+    fs::path original = dir.file("doc.pdf");
+    Engine engine;
+    DocId id;
+};
+
+TEST_F(JobsTest, ASaveInPlaceWritesTheUpdateAndTheDocumentGoesOnFromIt) {
+    ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Saved on a job"}));
+    auto spec = engine.save_job(id, SaveMode::Incremental, original.string());
+    ASSERT_TRUE(spec) << spec.error().message();
+    EXPECT_EQ(spec->operation, "Saving \u201cdoc.pdf\u201d\u2026");
+    const std::uint64_t old_size = fs::file_size(original);
+    JobResult result = run_job(std::move(*spec));
+    ASSERT_TRUE(result.outcome) << result.outcome.error().message();
+    ASSERT_TRUE(engine.finish_save(std::move(result)));
+    EXPECT_FALSE(doc().modified());
+    EXPECT_GT(fs::file_size(original), old_size);
+    const base::SharedBytes written = read_bytes(original);
+    EXPECT_EQ(doc().bytes().size(), written.size());
+    EXPECT_EQ(doc().redrawn_pages(), PageList{});
+    if (have_tool("qpdf")) EXPECT_EQ(qpdf_check(dir, written).status, 0);
+    if (have_tool("pdfinfo")) EXPECT_NE(pdfinfo(dir, written).output.find("Saved on a job"), std::string::npos);
+
+    // The next save appends to what was written.
+    ASSERT_TRUE(engine.apply_edit(id, edits::RotatePages{{1}, 90}));
+    JobResult second = run_job(*engine.save_job(id, SaveMode::Incremental, original.string()));
+    ASSERT_TRUE(engine.finish_save(std::move(second)));
+    const base::SharedBytes again = read_bytes(original);
+    ASSERT_GT(again.size(), written.size());
+    EXPECT_TRUE(std::equal(written.data(), written.data() + written.size(), again.data()));
+    if (have_tool("pdfinfo")) EXPECT_EQ(page_rotation(pdfinfo(dir, again, "-f 2 -l 2").output), 90);
+}
+
+TEST_F(JobsTest, SaveAsMovesTheDocumentToTheNewFile) {
+    ASSERT_TRUE(engine.apply_edit(id, edits::DeletePages{{0}}));
+    const fs::path copy = dir.file("copy.pdf");
+    JobResult result = run_job(*engine.save_job(id, SaveMode::FullIfNeeded, copy.string()));
+    ASSERT_TRUE(engine.finish_save(std::move(result)));
+    EXPECT_EQ(doc().name(), "copy.pdf");
+    EXPECT_EQ(doc().path(), copy.string());
+    EXPECT_FALSE(doc().modified());
+    EXPECT_EQ(doc().summary().page_count(), 2u);
+    EXPECT_EQ(read_bytes(original).size(), simple_pdf().size());
+    if (have_tool("qpdf")) EXPECT_EQ(run_command("qpdf --show-npages '" + copy.string() + "'").output, "2\n");
+}
+
+TEST_F(JobsTest, AFailedSaveLeavesTheFileAndTheDocumentAsTheyWere) {
+    ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "never written"}));
+    // A folder where the file should be: the new file can't take its place.
+    const fs::path folder = dir.file("taken");
+    fs::create_directory(folder);
+    const auto before = listing(dir.file(""));
+    JobResult result = run_job(*engine.save_job(id, SaveMode::Incremental, folder.string()));
+    ASSERT_FALSE(result.outcome);
+    EXPECT_EQ(result.outcome.error().kind(), EngineError::Kind::WriteFailed);
+    EXPECT_FALSE(engine.finish_save(std::move(result)));
+    EXPECT_TRUE(doc().modified());
+    EXPECT_EQ(listing(dir.file("")), before);
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST_F(JobsTest, AResultForADocumentThatChangedMeanwhileIsNotApplied) {
+    ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "first"}));
+    auto spec = engine.save_job(id, SaveMode::Incremental, original.string());
+    ASSERT_TRUE(spec);
+    ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "second"}));
+    const std::uint64_t revision = doc().revision();
+    JobResult result = run_job(std::move(*spec));
+    ASSERT_TRUE(engine.finish_save(std::move(result)));
+    EXPECT_TRUE(doc().modified());
+    EXPECT_EQ(doc().revision(), revision);
+    EXPECT_EQ(doc().info_text("Title"), std::optional<std::string>("second"));
+    // A document closed before its save ended has nothing to take the result.
+    auto closing = engine.save_job(id, SaveMode::Incremental, original.string());
+    ASSERT_TRUE(closing);
+    engine.close_document(id);
+    EXPECT_TRUE(engine.finish_save(run_job(std::move(*closing))));
+}
+
+TEST_F(JobsTest, ASplitPutsEveryPartInPlaceAtTheEnd) {
+    const fs::path out = dir.file("parts");
+    fs::create_directory(out);
+    auto name = [](std::uint64_t first, std::uint64_t) { return "part-" + std::to_string(first) + ".pdf"; };
+    JobResult result = run_job(*engine.split_job(id, SplitEvery{1}, out.string(), name));
+    ASSERT_TRUE(result.outcome) << result.outcome.error().message();
+    const auto& files = std::get<WrittenFiles>(*result.outcome).paths;
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(listing(out), (std::set<std::string>{"part-1.pdf", "part-2.pdf", "part-3.pdf"}));
+    if (have_tool("qpdf"))
+        for (const std::string& file : files) {
+            EXPECT_EQ(run_command("qpdf --check '" + file + "'").status, 0) << file;
+            EXPECT_EQ(run_command("qpdf --show-npages '" + file + "'").output, "1\n") << file;
+        }
+}
+
+TEST_F(JobsTest, ACancelledSplitOrExtractLeavesTheFolderAsItWas) {
+    const fs::path out = dir.file("parts");
+    fs::create_directory(out);
+    write_file(out / "part-2.pdf", simple_pdf());  // an older file under a name the split uses
+    const auto before = listing(out);
+    JobControl control;
+    // The cancel arrives while the second part is being written.
+    auto name = [&](std::uint64_t first, std::uint64_t) {
+        if (first == 2) control.request_cancel();
+        return "part-" + std::to_string(first) + ".pdf";
+    };
+    auto split = engine.split_job(id, SplitEvery{1}, out.string(), name);
+    ASSERT_TRUE(split);
+    auto outcome = split->work(control);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind(), EngineError::Kind::Cancelled);
+    EXPECT_EQ(listing(out), before);
+    EXPECT_EQ(read_bytes(out / "part-2.pdf").size(), simple_pdf().size());
+
+    JobControl stopped;
+    stopped.request_cancel();
+    auto extract = engine.extract_job(id, {2, 0}, (out / "extract.pdf").string());
+    ASSERT_TRUE(extract);
+    EXPECT_FALSE(extract->work(stopped));
+    EXPECT_EQ(listing(out), before);
+}
+
+TEST_F(JobsTest, AnExtractWritesThePagesInTheOrderGiven) {
+    const fs::path path = dir.file("extract.pdf");
+    auto spec = engine.extract_job(id, {2, 0}, path.string());
+    ASSERT_TRUE(spec);
+    JobResult result = run_job(std::move(*spec));
+    ASSERT_TRUE(result.outcome) << result.outcome.error().message();
+    EXPECT_EQ(std::get<WrittenFiles>(*result.outcome).paths, std::vector<std::string>{path.string()});
+    if (have_tool("pdfinfo")) {
+        EXPECT_NE(run_command("pdfinfo -f 1 -l 1 '" + path.string() + "'").output.find("595 x 842"), std::string::npos);
+        EXPECT_EQ(run_command("qpdf --show-npages '" + path.string() + "'").output, "2\n");
+    }
+}
+
+TEST_F(JobsTest, TheRunnerKeepsOneSaveADocumentAndCancelsOnlyBeforeTheFinalStep) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    JobRunner runner;
+    auto save = runner.start(held_job(id, JobKind::Save, released, "Saving \u201cdoc.pdf\u201d\u2026"));
+    ASSERT_TRUE(save);
+    EXPECT_EQ(runner.running_on(id), std::optional<std::string>("Saving \u201cdoc.pdf\u201d\u2026"));
+    EXPECT_TRUE(runner.saving(id));
+    auto second = runner.start(held_job(id, JobKind::Save, released, "Saving again"));
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().message(), "Saving \u201cdoc.pdf\u201d is still running");
+    auto split = runner.start(held_job(id, JobKind::Split, released, "Splitting"));
+    ASSERT_TRUE(split);
+    EXPECT_TRUE(runner.take_finished().empty());
+    EXPECT_TRUE(runner.cancel(*split));
+    EXPECT_TRUE(runner.progress(*split)->cancel_requested);
+    release.set_value();
+    runner.wait_for_saves();
+    runner.wait_for_all();
+    EXPECT_TRUE(runner.idle());
+    EXPECT_FALSE(runner.running_on(id));
+    auto results = runner.take_finished();
+    ASSERT_EQ(results.size(), 2u);
+    for (const JobResult& r : results) {
+        if (r.id == *split) {
+            ASSERT_FALSE(r.outcome);
+            EXPECT_EQ(r.outcome.error().kind(), EngineError::Kind::Cancelled);
+        } else {
+            EXPECT_TRUE(r.outcome);
+        }
+    }
+    EXPECT_FALSE(runner.cancel(*save));
+
+    JobControl control;
+    control.set_total(3);
+    control.advance();
+    EXPECT_TRUE(control.enter_final_step());
+    EXPECT_FALSE(control.request_cancel());
+    EXPECT_FALSE(control.cancel_requested());
+    EXPECT_EQ(control.done(), 1u);
+    EXPECT_EQ(control.total(), 3u);
+}
+
+TEST_F(JobsTest, AnEditThatRereadsEveryPageWaitsForItsJob) {
+    // Bounded edits are done at once and give no job.
+    auto rotated = engine.apply_edit_job(id, edits::RotatePages{{0}, 90});
+    ASSERT_TRUE(rotated) << rotated.error().message();
+    EXPECT_FALSE(*rotated);
+    const std::uint64_t revision = doc().revision();
+
+    auto deleted = engine.apply_edit_job(id, edits::DeletePages{{1}});
+    ASSERT_TRUE(deleted) << deleted.error().message();
+    ASSERT_TRUE(*deleted);
+    EXPECT_EQ((*deleted)->kind, JobKind::Refresh);
+    // Until the reading is back the document shows what it showed and takes no change.
+    EXPECT_TRUE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 3u);
+    EXPECT_EQ(doc().revision(), revision);
+    ASSERT_TRUE(doc().render());
+    auto refused = engine.apply_edit(id, edits::SetDocumentInfo{"Title", "no"});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "Delete page is still running");
+    EXPECT_FALSE(engine.undo(id));
+    EXPECT_FALSE(engine.save_bytes(id, SaveMode::Incremental));
+    EXPECT_FALSE(engine.save_job(id, SaveMode::Incremental, original.string()));
+
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(**deleted))));
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 2u);
+    EXPECT_EQ(doc().revision(), revision + 1);
+    EXPECT_EQ(doc().last_undo_label(), std::optional<std::string_view>("Delete page"));
+    EXPECT_EQ(doc().summary().pages[1].width, 842);  // the third page, turned by its own /Rotate
+    ASSERT_TRUE(engine.undo(id));
+    EXPECT_EQ(doc().summary().page_count(), 3u);
+}
+
+TEST_F(JobsTest, AFailedReadingTakesTheEditBack) {
+    auto deleted = engine.apply_edit_job(id, edits::DeletePages{{0}});
+    ASSERT_TRUE(deleted && *deleted);
+    JobResult failed{JobId{1}, id, (*deleted)->revision, JobKind::Refresh, "Delete pages",
+                     std::unexpected(EngineError::reopen_failed("unreadable"))};
+    auto finished = engine.finish_edit(std::move(failed));
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().kind(), EngineError::Kind::ReopenFailed);
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 3u);
+    EXPECT_TRUE(doc().editor()->undo.empty());
+    EXPECT_FALSE(doc().modified());
+    ASSERT_TRUE(doc().render());
+}
+
+TEST(JobTextTest, TheStillRunningReasonNamesTheOperation) {
+    EXPECT_EQ(job_operation_text("Saving", "a.pdf"), "Saving \u201ca.pdf\u201d\u2026");
+    EXPECT_EQ(still_running_text("Saving \u201ca.pdf\u201d\u2026"), "Saving \u201ca.pdf\u201d is still running");
+    EXPECT_EQ(still_running_text("Splitting"), "Splitting is still running");
+}
+
+TEST(JobRunnerTest, AJobThatThrowsPostsAFailure) {
+    JobRunner runner;
+    int posted = 0;
+    runner.on_posted = [&] { ++posted; };
+    JobSpec spec{DocId{1}, 0, JobKind::Extract, "Extracting", true, {}};
+    spec.work = [](JobControl&) -> std::expected<JobOutput, EngineError> { throw std::runtime_error("boom"); };
+    ASSERT_TRUE(runner.start(std::move(spec)));
+    runner.wait_for_all();
+    auto results = runner.take_finished();
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_FALSE(results[0].outcome);
+    EXPECT_NE(results[0].outcome.error().message().find("boom"), std::string::npos);
+    EXPECT_EQ(posted, 1);
+    EXPECT_FALSE(runner.start(JobSpec{}));
+}
+
+}  // namespace
+}  // namespace zantorel::engine
