@@ -1,15 +1,13 @@
 // links: zt_gui_chrome zt_gui_testing
 // Headless frames of the whole window with the chrome installed and 50 document tabs
-// open (the tab strip lays out, caps and scrolls them), against the toolkit's demo
-// window drawn in the same toolkit context, timed in alternating blocks. Prints microseconds per frame: chrome, then
-// demo window.
+// open (the tab strip lays out, caps and scrolls them). Prints the frame count, then
+// the interface thread's CPU per frame: p50, p99 and the longest, in microseconds
+// (frame_timing.hpp; under callgrind only the measured frames are counted).
 //
 // usage: bench_chrome [FRAMES]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <imgui.h>
 
 #include "frame_timing.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -60,13 +58,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const auto [chrome, demo] = bench::paired_microseconds_per_frame(
-        h, frames,
-        [&](Context& ctx) {
-            app.app_logic(ctx);
-            app.app_ui(ctx);
-        },
-        [](Context&) { ImGui::ShowDemoWindow(); }, [] {}, [] {});
-    std::printf("%.1f %.1f\n", chrome, demo);
+    bench::print_frame_cpu(bench::thread_cpu_per_frame(h, frames, [&](Context& ctx) {
+        app.app_logic(ctx);
+        app.app_ui(ctx);
+    }));
     return 0;
 }
