@@ -25,12 +25,8 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
-#include "zantorel/gui/widgets/kept_drawing.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"
-#include "zantorel/gui/widgets/window_frame.hpp"
-#include "palette_drawings.hpp"
-#include "tab_drawings.hpp"
 
 namespace zantorel::gui::chrome {
 
@@ -44,7 +40,6 @@ constexpr float kTabSpacing = 4;
 constexpr float kTabMinHeight = 30;
 constexpr FontId kTabFont{13};
 constexpr float kTabPadding = 64;  // the icon, the close square and the margins around the title
-constexpr std::uint64_t kCombineTabKey = ~std::uint64_t{0};  // the Combine tab's kept drawing; no document has this id
 constexpr ImGuiWindowFlags kBarFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
@@ -253,10 +248,6 @@ struct ChromeState {
     std::vector<PaletteRowText> palette_row_texts;
     std::optional<std::size_t> palette_rows_laid_out;
     std::array<FontKey, 2> palette_fonts;
-    PaletteRowDrawings palette_drawings;
-    // The palette window's background and border as the toolkit draws them.
-    KeptWindowFrame palette_frame;
-    TabDrawings tab_drawings;
     struct Seen {
         std::optional<DocId> doc;
         std::size_t tabs = 0;
@@ -293,33 +284,6 @@ struct ChromeState {
 
     FontKey tab_font;  // the tab font of this frame
 
-    // Hover texts of the bars' buttons, made again when the language changes.
-    struct BarTexts {
-        const i18n::Language* language = nullptr;
-        std::array<std::string, 3> document_buttons;  // print, save, properties
-        std::optional<ThemePreference> theme;
-        std::string theme_button;
-    };
-    BarTexts bar_texts;
-
-    // The rail's zoom read-out and page count as drawn, with their sizes, made again when
-    // the zoom, the page count or the fonts change.
-    struct RailTexts {
-        std::optional<float> zoom;
-        std::optional<std::uint64_t> pages;
-        std::array<FontKey, 2> fonts;
-        std::string readout;
-        Vec2 readout_size;
-        std::string count;
-        Vec2 count_size;
-    };
-    RailTexts rail_texts;
-    BarTexts& texts_for_language() {
-        const i18n::Language& language = i18n::current_language();
-        if (bar_texts.language != &language) bar_texts = {&language, {}, {}, {}};
-        return bar_texts;
-    }
-
     Title& title_of(Context& ctx, const engine::OpenDocument& doc) {
         Title& t = titles[doc.id().value];
         if (t.state != &doc || t.revision != doc.revision() || t.title.empty()) {
@@ -342,18 +306,11 @@ struct ChromeState {
         std::erase_if(titles, [&](const auto& entry) { return !app.engine.document(engine::DocId{entry.first}); });
         tab_titles.clear();
     }
-    // The title of each tab's document: the one of the previous frame while the tab still
-    // shows that document at the same revision in the same font, else looked up again.
+    // The title of each tab's document.
     void resolve_tab_titles(Context& ctx) {
         tab_titles.resize(tab_documents.size());
-        for (std::size_t i = 0; i < tab_documents.size(); ++i) {
-            const engine::OpenDocument* doc = tab_documents[i];
-            Title* t = tab_titles[i];
-            if (doc && !(t && t->state == doc && t->document == doc->id().value && t->revision == doc->revision() &&
-                         t->font == tab_font && t->width != 0))
-                t = &title_of(ctx, *doc);
-            tab_titles[i] = doc ? t : nullptr;
-        }
+        for (std::size_t i = 0; i < tab_documents.size(); ++i)
+            tab_titles[i] = tab_documents[i] ? &title_of(ctx, *tab_documents[i]) : nullptr;
     }
     // Finds the tabs' documents, in one pass while the tabs keep the engine's order.
     void resolve_tab_documents(const shell::App& app) {
@@ -401,8 +358,7 @@ void scroll_into_view_centred(ImGuiWindow* window, float left, float right) {
 }
 
 // One document or Combine tab showing `label` (already fitted to `width`); its response.
-// Its drawing is replayed from `drawings` under `key` while its look is unchanged.
-Response document_tab(Context& ctx, TabDrawings& drawings, std::uint64_t key, WidgetId id, const ThemePalette& p,
+Response document_tab(Context& ctx, WidgetId id, const ThemePalette& p,
                       std::string_view icon, const std::string& title, const std::string& label, float width,
                       const std::optional<std::string>& secondary, bool edited, bool active, TabClose& close,
                       std::optional<std::size_t> index, float height) {
@@ -418,31 +374,27 @@ Response document_tab(Context& ctx, TabDrawings& drawings, std::uint64_t key, Wi
     const ChromeProgress xp = animate_chrome_button(ctx, x);
     const bool hovered = r.hovered || x.hovered;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    const TabDrawings::Look look{r.rect, label, icon, progress.hover, progress.press, xp.hover, xp.press,
-                                 active, edited, hovered};
-    drawings.draw(list, key, look, [&] {
-        Color32 fill = active ? mix(mix(col(p, Swatch::Panel), mix(col(p, Swatch::Panel), col(p, Swatch::Hover), 0.65f),
-                                        progress.hover),
-                                    col(p, Swatch::Hover), progress.press)
-                              : mix(mix(Color32{}, col(p, Swatch::Hover), progress.hover), col(p, Swatch::Pressed),
-                                    progress.press);
-        if (fill.a > 0)
-            list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), 7,
-                                ImDrawFlags_RoundCornersTop);
-        const float cy = (r.rect.min.y + r.rect.max.y) / 2;
-        paint_icon(ctx, list, {{r.rect.min.x + 6, cy - 8}, {r.rect.min.x + 22, cy + 8}}, icon, 15,
-                   active ? col(p, Swatch::Accent) : col(p, Swatch::TextSecondary));
-        const Color32 text = active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary);
-        paint_text(ctx, list, {r.rect.min.x + 28, cy - line_height(ctx, font) / 2}, font, text, label);
-        // The close square.
-        paint_chrome_fill(ctx, list, xp, square, 4, false);
-        if (edited && !hovered) {
-            list->AddCircleFilled(to_toolkit(c), 4,
-                                  to_toolkit(active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary)));
-        } else if (active || hovered) {
-            paint_icon(ctx, list, square.translated({0, xp.press}), "x", 13, col(p, Swatch::TextSecondary));
-        }
-    });
+    Color32 fill = active ? mix(mix(col(p, Swatch::Panel), mix(col(p, Swatch::Panel), col(p, Swatch::Hover), 0.65f),
+                                    progress.hover),
+                                col(p, Swatch::Hover), progress.press)
+                          : mix(mix(Color32{}, col(p, Swatch::Hover), progress.hover), col(p, Swatch::Pressed),
+                                progress.press);
+    if (fill.a > 0)
+        list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), 7,
+                            ImDrawFlags_RoundCornersTop);
+    const float cy = (r.rect.min.y + r.rect.max.y) / 2;
+    paint_icon(ctx, list, {{r.rect.min.x + 6, cy - 8}, {r.rect.min.x + 22, cy + 8}}, icon, 15,
+               active ? col(p, Swatch::Accent) : col(p, Swatch::TextSecondary));
+    const Color32 text = active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary);
+    paint_text(ctx, list, {r.rect.min.x + 28, cy - line_height(ctx, font) / 2}, font, text, label);
+    // The close square.
+    paint_chrome_fill(ctx, list, xp, square, 4, false);
+    if (edited && !hovered) {
+        list->AddCircleFilled(to_toolkit(c), 4,
+                              to_toolkit(active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary)));
+    } else if (active || hovered) {
+        paint_icon(ctx, list, square.translated({0, xp.press}), "x", 13, col(p, Swatch::TextSecondary));
+    }
     if (x.clicked) close = {true, index.value_or(0)};
     if (r.hovered) {
         std::string tip = secondary ? title + "\n" + *secondary : title;
@@ -472,8 +424,6 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
     const float row_height = std::max(ImGui::GetContentRegionAvail().y, kTabMinHeight);
     const float row_left = ImGui::GetCursorScreenPos().x;
     const ImGuiID tab_seed = ImGui::GetID("document-tab");
-    st.tab_drawings.start({ctx.fonts_generation(), st.tab_font.font, p, ctx.pixels_per_point(), icon_textures_made(ctx),
-                           static_cast<int>(window->DrawList->Flags)});
     bool placed = false;  // an item of the row is placed: the next one goes beside it
     bool in_run = false;  // hidden tabs wait to take their room
     float run_left = 0, run_right = 0;
@@ -507,7 +457,7 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         const std::uint64_t doc_value = app.tabs[i].doc_id.value;
         const WidgetId id = ImHashData(&doc_value, sizeof doc_value, tab_seed);
         ImGui::KeepAliveID(id);
-        const Response r = document_tab(ctx, st.tab_drawings, doc_value, id, p, "file-text", title.title, label, width,
+        const Response r = document_tab(ctx, id, p, "file-text", title.title, label, width,
                                         secondary, doc->modified(), active, close, i, kTabMinHeight);
         laid.push_back({i, r.rect.min.x, r.rect.max.x});
         if (r.held && ctx.input().pointer.dragging) st.dragged_tab = i;
@@ -563,7 +513,7 @@ std::optional<TabAction> document_tab_row(shell::App& app, Context& ctx, ChromeS
         combine.shown = short_tab_title(combine_title);
         combine.width = measure(ctx, kTabFont, combine.shown).x + kTabPadding;
         const auto [label, width] = fitted_title(ctx, combine, cap);
-        const Response r = document_tab(ctx, st.tab_drawings, kCombineTabKey, scoped_id("combine-tab"), p, "files",
+        const Response r = document_tab(ctx, scoped_id("combine-tab"), p, "files",
                                         combine_title, label, width, std::nullopt, false, active, combine_close,
                                         std::nullopt, kTabMinHeight);
         if (selection_changed && active) ImGui::SetScrollHereX(0.5f);
@@ -637,12 +587,8 @@ void top_bar_end_buttons(ChromeState& st, shell::App& app, Context& ctx, const s
     const ThemeButtonFace face = theme_button_face(app.theme);
     x -= button;
     ImGui::SetCursorScreenPos(ImVec2(x, centre - button / 2));
-    ChromeState::BarTexts& texts = st.texts_for_language();
-    if (texts.theme != app.theme) {
-        texts.theme = app.theme;
-        texts.theme_button = std::string(tr("Display theme")) + ": " + std::string(tr(face.name));
-    }
-    const Response theme = icon_button(ctx, face.icon, button, false, texts.theme_button);
+    const std::string theme_tip = std::string(tr("Display theme")) + ": " + std::string(tr(face.name));
+    const Response theme = icon_button(ctx, face.icon, button, false, theme_tip);
     if (theme.clicked) app.run_command(face.command);
     if (ImGui::BeginPopupContextItem("theme_menu")) {
         if (ImGui::MenuItem(std::string(tr("Appearance settings\u2026")).c_str())) {
@@ -917,11 +863,8 @@ void mode_bar_panel(ChromeState& st, shell::App& app, Context& ctx, Rect& area) 
         constexpr std::array<DocButton, 3> buttons{{{"printer", "Print ({key})", "print.dialog"},
                                                     {"save", "Save ({key})", "file.save"},
                                                     {"info", "Document properties ({key})", "file.properties"}}};
-        ChromeState::BarTexts& texts = st.texts_for_language();
-        for (std::size_t i = 0; i < buttons.size(); ++i) {
-            const DocButton& b = buttons[i];
-            std::string& tip = texts.document_buttons[i];
-            if (tip.empty()) tip = command_hover_text(tr(b.tip), b.command);
+        for (const DocButton& b : buttons) {
+            const std::string tip = command_hover_text(tr(b.tip), b.command);
             r -= 32;
             ImGui::SetCursorScreenPos(ImVec2(r, mid - 16));
             if (icon_button(ctx, b.icon, 32, false, tip, doc).clicked) app.run_command(b.command);
@@ -1003,53 +946,30 @@ std::optional<std::string_view> rail_page_controls(ChromeState& st, Context& ctx
 
     const FontId readout_font{11, "medium"};
     const FontId count_font{11};
-    ChromeState::RailTexts& texts = st.rail_texts;
-    const std::array<FontKey, 2> fonts{font_key(ctx, readout_font), font_key(ctx, count_font)};
-    if (texts.fonts != fonts || texts.zoom != tab.zoom) {
-        texts.readout = zoom_readout(tab.zoom);
-        texts.readout_size = measure(ctx, readout_font, texts.readout);
-    }
-    if (texts.fonts != fonts || texts.pages != doc.summary().page_count()) {
-        texts.count = std::to_string(doc.summary().page_count());
-        texts.count_size = measure(ctx, count_font, texts.count);
-    }
-    texts.fonts = fonts;
-    texts.zoom = tab.zoom;
-    texts.pages = doc.summary().page_count();
     place(40, 16);
-    const std::string& readout = texts.readout;
-    const Vec2 readout_size = texts.readout_size;
+    const std::string readout = zoom_readout(tab.zoom);
+    const Vec2 readout_size = measure(ctx, readout_font, readout);
     const ImVec2 box = ImGui::GetCursorScreenPos();
     ImDrawList* list = ImGui::GetWindowDrawList();
-    const Rect readout_box{from_toolkit(box), from_toolkit(box) + Vec2{40, 16}};
-    draw_kept(ctx, list, scoped_id("rail-zoom-readout"), widget_look(ctx, list, readout_box, 0, 0, 0, readout), [&] {
-        paint_text(ctx, list, {box.x + (40 - readout_size.x) / 2, box.y + (16 - readout_size.y) / 2}, readout_font,
-                   col(p, Swatch::Text), readout);
-    });
+    paint_text(ctx, list, {box.x + (40 - readout_size.x) / 2, box.y + (16 - readout_size.y) / 2}, readout_font,
+               col(p, Swatch::Text), readout);
     bottom -= 6;
     if (button("chevron-down", 30, tip("Next page"), "next-page").clicked) tab.step_page(true);
     if (button("chevron-up", 30, tip("Previous page"), "previous-page").clicked) tab.step_page(false);
 
-    const std::string& count = texts.count;
-    const Vec2 count_size = texts.count_size;
+    const std::string count = std::to_string(doc.summary().page_count());
+    const Vec2 count_size = measure(ctx, count_font, count);
     place(count_size.x, count_size.y);
     const ImVec2 count_at = ImGui::GetCursorScreenPos();
-    const Rect count_box{from_toolkit(count_at), from_toolkit(count_at) + count_size};
-    draw_kept(ctx, list, scoped_id("rail-page-count"), widget_look(ctx, list, count_box, 0, 0, 0, count), [&] {
-        paint_text(ctx, list, {count_at.x, count_at.y}, count_font, col(p, Swatch::Text), count);
-    });
+    paint_text(ctx, list, {count_at.x, count_at.y}, count_font, col(p, Swatch::Text), count);
 
     // The page-number field: a framed single-line field in the canvas's "page-input" scope.
     const FontId field_font{12, "medium"};
     const float field_height = line_height(ctx, field_font) + 8;
     place(38, field_height);
     const ImVec2 field_at = ImGui::GetCursorScreenPos();
-    const Rect field_box{from_toolkit(field_at), from_toolkit(field_at) + Vec2{38, field_height}};
-    draw_kept(ctx, list, scoped_id("rail-page-field-frame"), widget_look(ctx, list, field_box, 0, 0, 0), [&] {
-        list->AddRectFilled(field_at, ImVec2(field_at.x + 38, field_at.y + field_height),
-                            to_toolkit(col(p, Swatch::Field)), 5);
-        list->AddRect(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Border)), 5);
-    });
+    list->AddRectFilled(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Field)), 5);
+    list->AddRect(field_at, ImVec2(field_at.x + 38, field_at.y + field_height), to_toolkit(col(p, Swatch::Border)), 5);
     char buffer[64];
     const std::size_t n = std::min(tab.page_field.size(), sizeof buffer - 1);
     std::copy_n(tab.page_field.data(), n, buffer);
@@ -1180,12 +1100,10 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     ImGui::SetNextWindowSize(ImVec2(kPaletteContentWidth + 20, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10, 10));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12);
-    // The background and the rounded border are left to us, to be kept between frames.
     ImGui::Begin("palette", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBackground);
+                     ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::PopStyleVar(2);
-    st.palette_frame.draw();
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     // The query row.
     const float row_h = ImGui::GetFrameHeight();
@@ -1209,10 +1127,6 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
     ImGui::Separator();
     std::optional<std::size_t> clicked;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    st.palette_drawings.start({st.palette_rows.filterings(), ctx.fonts_generation(), st.palette_fonts[0].font,
-                               st.palette_fonts[1].font, p, ctx.pixels_per_point(), icon_textures_made(ctx),
-                               static_cast<int>(list->Flags)},
-                              entries.size());
     // The rows' fills and texts first, then their icons: the icons' textures break the
     // list's commands once per icon rather than twice.
     const WidgetId rows_id = scoped_id("palette-row");
@@ -1226,25 +1140,20 @@ void command_palette(ChromeState& st, shell::App& app, Context& ctx) {
         const ChromeProgress progress = animate_chrome_button(ctx, r);
         shown[i] = {r.rect, progress};
         const bool selected = i == selection.index;
-        using Part = PaletteRowDrawings::Part;
-        st.palette_drawings.draw(list, i, Part::FillAndTexts, {r.rect, progress.hover, progress.press, selected}, [&] {
-            paint_chrome_fill(ctx, list, progress, r.rect, 6, selected);
-            const float cy = (r.rect.min.y + r.rect.max.y) / 2 + progress.press;
-            const ChromeState::PaletteRowText& text = st.palette_row_texts[i];
-            paint_text(ctx, list, {r.rect.max.x - 10 - text.detail_width, cy - text.detail_height / 2},
-                       kPaletteDetailFont, col(p, Swatch::TextMuted), text.detail);
-            paint_text(ctx, list, {r.rect.min.x + 36, cy - text.label_height / 2}, kPaletteLabelFont,
-                       e.enabled ? col(p, Swatch::Text) : col(p, Swatch::TextMuted), text.label);
-        });
+        paint_chrome_fill(ctx, list, progress, r.rect, 6, selected);
+        const float cy = (r.rect.min.y + r.rect.max.y) / 2 + progress.press;
+        const ChromeState::PaletteRowText& text = st.palette_row_texts[i];
+        paint_text(ctx, list, {r.rect.max.x - 10 - text.detail_width, cy - text.detail_height / 2},
+                   kPaletteDetailFont, col(p, Swatch::TextMuted), text.detail);
+        paint_text(ctx, list, {r.rect.min.x + 36, cy - text.label_height / 2}, kPaletteLabelFont,
+                   e.enabled ? col(p, Swatch::Text) : col(p, Swatch::TextMuted), text.label);
         if (r.clicked) clicked = i;
     }
     for (std::size_t i = 0; i < entries.size() && i < shown.size(); ++i) {
         const auto& [rect, progress] = shown[i];
         const float down = progress.press;
-        st.palette_drawings.draw(list, i, PaletteRowDrawings::Part::Icon, {rect, 0, down, false}, [&] {
-            paint_icon(ctx, list, {{rect.min.x + 8, rect.min.y + 9 + down}, {rect.min.x + 26, rect.min.y + 27 + down}},
-                       entries[i].icon, 17, col(p, Swatch::Icon));
-        });
+        paint_icon(ctx, list, {{rect.min.x + 8, rect.min.y + 9 + down}, {rect.min.x + 26, rect.min.y + 27 + down}},
+                   entries[i].icon, 17, col(p, Swatch::Icon));
     }
     if (entries.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(col(p, Swatch::TextSecondary)));
