@@ -120,7 +120,7 @@ void theme_preview(Context& ctx, bool dark, float width) {
     }
 }
 
-void appearance_section(Context& ctx, shell::App& app) {
+void appearance_section(Context& ctx, ThemePreference theme, ChromeActions& actions) {
     const ThemePalette p = palette_or_light(ctx);
     if (ImFont* font = ctx.font_for(semibold_font(13))) ImGui::PushFont(font);
     ImGui::TextUnformatted(i18n::tr_string("Appearance").c_str());
@@ -130,9 +130,10 @@ void appearance_section(Context& ctx, shell::App& app) {
     ImGui::TextUnformatted(i18n::tr_string("Appearance mode").c_str());
     ImGui::SameLine();
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
-    if (ImGui::BeginCombo("##appearance-mode", i18n::tr_string(appearance_mode_label(app.theme)).c_str())) {
+    if (ImGui::BeginCombo("##appearance-mode", i18n::tr_string(appearance_mode_label(theme)).c_str())) {
         for (const AppearanceModeEntry& e : kAppearanceModes) {
-            if (ImGui::Selectable(i18n::tr_string(e.label).c_str(), app.theme == e.choice)) app.run_command(e.command);
+            if (ImGui::Selectable(i18n::tr_string(e.label).c_str(), theme == e.choice))
+                actions.push_back(RunCommand{std::string(e.command)});
         }
         ImGui::EndCombo();
     }
