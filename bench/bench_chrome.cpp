@@ -46,9 +46,9 @@ base::SharedBytes one_page(int n) {
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
     testing::Harness h;
-    shell::App app;
+    app::App app;
     chrome::install_chrome(app);
-    app.hooks.run_command = [](shell::App&, std::string_view) { return true; };
+    app.hooks.run_command = [](app::App&, std::string_view) { return true; };
     for (int i = 0; i < 50; ++i) {
         auto doc = engine::prepare_open(app.engine.open_context(),
                                         engine::OpenRequest::file_bytes("report-" + std::to_string(i) + ".pdf",

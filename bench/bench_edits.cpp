@@ -29,7 +29,7 @@ namespace {
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // Opens the file as the active tab of a new App with the editing area installed.
-bool open_in(gui::shell::App& app, const std::string& path) {
+bool open_in(gui::app::App& app, const std::string& path) {
     gui::edits::install_edits(app);
     auto doc = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::file(path));
     if (!doc) {
@@ -41,7 +41,7 @@ bool open_in(gui::shell::App& app, const std::string& path) {
 
 int save(const std::string& file, const std::string& copy) {
     std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
-    gui::shell::App app;
+    gui::app::App app;
     if (!open_in(app, copy)) return 1;
     const engine::DocId id = app.tabs.front().doc_id;
     if (!app.apply_edit(engine::edits::SetDocumentInfo{"Title", "Benchmark"})) {
@@ -60,7 +60,7 @@ int save(const std::string& file, const std::string& copy) {
 }
 
 int split(const std::string& file, const std::string& folder) {
-    gui::shell::App app;
+    gui::app::App app;
     if (!open_in(app, file)) return 1;
     const engine::DocId id = app.tabs.front().doc_id;
     const auto t0 = Clock::now();
@@ -83,7 +83,7 @@ int split(const std::string& file, const std::string& folder) {
 }
 
 int extract(const std::string& file, std::size_t n) {
-    gui::shell::App app;
+    gui::app::App app;
     if (!open_in(app, file)) return 1;
     std::vector<std::size_t> pages(std::min(n, app.tabs.front().page_count));
     for (std::size_t i = 0; i < pages.size(); ++i) pages[i] = i;

@@ -74,7 +74,7 @@ struct RunFigures {
 };
 
 // The program's own set-up of the App, less the window.
-void install_areas(shell::App& app) {
+void install_areas(app::App& app) {
     chrome::install_chrome(app);
     edits::install_edits(app);
     dispatch::install_commands(app);
@@ -82,7 +82,7 @@ void install_areas(shell::App& app) {
 }
 
 std::optional<RunFigures> one_run(testing::Harness& h, const std::string& path) {
-    shell::App app;
+    app::App app;
     install_areas(app);
     auto draw = [&](Context& ctx) {
         app.app_logic(ctx);
@@ -93,7 +93,7 @@ std::optional<RunFigures> one_run(testing::Harness& h, const std::string& path) 
     RunFigures figures;
     bool tab_added = false;
     auto add_tab = app.hooks.add_document_tab;
-    app.hooks.add_document_tab = [&](shell::App& a, engine::OpenDocument doc, bool activate,
+    app.hooks.add_document_tab = [&](app::App& a, engine::OpenDocument doc, bool activate,
                                      std::optional<organize::InitialView> view) {
         const auto start = Clock::now();
         auto added = add_tab(a, std::move(doc), activate, std::move(view));

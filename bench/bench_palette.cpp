@@ -18,9 +18,9 @@ using namespace zantorel::gui;
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
     testing::Harness h;
-    shell::App app;
+    app::App app;
     chrome::install_chrome(app);
-    app.hooks.run_command = [](shell::App&, std::string_view) { return true; };
+    app.hooks.run_command = [](app::App&, std::string_view) { return true; };
     app.palette_query = "e";
     app.palette_open = true;
     bench::print_frame_cpu(bench::thread_cpu_per_frame(h, frames, [&](Context& ctx) {

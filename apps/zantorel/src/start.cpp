@@ -25,8 +25,8 @@
 #include "zantorel/gui/edits/history.hpp"
 #include "zantorel/gui/edits/closing.hpp"
 #include "zantorel/gui/open/opening.hpp"
-#include "zantorel/gui/shell/settings_record.hpp"
-#include "zantorel/gui/shell/start_options.hpp"
+#include "zantorel/gui/app/settings_record.hpp"
+#include "zantorel/gui/app/start_options.hpp"
 
 // The logo, built into the program (app_icon.cpp is generated from assets/icon.png).
 extern const unsigned char zantorel_app_icon_png[];
@@ -37,12 +37,12 @@ namespace zantorel::app {
 namespace {
 
 constexpr std::string_view log_target = "zantorel";
-using gui::shell::App;
+using gui::app::App;
 using gui::shell::Renderer;
 
 // A refused option is logged and start-up goes on with the next one.
 std::optional<std::string> apply_start_option(App& app, const std::string& name, const std::string& value) {
-    if (auto applied = gui::shell::apply_start_options(app, name, value); !applied) return applied.error();
+    if (auto applied = gui::app::apply_start_options(app, name, value); !applied) return applied.error();
     return std::nullopt;
 }
 
@@ -165,7 +165,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     if (context.storage) {
         std::optional<std::string> text = context.storage->get_string("zantorel");
         if (!text) text = context.storage->get_string("dorvelline");
-        if (text) gui::shell::apply_settings_json(*app, *text);
+        if (text) gui::app::apply_settings_json(*app, *text);
     }
 
     const char* file_dialog = std::getenv("ZANTOREL_FILE_DIALOG");

@@ -20,19 +20,19 @@ struct ChromeState {
     ChromeActions actions;
 };
 
-std::optional<std::size_t> tab_index_of(const shell::App& app, engine::DocId id) {
+std::optional<std::size_t> tab_index_of(const app::App& app, engine::DocId id) {
     for (std::size_t i = 0; i < app.tabs.size(); ++i)
         if (app.tabs[i].doc_id == id) return i;
     return std::nullopt;
 }
 
-canvas::DocumentTab* tab_of(shell::App& app, engine::DocId id) {
+canvas::DocumentTab* tab_of(app::App& app, engine::DocId id) {
     const std::optional<std::size_t> index = tab_index_of(app, id);
     return index ? &app.tabs[*index] : nullptr;
 }
 
 struct Apply {
-    shell::App& app;
+    app::App& app;
     void operator()(const RunCommand& a) const { app.run_command(a.id); }
     void operator()(const ShowHome&) const {
         app.active_tab.reset();
@@ -82,7 +82,7 @@ struct Apply {
 
 // Draws one bar with the App's present state, then carries out what was asked in it.
 template <class Draw>
-void draw_then_apply(ChromeState& st, shell::App& app, Draw draw) {
+void draw_then_apply(ChromeState& st, app::App& app, Draw draw) {
     st.actions.clear();
     draw(chrome_view(app));
     const ChromeActions taken = std::exchange(st.actions, {});
@@ -91,7 +91,7 @@ void draw_then_apply(ChromeState& st, shell::App& app, Draw draw) {
 
 }  // namespace
 
-commands::CommandContext command_context(const shell::App& app) {
+commands::CommandContext command_context(const app::App& app) {
     commands::CommandContext c;
     c.engine = &app.engine;
     c.active_document = app.active_document();
@@ -101,7 +101,7 @@ commands::CommandContext command_context(const shell::App& app) {
     return c;
 }
 
-ChromeView chrome_view(const shell::App& app) {
+ChromeView chrome_view(const app::App& app) {
     ChromeView v;
     v.tabs = app.tabs;
     v.active_tab = app.active_tab;
@@ -122,25 +122,25 @@ ChromeView chrome_view(const shell::App& app) {
     return v;
 }
 
-void apply_chrome_actions(shell::App& app, const ChromeActions& actions) {
+void apply_chrome_actions(app::App& app, const ChromeActions& actions) {
     for (const ChromeAction& action : actions) std::visit(Apply{app}, action);
 }
 
-void set_mode(shell::App& app, Mode mode, bool reveal) {
+void set_mode(app::App& app, Mode mode, bool reveal) {
     change_mode(app.dock.settings, mode, reveal);
     for (const ModeEntry& entry : kModes)
         if (entry.mode == mode && entry.tool_page) app.tool_page = std::string(*entry.tool_page);
     if (reveal && app.active_tab && *app.active_tab < app.tabs.size()) app.tabs[*app.active_tab].organize = false;
 }
 
-void apply_tab_action(shell::App& app, const TabAction& action) {
+void apply_tab_action(app::App& app, const TabAction& action) {
     switch (action.kind) {
         case TabAction::Kind::Close: {
             for (std::size_t i = 0; i < app.tabs.size(); ++i) {
                 if (app.tabs[i].doc_id != action.document) continue;
                 if (app.tab_has_unsaved_changes(i)) {
                     app.active_tab = i;
-                    app.awaiting_save_prompt = shell::PendingAction::CloseTab;
+                    app.awaiting_save_prompt = app::PendingAction::CloseTab;
                     app.close_tab_document = action.document;
                 } else {
                     app.close_tab(i);
@@ -159,7 +159,7 @@ void apply_tab_action(shell::App& app, const TabAction& action) {
     }
 }
 
-void reopen_closed_tab(shell::App& app) {
+void reopen_closed_tab(app::App& app) {
     if (app.closed_tab_paths.empty()) return;
     const std::string path = app.closed_tab_paths.back();
     auto forget = [&] {
@@ -189,31 +189,31 @@ std::optional<std::string> reveal_in_file_manager(const std::string& path) {
     return std::nullopt;
 }
 
-void close_combine(shell::App& app) {
+void close_combine(app::App& app) {
     app.combine_session = false;
     app.combine_in_front = false;
     app.combine_preview_open = false;
 }
 
-void install_chrome(shell::App& app, std::optional<CaptionLayout> captions) {
+void install_chrome(app::App& app, std::optional<CaptionLayout> captions) {
     auto st = std::make_shared<ChromeState>();
     st->frame.captions = std::move(captions);
-    app.hooks.read_mode_right_panel = [st](shell::App& a, Context& ctx, Rect& area) {
+    app.hooks.read_mode_right_panel = [st](app::App& a, Context& ctx, Rect& area) {
         draw_then_apply(*st, a, [&](const ChromeView& v) { read_panel_splitter(ctx, area, v, st->read_panel, st->actions); });
     };
-    app.hooks.tab_strip_panel = [st](shell::App& a, Context& ctx, Rect& area) {
+    app.hooks.tab_strip_panel = [st](app::App& a, Context& ctx, Rect& area) {
         draw_then_apply(*st, a, [&](const ChromeView& v) {
             window_frame(ctx, v, st->frame);
             tab_strip(ctx, area, v, st->tab_strip, st->frame, st->actions);
         });
     };
-    app.hooks.mode_bar_panel = [st](shell::App& a, Context& ctx, Rect& area) {
+    app.hooks.mode_bar_panel = [st](app::App& a, Context& ctx, Rect& area) {
         draw_then_apply(*st, a, [&](const ChromeView& v) { mode_bar(ctx, area, v, st->actions); });
     };
-    app.hooks.side_rail = [st](shell::App& a, Context& ctx, Rect& area) {
+    app.hooks.side_rail = [st](app::App& a, Context& ctx, Rect& area) {
         draw_then_apply(*st, a, [&](const ChromeView& v) { side_rail(ctx, area, v, st->actions); });
     };
-    app.hooks.command_palette = [st](shell::App& a, Context& ctx, Rect&) {
+    app.hooks.command_palette = [st](app::App& a, Context& ctx, Rect&) {
         draw_then_apply(*st, a, [&](const ChromeView& v) { command_palette(ctx, v, st->palette, st->actions); });
     };
 }

@@ -15,9 +15,9 @@
 namespace zantorel::gui::chrome {
 namespace {
 
-using shell::testing::add_tab;
+using app::testing::add_tab;
 
-struct Chrome : shell::testing::AppFrames {
+struct Chrome : app::testing::AppFrames {
     Chrome() {
         install_chrome(app);
         frame();
@@ -52,7 +52,7 @@ struct Chrome : shell::testing::AppFrames {
     // Files the App opens get a tab each, as the open worker would give them.
     std::vector<std::string> opened_paths;
     void record_opens() {
-        app.hooks.open_file = [this](shell::App& a, const std::string& path) {
+        app.hooks.open_file = [this](app::App& a, const std::string& path) {
             opened_paths.push_back(path);
             add_tab(a, std::filesystem::path(path).filename().string(), path);
         };
@@ -278,10 +278,10 @@ TEST_F(Chrome, ClosingAnUnsavedTabAsksAboutThatTab) {
     add_tab(app, "first.pdf");
     add_tab(app, "second.pdf");
     app.active_tab = 1;
-    app.hooks.tab_has_unsaved_changes = [](const shell::App&, std::size_t tab) { return tab == 0; };
+    app.hooks.tab_has_unsaved_changes = [](const app::App&, std::size_t tab) { return tab == 0; };
     apply_tab_action(app, {TabAction::Kind::Close, app.tabs[0].doc_id});
     EXPECT_EQ(app.tabs.size(), 2u) << "an unsaved tab waits for the save prompt";
-    EXPECT_EQ(app.awaiting_save_prompt, shell::PendingAction::CloseTab);
+    EXPECT_EQ(app.awaiting_save_prompt, app::PendingAction::CloseTab);
     EXPECT_EQ(app.close_tab_document, app.tabs[0].doc_id) << "the prompt's answer must close the tab asked about";
     EXPECT_EQ(app.active_tab, 0u);
 }
@@ -404,8 +404,8 @@ TEST_F(Chrome, ReadPanelSplitterKeepsItsLimits) {
 
 TEST(ChromeFrame, OwnCaptionButtonsSendWindowRequests) {
     gui::testing::Harness h;
-    shell::App app;
-    app.hooks.run_command = [](shell::App&, std::string_view) { return true; };
+    app::App app;
+    app.hooks.run_command = [](app::App&, std::string_view) { return true; };
     install_chrome(app, CaptionLayout{{}, {CaptionButton::Minimize, CaptionButton::Maximize, CaptionButton::Close}});
     auto frame = [&] {
         h.frame([&](Context& c) {
@@ -463,8 +463,8 @@ TEST(ChromeFrame, OwnCaptionButtonsSendWindowRequests) {
 // empty parts move it; the decorations follow the setting.
 TEST(ChromeFrame, OwnFrameDragsAndDecorationsBecomeWindowRequests) {
     gui::testing::Harness h;
-    shell::App app;
-    app.hooks.run_command = [](shell::App&, std::string_view) { return true; };
+    app::App app;
+    app.hooks.run_command = [](app::App&, std::string_view) { return true; };
     install_chrome(app, CaptionLayout{{}, {CaptionButton::Close}});
     std::vector<WindowCommand> sent;
     auto frame = [&] {

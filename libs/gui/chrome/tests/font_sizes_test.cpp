@@ -9,9 +9,9 @@
 namespace zantorel::gui::chrome {
 namespace {
 
-using shell::testing::add_tab;
+using app::testing::add_tab;
 
-struct FontSizes : shell::testing::AppFrames {
+struct FontSizes : app::testing::AppFrames {
     FontSizes() { install_chrome(app); }
 };
 

@@ -15,7 +15,7 @@
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/settings/words.hpp"
-#include "zantorel/gui/shell/start_options.hpp"
+#include "zantorel/gui/app/start_options.hpp"
 
 namespace zantorel::gui::control {
 
@@ -138,7 +138,7 @@ std::expected<Json, std::string> screenshot_reply(const CapturedImage& image, st
                 {"width", width}};
 }
 
-std::optional<Json> report_document_entry(const shell::App& app, std::size_t position,
+std::optional<Json> report_document_entry(const app::App& app, std::size_t position,
                                           const canvas::DocumentTab& tab) {
     const engine::OpenDocument* document = app.engine.document(tab.doc_id);
     if (!document) return std::nullopt;
@@ -151,13 +151,13 @@ std::optional<Json> report_document_entry(const shell::App& app, std::size_t pos
                 {"tab", position}};
 }
 
-Json report_pending_open(const shell::PendingOpen& open) {
+Json report_pending_open(const app::PendingOpen& open) {
     return Json{{"name", open.name},
                 {"path", open.source.path ? Json(*open.source.path) : Json(nullptr)},
                 {"token", open.request_id}};
 }
 
-Json report_app_state(const shell::App& app) {
+Json report_app_state(const app::App& app) {
     const DockSettings& dock = app.dock.settings;
     Json state = Json::object();
     state["docking"] = tavrin::ui::JsonForm<Workspace>::write(app.dock.workspace);
@@ -166,7 +166,7 @@ Json report_app_state(const shell::App& app) {
         if (auto entry = report_document_entry(app, position, app.tabs[position]))
             state["documents"].push_back(std::move(*entry));
     state["pending_opens"] = Json::array();
-    for (const shell::PendingOpen& open : app.pending_opens) state["pending_opens"].push_back(report_pending_open(open));
+    for (const app::PendingOpen& open : app.pending_opens) state["pending_opens"].push_back(report_pending_open(open));
     // The active tab's view is not reported yet.
     state["active"] = nullptr;
     state["home"] = !app.active_tab.has_value();
@@ -211,7 +211,7 @@ std::uint64_t ControlState::current_frame() {
     return lock.abandoned() ? 0 : lock->frame_counter;
 }
 
-void ControlState::serve(shell::App& app, Context& ctx) {
+void ControlState::serve(app::App& app, Context& ctx) {
     service_pending(ctx);
     while (auto call = requests_.try_take()) {
         Handled handled = handle(app, ctx, call->method, call->params);
@@ -291,7 +291,7 @@ void ControlState::answer_timed_out_inputs(std::vector<Pending>& kept) {
     kept = std::move(still);
 }
 
-ControlState::Handled ControlState::handle(shell::App& app, Context& ctx, const std::string& method,
+ControlState::Handled ControlState::handle(app::App& app, Context& ctx, const std::string& method,
                                            const Json& params) {
     if (method == "ui.state") return state(app, ctx);
     if (method == "ui.inspect") return value(inspect_widgets(*plugin_, params));
@@ -313,13 +313,13 @@ ControlState::Handled ControlState::handle(shell::App& app, Context& ctx, const 
     }
     if (method == "ui.screenshot") return screenshot(params);
     if (method == "ui.dock" || method == "ui.dock.reset") {
-        auto done = shell::apply_dock_command(app, method == "ui.dock.reset", params);
+        auto done = app::apply_dock_command(app, method == "ui.dock.reset", params);
         return done ? value(std::move(*done)) : message(done.error());
     }
     return message("unknown method " + debug_string(method) + " (" + std::string(kMethodList) + ")");
 }
 
-ControlState::Handled ControlState::state(shell::App& app, Context& ctx) {
+ControlState::Handled ControlState::state(app::App& app, Context& ctx) {
     Json s = report_app_state(app);
     const Rect screen = ctx.input().screen_rect;
     const float ppp = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
@@ -329,12 +329,12 @@ ControlState::Handled ControlState::state(shell::App& app, Context& ctx) {
     return value(std::move(s));
 }
 
-ControlState::Handled ControlState::quit(shell::App& app, Context& ctx, const Json& params) {
+ControlState::Handled ControlState::quit(app::App& app, Context& ctx, const Json& params) {
     if (auto ok = check_params(params, "ui.quit", {}); !ok) return message(ok.error());
     // Unsaved changes get the same prompt as closing the window would show.
     for (std::size_t i = 0; i < app.tabs.size(); ++i) {
         if (!app.tab_has_unsaved_changes(i)) continue;
-        app.awaiting_save_prompt = shell::PendingAction::Quit;
+        app.awaiting_save_prompt = app::PendingAction::Quit;
         ctx.request_repaint();
         return value(Json{{"needs_confirmation", true}, {"quitting", false}});
     }
@@ -506,25 +506,25 @@ ControlState::Handled ControlState::drag(const Json& params) {
     return After{Json{{"dragged", Json{point_json(*from), point_json(*to)}}}, frames};
 }
 
-ControlState::Handled ControlState::set(shell::App& app, const Json& params) {
+ControlState::Handled ControlState::set(app::App& app, const Json& params) {
     const Json* v = member(params, "value");
     if (!v) return message("ui.set: missing parameter value");
     auto key = required_string(params, "ui.set", "key");
     if (!key) return message(key.error());
     const std::string text = v->is_string() ? v->get<std::string>() : compact_text(*v);
-    if (auto done = shell::apply_start_options(app, *key, text); !done) return message(done.error());
+    if (auto done = app::apply_start_options(app, *key, text); !done) return message(done.error());
     return value(Json{{"set", *key}, {"value", text}});
 }
 
 namespace {
 
 // Whether the command may run now, as the dispatcher decides it, without a refusal toast.
-bool command_enabled_now(const shell::App& app, const engine::Command& command) {
+bool command_enabled_now(const app::App& app, const engine::Command& command) {
     if (app.hooks.command_enabled) return app.hooks.command_enabled(app, command);
     return command.is_enabled(app.engine, app.active_document());
 }
 
-Json command_list_entry(const engine::Command& command, const shell::App& app) {
+Json command_list_entry(const engine::Command& command, const app::App& app) {
     return Json{{"enabled", command_enabled_now(app, command)},
                 {"id", std::string(command.id)},
                 {"label", std::string(command.label)},
@@ -534,7 +534,7 @@ Json command_list_entry(const engine::Command& command, const shell::App& app) {
 
 }  // namespace
 
-Json command_list(const shell::App& app) {
+Json command_list(const app::App& app) {
     Json list = Json::array();
     for (const engine::Command& command : engine::commands()) list.push_back(command_list_entry(command, app));
     list.push_back(Json{{"enabled", true},
@@ -545,7 +545,7 @@ Json command_list(const shell::App& app) {
     return Json{{"commands", std::move(list)}};
 }
 
-ControlState::Handled ControlState::run_catalog_command(shell::App& app, const std::string& id) {
+ControlState::Handled ControlState::run_catalog_command(app::App& app, const std::string& id) {
     const engine::Command* command = engine::find_command(id);
     if (!command) return message("unknown command " + debug_string(id) + " (see ui.commands)");
     if (!command_enabled_now(app, *command)) return message(id + " is disabled right now");
@@ -553,12 +553,12 @@ ControlState::Handled ControlState::run_catalog_command(shell::App& app, const s
     return value(Json{{"ran", id}});
 }
 
-ControlState::Handled ControlState::command(shell::App& app, const Json& params) {
+ControlState::Handled ControlState::command(app::App& app, const Json& params) {
     auto id = required_string(params, "ui.command", "id");
     if (!id) return message(id.error());
     if (*id == "ui.dock") {
         const Json* inner = member(params, "params");
-        auto done = shell::apply_dock_command(app, false, inner ? *inner : params);
+        auto done = app::apply_dock_command(app, false, inner ? *inner : params);
         return done ? value(std::move(*done)) : message(done.error());
     }
     return run_catalog_command(app, *id);
@@ -574,7 +574,7 @@ ControlState::Handled ControlState::screenshot(const Json& params) {
     return Screenshot{region};
 }
 
-std::expected<ServerStart, std::string> attach_control(shell::App& app, Context& ctx, ServerOptions options) {
+std::expected<ServerStart, std::string> attach_control(app::App& app, Context& ctx, ServerOptions options) {
     auto plugin = std::make_shared<ControlPluginState>();
     auto [sender, receiver] = request_channel();
     auto repainter = ctx.repainter();

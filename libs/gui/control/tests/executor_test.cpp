@@ -60,7 +60,7 @@ struct Panel {
 
 struct Host {
     testing::Harness h;
-    shell::App app;
+    app::App app;
     Panel panel;
     std::shared_ptr<ControlPluginState> plugin = std::make_shared<ControlPluginState>();
     std::unique_ptr<ControlState> control;  // made with the sender below
@@ -141,18 +141,18 @@ TEST(ControlExecutor, QuitAsksFirstWhenATabHasUnsavedChanges) {
     EXPECT_EQ(closes(), 1);
 
     bool unsaved = false;
-    host.app.hooks.tab_has_unsaved_changes = [&](const shell::App&, std::size_t tab) { return tab == 1 && unsaved; };
+    host.app.hooks.tab_has_unsaved_changes = [&](const app::App&, std::size_t tab) { return tab == 1 && unsaved; };
     for (std::uint64_t id : {1u, 2u}) host.app.tabs.emplace_back(engine::DocId{id}, std::span<const render::PageGeometry>{}, canvas::ViewOptions{});
     unsaved = true;
     EXPECT_EQ(host.result("ui.quit"), (Json{{"needs_confirmation", true}, {"quitting", false}}));
-    EXPECT_EQ(host.app.awaiting_save_prompt, shell::PendingAction::Quit);
+    EXPECT_EQ(host.app.awaiting_save_prompt, app::PendingAction::Quit);
     EXPECT_EQ(closes(), 0) << "the window stays while the prompt asks";
 }
 
 TEST(ControlExecutor, CatalogueCommandsAreListedAndRunWhenEnabled) {
     Host host;
     std::vector<std::string> ran;
-    host.app.hooks.run_command = [&](shell::App&, std::string_view id) {
+    host.app.hooks.run_command = [&](app::App&, std::string_view id) {
         ran.emplace_back(id);
         return true;
     };
@@ -212,7 +212,7 @@ TEST(ControlExecutor, TheStateListsTheOpenDocumentsAndTheOpensWaiting) {
     for (auto [name, path, token] : {std::tuple<std::string, std::optional<std::string>, std::uint64_t>{"b.pdf", "/in/b.pdf", 4},
                                      {"pasted.pdf", std::nullopt, 9}})
         host.app.pending_opens.push_back(
-            shell::PendingOpen{name, shell::OpenSource{path, {}}, std::nullopt, std::nullopt, token, {}});
+            app::PendingOpen{name, app::OpenSource{path, {}}, std::nullopt, std::nullopt, token, {}});
 
     const Json state = host.result("ui.state");
     const std::uint64_t pages = engine.document(*file)->summary().page_count();

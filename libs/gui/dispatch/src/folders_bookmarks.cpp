@@ -11,7 +11,7 @@
 
 namespace zantorel::gui::dispatch {
 
-using shell::App;
+using app::App;
 
 std::string folder_label(std::string_view path) {
     const std::filesystem::path folder{std::string(path)};

@@ -20,7 +20,7 @@ namespace zantorel::gui::dispatch {
 
 namespace {
 
-using shell::App;
+using app::App;
 
 // Unicode white space at either end; the rest of the text decides.
 bool only_white_space(std::string_view text) {
@@ -167,13 +167,13 @@ void start_update_check(App& app) {
         return;
     }
     app.update.panel_shown = true;
-    using Check = shell::UpdateState::Check;
-    using Download = shell::UpdateState::Download;
+    using Check = app::UpdateState::Check;
+    using Download = app::UpdateState::Download;
     if (app.update.download == Download::Running || app.update.download == Download::Staged ||
         app.update.check == Check::Running)
         return;
-    using Result = std::expected<shell::UpdateCheckResult, std::string>;
-    shell::Channel<Result> channel;
+    using Result = std::expected<app::UpdateCheckResult, std::string>;
+    app::Channel<Result> channel;
     std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
     // The thread is started before the App changes: a failure to start it leaves the
     // check state as it was and reaches the runner's guard.

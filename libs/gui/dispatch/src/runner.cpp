@@ -11,15 +11,15 @@
 #include "zantorel/gui/dispatch/operations.hpp"
 #include "zantorel/gui/dispatch/workspace.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
-#include "zantorel/gui/shell/start_options.hpp"
+#include "zantorel/gui/app/start_options.hpp"
 
 namespace zantorel::gui::dispatch {
 
 namespace {
 
 using engine::Command;
-using shell::App;
-using shell::CanvasTool;
+using app::App;
+using app::CanvasTool;
 using settings::Dialog;
 namespace edits = engine::edits;
 
@@ -143,8 +143,8 @@ void help_link(App& app, const CommandRun& run) {
     app.open_url(link->address);
 }
 
-void comment_tool(App& app, shell::CommentTool kind) {
-    app.options.last_comment_tools[shell::comment_tool_group(kind)] = kind;
+void comment_tool(App& app, app::CommentTool kind) {
+    app.options.last_comment_tools[app::comment_tool_group(kind)] = kind;
     CanvasTool tool;
     tool.kind = CanvasTool::Kind::Comment;
     tool.comment = kind;
@@ -158,7 +158,7 @@ constexpr std::array<std::string_view, 9> kFieldToolNames{
     "Button", "Image field", "Date field", "Digital signature",
 };
 
-void field_tool(App& app, shell::FieldTool kind) {
+void field_tool(App& app, app::FieldTool kind) {
     CanvasTool tool;
     tool.kind = CanvasTool::Kind::Field;
     tool.field = kind;
@@ -168,13 +168,13 @@ void field_tool(App& app, shell::FieldTool kind) {
     app.show_toast_fmt("Click on the page to add a {tool}, or drag to set its size", {{"tool", name}});
 }
 
-void fill_sign_tool(App& app, const CommandRun& run, const DelegatedOperations& d, shell::FillSignTool kind) {
+void fill_sign_tool(App& app, const CommandRun& run, const DelegatedOperations& d, app::FillSignTool kind) {
     CanvasTool tool;
     tool.kind = CanvasTool::Kind::FillSign;
     tool.fill_sign = kind;
     app.canvas_tool = tool;
-    const bool needs_signature = kind == shell::FillSignTool::Signature && !app.saved_signature;
-    const bool needs_initials = kind == shell::FillSignTool::Initials && !app.initials;
+    const bool needs_signature = kind == app::FillSignTool::Signature && !app.saved_signature;
+    const bool needs_initials = kind == app::FillSignTool::Initials && !app.initials;
     if (needs_signature || needs_initials) open_dialog(app, run, d, Dialog::Signature);
 }
 
@@ -230,7 +230,7 @@ void remove_security(App& app, const CommandRun& run, const DelegatedOperations&
 }
 
 void dock_reset(App& app) {
-    auto done = shell::apply_dock_command(app, true, tavrin::ui::Json(nullptr));
+    auto done = app::apply_dock_command(app, true, tavrin::ui::Json(nullptr));
     if (!done) app.show_toast_text(done.error());
 }
 
@@ -486,15 +486,15 @@ bool run_family(App& app, const CommandRun& run, const DelegatedOperations& d) {
         help_link(app, run);
         return true;
     }
-    if (auto tool = shell::comment_tool_from_command(id)) {
+    if (auto tool = app::comment_tool_from_command(id)) {
         comment_tool(app, *tool);
         return true;
     }
-    if (auto tool = shell::field_tool_from_command(id)) {
+    if (auto tool = app::field_tool_from_command(id)) {
         field_tool(app, *tool);
         return true;
     }
-    if (auto tool = shell::fill_sign_tool_from_command(id)) {
+    if (auto tool = app::fill_sign_tool_from_command(id)) {
         fill_sign_tool(app, run, d, *tool);
         return true;
     }
@@ -502,8 +502,8 @@ bool run_family(App& app, const CommandRun& run, const DelegatedOperations& d) {
 }
 
 bool family_id(std::string_view id) {
-    return id.starts_with("measure.") || engine::help_link(id) || shell::comment_tool_from_command(id) ||
-           shell::field_tool_from_command(id) || shell::fill_sign_tool_from_command(id);
+    return id.starts_with("measure.") || engine::help_link(id) || app::comment_tool_from_command(id) ||
+           app::field_tool_from_command(id) || app::fill_sign_tool_from_command(id);
 }
 
 std::vector<std::size_t> page_snapshot(const App& app) {

@@ -12,7 +12,7 @@ namespace zantorel::gui::dispatch {
 
 namespace {
 
-using shell::App;
+using app::App;
 
 // The tools page a mode shows when the mode bar selects it.
 std::optional<std::string> tool_page_of(Mode mode) {
@@ -62,7 +62,7 @@ void ask_for_file_then_run(App& app, const engine::Command& command) {
                              const std::string path = paths.front().string();
                              // The command runs once the document is open.
                              auto sent = a.submit_open(commands::file_display_name(paths.front()),
-                                                       shell::OpenSource{path, {}}, std::nullopt, id);
+                                                       app::OpenSource{path, {}}, std::nullopt, id);
                              if (!sent) a.show_toast_fmt("Couldn't open {name}: {e}", {{"name", path}, {"e", sent.error()}});
                          });
 }

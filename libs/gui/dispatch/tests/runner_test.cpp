@@ -14,7 +14,7 @@
 namespace zantorel::gui::dispatch {
 namespace {
 
-using shell::App;
+using app::App;
 using settings::Dialog;
 using testing::FakeDialogBackend;
 using testing::wait_until;
@@ -229,7 +229,7 @@ TEST(CommandRunner, UnknownIdsAndPrefixesReturnFalseAndShowNothing) {
 
 TEST(CommandRunner, AnInternalFailureBecomesTheToastAndCountsAsHandled) {
     Planted p(Doc::None);
-    p.app.update_check = [] () -> std::expected<shell::UpdateCheckResult, std::string> { return shell::UpdateCheckResult{}; };
+    p.app.update_check = [] () -> std::expected<app::UpdateCheckResult, std::string> { return app::UpdateCheckResult{}; };
     p.app.hooks.run_command = [](App&, std::string_view) -> bool { throw std::runtime_error("boom"); };
     EXPECT_TRUE(p.app.run_command("file.open"));
     EXPECT_EQ(p.app.toast, "That didn't work: an internal error stopped it (boom). Your documents are unchanged.");
@@ -331,9 +331,9 @@ TEST(CommandRunner, CommentToolsRememberTheGroupAndRespectAClosedCommentsPanel) 
     p.app.dock.settings.docking_right.reset();
     p.app.dock.settings.comments_panel_closed = true;
     p.app.run_command("comment.ink");
-    EXPECT_EQ(p.app.canvas_tool.kind, shell::CanvasTool::Kind::Comment);
-    EXPECT_EQ(p.app.canvas_tool.comment, shell::CommentTool::Ink);
-    EXPECT_EQ(p.app.options.last_comment_tools[2], shell::CommentTool::Ink);
+    EXPECT_EQ(p.app.canvas_tool.kind, app::CanvasTool::Kind::Comment);
+    EXPECT_EQ(p.app.canvas_tool.comment, app::CommentTool::Ink);
+    EXPECT_EQ(p.app.options.last_comment_tools[2], app::CommentTool::Ink);
     EXPECT_FALSE(p.app.dock.settings.docking_right);
     p.app.dock.settings.comments_panel_closed = false;
     p.app.run_command("comment.note");
@@ -425,16 +425,16 @@ TEST(BlankDocument, IsAValidOnePageLetterPdf) {
 TEST(UpdateCheck, RunsOneCheckAtATimeAndItsWorkerCatchesEverything) {
     Planted p(Doc::None);
     std::atomic<int> started = 0;
-    p.app.update_check = [&]() -> std::expected<shell::UpdateCheckResult, std::string> {
+    p.app.update_check = [&]() -> std::expected<app::UpdateCheckResult, std::string> {
         ++started;
         throw std::runtime_error("network down");
     };
     p.app.run_command("help.check_updates");
     p.app.run_command("help.check_updates");  // the second only shows the panel
     EXPECT_TRUE(p.app.update.panel_shown);
-    EXPECT_EQ(p.app.update.check, shell::UpdateState::Check::Running);
+    EXPECT_EQ(p.app.update.check, app::UpdateState::Check::Running);
     ASSERT_TRUE(p.app.update.check_channel);
-    std::optional<std::expected<shell::UpdateCheckResult, std::string>> got;
+    std::optional<std::expected<app::UpdateCheckResult, std::string>> got;
     ASSERT_TRUE(wait_until([&] {
         auto received = p.app.update.check_channel->try_receive();
         if (auto* value = std::get_if<2>(&received)) got = std::move(*value);

@@ -3,15 +3,15 @@
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/edits/runner.hpp"
 #include "zantorel/gui/edits/saving.hpp"
-#include "zantorel/gui/shell/settings_record.hpp"
+#include "zantorel/gui/app/settings_record.hpp"
 
 namespace zantorel::gui::edits {
 
 namespace {
 
-using shell::PendingAction;
+using app::PendingAction;
 
-std::optional<std::size_t> first_unsaved_tab(const shell::App& app) {
+std::optional<std::size_t> first_unsaved_tab(const app::App& app) {
     for (std::size_t i = 0; i < app.tabs.size(); ++i)
         if (app.tab_has_unsaved_changes(i)) return i;
     return std::nullopt;
@@ -19,7 +19,7 @@ std::optional<std::size_t> first_unsaved_tab(const shell::App& app) {
 
 // After the affected tab closed: a quit or a close of every tab asks about the next
 // unsaved document; a quit without one ends.
-void continue_after_close(shell::App& app, Context& ctx, PendingAction action) {
+void continue_after_close(app::App& app, Context& ctx, PendingAction action) {
     if ((action != PendingAction::Quit && action != PendingAction::CloseAll) || app.awaiting_save_prompt) return;
     if (first_unsaved_tab(app)) {
         app.awaiting_save_prompt = action;
@@ -28,13 +28,13 @@ void continue_after_close(shell::App& app, Context& ctx, PendingAction action) {
     if (action == PendingAction::Quit) install_pending_update(app, ctx);
 }
 
-void close_document_tab(shell::App& app, engine::DocId id) {
+void close_document_tab(app::App& app, engine::DocId id) {
     if (const auto index = tab_of(app, id)) app.close_tab(*index);
 }
 
 }  // namespace
 
-void request_close_tab(shell::App& app, std::size_t index) {
+void request_close_tab(app::App& app, std::size_t index) {
     if (index >= app.tabs.size()) return;
     if (!app.tab_has_unsaved_changes(index)) {
         app.close_tab(index);
@@ -44,7 +44,7 @@ void request_close_tab(shell::App& app, std::size_t index) {
     app.close_tab_document = app.tabs[index].doc_id;
 }
 
-void resume_pending_action(shell::App& app, Context& ctx, SaveChoice choice) {
+void resume_pending_action(app::App& app, Context& ctx, SaveChoice choice) {
     const std::optional<PendingAction> pending = std::exchange(app.awaiting_save_prompt, std::nullopt);
     const std::optional<engine::DocId> close_target = std::exchange(app.close_tab_document, std::nullopt);
     if (!pending) return;
@@ -69,7 +69,7 @@ void resume_pending_action(shell::App& app, Context& ctx, SaveChoice choice) {
         if (choice == SaveChoice::Cancel)
             app.quitting_session.reset();
         else if (!app.quitting_session)
-            app.quitting_session = shell::capture_last_session(app);
+            app.quitting_session = app::capture_last_session(app);
     }
     const engine::DocId id = app.tabs[*index].doc_id;
     switch (choice) {
@@ -77,7 +77,7 @@ void resume_pending_action(shell::App& app, Context& ctx, SaveChoice choice) {
         case SaveChoice::Save:
             app.active_tab = *index;
             (void)ctx;
-            save_or_ask(app, id, [action, id](shell::App& a) {
+            save_or_ask(app, id, [action, id](app::App& a) {
                 close_document_tab(a, id);
                 if (a.context) continue_after_close(a, *a.context, action);
             });
@@ -89,21 +89,21 @@ void resume_pending_action(shell::App& app, Context& ctx, SaveChoice choice) {
     }
 }
 
-void close_all_tabs(shell::App& app) {
+void close_all_tabs(app::App& app) {
     // From the end, so that the tabs not visited yet keep their places.
     for (std::size_t i = app.tabs.size(); i-- > 0;)
         if (!app.tab_has_unsaved_changes(i)) app.close_tab(i);
     if (first_unsaved_tab(app)) app.awaiting_save_prompt = PendingAction::CloseAll;
 }
 
-bool prepare_quit(shell::App& app) {
+bool prepare_quit(app::App& app) {
     if (first_unsaved_tab(app)) return true;
     if (app.hooks.discard_recovery_snapshot)
         for (std::size_t i = 0; i < app.tabs.size(); ++i) app.hooks.discard_recovery_snapshot(app, app.tabs[i].doc_id);
     return false;
 }
 
-void install_pending_update(shell::App& app, Context& ctx) {
+void install_pending_update(app::App& app, Context& ctx) {
     app.quit_confirmed = true;
     WindowCommand close;
     close.kind = WindowCommandKind::Close;

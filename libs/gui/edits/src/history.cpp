@@ -10,7 +10,7 @@ namespace zantorel::gui::edits {
 
 namespace {
 
-canvas::DocumentTab* active_tab(shell::App& app) {
+canvas::DocumentTab* active_tab(app::App& app) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return nullptr;
     return &app.tabs[*app.active_tab];
 }
@@ -24,19 +24,19 @@ std::string page_count_text(std::size_t n) {
 // a document opened with a password: its bytes need that password, which the clipboard
 // does not keep, so the chosen pages are copied out through the engine (which refuses
 // as for any page extraction) and the record holds that copy.
-std::expected<shell::PageClipboard, engine::EngineError> clipboard_of(shell::App& app, const engine::OpenDocument& doc,
+std::expected<app::PageClipboard, engine::EngineError> clipboard_of(app::App& app, const engine::OpenDocument& doc,
                                                                      engine::PageList pages) {
-    if (!doc.password()) return shell::PageClipboard{doc.name(), std::move(pages), doc.bytes(), doc.id()};
+    if (!doc.password()) return app::PageClipboard{doc.name(), std::move(pages), doc.bytes(), doc.id()};
     auto copied = app.engine.extract_pages(doc.id(), pages);
     if (!copied) return std::unexpected(copied.error());
     engine::PageList all(pages.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-    return shell::PageClipboard{doc.name(), std::move(all), std::move(*copied), doc.id()};
+    return app::PageClipboard{doc.name(), std::move(all), std::move(*copied), doc.id()};
 }
 
 }  // namespace
 
-void undo_or_redo(shell::App& app, bool undo) {
+void undo_or_redo(app::App& app, bool undo) {
     canvas::DocumentTab* tab = active_tab(app);
     if (!tab) return;
     const engine::DocId id = tab->doc_id;
@@ -49,7 +49,7 @@ void undo_or_redo(shell::App& app, bool undo) {
     app.show_toast_fmt(undo ? "Undid {label}" : "Redid {label}", {{"label", i18n::tr_edit_label(*step)}});
 }
 
-void copy_or_cut_pages(shell::App& app, bool cut) {
+void copy_or_cut_pages(app::App& app, bool cut) {
     if (!commit_text_edit(app)) return;
     canvas::DocumentTab* tab = active_tab(app);
     if (!tab) return;
@@ -71,7 +71,7 @@ void copy_or_cut_pages(shell::App& app, bool cut) {
     app.show_toast_fmt(cut ? "Cut {what}" : "Copied {what}", {{"what", page_count_text(chosen.size())}});
 }
 
-void paste_pages(shell::App& app) {
+void paste_pages(app::App& app) {
     if (!app.page_clipboard) {
         app.show_toast("Copy or cut pages first");
         return;
@@ -80,7 +80,7 @@ void paste_pages(shell::App& app) {
     if (!tab) return;
     const std::vector<std::size_t> current = tab->selected_or_current_pages();
     const std::uint64_t at = current.empty() ? 0 : current.back() + 1;
-    const shell::PageClipboard& clip = *app.page_clipboard;
+    const app::PageClipboard& clip = *app.page_clipboard;
     const engine::DocId id = tab->doc_id;
     engine::edits::InsertPagesFrom insert;
     insert.source_name = clip.name;

@@ -14,7 +14,7 @@ std::expected<base::SharedBytes, std::string> read_file_to_insert(const FileToIn
     return base::SharedBytes(std::move(std::get<base::ByteVec>(read.content)));
 }
 
-void insert_files_as_pages(shell::App& app, std::vector<FileToInsert> files, std::optional<std::uint64_t> stored) {
+void insert_files_as_pages(app::App& app, std::vector<FileToInsert> files, std::optional<std::uint64_t> stored) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const engine::DocId id = app.tabs[*app.active_tab].doc_id;
     const engine::OpenDocument* doc = app.engine.document(id);
@@ -54,10 +54,10 @@ void insert_files_as_pages(shell::App& app, std::vector<FileToInsert> files, std
     tab.select_pages(selection);
 }
 
-void insert_dropped_files(shell::App& app, std::vector<shell::DroppedEntry> files) {
+void insert_dropped_files(app::App& app, std::vector<app::DroppedEntry> files) {
     std::vector<FileToInsert> inserted;
     inserted.reserve(files.size());
-    for (shell::DroppedEntry& file : files) {
+    for (app::DroppedEntry& file : files) {
         if (file.path)
             inserted.push_back({std::move(file.name), std::filesystem::path(*file.path)});
         else

@@ -12,7 +12,7 @@ std::optional<PageActionCode> page_action_code(std::uint8_t value) {
     return static_cast<PageActionCode>(value);
 }
 
-void run_page_action(shell::App& app, const PageAction& action) {
+void run_page_action(app::App& app, const PageAction& action) {
     switch (action.code) {
         case PageActionCode::InsertFiles: pick_files_to_insert(app); return;
         case PageActionCode::InsertFilesBefore: pick_files_to_insert(app, action.page); return;

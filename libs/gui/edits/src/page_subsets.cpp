@@ -11,7 +11,7 @@ namespace zantorel::gui::edits {
 namespace {
 
 // The engine's comment summary, which this build does not have yet.
-std::expected<base::SharedBytes, engine::EngineError> engine_comment_summary(shell::App&, engine::DocId,
+std::expected<base::SharedBytes, engine::EngineError> engine_comment_summary(app::App&, engine::DocId,
                                                                              engine::CommentSort) {
     return std::unexpected(engine::EngineError::not_available("Summarizing comments"));
 }
@@ -33,7 +33,7 @@ std::vector<std::uint64_t> chosen_pages(const PageChoice& choice, std::uint64_t 
     return pages;
 }
 
-void rotate_page_subset(shell::App& app, const RotateChoice& choice) {
+void rotate_page_subset(app::App& app, const RotateChoice& choice) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const canvas::DocumentTab& tab = app.tabs[*app.active_tab];
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
@@ -54,7 +54,7 @@ std::string comment_summary_name(std::string_view display_name) {
     return "Summary of comments on " + name.filename().stem().string() + ".pdf";
 }
 
-void summarize_comments(shell::App& app, engine::CommentSort sort) {
+void summarize_comments(app::App& app, engine::CommentSort sort) {
     const auto id = app.active_document();
     if (!id) return;
     const engine::OpenDocument* doc = app.engine.document(*id);

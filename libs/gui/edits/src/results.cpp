@@ -16,7 +16,7 @@ constexpr std::string_view kSplitFolderTitle = "Choose a folder for the split fi
 
 // The engine's split for a dialog's choice; at bookmarks, the document is cut before each
 // top-level bookmark's page.
-std::expected<std::vector<SplitPart>, engine::EngineError> engine_split(shell::App& app, engine::DocId id,
+std::expected<std::vector<SplitPart>, engine::EngineError> engine_split(app::App& app, engine::DocId id,
                                                                         const SplitRequest& request,
                                                                         const std::vector<std::uint64_t>& bookmark_pages) {
     std::expected<std::vector<SplitPart>, engine::EngineError> parts;
@@ -35,7 +35,7 @@ std::expected<std::vector<SplitPart>, engine::EngineError> engine_split(shell::A
     return parts;
 }
 
-std::expected<base::SharedBytes, engine::EngineError> engine_extract(shell::App& app, engine::DocId id,
+std::expected<base::SharedBytes, engine::EngineError> engine_extract(app::App& app, engine::DocId id,
                                                                      const std::vector<std::uint64_t>& pages) {
     return app.engine.extract_pages(id, pages);
 }
@@ -49,7 +49,7 @@ std::string stem_of(const engine::OpenDocument* doc, std::string_view fallback) 
     return doc ? std::string(strip_pdf_extension(doc->name())) : std::string(fallback);
 }
 
-void extract_to_files(shell::App& app, engine::DocId id, const std::vector<std::uint64_t>& pages,
+void extract_to_files(app::App& app, engine::DocId id, const std::vector<std::uint64_t>& pages,
                       const std::string& base, bool custom, bool delete_after) {
     ExtractedPages extracted{{}, id, app.document_revision(id), delete_after, pages};
     for (std::uint64_t page : pages) {
@@ -63,14 +63,14 @@ void extract_to_files(shell::App& app, engine::DocId id, const std::vector<std::
         extracted.files.push_back({std::move(name), std::move(*bytes)});
     }
     app.show_file_dialog(pickers::extracted_pages_folder_request(), std::nullopt,
-                         [extracted = std::move(extracted)](shell::App& a, std::vector<std::filesystem::path> paths) {
+                         [extracted = std::move(extracted)](app::App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) write_extracted_pages(a, paths.front(), extracted);
                          });
 }
 
 }  // namespace
 
-void split_document(shell::App& app, const SplitRequest& request) {
+void split_document(app::App& app, const SplitRequest& request) {
     if (!commit_text_edit(app) || !app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const engine::DocId id = app.tabs[*app.active_tab].doc_id;
     const std::string stem = stem_of(app.engine.document(id), "document");
@@ -91,7 +91,7 @@ void split_document(shell::App& app, const SplitRequest& request) {
     save_files_to_folder(app, split_file_names(*parts, stem, bookmarks, used), std::string(kSplitFolderTitle));
 }
 
-void extract_pages(shell::App& app, const ExtractChoice& choice) {
+void extract_pages(app::App& app, const ExtractChoice& choice) {
     if (!commit_text_edit(app) || !app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const std::size_t source_tab = *app.active_tab;
     const engine::DocId id = app.tabs[source_tab].doc_id;
@@ -117,21 +117,21 @@ void extract_pages(shell::App& app, const ExtractChoice& choice) {
     app.apply_edit(engine::edits::DeletePages{pages});
 }
 
-void open_extract_dialog(shell::App& app) {
+void open_extract_dialog(app::App& app) {
     const engine::OpenDocument* doc = nullptr;
     if (app.active_tab && *app.active_tab < app.tabs.size()) doc = app.engine.document(app.tabs[*app.active_tab].doc_id);
     app.extract_dialog.file_name = stem_of(doc, "");
     app.dialog = settings::Dialog::Extract;
 }
 
-void save_files_to_folder(shell::App& app, std::vector<NamedFile> files, std::string title) {
+void save_files_to_folder(app::App& app, std::vector<NamedFile> files, std::string title) {
     app.show_file_dialog(pickers::files_folder_request(std::move(title)), std::nullopt,
-                         [files = std::move(files)](shell::App& a, std::vector<std::filesystem::path> paths) {
+                         [files = std::move(files)](app::App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) write_files_reporting(a, paths.front(), files);
                          });
 }
 
-bool write_files_reporting(shell::App& app, const std::filesystem::path& folder, const std::vector<NamedFile>& files) {
+bool write_files_reporting(app::App& app, const std::filesystem::path& folder, const std::vector<NamedFile>& files) {
     if (auto written = write_named_files(folder, files); !written) {
         app.show_toast_fmt("Couldn't write {name}: {e}", {{"name", written.error().name}, {"e", written.error().reason}});
         return false;
@@ -144,7 +144,7 @@ bool write_files_reporting(shell::App& app, const std::filesystem::path& folder,
     return true;
 }
 
-void write_extracted_pages(shell::App& app, const std::filesystem::path& folder, const ExtractedPages& extracted) {
+void write_extracted_pages(app::App& app, const std::filesystem::path& folder, const ExtractedPages& extracted) {
     if (!write_files_reporting(app, folder, extracted.files) || !extracted.delete_after) return;
     const bool same_document = app.active_tab && *app.active_tab < app.tabs.size() &&
                                app.tabs[*app.active_tab].doc_id == extracted.document &&
@@ -157,7 +157,7 @@ void write_extracted_pages(shell::App& app, const std::filesystem::path& folder,
     app.apply_edit(engine::edits::DeletePages{extracted.pages});
 }
 
-void open_result_document(shell::App& app, const std::string& name, base::SharedBytes bytes,
+void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes,
                           std::string_view notice) {
     auto opened = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::memory(name, std::move(bytes)));
     if (!opened) {

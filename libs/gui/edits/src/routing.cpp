@@ -33,17 +33,17 @@ bool purpose_binds_document(PickPurpose purpose) {
            purpose == PickPurpose::ReplacementPdf;
 }
 
-void pick_for_purpose(shell::App& app, PickPurpose purpose, std::uint64_t value,
+void pick_for_purpose(app::App& app, PickPurpose purpose, std::uint64_t value,
                       std::optional<std::uint64_t> insert_before) {
     std::optional<engine::DocId> target;
     if (purpose_binds_document(purpose)) target = app.active_document();
     app.show_file_dialog(pickers::purpose_request(purpose), target,
-                         [purpose, value, insert_before](shell::App& a, std::vector<std::filesystem::path> paths) {
+                         [purpose, value, insert_before](app::App& a, std::vector<std::filesystem::path> paths) {
                              handle_picked_files(a, purpose, value, paths, insert_before);
                          });
 }
 
-void pick_files_to_insert(shell::App& app, std::optional<std::uint64_t> insert_before) {
+void pick_files_to_insert(app::App& app, std::optional<std::uint64_t> insert_before) {
     if (!app.active_document()) {
         app.show_toast("Open a document first");
         return;
@@ -51,7 +51,7 @@ void pick_files_to_insert(shell::App& app, std::optional<std::uint64_t> insert_b
     pick_for_purpose(app, PickPurpose::InsertFiles, 0, insert_before);
 }
 
-void pick_replacement_pdf(shell::App& app) {
+void pick_replacement_pdf(app::App& app) {
     if (!app.active_document()) {
         app.show_toast("Open a document first");
         return;
@@ -59,7 +59,7 @@ void pick_replacement_pdf(shell::App& app) {
     pick_for_purpose(app, PickPurpose::ReplacementPdf, 0);
 }
 
-void handle_picked_files(shell::App& app, PickPurpose purpose, std::uint64_t value,
+void handle_picked_files(app::App& app, PickPurpose purpose, std::uint64_t value,
                          const std::vector<std::filesystem::path>& paths, std::optional<std::uint64_t> insert_before) {
     std::vector<NamedFile> files;
     for (const std::filesystem::path& path : paths) {
@@ -74,7 +74,7 @@ void handle_picked_files(shell::App& app, PickPurpose purpose, std::uint64_t val
     on_file_picked(app, purpose, value, std::move(files), insert_before);
 }
 
-void on_file_picked(shell::App& app, PickPurpose purpose, std::uint64_t, std::vector<NamedFile> files,
+void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t, std::vector<NamedFile> files,
                     std::optional<std::uint64_t> insert_before) {
     if (const auto missing = missing_handler(purpose)) {
         app.show_toast_text(engine::not_available_text(*missing));
@@ -90,13 +90,13 @@ void on_file_picked(shell::App& app, PickPurpose purpose, std::uint64_t, std::ve
     insert_files_as_pages(app, std::move(inserted), insert_before);
 }
 
-std::expected<shell::ReplacePagesRequest, std::string> replace_pages_request(const shell::App& app, NamedFile file) {
+std::expected<app::ReplacePagesRequest, std::string> replace_pages_request(const app::App& app, NamedFile file) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return std::unexpected(std::string());
     auto pages = engine::count_source_pages(file.name, file.bytes);
     if (!pages) return std::unexpected(pages.error().message());
     const canvas::DocumentTab& tab = app.tabs[*app.active_tab];
     const std::vector<std::size_t> chosen = tab.selected_or_current_pages();
-    shell::ReplacePagesRequest request;
+    app::ReplacePagesRequest request;
     request.document = tab.doc_id;
     request.revision = app.document_revision(tab.doc_id);
     request.source_name = std::move(file.name);
@@ -107,7 +107,7 @@ std::expected<shell::ReplacePagesRequest, std::string> replace_pages_request(con
     return request;
 }
 
-void prepare_replace_pages(shell::App& app, NamedFile file) {
+void prepare_replace_pages(app::App& app, NamedFile file) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const std::string name = file.name;
     auto request = replace_pages_request(app, std::move(file));

@@ -14,7 +14,7 @@ constexpr std::string_view kNotAvailable = " is not available yet";
 void select_pages(canvas::DocumentTab& tab, const std::vector<std::size_t>& pages) { tab.select_pages(pages); }
 
 // Brings the active tab in step with the document after an accepted edit.
-void run_upkeep(shell::App& app, std::size_t index, const engine::Edit& edit, const EditSnapshot& before,
+void run_upkeep(app::App& app, std::size_t index, const engine::Edit& edit, const EditSnapshot& before,
                 const engine::OpenDocument& after) {
     canvas::DocumentTab& tab = app.tabs[index];
     // The engine does not report where form widgets lie yet, so a form edit refreshes
@@ -25,7 +25,7 @@ void run_upkeep(shell::App& app, std::size_t index, const engine::Edit& edit, co
         case RefreshPlan::Scope::ChangedFields:
             for (std::size_t page : plan.pages) tab.invalidate_page(page);
             break;
-        case RefreshPlan::Scope::Everything: tab.refresh_pages(shell::page_geometries(after.summary())); break;
+        case RefreshPlan::Scope::Everything: tab.refresh_pages(app::page_geometries(after.summary())); break;
     }
     if (const auto pages = selection_after(edit, after.summary().page_count())) select_pages(tab, *pages);
     if (app.hooks.apply_script_effects) app.hooks.apply_script_effects(app, tab.doc_id);
@@ -33,7 +33,7 @@ void run_upkeep(shell::App& app, std::size_t index, const engine::Edit& edit, co
 
 }  // namespace
 
-std::optional<std::size_t> tab_of(const shell::App& app, engine::DocId id) {
+std::optional<std::size_t> tab_of(const app::App& app, engine::DocId id) {
     for (std::size_t i = 0; i < app.tabs.size(); ++i)
         if (app.tabs[i].doc_id == id) return i;
     return std::nullopt;
@@ -56,7 +56,7 @@ std::string edit_failure_text(const engine::Edit& edit, const engine::EngineErro
                                    {{"label", i18n::tr_edit_label(edit.label())}, {"e", reason}});
 }
 
-bool apply_edit(shell::App& app, engine::Edit edit) {
+bool apply_edit(app::App& app, engine::Edit edit) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return false;
     const engine::DocId id = app.tabs[*app.active_tab].doc_id;
     const EditSnapshot before = take_snapshot(app.engine, id);
@@ -70,13 +70,13 @@ bool apply_edit(shell::App& app, engine::Edit edit) {
     return true;
 }
 
-void refresh_tab_pages(shell::App& app, engine::DocId id) {
+void refresh_tab_pages(app::App& app, engine::DocId id) {
     const engine::OpenDocument* doc = app.engine.document(id);
     const auto index = tab_of(app, id);
-    if (doc && index) app.tabs[*index].refresh_pages(shell::page_geometries(doc->summary()));
+    if (doc && index) app.tabs[*index].refresh_pages(app::page_geometries(doc->summary()));
 }
 
-void show_error(shell::App& app, const engine::EngineError& error) { app.show_toast_text(error.message()); }
+void show_error(app::App& app, const engine::EngineError& error) { app.show_toast_text(error.message()); }
 
 // The engine's answer for an operation it can't carry out in this build is shown as it
 // is: "{label} failed" would call a missing feature a fault of the document.
@@ -84,7 +84,7 @@ bool names_missing_operation(const engine::EngineError& error) {
     return error.kind() == engine::EngineError::Kind::Failed && error.text().ends_with(kNotAvailable);
 }
 
-void show_operation_error(shell::App& app, std::string_view message, const engine::EngineError& error) {
+void show_operation_error(app::App& app, std::string_view message, const engine::EngineError& error) {
     if (names_missing_operation(error))
         show_error(app, error);
     else

@@ -11,7 +11,7 @@ namespace zantorel::gui::edits {
 namespace {
 
 // With "Flatten Fill & Sign when saving" on, the marks become page content first.
-bool flatten_fill_sign_marks(shell::App& app, engine::DocId id) {
+bool flatten_fill_sign_marks(app::App& app, engine::DocId id) {
     if (!app.flatten_fill_sign) return true;
     const std::optional<std::uint64_t> before = app.document_revision(id);
     if (auto flattened = app.engine.apply_edit(id, engine::edits::FlattenFillSign{}); !flattened) {
@@ -24,7 +24,7 @@ bool flatten_fill_sign_marks(shell::App& app, engine::DocId id) {
 
 }  // namespace
 
-bool tab_has_unsaved_changes(const shell::App& app, std::size_t index) {
+bool tab_has_unsaved_changes(const app::App& app, std::size_t index) {
     if (index >= app.tabs.size()) return false;
     const engine::DocId id = app.tabs[index].doc_id;
     const engine::OpenDocument* doc = app.engine.document(id);
@@ -32,7 +32,7 @@ bool tab_has_unsaved_changes(const shell::App& app, std::size_t index) {
     if (doc->modified()) return true;
     const auto found = app.typed_input.find(id);
     if (found == app.typed_input.end()) return false;
-    const shell::TypedInput& input = found->second;
+    const app::TypedInput& input = found->second;
     if (input.queued_edit) return true;
     if (input.added_text && undrawable_char(*input.added_text)) return true;
     if (input.field_editor && pending_field_change(*input.field_editor, *doc->form_fields())) return true;
@@ -40,18 +40,18 @@ bool tab_has_unsaved_changes(const shell::App& app, std::size_t index) {
     return input.paragraph_edit && paragraph_has_changes(*input.paragraph_edit);
 }
 
-bool commit_text_edit(shell::App& app) {
+bool commit_text_edit(app::App& app) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return true;
     const std::size_t index = *app.active_tab;
     if (!apply_pending_edit(app, index)) return false;
     if (index >= app.tabs.size()) return true;
     const engine::DocId id = app.tabs[index].doc_id;
-    shell::TypedInput* input = typed_input_of(app, id);
+    app::TypedInput* input = typed_input_of(app, id);
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!input || !input->field_editor || !doc) return true;
     std::optional<engine::Edit> change = pending_field_change(*input->field_editor, *doc->form_fields());
     if (!change) return true;
-    shell::FieldEditor editor = std::move(*input->field_editor);
+    app::FieldEditor editor = std::move(*input->field_editor);
     input->field_editor.reset();
     if (app.apply_edit(std::move(*change))) return true;
     // The typing is never lost: the editor opens again with the user's text.
@@ -62,10 +62,10 @@ bool commit_text_edit(shell::App& app) {
     return false;
 }
 
-bool finish_pending_edits(shell::App& app, engine::DocId id) {
+bool finish_pending_edits(app::App& app, engine::DocId id) {
     std::optional<std::size_t> index = tab_of(app, id);
     if (!index) return true;
-    if (shell::TypedInput* input = typed_input_of(app, id)) {
+    if (app::TypedInput* input = typed_input_of(app, id)) {
         if (input->added_text) {
             if (const std::optional<char32_t> c = undrawable_char(*input->added_text)) {
                 input->added_text->error = true;
@@ -76,7 +76,7 @@ bool finish_pending_edits(shell::App& app, engine::DocId id) {
             }
         }
     }
-    const shell::TypedInput* input = typed_input_of(app, id);
+    const app::TypedInput* input = typed_input_of(app, id);
     const bool to_commit = input && (input->queued_edit || input->field_editor ||
                                      (input->fill_sign_text &&
                                       !base::trim_white_space(input->fill_sign_text->text).empty()));
@@ -85,9 +85,9 @@ bool finish_pending_edits(shell::App& app, engine::DocId id) {
         app.active_tab = *index;
     }
     if (!commit_text_edit(app)) return false;
-    shell::TypedInput* after = tab_of(app, id) ? typed_input_of(app, id) : nullptr;
+    app::TypedInput* after = tab_of(app, id) ? typed_input_of(app, id) : nullptr;
     if (!after || !after->fill_sign_text) return true;
-    const shell::FillSignText typed = *after->fill_sign_text;
+    const app::FillSignText typed = *after->fill_sign_text;
     const std::string_view text = base::trim_white_space(typed.text);
     if (text.empty()) {
         after->fill_sign_text.reset();
@@ -95,11 +95,11 @@ bool finish_pending_edits(shell::App& app, engine::DocId id) {
     }
     if (!app.apply_edit(fill_sign_text_edit(text, typed.page, typed.x, typed.y, typed.size, app.author))) return false;
     if (tab_of(app, id))
-        if (shell::TypedInput* now = typed_input_of(app, id)) now->fill_sign_text.reset();
+        if (app::TypedInput* now = typed_input_of(app, id)) now->fill_sign_text.reset();
     return true;
 }
 
-bool save_document_as(shell::App& app, engine::DocId id, const std::string& path) {
+bool save_document_as(app::App& app, engine::DocId id, const std::string& path) {
     if (!finish_pending_edits(app, id)) return false;
     if (!flatten_fill_sign_marks(app, id)) return false;
     const engine::OpenDocument* doc = app.engine.document(id);
@@ -118,7 +118,7 @@ bool save_document_as(shell::App& app, engine::DocId id, const std::string& path
         return false;
     }
     // The file's new state is the document's own, not a change from outside.
-    if (auto state = shell::file_state_of(path)) app.known_file_states[id] = *state;
+    if (auto state = app::file_state_of(path)) app.known_file_states[id] = *state;
     if (auto adopted = app.engine.replace_document_bytes(id, path, *bytes); !adopted) {
         app.show_toast_fmt("Saved, but reopening failed: {e}", {{"e", adopted.error().message()}});
         return false;
@@ -132,7 +132,7 @@ bool save_document_as(shell::App& app, engine::DocId id, const std::string& path
     return true;
 }
 
-void save_or_ask(shell::App& app, engine::DocId id, std::function<void(shell::App&)> then) {
+void save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)> then) {
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc) return;
     if (!commands::save_needs_dialog(false, doc->path())) {
@@ -144,12 +144,12 @@ void save_or_ask(shell::App& app, engine::DocId id, std::function<void(shell::Ap
     request.description.filters = {{"PDF", {"pdf"}}};
     request.description.file_name = commands::proposed_save_name(doc->name());
     app.show_file_dialog(std::move(request), id,
-                         [id, then = std::move(then)](shell::App& a, std::vector<std::filesystem::path> paths) {
+                         [id, then = std::move(then)](app::App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty() && save_document_as(a, id, paths.front().string()) && then) then(a);
                          });
 }
 
-void revert_to_saved(shell::App& app) {
+void revert_to_saved(app::App& app) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const engine::DocId id = app.tabs[*app.active_tab].doc_id;
     if (auto reverted = app.engine.revert_to_saved(id); !reverted) {
@@ -160,7 +160,7 @@ void revert_to_saved(shell::App& app) {
         app.engine.document(id)) {
         refresh_tab_pages(app, id);
         // What was typed belongs to the changes thrown away.
-        if (shell::TypedInput* input = typed_input_of(app, id)) {
+        if (app::TypedInput* input = typed_input_of(app, id)) {
             input->field_editor.reset();
             input->queued_edit.reset();
         }

@@ -30,26 +30,26 @@ engine::Edit fill_in(const std::string& name, engine::FieldValue value) {
 
 // After a "Fill in" edit of the field the editor is open on: the editor shows the value
 // as the document now holds it (its scripts may have reformatted it).
-void take_stored_value(shell::FieldEditor& editor, const engine::OpenDocument& document) {
+void take_stored_value(app::FieldEditor& editor, const engine::OpenDocument& document) {
     const engine::FormField* field = find_field(*document.form_fields(), editor.name);
     editor.text = field && !field->values.empty() ? field->values.front() : std::string();
     editor.selection = field ? field->values : std::vector<std::string>{};
     editor.users_text = false;
 }
 
-bool is_fill_in_of(const engine::Edit& edit, const std::optional<shell::FieldEditor>& editor) {
+bool is_fill_in_of(const engine::Edit& edit, const std::optional<app::FieldEditor>& editor) {
     const auto* fill = edit.get_if<engine::edits::FillField>();
     return fill && editor && fill->name == editor->name;
 }
 
 }  // namespace
 
-std::optional<char32_t> undrawable_char(const shell::AddedTextDraft& box) {
+std::optional<char32_t> undrawable_char(const app::AddedTextDraft& box) {
     const std::string_view text = without_trailing_space(box.text);
     if (box.checked && box.checked->text == text) return box.checked->answer;
     // Added text is written with the standard fonts: their WinAnsi characters can be drawn.
     const std::optional<char32_t> answer = fonts::first_non_win_ansi_char(text);
-    box.checked = shell::AddedTextDraft::Checked{std::string(text), answer};
+    box.checked = app::AddedTextDraft::Checked{std::string(text), answer};
     return answer;
 }
 
@@ -62,11 +62,11 @@ std::string undrawable_text_message(char32_t c) {
                                    {{"c", shown}, {"code", code}});
 }
 
-bool paragraph_has_changes(const shell::ParagraphEdit& paragraph) {
+bool paragraph_has_changes(const app::ParagraphEdit& paragraph) {
     return paragraph.moved || paragraph.text != paragraph.initial_text;
 }
 
-std::optional<engine::Edit> pending_field_change(const shell::FieldEditor& editor,
+std::optional<engine::Edit> pending_field_change(const app::FieldEditor& editor,
                                                  const std::vector<engine::FormField>& fields) {
     const engine::FormField* field = find_field(fields, editor.name);
     if (!field) return std::nullopt;
@@ -121,17 +121,17 @@ engine::Edit fill_sign_text_edit(std::string_view text, std::uint64_t page, doub
     return engine::edits::AddComment{std::move(comment)};
 }
 
-shell::TypedInput* typed_input_of(shell::App& app, engine::DocId id) {
+app::TypedInput* typed_input_of(app::App& app, engine::DocId id) {
     const auto found = app.typed_input.find(id);
     return found == app.typed_input.end() ? nullptr : &found->second;
 }
 
-bool apply_pending_edit(shell::App& app, std::size_t index) {
+bool apply_pending_edit(app::App& app, std::size_t index) {
     if (index >= app.tabs.size()) return true;
     const engine::DocId id = app.tabs[index].doc_id;
-    shell::TypedInput* input = typed_input_of(app, id);
+    app::TypedInput* input = typed_input_of(app, id);
     if (!input || !input->queued_edit) return true;
-    shell::QueuedEdit queued = std::move(*input->queued_edit);
+    app::QueuedEdit queued = std::move(*input->queued_edit);
     input->queued_edit.reset();
     const bool same_field = is_fill_in_of(queued.edit, queued.committing_field);
     // The edit reaches the document of its own tab.
@@ -154,7 +154,7 @@ bool apply_pending_edit(shell::App& app, std::size_t index) {
         return false;
     }
     if (same_field) {
-        shell::FieldEditor editor = std::move(*queued.committing_field);
+        app::FieldEditor editor = std::move(*queued.committing_field);
         editor.users_text = true;
         app.typed_input[id].field_editor = std::move(editor);
         return false;

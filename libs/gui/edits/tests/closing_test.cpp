@@ -13,7 +13,7 @@
 namespace zantorel::gui::edits {
 namespace {
 
-using shell::PendingAction;
+using app::PendingAction;
 using testing::EditsTest;
 
 struct Quitting : EditsTest {
@@ -259,7 +259,7 @@ TEST_F(SaveCard, QuittingWalksTheUnsavedDocumentsOnTheCard) {
 // Before quitting, the recovery snapshots go only when nothing is unsaved.
 TEST_F(Quitting, PrepareQuitKeepsSnapshotsOfUnsavedWork) {
     std::vector<engine::DocId> discarded;
-    app.hooks.discard_recovery_snapshot = [&](shell::App&, engine::DocId id) { discarded.push_back(id); };
+    app.hooks.discard_recovery_snapshot = [&](app::App&, engine::DocId id) { discarded.push_back(id); };
     EXPECT_TRUE(prepare_quit(app));
     EXPECT_TRUE(discarded.empty());
     app.hooks.prepare_quit(app);

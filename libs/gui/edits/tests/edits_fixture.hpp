@@ -10,7 +10,7 @@
 
 #include "engine_fixture.hpp"
 #include "zantorel/gui/edits/install.hpp"
-#include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
@@ -38,7 +38,7 @@ inline base::SharedBytes text_pdf(std::size_t n, const std::string& label = "Doc
 
 struct EditsTest : ::testing::Test {
     gui::testing::Harness h;
-    shell::App app;
+    app::App app;
     TempDir dir;
 
     // The App as a frame leaves it: the editing area installed and the toolkit context known.

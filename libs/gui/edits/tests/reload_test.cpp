@@ -10,7 +10,7 @@ using testing::EditsTest;
 TEST_F(EditsTest, ReloadReplacesTheDocumentInPlace) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(2), "a.pdf");
     std::vector<engine::DocId> discarded;
-    app.hooks.discard_recovery_snapshot = [&](shell::App&, engine::DocId d) { discarded.push_back(d); };
+    app.hooks.discard_recovery_snapshot = [&](app::App&, engine::DocId d) { discarded.push_back(d); };
     reload_changed_document(app, 0, testing::text_pdf(5));
     EXPECT_EQ(app.tabs[0].doc_id, id);
     EXPECT_EQ(app.tabs[0].page_count, 5u);

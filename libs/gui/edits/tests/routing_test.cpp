@@ -142,7 +142,7 @@ TEST_F(Routing, PageActionsReachTheirOperations) {
 TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {
     const engine::DocId id = open("Target.pdf", testing::text_pdf(2, "Target"));
     const fs::path dropped = write("Dropped.pdf", testing::text_pdf(2, "Dropped"));
-    std::vector<shell::DroppedEntry> files = {
+    std::vector<app::DroppedEntry> files = {
         {"Dropped.pdf", dropped.string(), {}},
         {"missing.pdf", dir.file("missing.pdf").string(), {}},
         {"Carried.pdf", std::nullopt, testing::text_pdf(1, "Carried")},

@@ -33,7 +33,7 @@ TEST_F(EditsTest, RefusedEditsShowTheirLabelAndReason) {
          "Move objects failed: These objects could not be moved. Select them again and try a smaller move."},
     };
     for (const Case& c : cases) {
-        shell::App fresh;
+        app::App fresh;
         install_edits(fresh);
         auto doc = engine::prepare_open(fresh.engine.open_context(),
                                         engine::OpenRequest::file_bytes("a.pdf", std::nullopt, testing::text_pdf(2)));

@@ -11,8 +11,8 @@ namespace {
 using testing::EditsTest;
 using testing::run_command;
 
-shell::AddedTextDraft box_with(std::string text, std::uint64_t page = 0) {
-    shell::AddedTextDraft box;
+app::AddedTextDraft box_with(std::string text, std::uint64_t page = 0) {
+    app::AddedTextDraft box;
     box.text = std::move(text);
     box.page = page;
     box.rect = engine::Rect{72, 600, 272, 620};
@@ -24,22 +24,22 @@ shell::AddedTextDraft box_with(std::string text, std::uint64_t page = 0) {
 TEST_F(EditsTest, TypedInputCountsAsUnsaved) {
     struct Case {
         const char* what;
-        shell::TypedInput input;
+        app::TypedInput input;
         bool unsaved;
     };
-    shell::QueuedEdit queued{engine::edits::RotatePages{{0}, 90}, {}, {}, {}};
+    app::QueuedEdit queued{engine::edits::RotatePages{{0}, 90}, {}, {}, {}};
     const std::vector<Case> cases = {
         {"nothing typed", {}, false},
         {"a queued edit", {.queued_edit = queued}, true},
         {"a box of drawable text", {.added_text = box_with("Café, 50 €\n\tnext line")}, false},
         {"a box holding Omega", {.added_text = box_with("Ohm: Ω")}, true},
         {"undrawable only in trailing space", {.added_text = box_with("Fine\u3000")}, false},
-        {"Fill & Sign text of spaces", {.fill_sign_text = shell::FillSignText{" \u00a0\n ", 0, 10, 10, 10}}, false},
-        {"Fill & Sign text", {.fill_sign_text = shell::FillSignText{" Jane ", 0, 10, 10, 10}}, true},
-        {"an unchanged paragraph", {.paragraph_edit = shell::ParagraphEdit{0, 0, "Old", "Old", false}}, false},
-        {"a retyped paragraph", {.paragraph_edit = shell::ParagraphEdit{0, 0, "Old", "New", false}}, true},
-        {"a moved paragraph", {.paragraph_edit = shell::ParagraphEdit{0, 0, "Old", "Old", true}}, true},
-        {"an editor on a field the form lacks", {.field_editor = shell::FieldEditor{"name", "typed", {}, 0, true}}, false},
+        {"Fill & Sign text of spaces", {.fill_sign_text = app::FillSignText{" \u00a0\n ", 0, 10, 10, 10}}, false},
+        {"Fill & Sign text", {.fill_sign_text = app::FillSignText{" Jane ", 0, 10, 10, 10}}, true},
+        {"an unchanged paragraph", {.paragraph_edit = app::ParagraphEdit{0, 0, "Old", "Old", false}}, false},
+        {"a retyped paragraph", {.paragraph_edit = app::ParagraphEdit{0, 0, "Old", "New", false}}, true},
+        {"a moved paragraph", {.paragraph_edit = app::ParagraphEdit{0, 0, "Old", "Old", true}}, true},
+        {"an editor on a field the form lacks", {.field_editor = app::FieldEditor{"name", "typed", {}, 0, true}}, false},
     };
     const engine::DocId id = open("a.pdf", testing::text_pdf(1));
     for (const Case& c : cases) {
@@ -53,7 +53,7 @@ TEST(TypedInput, UndrawableMessageNamesTheCharacter) {
               "The PDF text fonts can't draw “Ω” (U+03A9). Choose supported text.");
     EXPECT_EQ(undrawable_text_message(U'\U0001F600'),
               "The PDF text fonts can't draw “😀” (U+1F600). Choose supported text.");
-    shell::AddedTextDraft box = box_with("a Ω b ж");
+    app::AddedTextDraft box = box_with("a Ω b ж");
     EXPECT_EQ(undrawable_char(box), U'\u03a9');
     box.text = "a ж";
     EXPECT_EQ(undrawable_char(box), U'\u0436');
@@ -66,7 +66,7 @@ TEST(TypedInput, AFieldEditorCommitsOnlyAChange) {
     engine::FormField check{"Agree", {}, engine::FieldKind::CheckBox, {}, {}};
     const std::vector<engine::FormField> fields = {text, empty, list, check};
     struct Case {
-        shell::FieldEditor editor;
+        app::FieldEditor editor;
         std::optional<std::string> stored;  // the text or first choice the edit stores
     };
     const std::vector<Case> cases = {
@@ -140,13 +140,13 @@ TEST_F(EditsTest, SavingStopsAtAnUndrawableBox) {
 TEST_F(EditsTest, FillSignTextIsCommittedBeforeSaving) {
     const engine::DocId id = open("Form.pdf", testing::text_pdf(1), "Form.pdf");
     const std::string path = dir.file("Form.pdf").string();
-    app.typed_input[id].fill_sign_text = shell::FillSignText{"  \n", 0, 72, 700, 10};
+    app.typed_input[id].fill_sign_text = app::FillSignText{"  \n", 0, 72, 700, 10};
     EXPECT_TRUE(app.save_document_as(id, path));
     EXPECT_FALSE(app.typed_input[id].fill_sign_text);
     undo_or_redo(app, true);
     EXPECT_EQ(toast(), "nothing to undo");
 
-    app.typed_input[id].fill_sign_text = shell::FillSignText{" Jane ", 0, 72, 700, 10};
+    app.typed_input[id].fill_sign_text = app::FillSignText{" Jane ", 0, 72, 700, 10};
     const bool saved = app.save_document_as(id, path);
     if (!saved) {
         // The typing stays for the next try, and nothing was written.
@@ -163,7 +163,7 @@ TEST_F(EditsTest, FillSignTextIsCommittedBeforeSaving) {
 TEST_F(EditsTest, AQueuedEditIsAppliedBeforeSaving) {
     const engine::DocId id = open("Queue.pdf", testing::text_pdf(2), "Queue.pdf");
     const std::string path = dir.file("Queue.pdf").string();
-    app.typed_input[id].queued_edit = shell::QueuedEdit{engine::edits::RotatePages{{1}, 90}, {}, {}, {}};
+    app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::RotatePages{{1}, 90}, {}, {}, {}};
     EXPECT_TRUE(app.tab_has_unsaved_changes(0));
     ASSERT_TRUE(app.save_document_as(id, path));
     EXPECT_FALSE(app.typed_input[id].queued_edit);
@@ -181,18 +181,18 @@ TEST_F(EditsTest, AQueuedEditIsAppliedBeforeSaving) {
 TEST_F(EditsTest, ARefusedCommitKeepsTheTyping) {
     const engine::DocId id = open("Text.pdf", testing::text_pdf(1), "Text.pdf");
     const std::string path = dir.file("Text.pdf").string();
-    const shell::ParagraphEdit typed{0, 0, "Doc page 1", "Doc page one", false};
+    const app::ParagraphEdit typed{0, 0, "Doc page 1", "Doc page one", false};
     app.typed_input[id].queued_edit =
-        shell::QueuedEdit{engine::edits::EditParagraph{0, 0, "Doc page one"}, typed, std::nullopt, std::nullopt};
+        app::QueuedEdit{engine::edits::EditParagraph{0, 0, "Doc page one"}, typed, std::nullopt, std::nullopt};
     EXPECT_FALSE(app.save_document_as(id, path));
     EXPECT_NE(toast().find("not available yet"), std::string::npos) << toast();
     ASSERT_TRUE(app.typed_input[id].paragraph_edit);
     EXPECT_EQ(app.typed_input[id].paragraph_edit->text, "Doc page one");
     EXPECT_FALSE(app.typed_input[id].queued_edit);
 
-    shell::FieldEditor editor{"Name", "John", {}, 0, true};
+    app::FieldEditor editor{"Name", "John", {}, 0, true};
     app.typed_input[id] = {};
-    app.typed_input[id].queued_edit = shell::QueuedEdit{
+    app.typed_input[id].queued_edit = app::QueuedEdit{
         engine::edits::FillField{"Name", engine::FieldValue{engine::FieldValue::Kind::Text, "John", false, {}, {}}},
         std::nullopt, editor, std::nullopt};
     EXPECT_FALSE(commit_text_edit(app));
@@ -202,7 +202,7 @@ TEST_F(EditsTest, ARefusedCommitKeepsTheTyping) {
 
     app.typed_input[id] = {};
     app.typed_input[id].queued_edit =
-        shell::QueuedEdit{engine::edits::EditParagraph{0, 0, "x"}, std::nullopt, std::nullopt, std::nullopt};
+        app::QueuedEdit{engine::edits::EditParagraph{0, 0, "x"}, std::nullopt, std::nullopt, std::nullopt};
     EXPECT_TRUE(apply_pending_edit(app, 0));
     EXPECT_TRUE(app.typed_input[id].empty());
 }
@@ -210,8 +210,8 @@ TEST_F(EditsTest, ARefusedCommitKeepsTheTyping) {
 // Copying pages commits typed input first: a refused commit stops the copy.
 TEST_F(EditsTest, CopyingWaitsForTypedInput) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(2));
-    app.typed_input[id].queued_edit = shell::QueuedEdit{engine::edits::EditParagraph{0, 0, "x"},
-                                                        shell::ParagraphEdit{0, 0, "a", "x", false}, {}, {}};
+    app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::EditParagraph{0, 0, "x"},
+                                                        app::ParagraphEdit{0, 0, "a", "x", false}, {}, {}};
     copy_or_cut_pages(app, false);
     EXPECT_FALSE(app.page_clipboard);
     EXPECT_TRUE(app.typed_input[id].paragraph_edit);
@@ -220,9 +220,9 @@ TEST_F(EditsTest, CopyingWaitsForTypedInput) {
 TEST_F(EditsTest, RevertAndCloseDropTheTyping) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(2));
     change(id);
-    app.typed_input[id].field_editor = shell::FieldEditor{"Name", "x", {}, 0, true};
-    app.typed_input[id].queued_edit = shell::QueuedEdit{engine::edits::RotatePages{{0}, 90}, {}, {}, {}};
-    app.typed_input[id].fill_sign_text = shell::FillSignText{"kept", 0, 1, 1, 10};
+    app.typed_input[id].field_editor = app::FieldEditor{"Name", "x", {}, 0, true};
+    app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::RotatePages{{0}, 90}, {}, {}, {}};
+    app.typed_input[id].fill_sign_text = app::FillSignText{"kept", 0, 1, 1, 10};
     revert_to_saved(app);
     EXPECT_FALSE(app.typed_input[id].field_editor);
     EXPECT_FALSE(app.typed_input[id].queued_edit);
@@ -237,12 +237,12 @@ TEST_F(EditsTest, TheFrameAppliesTheQueuedEdit) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(2));
     ASSERT_TRUE(app.hooks.run_tab_toolbar_action);
     EXPECT_TRUE(app.hooks.run_tab_toolbar_action(app, h.ui()));
-    app.typed_input[id].queued_edit = shell::QueuedEdit{engine::edits::DeletePages{{1}}, {}, {}, {}};
+    app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::DeletePages{{1}}, {}, {}, {}};
     EXPECT_TRUE(app.hooks.run_tab_toolbar_action(app, h.ui()));
     EXPECT_EQ(app.tabs[0].page_count, 1u);
     EXPECT_FALSE(app.typed_input[id].queued_edit);
-    app.typed_input[id].queued_edit = shell::QueuedEdit{engine::edits::EditParagraph{0, 0, "x"},
-                                                        shell::ParagraphEdit{0, 0, "a", "x", false}, {}, {}};
+    app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::EditParagraph{0, 0, "x"},
+                                                        app::ParagraphEdit{0, 0, "a", "x", false}, {}, {}};
     EXPECT_FALSE(app.hooks.run_tab_toolbar_action(app, h.ui()));
     EXPECT_TRUE(app.typed_input[id].paragraph_edit);
 }

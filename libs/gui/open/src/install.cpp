@@ -60,7 +60,7 @@ public:
         if (!doc) return {};
         Pages& pages = pages_[id];
         if (!pages.filled || pages.revision != doc->revision()) {
-            pages.list = shell::page_geometries(doc->summary());
+            pages.list = app::page_geometries(doc->summary());
             pages.revision = doc->revision();
             pages.filled = true;
         }
@@ -133,16 +133,16 @@ void follow_link_target(App& app, Prompts& prompts, canvas::DocumentTab& tab, co
 }
 
 // The save prompt's record for what the App waits to do.
-PendingClose pending_close_of(const App& app, shell::PendingAction action) {
+PendingClose pending_close_of(const App& app, app::PendingAction action) {
     switch (action) {
-        case shell::PendingAction::CloseTab: {
+        case app::PendingAction::CloseTab: {
             if (app.close_tab_document) return PendingClose{*app.close_tab_document};
             if (app.active_tab && *app.active_tab < app.tabs.size()) return PendingClose{app.tabs[*app.active_tab].doc_id};
             return PendingClose{engine::DocId{}};
         }
-        case shell::PendingAction::Quit: return PendingClose{AppAction::Quit};
-        case shell::PendingAction::InstallUpdate: return PendingClose{AppAction::InstallUpdate};
-        case shell::PendingAction::CloseAll: return PendingClose{AppAction::CloseAll};
+        case app::PendingAction::Quit: return PendingClose{AppAction::Quit};
+        case app::PendingAction::InstallUpdate: return PendingClose{AppAction::InstallUpdate};
+        case app::PendingAction::CloseAll: return PendingClose{AppAction::CloseAll};
     }
     return PendingClose{AppAction::Quit};
 }
@@ -250,7 +250,7 @@ struct PromptCards {
             prompts.password.reset();
             return;
         }
-        const shell::PasswordPrompt& p = *app.password_prompt;
+        const app::PasswordPrompt& p = *app.password_prompt;
         // A new prompt (or the same one asked again) starts with an empty field.
         const void* bytes = p.source.bytes.view().data();
         if (!prompts.password || prompts.password->name != p.name || prompts.password->error != p.message ||
@@ -271,7 +271,7 @@ void PageViewHost::follow_clicked_link(Context& ui, canvas::DocumentTab& tab, co
     const Vec2 from = *std::exchange(press_at_, std::nullopt);
     constexpr float click_slop = 4;
     if (std::abs(from.x - at.x) > click_slop || std::abs(from.y - at.y) > click_slop) return;
-    using Tool = shell::CanvasTool::Kind;
+    using Tool = app::CanvasTool::Kind;
     if (app_->canvas_tool.kind != Tool::Select && app_->canvas_tool.kind != Tool::Hand) return;
     const engine::OpenDocument* doc = app_->engine.document(tab.doc_id);
     if (!doc) return;

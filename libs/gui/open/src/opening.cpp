@@ -18,8 +18,8 @@ namespace zantorel::gui::open {
 
 namespace {
 
-using shell::OpenSource;
-using shell::PasswordPrompt;
+using app::OpenSource;
+using app::PasswordPrompt;
 using organize::PageLayout;
 using organize::PageMode;
 using organize::OpenZoom;
@@ -119,7 +119,7 @@ void remember_recent(App& app, const engine::OpenDocument& doc) {
     if (app.recent.size() > kRecentLimit) app.recent.resize(kRecentLimit);
 }
 
-void after_open(App& app, std::size_t tabs_before, const std::optional<shell::FileState>& state,
+void after_open(App& app, std::size_t tabs_before, const std::optional<app::FileState>& state,
                 const std::optional<std::string>& command, const engine::LinkDestination& destination) {
     if (app.tabs.size() > tabs_before) {
         const engine::DocId id = app.tabs.back().doc_id;
@@ -168,7 +168,7 @@ std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name,
 
 void open_file(App& app, const std::string& path, std::optional<std::string> command) {
     const std::string name = display_name_of(path);
-    const std::optional<shell::FileState> state = shell::file_state_of(path);
+    const std::optional<app::FileState> state = app::file_state_of(path);
     if (app.context) {
         if (auto queued = queue_open(app, name, OpenSource{path, {}}, std::nullopt, std::move(command)); !queued)
             toast_couldnt_open(app, name, queued.error());
@@ -274,7 +274,7 @@ std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenD
 
     if (activate) choose_side_panel(app, *doc);
     const organize::InitialView view = initial_view ? std::move(*initial_view) : initial_view_of(*doc);
-    app.tabs.emplace_back(id, shell::page_geometries(doc->summary()), app.default_view);
+    app.tabs.emplace_back(id, app::page_geometries(doc->summary()), app.default_view);
     const std::size_t index = app.tabs.size() - 1;
     if (activate) app.active_tab = index;
     canvas::DocumentTab& tab = app.tabs[index];
@@ -306,8 +306,8 @@ void submit_password(App& app, std::optional<std::string> answer) {
             return;
         }
         if (app.tabs.size() == before) return;  // asked again
-        std::optional<shell::FileState> state;
-        if (source.path) state = shell::file_state_of(*source.path);
+        std::optional<app::FileState> state;
+        if (source.path) state = app::file_state_of(*source.path);
         after_open(app, before, state, prompt.command, prompt.destination);
         return;
     }
@@ -396,7 +396,7 @@ void apply_linked_destination(App& app, const engine::LinkDestination& destinati
     canvas::DocumentTab& tab = app.tabs.back();
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
     if (!doc) return;
-    const std::vector<canvas::PageGeometry> pages = shell::page_geometries(doc->summary());
+    const std::vector<canvas::PageGeometry> pages = app::page_geometries(doc->summary());
     if (std::holds_alternative<Destination::Named>(destination.value)) {
         // The document keeps its own initial view; only page destinations move it.
         app.show_toast("The linked PDF opened, but its named destination was not applied.");

@@ -16,12 +16,12 @@ namespace zantorel::gui::open {
 
 namespace {
 
-using shell::HandedBackAnswer;
-using shell::LinkedPdfFailureAnswer;
-using shell::OpenedAnswer;
-using shell::OpenFailure;
-using shell::ReadFailureAnswer;
-using shell::RefusedAnswer;
+using app::HandedBackAnswer;
+using app::LinkedPdfFailureAnswer;
+using app::OpenedAnswer;
+using app::OpenFailure;
+using app::ReadFailureAnswer;
+using app::RefusedAnswer;
 using Outcome = decltype(OpenAnswer::kind);
 
 // The request with the sending end of its reply channel.
@@ -62,7 +62,7 @@ Outcome serve_open_job(const OpenJob& job) {
     OpenedAnswer answer;
     answer.bytes = *bytes;
     // Linked files too: a tab opened from a link is watched for changes like any other.
-    if (job.source.path) answer.file_state = shell::file_state_of(*job.source.path);
+    if (job.source.path) answer.file_state = app::file_state_of(*job.source.path);
     auto opened = engine::prepare_open(job.context,
                                        engine::OpenRequest::file_bytes(job.name, job.source.path, *bytes, job.password));
     if (!opened) {

@@ -205,7 +205,7 @@ TEST_F(OpeningTest, FocusOrOpenKeepsOneTabWhileOpenFileMakesTwo) {
 }
 
 TEST_F(OpeningTest, ARefusedRequestsNumberIsUsedAgain) {
-    struct Refusing final : shell::OpenWorkerLink {
+    struct Refusing final : app::OpenWorkerLink {
         int calls = 0;
         void set_context(std::shared_ptr<Repainter>) override {}
         std::expected<Channel<OpenAnswer>, std::string> submit(std::uint64_t, const std::string&, const OpenSource&,
@@ -551,7 +551,7 @@ void click_on_page(OpeningTest& t, std::array<float, 4> pdf_rect) {
     ASSERT_FALSE(tab.drawn_pages.empty()) << "the page view drew no page";
     const auto& [page, drawn] = tab.drawn_pages.front();
     const std::vector<canvas::PageGeometry> pages =
-        shell::page_geometries(t.app.engine.document(tab.doc_id)->summary());
+        app::page_geometries(t.app.engine.document(tab.doc_id)->summary());
     const Rect area = canvas::page_rect_to_screen(drawn, 0, pages, page, pdf_rect);
     const Vec2 centre{(area.min.x + area.max.x) / 2, (area.min.y + area.max.y) / 2};
     t.h.move_to(centre);

@@ -17,12 +17,12 @@
 namespace zantorel::gui::open {
 namespace {
 
-using shell::HandedBackAnswer;
-using shell::LinkedPdfFailureAnswer;
-using shell::OpenedAnswer;
-using shell::OpenFailure;
-using shell::ReadFailureAnswer;
-using shell::RefusedAnswer;
+using app::HandedBackAnswer;
+using app::LinkedPdfFailureAnswer;
+using app::OpenedAnswer;
+using app::OpenFailure;
+using app::ReadFailureAnswer;
+using app::RefusedAnswer;
 using Received = Channel<OpenAnswer>::Received;
 
 // Holds the step until released; counts the requests that entered it.

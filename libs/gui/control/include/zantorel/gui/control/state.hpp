@@ -16,21 +16,21 @@
 #include "zantorel/gui/control/params.hpp"
 #include "zantorel/gui/control/plugin.hpp"
 #include "zantorel/gui/control/transport.hpp"
-#include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::control {
 
 // The state object of "ui.state" (without its "window" member).
-Json report_app_state(const shell::App& app);
+Json report_app_state(const app::App& app);
 // The "documents" entry of the tab at `position`; none when the engine no longer holds
 // the tab's document.
-std::optional<Json> report_document_entry(const shell::App& app, std::size_t position, const canvas::DocumentTab& tab);
+std::optional<Json> report_document_entry(const app::App& app, std::size_t position, const canvas::DocumentTab& tab);
 // The "pending_opens" entry of one open request waiting for its answer.
-Json report_pending_open(const shell::PendingOpen& open);
+Json report_pending_open(const app::PendingOpen& open);
 
 // The value of "ui.commands": every catalogue command with whether it may run now, then the
 // dock's own entry.
-Json command_list(const shell::App& app);
+Json command_list(const app::App& app);
 
 // The reply of "ui.screenshot" made from a capture: the pixels of `region` (the whole
 // image when none) at `pixels_per_point`, in straight colour, as a PNG file in Base64.
@@ -47,14 +47,14 @@ inline constexpr std::string_view kScreenshotTimeout =
     "the screenshot did not happen within 5 s: the window is not being drawn (it may be hidden, minimized or "
     "covered); bring it to the front and retry";
 
-class ControlState final : public shell::ControlSender {
+class ControlState final : public app::ControlSender {
 public:
     using Clock = std::chrono::steady_clock;
 
     ControlState(RequestReceiver requests, std::shared_ptr<ControlPluginState> plugin);
 
     // The frame's control step: the pending replies that are due, then every waiting call.
-    void serve(shell::App& app, Context& ctx) override;
+    void serve(app::App& app, Context& ctx) override;
     // Frames finished since the channel started; 0 when the shared state is poisoned.
     std::uint64_t current_frame();
     void service_pending(Context& ctx);
@@ -88,9 +88,9 @@ private:
     };
     using Handled = std::variant<ControlOutcome, After, Screenshot>;
 
-    Handled handle(shell::App& app, Context& ctx, const std::string& method, const Json& params);
-    Handled state(shell::App& app, Context& ctx);
-    Handled quit(shell::App& app, Context& ctx, const Json& params);
+    Handled handle(app::App& app, Context& ctx, const std::string& method, const Json& params);
+    Handled state(app::App& app, Context& ctx);
+    Handled quit(app::App& app, Context& ctx, const Json& params);
     Handled resize(Context& ctx, const Json& params);
     Handled move(const Json& params);
     Handled type(const Json& params);
@@ -98,10 +98,10 @@ private:
     Handled click(const Json& params);
     Handled drag(const Json& params);
     Handled focus(const Json& params);
-    Handled set(shell::App& app, const Json& params);
-    Handled command(shell::App& app, const Json& params);
+    Handled set(app::App& app, const Json& params);
+    Handled command(app::App& app, const Json& params);
     // A catalogue command by its id, refused when unknown or not enabled now.
-    Handled run_catalog_command(shell::App& app, const std::string& id);
+    Handled run_catalog_command(app::App& app, const std::string& id);
     Handled screenshot(const Json& params);
     void answer_timed_out_inputs(std::vector<Pending>& kept);
 
@@ -114,6 +114,6 @@ private:
 // Starts the control channel for the application: the shared state and the toolkit hook
 // (with the accessibility output on), the interface side attached to the application and
 // the server on 127.0.0.1.
-std::expected<ServerStart, std::string> attach_control(shell::App& app, Context& ctx, ServerOptions options = {});
+std::expected<ServerStart, std::string> attach_control(app::App& app, Context& ctx, ServerOptions options = {});
 
 }  // namespace zantorel::gui::control

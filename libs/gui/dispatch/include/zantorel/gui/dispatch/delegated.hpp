@@ -14,7 +14,7 @@
 
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
-#include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::dispatch {
 
@@ -26,7 +26,7 @@ struct CommandRun {
     std::vector<std::size_t> pages;
 };
 
-using Operation = std::function<void(shell::App&, const CommandRun&)>;
+using Operation = std::function<void(app::App&, const CommandRun&)>;
 
 struct DelegatedOperations {
     // --- opening documents --------------------------------------------------------------
@@ -34,9 +34,9 @@ struct DelegatedOperations {
     Operation pin_folder;                  // file.pin_folder: the folder dialog "Pin a folder to Home"
     // A purpose's open dialog and what is done with the chosen files: create.multiple,
     // create.multiple_separate, page.insert, page.replace and ocr.recognize_batch.
-    std::function<void(shell::App&, const CommandRun&, pickers::PickPurpose)> pick_for_purpose;
+    std::function<void(app::App&, const CommandRun&, pickers::PickPurpose)> pick_for_purpose;
     // Asks for the permissions password, then runs the command given (if any) again.
-    std::function<void(shell::App&, std::optional<std::string> command_after)> request_permissions_password;
+    std::function<void(app::App&, std::optional<std::string> command_after)> request_permissions_password;
 
     // --- the edit runner ------------------------------------------------------------------
     Operation undo;             // edit.undo, also the Combine view's own history
@@ -51,10 +51,10 @@ struct DelegatedOperations {
     Operation bookmarks_from_structure;  // bookmark.from_structure
     // Turns a tab's open text-editing session and unfinished added item into edits;
     // false when that failed and whatever waits on it must stop. Empty: nothing pending.
-    std::function<bool(shell::App&, std::size_t tab)> finish_pending_edits;
+    std::function<bool(app::App&, std::size_t tab)> finish_pending_edits;
     // The lengths of the Combine view's undo and redo histories are not empty.
-    std::function<bool(const shell::App&)> combine_can_undo;
-    std::function<bool(const shell::App&)> combine_can_redo;
+    std::function<bool(const app::App&)> combine_can_undo;
+    std::function<bool(const app::App&)> combine_can_redo;
 
     // --- dialogs ------------------------------------------------------------------------------
     // Whether the dialog is drawn by this build. A command never opens a dialog nobody

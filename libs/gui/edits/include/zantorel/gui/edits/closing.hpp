@@ -6,7 +6,7 @@
 
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
-#include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::edits {
 
@@ -14,22 +14,22 @@ namespace zantorel::gui::edits {
 using SaveChoice = SavePromptAnswer;
 
 // Closes the tab, or first asks whether to save its unsaved changes.
-void request_close_tab(shell::App& app, std::size_t index);
+void request_close_tab(app::App& app, std::size_t index);
 
 // Continues the pending close or quit with the prompt's answer.
-void resume_pending_action(shell::App& app, Context& ctx, SaveChoice choice);
+void resume_pending_action(app::App& app, Context& ctx, SaveChoice choice);
 
 // "Close all": closes every tab without unsaved changes, then asks about the first
 // unsaved one; each answer continues with the next until none is left.
-void close_all_tabs(shell::App& app);
+void close_all_tabs(app::App& app);
 
 // Before the program quits: true when a document has unsaved changes (its recovery
 // snapshot stays for the next start); otherwise the recovery snapshots of the open
 // documents are deleted and the answer is false.
-bool prepare_quit(shell::App& app);
+bool prepare_quit(app::App& app);
 
 // The last step of every quit: no update waits to be installed here, so the quit is
 // confirmed and the window closes.
-void install_pending_update(shell::App& app, Context& ctx);
+void install_pending_update(app::App& app, Context& ctx);
 
 }  // namespace zantorel::gui::edits

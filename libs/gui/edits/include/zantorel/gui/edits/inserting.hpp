@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "zantorel/gui/edits/naming.hpp"
-#include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::edits {
 
@@ -26,10 +26,10 @@ std::expected<base::SharedBytes, std::string> read_file_to_insert(const FileToIn
 // Inserts the files into the active document one after another, from `stored` (before
 // that page) or after the last selected page, and selects every page inserted. Each
 // failure is shown and skips its file.
-void insert_files_as_pages(shell::App& app, std::vector<FileToInsert> files, std::optional<std::uint64_t> stored);
+void insert_files_as_pages(app::App& app, std::vector<FileToInsert> files, std::optional<std::uint64_t> stored);
 
 // Files dropped on the active document's pages: each is read when its turn comes (a
 // drop that carried no path brings its bytes) and inserted as `insert_files_as_pages` does.
-void insert_dropped_files(shell::App& app, std::vector<shell::DroppedEntry> files);
+void insert_dropped_files(app::App& app, std::vector<app::DroppedEntry> files);
 
 }  // namespace zantorel::gui::edits

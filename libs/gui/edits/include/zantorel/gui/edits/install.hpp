@@ -6,14 +6,14 @@
 #include <cstddef>
 
 #include "zantorel/base/bytes.hpp"
-#include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::edits {
 
-void install_edits(shell::App& app);
+void install_edits(app::App& app);
 
 // Replaces the document of tab `index` with its file's new contents, in place: same
 // tab, same document id. A failure keeps the old contents and is shown.
-void reload_changed_document(shell::App& app, std::size_t index, base::SharedBytes bytes);
+void reload_changed_document(app::App& app, std::size_t index, base::SharedBytes bytes);
 
 }  // namespace zantorel::gui::edits

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zantorel/gui/edits/naming.hpp"
-#include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::edits {
 
@@ -29,19 +29,19 @@ struct SplitMaxSize {
 struct SplitAtBookmarks {};
 using SplitRequest = std::variant<SplitEvery, SplitBefore, SplitMaxSize, SplitAtBookmarks>;
 
-using ExtractChoice = shell::ExtractDialogState;
+using ExtractChoice = app::ExtractDialogState;
 
-void split_document(shell::App& app, const SplitRequest& request);
+void split_document(app::App& app, const SplitRequest& request);
 // Extracts the selected pages (or the current one) as the Extract dialog's state asks.
-void extract_pages(shell::App& app, const ExtractChoice& choice);
+void extract_pages(app::App& app, const ExtractChoice& choice);
 // Fills the Extract dialog's file name from the active document and opens the dialog.
-void open_extract_dialog(shell::App& app);
+void open_extract_dialog(app::App& app);
 
 // Asks for a folder (titled as given, not translated here) and writes the files into it.
-void save_files_to_folder(shell::App& app, std::vector<NamedFile> files, std::string title);
+void save_files_to_folder(app::App& app, std::vector<NamedFile> files, std::string title);
 // Writes the files into the folder and reports "Wrote 1 file to {dir}" / "Wrote {n}
 // files to {dir}", or the first failure; true when every file was written.
-bool write_files_reporting(shell::App& app, const std::filesystem::path& folder, const std::vector<NamedFile>& files);
+bool write_files_reporting(app::App& app, const std::filesystem::path& folder, const std::vector<NamedFile>& files);
 
 // Per-page files waiting for their folder, and what deleting the pages afterwards needs:
 // the document, its revision when the files were made and the pages.
@@ -54,10 +54,10 @@ struct ExtractedPages {
 };
 // Writes the per-page files; deletes the pages only when all were written, deleting was
 // asked for, and the active tab still shows the document at the same revision.
-void write_extracted_pages(shell::App& app, const std::filesystem::path& folder, const ExtractedPages& extracted);
+void write_extracted_pages(app::App& app, const std::filesystem::path& folder, const ExtractedPages& extracted);
 
 // Opens bytes an operation produced as a new active tab and shows `notice`.
-void open_result_document(shell::App& app, const std::string& name, base::SharedBytes bytes,
+void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes,
                           std::string_view notice);
 
 }  // namespace zantorel::gui::edits

@@ -15,13 +15,13 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/error.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
-#include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/app/app.hpp"
 #include "zantorel/organize/view.hpp"
 #include "zantorel/render/summary.hpp"
 
 namespace zantorel::gui::open {
 
-using shell::App;
+using app::App;
 
 inline constexpr std::string_view kWrongPassword = "Incorrect password. Try again.";
 inline constexpr std::string_view kWorkerUnavailable = "the document-open worker is unavailable";
@@ -34,7 +34,7 @@ std::string display_name_of(const std::string& path);
 
 // Sends a request to the open worker, starting it on the first request; the request's
 // number, or the refusal's text.
-std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name, shell::OpenSource source,
+std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name, app::OpenSource source,
                                                      std::optional<std::string> password,
                                                      std::optional<std::string> command,
                                                      engine::LinkDestination destination = {},

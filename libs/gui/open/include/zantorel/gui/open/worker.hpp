@@ -14,13 +14,13 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/shell/frame_sources.hpp"
+#include "zantorel/gui/app/frame_sources.hpp"
 
 namespace zantorel::gui::open {
 
-using shell::Channel;
-using shell::OpenAnswer;
-using shell::OpenSource;
+using app::Channel;
+using app::OpenAnswer;
+using app::OpenSource;
 
 inline constexpr std::size_t kMaxWaitingOpens = 16;
 // Files larger than this are not opened, whatever road they come by.
@@ -44,7 +44,7 @@ struct OpenJob {
 using OpenStep = std::function<decltype(OpenAnswer::kind)(const OpenJob& job)>;
 decltype(OpenAnswer::kind) serve_open_job(const OpenJob& job);
 
-class OpenWorker final : public shell::OpenWorkerLink {
+class OpenWorker final : public app::OpenWorkerLink {
 public:
     // Starts the thread; the error is the system's when it can't be started.
     static std::expected<std::shared_ptr<OpenWorker>, std::string> start(OpenStep step = serve_open_job);

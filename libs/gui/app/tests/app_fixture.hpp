@@ -1,0 +1,69 @@
+// Shared pieces of the App tests: small PDFs opened through the engine and given tabs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine_fixture.hpp"
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::app::testing {
+
+// A one-page PDF, with an Info title that the viewer preferences ask to show when given.
+inline base::SharedBytes one_page_pdf(const std::string& title = {}) {
+    return engine::testing::make_pdf({
+        title.empty() ? "<< /Type /Catalog /Pages 2 0 R >>"
+                      : "<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /DisplayDocTitle true >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Title (" + title + ") >>",
+    }, "/Info 4 0 R");
+}
+
+// A document opened as the open worker would hand it over.
+inline std::shared_ptr<engine::OpenDocument> opened(App& app, const std::string& name,
+                                                   std::optional<std::string> path = std::nullopt,
+                                                   const std::string& title = {}) {
+    auto doc = engine::prepare_open(app.engine.open_context(),
+                                    engine::OpenRequest::file_bytes(name, std::move(path), one_page_pdf(title)));
+    EXPECT_TRUE(doc) << name;
+    if (!doc) return nullptr;
+    return std::make_shared<engine::OpenDocument>(std::move(*doc));
+}
+
+// A new active tab for a document.
+inline std::size_t add_tab(App& app, const std::string& name, std::optional<std::string> path = std::nullopt,
+                           const std::string& title = {}) {
+    auto doc = opened(app, name, std::move(path), title);
+    return app.add_document_tab(std::move(*doc)).value();
+}
+
+// A headless toolkit and one App whose frames run its logic and drawing; the commands
+// it runs through the dispatcher are recorded.
+struct AppFrames : ::testing::Test {
+    gui::testing::Harness h;
+    App app;
+    std::vector<std::string> commands;
+
+    AppFrames() {
+        app.hooks.run_command = [this](App&, std::string_view id) {
+            commands.emplace_back(id);
+            return true;
+        };
+    }
+    void frame(double dt = 1.0 / 60.0) {
+        h.frame(
+            [&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            },
+            dt);
+    }
+};
+
+}  // namespace zantorel::gui::app::testing
