@@ -1,4 +1,4 @@
-// links: zt_gui_chrome zt_gui_testing
+// links: zt_gui_app zt_gui_testing
 // Headless frames of the whole window with the chrome installed and 50 document tabs
 // open (the tab strip lays out, caps and scrolls them). Prints the frame count, then
 // the interface thread's CPU per frame: p50, p99 and the longest, in microseconds
@@ -11,7 +11,7 @@
 
 #include "frame_timing.hpp"
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/chrome/install.hpp"
+#include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 using namespace zantorel;
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
     testing::Harness h;
     app::App app;
-    chrome::install_chrome(app);
+    app::install_chrome(app);
     app.hooks.run_command = [](app::App&, std::string_view) { return true; };
     for (int i = 0; i < 50; ++i) {
         auto doc = engine::prepare_open(app.engine.open_context(),

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "zantorel/gui/open/opening.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/open/worker.hpp"
 
 using namespace zantorel;
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         }
         const auto t1 = Clock::now();
         // The tab is given what the worker read with the document, as the App's frame does.
-        auto tab = gui::open::add_document_tab(app, std::move(**doc), true, opened->initial_view);
+        auto tab = gui::app::add_document_tab(app, std::move(**doc), true, opened->initial_view);
         const double tab_ms = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
         if (!tab) return 1;
         pages = app.engine.document(app.tabs[*tab].doc_id)->summary().page_count();

@@ -1,4 +1,4 @@
-// links: zt_gui_open zt_gui_chrome zt_gui_edits zt_gui_dispatch zt_gui_testing
+// links: zt_gui_app zt_gui_testing
 // Frames while a large document opens: a headless window (fixed display size, toolkit
 // context, no window) with the chrome, the edit and command areas and opening installed,
 // as the program sets them up; a file is opened through the real open worker and engine,
@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/chrome/install.hpp"
-#include "zantorel/gui/dispatch/runner.hpp"
-#include "zantorel/gui/edits/install.hpp"
-#include "zantorel/gui/open/opening.hpp"
+#include "zantorel/gui/app/chrome_actions.hpp"
+#include "zantorel/gui/app/command_runner.hpp"
+#include "zantorel/gui/app/install_edits.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 using namespace zantorel;
@@ -75,10 +75,10 @@ struct RunFigures {
 
 // The program's own set-up of the App, less the window.
 void install_areas(app::App& app) {
-    chrome::install_chrome(app);
-    edits::install_edits(app);
-    dispatch::install_commands(app);
-    open::install_opening(app, 8192);
+    app::install_chrome(app);
+    app::install_edits(app);
+    app::install_commands(app);
+    app::install_opening(app, 8192);
 }
 
 std::optional<RunFigures> one_run(testing::Harness& h, const std::string& path) {

@@ -1,4 +1,4 @@
-// links: zt_gui_chrome zt_gui_testing
+// links: zt_gui_app zt_gui_testing
 // Headless frames of the whole window with the chrome installed and the command palette
 // open on the one-letter query "e". Prints the frame count, then the interface thread's
 // CPU per frame: p50, p99 and the longest, in microseconds (frame_timing.hpp; under
@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "frame_timing.hpp"
-#include "zantorel/gui/chrome/install.hpp"
+#include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 using namespace zantorel;
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
     testing::Harness h;
     app::App app;
-    chrome::install_chrome(app);
+    app::install_chrome(app);
     app.hooks.run_command = [](app::App&, std::string_view) { return true; };
     app.palette_query = "e";
     app.palette_open = true;

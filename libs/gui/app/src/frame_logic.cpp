@@ -578,11 +578,5 @@ void App::poll_background_jobs() {
     for (const auto& poll : hooks.background_job_polls(*this)) poll(*this);
 }
 
-std::optional<FileState> file_state_of(const std::string& path) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileState{static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-                     static_cast<std::uint64_t>(st.st_size)};
-}
 
 }  // namespace zantorel::gui::app

@@ -17,12 +17,6 @@
 namespace zantorel::gui::open {
 namespace {
 
-using app::HandedBackAnswer;
-using app::LinkedPdfFailureAnswer;
-using app::OpenedAnswer;
-using app::OpenFailure;
-using app::ReadFailureAnswer;
-using app::RefusedAnswer;
 using Received = Channel<OpenAnswer>::Received;
 
 // Holds the step until released; counts the requests that entered it.

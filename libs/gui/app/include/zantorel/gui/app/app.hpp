@@ -22,6 +22,7 @@
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/dock/commands.hpp"
+#include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/pickers/picker.hpp"
 #include "zantorel/gui/settings/comment_styles.hpp"
@@ -30,13 +31,19 @@
 #include "zantorel/gui/app/appearance.hpp"
 #include "zantorel/gui/app/frame_sources.hpp"
 #include "zantorel/gui/app/options_state.hpp"
-#include "zantorel/gui/app/typed_input.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 
 namespace zantorel::gui::app {
 
 using shell::Storage;
 
+using edits::AddedTextDraft;
+using edits::FieldEditor;
+using edits::FillSignText;
+using edits::ParagraphEdit;
+using edits::QueuedEdit;
+using edits::TypedInput;
+using edits::TypedInputs;
 using settings::AnimationEffects;
 using settings::Dialog;
 using settings::Mode;

@@ -1,5 +1,6 @@
-// What reaches the frame from outside it: reply channels and shared queues that
-// workers fill, and the hooks through which the frame reaches the parts of the
+// What reaches the frame from outside it besides the open worker's answers: files
+// dropped on a page grid, the page clipboard, file watching, and the update, print and
+// export jobs; and the hooks through which the frame reaches the parts of the
 // interface that other areas build. A hook that is not installed gives nothing, so a
 // source that does not exist yet never shows up in the frame.
 #pragma once
@@ -16,178 +17,35 @@
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
+#include "zantorel/base/channels.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
+#include "zantorel/gui/open/requests.hpp"
 #include "zantorel/organize/view.hpp"
 
 namespace zantorel::gui::app {
 
 class App;
 using engine::DocId;
+using base::Channel;
+using base::SharedQueue;
+using open::FileState;
+using open::HandedBackAnswer;
+using open::LinkedPdfFailureAnswer;
+using open::OpenAnswer;
+using open::OpenedAnswer;
+using open::OpenFailure;
+using open::OpenSource;
+using open::OpenWorkerLink;
+using open::PasswordPrompt;
+using open::PendingOpen;
+using open::ReadFailureAnswer;
+using open::RecoveryFailureAnswer;
+using open::RefusedAnswer;
+using open::file_state_of;
 
-// A list that other threads append to and the frame empties at once.
-template <class T>
-class SharedQueue {
-public:
-    void push(T item) {
-        std::lock_guard lock(mutex_);
-        items_.push_back(std::move(item));
-    }
-    std::vector<T> take_all() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(items_, {});
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<T> items_;
-};
-
-// A channel from one worker to the frame. The worker's end sends; when every sending
-// end is gone the channel is closed, and the frame sees that once it has taken what
-// was sent.
-template <class T>
-class Channel {
-    struct State {
-        std::mutex mutex;
-        std::vector<T> items;
-        int senders = 0;
-    };
-
-public:
-    class Sender {
-    public:
-        explicit Sender(std::shared_ptr<State> s) : state_(std::move(s)) { ++state_->senders; }
-        Sender(const Sender& o) : Sender(o.state_) {}
-        Sender& operator=(const Sender&) = delete;
-        ~Sender() {
-            std::lock_guard lock(state_->mutex);
-            --state_->senders;
-        }
-        void send(T item) {
-            std::lock_guard lock(state_->mutex);
-            state_->items.push_back(std::move(item));
-        }
-
-    private:
-        std::shared_ptr<State> state_;
-    };
-
-    // What a receive without waiting finds.
-    struct Empty {};
-    struct Closed {};
-    using Received = std::variant<Empty, Closed, T>;
-
-    Channel() : state_(std::make_shared<State>()) {}
-    Sender sender() const { return Sender(state_); }
-    Received try_receive() {
-        std::lock_guard lock(state_->mutex);
-        if (!state_->items.empty()) {
-            T item = std::move(state_->items.front());
-            state_->items.erase(state_->items.begin());
-            return Received(std::in_place_index<2>, std::move(item));
-        }
-        if (state_->senders == 0) return Closed{};
-        return Empty{};
-    }
-
-private:
-    std::shared_ptr<State> state_;
-};
-
-// --- opening ------------------------------------------------------------------
-
-// The answer of the open worker to one request.
-struct OpenFailure {
-    enum class Kind : std::uint8_t { PasswordRequired, PasswordIncorrect, Other };
-    Kind kind = Kind::Other;
-    std::string text;
-};
-// The state of a file on disk, as file watching compares it.
-struct FileState {
-    std::int64_t modified_ns = 0;
-    std::uint64_t size = 0;
-    friend bool operator==(const FileState&, const FileState&) = default;
-};
-struct OpenedAnswer {
-    std::variant<std::shared_ptr<engine::OpenDocument>, OpenFailure> result;
-    std::optional<FileState> file_state{};
-    engine::LinkDestination destination{};  // a linked PDF's destination
-    std::optional<std::string> recovery_key{};
-    base::SharedBytes bytes{};  // the input as it was read, kept for a retry with a password
-    // The document's own initial view, read by the worker so that the new tab doesn't
-    // walk the page tree on the interface thread.
-    std::optional<organize::InitialView> initial_view{};
-};
-struct ReadFailureAnswer {
-    std::string text;
-};
-struct LinkedPdfFailureAnswer {
-    std::string reason;
-};
-struct RecoveryFailureAnswer {
-    std::string text;
-};
-struct RefusedAnswer {
-    std::string reason;
-};
-// The source is to be opened on the interface thread.
-struct HandedBackAnswer {
-    base::SharedBytes bytes;
-};
-struct OpenAnswer {
-    std::uint64_t request_id = 0;
-    std::variant<OpenedAnswer, ReadFailureAnswer, LinkedPdfFailureAnswer, RecoveryFailureAnswer, RefusedAnswer,
-                 HandedBackAnswer>
-        kind;
-};
-
-// What an open request reads: a file, or bytes already in memory (with the path of
-// the file they came from, when there is one). A linked file is read by the rules for
-// files that documents link to.
-struct OpenSource {
-    std::optional<std::string> path;
-    base::SharedBytes bytes;
-    bool linked = false;
-};
-
-// One open request waiting for the open worker's answer.
-struct PendingOpen {
-    std::string name;
-    OpenSource source;
-    std::optional<std::string> password;
-    std::optional<std::string> command;  // run once the document is open
-    std::uint64_t request_id = 0;
-    Channel<OpenAnswer> reply;
-    engine::LinkDestination destination{};  // a linked PDF's destination
-    bool activate = true;
-};
-
-// The open worker as the frame sees it: it takes requests and answers each on the
-// request's reply channel, asking for a repaint after each answer.
-class OpenWorkerLink {
-public:
-    virtual ~OpenWorkerLink() = default;
-    virtual void set_context(std::shared_ptr<Repainter> repainter) = 0;
-    // The reply channel, or why the request can't be queued.
-    virtual std::expected<Channel<OpenAnswer>, std::string> submit(std::uint64_t request_id, const std::string& name,
-                                                                    const OpenSource& source,
-                                                                    const std::optional<std::string>& password) = 0;
-};
-
-// The password prompt of an open request.
-struct PasswordPrompt {
-    std::string name;
-    OpenSource source;
-    std::optional<std::string> command;
-    std::optional<std::string> message;  // "Incorrect password. Try again." after a wrong one
-    engine::LinkDestination destination;
-    bool activate = true;
-};
-
-// Files dropped on a document's page grid, waiting for the drop position.
 struct DroppedEntry {
     std::string name;
     std::optional<std::string> path;
@@ -297,9 +155,6 @@ struct ExportProgress {
     std::uint64_t total = 0;
     std::optional<std::string> final_message;
 };
-
-// The state of a file on disk now; none when it can't be read.
-std::optional<FileState> file_state_of(const std::string& path);
 
 // --- hooks into areas built elsewhere ------------------------------------------------
 

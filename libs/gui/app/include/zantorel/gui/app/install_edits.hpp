@@ -1,0 +1,19 @@
+// Puts the editing area into the application object's hooks: the edit runner, saving,
+// the unsaved-changes test, the save prompt's continuation and the reload of a file
+// changed on disk. The program calls it once at start.
+#pragma once
+
+#include <cstddef>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/gui/app/app.hpp"
+
+namespace zantorel::gui::app {
+
+void install_edits(app::App& app);
+
+// Replaces the document of tab `index` with its file's new contents, in place: same
+// tab, same document id. A failure keeps the old contents and is shown.
+void reload_changed_document(app::App& app, std::size_t index, base::SharedBytes bytes);
+
+}  // namespace zantorel::gui::app

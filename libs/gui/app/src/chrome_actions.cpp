@@ -1,0 +1,223 @@
+#include "zantorel/gui/app/chrome_actions.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "zantorel/base/desktop_open.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace chrome;
+
+namespace {
+
+// The chrome's records between frames, one per bar, and the actions of the bar drawn last.
+struct ChromeState {
+    TabStripState tab_strip;
+    PaletteState palette;
+    WindowFrameState frame;
+    ReadPanelState read_panel;
+    ChromeActions actions;
+};
+
+std::optional<std::size_t> tab_index_of(const app::App& app, engine::DocId id) {
+    for (std::size_t i = 0; i < app.tabs.size(); ++i)
+        if (app.tabs[i].doc_id == id) return i;
+    return std::nullopt;
+}
+
+canvas::DocumentTab* tab_of(app::App& app, engine::DocId id) {
+    const std::optional<std::size_t> index = tab_index_of(app, id);
+    return index ? &app.tabs[*index] : nullptr;
+}
+
+struct Apply {
+    app::App& app;
+    void operator()(const RunCommand& a) const { app.run_command(a.id); }
+    void operator()(const ShowHome&) const {
+        app.active_tab.reset();
+        app.combine_in_front = false;
+    }
+    void operator()(const ShowTab& a) const {
+        if (const auto index = tab_index_of(app, a.document)) {
+            app.active_tab = *index;
+            app.combine_in_front = false;
+        }
+    }
+    void operator()(const ShowCombine&) const {
+        app.active_tab.reset();
+        app.combine_in_front = true;
+    }
+    void operator()(const CloseCombine&) const { close_combine(app); }
+    void operator()(const MoveTab& a) const {
+        if (const auto index = tab_index_of(app, a.document)) app.move_tab(*index, a.to);
+    }
+    void operator()(const TabAction& a) const { apply_tab_action(app, a); }
+    void operator()(const OpenRecentFile& a) const { app.open_path(a.path); }
+    void operator()(const ShowOpenDialog&) const { app.show_open_dialog(); }
+    void operator()(const ShowDialog& a) const { app.dialog = a.dialog; }
+    void operator()(const ChooseMode& a) const { apply_mode_tab(app, a.mode, true); }
+    void operator()(const OpenPalette&) const { app.palette_open = true; }
+    void operator()(const ClosePalette& a) const {
+        app.palette_open = false;
+        if (a.clear_query) app.palette_query.clear();
+    }
+    void operator()(const EditPaletteQuery& a) const { app.palette_query = a.query; }
+    void operator()(const OpenToolPage& a) const { app.open_tool_page(a.page); }
+    void operator()(const ShowSidePanel& a) const { choose_side_panel(app.dock.settings, a.panel); }
+    void operator()(const ToggleRailPanel& a) const { toggle_rail_panel(app.dock.settings, a.panel, a.selected); }
+    void operator()(const ShowNotice& a) const { app.show_toast_text(a.text); }
+    void operator()(const SetReadPanelWidth& a) const { app.read_panel_width = a.width; }
+    void operator()(const ChangeView& a) const {
+        if (canvas::DocumentTab* tab = tab_of(app, a.document)) apply_view_change(*tab, a.change);
+    }
+    void operator()(const EditPageField& a) const {
+        canvas::DocumentTab* tab = tab_of(app, a.document);
+        if (!tab) return;
+        tab->page_field = a.text;
+        // The document's page labels are not read yet: numbers only.
+        if (a.submit) submit_page_field(*tab, {});
+    }
+};
+
+// Draws one bar with the App's present state, then carries out what was asked in it.
+template <class Draw>
+void draw_then_apply(ChromeState& st, app::App& app, Draw draw) {
+    st.actions.clear();
+    draw(chrome_view(app));
+    const ChromeActions taken = std::exchange(st.actions, {});
+    apply_chrome_actions(app, taken);
+}
+
+}  // namespace
+
+commands::CommandContext command_context(const app::App& app) {
+    commands::CommandContext c;
+    c.engine = &app.engine;
+    c.active_document = app.active_document();
+    c.combine_showing = !app.active_tab && app.combine_session && app.combine_in_front;
+    if (app.active_tab && *app.active_tab < app.tabs.size())
+        c.two_up = app.tabs[*app.active_tab].layout == canvas::PageLayout::TwoUp;
+    return c;
+}
+
+ChromeView chrome_view(const app::App& app) {
+    ChromeView v;
+    v.tabs = app.tabs;
+    v.active_tab = app.active_tab;
+    v.engine = &app.engine;
+    v.closed_tabs = app.closed_tab_paths;
+    v.recent = app.recent;
+    v.combine_session = app.combine_session;
+    v.combine_in_front = app.combine_in_front;
+    v.theme = app.theme;
+    v.system_title_bar = app.system_title_bar;
+    v.full_screen = app.full_screen;
+    v.dock = &app.dock.settings;
+    v.inspector_shown = is_panel_visible(app.dock.workspace.layout, Panel::Inspector);
+    v.commands = command_context(app);
+    v.read_panel_width = app.read_panel_width;
+    v.palette_open = app.palette_open;
+    v.palette_query = app.palette_query;
+    return v;
+}
+
+void apply_chrome_actions(app::App& app, const ChromeActions& actions) {
+    for (const ChromeAction& action : actions) std::visit(Apply{app}, action);
+}
+
+void apply_mode_tab(app::App& app, Mode mode, bool reveal) {
+    change_mode(app.dock.settings, mode, reveal);
+    for (const ModeEntry& entry : kModes)
+        if (entry.mode == mode && entry.tool_page) app.tool_page = std::string(*entry.tool_page);
+    if (reveal && app.active_tab && *app.active_tab < app.tabs.size()) app.tabs[*app.active_tab].organize = false;
+}
+
+void apply_tab_action(app::App& app, const TabAction& action) {
+    switch (action.kind) {
+        case TabAction::Kind::Close: {
+            for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+                if (app.tabs[i].doc_id != action.document) continue;
+                if (app.tab_has_unsaved_changes(i)) {
+                    app.active_tab = i;
+                    app.awaiting_save_prompt = app::PendingAction::CloseTab;
+                    app.close_tab_document = action.document;
+                } else {
+                    app.close_tab(i);
+                }
+                return;
+            }
+            return;
+        }
+        case TabAction::Kind::ReopenClosed: reopen_closed_tab(app); return;
+        case TabAction::Kind::Reveal: {
+            const engine::OpenDocument* doc = action.document ? app.engine.document(*action.document) : nullptr;
+            if (!doc || !doc->path()) return;
+            if (std::optional<std::string> failed = reveal_in_file_manager(*doc->path())) app.show_toast(*failed);
+            return;
+        }
+    }
+}
+
+void reopen_closed_tab(app::App& app) {
+    if (app.closed_tab_paths.empty()) return;
+    const std::string path = app.closed_tab_paths.back();
+    auto forget = [&] {
+        if (auto at = std::ranges::find(app.closed_tab_paths, path); at != app.closed_tab_paths.end())
+            app.closed_tab_paths.erase(at);
+    };
+    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+        const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
+        if (!doc || doc->path() != path) continue;
+        app.active_tab = i;
+        app.combine_in_front = false;
+        forget();
+        return;
+    }
+    const std::size_t before = app.tabs.size();
+    app.open_path(path);
+    // A file read on the open worker arrives later; its path stays until a tab shows it.
+    if (app.tabs.size() > before) forget();
+}
+
+std::optional<std::string> reveal_in_file_manager(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::exists(file, error)) return std::string(i18n::tr("The file no longer exists"));
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (auto opened = base::open_with_desktop(folder.string()); !opened) return opened.error();
+    return std::nullopt;
+}
+
+void close_combine(app::App& app) {
+    app.combine_session = false;
+    app.combine_in_front = false;
+    app.combine_preview_open = false;
+}
+
+void install_chrome(app::App& app, std::optional<CaptionLayout> captions) {
+    auto st = std::make_shared<ChromeState>();
+    st->frame.captions = std::move(captions);
+    app.hooks.read_mode_right_panel = [st](app::App& a, Context& ctx, Rect& area) {
+        draw_then_apply(*st, a, [&](const ChromeView& v) { read_panel_splitter(ctx, area, v, st->read_panel, st->actions); });
+    };
+    app.hooks.tab_strip_panel = [st](app::App& a, Context& ctx, Rect& area) {
+        draw_then_apply(*st, a, [&](const ChromeView& v) {
+            window_frame(ctx, v, st->frame);
+            tab_strip(ctx, area, v, st->tab_strip, st->frame, st->actions);
+        });
+    };
+    app.hooks.mode_bar_panel = [st](app::App& a, Context& ctx, Rect& area) {
+        draw_then_apply(*st, a, [&](const ChromeView& v) { mode_bar(ctx, area, v, st->actions); });
+    };
+    app.hooks.side_rail = [st](app::App& a, Context& ctx, Rect& area) {
+        draw_then_apply(*st, a, [&](const ChromeView& v) { side_rail(ctx, area, v, st->actions); });
+    };
+    app.hooks.command_palette = [st](app::App& a, Context& ctx, Rect&) {
+        draw_then_apply(*st, a, [&](const ChromeView& v) { command_palette(ctx, v, st->palette, st->actions); });
+    };
+}
+
+}  // namespace zantorel::gui::app
