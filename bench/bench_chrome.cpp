@@ -48,7 +48,6 @@ int main(int argc, char** argv) {
     testing::Harness h;
     app::App app;
     app::install_chrome(app);
-    app.hooks.run_command = [](app::App&, std::string_view) { return true; };
     for (int i = 0; i < 50; ++i) {
         auto doc = engine::prepare_open(app.engine.open_context(),
                                         engine::OpenRequest::file_bytes("report-" + std::to_string(i) + ".pdf",

@@ -27,7 +27,6 @@
 
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
-#include "zantorel/gui/app/command_runner.hpp"
 #include "zantorel/gui/app/install_edits.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -77,7 +76,6 @@ struct RunFigures {
 void install_areas(app::App& app) {
     app::install_chrome(app);
     app::install_edits(app);
-    app::install_commands(app);
     app::install_opening(app, 8192);
 }
 

@@ -20,7 +20,6 @@ int main(int argc, char** argv) {
     testing::Harness h;
     app::App app;
     app::install_chrome(app);
-    app.hooks.run_command = [](app::App&, std::string_view) { return true; };
     app.palette_query = "e";
     app.palette_open = true;
     bench::print_frame_cpu(bench::thread_cpu_per_frame(h, frames, [&](Context& ctx) {

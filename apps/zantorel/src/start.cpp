@@ -16,14 +16,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/control_methods.hpp"
-#include "zantorel/gui/app/operations.hpp"
-#include "zantorel/gui/app/command_runner.hpp"
 #include "zantorel/gui/app/install_edits.hpp"
-#include "zantorel/gui/app/saving.hpp"
-#include "zantorel/gui/app/file_routing.hpp"
-#include "zantorel/gui/app/results.hpp"
-#include "zantorel/gui/app/history.hpp"
-#include "zantorel/gui/app/closing.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
 #include "zantorel/gui/app/start_options.hpp"
@@ -117,42 +110,6 @@ gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders) {
     return o;
 }
 
-namespace {
-
-// The commands whose operations the opening and editing areas carry out.
-gui::app::DelegatedOperations delegated_operations() {
-    using gui::app::CommandRun;
-    gui::app::DelegatedOperations d;
-    d.open_recent = [](App& a, const CommandRun&) { gui::app::focus_or_open_file(a, a.recent.front().path); };
-    d.pin_folder = [](App& a, const CommandRun&) { gui::app::choose_folder_to_pin(a); };
-    d.add_bookmark = [](App& a, const CommandRun&) { gui::app::add_bookmark(a); };
-    d.bookmarks_from_structure = [](App& a, const CommandRun&) { gui::app::bookmarks_from_structure(a); };
-    d.pick_for_purpose = [](App& a, const CommandRun&, gui::pickers::PickPurpose purpose) {
-        gui::app::pick_for_purpose(a, purpose, 0);
-    };
-    d.request_permissions_password = [](App& a, std::optional<std::string> command_after) {
-        if (a.hooks.request_unlock)
-            a.hooks.request_unlock(a, std::move(command_after));
-        else
-            a.show_toast("Lifting restrictions is not available yet");
-    };
-    d.undo = [](App& a, const CommandRun&) { gui::app::undo_or_redo(a, true); };
-    d.redo = [](App& a, const CommandRun&) { gui::app::undo_or_redo(a, false); };
-    d.close_tab_or_ask = [](App& a, const CommandRun&) {
-        if (a.active_tab) gui::app::request_close_tab(a, *a.active_tab);
-    };
-    d.close_all_tabs = [](App& a, const CommandRun&) { gui::app::close_all_tabs(a); };
-    d.extract_pages = [](App& a, const CommandRun&) { gui::app::open_extract_dialog(a); };
-    d.copy_pages = [](App& a, const CommandRun&) { gui::app::copy_or_cut_pages(a, false); };
-    d.cut_pages = [](App& a, const CommandRun&) { gui::app::copy_or_cut_pages(a, true); };
-    d.paste_pages = [](App& a, const CommandRun&) { gui::app::paste_pages(a); };
-    d.finish_pending_edits = [](App& a, std::size_t tab) {
-        return tab >= a.tabs.size() || gui::app::finish_pending_edits(a, a.tabs[tab].doc_id);
-    };
-    return d;
-}
-
-}  // namespace
 
 std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui::shell::CreationContext& context) {
     *args.app_created = true;
@@ -160,7 +117,6 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     app->edition_version = std::string(edition_version);
     gui::app::install_chrome(*app);
     gui::app::install_edits(*app);
-    gui::app::install_commands(*app, delegated_operations());
 
     if (context.storage) {
         std::optional<std::string> text = context.storage->get_string("zantorel");

@@ -10,6 +10,7 @@
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
+#include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
 #include "zantorel/gui/shell/storage.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
@@ -78,6 +79,7 @@ Appearance App::themed_appearance() {
 App::App()
     : units(settings::default_unit()),
       author(settings::default_author(i18n::process_environment)),
+      command_runner(command_table_runner()),
       look_(std::make_unique<Look>()) {
     appearance = themed_appearance();
 }
@@ -208,17 +210,13 @@ void App::open_path(const std::string& path) {
 }
 
 bool App::run_command(std::string_view id) {
-    if (!hooks.run_command) {
-        base::log_info(log_target, "command " + std::string(id) + ": running commands is not available yet");
-        return false;
-    }
     const auto internal_error = [this](std::string message) {
         show_toast_fmt("That didn't work: an internal error stopped it ({m}). Your documents are unchanged.",
                        {{"m", std::move(message)}});
         return true;
     };
     try {
-        return hooks.run_command(*this, id);
+        return command_runner->run(*this, id);
     } catch (const std::exception& e) {
         return internal_error(e.what());
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "zantorel/gui/app/chrome_actions.hpp"
 
+#include "zantorel/gui/app/commands.hpp"
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -92,16 +94,6 @@ void draw_then_apply(ChromeState& st, app::App& app, Draw draw) {
 }
 
 }  // namespace
-
-commands::CommandContext command_context(const app::App& app) {
-    commands::CommandContext c;
-    c.engine = &app.engine;
-    c.active_document = app.active_document();
-    c.combine_showing = !app.active_tab && app.combine_session && app.combine_in_front;
-    if (app.active_tab && *app.active_tab < app.tabs.size())
-        c.two_up = app.tabs[*app.active_tab].layout == canvas::PageLayout::TwoUp;
-    return c;
-}
 
 ChromeView chrome_view(const app::App& app) {
     ChromeView v;

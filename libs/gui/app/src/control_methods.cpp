@@ -1,5 +1,7 @@
 #include "zantorel/gui/app/control_methods.hpp"
 
+#include "zantorel/gui/app/commands.hpp"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -423,14 +425,8 @@ ControlState::Handled ControlState::set(app::App& app, const Json& params) {
 
 namespace {
 
-// Whether the command may run now, as the dispatcher decides it, without a refusal toast.
-bool command_enabled_now(const app::App& app, const engine::Command& command) {
-    if (app.hooks.command_enabled) return app.hooks.command_enabled(app, command);
-    return command.is_enabled(app.engine, app.active_document());
-}
-
 Json command_list_entry(const engine::Command& command, const app::App& app) {
-    return Json{{"enabled", command_enabled_now(app, command)},
+    return Json{{"enabled", command_available(app, command)},
                 {"id", std::string(command.id)},
                 {"label", std::string(command.label)},
                 {"menu", command.menu ? Json(std::string(*command.menu)) : Json(nullptr)},
@@ -453,7 +449,7 @@ Json command_list(const app::App& app) {
 ControlState::Handled ControlState::run_catalog_command(app::App& app, const std::string& id) {
     const engine::Command* command = engine::find_command(id);
     if (!command) return message("unknown command " + debug_string(id) + " (see ui.commands)");
-    if (!command_enabled_now(app, *command)) return message(id + " is disabled right now");
+    if (!command_available(app, *command)) return message(id + " is disabled right now");
     app.run_command(id);
     return value(Json{{"ran", id}});
 }

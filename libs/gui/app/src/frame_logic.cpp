@@ -12,6 +12,7 @@
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/operations.hpp"
 
 namespace zantorel::gui::app {
 
@@ -219,8 +220,7 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
             app.show_toast_fmt("Couldn't open {name}: {reason}", {{"name", entry.name}, {"reason", a.reason}});
         }
         void operator()(HandedBackAnswer& a) const {
-            if (!app.hooks.open_immediately) return;
-            auto opened = app.hooks.open_immediately(app, entry.name, a.bytes);
+            auto opened = open_immediately(app, entry.name, a.bytes);
             if (!opened) return;
             if (*opened) {
                 if (entry.command) app.run_command(*entry.command);

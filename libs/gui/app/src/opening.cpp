@@ -1,5 +1,7 @@
 #include "zantorel/gui/app/opening.hpp"
 
+#include "zantorel/gui/app/operations.hpp"
+
 #include "zantorel/gui/app/edit_runner.hpp"
 
 #include <algorithm>
@@ -203,12 +205,10 @@ void focus_or_open_file(App& app, const std::string& path) {
 
 std::expected<void, std::string> open_source(App& app, const std::string& name, const base::SharedBytes& bytes,
                                              const std::optional<std::string>& path, bool activate) {
-    if (app.hooks.open_immediately) {
-        const std::optional<std::size_t> active = app.active_tab;
-        if (auto handled = app.hooks.open_immediately(app, name, bytes)) {
-            if (*handled && !activate) app.active_tab = active;
-            return *handled;
-        }
+    const std::optional<std::size_t> active = app.active_tab;
+    if (auto handled = open_immediately(app, name, bytes)) {
+        if (*handled && !activate) app.active_tab = active;
+        return *handled;
     }
     return open_bytes_now(app, name, path, bytes, std::nullopt, activate);
 }

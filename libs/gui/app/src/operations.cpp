@@ -12,7 +12,8 @@
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/gui/chrome/tabs.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
-#include "zantorel/gui/app/command_runner.hpp"
+#include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/organize/page_edits.hpp"
 
@@ -196,9 +197,9 @@ void start_update_check(App& app) {
 
 // --- saving ------------------------------------------------------------------------------------------------
 
-bool save_tab(App& app, std::size_t index, bool always_ask, const DelegatedOperations& delegated) {
+bool save_tab(App& app, std::size_t index, bool always_ask) {
     if (index >= app.tabs.size()) return false;
-    if (delegated.finish_pending_edits && !delegated.finish_pending_edits(app, index)) return false;
+    if (!finish_pending_edits(app, app.tabs[index].doc_id)) return false;
     const engine::DocId id = app.tabs[index].doc_id;
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc) return false;

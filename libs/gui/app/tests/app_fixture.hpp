@@ -43,19 +43,27 @@ inline std::size_t add_tab(App& app, const std::string& name, std::optional<std:
     return app.add_document_tab(std::move(*doc)).value();
 }
 
+// Records the ids of the commands an App runs, instead of running them.
+struct RecordedCommands final : CommandRunner {
+    explicit RecordedCommands(std::vector<std::string>& ids) : ids(ids) {}
+    bool run(App&, std::string_view id) override {
+        ids.emplace_back(id);
+        return true;
+    }
+    std::vector<std::string>& ids;
+};
+inline void record_commands(App& app, std::vector<std::string>& ids) {
+    app.command_runner = std::make_unique<RecordedCommands>(ids);
+}
+
 // A headless toolkit and one App whose frames run its logic and drawing; the commands
-// it runs through the dispatcher are recorded.
+// it runs are recorded.
 struct AppFrames : ::testing::Test {
     gui::testing::Harness h;
     App app;
     std::vector<std::string> commands;
 
-    AppFrames() {
-        app.hooks.run_command = [this](App&, std::string_view id) {
-            commands.emplace_back(id);
-            return true;
-        };
-    }
+    AppFrames() { record_commands(app, commands); }
     void frame(double dt = 1.0 / 60.0) {
         h.frame(
             [&](Context& ctx) {

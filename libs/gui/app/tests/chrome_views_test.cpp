@@ -407,7 +407,8 @@ TEST_F(Chrome, ReadPanelSplitterKeepsItsLimits) {
 TEST(ChromeFrame, OwnCaptionButtonsSendWindowRequests) {
     gui::testing::Harness h;
     app::App app;
-    app.hooks.run_command = [](app::App&, std::string_view) { return true; };
+    std::vector<std::string> commands;
+    app::testing::record_commands(app, commands);
     install_chrome(app, CaptionLayout{{}, {CaptionButton::Minimize, CaptionButton::Maximize, CaptionButton::Close}});
     auto frame = [&] {
         h.frame([&](Context& c) {
@@ -466,7 +467,8 @@ TEST(ChromeFrame, OwnCaptionButtonsSendWindowRequests) {
 TEST(ChromeFrame, OwnFrameDragsAndDecorationsBecomeWindowRequests) {
     gui::testing::Harness h;
     app::App app;
-    app.hooks.run_command = [](app::App&, std::string_view) { return true; };
+    std::vector<std::string> commands;
+    app::testing::record_commands(app, commands);
     install_chrome(app, CaptionLayout{{}, {CaptionButton::Close}});
     std::vector<WindowCommand> sent;
     auto frame = [&] {

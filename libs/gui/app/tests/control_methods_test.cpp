@@ -12,6 +12,7 @@
 
 #include "zantorel/base/base64.hpp"
 #include "described.hpp"
+#include "app_fixture.hpp"
 #include "engine_fixture.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/control_methods.hpp"
@@ -62,7 +63,7 @@ struct Panel {
 };
 
 struct Host {
-    testing::Harness h;
+    gui::testing::Harness h;
     app::App app;
     Panel panel;
     std::shared_ptr<ControlPluginState> plugin = std::make_shared<ControlPluginState>();
@@ -155,10 +156,7 @@ TEST(ControlExecutor, QuitAsksFirstWhenATabHasUnsavedChanges) {
 TEST(ControlExecutor, CatalogueCommandsAreListedAndRunWhenEnabled) {
     Host host;
     std::vector<std::string> ran;
-    host.app.hooks.run_command = [&](app::App&, std::string_view id) {
-        ran.emplace_back(id);
-        return true;
-    };
+    app::testing::record_commands(host.app, ran);
     const Json list = host.result("ui.commands").at("commands");
     ASSERT_EQ(list.size(), engine::commands().size() + 1);
     const auto entry = [&](std::string_view id) {

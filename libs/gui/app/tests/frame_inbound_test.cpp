@@ -68,25 +68,22 @@ TEST_F(FrameFixture, TheSixKindsOfOpenAnswer) {
     frame();
     EXPECT_EQ(app.password_prompt->message, "Incorrect password. Try again.");
 
-    // Handed back: opened on the interface thread when it takes it, nothing when it declines.
-    std::vector<std::string> converted;
-    app.hooks.open_immediately = [&](App&, const std::string& name, const base::SharedBytes&)
-        -> std::optional<std::expected<void, std::string>> {
-        converted.push_back(name);
-        if (name == "photo.jpg") return std::expected<void, std::string>();
-        if (name == "bad.txt") return std::unexpected(std::string("unreadable text"));
-        return std::nullopt;
-    };
+    // Handed back: opened on the interface thread, where images and text meet the converter
+    // (which this build does not have) and a PDF the worker could not take is declined.
     app.toast.reset();
-    pending("photo.jpg", 5, "edit.find").send(OpenAnswer{5, HandedBackAnswer{}});
+    const std::size_t commands_before = commands.size();
+    const auto jpeg = base::SharedBytes::copy_of(std::string_view("\xFF\xD8\xFF\xE0 JFIF", 10));
+    pending("photo.jpg", 5, "edit.find").send(OpenAnswer{5, HandedBackAnswer{jpeg}});
+    frame();
+    EXPECT_EQ(app.toast, "Couldn't open photo.jpg: Converting photo.pdf to PDF is not available yet");
+    EXPECT_EQ(commands.size(), commands_before) << "the command waits for a document that did not open";
+    app.toast.reset();
     pending("a.pdf", 6).send(OpenAnswer{6, HandedBackAnswer{}});
     frame();
-    EXPECT_EQ(converted, (std::vector<std::string>{"photo.jpg", "a.pdf"}));
-    EXPECT_EQ(commands.back(), "edit.find");
     EXPECT_FALSE(app.toast);
     pending("bad.txt", 7).send(OpenAnswer{7, HandedBackAnswer{}});
     frame();
-    EXPECT_EQ(app.toast, "Couldn't open bad.txt: unreadable text");
+    EXPECT_EQ(app.toast, "Couldn't open bad.txt: Converting bad.pdf to PDF is not available yet");
 }
 
 TEST_F(FrameFixture, UnansweredOpensWaitAndAClosedChannelIsReported) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app_fixture.hpp"
 #include "engine_fixture.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/opening.hpp"
@@ -77,10 +78,7 @@ struct OpeningTest : ::testing::Test {
 
     OpeningTest() {
         install_opening(app, 4096);
-        app.hooks.run_command = [this](App&, std::string_view id) {
-            commands.emplace_back(id);
-            return true;
-        };
+        app::testing::record_commands(app, commands);
     }
     void frame() {
         h.frame([&](Context& ctx) { app.app_logic(ctx); });

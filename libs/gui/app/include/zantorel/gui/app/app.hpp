@@ -6,6 +6,7 @@
 // interface: its frame calls the feature areas below it directly.
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -75,6 +76,17 @@ public:
     virtual void serve(App& app, Context& ctx) = 0;
 };
 
+// Runs commands by their id for the App. The App's own runs the command table
+// (commands.hpp); the tests of the frame, the chrome and the control channel put in one
+// that records the ids instead (AppFrames in app_fixture.hpp).
+class CommandRunner {
+public:
+    virtual ~CommandRunner() = default;
+    // True when the id was handled (also when its action then failed), false when it is
+    // unknown or refused.
+    virtual bool run(App& app, std::string_view id) = 0;
+};
+
 // A command whose shortcut came while a text-editing session was open, and the
 // document that was active then.
 struct DeferredCommand {
@@ -126,8 +138,9 @@ public:
     std::expected<std::size_t, std::string> add_document_tab(
         engine::OpenDocument document, bool activate = true,
         std::optional<organize::InitialView> initial_view = std::nullopt);
-    // Runs a command through the dispatcher: true when the id was handled (also when its
-    // action then failed), false when it is unknown, refused or nothing handles it.
+    // Runs a command through `command_runner`: true when the id was handled (also when
+    // its action then failed), false when it is unknown or refused. An exception of the
+    // command's action is shown as an internal error and counts as handled.
     bool run_command(std::string_view id);
     // Applies an edit to the active document as one undoable step; a failure is shown as a
     // toast. True on success.
@@ -285,6 +298,11 @@ public:
     std::optional<bool> system_animations_off;  // the last answer that was not none
     double animations_checked_at = -1e9;
     FrameHooks hooks;
+    std::unique_ptr<CommandRunner> command_runner;
+    // The dialogs this build draws (none yet): a command never opens a dialog nobody
+    // draws, it would hold the keyboard without showing anything. The command tests mark
+    // them all drawn.
+    std::bitset<settings::kDialogCount> drawn_dialogs;
 
     // The paths handed to `open_path` while opening documents is not available.
     const std::vector<std::string>& requested_paths() const { return requested_paths_; }

@@ -24,9 +24,6 @@ using chrome::TabAction;
 // window frame (none on Linux, where the window manager draws the title bar).
 void install_chrome(app::App& app, std::optional<CaptionLayout> captions = std::nullopt);
 
-// What command availability depends on in the App's present state.
-commands::CommandContext command_context(const app::App& app);
-
 // What the chrome shows of the App.
 ChromeView chrome_view(const app::App& app);
 // Carries out what the user asked for in the chrome, in order.

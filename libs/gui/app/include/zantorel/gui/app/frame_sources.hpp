@@ -167,18 +167,8 @@ enum class SignatureDrop : std::uint8_t { Image, Photo };
 enum class PendingAction : std::uint8_t { Quit, CloseTab, InstallUpdate, CloseAll };
 
 struct FrameHooks {
-    // Commands through the dispatcher; shown as an internal-error toast when they throw.
-    // True when the id was handled, false when it is unknown, refused or has no branch.
-    std::function<bool(App&, std::string_view command)> run_command;
-    // Whether a command may run now, without any message: menus, the palette and the
-    // control channel grey out or refuse what the runner would refuse.
-    std::function<bool(const App&, const engine::Command&)> command_enabled;
     // Files handed to the open path (a file on disk); absent: logged and kept.
     std::function<void(App&, const std::string& path)> open_file;
-    // Opens converted image or text bytes now; none when it declines.
-    std::function<std::optional<std::expected<void, std::string>>(App&, const std::string& name,
-                                                                  const base::SharedBytes& bytes)>
-        open_immediately;
     // Shows a linked PDF's destination in the tab just added.
     std::function<void(App&, const engine::LinkDestination&)> apply_linked_destination;
     // Registers an opened document and gives it a tab (with the document's initial view

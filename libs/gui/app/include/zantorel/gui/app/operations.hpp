@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
-#include "zantorel/gui/app/delegated.hpp"
+#include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::app {
@@ -68,7 +68,7 @@ void start_update_check(app::App& app);
 // Saves the tab's document: straight to its file, or through the save dialog for
 // save-as, a document never saved and one opened from a mail attachment folder. True
 // only when it was saved now; after a dialog the save happens when a path comes back.
-bool save_tab(app::App& app, std::size_t index, bool always_ask, const DelegatedOperations& delegated);
+bool save_tab(app::App& app, std::size_t index, bool always_ask);
 
 // --- pinned folders ----------------------------------------------------------------------
 

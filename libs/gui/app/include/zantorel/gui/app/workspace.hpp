@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "zantorel/gui/app/delegated.hpp"
+#include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::app {

@@ -7,7 +7,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/operations.hpp"
-#include "zantorel/gui/app/command_runner.hpp"
+#include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
@@ -32,17 +32,15 @@ const std::optional<base::SharedBytes>& locked_bytes() {
     return bytes;
 }
 
-// An App with the runner installed, every dialog drawn, a fake file dialog and a
-// document planted through the engine.
+// An App with every dialog drawn, a fake file dialog and a document planted through the
+// engine.
 struct Planted {
     std::shared_ptr<FakeDialogBackend> backend = std::make_shared<FakeDialogBackend>();
     App app;
-    DelegatedOperations delegated;
 
     explicit Planted(Doc doc, std::optional<std::string> path = std::nullopt) {
         app.file_dialogs = pickers::FileDialogs{backend};
-        delegated.draws_dialog = [](Dialog) { return true; };
-        install_commands(app, delegated);
+        app.drawn_dialogs.set();
         if (doc == Doc::None) return;
         engine::OpenRequest request =
             doc == Doc::Plain
@@ -100,11 +98,11 @@ TEST(CommandRunner, EveryCatalogueIdHasABranchAndNoneEndsSilently) {
                                                 "sign.fill.signature.remove", "sign.fill.initials.remove",
                                                 "view.next_tab", "view.previous_tab"};
     for (const engine::Command& command : engine::commands()) {
-        EXPECT_TRUE(has_branch(command.id)) << command.id;
+        EXPECT_TRUE(command_row(command.id)) << command.id;
         for (Doc doc : {Doc::None, Doc::Plain, Doc::Locked}) {
             Planted p(doc);
             const std::string before = fingerprint(p.app);
-            const commands::CommandContext context = command_context(p.app, p.delegated);
+            const commands::CommandContext context = command_context(p.app);
             const bool available = commands::command_available(context, command);
             const std::string refusal = available ? "" : commands::refusal_message(context, command);
             const bool handled = p.app.run_command(command.id);
@@ -119,6 +117,18 @@ TEST(CommandRunner, EveryCatalogueIdHasABranchAndNoneEndsSilently) {
             }
         }
     }
+}
+
+// One row per command: every catalogue id has exactly one, and no row stands for an id
+// outside the catalogue.
+TEST(CommandTable, OneRowPerCatalogueCommand) {
+    std::map<std::string_view, int> rows;
+    for (const CommandRow& row : command_rows()) ++rows[row.id];
+    for (const auto& [id, count] : rows) {
+        EXPECT_EQ(count, 1) << id;
+        EXPECT_TRUE(engine::find_command(id)) << id;
+    }
+    EXPECT_EQ(rows.size(), engine::commands().size());
 }
 
 // What chosen ids do: the effect, the exact refusal, or "not available yet".
@@ -157,9 +167,18 @@ TEST(CommandRunner, OutcomesByDocument) {
         {"protect.remove", Doc::Plain, toast("This document isn't password-protected")},
         {"view.layout.cover", Doc::Plain, toast("Switch to two-page view first to show the cover page")},
         {"redact.apply", Doc::Plain, toast("There are no redaction marks (mark text, areas or pages first)")},
-        {"page.insert", Doc::Plain, toast(not_available("Insert pages from file"))},
-        {"file.close", Doc::Plain, toast(not_available("Close file"))},
-        {"page.copy", Doc::Plain, toast(not_available("Copy pages"))},
+        {"page.insert", Doc::Plain,
+         [](Planted& p, const std::string& where) {
+             ASSERT_TRUE(p.backend->wait_for_calls(1)) << where;
+             EXPECT_EQ(p.backend->calls().at(0).kind, pickers::DialogKind::OpenFiles) << where;
+         }},
+        {"file.close", Doc::Plain,
+         [](Planted& p, const std::string& where) { EXPECT_TRUE(p.app.tabs.empty()) << where; }},
+        {"page.copy", Doc::Plain,
+         [](Planted& p, const std::string& where) {
+             ASSERT_TRUE(p.app.page_clipboard) << where;
+             EXPECT_EQ(p.app.page_clipboard->pages, std::vector<std::uint64_t>{0}) << where;
+         }},
         {"help.website", Doc::None, toast(not_available("Varnell website"))},
         {"help.check_updates", Doc::None, toast(not_available("Check for updates"))},
         {"measure.distance", Doc::Plain, toast(not_available("Measure distance"))},
@@ -227,53 +246,55 @@ TEST(CommandRunner, UnknownIdsAndPrefixesReturnFalseAndShowNothing) {
     }
 }
 
+// A runner whose command throws what `fail` throws.
+struct ThrowingRunner final : CommandRunner {
+    void (*fail)();
+    explicit ThrowingRunner(void (*f)()) : fail(f) {}
+    bool run(App&, std::string_view) override {
+        fail();
+        return false;
+    }
+};
+
 TEST(CommandRunner, AnInternalFailureBecomesTheToastAndCountsAsHandled) {
     Planted p(Doc::None);
     p.app.update_check = [] () -> std::expected<app::UpdateCheckResult, std::string> { return app::UpdateCheckResult{}; };
-    p.app.hooks.run_command = [](App&, std::string_view) -> bool { throw std::runtime_error("boom"); };
+    p.app.command_runner = std::make_unique<ThrowingRunner>([] { throw std::runtime_error("boom"); });
     EXPECT_TRUE(p.app.run_command("file.open"));
     EXPECT_EQ(p.app.toast, "That didn't work: an internal error stopped it (boom). Your documents are unchanged.");
-    p.app.hooks.run_command = [](App&, std::string_view) -> bool { throw 7; };
+    p.app.command_runner = std::make_unique<ThrowingRunner>([] { throw 7; });
     EXPECT_TRUE(p.app.run_command("file.open"));
     EXPECT_EQ(p.app.toast, "That didn't work: an internal error stopped it (unknown error). Your documents are unchanged.");
 }
 
-TEST(CommandRunner, TheAvailabilityHookAgreesWithTheRunnerAndKnowsTheCombineHistory) {
+// The Combine view's own history (not built yet) decides Undo while the view is shown:
+// it is empty, and the row's availability agrees with the runner's refusal.
+TEST(CommandRunner, TheRowsAvailabilityAgreesWithTheRunnerAndKnowsTheCombineHistory) {
     Planted p(Doc::None);
-    DelegatedOperations d;
-    bool combine_undo = false;
-    d.combine_can_undo = [&](const App&) { return combine_undo; };
-    install_commands(p.app, d);
     const engine::Command& undo = *engine::find_command("edit.undo");
     p.app.combine_session = p.app.combine_in_front = true;
-    EXPECT_FALSE(p.app.hooks.command_enabled(p.app, undo));
-    combine_undo = true;
-    EXPECT_TRUE(p.app.hooks.command_enabled(p.app, undo));
-    EXPECT_TRUE(p.app.run_command("edit.undo"));  // reaches the (empty) undo slot
-    EXPECT_EQ(p.app.toast, "Undo is not available yet");
+    EXPECT_FALSE(command_available(p.app, undo));
+    EXPECT_FALSE(p.app.run_command("edit.undo"));
+    EXPECT_EQ(p.app.toast, "Nothing to undo");
     p.app.combine_in_front = false;  // Combine open but not shown: the engine decides
-    EXPECT_FALSE(p.app.hooks.command_enabled(p.app, undo));
+    EXPECT_FALSE(command_available(p.app, undo));
 }
 
 TEST(CommandRunner, ADialogNobodyDrawsIsNeverOpened) {
     Planted p(Doc::Plain);
-    install_commands(p.app, {});
+    p.app.drawn_dialogs.reset();
     EXPECT_TRUE(p.app.run_command("file.properties"));
     EXPECT_FALSE(p.app.dialog);
     EXPECT_EQ(p.app.toast, "Document properties is not available yet");
 }
 
-TEST(CommandRunner, DelegatedOperationsRunWithThePageSnapshot) {
+TEST(CommandRunner, PageCommandsRunWithTheSelectedPages) {
     Planted p(Doc::Plain);
-    std::vector<std::size_t> seen;
-    DelegatedOperations d;
-    d.copy_pages = [&](App&, const CommandRun& run) { seen = run.pages; };
-    install_commands(p.app, d);
     const std::size_t selected[] = {2, 0};
     p.tab().select_pages(selected);
     EXPECT_TRUE(p.app.run_command("page.copy"));
-    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 2}));
-    EXPECT_FALSE(p.app.toast);
+    ASSERT_TRUE(p.app.page_clipboard);
+    EXPECT_EQ(p.app.page_clipboard->pages, (std::vector<std::uint64_t>{0, 2}));
 }
 
 TEST(CommandRunner, RotateTurnsExactlyTheSelectedPagesInOneEdit) {
@@ -463,7 +484,7 @@ TEST(SaveTab, GoesStraightToTheFileOrThroughTheDialog) {
             saved_to = path;
             return true;
         };
-        const bool saved = save_tab(p.app, 0, row.always_ask, p.delegated);
+        const bool saved = save_tab(p.app, 0, row.always_ask);
         EXPECT_EQ(saved, !row.dialog) << row.path.value_or("(none)");
         EXPECT_EQ(p.app.picker_results.dialog_open->load(), row.dialog) << row.path.value_or("(none)");
         if (!row.dialog) {
@@ -473,8 +494,8 @@ TEST(SaveTab, GoesStraightToTheFileOrThroughTheDialog) {
 
     // A second file dialog is refused with the toast, and nothing is saved.
     Planted p(Doc::Plain);
-    ASSERT_FALSE(save_tab(p.app, 0, true, p.delegated));
-    ASSERT_FALSE(save_tab(p.app, 0, true, p.delegated));
+    ASSERT_FALSE(save_tab(p.app, 0, true));
+    ASSERT_FALSE(save_tab(p.app, 0, true));
     EXPECT_EQ(p.app.toast, "Another file dialog is still open. Finish with it first.");
 }
 
@@ -485,7 +506,7 @@ TEST(SaveTab, AChosenPathIsSavedThroughTheSaveHook) {
         saved_to = path;
         return true;
     };
-    ASSERT_FALSE(save_tab(p.app, 0, false, p.delegated));
+    ASSERT_FALSE(save_tab(p.app, 0, false));
     ASSERT_TRUE(p.backend->wait_for_calls(1));
     p.backend->answer_paths({"/tmp/chosen.pdf"});
     ASSERT_TRUE(wait_until([&] { return p.app.picker_results.queue->size() == 1; }));
@@ -538,9 +559,7 @@ TEST(CommandRunner, ARestrictedDocumentAsksForItsPermissionsPasswordAndRunsTheCo
     ASSERT_TRUE(locked_bytes());
     Planted p(Doc::Locked);
     std::vector<std::optional<std::string>> asked;
-    DelegatedOperations d;
-    d.request_permissions_password = [&](App&, std::optional<std::string> after) { asked.push_back(after); };
-    install_commands(p.app, d);
+    p.app.hooks.request_unlock = [&](App&, std::optional<std::string> after) { asked.push_back(after); };
     p.app.run_command("protect.remove");
     p.app.run_command("protect.unlock");
     EXPECT_EQ(asked, (std::vector<std::optional<std::string>>{"protect.remove", std::nullopt}));
