@@ -1,5 +1,5 @@
 // links: zt_gui_app zt_gui_testing
-// Headless frames of the whole window with the chrome installed and 50 document tabs
+// Headless frames of the whole window with 50 document tabs
 // open (the tab strip lays out, caps and scrolls them). Prints the frame count, then
 // the interface thread's CPU per frame: p50, p99 and the longest, in microseconds
 // (frame_timing.hpp; under callgrind only the measured frames are counted).
@@ -11,7 +11,7 @@
 
 #include "frame_timing.hpp"
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/app/chrome_actions.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 using namespace zantorel;
@@ -47,12 +47,11 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
     testing::Harness h;
     app::App app;
-    app::install_chrome(app);
     for (int i = 0; i < 50; ++i) {
         auto doc = engine::prepare_open(app.engine.open_context(),
                                         engine::OpenRequest::file_bytes("report-" + std::to_string(i) + ".pdf",
                                                                         std::nullopt, one_page(i)));
-        if (!doc || !app.add_document_tab(std::move(*doc))) {
+        if (!doc || !add_document_tab(app, std::move(*doc))) {
             std::fprintf(stderr, "bench_chrome: document %d did not open\n", i);
             return 1;
         }

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "zantorel/gui/app/install_edits.hpp"
 #include "zantorel/gui/edits/naming.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/gui/app/saving.hpp"
 
@@ -28,15 +28,14 @@ namespace {
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-// Opens the file as the active tab of a new App with the editing area installed.
+// Opens the file as the active tab of a new App.
 bool open_in(gui::app::App& app, const std::string& path) {
-    gui::app::install_edits(app);
     auto doc = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::file(path));
     if (!doc) {
         std::fprintf(stderr, "open: %s\n", doc.error().message().c_str());
         return false;
     }
-    return app.add_document_tab(std::move(*doc)).has_value();
+    return add_document_tab(app, std::move(*doc)).has_value();
 }
 
 int save(const std::string& file, const std::string& copy) {
@@ -44,7 +43,7 @@ int save(const std::string& file, const std::string& copy) {
     gui::app::App app;
     if (!open_in(app, copy)) return 1;
     const engine::DocId id = app.tabs.front().doc_id;
-    if (!app.apply_edit(engine::edits::SetDocumentInfo{"Title", "Benchmark"})) {
+    if (!apply_edit(app, engine::edits::SetDocumentInfo{"Title", "Benchmark"})) {
         std::fprintf(stderr, "edit: %s\n", app.toast.value_or("").c_str());
         return 1;
     }

@@ -1,5 +1,5 @@
 // links: zt_gui_app zt_gui_testing
-// Headless frames of the whole window with the chrome installed and the command palette
+// Headless frames of the whole window with the command palette
 // open on the one-letter query "e". Prints the frame count, then the interface thread's
 // CPU per frame: p50, p99 and the longest, in microseconds (frame_timing.hpp; under
 // callgrind only the measured frames are counted).
@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "frame_timing.hpp"
-#include "zantorel/gui/app/chrome_actions.hpp"
+#include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 using namespace zantorel;
@@ -19,7 +19,6 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
     testing::Harness h;
     app::App app;
-    app::install_chrome(app);
     app.palette_query = "e";
     app.palette_open = true;
     bench::print_frame_cpu(bench::thread_cpu_per_frame(h, frames, [&](Context& ctx) {

@@ -16,8 +16,8 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/control_methods.hpp"
-#include "zantorel/gui/app/install_edits.hpp"
 #include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
 #include "zantorel/gui/app/start_options.hpp"
 
@@ -115,8 +115,6 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     *args.app_created = true;
     auto app = std::make_unique<App>();
     app->edition_version = std::string(edition_version);
-    gui::app::install_chrome(*app);
-    gui::app::install_edits(*app);
 
     if (context.storage) {
         std::optional<std::string> text = context.storage->get_string("zantorel");
@@ -141,12 +139,12 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     }
 
     report_renderer(*app, context.renderer);
-    gui::app::install_opening(*app, context.renderer.max_texture_size);
+    gui::app::start_page_view(*app, context.renderer.max_texture_size);
 
     if (args.create_images) {
         base::log_warn(log_target, "--create-images: creating documents from images is not available yet");
     } else {
-        for (const std::string& path : args.start_paths) app->open_path(path);
+        for (const std::string& path : args.start_paths) open_file(*app, path);
     }
     for (const StartOption& option : args.start_options)
         if (auto refused = apply_start_option(*app, option.name, option.value))

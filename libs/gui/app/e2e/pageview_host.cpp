@@ -53,7 +53,6 @@ public:
     std::vector<DocumentTab> tabs;
     std::unique_ptr<gui::shell::GlTextureFactory> textures;
     std::unique_ptr<gui::canvas::PoolRasterSource> source;
-    gui::canvas::PageViewHooks none;
     std::string last_report;
 
     DocumentTab* tab(std::size_t index) override { return index < tabs.size() ? &tabs[index] : nullptr; }
@@ -62,7 +61,6 @@ public:
     gui::canvas::PageViewState state() override {
         return {.max_texture_side = textures ? textures->max_side() : 0};
     }
-    const gui::canvas::PageViewHooks& hooks() override { return none; }
     void apply_notice_request(engine::DocId, const gui::canvas::NoticeRequest&) override {}
 
     void frame(gui::Context& ui) {

@@ -11,6 +11,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
 #include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
 #include "zantorel/gui/shell/storage.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
@@ -96,10 +97,8 @@ void App::app_logic(Context& ctx) {
     if (active_tab) combine_in_front = false;
     take_dropped_files(ctx);
     take_launched_documents();
-    take_script_effects();
     serve_control_channel(ctx);
     handle_close_request(ctx);
-    autosave_recovery(ctx);
     take_reload_request();
     watch_files(ctx);
     take_update_results();
@@ -108,7 +107,6 @@ void App::app_logic(Context& ctx) {
     handle_keyboard(ctx);
     run_settled_commands(ctx, std::move(taken));
     take_export_progress(ctx);
-    poll_background_jobs();
     take_picker_results();
 }
 
@@ -136,7 +134,6 @@ void App::close_tab(std::size_t index) {
         if (closed_tab_paths.size() == kClosedTabLimit) closed_tab_paths.erase(closed_tab_paths.begin());
         closed_tab_paths.push_back(*doc->path());
     }
-    if (hooks.discard_recovery_snapshot) hooks.discard_recovery_snapshot(*this, id);
     engine.remove_document(id);
     const std::size_t n = tabs.size();
     if (n == 0 || !active_tab) {
@@ -146,18 +143,6 @@ void App::close_tab(std::size_t index) {
     } else if (*active_tab >= n) {
         active_tab = n - 1;
     }
-}
-
-std::expected<std::size_t, std::string> App::add_document_tab(engine::OpenDocument document, bool activate,
-                                                              std::optional<organize::InitialView> initial_view) {
-    if (hooks.add_document_tab)
-        return hooks.add_document_tab(*this, std::move(document), activate, std::move(initial_view));
-    std::vector<render::PageGeometry> pages = page_geometries(document.summary());
-    const DocId id = engine.add_document(std::move(document));
-    canvas::ViewOptions view = default_view;
-    tabs.emplace_back(id, pages, view);
-    active_tab = tabs.size() - 1;
-    return *active_tab;
 }
 
 // --- toasts --------------------------------------------------------------------------
@@ -200,15 +185,6 @@ void App::open_url(std::string_view address) {
         base::log_warn(log_target, "opening " + std::string(address) + ": " + opened.error());
 }
 
-void App::open_path(const std::string& path) {
-    if (hooks.open_file) {
-        hooks.open_file(*this, path);
-        return;
-    }
-    base::log_info(log_target, "open " + path + ": opening documents is not available yet");
-    requested_paths_.push_back(path);
-}
-
 bool App::run_command(std::string_view id) {
     const auto internal_error = [this](std::string message) {
         show_toast_fmt("That didn't work: an internal error stopped it ({m}). Your documents are unchanged.",
@@ -222,22 +198,6 @@ bool App::run_command(std::string_view id) {
     } catch (...) {
         return internal_error("unknown error");
     }
-}
-
-bool App::apply_edit(engine::Edit edit) {
-    if (!hooks.apply_edit) {
-        show_toast_fmt("{label} is not available yet", {{"label", edit.label().text}});
-        return false;
-    }
-    return hooks.apply_edit(*this, std::move(edit));
-}
-
-bool App::save_document_as(DocId id, const std::string& path) {
-    if (!hooks.save_document_as) {
-        show_toast("Saving documents is not available yet");
-        return false;
-    }
-    return hooks.save_document_as(*this, id, path);
 }
 
 bool App::wants_dark() const {
@@ -293,11 +253,7 @@ void App::open_tool_page(std::string page) {
 void App::show_workspace_dock(Context& ctx) {
     DockPassInputs inputs;
     inputs.document_active = active_tab.has_value();
-    if (active_tab && hooks.page_view)
-        inputs.bodies.document = [this](Context& c) {
-            Rect area = c.input().screen_rect;
-            hooks.page_view(*this, c, area);
-        };
+    if (active_tab && page_view) inputs.bodies.document = [this](Context& c) { page_view->draw(*this, c); };
     inputs.tr = [](std::string_view text) { return i18n::tr_string(text); };
     inputs.toast = [this](std::string_view text, std::string_view error) {
         show_toast_text(i18n::fill_placeholders(i18n::tr(text), {{"error", error}}));

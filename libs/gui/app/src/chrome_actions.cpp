@@ -1,13 +1,15 @@
 #include "zantorel/gui/app/chrome_actions.hpp"
 
-#include "zantorel/gui/app/commands.hpp"
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "zantorel/base/desktop_open.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/saving.hpp"
 
 namespace zantorel::gui::app {
 
@@ -15,23 +17,8 @@ using namespace chrome;
 
 namespace {
 
-// The chrome's records between frames, one per bar, and the actions of the bar drawn last.
-struct ChromeState {
-    TabStripState tab_strip;
-    PaletteState palette;
-    WindowFrameState frame;
-    ReadPanelState read_panel;
-    ChromeActions actions;
-};
-
-std::optional<std::size_t> tab_index_of(const app::App& app, engine::DocId id) {
-    for (std::size_t i = 0; i < app.tabs.size(); ++i)
-        if (app.tabs[i].doc_id == id) return i;
-    return std::nullopt;
-}
-
-canvas::DocumentTab* tab_of(app::App& app, engine::DocId id) {
-    const std::optional<std::size_t> index = tab_index_of(app, id);
+canvas::DocumentTab* tab_showing(app::App& app, engine::DocId id) {
+    const std::optional<std::size_t> index = tab_of(app, id);
     return index ? &app.tabs[*index] : nullptr;
 }
 
@@ -43,7 +30,7 @@ struct Apply {
         app.combine_in_front = false;
     }
     void operator()(const ShowTab& a) const {
-        if (const auto index = tab_index_of(app, a.document)) {
+        if (const auto index = tab_of(app, a.document)) {
             app.active_tab = *index;
             app.combine_in_front = false;
         }
@@ -54,10 +41,10 @@ struct Apply {
     }
     void operator()(const CloseCombine&) const { close_combine(app); }
     void operator()(const MoveTab& a) const {
-        if (const auto index = tab_index_of(app, a.document)) app.move_tab(*index, a.to);
+        if (const auto index = tab_of(app, a.document)) app.move_tab(*index, a.to);
     }
     void operator()(const TabAction& a) const { apply_tab_action(app, a); }
-    void operator()(const OpenRecentFile& a) const { app.open_path(a.path); }
+    void operator()(const OpenRecentFile& a) const { open_file(app, a.path); }
     void operator()(const ShowOpenDialog&) const { app.show_open_dialog(); }
     void operator()(const ShowDialog& a) const { app.dialog = a.dialog; }
     void operator()(const ChooseMode& a) const { apply_mode_tab(app, a.mode, true); }
@@ -73,25 +60,16 @@ struct Apply {
     void operator()(const ShowNotice& a) const { app.show_toast_text(a.text); }
     void operator()(const SetReadPanelWidth& a) const { app.read_panel_width = a.width; }
     void operator()(const ChangeView& a) const {
-        if (canvas::DocumentTab* tab = tab_of(app, a.document)) apply_view_change(*tab, a.change);
+        if (canvas::DocumentTab* tab = tab_showing(app, a.document)) apply_view_change(*tab, a.change);
     }
     void operator()(const EditPageField& a) const {
-        canvas::DocumentTab* tab = tab_of(app, a.document);
+        canvas::DocumentTab* tab = tab_showing(app, a.document);
         if (!tab) return;
         tab->page_field = a.text;
         // The document's page labels are not read yet: numbers only.
         if (a.submit) submit_page_field(*tab, {});
     }
 };
-
-// Draws one bar with the App's present state, then carries out what was asked in it.
-template <class Draw>
-void draw_then_apply(ChromeState& st, app::App& app, Draw draw) {
-    st.actions.clear();
-    draw(chrome_view(app));
-    const ChromeActions taken = std::exchange(st.actions, {});
-    apply_chrome_actions(app, taken);
-}
 
 }  // namespace
 
@@ -116,7 +94,7 @@ ChromeView chrome_view(const app::App& app) {
     return v;
 }
 
-void apply_chrome_actions(app::App& app, const ChromeActions& actions) {
+void apply_chrome_actions(app::App& app, std::span<const chrome::ChromeAction> actions) {
     for (const ChromeAction& action : actions) std::visit(Apply{app}, action);
 }
 
@@ -132,7 +110,7 @@ void apply_tab_action(app::App& app, const TabAction& action) {
         case TabAction::Kind::Close: {
             for (std::size_t i = 0; i < app.tabs.size(); ++i) {
                 if (app.tabs[i].doc_id != action.document) continue;
-                if (app.tab_has_unsaved_changes(i)) {
+                if (tab_has_unsaved_changes(app, i)) {
                     app.active_tab = i;
                     app.awaiting_save_prompt = app::PendingAction::CloseTab;
                     app.close_tab_document = action.document;
@@ -156,22 +134,16 @@ void apply_tab_action(app::App& app, const TabAction& action) {
 void reopen_closed_tab(app::App& app) {
     if (app.closed_tab_paths.empty()) return;
     const std::string path = app.closed_tab_paths.back();
-    auto forget = [&] {
-        if (auto at = std::ranges::find(app.closed_tab_paths, path); at != app.closed_tab_paths.end())
-            app.closed_tab_paths.erase(at);
-    };
     for (std::size_t i = 0; i < app.tabs.size(); ++i) {
         const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
         if (!doc || doc->path() != path) continue;
         app.active_tab = i;
         app.combine_in_front = false;
-        forget();
+        std::erase(app.closed_tab_paths, path);
         return;
     }
-    const std::size_t before = app.tabs.size();
-    app.open_path(path);
-    // A file read on the open worker arrives later; its path stays until a tab shows it.
-    if (app.tabs.size() > before) forget();
+    // A file read on the open worker arrives later: its path stays until its tab is added.
+    open_file(app, path);
 }
 
 std::optional<std::string> reveal_in_file_manager(const std::string& path) {
@@ -187,29 +159,6 @@ void close_combine(app::App& app) {
     app.combine_session = false;
     app.combine_in_front = false;
     app.combine_preview_open = false;
-}
-
-void install_chrome(app::App& app, std::optional<CaptionLayout> captions) {
-    auto st = std::make_shared<ChromeState>();
-    st->frame.captions = std::move(captions);
-    app.hooks.read_mode_right_panel = [st](app::App& a, Context& ctx, Rect& area) {
-        draw_then_apply(*st, a, [&](const ChromeView& v) { read_panel_splitter(ctx, area, v, st->read_panel, st->actions); });
-    };
-    app.hooks.tab_strip_panel = [st](app::App& a, Context& ctx, Rect& area) {
-        draw_then_apply(*st, a, [&](const ChromeView& v) {
-            window_frame(ctx, v, st->frame);
-            tab_strip(ctx, area, v, st->tab_strip, st->frame, st->actions);
-        });
-    };
-    app.hooks.mode_bar_panel = [st](app::App& a, Context& ctx, Rect& area) {
-        draw_then_apply(*st, a, [&](const ChromeView& v) { mode_bar(ctx, area, v, st->actions); });
-    };
-    app.hooks.side_rail = [st](app::App& a, Context& ctx, Rect& area) {
-        draw_then_apply(*st, a, [&](const ChromeView& v) { side_rail(ctx, area, v, st->actions); });
-    };
-    app.hooks.command_palette = [st](app::App& a, Context& ctx, Rect&) {
-        draw_then_apply(*st, a, [&](const ChromeView& v) { command_palette(ctx, v, st->palette, st->actions); });
-    };
 }
 
 }  // namespace zantorel::gui::app

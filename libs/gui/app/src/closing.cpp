@@ -15,7 +15,7 @@ using app::PendingAction;
 
 std::optional<std::size_t> first_unsaved_tab(const app::App& app) {
     for (std::size_t i = 0; i < app.tabs.size(); ++i)
-        if (app.tab_has_unsaved_changes(i)) return i;
+        if (tab_has_unsaved_changes(app, i)) return i;
     return std::nullopt;
 }
 
@@ -38,7 +38,7 @@ void close_document_tab(app::App& app, engine::DocId id) {
 
 void request_close_tab(app::App& app, std::size_t index) {
     if (index >= app.tabs.size()) return;
-    if (!app.tab_has_unsaved_changes(index)) {
+    if (!tab_has_unsaved_changes(app, index)) {
         app.close_tab(index);
         return;
     }
@@ -94,16 +94,11 @@ void resume_pending_action(app::App& app, Context& ctx, SaveChoice choice) {
 void close_all_tabs(app::App& app) {
     // From the end, so that the tabs not visited yet keep their places.
     for (std::size_t i = app.tabs.size(); i-- > 0;)
-        if (!app.tab_has_unsaved_changes(i)) app.close_tab(i);
+        if (!tab_has_unsaved_changes(app, i)) app.close_tab(i);
     if (first_unsaved_tab(app)) app.awaiting_save_prompt = PendingAction::CloseAll;
 }
 
-bool prepare_quit(app::App& app) {
-    if (first_unsaved_tab(app)) return true;
-    if (app.hooks.discard_recovery_snapshot)
-        for (std::size_t i = 0; i < app.tabs.size(); ++i) app.hooks.discard_recovery_snapshot(app, app.tabs[i].doc_id);
-    return false;
-}
+bool prepare_quit(app::App& app) { return first_unsaved_tab(app).has_value(); }
 
 void install_pending_update(app::App& app, Context& ctx) {
     app.quit_confirmed = true;

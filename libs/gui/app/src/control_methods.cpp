@@ -10,6 +10,7 @@
 
 #include "zantorel/base/base64.hpp"
 #include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/control/widgets.hpp"
 #include "zantorel/gui/input/access.hpp"
@@ -240,7 +241,7 @@ ControlState::Handled ControlState::quit(app::App& app, Context& ctx, const Json
     if (auto ok = check_params(params, "ui.quit", {}); !ok) return message(ok.error());
     // Unsaved changes get the same prompt as closing the window would show.
     for (std::size_t i = 0; i < app.tabs.size(); ++i) {
-        if (!app.tab_has_unsaved_changes(i)) continue;
+        if (!tab_has_unsaved_changes(app, i)) continue;
         app.awaiting_save_prompt = app::PendingAction::Quit;
         ctx.request_repaint();
         return value(Json{{"needs_confirmation", true}, {"quitting", false}});

@@ -30,7 +30,6 @@ void run_upkeep(app::App& app, std::size_t index, const engine::Edit& edit, cons
         case RefreshPlan::Scope::Everything: tab.refresh_pages(app::page_geometries(after.summary())); break;
     }
     if (const auto pages = selection_after(edit, after.summary().page_count())) select_pages(tab, *pages);
-    if (app.hooks.apply_script_effects) app.hooks.apply_script_effects(app, tab.doc_id);
 }
 
 }  // namespace

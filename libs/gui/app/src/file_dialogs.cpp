@@ -1,5 +1,6 @@
 // The App's side of the file dialogs: starting one, and taking the answers in a frame.
 #include "zantorel/base/log.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/app/app.hpp"
 
@@ -72,7 +73,7 @@ void App::take_picker_results() {
 void App::show_open_dialog() {
     show_file_dialog(pickers::open_documents_request(), std::nullopt,
                      [](App& app, std::vector<std::filesystem::path> paths) {
-                         for (const std::filesystem::path& path : paths) app.open_path(path.string());
+                         for (const std::filesystem::path& path : paths) open_file(app, path.string());
                      });
 }
 

@@ -4,6 +4,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/chrome/frame.hpp"
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
@@ -68,14 +69,14 @@ void add_bookmark(App& app) {
     const std::optional<ActiveDocument> active = active_document(app);
     if (!active) return;
     const std::uint64_t count = active->document ? active->document->summary().outline.size() : 0;
-    app.apply_edit(engine::edits::AddBookmark{"Untitled", {}, count, active->page});
+    apply_edit(app, engine::edits::AddBookmark{"Untitled", {}, count, active->page});
     show_bookmarks_panel(app);
 }
 
 void bookmarks_from_structure(App& app) {
     if (!active_document(app)) return;
     show_bookmarks_panel(app);
-    app.apply_edit(engine::edits::BookmarksFromStructure{});
+    apply_edit(app, engine::edits::BookmarksFromStructure{});
 }
 
 }  // namespace zantorel::gui::app

@@ -8,6 +8,8 @@
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/chrome_actions.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/theme/scale.hpp"
 
 namespace zantorel::gui::app {
@@ -36,11 +38,6 @@ void fill_area(const char* id, const Rect& area, Color32 colour, F body) {
     ImGui::PopStyleVar(3);
     body();
     ImGui::End();
-}
-
-template <class Hook, class... Args>
-void call(const Hook& hook, Args&&... args) {
-    if (hook) hook(std::forward<Args>(args)...);
 }
 
 }  // namespace
@@ -89,62 +86,60 @@ void App::send_title(Context& ctx) {
 void App::draw_reduced_layout(Context& ctx) {
     const std::optional<ThemePalette> palette = theme_palette(ctx);
     const Color32 colour = palette && palette->dark ? palette->colours[3] : kFullScreenCanvas;
-    Rect area = ctx.input().screen_rect;
-    fill_area("zantorel-central", area, colour, [&] {
+    fill_area("zantorel-central", ctx.input().screen_rect, colour, [&] {
         if (central_view)
             central_view(ctx);
-        else
-            call(hooks.page_view, *this, ctx, area);
+        else if (page_view)
+            page_view->draw(*this, ctx);
     });
-    draw_top_layers(ctx, area);
+    draw_top_layers(ctx);
+    apply_frame_actions(ctx, 0);
 }
 
+// The window from the top: the tab strip, the mode bar, with a document the rail and in
+// Read mode the right panel, the central area, the palette and the top layers. What the
+// user asked for in them is applied once everything is drawn.
 void App::draw_full_layout(Context& ctx) {
     Rect area = ctx.input().screen_rect;
-    call(hooks.tab_strip_panel, *this, ctx, area);
-    call(hooks.mode_bar_panel, *this, ctx, area);
+    const chrome::ChromeView view = chrome_view(*this);
+    chrome::window_frame(ctx, view, chrome.frame);
+    chrome::tab_strip(ctx, area, view, chrome.tab_strip, chrome.frame, chrome_actions);
+    chrome::mode_bar(ctx, area, view, chrome_actions);
     if (active_tab) {
-        call(hooks.side_rail, *this, ctx, area);
-        if (dock.settings.workspace_mode == Mode::Read && dock.settings.docking_right) draw_read_right_panel(ctx, area);
+        chrome::side_rail(ctx, area, view, chrome_actions);
+        if (dock.settings.workspace_mode == Mode::Read && dock.settings.docking_right)
+            draw_read_right_panel(ctx, area, view);
     }
+    const std::size_t bar_actions = chrome_actions.size();
     const std::optional<ThemePalette> palette = theme_palette(ctx);
     const Color32 colour = palette ? palette->colours[3] : kLightCanvas;
-    fill_area("zantorel-central", area, colour, [&] {
-        if (central_view) {
-            central_view(ctx);
-        } else if (dock.settings.workspace_mode != Mode::Read) {
-            if (hooks.workspace_dock)
-                hooks.workspace_dock(*this, ctx, area);
-            else
-                show_workspace_dock(ctx);
-        } else if (active_tab) {
-            call(hooks.page_view, *this, ctx, area);
-        } else if (combine_session) {
-            call(hooks.combine_view, *this, ctx, area);
-        } else {
-            call(hooks.home_view, *this, ctx, area);
-        }
-    });
-    if (hooks.run_tab_toolbar_action) hooks.run_tab_toolbar_action(*this, ctx);
-    call(hooks.command_palette, *this, ctx, area);
-    draw_top_layers(ctx, area);
+    fill_area("zantorel-central", area, colour, [&] { draw_central_view(ctx); });
+    chrome::command_palette(ctx, view, chrome.palette, chrome_actions);
+    draw_top_layers(ctx);
+    apply_frame_actions(ctx, bar_actions);
 }
 
-// The layers over the central area: prompts, the progress notice, the toast, and the
-// combine view's page images.
-void App::draw_top_layers(Context& ctx, Rect& area) {
-    call(hooks.draw_prompts, *this, ctx, area);
-    if (hooks.progress_notice_bar && hooks.progress_notice_bar(*this, ctx, area)) call(hooks.show_job_dialog, *this);
-    if (hooks.toast_overlay)
-        hooks.toast_overlay(*this, ctx, area);
-    else
-        draw_toast(ctx);
-    call(hooks.combine_page_images, *this, ctx, area);
+// The central area: the workspace dock outside Read mode, the active tab's pages in it.
+// The Home view and the Combine view are not built yet.
+void App::draw_central_view(Context& ctx) {
+    if (central_view) {
+        central_view(ctx);
+    } else if (dock.settings.workspace_mode != Mode::Read) {
+        show_workspace_dock(ctx);
+    } else if (active_tab && page_view) {
+        page_view->draw(*this, ctx);
+    }
+}
+
+// The layers over the central area: the prompt cards and the toast.
+void App::draw_top_layers(Context& ctx) {
+    prompt_cards.draw(*this, ctx);
+    draw_toast(ctx);
 }
 
 // The Read mode's right panel: between 260 and 520 points wide, 330 at first; the
 // chrome's splitter on its left edge changes the width.
-void App::draw_read_right_panel(Context& ctx, Rect& area) {
+void App::draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeView& view) {
     const float width = std::clamp(read_panel_width, kReadPanelMin, kReadPanelMax);
     ImGui::SetNextWindowPos(ImVec2(area.max.x - width, area.min.y));
     ImGui::SetNextWindowSize(ImVec2(width, area.height()));
@@ -154,7 +149,7 @@ void App::draw_read_right_panel(Context& ctx, Rect& area) {
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoResize);
     read_panel_width = std::clamp(ImGui::GetWindowWidth(), kReadPanelMin, kReadPanelMax);
     Rect panel{{area.max.x - read_panel_width, area.min.y}, area.max};
-    call(hooks.read_mode_right_panel, *this, ctx, panel);
+    chrome::read_panel_splitter(ctx, panel, view, chrome.read_panel, chrome_actions);
     ImGui::End();
     area.max.x -= read_panel_width;
 }

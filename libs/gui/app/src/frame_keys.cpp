@@ -1,6 +1,6 @@
 // The keyboard once per frame, before anything is drawn: the save prompt's answer,
 // the shortcuts of the command table, full screen, select-all, the pointer-tool keys,
-// copying and the view keys of the active tab; then the commands deferred over an
+// the view keys of the active tab and copying; then the commands deferred over an
 // editing session.
 #include <algorithm>
 
@@ -9,6 +9,8 @@
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/closing.hpp"
+#include "zantorel/gui/app/pending_edits.hpp"
 
 namespace zantorel::gui::app {
 
@@ -46,7 +48,13 @@ const std::vector<const engine::Command*>& shortcut_order() {
     return order;
 }
 
-bool App::prompt_open() const { return password_prompt.has_value() || (hooks.other_prompt_open && hooks.other_prompt_open(*this)); }
+bool App::prompt_open() const { return password_prompt.has_value() || prompt_cards.other_open(); }
+
+bool App::editing_session_open(std::size_t index) const {
+    if (index >= tabs.size()) return false;
+    const auto typed = typed_input.find(tabs[index].doc_id);
+    return typed != typed_input.end() && typed->second.session_open();
+}
 
 bool App::form_editing_active() const {
     return ((dock.settings.docking_left_open && tool_page == "form") || canvas_tool.kind == CanvasTool::Kind::Field) &&
@@ -56,27 +64,16 @@ bool App::form_editing_active() const {
 void App::handle_keyboard(Context& ctx) {
     FrameInput& in = ctx.input();
     if (awaiting_save_prompt) {
-        if (const auto answer = save_prompt_keys(in)) {
-            if (hooks.resume_pending_action)
-                hooks.resume_pending_action(*this, ctx, *answer);
-            else if (*answer == SavePromptAnswer::Cancel)
-                awaiting_save_prompt.reset();
-        }
+        if (const auto answer = save_prompt_keys(in)) resume_pending_action(*this, ctx, *answer);
     } else if (!dialog && !prompt_open()) {
         run_shortcuts(ctx);
     }
-    update_tab_focus(ctx);
 }
 
 void App::run_shortcuts(Context& ctx) {
     FrameInput& in = ctx.input();
-    if (active_tab && hooks.auto_scrolling && hooks.auto_scrolling(*this, *active_tab) &&
-        consume_key(in, Modifiers::none(), Key::Escape)) {
-        if (hooks.stop_auto_scroll) hooks.stop_auto_scroll(*this, *active_tab);
-        return;
-    }
     const bool focus = any_widget_has_focus(ctx);
-    const bool editing = active_tab && hooks.editing_session_open && hooks.editing_session_open(*this, *active_tab);
+    const bool editing = active_tab && editing_session_open(*active_tab);
 
     for (const engine::Command* command : shortcut_order()) {
         if (focus && !command->in_text_fields) continue;
@@ -102,15 +99,12 @@ void App::active_tab_keys(Context& ctx) {
     FrameInput& in = ctx.input();
     const std::size_t index = *active_tab;
     const bool focus = any_widget_has_focus(ctx);
-    const bool editing = hooks.editing_session_open && hooks.editing_session_open(*this, index);
+    const bool editing = editing_session_open(index);
 
-    if (!dialog && !palette_open && !focus && consume_key(in, Modifiers::make_command(), Key::A)) {
-        if (form_editing_active()) {
-            if (hooks.select_all_fields) hooks.select_all_fields(*this);
-        } else {
-            tabs[index].select_all();
-        }
-    }
+    // While form fields are edited the keys select no text.
+    if (!dialog && !palette_open && !focus && consume_key(in, Modifiers::make_command(), Key::A) &&
+        !form_editing_active())
+        tabs[index].select_all();
 
     // Space holds the hand until it is released; V and H choose a tool.
     if (held_tool && !in.key_down(Key::Space)) {
@@ -132,30 +126,19 @@ void App::active_tab_keys(Context& ctx) {
         }
     }
 
-    const engine::OpenDocument* doc = engine.document(tabs[index].doc_id);
-    if (canvas_tool.kind == CanvasTool::Kind::EditText && doc && doc->can_modify() && hooks.object_tool_keys)
-        hooks.object_tool_keys(*this, ctx);
-
     tabs[index].handle_view_keys(in, focus);
 
     if (has_copy_event(in) && !focus) {
-        if (std::optional<std::string> text = tabs[index].selected_text()) {
-            const bool allowed = hooks.check_copy_allowed ? hooks.check_copy_allowed(*this, tabs[index].doc_id)
-                                                          : doc && doc->can_copy();
-            if (allowed) copy_to_clipboard(std::move(*text));
-        }
+        const engine::OpenDocument* doc = engine.document(tabs[index].doc_id);
+        if (std::optional<std::string> text = tabs[index].selected_text(); text && doc && doc->can_copy())
+            copy_to_clipboard(std::move(*text));
     }
-    if (!focus && hooks.image_selection_keys) hooks.image_selection_keys(*this, ctx);
 }
 
-void App::update_tab_focus(Context& ctx) {
-    if (!hooks.set_keyboard_focus) return;
-    const bool typing = !dialog && !prompt_open() && !awaiting_save_prompt && !palette_open && ctx.input().window_focused;
-    for (std::size_t i = 0; i < tabs.size(); ++i) hooks.set_keyboard_focus(*this, i, typing && active_tab == i);
-}
-
-void App::run_settled_commands(Context& ctx, std::vector<DeferredCommand> taken) {
-    const bool settled = hooks.run_tab_toolbar_action ? hooks.run_tab_toolbar_action(*this, ctx) : true;
+// Once a frame, after the keys: an edit the active tab queued is applied; the commands
+// deferred over an editing session run once it settled.
+void App::run_settled_commands(Context&, std::vector<DeferredCommand> taken) {
+    const bool settled = apply_active_tab_edit(*this);
     if (!settled) deferred_commands.clear();
     if (!settled || awaiting_save_prompt) return;
     const std::optional<DocId> shown = active_tab ? std::optional(tabs[*active_tab].doc_id) : std::nullopt;

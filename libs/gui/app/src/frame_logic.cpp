@@ -12,7 +12,12 @@
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/closing.hpp"
+#include "zantorel/gui/app/inserting.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/operations.hpp"
+#include "zantorel/gui/app/reloading.hpp"
+#include "zantorel/gui/app/saving.hpp"
 
 namespace zantorel::gui::app {
 
@@ -22,8 +27,6 @@ constexpr std::string_view log_target = "zantorel";
 constexpr std::string_view kDocumentChanged = "The document changed while you were choosing a file, so nothing was changed.";
 // Dropped files are read whole up to this size; larger ones are refused.
 constexpr std::uint64_t kDroppedFileLimit = std::uint64_t{2} << 30;
-// A dropped signature picture or photo: 4 MiB and one byte are read at most.
-constexpr std::uint64_t kSignatureDropLimit = 4 * 1024 * 1024 + 1;
 
 std::expected<base::SharedBytes, std::string> read_whole(const std::string& path, std::uint64_t limit) {
     if (path.empty()) return std::unexpected(std::string("the dropped item has no file"));
@@ -54,7 +57,7 @@ FontScript font_script_of(std::string_view code) {
     return FontScript::None;
 }
 
-// --- start of the frame --------------------------------------------------------------
+// --- start of the frame ------------------------------------------------------------------
 
 void App::begin_frame_logic(Context& ctx) {
     context = &ctx;
@@ -131,7 +134,7 @@ void App::apply_appearance(Context& ctx) {
     if (motion) store_wheel_zoom(ctx, ctx.input().zoom_delta);
 }
 
-// --- A: answers of pending opens ---------------------------------------------------------
+// --- answers of pending opens ------------------------------------------------------------
 
 void App::take_open_answers(Context&) {
     std::vector<PendingOpen> entries = std::exchange(pending_opens, {});
@@ -196,15 +199,14 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
                 return;
             }
             auto& document = std::get<std::shared_ptr<engine::OpenDocument>>(a.result);
-            auto tab = app.add_document_tab(std::move(*document), entry.activate, std::move(a.initial_view));
+            auto tab = add_document_tab(app, std::move(*document), entry.activate, std::move(a.initial_view));
             if (!tab) {
                 app.show_toast_fmt("Couldn't open {name}: {e}", {{"name", entry.name}, {"e", tab.error()}});
                 return;
             }
             const DocId id = app.tabs[*tab].doc_id;
             if (a.file_state) app.known_file_states[id] = *a.file_state;
-            if (app.hooks.apply_linked_destination) app.hooks.apply_linked_destination(app, destination_of(a));
-            if (a.recovery_key && app.hooks.remember_recovery_key) app.hooks.remember_recovery_key(app, id, *a.recovery_key);
+            apply_linked_destination(app, destination_of(a));
             if (entry.command) app.run_command(*entry.command);
         }
         void operator()(ReadFailureAnswer& a) const {
@@ -233,7 +235,7 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
     std::visit(Apply{*this, entry}, answer.kind);
 }
 
-// --- B: files dropped on a page grid ------------------------------------------------------
+// --- files dropped on a page grid --------------------------------------------------------
 
 void App::handle_pending_insertion(Context& ctx) {
     if (!pending_insertion) return;
@@ -245,36 +247,22 @@ void App::handle_pending_insertion(Context& ctx) {
         show_toast(kDocumentChanged);
         return;
     }
-    const std::size_t tab = *active_tab;
-    const std::optional<std::size_t> point = hooks.grid_drop_position ? hooks.grid_drop_position(*this, tab) : std::nullopt;
-    if (!point && ctx.time() < pending_insertion->deadline) {
+    // The page grid, which is to report where the files were dropped, is not built: they
+    // go to the default place once the second has passed.
+    if (ctx.time() < pending_insertion->deadline) {
         ctx.request_repaint();
         return;
     }
-    if (hooks.set_insertion_point) hooks.set_insertion_point(*this, tab, point);
     std::vector<DroppedEntry> files = std::move(pending_insertion->files);
     pending_insertion.reset();
-    if (hooks.insert_dropped_files) hooks.insert_dropped_files(*this, std::move(files));
+    insert_dropped_files(*this, std::move(files));
 }
 
-// --- D: files dropped on the window -------------------------------------------------------
+// --- files dropped on the window ---------------------------------------------------------
 
 void App::take_dropped_files(Context& ctx) {
     std::vector<std::string> paths = dropped_paths(ctx.input());
     if (paths.empty()) return;
-
-    if (dialog == Dialog::Signature && hooks.signature_drop_wanted) {
-        if (const auto kind = hooks.signature_drop_wanted(*this)) {
-            const std::string& first = paths.front();
-            std::expected<base::SharedBytes, std::string> bytes = read_whole(first, kSignatureDropLimit);
-            try {
-                if (hooks.use_signature_drop) hooks.use_signature_drop(*this, *kind, std::move(bytes));
-            } catch (const std::exception& e) {
-                if (hooks.use_signature_drop) hooks.use_signature_drop(*this, *kind, std::unexpected(std::string(e.what())));
-            }
-            return;
-        }
-    }
 
     const engine::OpenDocument* doc = active_tab ? engine.document(tabs[*active_tab].doc_id) : nullptr;
     if (active_tab && tabs[*active_tab].organize && !dialog && doc && doc->can_assemble()) {
@@ -296,23 +284,12 @@ void App::take_dropped_files(Context& ctx) {
         return;
     }
 
+    // The Combine view in front takes no dropped files yet.
+    if (!active_tab && combine_in_front) return;
     for (const std::string& path : paths) {
         const std::string name = display_name(path);
-        if (!active_tab && combine_in_front) {
-            std::error_code ec;
-            if (is_absolute(path) && std::filesystem::is_directory(path, ec)) {
-                if (hooks.add_folder_files) hooks.add_folder_files(*this, path);
-            } else if (is_absolute(path)) {
-                if (hooks.handle_picked_file) hooks.handle_picked_file(*this, path);
-            } else if (auto bytes = read_whole(path, kDroppedFileLimit); !bytes) {
-                show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
-            } else if (hooks.add_combine_input) {
-                hooks.add_combine_input(*this, DroppedEntry{name, std::nullopt, std::move(*bytes)});
-            }
-            continue;
-        }
         if (is_absolute(path)) {
-            open_path(path);
+            open_file(*this, path);
             continue;
         }
         auto bytes = read_whole(path, kDroppedFileLimit);
@@ -346,16 +323,12 @@ std::expected<void, std::string> App::submit_open(std::string name, OpenSource s
     return {};
 }
 
-// --- E to J ----------------------------------------------------------------------------
+// --- hand-overs, the control channel, closing and reloading -----------------------------
 
 void App::take_launched_documents() {
     if (!instance_messages) return;
     for (const auto& batch : instance_messages())
-        for (const std::string& path : batch) open_path(path);
-}
-
-void App::take_script_effects() {
-    if (active_tab && hooks.apply_script_effects) hooks.apply_script_effects(*this, tabs[*active_tab].doc_id);
+        for (const std::string& path : batch) open_file(*this, path);
 }
 
 void App::serve_control_channel(Context& ctx) {
@@ -364,31 +337,14 @@ void App::serve_control_channel(Context& ctx) {
 
 void App::handle_close_request(Context& ctx) {
     if (!close_requested(ctx.input())) return;
-    if (quit_confirmed) {
-        if (hooks.prepare_quit) hooks.prepare_quit(*this);
-        return;
-    }
+    if (quit_confirmed) return;
     for (std::size_t i = 0; i < tabs.size(); ++i) {
-        if (tab_has_unsaved_changes(i)) {
+        if (tab_has_unsaved_changes(*this, i)) {
             ctx.send_window_command({WindowCommandKind::CancelClose, false, {}, {}});
             awaiting_save_prompt = PendingAction::Quit;
             return;
         }
     }
-    if (hooks.prepare_quit) hooks.prepare_quit(*this);
-}
-
-bool App::tab_has_unsaved_changes(std::size_t index) const {
-    if (index >= tabs.size()) return false;
-    if (hooks.tab_has_unsaved_changes) return hooks.tab_has_unsaved_changes(*this, index);
-    const engine::OpenDocument* doc = engine.document(tabs[index].doc_id);
-    return doc && doc->modified();
-}
-
-void App::autosave_recovery(Context& ctx) {
-    if (!recovery_exists || ctx.time() - last_recovery_save < 60.0) return;
-    last_recovery_save = ctx.time();
-    if (hooks.autosave_recovery) hooks.autosave_recovery(*this);
 }
 
 void App::take_reload_request() {
@@ -407,10 +363,10 @@ void App::take_reload_request() {
         return;
     }
     if (auto state = file_state_of(path)) known_file_states[*id] = *state;
-    if (hooks.reload_document) hooks.reload_document(*this, *tab, std::move(*bytes));
+    reload_changed_document(*this, *tab, std::move(*bytes));
 }
 
-// --- K: file watching ---------------------------------------------------------------------
+// --- file watching -----------------------------------------------------------------------
 
 void App::watch_files(Context& ctx) {
     // The tabs' documents, found in one pass while the tabs keep the engine's order.
@@ -471,15 +427,15 @@ void App::watch_files(Context& ctx) {
         auto known = known_file_states.find(change.id);
         if (known != known_file_states.end() && known->second == change.state) continue;
         known_file_states[change.id] = change.state;
-        if (tab_has_unsaved_changes(*tab)) {
+        if (tab_has_unsaved_changes(*this, *tab)) {
             tabs[*tab].file_changed = true;
-        } else if (hooks.reload_document) {
-            hooks.reload_document(*this, *tab, std::move(change.bytes));
+        } else {
+            reload_changed_document(*this, *tab, std::move(change.bytes));
         }
     }
 }
 
-// --- L to P ---------------------------------------------------------------------------------
+// --- updates, printing and export --------------------------------------------------------
 
 void App::take_update_results() {
     if (!quiet_check_started && quiet_update_fetch) {
@@ -572,11 +528,5 @@ void App::take_export_progress(Context& ctx) {
     }
     ctx.request_repaint_after(std::chrono::milliseconds(200));
 }
-
-void App::poll_background_jobs() {
-    if (!hooks.background_job_polls) return;
-    for (const auto& poll : hooks.background_job_polls(*this)) poll(*this);
-}
-
 
 }  // namespace zantorel::gui::app

@@ -69,7 +69,7 @@ void copy_or_cut_pages(app::App& app, bool cut) {
         return;
     }
     app.page_clipboard = std::move(*clipboard);
-    if (cut && !app.apply_edit(engine::edits::DeletePages{pages})) return;
+    if (cut && !apply_edit(app, engine::edits::DeletePages{pages})) return;
     app.show_toast_fmt(cut ? "Cut {what}" : "Copied {what}", {{"what", page_count_text(chosen.size())}});
 }
 
@@ -92,7 +92,7 @@ void paste_pages(app::App& app) {
     // Pages pasted back into their own document keep their form fields' names.
     insert.keep_names = id == clip.source;
     const std::size_t count = clip.pages.size();
-    if (!app.apply_edit(std::move(insert))) return;
+    if (!apply_edit(app, std::move(insert))) return;
     canvas::DocumentTab* after = active_tab(app);
     if (!after || after->doc_id != id) return;
     std::vector<std::size_t> inserted(count);

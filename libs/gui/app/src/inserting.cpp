@@ -46,7 +46,7 @@ void insert_files_as_pages(app::App& app, std::vector<FileToInsert> files, std::
         insert.source_bytes = pdf;
         insert.position = position;
         const std::optional<std::uint64_t> inserted[] = {*pages};
-        if (app.apply_edit(std::move(insert))) position = running_positions(position, inserted).end;
+        if (apply_edit(app, std::move(insert))) position = running_positions(position, inserted).end;
     }
     if (position <= start || !app.active_tab) return;
     canvas::DocumentTab& tab = app.tabs[*app.active_tab];

@@ -1,12 +1,9 @@
 #include "zantorel/gui/app/opening.hpp"
 
-#include "zantorel/gui/app/operations.hpp"
-
-#include "zantorel/gui/app/edit_runner.hpp"
-
 #include <algorithm>
 #include <filesystem>
 
+#include "zantorel/base/log.hpp"
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -17,6 +14,8 @@
 #include "zantorel/render/attachments.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/organize/view.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/operations.hpp"
 
 namespace zantorel::gui::app {
 
@@ -165,6 +164,11 @@ std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name,
 }
 
 void open_file(App& app, const std::string& path, std::optional<std::string> command) {
+    base::log_info("zantorel", "open " + path);
+    if (app.open_file_override) {
+        app.open_file_override(app, path);
+        return;
+    }
     const std::string name = display_name_of(path);
     const std::optional<app::FileState> state = app::file_state_of(path);
     if (app.context) {
@@ -230,7 +234,7 @@ std::expected<void, std::string> open_bytes_now(App& app, const std::string& nam
             PasswordPrompt{name, OpenSource{path, bytes}, std::move(command), message, std::move(destination), activate});
         return {};
     }
-    auto tab = app.add_document_tab(std::move(*opened), activate);
+    auto tab = add_document_tab(app, std::move(*opened), activate);
     if (!tab) return std::unexpected(tab.error());
     return {};
 }
@@ -280,8 +284,10 @@ std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenD
     if (view.open_page > 0 && view.open_page < doc->summary().page_count())
         tab.go_to_page(static_cast<std::size_t>(view.open_page));
     if (activate) apply_workspace_mode(app);
-    if (doc->path()) remember_recent(app, *doc);
-    if (activate && app.hooks.apply_script_effects) app.hooks.apply_script_effects(app, id);
+    if (doc->path()) {
+        remember_recent(app, *doc);
+        std::erase(app.closed_tab_paths, *doc->path());
+    }
     return index;
 }
 

@@ -1,3 +1,4 @@
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/operations.hpp"
 
 #include <SDL.h>
@@ -109,7 +110,7 @@ void create_blank_document(App& app) {
     auto prepared =
         engine::prepare_open(app.engine.open_context(), engine::OpenRequest::memory("Untitled.pdf", std::move(*bytes)));
     if (!prepared) return fail(prepared.error().message());
-    if (auto added = app.add_document_tab(std::move(*prepared)); !added) fail(added.error());
+    if (auto added = add_document_tab(app, std::move(*prepared)); !added) fail(added.error());
 }
 
 std::string converted_document_name(std::string_view name) {
@@ -203,10 +204,10 @@ bool save_tab(App& app, std::size_t index, bool always_ask) {
     const engine::DocId id = app.tabs[index].doc_id;
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc) return false;
-    if (!commands::save_needs_dialog(always_ask, doc->path())) return app.save_document_as(id, *doc->path());
+    if (!commands::save_needs_dialog(always_ask, doc->path())) return save_document_as(app, id, *doc->path());
     app.show_file_dialog(save_request(commands::proposed_save_name(doc->name())), id,
                          [id](App& a, std::vector<std::filesystem::path> paths) {
-                             if (!paths.empty()) a.save_document_as(id, paths.front().string());
+                             if (!paths.empty()) save_document_as(a, id, paths.front().string());
                          });
     return false;
 }

@@ -46,7 +46,7 @@ bool apply_pending_edit(App& app, std::size_t index) {
     const bool same_field = is_fill_in_of(queued.edit, queued.committing_field);
     // The edit reaches the document of its own tab.
     app.active_tab = index;
-    const bool applied = app.apply_edit(queued.edit);
+    const bool applied = apply_edit(app, queued.edit);
     input = typed_input_of(app, id);
     if (applied) {
         // The paragraph can't be found again in the changed page without paragraph
@@ -71,5 +71,7 @@ bool apply_pending_edit(App& app, std::size_t index) {
     }
     return true;
 }
+
+bool apply_active_tab_edit(App& app) { return !app.active_tab || apply_pending_edit(app, *app.active_tab); }
 
 }  // namespace zantorel::gui::app

@@ -1,3 +1,4 @@
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/results.hpp"
 
 #include <algorithm>
@@ -116,7 +117,7 @@ void extract_pages(app::App& app, const ExtractChoice& choice) {
                          page_count_notice(pages.size()));
     if (!choice.delete_after || source_tab >= app.tabs.size()) return;
     app.active_tab = source_tab;
-    app.apply_edit(engine::edits::DeletePages{pages});
+    apply_edit(app, engine::edits::DeletePages{pages});
 }
 
 void open_extract_dialog(app::App& app) {
@@ -156,7 +157,7 @@ void write_extracted_pages(app::App& app, const std::filesystem::path& folder, c
                        "choosing a folder.");
         return;
     }
-    app.apply_edit(engine::edits::DeletePages{extracted.pages});
+    apply_edit(app, engine::edits::DeletePages{extracted.pages});
 }
 
 void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes,
@@ -166,7 +167,7 @@ void open_result_document(app::App& app, const std::string& name, base::SharedBy
         app.show_toast_fmt("Couldn't open the result: {e}", {{"e", opened.error().message()}});
         return;
     }
-    if (auto added = app.add_document_tab(std::move(*opened)); !added) {
+    if (auto added = add_document_tab(app, std::move(*opened)); !added) {
         app.show_toast_fmt("Couldn't open the result: {e}", {{"e", added.error()}});
         return;
     }

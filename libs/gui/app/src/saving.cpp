@@ -56,7 +56,7 @@ bool commit_text_edit(app::App& app) {
     if (!change) return true;
     app::FieldEditor editor = std::move(*input->field_editor);
     input->field_editor.reset();
-    if (app.apply_edit(std::move(*change))) return true;
+    if (apply_edit(app, std::move(*change))) return true;
     // The typing is never lost: the editor opens again with the user's text.
     if (tab_of(app, id)) {
         editor.users_text = true;
@@ -96,7 +96,7 @@ bool finish_pending_edits(app::App& app, engine::DocId id) {
         after->fill_sign_text.reset();
         return true;
     }
-    if (!app.apply_edit(fill_sign_text_edit(text, typed.page, typed.x, typed.y, typed.size, app.author))) return false;
+    if (!apply_edit(app, fill_sign_text_edit(text, typed.page, typed.x, typed.y, typed.size, app.author))) return false;
     if (tab_of(app, id))
         if (app::TypedInput* now = typed_input_of(app, id)) now->fill_sign_text.reset();
     return true;
@@ -126,7 +126,6 @@ bool save_document_as(app::App& app, engine::DocId id, const std::string& path) 
         app.show_toast_fmt("Saved, but reopening failed: {e}", {{"e", adopted.error().message()}});
         return false;
     }
-    if (app.hooks.discard_recovery_snapshot) app.hooks.discard_recovery_snapshot(app, id);
     if (const auto index = tab_of(app, id)) {
         refresh_tab_pages(app, id);
         app.tabs[*index].file_changed = false;

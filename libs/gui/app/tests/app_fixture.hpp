@@ -10,6 +10,7 @@
 
 #include "engine_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::app::testing {
@@ -40,7 +41,15 @@ inline std::shared_ptr<engine::OpenDocument> opened(App& app, const std::string&
 inline std::size_t add_tab(App& app, const std::string& name, std::optional<std::string> path = std::nullopt,
                            const std::string& title = {}) {
     auto doc = opened(app, name, std::move(path), title);
-    return app.add_document_tab(std::move(*doc)).value();
+    return add_document_tab(app, std::move(*doc)).value();
+}
+
+// The files handed to the open worker that wait for its answer, in the order asked.
+inline std::vector<std::string> requested_paths(const App& app) {
+    std::vector<std::string> paths;
+    for (const PendingOpen& open : app.pending_opens)
+        if (open.source.path) paths.push_back(*open.source.path);
+    return paths;
 }
 
 // Records the ids of the commands an App runs, instead of running them.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
 #include "zantorel/gui/dock/host.hpp"
@@ -17,7 +18,7 @@ namespace {
 using shell::Storage;
 
 TEST(App, TheFirstFrameDrawsNothingAndAsksForASecond) {
-    testing::Harness h;
+    gui::testing::Harness h;
     App app;
     int vertices_first = -1;
     h.frame([&](Context& ctx) {
@@ -36,7 +37,7 @@ TEST(App, TheFirstFrameDrawsNothingAndAsksForASecond) {
 }
 
 TEST(App, TheWindowShowsTheThemeAndTheInterfaceFonts) {
-    testing::Harness h;
+    gui::testing::Harness h;
     App app;
     auto frame = [&] {
         h.frame([&](Context& ctx) {
@@ -91,7 +92,7 @@ TEST(App, SaveWritesTheWholeRecordWithTheWorkspaceUnderOurKey) {
 }
 
 TEST(App, LaunchedDocumentsAreTakenInTheFrame) {
-    testing::Harness h;
+    gui::testing::Harness h;
     App app;
     int polls = 0;
     app.instance_messages = [&] {
@@ -99,9 +100,12 @@ TEST(App, LaunchedDocumentsAreTakenInTheFrame) {
         if (polls > 1) return std::vector<std::vector<std::string>>{};
         return std::vector<std::vector<std::string>>{{"/a.pdf", "/b.pdf"}};
     };
-    for (int i = 0; i < 2; ++i) h.frame([&](Context& ctx) { app.app_logic(ctx); });
+    h.frame([&](Context& ctx) { app.app_logic(ctx); });
+    // Asked of the open worker; its answers are taken from the next frame on.
+    const std::vector<std::string> requested = testing::requested_paths(app);
+    h.frame([&](Context& ctx) { app.app_logic(ctx); });
     EXPECT_EQ(polls, 2) << "every frame, the first included";
-    EXPECT_EQ(app.requested_paths(), (std::vector<std::string>{"/a.pdf", "/b.pdf"}));
+    EXPECT_EQ(requested, (std::vector<std::string>{"/a.pdf", "/b.pdf"}));
 }
 
 }  // namespace

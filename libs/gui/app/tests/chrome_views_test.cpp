@@ -21,7 +21,6 @@ using app::testing::add_tab;
 
 struct Chrome : app::testing::AppFrames {
     Chrome() {
-        install_chrome(app);
         frame();
         frame();
     }
@@ -54,7 +53,7 @@ struct Chrome : app::testing::AppFrames {
     // Files the App opens get a tab each, as the open worker would give them.
     std::vector<std::string> opened_paths;
     void record_opens() {
-        app.hooks.open_file = [this](app::App& a, const std::string& path) {
+        app.open_file_override = [this](app::App& a, const std::string& path) {
             opened_paths.push_back(path);
             add_tab(a, std::filesystem::path(path).filename().string(), path);
         };
@@ -280,7 +279,7 @@ TEST_F(Chrome, ClosingAnUnsavedTabAsksAboutThatTab) {
     add_tab(app, "first.pdf");
     add_tab(app, "second.pdf");
     app.active_tab = 1;
-    app.hooks.tab_has_unsaved_changes = [](const app::App&, std::size_t tab) { return tab == 0; };
+    ASSERT_TRUE(app.engine.apply_edit(app.tabs[0].doc_id, engine::edits::SetDocumentInfo{"Title", "Changed"}));
     apply_tab_action(app, {TabAction::Kind::Close, app.tabs[0].doc_id});
     EXPECT_EQ(app.tabs.size(), 2u) << "an unsaved tab waits for the save prompt";
     EXPECT_EQ(app.awaiting_save_prompt, app::PendingAction::CloseTab);
@@ -409,7 +408,7 @@ TEST(ChromeFrame, OwnCaptionButtonsSendWindowRequests) {
     app::App app;
     std::vector<std::string> commands;
     app::testing::record_commands(app, commands);
-    install_chrome(app, CaptionLayout{{}, {CaptionButton::Minimize, CaptionButton::Maximize, CaptionButton::Close}});
+    app.chrome.frame.captions = CaptionLayout{{}, {CaptionButton::Minimize, CaptionButton::Maximize, CaptionButton::Close}};
     auto frame = [&] {
         h.frame([&](Context& c) {
             app.app_logic(c);
@@ -469,7 +468,7 @@ TEST(ChromeFrame, OwnFrameDragsAndDecorationsBecomeWindowRequests) {
     app::App app;
     std::vector<std::string> commands;
     app::testing::record_commands(app, commands);
-    install_chrome(app, CaptionLayout{{}, {CaptionButton::Close}});
+    app.chrome.frame.captions = CaptionLayout{{}, {CaptionButton::Close}};
     std::vector<WindowCommand> sent;
     auto frame = [&] {
         h.frame([&](Context& c) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "engine_fixture.hpp"
 #include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/workspace.hpp"
@@ -49,7 +53,7 @@ struct Planted {
         auto prepared = engine::prepare_open(app.engine.open_context(), std::move(request));
         EXPECT_TRUE(prepared);
         if (prepared) {
-            EXPECT_TRUE(app.add_document_tab(std::move(*prepared)));
+            EXPECT_TRUE(add_document_tab(app, std::move(*prepared)));
         }
     }
     ~Planted() {
@@ -75,7 +79,7 @@ std::string fingerprint(const App& app) {
         << app.combine_in_front << '|' << app.picker_results.dialog_open->load() << app.recent.size()
         << app.saved_signature.has_value() << app.initials.has_value() << app.update.panel_shown << '|'
         << app.options.last_comment_tools[0].has_value() << app.options.last_comment_tools[1].has_value()
-        << app.options.last_comment_tools[2].has_value();
+        << app.options.last_comment_tools[2].has_value() << app.prompt_open();
     for (const canvas::DocumentTab& tab : app.tabs) {
         const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
         out << '|' << int(tab.layout) << tab.continuous << tab.cover << int(tab.fit) << tab.scroll_target.has_value()
@@ -144,11 +148,13 @@ TEST(CommandRunner, OutcomesByDocument) {
             EXPECT_EQ(p.app.dialog_state, sub) << where;
         });
     };
-    // Edits reach the edit runner through App::apply_edit, which answers with the edit's
-    // own label until that runner is installed.
+    // Edits reach the edit runner, which applies them to the document as one step.
     const auto edit_asked = [](engine::Edit edit) {
         return Check([label = edit.label().text](Planted& p, const std::string& where) {
-            EXPECT_EQ(p.app.toast.value_or(""), label + " is not available yet") << where;
+            EXPECT_EQ(p.app.toast.value_or(""), "") << where;
+            const engine::OpenDocument* doc = p.app.engine.document(p.tab().doc_id);
+            ASSERT_TRUE(doc) << where;
+            EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>(label)) << where;
         });
     };
     const struct {
@@ -299,31 +305,25 @@ TEST(CommandRunner, PageCommandsRunWithTheSelectedPages) {
 
 TEST(CommandRunner, RotateTurnsExactlyTheSelectedPagesInOneEdit) {
     Planted p(Doc::Plain);
-    engine::Edit applied;
-    int edits = 0;
-    p.app.hooks.apply_edit = [&](App&, engine::Edit edit) {
-        applied = edit;
-        ++edits;
-        return true;
-    };
+    const engine::DocId id = p.tab().doc_id;
+    const auto pages = [&] { return p.app.engine.document(id)->summary().pages; };
+    std::vector<std::int32_t> before;
+    for (const auto& page : pages()) before.push_back(page.rotation);
     const std::size_t selected[] = {2, 0};
     p.tab().select_pages(selected);
     p.app.run_command("page.rotate");
-    ASSERT_EQ(edits, 1);
-    const auto* rotate = applied.get_if<engine::edits::RotatePages>();
-    ASSERT_NE(rotate, nullptr);
-    EXPECT_EQ(rotate->pages, (engine::PageList{0, 2}));
-    EXPECT_EQ(rotate->angle, 90);
+    EXPECT_FALSE(p.app.toast) << p.app.toast.value_or("");
+    ASSERT_EQ(pages().size(), 3u);
+    EXPECT_EQ(pages()[0].rotation, (before[0] + 90) % 360);
+    EXPECT_EQ(pages()[1].rotation, before[1]);
+    EXPECT_EQ(pages()[2].rotation, (before[2] + 90) % 360);
 
     // Inserting a blank page goes after the highest selected page, with its size (the
     // third page is 595 by 842 turned, so its box stays 595 by 842).
     p.app.run_command("page.insert_blank");
-    ASSERT_EQ(edits, 2);
-    const auto* blank = applied.get_if<engine::edits::InsertBlankPage>();
-    ASSERT_NE(blank, nullptr);
-    EXPECT_EQ(blank->position, 3u);
-    EXPECT_EQ(blank->width, 595);
-    EXPECT_EQ(blank->height, 842);
+    ASSERT_EQ(pages().size(), 4u);
+    EXPECT_EQ(pages()[3].width, 595);
+    EXPECT_EQ(pages()[3].height, 842);
 }
 
 TEST(CommandRunner, ViewCommandsChangeTheTabAsAUserExpects) {
@@ -382,7 +382,7 @@ TEST(CycleTab, WalksTheTabsAndTheCombineView) {
         for (std::size_t i = 0; i < row.tabs; ++i) {
             auto prepared = engine::prepare_open(p.app.engine.open_context(),
                                                  engine::OpenRequest::memory("t.pdf", engine::testing::simple_pdf()));
-            ASSERT_TRUE(p.app.add_document_tab(std::move(*prepared)));
+            ASSERT_TRUE(add_document_tab(p.app, std::move(*prepared)));
         }
         p.app.active_tab = row.active;
         p.app.combine_session = row.combine;
@@ -467,29 +467,29 @@ TEST(UpdateCheck, RunsOneCheckAtATimeAndItsWorkerCatchesEverything) {
 }
 
 TEST(SaveTab, GoesStraightToTheFileOrThroughTheDialog) {
-    const struct {
+    struct Row {
         std::optional<std::string> path;
         bool always_ask;
         bool dialog;
-    } rows[] = {
-        {"/home/u/report.pdf", false, false},
-        {"/home/u/report.pdf", true, true},
+    };
+    const std::string report =
+        (std::filesystem::temp_directory_path() / ("zt-save-tab-" + std::to_string(::getpid()) + ".pdf")).string();
+    const Row rows[] = {
+        {report, false, false},
+        {report, true, true},
         {std::nullopt, false, true},
         {"C:\\Users\\u\\AppData\\Local\\Microsoft\\Windows\\INetCache\\Content.Outlook\\X1\\a.pdf", false, true},
     };
     for (const auto& row : rows) {
         Planted p(Doc::Plain, row.path);
-        std::optional<std::string> saved_to;
-        p.app.hooks.save_document_as = [&](App&, engine::DocId, const std::string& path) {
-            saved_to = path;
-            return true;
-        };
+        std::filesystem::remove(report);
         const bool saved = save_tab(p.app, 0, row.always_ask);
         EXPECT_EQ(saved, !row.dialog) << row.path.value_or("(none)");
         EXPECT_EQ(p.app.picker_results.dialog_open->load(), row.dialog) << row.path.value_or("(none)");
         if (!row.dialog) {
-            EXPECT_EQ(saved_to, row.path);
+            EXPECT_TRUE(std::filesystem::exists(report)) << "saved to its own file";
         }
+        std::filesystem::remove(report);
     }
 
     // A second file dialog is refused with the toast, and nothing is saved.
@@ -501,17 +501,16 @@ TEST(SaveTab, GoesStraightToTheFileOrThroughTheDialog) {
 
 TEST(SaveTab, AChosenPathIsSavedThroughTheSaveHook) {
     Planted p(Doc::Plain);
-    std::optional<std::string> saved_to;
-    p.app.hooks.save_document_as = [&](App&, engine::DocId, const std::string& path) {
-        saved_to = path;
-        return true;
-    };
+    const std::string chosen =
+        (std::filesystem::temp_directory_path() / ("zt-chosen-" + std::to_string(::getpid()) + ".pdf")).string();
     ASSERT_FALSE(save_tab(p.app, 0, false));
     ASSERT_TRUE(p.backend->wait_for_calls(1));
-    p.backend->answer_paths({"/tmp/chosen.pdf"});
+    p.backend->answer_paths({chosen});
     ASSERT_TRUE(wait_until([&] { return p.app.picker_results.queue->size() == 1; }));
     p.app.take_picker_results();
-    EXPECT_EQ(saved_to, "/tmp/chosen.pdf");
+    EXPECT_EQ(p.app.engine.document(p.tab().doc_id)->path(), chosen);
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+    std::filesystem::remove(chosen);
 }
 
 TEST(Workspace, ReadModePutsThePanelAsideAndBringsItBack) {
@@ -552,16 +551,20 @@ TEST(Workspace, ACatalogueCommandFromHomeAsksForTheFileFirst) {
     Planted q(Doc::Plain);
     run_tool(q.app, "page.rotate");
     EXPECT_FALSE(q.app.picker_results.dialog_open->load());
-    EXPECT_EQ(q.app.toast, "Rotate page is not available yet");  // the edit runner is not installed
+    EXPECT_TRUE(q.app.engine.document(q.tab().doc_id)->modified());
 }
 
 TEST(CommandRunner, ARestrictedDocumentAsksForItsPermissionsPasswordAndRunsTheCommandAgain) {
     ASSERT_TRUE(locked_bytes());
     Planted p(Doc::Locked);
     std::vector<std::optional<std::string>> asked;
-    p.app.hooks.request_unlock = [&](App&, std::optional<std::string> after) { asked.push_back(after); };
-    p.app.run_command("protect.remove");
-    p.app.run_command("protect.unlock");
+    auto& unlock = p.app.prompt_cards.prompts.unlock;
+    for (const char* command : {"protect.remove", "protect.unlock"}) {
+        p.app.run_command(command);
+        ASSERT_TRUE(unlock) << command;
+        asked.push_back(unlock->waiting_command);
+        unlock.reset();
+    }
     EXPECT_EQ(asked, (std::vector<std::optional<std::string>>{"protect.remove", std::nullopt}));
     EXPECT_FALSE(p.app.toast);
 }
@@ -639,19 +642,8 @@ TEST(PinnedFolders, TheFolderDialogPinsTheChosenFolder) {
     EXPECT_EQ(p.app.toast, "Pinned inbox to Home");
 }
 
-// Edits applied straight through the engine, a failure shown as the edit runner shows it.
-void apply_through_engine(App& app) {
-    app.hooks.apply_edit = [](App& a, engine::Edit edit) {
-        const std::string label = edit.label().text;
-        auto applied = a.engine.apply_edit(*a.active_document(), std::move(edit));
-        if (!applied) a.show_toast_text(label + " failed: " + applied.error().message());
-        return applied.has_value();
-    };
-}
-
 TEST(Bookmarks, AddPutsUntitledLastAtTheCurrentPageAndShowsThePanel) {
     Planted p(Doc::Plain);
-    apply_through_engine(p.app);
     add_bookmark(p.app);
     add_bookmark(p.app);
     const engine::OpenDocument* doc = p.app.engine.document(p.tab().doc_id);
@@ -666,7 +658,6 @@ TEST(Bookmarks, AddPutsUntitledLastAtTheCurrentPageAndShowsThePanel) {
 
     // A document that may not be changed refuses with the engine's reason.
     Planted locked(Doc::Locked);
-    apply_through_engine(locked.app);
     add_bookmark(locked.app);
     EXPECT_TRUE(locked.app.toast && locked.app.toast->starts_with("Add bookmark failed: ")) << *locked.app.toast;
     EXPECT_TRUE(locked.app.engine.document(locked.tab().doc_id)->summary().outline.empty());
@@ -683,11 +674,10 @@ TEST(Bookmarks, AddPutsUntitledLastAtTheCurrentPageAndShowsThePanel) {
 // document stays as it was; the panel is shown all the same.
 TEST(Bookmarks, FromStructureShowsThePanelAndAsksTheEngine) {
     Planted p(Doc::Plain);
-    apply_through_engine(p.app);
     const std::uint64_t before = p.app.engine.document(p.tab().doc_id)->revision();
     bookmarks_from_structure(p.app);
     EXPECT_EQ(p.app.dock.settings.docking_right, RightPanel::Bookmarks);
-    EXPECT_EQ(p.app.toast, "New bookmarks from structure failed: New bookmarks from structure is not available yet");
+    EXPECT_EQ(p.app.toast, "New bookmarks from structure is not available yet");
     EXPECT_EQ(p.app.engine.document(p.tab().doc_id)->revision(), before);
 }
 

@@ -144,10 +144,8 @@ TEST(ControlExecutor, QuitAsksFirstWhenATabHasUnsavedChanges) {
     };
     EXPECT_EQ(closes(), 1);
 
-    bool unsaved = false;
-    host.app.hooks.tab_has_unsaved_changes = [&](const app::App&, std::size_t tab) { return tab == 1 && unsaved; };
-    for (std::uint64_t id : {1u, 2u}) host.app.tabs.emplace_back(engine::DocId{id}, std::span<const render::PageGeometry>{}, canvas::ViewOptions{});
-    unsaved = true;
+    for (const char* name : {"one.pdf", "two.pdf"}) testing::add_tab(host.app, name);
+    ASSERT_TRUE(host.app.engine.apply_edit(host.app.tabs[1].doc_id, engine::edits::SetDocumentInfo{"Title", "Changed"}));
     EXPECT_EQ(host.result("ui.quit"), (Json{{"needs_confirmation", true}, {"quitting", false}}));
     EXPECT_EQ(host.app.awaiting_save_prompt, app::PendingAction::Quit);
     EXPECT_EQ(closes(), 0) << "the window stays while the prompt asks";

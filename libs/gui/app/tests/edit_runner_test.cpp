@@ -12,7 +12,7 @@ namespace ed = engine::edits;
 using testing::EditsTest;
 
 TEST_F(EditsTest, WithoutActiveTabAnEditIsDroppedSilently) {
-    EXPECT_FALSE(app.apply_edit(ed::RotatePages{{0}, 90}));
+    EXPECT_FALSE(apply_edit(app, ed::RotatePages{{0}, 90}));
     EXPECT_FALSE(app.toast);
 }
 
@@ -36,13 +36,12 @@ TEST_F(EditsTest, RefusedEditsShowTheirLabelAndReason) {
     };
     for (const Case& c : cases) {
         app::App fresh;
-        install_edits(fresh);
         auto doc = engine::prepare_open(fresh.engine.open_context(),
                                         engine::OpenRequest::file_bytes("a.pdf", std::nullopt, testing::text_pdf(2)));
         ASSERT_TRUE(doc);
-        const engine::DocId id = fresh.tabs[fresh.add_document_tab(std::move(*doc)).value()].doc_id;
+        const engine::DocId id = fresh.tabs[add_document_tab(fresh, std::move(*doc)).value()].doc_id;
         if (c.document_gone) fresh.engine.close_document(id);
-        EXPECT_FALSE(fresh.apply_edit(c.edit)) << c.toast;
+        EXPECT_FALSE(apply_edit(fresh, c.edit)) << c.toast;
         EXPECT_EQ(fresh.toast.value_or(""), c.toast);
         if (!c.document_gone) EXPECT_FALSE(fresh.engine.document(id)->modified());
     }
@@ -64,9 +63,9 @@ TEST_F(EditsTest, ObjectMoveRefusalsAreReworded) {
 
 TEST_F(EditsTest, ASecondFailureReplacesTheFirst) {
     open("a.pdf", testing::text_pdf(2));
-    EXPECT_FALSE(app.apply_edit(ed::RotatePages{{7}, 90}));
+    EXPECT_FALSE(apply_edit(app, ed::RotatePages{{7}, 90}));
     app.toast_start = 5;
-    EXPECT_FALSE(app.apply_edit(ed::DeleteComment{}));
+    EXPECT_FALSE(apply_edit(app, ed::DeleteComment{}));
     EXPECT_EQ(toast(), "Delete comment is not available yet");
     EXPECT_EQ(app.toast_start, 0);  // the timer starts again
 }
@@ -74,7 +73,7 @@ TEST_F(EditsTest, ASecondFailureReplacesTheFirst) {
 TEST_F(EditsTest, AnAcceptedEditChangesTheDocumentAndShowsNothing) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(3));
     app.tabs[0].selected_pages = {1};
-    EXPECT_TRUE(app.apply_edit(ed::SetDocumentInfo{"Title", "New"}));
+    EXPECT_TRUE(apply_edit(app, ed::SetDocumentInfo{"Title", "New"}));
     EXPECT_FALSE(app.toast);
     EXPECT_TRUE(app.engine.document(id)->modified());
     EXPECT_EQ(app.engine.document(id)->info_text("Title"), "New");

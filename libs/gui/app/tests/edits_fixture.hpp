@@ -1,5 +1,5 @@
-// Shared pieces of the editing tests: a headless toolkit, an App with the editing area
-// installed and a real engine, and small PDFs with one line of text per page.
+// Shared pieces of the editing tests: a headless toolkit, an App with a real engine,
+// and small PDFs with one line of text per page.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine_fixture.hpp"
-#include "zantorel/gui/app/install_edits.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
@@ -41,9 +43,8 @@ struct EditsTest : ::testing::Test {
     app::App app;
     TempDir dir;
 
-    // The App as a frame leaves it: the editing area installed and the toolkit context known.
+    // The App as a frame leaves it: the toolkit context known.
     EditsTest() {
-        install_edits(app);
         app.context = &h.ui();
     }
 
@@ -58,7 +59,7 @@ struct EditsTest : ::testing::Test {
         }
         auto doc = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::file_bytes(name, path, bytes));
         EXPECT_TRUE(doc) << name;
-        const std::size_t tab = app.add_document_tab(std::move(*doc)).value();
+        const std::size_t tab = add_document_tab(app, std::move(*doc)).value();
         return app.tabs[tab].doc_id;
     }
     // Gives a document unsaved changes through an edit the engine carries out.

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
@@ -12,17 +13,19 @@ namespace zantorel::gui::app {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeDialogBackend;
-using testing::wait_until;
+using gui::testing::FakeDialogBackend;
+using gui::testing::wait_until;
 
 class FileDialogTest : public ::testing::Test {
 protected:
     std::shared_ptr<FakeDialogBackend> backend = std::make_shared<FakeDialogBackend>();
+    gui::testing::Harness h;
     App app;
     fs::path dir;
 
     void SetUp() override {
         app.file_dialogs = pickers::FileDialogs{backend};
+        app.context = &h.ui();  // as in a frame: documents open through the open worker
         dir = fs::path(::testing::TempDir()) /
               ("zt_file_dialogs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
@@ -114,7 +117,7 @@ TEST_F(FileDialogTest, TheOpenDialogOpensEachChosenFileInOrder) {
     ASSERT_TRUE(backend->wait_for_calls(1));
     EXPECT_EQ(backend->calls()[0].description, pickers::open_documents_request().description);
     close_dialog(1, Paths{"/b.pdf", "/a.pdf"});
-    EXPECT_EQ(app.requested_paths(), (std::vector<std::string>{"/b.pdf", "/a.pdf"}));
+    EXPECT_EQ(testing::requested_paths(app), (std::vector<std::string>{"/b.pdf", "/a.pdf"}));
 }
 
 // Merging form data files: the merge itself is the engine's; here it is a stand-in
@@ -219,7 +222,7 @@ TEST_F(FileDialogTest, TheScriptedDialogOpensXyguide) {
         ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
         app.take_picker_results();
     }
-    EXPECT_EQ(app.requested_paths(), std::vector<std::string>{xyguide.string()});
+    EXPECT_EQ(testing::requested_paths(app), std::vector<std::string>{xyguide.string()});
     EXPECT_EQ(app.toast, "Couldn't show the file picker. Please try again.") << "the third answer fails";
 
     std::ifstream log(script.string() + ".log");

@@ -14,7 +14,6 @@ namespace {
 using app::testing::add_tab;
 
 struct FontSizes : app::testing::AppFrames {
-    FontSizes() { install_chrome(app); }
 };
 
 TEST_F(FontSizes, TheFirstDocumentTabBakesNoNewSize) {

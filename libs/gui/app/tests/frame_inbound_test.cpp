@@ -105,33 +105,26 @@ TEST_F(FrameFixture, UnansweredOpensWaitAndAClosedChannelIsReported) {
 
 TEST_F(FrameFixture, DroppedFiles) {
     // On the home view: an absolute path goes to the open path, a file without one is read
-    // and goes to the open worker, which does not exist yet.
-    std::vector<std::string> opened;
-    app.hooks.open_file = [&](App&, const std::string& path) { opened.push_back(path); };
+    // and goes to the open worker.
     h.queue(FileDroppedEvent{"/docs/report.pdf"});
     h.queue(FileDroppedEvent{""});
     frame();
-    EXPECT_EQ(opened, std::vector<std::string>{"/docs/report.pdf"});
+    EXPECT_EQ(testing::requested_paths(app), std::vector<std::string>{"/docs/report.pdf"});
     EXPECT_EQ(app.toast, "Couldn't read dropped.pdf: the dropped item has no file");
 
     // On a page grid: collected, then inserted at the default place once a second passed
     // without the grid reporting a drop position.
     const std::size_t tab = testing::add_tab(app, "a.pdf", "/docs/a.pdf");
     app.tabs[tab].organize = true;
-    std::vector<std::vector<DroppedEntry>> inserted;
-    std::vector<std::optional<std::size_t>> points;
-    app.hooks.insert_dropped_files = [&](App&, std::vector<DroppedEntry> files) { inserted.push_back(std::move(files)); };
-    app.hooks.set_insertion_point = [&](App&, std::size_t, std::optional<std::size_t> p) { points.push_back(p); };
     h.queue(FileDroppedEvent{"/img/scan.png"});
     frame();
     ASSERT_TRUE(app.pending_insertion);
     frame(0.5);
-    EXPECT_TRUE(inserted.empty());
+    EXPECT_TRUE(app.pending_insertion);
     frame(0.6);
-    ASSERT_EQ(inserted.size(), 1u);
-    EXPECT_EQ(inserted[0][0].name, "scan.png");
-    EXPECT_EQ(inserted[0][0].path, "/img/scan.png");
-    EXPECT_EQ(points, std::vector<std::optional<std::size_t>>{std::nullopt});
+    EXPECT_FALSE(app.pending_insertion);
+    // Inserted from its path, which holds no file.
+    EXPECT_TRUE(app.toast && app.toast->starts_with("Couldn't read scan.png")) << app.toast.value_or("");
 
     // Closing the document in the frame of the drop drops the insertion.
     h.queue(FileDroppedEvent{"/img/scan.png"});
@@ -140,7 +133,6 @@ TEST_F(FrameFixture, DroppedFiles) {
     frame();
     EXPECT_FALSE(app.pending_insertion);
     EXPECT_EQ(app.toast, "The document changed while you were choosing a file, so nothing was changed.");
-    EXPECT_EQ(inserted.size(), 1u);
 }
 
 TEST_F(FrameFixture, FileChangesReloadSavedDocumentsOnly) {
@@ -164,8 +156,6 @@ TEST_F(FrameFixture, FileChangesReloadSavedDocumentsOnly) {
         watcher = w.get();
         return w;
     };
-    std::vector<std::size_t> reloads;
-    app.hooks.reload_document = [&](App&, std::size_t tab, base::SharedBytes) { reloads.push_back(tab); };
 
     frame();
     EXPECT_EQ(starts, 0) << "nothing to watch yet";
@@ -184,12 +174,14 @@ TEST_F(FrameFixture, FileChangesReloadSavedDocumentsOnly) {
     app.file_changes->push(FileChange{a, FileState{10, 20}, {}});
     app.file_changes->push(FileChange{b, FileState{10, 20}, {}});
     frame();
-    EXPECT_EQ(reloads, std::vector<std::size_t>{saved});
+    // The saved document is read again from the event's bytes (none here: the reload fails).
+    EXPECT_TRUE(app.toast && app.toast->starts_with("Couldn't reload a.pdf")) << app.toast.value_or("");
     EXPECT_TRUE(app.tabs[edited].file_changed);
     EXPECT_FALSE(app.tabs[saved].file_changed);
+    app.toast.reset();
     app.file_changes->push(FileChange{a, FileState{10, 20}, {}});
     frame();
-    EXPECT_EQ(reloads.size(), 1u) << "an event equal to the known state is ignored";
+    EXPECT_FALSE(app.toast) << "an event equal to the known state is ignored";
     ASSERT_EQ(lists.size(), 2u) << "the new known states are handed to the watcher";
     EXPECT_EQ(lists.back()[0].state, (FileState{10, 20}));
 
@@ -229,18 +221,15 @@ TEST_F(FrameFixture, FinishedFileDialogs) {
 }
 
 TEST_F(FrameFixture, CloseRequestWithAndWithoutUnsavedDocuments) {
-    int quits = 0;
-    app.hooks.prepare_quit = [&](App&) { ++quits; };
     h.facts.close_requested = true;
     frame();
-    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(app.awaiting_save_prompt);
     EXPECT_TRUE(std::ranges::none_of(h.ui().take_window_commands(),
                                      [](const WindowCommand& c) { return c.kind == WindowCommandKind::CancelClose; }));
 
     const std::size_t tab = testing::add_tab(app, "a.pdf", "/docs/a.pdf");
     engine::testing::state_of(app.engine, app.tabs[tab].doc_id).modified = true;
     frame();
-    EXPECT_EQ(quits, 1);
     EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);
     const auto sent = h.ui().take_window_commands();
     EXPECT_TRUE(std::ranges::any_of(sent, [](const WindowCommand& c) { return c.kind == WindowCommandKind::CancelClose; }));
@@ -309,16 +298,13 @@ TEST_F(FrameFixture, UpdatesPrintingAndExport) {
 TEST_F(FrameFixture, AReloadRequestReadsTheFile) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("zt-reload-" + std::to_string(::getpid()) + ".pdf");
-    std::ofstream(file) << "%PDF-1.7 new bytes";
     const std::size_t tab = testing::add_tab(app, "r.pdf", file.string());
-    std::vector<std::size_t> reloads;
-    app.hooks.reload_document = [&](App&, std::size_t t, base::SharedBytes bytes) {
-        reloads.push_back(t);
-        EXPECT_EQ(base::to_string(bytes.view()), "%PDF-1.7 new bytes");
-    };
+    // The file now holds a document of three pages.
+    engine::testing::write_file(file.string(), engine::testing::simple_pdf());
     app.reload_request = app.tabs[tab].doc_id;
     frame();
-    EXPECT_EQ(reloads, std::vector<std::size_t>{tab});
+    EXPECT_EQ(app.tabs[tab].page_count, 3u);
+    EXPECT_FALSE(app.toast) << app.toast.value_or("");
     EXPECT_TRUE(app.known_file_states.contains(app.tabs[tab].doc_id));
     std::filesystem::remove(file);
     app.reload_request = app.tabs[tab].doc_id;

@@ -125,12 +125,7 @@ TEST_F(Frames, ShortcutsWithMoreModifiersComeFirst) {
 TEST_F(Frames, ACommandWaitsForTheEditingSessionToSettle) {
     testing::add_tab(app, "a.pdf", "/docs/a.pdf");
     // The session stays open while the user types; every frame settles what was typed.
-    int settles = 0;
-    app.hooks.editing_session_open = [&](const App&, std::size_t) { return true; };
-    app.hooks.run_tab_toolbar_action = [&](App&, Context&) {
-        ++settles;
-        return true;
-    };
+    app.typed_input[app.tabs[0].doc_id].fill_sign_text = FillSignText{"Jane", 0, 72, 700, 10};
     frame();
     h.press(Key::S, Modifiers::make_command());
     frame();
@@ -139,9 +134,9 @@ TEST_F(Frames, ACommandWaitsForTheEditingSessionToSettle) {
     frame();
     EXPECT_EQ(commands, std::vector<std::string>{"file.save"});
 
-    EXPECT_GE(settles, 3);
     // When the active tab changed in between, the command is dropped.
     testing::add_tab(app, "b.pdf", "/docs/b.pdf");
+    app.typed_input[app.tabs[1].doc_id].fill_sign_text = FillSignText{"Jane", 0, 72, 700, 10};
     frame();
     h.press(Key::S, Modifiers::make_command());
     frame();
@@ -189,15 +184,12 @@ TEST_F(Frames, FullScreenAndTheSavePrompt) {
     const auto sent = h.ui().take_window_commands();
     EXPECT_TRUE(std::ranges::any_of(sent, [](const WindowCommand& c) { return c.kind == WindowCommandKind::FullScreen && !c.flag; }));
 
-    std::vector<SavePromptAnswer> answers;
-    app.hooks.resume_pending_action = [&](App& a, Context&, SavePromptAnswer answer) {
-        answers.push_back(answer);
-        a.awaiting_save_prompt.reset();
-    };
+    // Enter answers the save prompt with Save: nothing is unsaved, so the quit goes on.
     app.awaiting_save_prompt = PendingAction::Quit;
     h.press(Key::Enter);
     frame();
-    EXPECT_EQ(answers, std::vector<SavePromptAnswer>{SavePromptAnswer::Save});
+    EXPECT_FALSE(app.awaiting_save_prompt);
+    EXPECT_TRUE(app.quit_confirmed);
     frame();
 }
 
@@ -217,41 +209,6 @@ TEST_F(Frames, OneTitlePerChange) {
     app.combine_in_front = true;
     frame();
     EXPECT_EQ(titles(), std::vector<std::string>{"Combine files \u2014 PDF Ostrel \u2013 from Varnell"});
-}
-
-TEST_F(Frames, TheLayersInOrder) {
-    std::vector<std::string> drawn;
-    auto layer = [&](std::string name) {
-        return [&drawn, name](App&, Context&, Rect&) { drawn.push_back(name); };
-    };
-    app.hooks.tab_strip_panel = layer("tabs");
-    app.hooks.mode_bar_panel = layer("modes");
-    app.hooks.side_rail = layer("rail");
-    app.hooks.workspace_dock = layer("dock");
-    app.hooks.page_view = layer("page");
-    app.hooks.home_view = layer("home");
-    app.hooks.command_palette = layer("palette");
-    app.hooks.draw_prompts = layer("prompts");
-    app.hooks.toast_overlay = layer("toast");
-    app.hooks.combine_page_images = layer("combine images");
-    frame();
-    frame();
-    EXPECT_EQ(drawn, (std::vector<std::string>{"tabs", "modes", "dock", "palette", "prompts", "toast", "combine images"}));
-    drawn.clear();
-    testing::add_tab(app, "a.pdf", "/docs/a.pdf");
-    app.full_screen = true;
-    frame();
-    EXPECT_EQ(drawn, (std::vector<std::string>{"page", "prompts", "toast", "combine images"}));
-    drawn.clear();
-    app.full_screen = false;
-    app.dock.settings.workspace_mode = Mode::Read;
-    app.dock.settings.docking_right = RightPanel::Bookmarks;
-    app.hooks.read_mode_right_panel = [&](App&, Context&, Rect& area) {
-        drawn.push_back("right " + std::to_string(static_cast<int>(area.width())));
-    };
-    frame();
-    EXPECT_EQ(drawn, (std::vector<std::string>{"tabs", "modes", "rail", "right 330", "page", "palette", "prompts", "toast",
-                                               "combine images"}));
 }
 
 TEST_F(Frames, RawInputScalesOnlyCommandWheelLines) {

@@ -14,7 +14,7 @@ TEST_F(EditsTest, UndoAndRedoNameTheStep) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(1));
     undo_or_redo(app, true);
     EXPECT_EQ(toast(), "nothing to undo");
-    ASSERT_TRUE(app.apply_edit(engine::edits::SetDocumentInfo{"Title", "New"}));
+    ASSERT_TRUE(apply_edit(app, engine::edits::SetDocumentInfo{"Title", "New"}));
     undo_or_redo(app, true);
     EXPECT_EQ(toast(), "Undid Change Title");
     EXPECT_NE(app.engine.document(id)->info_text("Title"), "New");
@@ -95,7 +95,7 @@ TEST_F(EditsTest, PagesOfAPasswordProtectedDocumentPaste) {
     auto source = engine::prepare_open(app.engine.open_context(),
                                        engine::OpenRequest::file_bytes("Locked.pdf", std::nullopt, *locked, "user"));
     ASSERT_TRUE(source);
-    ASSERT_TRUE(app.add_document_tab(std::move(*source)));
+    ASSERT_TRUE(add_document_tab(app, std::move(*source)));
     app.tabs[0].select_pages(std::vector<std::size_t>{0, 2});
     copy_or_cut_pages(app, false);
     EXPECT_EQ(toast(), "Copied 2 pages");
@@ -113,7 +113,7 @@ TEST_F(EditsTest, PagesOfAPasswordProtectedDocumentPaste) {
     EXPECT_EQ(toast(), "");
     EXPECT_EQ(app.tabs[1].selected_pages, (std::set<std::size_t>{1, 2}));
     const std::string path = dir.file("Target.pdf").string();
-    ASSERT_TRUE(app.save_document_as(target, path));
+    ASSERT_TRUE(save_document_as(app, target, path));
     EXPECT_EQ(testing::qpdf_check_file(path), 0);
     EXPECT_EQ(testing::qpdf_pages(path), "4\n");
     EXPECT_NE(testing::pdftotext_page(path, 1).find("Target page 1"), std::string::npos);
@@ -130,7 +130,7 @@ TEST_F(EditsTest, CopyingFromAnAssemblyLockedDocumentIsRefused) {
     auto source = engine::prepare_open(app.engine.open_context(),
                                        engine::OpenRequest::file_bytes("Locked.pdf", std::nullopt, *locked, "user"));
     ASSERT_TRUE(source);
-    ASSERT_TRUE(app.add_document_tab(std::move(*source)));
+    ASSERT_TRUE(add_document_tab(app, std::move(*source)));
     copy_or_cut_pages(app, false);
     EXPECT_FALSE(app.page_clipboard);
     EXPECT_NE(toast().find("extracting pages"), std::string::npos) << toast();

@@ -12,6 +12,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/open/worker.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -77,7 +78,7 @@ struct OpeningTest : ::testing::Test {
     std::vector<std::string> commands;
 
     OpeningTest() {
-        install_opening(app, 4096);
+        start_page_view(app, 4096);
         app::testing::record_commands(app, commands);
     }
     void frame() {
@@ -301,7 +302,7 @@ TEST_F(OpeningTest, SidePanelFollowsThePageModeAndTheDocumentsContent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         App fresh;
-        install_opening(fresh, 4096);
+        start_page_view(fresh, 4096);
         fresh.default_mode = c.default_mode;
         fresh.dock.settings.right_panel_closed = c.right_closed;
         ASSERT_TRUE(open_bytes_now(fresh, "p.pdf", std::nullopt, pdf_with(c.catalog, c.page, 1), std::nullopt, true));
@@ -608,14 +609,13 @@ namespace {
 // typed into it lifts the restrictions and the waiting command runs.
 TEST_F(OpeningTest, ARestrictedCommandAsksForTheOwnerPasswordThenRuns) {
     if (!Fixtures::available()) GTEST_SKIP() << "needs qpdf, pdfinfo and the TeX Live documentation";
-    ASSERT_TRUE(app.hooks.request_unlock);
-    app.hooks.request_unlock(app, std::string("file.print"));
+    request_unlock(app, app.prompt_cards.prompts, std::string("file.print"));
     EXPECT_FALSE(app.prompt_open()) << "no document, no card";
     Fixtures f;
     open_file(app, f.restricted);
     ASSERT_EQ(app.tabs.size(), 1u);
     const engine::DocId id = app.tabs[0].doc_id;
-    app.hooks.request_unlock(app, std::string("file.print"));
+    request_unlock(app, app.prompt_cards.prompts, std::string("file.print"));
     EXPECT_TRUE(app.prompt_open());
     auto answer = [&](const std::string& typed) {
         for (int i = 0; i < 5; ++i) frame_all();

@@ -63,8 +63,8 @@ TEST_F(Results, PerPageExtractDeletesOnlyFromAnUnchangedDocument) {
 // is made unique, and each file holds the pages from its bookmark on.
 TEST_F(Results, SplitAtBookmarksNamesThePartsAfterThem) {
     open("Book.pdf", testing::text_pdf(10));
-    ASSERT_TRUE(app.apply_edit(engine::edits::AddBookmark{"Intro", {}, 0, 0}));
-    ASSERT_TRUE(app.apply_edit(engine::edits::AddBookmark{"intro", {}, 1, 3}));
+    ASSERT_TRUE(apply_edit(app, engine::edits::AddBookmark{"Intro", {}, 0, 0}));
+    ASSERT_TRUE(apply_edit(app, engine::edits::AddBookmark{"intro", {}, 1, 3}));
     split_document(app, SplitAtBookmarks{});
     const fs::path out = folder("split");
     close_dialog(1, {out});

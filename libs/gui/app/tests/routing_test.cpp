@@ -3,6 +3,7 @@
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/page_actions.hpp"
 #include "zantorel/gui/app/file_routing.hpp"
+#include "zantorel/gui/app/inserting.hpp"
 
 namespace zantorel::gui::app {
 
@@ -149,13 +150,12 @@ TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {
         {"missing.pdf", dir.file("missing.pdf").string(), {}},
         {"Carried.pdf", std::nullopt, testing::text_pdf(1, "Carried")},
     };
-    ASSERT_TRUE(app.hooks.insert_dropped_files);
-    app.hooks.insert_dropped_files(app, std::move(files));
+    insert_dropped_files(app, std::move(files));
     EXPECT_TRUE(toast().starts_with("Couldn't read missing.pdf: ")) << toast();
     EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{1, 2, 3}));
     EXPECT_EQ(app.tabs[0].current_page, 1u);
     const std::string path = dir.file("Saved.pdf").string();
-    ASSERT_TRUE(app.save_document_as(id, path));
+    ASSERT_TRUE(save_document_as(app, id, path));
     EXPECT_EQ(testing::qpdf_check_file(path), 0);
     EXPECT_EQ(testing::qpdf_pages(path), "5\n");
     const char* expected[] = {"Target page 1", "Dropped page 1", "Dropped page 2", "Carried page 1", "Target page 2"};
@@ -165,9 +165,9 @@ TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {
     // A folder or a file of no known kind is refused with its reason.
     app.toast.reset();
     fs::create_directory(dir.file("folder"));
-    app.hooks.insert_dropped_files(app, {{"folder", dir.file("folder").string(), {}}});
+    insert_dropped_files(app, {{"folder", dir.file("folder").string(), {}}});
     EXPECT_TRUE(toast().starts_with("Couldn't read folder: ")) << toast();
-    app.hooks.insert_dropped_files(app, {{"notes.bin", std::nullopt, base::SharedBytes::copy_of(std::string_view("\x01\x02\x03"))}});
+    insert_dropped_files(app, {{"notes.bin", std::nullopt, base::SharedBytes::copy_of(std::string_view("\x01\x02\x03"))}});
     EXPECT_NE(toast().find("notes.bin"), std::string::npos) << toast();
     EXPECT_EQ(app.tabs[0].page_count, 5u);
 }

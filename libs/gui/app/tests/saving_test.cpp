@@ -15,12 +15,12 @@ using testing::run_command;
 
 TEST_F(EditsTest, UnsavedChangesFollowTheEngine) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(1));
-    EXPECT_FALSE(app.tab_has_unsaved_changes(0));
-    EXPECT_FALSE(app.tab_has_unsaved_changes(1));
+    EXPECT_FALSE(tab_has_unsaved_changes(app, 0));
+    EXPECT_FALSE(tab_has_unsaved_changes(app, 1));
     change(id);
-    EXPECT_TRUE(app.tab_has_unsaved_changes(0));
+    EXPECT_TRUE(tab_has_unsaved_changes(app, 0));
     app.engine.close_document(id);
-    EXPECT_FALSE(app.tab_has_unsaved_changes(0));
+    EXPECT_FALSE(tab_has_unsaved_changes(app, 0));
 }
 
 // A save in place appends to the old file: its old bytes are the new file's prefix, the
@@ -31,10 +31,10 @@ TEST_F(EditsTest, SaveInPlaceKeepsTheOldBytesAsPrefix) {
     const std::string old_copy = dir.file("old.pdf").string();
     ASSERT_EQ(run_command("cp '" + path + "' '" + old_copy + "'").status, 0);
     change(id, "Quarterly");
-    ASSERT_TRUE(app.save_document_as(id, path));
+    ASSERT_TRUE(save_document_as(app, id, path));
     EXPECT_EQ(toast(), "Saved Report.pdf");
     EXPECT_FALSE(app.engine.document(id)->modified());
-    EXPECT_FALSE(app.tab_has_unsaved_changes(0));
+    EXPECT_FALSE(tab_has_unsaved_changes(app, 0));
     EXPECT_EQ(testing::qpdf_check_file(path), 0);
     const auto old_size = std::filesystem::file_size(old_copy);
     EXPECT_GT(std::filesystem::file_size(path), old_size);
@@ -54,7 +54,7 @@ TEST_F(EditsTest, SaveAsWritesThroughALinkAndKeepsTheMode) {
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     std::filesystem::create_symlink(target, link);
     change(id);
-    ASSERT_TRUE(app.save_document_as(id, link));
+    ASSERT_TRUE(save_document_as(app, id, link));
     EXPECT_EQ(toast(), "Saved link.pdf");
     EXPECT_EQ(app.engine.document(id)->path(), link);
     EXPECT_EQ(app.engine.document(id)->name(), "link.pdf");
@@ -70,12 +70,12 @@ TEST_F(EditsTest, SaveFailuresNameWhatFailed) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(1));
     change(id);
     const std::string missing = dir.file("no-such-folder/out.pdf").string();
-    EXPECT_FALSE(app.save_document_as(id, missing));
+    EXPECT_FALSE(save_document_as(app, id, missing));
     EXPECT_EQ(toast(), "Couldn't save " + missing + ": No such file or directory");
     EXPECT_TRUE(app.engine.document(id)->modified());
 
     app.engine.close_document(id);
-    EXPECT_FALSE(app.save_document_as(id, dir.file("x.pdf").string()));
+    EXPECT_FALSE(save_document_as(app, id, dir.file("x.pdf").string()));
     EXPECT_EQ(toast(), "The document was closed before it could be saved.");
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.pdf")));
 }

@@ -47,7 +47,7 @@ TEST_F(EditsTest, TypedInputCountsAsUnsaved) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(1));
     for (const Case& c : cases) {
         app.typed_input[id] = c.input;
-        EXPECT_EQ(app.tab_has_unsaved_changes(0), c.unsaved) << c.what;
+        EXPECT_EQ(tab_has_unsaved_changes(app, 0), c.unsaved) << c.what;
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(EditsTest, SavingStopsAtAnUndrawableBox) {
     const auto before = std::filesystem::file_size(path);
     app.typed_input[first].added_text = box_with("Ω", 2);
     ASSERT_EQ(app.active_tab, 1u);
-    EXPECT_FALSE(app.save_document_as(first, path));
+    EXPECT_FALSE(save_document_as(app, first, path));
     EXPECT_EQ(toast(), "The PDF text fonts can't draw “Ω” (U+03A9). Choose supported text.");
     EXPECT_EQ(app.active_tab, 0u);
     EXPECT_EQ(app.tabs[0].current_page, 2u);
@@ -133,8 +133,8 @@ TEST_F(EditsTest, SavingStopsAtAnUndrawableBox) {
     EXPECT_EQ(std::filesystem::file_size(path), before);
 
     app.typed_input[first].added_text->text = "Ohm";
-    EXPECT_FALSE(app.tab_has_unsaved_changes(0));
-    EXPECT_TRUE(app.save_document_as(first, path));
+    EXPECT_FALSE(tab_has_unsaved_changes(app, 0));
+    EXPECT_TRUE(save_document_as(app, first, path));
     EXPECT_EQ(toast(), "Saved First.pdf");
 }
 
@@ -144,13 +144,13 @@ TEST_F(EditsTest, FillSignTextIsCommittedBeforeSaving) {
     const engine::DocId id = open("Form.pdf", testing::text_pdf(1), "Form.pdf");
     const std::string path = dir.file("Form.pdf").string();
     app.typed_input[id].fill_sign_text = app::FillSignText{"  \n", 0, 72, 700, 10};
-    EXPECT_TRUE(app.save_document_as(id, path));
+    EXPECT_TRUE(save_document_as(app, id, path));
     EXPECT_FALSE(app.typed_input[id].fill_sign_text);
     undo_or_redo(app, true);
     EXPECT_EQ(toast(), "nothing to undo");
 
     app.typed_input[id].fill_sign_text = app::FillSignText{" Jane ", 0, 72, 700, 10};
-    const bool saved = app.save_document_as(id, path);
+    const bool saved = save_document_as(app, id, path);
     if (!saved) {
         // The typing stays for the next try, and nothing was written.
         EXPECT_NE(toast().find("not available yet"), std::string::npos) << toast();
@@ -167,10 +167,10 @@ TEST_F(EditsTest, AQueuedEditIsAppliedBeforeSaving) {
     const engine::DocId id = open("Queue.pdf", testing::text_pdf(2), "Queue.pdf");
     const std::string path = dir.file("Queue.pdf").string();
     app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::RotatePages{{1}, 90}, {}, {}, {}};
-    EXPECT_TRUE(app.tab_has_unsaved_changes(0));
-    ASSERT_TRUE(app.save_document_as(id, path));
+    EXPECT_TRUE(tab_has_unsaved_changes(app, 0));
+    ASSERT_TRUE(save_document_as(app, id, path));
     EXPECT_FALSE(app.typed_input[id].queued_edit);
-    EXPECT_FALSE(app.tab_has_unsaved_changes(0));
+    EXPECT_FALSE(tab_has_unsaved_changes(app, 0));
     EXPECT_EQ(testing::qpdf_check_file(path), 0);
     // pdfinfo's "Page N rot: R" lines, spaces squeezed.
     const std::string info = run_command("pdfinfo -f 1 -l 2 '" + path + "' | grep rot: | tr -s ' '").output;
@@ -187,7 +187,7 @@ TEST_F(EditsTest, ARefusedCommitKeepsTheTyping) {
     const app::ParagraphEdit typed{0, 0, "Doc page 1", "Doc page one", false};
     app.typed_input[id].queued_edit =
         app::QueuedEdit{engine::edits::EditParagraph{0, 0, "Doc page one"}, typed, std::nullopt, std::nullopt};
-    EXPECT_FALSE(app.save_document_as(id, path));
+    EXPECT_FALSE(save_document_as(app, id, path));
     EXPECT_NE(toast().find("not available yet"), std::string::npos) << toast();
     ASSERT_TRUE(app.typed_input[id].paragraph_edit);
     EXPECT_EQ(app.typed_input[id].paragraph_edit->text, "Doc page one");
@@ -238,15 +238,14 @@ TEST_F(EditsTest, RevertAndCloseDropTheTyping) {
 // of typed input tells the frame that the tab did not settle.
 TEST_F(EditsTest, TheFrameAppliesTheQueuedEdit) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(2));
-    ASSERT_TRUE(app.hooks.run_tab_toolbar_action);
-    EXPECT_TRUE(app.hooks.run_tab_toolbar_action(app, h.ui()));
+    EXPECT_TRUE(apply_active_tab_edit(app));
     app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::DeletePages{{1}}, {}, {}, {}};
-    EXPECT_TRUE(app.hooks.run_tab_toolbar_action(app, h.ui()));
+    EXPECT_TRUE(apply_active_tab_edit(app));
     EXPECT_EQ(app.tabs[0].page_count, 1u);
     EXPECT_FALSE(app.typed_input[id].queued_edit);
     app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::EditParagraph{0, 0, "x"},
                                                         app::ParagraphEdit{0, 0, "a", "x", false}, {}, {}};
-    EXPECT_FALSE(app.hooks.run_tab_toolbar_action(app, h.ui()));
+    EXPECT_FALSE(apply_active_tab_edit(app));
     EXPECT_TRUE(app.typed_input[id].paragraph_edit);
 }
 

@@ -1,6 +1,7 @@
 // The rows of the comments: the comments list, flattening, import and export, the
 // summary, stamps, hiding them all, and one row per comment tool of the catalogue.
 #include "rows.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 
 namespace zantorel::gui::app {
@@ -37,7 +38,7 @@ void comment_tool(App& app, const CommandRun& run) {
 void add_comments_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
         {"comment.list", [](App& a, R) { set_side_panel(a, RightPanel::Comments); }},
-        {"comment.flatten", [](App& a, R) { a.apply_edit(edits::Flatten{true, false}); }},
+        {"comment.flatten", [](App& a, R) { apply_edit(a, edits::Flatten{true, false}); }},
         {"comment.import", not_built_yet},
         {"comment.export", not_built_yet},
         {"comment.summarize", [](App& a, R r) { open_dialog(a, r, Dialog::SummarizeComments); }},

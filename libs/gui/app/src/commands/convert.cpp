@@ -1,6 +1,7 @@
 // The rows of converting and checking: exporting to images, text and office formats,
 // optimising, accessibility, text recognition, PDF/A, comparing and the action wizard.
 #include "rows.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 
 namespace zantorel::gui::app {
@@ -12,7 +13,7 @@ using R = const CommandRun&;
 namespace edits = engine::edits;
 
 void autotag(App& app) {
-    if (app.apply_edit(edits::AutoTag{})) set_side_panel(app, RightPanel::Tags);
+    if (apply_edit(app, edits::AutoTag{})) set_side_panel(app, RightPanel::Tags);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // footers, watermarks, backgrounds and Bates numbers, the text, image and link tools,
 // snapshots and column selection.
 #include "rows.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 
@@ -23,7 +24,7 @@ void open_find(App& app, bool advanced) {
     set_side_panel(app, RightPanel::Search);
 }
 
-void remove_mark(App& app, engine::DecorationKind kind) { app.apply_edit(edits::RemovePageDecoration{kind}); }
+void remove_mark(App& app, engine::DecorationKind kind) { apply_edit(app, edits::RemovePageDecoration{kind}); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "rows.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/i18n/case.hpp"
@@ -20,14 +21,14 @@ void tab_order(App& app, std::uint8_t order) {
     engine::PageList pages;
     if (const engine::OpenDocument* doc = active_document(app))
         for (std::uint64_t i = 0; i < doc->summary().page_count(); ++i) pages.push_back(i);
-    app.apply_edit(edits::SetPageTabOrder{std::move(pages), order});
+    apply_edit(app, edits::SetPageTabOrder{std::move(pages), order});
 }
 
 void flatten_fields(App& app) {
     if (app.active_tab && *app.active_tab < app.tabs.size() &&
         !finish_pending_edits(app, app.tabs[*app.active_tab].doc_id))
         return;
-    app.apply_edit(edits::Flatten{false, true});
+    apply_edit(app, edits::Flatten{false, true});
 }
 
 void prepare_form(App& app) {
@@ -59,7 +60,7 @@ void add_forms_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
         {"form.fields", [](App& a, R) { set_side_panel(a, RightPanel::Fields); }},
         {"form.flatten", [](App& a, R) { flatten_fields(a); }},
-        {"form.clear", [](App& a, R) { a.apply_edit(edits::ClearForm{}); }},
+        {"form.clear", [](App& a, R) { apply_edit(a, edits::ClearForm{}); }},
         {"form.tab_order.row", [](App& a, R) { tab_order(a, 0); }},
         {"form.tab_order.column", [](App& a, R) { tab_order(a, 1); }},
         {"form.tab_order.structure", [](App& a, R) { tab_order(a, 2); }},

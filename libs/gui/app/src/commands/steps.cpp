@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "rows.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/file_routing.hpp"
+#include "zantorel/gui/app/opening.hpp"
 
 namespace zantorel::gui::app {
 
@@ -31,7 +33,7 @@ void open_dialog(App& app, const CommandRun& run, settings::Dialog dialog, std::
 
 void apply_to_pages(App& app, const CommandRun& run, engine::Edit edit) {
     if (run.pages.empty()) return;
-    app.apply_edit(std::move(edit));
+    apply_edit(app, std::move(edit));
 }
 
 engine::PageList page_list(const CommandRun& run) { return {run.pages.begin(), run.pages.end()}; }
@@ -50,10 +52,7 @@ void choose_tool_with_hint(App& app, CanvasTool::Kind kind, std::string_view hin
 }
 
 void request_permissions_password(App& app, std::optional<std::string> command) {
-    if (app.hooks.request_unlock)
-        app.hooks.request_unlock(app, std::move(command));
-    else
-        app.show_toast("Lifting restrictions is not available yet");
+    request_unlock(app, app.prompt_cards.prompts, std::move(command));
 }
 
 bool asked_for_permissions(App& app, const CommandRun& run) {

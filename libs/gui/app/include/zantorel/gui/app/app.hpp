@@ -21,7 +21,10 @@
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/app/prompt_cards.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
+#include "zantorel/gui/chrome/actions.hpp"
+#include "zantorel/gui/chrome/views.hpp"
 #include "zantorel/gui/dock/commands.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/input/context.hpp"
@@ -68,6 +71,7 @@ struct DataFile {
 using FormDataMerger = std::function<std::expected<std::string, std::string>(const std::vector<DataFile>&)>;
 
 class App;
+class PageViewHost;
 
 // The interface side of the control channel, served once per frame by the frame's logic.
 class ControlSender {
@@ -129,25 +133,10 @@ public:
     void show_toast_fmt(std::string_view message, std::initializer_list<std::pair<std::string_view, std::string>> values);
     // Opens a web address with the desktop's browser, when the toolkit context exists.
     void open_url(std::string_view address);
-    // Opens a document given by its path.
-    void open_path(const std::string& path);
-    // Registers an opened document with the engine and gives it a new active tab.
-    // Registers an opened document with the engine and gives it a new tab (through the
-    // installed hook when there is one); the tab's index. `initial_view` is the document's
-    // own initial view when it was read already.
-    std::expected<std::size_t, std::string> add_document_tab(
-        engine::OpenDocument document, bool activate = true,
-        std::optional<organize::InitialView> initial_view = std::nullopt);
     // Runs a command through `command_runner`: true when the id was handled (also when
     // its action then failed), false when it is unknown or refused. An exception of the
     // command's action is shown as an internal error and counts as handled.
     bool run_command(std::string_view id);
-    // Applies an edit to the active document as one undoable step; a failure is shown as a
-    // toast. True on success.
-    bool apply_edit(engine::Edit edit);
-    // Writes the document to `path` and reads it back from there; a failure is shown as a
-    // toast. True only when the file was written and read back.
-    bool save_document_as(DocId id, const std::string& path);
     // Sends bytes or a file to the open worker as a new request.
     std::expected<void, std::string> submit_open(std::string name, OpenSource source, std::optional<std::string> password,
                                                  std::optional<std::string> command,
@@ -158,10 +147,11 @@ public:
     void raise_password_prompt(PasswordPrompt prompt);
     // Brings up the next waiting password prompt when none is shown.
     void show_next_password_prompt();
-    // The document of tab `index` has unsaved changes; false for a bad index.
-    bool tab_has_unsaved_changes(std::size_t index) const;
     // A password prompt or another prompt is open.
     bool prompt_open() const;
+    // Text is being typed into tab `index`: shortcuts that came meanwhile wait until the
+    // typing settles (`deferred_commands`).
+    bool editing_session_open(std::size_t index) const;
     // Form fields are being edited: the form tools' page or the field tool, not previewing.
     bool form_editing_active() const;
     void copy_to_clipboard(std::string text);
@@ -297,15 +287,11 @@ public:
     AnimationQuery animation_query;
     std::optional<bool> system_animations_off;  // the last answer that was not none
     double animations_checked_at = -1e9;
-    FrameHooks hooks;
     std::unique_ptr<CommandRunner> command_runner;
     // The dialogs this build draws (none yet): a command never opens a dialog nobody
     // draws, it would hold the keyboard without showing anything. The command tests mark
     // them all drawn.
     std::bitset<settings::kDialogCount> drawn_dialogs;
-
-    // The paths handed to `open_path` while opening documents is not available.
-    const std::vector<std::string>& requested_paths() const { return requested_paths_; }
 
     // File dialogs, one at a time, each on a "file-picker" thread. Refused while
     // another is open or its answer has not been taken; true when its thread started.
@@ -330,6 +316,15 @@ public:
     // control step serves it.
     void attach_control(std::shared_ptr<ControlSender> control) { control_ = std::move(control); }
 
+    // --- the views' own records between frames ---------------------------------------------
+    chrome::ChromeState chrome;
+    PromptCards prompt_cards;
+    // The page view of the active tab, with its textures on the window's renderer; made
+    // by `start_page_view` once the renderer is known (headless tests go without).
+    std::unique_ptr<PageViewHost> page_view;
+    // What the user asked for while the frame was drawn, applied right after the drawing.
+    chrome::ChromeActions chrome_actions;
+
     // --- installed at start ---------------------------------------------------------------
     pickers::FileDialogs file_dialogs;  // the backend chosen at start
     // The engine's merge of form data files; the engine has none yet, and while this is
@@ -341,8 +336,12 @@ public:
     // The workspace dock, drawn by the central area outside Read mode.
     void show_workspace_dock(Context& ctx);
     // A view that takes the whole central area in place of the workspace dock, in every
-    // mode, for a program that shows one view alone.
+    // mode, for a program that shows one view alone: zt_pageview_host fills it (the page
+    // view's end-to-end checks and bench/pageview.sh).
     std::function<void(Context&)> central_view;
+    // Takes the files that `open_file` (opening.hpp) is given in its place: the chrome
+    // tests fill it to give each file a tab at once (tests/chrome_views_test.cpp).
+    std::function<void(App&, const std::string& path)> open_file_override;
 
     // The look the window shows: the theme applied to the toolkit's styles (following the
     // desktop's light or dark setting when the theme is "System") and the interface fonts
@@ -359,10 +358,8 @@ public:
     void handle_pending_insertion(Context& ctx);
     void take_dropped_files(Context& ctx);
     void take_launched_documents();
-    void take_script_effects();
     void serve_control_channel(Context& ctx);
     void handle_close_request(Context& ctx);
-    void autosave_recovery(Context& ctx);
     void take_reload_request();
     void watch_files(Context& ctx);
     void take_update_results();
@@ -370,19 +367,20 @@ public:
     void handle_keyboard(Context& ctx);
     void run_settled_commands(Context& ctx, std::vector<DeferredCommand> taken);
     void take_export_progress(Context& ctx);
-    void poll_background_jobs();
+    // The step right after the drawing: what the user asked for in the frame, in order.
+    void apply_frame_actions(Context& ctx, std::size_t bar_actions);
 
 private:
     void apply_open_answer(const PendingOpen& entry, OpenAnswer answer);
     void drop_files_on_grid(Context& ctx, std::vector<DroppedEntry> files);
     void run_shortcuts(Context& ctx);
     void active_tab_keys(Context& ctx);
-    void update_tab_focus(Context& ctx);
     void draw_full_layout(Context& ctx);
     void draw_reduced_layout(Context& ctx);
+    void draw_central_view(Context& ctx);
     void send_title(Context& ctx);
-    void draw_top_layers(Context& ctx, Rect& area);
-    void draw_read_right_panel(Context& ctx, Rect& area);
+    void draw_top_layers(Context& ctx);
+    void draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeView& view);
     void draw_toast(Context& ctx);
     void update_look(Context& ctx);
     Appearance themed_appearance();
@@ -400,7 +398,6 @@ private:
     };
     std::optional<TitleSource> title_source_;
 
-    std::vector<std::string> requested_paths_;
     std::shared_ptr<ControlSender> control_;
 };
 

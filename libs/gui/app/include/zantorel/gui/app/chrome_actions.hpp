@@ -1,5 +1,5 @@
-// The chrome on an App: the bars drawn as the frame's layers, what they show read from
-// the App and what the user asked for in them applied to it after each bar is drawn.
+// The chrome on the App: what the bars show of it, and what the user asked for in them,
+// carried out after the frame is drawn.
 #pragma once
 
 #include <optional>
@@ -19,15 +19,10 @@ using chrome::ChromeActions;
 using chrome::ChromeView;
 using chrome::TabAction;
 
-// Sets the App's chrome layers: tab strip, mode bar, side rail, the Read panel's
-// splitter and the command palette. `captions` is given where the program draws its own
-// window frame (none on Linux, where the window manager draws the title bar).
-void install_chrome(app::App& app, std::optional<CaptionLayout> captions = std::nullopt);
-
 // What the chrome shows of the App.
 ChromeView chrome_view(const app::App& app);
 // Carries out what the user asked for in the chrome, in order.
-void apply_chrome_actions(app::App& app, const ChromeActions& actions);
+void apply_chrome_actions(app::App& app, std::span<const chrome::ChromeAction> actions);
 
 // The mode bar's tabs: stores the mode, selects the mode's tool page and, with
 // `reveal`, shows the Tools panel and leaves the page organiser of the active tab.

@@ -23,9 +23,7 @@ void resume_pending_action(app::App& app, Context& ctx, SaveChoice choice);
 // unsaved one; each answer continues with the next until none is left.
 void close_all_tabs(app::App& app);
 
-// Before the program quits: true when a document has unsaved changes (its recovery
-// snapshot stays for the next start); otherwise the recovery snapshots of the open
-// documents are deleted and the answer is false.
+// Before the program quits: true when a document has unsaved changes.
 bool prepare_quit(app::App& app);
 
 // The last step of every quit: no update waits to be installed here, so the quit is

@@ -38,7 +38,7 @@ std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name,
                                                      bool activate = true);
 
 // Opens a file: read at once while the window has no frame yet (start-up), through the
-// open worker afterwards. Problems end as toasts.
+// open worker afterwards; the path is logged. Problems end as toasts.
 void open_file(App& app, const std::string& path, std::optional<std::string> command = std::nullopt);
 // Shows the tab whose document has exactly this path, or opens the file.
 void focus_or_open_file(App& app, const std::string& path);
@@ -60,8 +60,8 @@ void open_attachment(App& app, engine::DocId doc, const render::AttachmentInfo& 
 
 // Registers an opened document and gives it a tab: side panel, the document's own
 // initial view (read here unless `initial_view` brings it), the workspace mode and the
-// recent list. The tab's index.
-std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenDocument document, bool activate,
+// recent list; its file leaves the closed-tab list. The tab's index.
+std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenDocument document, bool activate = true,
                                                          std::optional<organize::InitialView> initial_view = std::nullopt);
 
 // The password prompt's answer: a password, or none for Cancel. The retry opens the
@@ -101,9 +101,5 @@ void open_linked_pdf(App& app, const std::string& path, engine::LinkDestination 
 // or a name the document does not know leaves the document's own first view and says so.
 void apply_linked_destination(App& app, const engine::LinkDestination& destination);
 
-
-// Connects opening to the App: the open hooks, the worker, the page view (textures up to
-// `max_texture_side` pixels a side) and the prompt cards when no other part draws them.
-void install_opening(App& app, int max_texture_side);
 
 }  // namespace zantorel::gui::app

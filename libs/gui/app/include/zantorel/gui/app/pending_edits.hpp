@@ -14,5 +14,7 @@ app::TypedInput* typed_input_of(app::App& app, engine::DocId id);
 // Applies the queued edit of tab `index`. False only when it committed typed input that
 // the engine refused; that input is then back in its editor.
 bool apply_pending_edit(app::App& app, std::size_t index);
+// The same for the active tab, once a frame after it was drawn; true without one.
+bool apply_active_tab_edit(App& app);
 
 }  // namespace zantorel::gui::app

@@ -137,6 +137,14 @@ struct ReadPanelState {
     std::optional<float> drag_start;
 };
 
+// The records of every bar, as the App keeps them.
+struct ChromeState {
+    TabStripState tab_strip;
+    PaletteState palette;
+    WindowFrameState frame;
+    ReadPanelState read_panel;
+};
+
 // The bars, each on the free `area` it takes its room from.
 void tab_strip(Context& ctx, Rect& area, const ChromeView& view, TabStripState& state, WindowFrameState& frame,
                ChromeActions& actions);

@@ -86,6 +86,9 @@ struct TypedInput {
     bool empty() const {
         return !added_text && !paragraph_edit && !field_editor && !fill_sign_text && !queued_edit;
     }
+    // A text-editing session is open: a text box, a paragraph, a field or a fill-in text
+    // is being typed.
+    bool session_open() const { return added_text || paragraph_edit || field_editor || fill_sign_text; }
 };
 
 // The typed input of the tabs, by the document each tab shows. A tab without an entry

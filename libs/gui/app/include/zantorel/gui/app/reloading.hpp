@@ -1,6 +1,4 @@
-// Puts the editing area into the application object's hooks: the edit runner, saving,
-// the unsaved-changes test, the save prompt's continuation and the reload of a file
-// changed on disk. The program calls it once at start.
+// Reloading a document whose file changed on disk.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +7,6 @@
 #include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::app {
-
-void install_edits(app::App& app);
 
 // Replaces the document of tab `index` with its file's new contents, in place: same
 // tab, same document id. A failure keeps the old contents and is shown.
