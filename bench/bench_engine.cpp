@@ -146,7 +146,7 @@ static int produce(const std::string& mode, int argc, char** argv) {
             std::fprintf(stderr, "edit: %s\n", edited.error().message().c_str());
             return 1;
         }
-        auto saved = eng.save_bytes(*id);
+        auto saved = eng.save_bytes(*id, engine::SaveMode::Incremental);
         if (!saved) return 1;
         return write_out(argv[3], *saved) ? 0 : 1;
     }
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         }
         const double edit_ms = ms_since(t1);
         const auto t2 = Clock::now();
-        auto saved = eng.save_bytes(*id);
+        auto saved = eng.save_bytes(*id, engine::SaveMode::Incremental);
         if (!saved) {
             std::fprintf(stderr, "save: %s\n", saved.error().message().c_str());
             return 1;

@@ -42,3 +42,11 @@ function(zt_engine_test_helpers target)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/libs/engine/tests ${CMAKE_SOURCE_DIR}/libs/engine/src)
   endif()
 endfunction()
+
+# Gives a test target the base library's test helpers (python_json.hpp: the system's
+# Python as the byte oracle of the canonical JSON text).
+function(zt_base_test_helpers target)
+  if(TARGET ${target})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/libs/base/tests)
+  endif()
+endfunction()

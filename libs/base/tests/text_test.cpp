@@ -19,6 +19,19 @@ TEST(Text, SplitCaseAndTrim) {
     EXPECT_EQ(trim_ascii("   "), "");
 }
 
+TEST(Text, DebugStringsQuoteAndEscape) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"edit", R"("edit")"},
+        {"a\"b\\c", R"("a\"b\\c")"},
+        {std::string_view("\t\r\n\0", 4), R"("\t\r\n\0")"},
+        {"\x01\x7f", R"("\u{1}\u{7f}")"},
+        {"\xc2\x85", R"("\u{85}")"},
+        {"é", R"("é")"},
+        {"a\xff" "b", "\"a\xff" "b\""},
+    };
+    for (const auto& [text, written] : cases) EXPECT_EQ(debug_string(text), written) << written;
+}
+
 TEST(Utf8, DecodingAndValidity) {
     EXPECT_EQ(decode_utf8("a\xc3\xa9\xf0\x9f\x98\x80"), (std::u32string{U'a', U'\u00e9', U'\U0001F600'}));
     EXPECT_EQ(decode_utf8("a\xff" "b"), (std::u32string{U'a', 0xFFFD, U'b'}));

@@ -23,15 +23,19 @@ struct Pending {
 
 }  // namespace
 
-std::vector<PageRef> list_pages(const Document& doc) {
-    std::vector<PageRef> pages;
+namespace {
+
+// Walks the page tree in document order and hands each page's id, its own
+// dictionary and the attributes it inherits to `visit`, until it returns false.
+template <class Visit>
+void walk_pages(const Document& doc, Visit&& visit) {
     const auto catalog_id = doc.catalog_id();
-    if (!catalog_id) return pages;
+    if (!catalog_id) return;
     const cos::ObjectRef catalog = doc.get_object(catalog_id->number);
     const Dictionary* catalog_dict = catalog ? catalog->as_dictionary() : nullptr;
-    if (!catalog_dict) return pages;
+    if (!catalog_dict) return;
     const auto root = catalog_dict->get_reference("Pages");
-    if (!root) return pages;
+    if (!root) return;
 
     std::vector<Pending> stack{{*root, std::make_shared<const Dictionary>()}};
     std::unordered_set<ObjectId> visited;
@@ -43,6 +47,16 @@ std::vector<PageRef> list_pages(const Document& doc) {
         const Dictionary* dict = object ? object->as_dictionary() : nullptr;
         if (!dict) continue;
 
+        const auto type = dict->get_name("Type");
+        const Object* kids = dict->get("Kids");
+        const bool inner = type == "Pages" || (kids && type != "Page");
+        // A page takes what it lacks from its ancestors.
+        if (!inner) {
+            if (!visit(node.id, *dict, *node.inherited)) return;
+            continue;
+        }
+        if (!kids) continue;
+
         // The attributes this node passes on: its own, else its ancestors'.
         std::shared_ptr<const Dictionary> inherited = node.inherited;
         if (std::any_of(std::begin(kInheritable), std::end(kInheritable),
@@ -52,26 +66,47 @@ std::vector<PageRef> list_pages(const Document& doc) {
                 if (const Object* v = dict->get(key)) copy->set(key, *v);
             inherited = std::move(copy);
         }
-
-        const auto type = dict->get_name("Type");
-        const Object* kids = dict->get("Kids");
-        const bool inner = type == "Pages" || (kids && type != "Page");
-        if (!inner) {
-            PageRef page{node.id, *dict};
-            for (const char* key : kInheritable)
-                if (!page.dict.contains_key(key))
-                    if (const Object* v = inherited->get(key)) page.dict.set(key, *v);
-            pages.push_back(std::move(page));
-            continue;
+        // A direct Kids array is read in place; only a reference is resolved.
+        cos::ObjectRef resolved;
+        const cos::Array* array = kids->as_array();
+        if (!array) {
+            resolved = doc.resolve(*kids);
+            array = resolved ? resolved->as_array() : nullptr;
         }
-        if (!kids) continue;
-        const cos::ObjectRef resolved = doc.resolve(*kids);
-        const cos::Array* array = resolved ? resolved->as_array() : nullptr;
         if (!array) continue;
         for (auto it = array->rbegin(); it != array->rend(); ++it)
             if (auto id = it->as_reference()) stack.push_back({*id, inherited});
     }
+}
+
+PageRef page_ref(ObjectId id, const Dictionary& dict, const Dictionary& inherited) {
+    PageRef page{id, dict};
+    for (const char* key : kInheritable)
+        if (!page.dict.contains_key(key))
+            if (const Object* v = inherited.get(key)) page.dict.set(key, *v);
+    return page;
+}
+
+}  // namespace
+
+std::vector<PageRef> list_pages(const Document& doc) {
+    std::vector<PageRef> pages;
+    walk_pages(doc, [&](ObjectId id, const Dictionary& dict, const Dictionary& inherited) {
+        pages.push_back(page_ref(id, dict, inherited));
+        return true;
+    });
     return pages;
+}
+
+std::optional<PageRef> page_at(const Document& doc, std::uint64_t index) {
+    std::optional<PageRef> found;
+    std::uint64_t seen = 0;
+    walk_pages(doc, [&](ObjectId id, const Dictionary& dict, const Dictionary& inherited) {
+        if (seen++ != index) return true;
+        found = page_ref(id, dict, inherited);
+        return false;
+    });
+    return found;
 }
 
 std::optional<geom::Rect> read_box(const Object* value, const Document& doc) {

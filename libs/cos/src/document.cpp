@@ -178,6 +178,15 @@ void Document::set_object(std::uint32_t number, std::uint16_t generation, Object
     if (number >= next_object_number_) next_object_number_ = std::uint64_t(number) + 1;
 }
 
+CosResult<void> Document::edit_in_place(ObjectId id, const DictionaryEdit& edit) {
+    Object copy = *get_object(id.number);
+    Dictionary* dict = copy.as_dictionary_mut();
+    if (!dict) return std::unexpected(CosError::not_dictionary(id));
+    edit(*dict);
+    set_object(id.number, id.generation, std::move(copy));
+    return {};
+}
+
 void Document::remove_object(std::uint32_t number, std::uint16_t generation) {
     const std::uint16_t g = generation == 65535 ? 65535 : std::uint16_t(generation + 1);
     overlay_[number] = OverlayEntry{OverlayEntry::Kind::Deleted, g, nullptr};

@@ -62,6 +62,23 @@ auto with_cache(Cache& cache, Fn&& fn) -> CosResult<decltype(fn(cache.map))> {
     }
 }
 
+// Calls fn(ObjectId) for every reference inside the object: array elements in
+// order, dictionary values in entry order, a stream's dictionary values.
+template <class Fn>
+void for_each_reference(const Object& object, Fn&& fn) {
+    switch (object.kind()) {
+        case ObjectKind::Reference: fn(*object.as_reference()); break;
+        case ObjectKind::Array:
+            for (const Object& e : *object.as_array()) for_each_reference(e, fn);
+            break;
+        case ObjectKind::Dictionary:
+        case ObjectKind::Stream:
+            for (const auto& [k, v] : *object.as_dictionary()) for_each_reference(v, fn);
+            break;
+        default: break;
+    }
+}
+
 struct DocumentInternals {
     static Document blank() { return Document(); }
     static Dictionary& trailer(Document& d) { return d.trailer_; }

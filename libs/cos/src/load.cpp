@@ -96,6 +96,9 @@ struct ChainResult {
     // The walk ended before the end of the chain (a loop or an unreadable older
     // section), so older sections may hold objects the index lacks.
     bool stopped = false;
+    // A section's /Prev names no offset (not a non-negative integer): the walk ends
+    // there, though older sections may hold objects the index lacks.
+    bool prev_unusable = false;
 };
 
 // Walks the chain from startxref. Warnings go to the document as they arise.
@@ -162,7 +165,11 @@ CosResult<ChainResult> walk_chain(Document& doc, std::uint64_t start) {
             out.index.insert(section.begin(), section.end());
         }
         if (!trailer) trailer = read->trailer;
-        if (auto prev = non_negative_integer(read->trailer, "Prev")) next = std::uint64_t(*prev);
+        if (auto prev = non_negative_integer(read->trailer, "Prev")) {
+            next = std::uint64_t(*prev);
+        } else if (read->trailer.contains_key("Prev")) {
+            out.prev_unusable = true;
+        }
     }
     std::reverse(out.sections.begin(), out.sections.end());
     if (!trailer) return std::unexpected(CosError::syntax("no trailer", 0));
@@ -406,7 +413,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
     // 2-4. startxref and the chain.
     std::optional<CosError> chain_error;
     std::vector<XrefAnomaly> chain_anomalies;
-    bool chain_stopped = false;
+    bool chain_may_lack_objects = false;
     auto start = find_startxref(bytes);
     if (!start) {
         chain_error = start.error();
@@ -420,15 +427,15 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
             doc.xref_ = std::make_shared<const XrefIndex>(std::move(chain->index));
             doc.xref_sections_ = std::make_shared<const std::vector<XrefSection>>(std::move(chain->sections));
             chain_anomalies = chain->anomalies;
-            chain_stopped = chain->stopped;
+            chain_may_lack_objects = chain->stopped || chain->prev_unusable;
             doc.xref_chain_stopped_ = chain->stopped;
             doc.xref_anomalies_ = std::make_shared<const std::vector<XrefAnomaly>>(std::move(chain->anomalies));
         }
     }
 
     // 5-6. Encryption (first attempt) and the catalog check. A walk that stopped
-    // early must also lead to a page tree, and every entry of the index must lead
-    // to its object; otherwise the index is rebuilt.
+    // early or at a /Prev naming no offset must also lead to a page tree, and every object the trailer reaches
+    // must be where its entry says; otherwise the index is rebuilt.
     bool opened_first = false;
     bool catalog_ok = false;
     std::optional<CosError> damaged_entry;
@@ -438,7 +445,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
             if (auto r = detail::open_encryption(doc, value, password, false); !r) return std::unexpected(r.error());
             opened_first = true;
         }
-        catalog_ok = catalog_check(doc, chain_stopped);
+        catalog_ok = catalog_check(doc, chain_may_lack_objects);
         if (catalog_ok) damaged_entry = detail::find_damaged_entry(doc);
     }
 

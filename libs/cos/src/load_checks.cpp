@@ -1,5 +1,7 @@
-// Checks of a cross-reference index read from the file: whether each entry leads
-// to the object it names, and whether the catalog's page tree can be walked.
+// Checks of a cross-reference index read from the file: whether the objects the
+// document reaches are where their entries say, and whether the catalog's page
+// tree can be walked.
+#include <unordered_map>
 #include <unordered_set>
 
 #include "document_internal.hpp"
@@ -47,26 +49,52 @@ CosError misplaced(std::uint32_t number, std::uint64_t offset) {
 
 }  // namespace
 
-std::optional<CosError> find_damaged_entry(const Document& doc) {
-    std::unordered_set<std::uint32_t> streams_checked;
-    // Neighbouring numbers mostly share their object stream.
-    std::optional<std::uint32_t> last_stream;
+namespace {
+
+// Every entry of the index that does not lead to its object, with the error that
+// describes it. An object stream's verdict is reached once for all its members.
+std::unordered_map<std::uint32_t, CosError> misplaced_entries(const Document& doc) {
+    std::unordered_map<std::uint32_t, CosError> out;
+    std::unordered_map<std::uint32_t, bool> stream_in_place;
     for (const auto& [number, entry] : doc.xref()) {
         if (entry.kind == XrefKind::InFile) {
-            if (!header_names(doc, number, entry.offset)) return misplaced(number, entry.offset);
+            if (!header_names(doc, number, entry.offset)) out.emplace(number, misplaced(number, entry.offset));
         } else if (entry.kind == XrefKind::InStream) {
-            if (entry.stream == last_stream) continue;
-            last_stream = entry.stream;
-            if (!streams_checked.insert(entry.stream).second) continue;
-            if (!object_stream_in_place(doc, entry.stream)) {
-                auto stream_entry = doc.xref_entry(entry.stream);
-                const std::uint64_t at =
-                    stream_entry && stream_entry->kind == XrefKind::InFile ? stream_entry->offset : 0;
-                return CosError::syntax("object stream " + std::to_string(entry.stream) + " of object " +
-                                            std::to_string(number) + " cannot be read",
-                                        at);
-            }
+            auto verdict = stream_in_place.find(entry.stream);
+            if (verdict == stream_in_place.end())
+                verdict = stream_in_place.emplace(entry.stream, object_stream_in_place(doc, entry.stream)).first;
+            if (verdict->second) continue;
+            auto stream_entry = doc.xref_entry(entry.stream);
+            const std::uint64_t at = stream_entry && stream_entry->kind == XrefKind::InFile ? stream_entry->offset : 0;
+            out.emplace(number, CosError::syntax("object stream " + std::to_string(entry.stream) + " of object " +
+                                                     std::to_string(number) + " cannot be read",
+                                                 at));
         }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<CosError> find_damaged_entry(const Document& doc) {
+    const auto misplaced = misplaced_entries(doc);
+    if (misplaced.empty()) return std::nullopt;
+    // Depth first from the catalog, then the Info and encryption dictionaries, so
+    // that the first misplaced object met lies on the way to the pages.
+    std::vector<std::uint32_t> pending;
+    for (auto key : {"Encrypt", "Info", "Root"})
+        if (auto id = doc.trailer().get_reference(key)) pending.push_back(id->number);
+    std::unordered_set<std::uint32_t> visited;
+    while (!pending.empty()) {
+        const std::uint32_t number = pending.back();
+        pending.pop_back();
+        if (!visited.insert(number).second) continue;
+        if (auto found = misplaced.find(number); found != misplaced.end()) return found->second;
+        const ObjectRef object = doc.get_object(number);
+        if (!object) continue;
+        std::vector<std::uint32_t> kids;
+        for_each_reference(*object, [&](ObjectId id) { kids.push_back(id.number); });
+        pending.insert(pending.end(), kids.rbegin(), kids.rend());
     }
     return std::nullopt;
 }

@@ -16,9 +16,11 @@ CosResult<void> open_encryption(Document& doc, const Object& encrypt_value,
 // The lowest object number whose object is a /Type /Catalog dictionary.
 std::optional<std::uint32_t> find_catalog_number(const Document& doc);
 
-// The first entry of the index that does not lead to the object it names: an
-// in-file entry whose offset holds no "N G obj" header for its number, or an
-// in-stream entry whose object stream is not a stream object at its own entry.
+// The first object that the trailer reaches (through /Root, /Info and /Encrypt)
+// whose entry does not lead to it: an in-file entry whose offset holds no "N G obj"
+// header for its number, or an in-stream entry whose object stream is not a
+// stream object at its own entry. Entries that nothing reaches do not count: no
+// reader looks at them, and rebuilding for them would drop the file's sections.
 // Its description as a syntax error at the entry's offset; nothing when all lead.
 std::optional<CosError> find_damaged_entry(const Document& doc);
 

@@ -342,6 +342,13 @@ std::vector<std::int64_t> array_integers(const Array& array) {
     return out;
 }
 
+std::optional<Array> resolved_array_items(const Object* object) {
+    if (!object) return std::nullopt;
+    const Array* array = object->as_array();
+    if (!array) return std::nullopt;
+    return *array;
+}
+
 // ---------------------------------------------------------------------------
 // Page-label numbers
 

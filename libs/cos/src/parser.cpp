@@ -364,6 +364,9 @@ CosResult<Object> parse_object(Lexer& lx, std::uint32_t depth) {
     if (token == "true") return Object::boolean(true);
     if (token == "false") return Object::boolean(false);
     if (token == "null") return Object::null();
+    // An "R" whose number and generation were no integers (their tokens were read as
+    // values already): inside a dictionary or an array only this value is lost.
+    if (token == "R" && depth > 0) return Object::null();
     if (!token.empty())
         return std::unexpected(syntax("unexpected keyword " + detail::utf8_lossy(base::as_bytes(token)), pos));
     lx.set_pos(pos + 1);

@@ -60,10 +60,11 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
     base::ByteVec body;
     XrefEntryMap entries;
     for (const auto& [number, entry] : work.overlay()) {
-        if (entry.is_deleted()) {
-            entries[number] = XrefEntry::free(entry.generation);
-            continue;
-        }
+        // A deleted object keeps its old entry: its bytes stay in the file whatever
+        // the update says, and objects left in the file that nothing reaches any
+        // more may still name it, which a free entry would turn into a fault for
+        // every reader that reads them.
+        if (entry.is_deleted()) continue;
         entries[number] = XrefEntry::in_file(entry.generation, base + body.size());
         if (handler && !clear_numbers.contains(number)) {
             auto enc = save_detail::encrypt_for_writing(*entry.object, *handler, number, entry.generation);

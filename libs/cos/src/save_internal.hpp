@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document_internal.hpp"
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/object.hpp"
@@ -24,22 +25,7 @@ void put_decimal(base::ByteVec& out, std::uint64_t value);
 // "N G obj" LF, the object, LF "endobj" LF.
 void put_indirect(base::ByteVec& out, std::uint32_t number, std::uint16_t generation, const Object& object);
 
-// Calls fn(ObjectId) for every reference inside the object: array elements in
-// order, dictionary values in entry order, a stream's dictionary values.
-template <class Fn>
-void for_each_reference(const Object& object, Fn&& fn) {
-    switch (object.kind()) {
-        case ObjectKind::Reference: fn(*object.as_reference()); break;
-        case ObjectKind::Array:
-            for (const Object& e : *object.as_array()) for_each_reference(e, fn);
-            break;
-        case ObjectKind::Dictionary:
-        case ObjectKind::Stream:
-            for (const auto& [k, v] : *object.as_dictionary()) for_each_reference(v, fn);
-            break;
-        default: break;
-    }
-}
+using detail::for_each_reference;
 
 // Ids of the objects the trailer's /Encrypt reaches (the dictionary's own object
 // when it is a reference, and everything its values name). These are written in

@@ -98,6 +98,16 @@ CivilTime civil_time(std::int64_t seconds) noexcept {
                      static_cast<unsigned>(rem / 60 % 60), static_cast<unsigned>(rem % 60)};
 }
 
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) noexcept {
+    const std::int64_t y = year - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t mp = month > 2 ? std::int64_t(month) - 3 : std::int64_t(month) + 9;
+    const std::int64_t doy = (153 * mp + 2) / 5 + std::int64_t(day) - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
 std::string format_pdf_date(std::int64_t seconds) {
     const CivilTime t = civil_time(seconds);
     char buf[64];

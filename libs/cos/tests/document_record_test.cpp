@@ -227,4 +227,35 @@ TEST(DocumentRecord, RevisionEnds) {
     EXPECT_EQ(doc2->revision_ends(), (std::vector<std::uint64_t>{c.out.size()}));
 }
 
+TEST(DocumentRecord, EditsObjectsInPlace) {
+    Document doc = Document::create();
+    // A dictionary: the copy is changed and stored under the same number and generation.
+    doc.set_object(5, 3, Object::from_dictionary(Dictionary::from_entries({{"A", Object::from_i64(1)}})));
+    ASSERT_TRUE(doc.edit_in_place(ObjectId{5, 3}, [](Dictionary& d) { d.set("B", Object::boolean(true)); }));
+    EXPECT_EQ(doc.generation(5), 3);
+    EXPECT_EQ(doc.get_object(5)->as_dictionary()->size(), 2u);
+    // A stream: its dictionary changes, its data stays.
+    doc.set_object(6, 0, Object::stream(Stream::make(Dictionary(), std::string_view("data"))));
+    ASSERT_TRUE(doc.edit_in_place(ObjectId{6, 0}, [](Dictionary& d) { d.set("Length", Object::from_i64(4)); }));
+    EXPECT_EQ(base::as_chars(doc.get_object(6)->as_stream()->raw_data()), "data");
+    EXPECT_EQ(doc.get_object(6)->as_dictionary()->get_integer("Length"), 4);
+    // Anything else (a number, a missing object) fails and stores nothing.
+    doc.set_object(7, 0, Object::from_i64(9));
+    for (const ObjectId id : {ObjectId{7, 0}, ObjectId{40, 0}}) {
+        const auto written = doc.edit_in_place(id, [](Dictionary& d) { d.set("X", Object::null()); });
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error(), CosError::not_dictionary(id));
+    }
+    EXPECT_EQ(doc.get_object(7)->as_integer(), 9);
+    EXPECT_FALSE(doc.is_object_changed(40));
+}
+
+TEST(DocumentRecord, ResolvedArrayItemsCopyTheElementsAsStored) {
+    const Object array = Object::array({Object::reference(3, 0), Object::from_i64(2)});
+    EXPECT_EQ(resolved_array_items(&array), (Array{Object::reference(3, 0), Object::from_i64(2)}));
+    const Object number = Object::from_i64(2);
+    EXPECT_FALSE(resolved_array_items(&number));
+    EXPECT_FALSE(resolved_array_items(nullptr));
+}
+
 }  // namespace

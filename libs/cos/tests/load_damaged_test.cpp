@@ -1,12 +1,14 @@
 // Opening files whose cross-reference data reads but is wrong: entries that miss
-// their objects, chains that stop before the page tree, and the trailer a repair
-// takes from a cross-reference stream.
+// their objects (those the document reaches, and those nothing reaches), chains
+// that stop before the page tree, and the trailer a repair takes from a
+// cross-reference stream.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 
 #include "document_fixture.hpp"
+#include "save_test_util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
 
@@ -162,6 +164,59 @@ TEST(LoadDamagedEntries, LenientHeadersAreNoDamage) {
     EXPECT_EQ(shifted->xref_sections().size(), 1u);
 }
 
+// qpdf reading the pages and pdfinfo on a file: both read it without a warning.
+// (qpdf --check would not: it reads every object the index lists.)
+void expect_page_readers_quiet(const std::string& text) {
+    if (!save_test::have_tool("qpdf") || !save_test::have_tool("pdfinfo")) return;
+    save_test::TempDir dir;
+    const auto path = dir.write("file.pdf", zantorel::base::ByteVec(text.begin(), text.end()));
+    auto pages = save_test::run("qpdf --show-pages '" + path.string() + "'");
+    EXPECT_TRUE(pages.ok()) << pages.output;
+    EXPECT_EQ(pages.output.find("WARNING"), std::string::npos) << pages.output;
+    auto info = save_test::run("pdfinfo '" + path.string() + "'");
+    EXPECT_TRUE(info.ok()) << info.output;
+    EXPECT_EQ(info.output.find("Syntax"), std::string::npos) << info.output;
+}
+
+TEST(LoadDamagedEntries, EntriesThatNothingReachesKeepTheSections) {
+    // Forty objects that nothing refers to, whose entries point into the page's
+    // content stream: no reader looks at them, so the file opens as it is and
+    // keeps its sections for an incremental save.
+    PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
+    const std::string content(400, ' ');
+    const std::uint64_t content_at = b.stream(4, "", content);
+    for (std::uint32_t n = 10; n < 50; ++n) b.offsets[n] = {content_at + 40 + 7 * n, 0};
+    const std::string text = b.finish();
+    expect_page_readers_quiet(text);
+    auto doc = fixture::open(text);
+    ASSERT_TRUE(doc) << doc.error().message();
+    EXPECT_TRUE(doc->warnings().empty()) << doc->warnings().front();
+    EXPECT_EQ(doc->xref_sections().size(), 1u);
+    EXPECT_FALSE(doc->saves_in_full());
+    EXPECT_EQ(doc->xref().size(), 50u);  // the table lists 0 to 49
+    doc->set_object(1, 0, Object::from_dictionary(*doc->get_object(1)->as_dictionary()));
+    auto saved = doc->save(SaveOptions{});
+    ASSERT_TRUE(saved) << saved.error().message();
+    EXPECT_TRUE(save_test::text_of(*saved).starts_with(text));
+
+    // One such entry that the page tree reaches is damage: the index is rebuilt.
+    PdfBuilder reached = b;
+    reached.out.resize(reached.out.find("xref\n"));
+    reached.offsets[3].first = content_at + 40;
+    const std::string damaged = reached.finish();
+    auto rebuilt = fixture::open(damaged);
+    ASSERT_TRUE(rebuilt) << rebuilt.error().message();
+    ASSERT_FALSE(rebuilt->warnings().empty());
+    EXPECT_EQ(rebuilt->warnings()[0], "cross-reference data unreadable (syntax error at byte " +
+                                          std::to_string(content_at + 40) +
+                                          ": object 3 is not where the cross-reference data puts it" + kRebuildEnd);
+    EXPECT_TRUE(rebuilt->xref_sections().empty());
+    EXPECT_EQ(rebuilt->get_object(3)->as_dictionary()->get_name("Type"), "Page");
+}
+
 TEST(LoadDamagedEntries, ClassicTableEntriesOffByInsertedBytes) {
     // Bytes inserted after the header line with startxref set right again: every
     // object offset now points a little before its object.
@@ -254,6 +309,30 @@ TEST(LoadStoppedChain, AChainThatStopsBeforeThePageTreeIsRebuilt) {
     ASSERT_TRUE(reread) << reread.error().message();
     EXPECT_TRUE(reread->warnings().empty());
     EXPECT_FALSE(reread->saves_in_full());
+}
+
+TEST(LoadStoppedChain, APrevThatNamesNoOffsetMustLeadToThePageTree) {
+    // The update's /Prev names no section, so the first revision, which holds the
+    // page tree, is never read: the index is rebuilt.
+    for (const std::string prev : {"/Prev (12)", "/Prev 12.5", "/Prev /Twelve", "/Prev -12", "/Prev [12]"}) {
+        SCOPED_TRACE(prev);
+        auto doc = fixture::open(updated_file([&](std::uint64_t, std::uint64_t) { return prev; }));
+        ASSERT_TRUE(doc) << doc.error().message();
+        EXPECT_EQ(doc->warnings(),
+                  (std::vector<std::string>{
+                      "cross-reference data does not lead to a valid catalog; rebuilding from object headers",
+                      "rebuilt cross-reference index from 3 object headers"}));
+        EXPECT_EQ(doc->get_object(3)->as_dictionary()->get_name("Type"), "Page");
+        EXPECT_EQ(doc->get_object(1)->as_dictionary()->get_name("PageMode"), "UseOutlines");
+    }
+    // A complete section whose /Prev names no offset opens as it is.
+    PdfBuilder b;
+    add_one_page(b);
+    auto doc = fixture::open(b.finish("/Root 1 0 R /Prev -1"));
+    ASSERT_TRUE(doc) << doc.error().message();
+    EXPECT_TRUE(doc->warnings().empty());
+    EXPECT_EQ(doc->xref_sections().size(), 1u);
+    EXPECT_FALSE(doc->saves_in_full());
 }
 
 }  // namespace

@@ -214,6 +214,12 @@ TEST(Parser, ContainersAndKeywords) {
         {"[1 foo]", "ERR 3 unexpected keyword foo"},
         {"<< /A foo >>", "ERR 6 unexpected keyword foo"},
         {"[1 )]", "ERR 3 unexpected byte 0x29"},
+        // An R whose number and generation are no integers loses only its own value.
+        {"<< /Foo 1.5 /x R /B 2 >>", "<</Foo 1.5/x null/B 2>>"},
+        {"<< /A (x) 0 R /B 2 >>", "<</A (x)/B 2>>"},
+        {"[1.5 0 R 2]", "[1.5 0 null 2]"},
+        {"R", "ERR 0 unexpected keyword R"},
+        {"[1 Rx]", "ERR 3 unexpected keyword Rx"},
         // A dictionary failing inside another leaves nothing behind for the next parse.
         {"<</A<</B 1 /C foo>> /D 2>>", "ERR 14 unexpected keyword foo"},
         {"<</X<</B 1/C<</D 3/D 4>>/B 2>>/Y 6/X 7>>", "<</X 7/Y 6>>"},

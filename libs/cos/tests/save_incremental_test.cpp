@@ -1,6 +1,7 @@
 // Incremental updates: appended to the loaded bytes, one new section of the same kind.
 #include <gtest/gtest.h>
 
+#include "document_fixture.hpp"
 #include "save_test_util.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/cos/writer.hpp"
@@ -78,7 +79,10 @@ TEST(SaveIncremental, SeparatorOnlyWhenTheFileLacksALineEnd) {
     }
 }
 
-TEST(SaveIncremental, DeletionsAreFreeEntriesOnly) {
+// An update gains nothing from a free entry (the object's bytes stay in the file)
+// and a free entry that an object left in the file still names is a fault to every
+// reader that looks at that object: deleted objects keep their old entries.
+TEST(SaveIncremental, DeletionsWriteNoFreeEntries) {
     auto objects = save_test::one_page_objects();
     objects.push_back({5, "<< /Unused true >>"});
     const std::string file = save_test::classic_pdf(objects, "/Root 1 0 R");
@@ -88,12 +92,54 @@ TEST(SaveIncremental, DeletionsAreFreeEntriesOnly) {
     auto out = doc->save(SaveOptions{});
     ASSERT_TRUE(out) << out.error();
     const std::string update = text_of(*out).substr(file.size());
-    EXPECT_TRUE(update.starts_with("xref\n5 1\n0000000000 00001 f \ntrailer\n")) << update;
+    EXPECT_TRUE(update.starts_with("xref\n0 0\ntrailer\n")) << update;
     auto back = save_test::reopen(*out);
     ASSERT_TRUE(back) << back.error();
-    EXPECT_TRUE(back->get_object(5)->is_null());
-    EXPECT_EQ(back->generation(5), 1);
+    EXPECT_TRUE(back->warnings().empty());
+    EXPECT_EQ(back->xref_entry(5), doc->xref_entry(5));
     expect_qpdf_clean(*out);
+}
+
+TEST(SaveIncremental, ADeletedObjectThatAnObjectLeftBehindNamesChecksClean) {
+    // Page 4 is deleted from the page tree; destination 6, which nothing reaches any
+    // more, still names it and shares an object stream with the reachable object
+    // 5, so a reader that copies that object stream reads object 6 and follows it.
+    fixture::PdfBuilder b("%PDF-1.5\n");
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R /Extra 5 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+    b.objstm(7, {{4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"},
+                 {5, "<< /Kept true >>"},
+                 {6, "[4 0 R /Fit]"}});
+    fixture::XrefRows rows;
+    const std::uint64_t xref_at = b.out.size();
+    rows.row(0, 0, 65535);
+    for (std::uint32_t n = 1; n <= 3; ++n) rows.row(1, b.offsets[n].first, 0);
+    for (std::uint32_t i = 0; i < 3; ++i) rows.row(2, 7, i);
+    rows.row(1, b.offsets[7].first, 0);
+    rows.row(1, xref_at, 0);
+    const std::string file = b.out + "8 0 obj\n<< /Type /XRef /W [1 4 2] /Size 9 /Root 1 0 R /Length " +
+                             std::to_string(rows.data.size()) + " >>\nstream\n" + rows.data +
+                             "\nendstream\nendobj\nstartxref\n" + std::to_string(xref_at) + "\n%%EOF\n";
+    auto doc = save_test::open_text(file);
+    ASSERT_TRUE(doc) << doc.error();
+    ASSERT_TRUE(doc->warnings().empty()) << doc->warnings().front();
+    Dictionary pages = *doc->get_object(2)->as_dictionary();
+    pages.set("Kids", Object::array({Object::reference(ObjectId{3, 0})}));
+    pages.set("Count", Object::from_i64(1));
+    doc->set_object(2, 0, Object::from_dictionary(std::move(pages)));
+    doc->remove_object(4, 0);
+    auto out = doc->save(SaveOptions{});
+    ASSERT_TRUE(out) << out.error();
+    expect_qpdf_clean(*out);
+    auto back = save_test::reopen(*out);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->xref_entry(4), doc->xref_entry(4));
+    // A full rewrite drops both: nothing reaches them.
+    auto full = write_full(*back, no_objstm());
+    ASSERT_TRUE(full) << full.error();
+    expect_qpdf_clean(*full);
+    EXPECT_EQ(text_of(*full).find("/Fit"), std::string::npos);
 }
 
 TEST(SaveIncremental, StreamSectionGetsAStreamUpdate) {

@@ -41,6 +41,20 @@ TEST(SaveDate, FormatsSecondsAsPdfDates) {
     for (const auto& c : cases) EXPECT_EQ(format_pdf_date(c.seconds), c.text) << c.seconds;
 }
 
+TEST(SaveDate, DayNumbersAgreeWithCivilTime) {
+    // Round trips through the seconds of midnight, across era boundaries and far years.
+    for (std::int64_t days : {std::int64_t(0), std::int64_t(-1), std::int64_t(11016), std::int64_t(-719468),
+                              std::int64_t(-719469), std::int64_t(2932896), std::int64_t(784352296671)}) {
+        const CivilTime t = civil_time(days * 86400);
+        EXPECT_EQ(days_from_civil(t.year, t.month, t.day), days) << t.year << "-" << t.month << "-" << t.day;
+    }
+    EXPECT_EQ(days_from_civil(2000, 3, 1) - days_from_civil(2000, 2, 28), 2);  // a century leap year
+    EXPECT_EQ(days_from_civil(2100, 3, 1) - days_from_civil(2100, 2, 28), 1);
+    // A day past the month's end counts on; the largest 32-bit year still fits.
+    EXPECT_EQ(days_from_civil(2023, 1, 32), days_from_civil(2023, 2, 1));
+    EXPECT_EQ(days_from_civil(2147483647, 12, 31) - days_from_civil(2147483647, 1, 1), 364);
+}
+
 TEST(SaveDocumentId, KeepsTwoElementIdsAndReplacesOthersInPlace) {
     SaveOptions options;
     const auto bytes = base::as_bytes("%PDF-1.4 sample bytes");

@@ -1,10 +1,14 @@
 #include "zantorel/crypt/primitives.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "zantorel/base/util.hpp"
 
@@ -38,7 +42,49 @@ void digest_into(const EVP_MD* md, std::initializer_list<ByteView> parts, Byte* 
     if (EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) fatal("digest final");
 }
 
+// Fetched algorithms by name, kept until the process ends. A name the platform does
+// not know is kept as null so that it is not asked again. The library is initialised
+// first, so that its own clean-up at exit runs after these are released.
+class FetchedDigests {
+public:
+    FetchedDigests() { OPENSSL_init_crypto(0, nullptr); }
+    ~FetchedDigests() {
+        for (auto& [name, md] : fetched_) EVP_MD_free(md);
+    }
+
+    const EVP_MD* get(std::string_view name) {
+        const std::lock_guard lock(mutex_);
+        if (auto it = fetched_.find(name); it != fetched_.end()) return it->second;
+        EVP_MD* md = EVP_MD_fetch(nullptr, std::string(name).c_str(), nullptr);
+        fetched_.emplace(std::string(name), md);
+        return md;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, EVP_MD*, std::less<>> fetched_;
+};
+
+const EVP_MD* fetched_digest(std::string_view name) {
+    static FetchedDigests digests;
+    return digests.get(name);
+}
+
 }  // namespace
+
+std::optional<ByteVec> digest(std::string_view name, std::span<const ByteView> parts) {
+    const EVP_MD* md = fetched_digest(name);
+    if (!md) return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) fatal("digest init");
+    for (ByteView part : parts)
+        if (!part.empty() && EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1) fatal("digest update");
+    ByteVec out(static_cast<std::size_t>(EVP_MD_get_size(md)));
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1) fatal("digest final");
+    out.resize(len);
+    return out;
+}
 
 Md5Digest md5(std::initializer_list<ByteView> parts) {
     Md5Digest out{};
@@ -84,46 +130,6 @@ ByteVec rc4(ByteView key, ByteView data) {
         b ^= s[static_cast<Byte>(s[i] + s[j])];
     }
     return out;
-}
-
-namespace {
-
-constexpr std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-
-struct SipState {
-    std::uint64_t v0, v1, v2, v3;
-    void round() {
-        v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-        v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-        v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-        v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
-    }
-};
-
-}  // namespace
-
-std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, ByteView data) {
-    SipState s{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
-               k1 ^ 0x7465646279746573ULL};
-    const std::size_t full = data.size() / 8 * 8;
-    auto load = [&](std::size_t at, std::size_t n) {
-        std::uint64_t m = 0;
-        for (std::size_t k = 0; k < n; ++k) m |= std::uint64_t(data[at + k]) << (8 * k);
-        return m;
-    };
-    for (std::size_t at = 0; at < full; at += 8) {
-        const std::uint64_t m = load(at, 8);
-        s.v3 ^= m;
-        s.round();
-        s.v0 ^= m;
-    }
-    const std::uint64_t last = load(full, data.size() - full) | (std::uint64_t(data.size() & 0xFF) << 56);
-    s.v3 ^= last;
-    s.round();
-    s.v0 ^= last;
-    s.v2 ^= 0xFF;
-    for (int r = 0; r < 3; ++r) s.round();
-    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
 ByteVec random_bytes(std::size_t n) {

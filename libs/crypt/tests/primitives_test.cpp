@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "test_util.hpp"
 #include "zantorel/crypt/aes_cbc.hpp"
@@ -22,6 +28,27 @@ TEST(CryptDigest, KnownAnswersAndPartsConcatenate) {
     EXPECT_EQ(tohex(sha384({abc})),
               "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7");
     EXPECT_EQ(tohex(sha512({abc})).substr(0, 32), "ddaf35a193617abacc417349ae204131");
+}
+
+TEST(CryptDigest, ByNameWithTheKnownAnswersOfAbc) {
+    const auto a = bytes_of("a"), bc = bytes_of("bc");
+    const std::pair<const char*, const char*> cases[] = {
+        {"SHA1", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"SHA224", "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7"},
+        {"SHA512-224", "4634270f707b6a54daae7530460842e20e37ed265ceee9a43e8924aa"},
+        {"SHA512-256", "53048e2681941ef99b2e29b76b4c7dabe4c2d0c634fc6d46e0e2f13107e7af23"},
+        {"SHA3-256", "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532"},
+        {"RIPEMD160", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
+    };
+    for (const auto& [name, hex] : cases) {
+        auto d = digest(name, {a, {}, bc});
+        ASSERT_TRUE(d) << name;
+        EXPECT_EQ(tohex(*d), hex) << name;
+    }
+    const Sha256Digest fixed = sha256({a, bc});
+    EXPECT_EQ(digest("SHA256", {a, bc}), ByteVec(fixed.begin(), fixed.end()));
+    EXPECT_FALSE(digest("NO-SUCH-DIGEST", {a}));
+    EXPECT_FALSE(digest("NO-SUCH-DIGEST", {a}));  // asked again from the kept answer
 }
 
 TEST(CryptRc4, KnownKeystreams) {
@@ -141,6 +168,58 @@ TEST(CryptAesCbc, ShortKeysAreZeroFilledAndLongKeysSelectAes256) {
     EXPECT_TRUE(aes_cipher_for_key(forty).aes256);
     EXPECT_EQ(aes_cbc_encrypt(forty, iv, data, false), aes_cbc_encrypt(ByteVec(32, 0x5A), iv, data, false));
     EXPECT_NE(aes_cbc_encrypt(ByteVec(32, 0x5A), iv, data, false), aes_cbc_encrypt(ByteVec(16, 0x5A), iv, data, false));
+}
+
+// SipHash-1-3 with 8-byte output, computed by OpenSSL.
+std::uint64_t openssl_siphash13(const std::string& data, const unsigned char (&key)[16]) {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
+    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
+    unsigned int size = 8, c = 1, d = 3;
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_SIZE, &size),
+                           OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &c),
+                           OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &d), OSSL_PARAM_construct_end()};
+    EXPECT_EQ(EVP_MAC_init(ctx, key, sizeof key, params), 1);
+    EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    unsigned char out[8];
+    std::size_t written = 0;
+    EVP_MAC_final(ctx, out, &written, sizeof out);
+    EVP_MAC_CTX_free(ctx);
+    EVP_MAC_free(mac);
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | out[i];
+    return value;
+}
+
+TEST(CryptSipHash13, MatchesOpenSslInPiecesOfAnySize) {
+    const unsigned char zero[16] = {};
+    const unsigned char key[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const std::uint64_t k0 = 0x0706050403020100ULL, k1 = 0x0f0e0d0c0b0a0908ULL;
+    for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 63, 1000}) {
+        std::string data;
+        for (std::size_t i = 0; i < length; ++i) data.push_back(static_cast<char>(i * 7 + 3));
+        const ByteView bytes = base::as_bytes(data);
+        for (std::size_t piece : {1, 5, 8, 13}) {
+            SipHasher13 plain, keyed(k0, k1);
+            for (std::size_t i = 0; i < bytes.size(); i += piece) {
+                const ByteView part = bytes.subspan(i, std::min(piece, bytes.size() - i));
+                plain.write(part);
+                keyed.write(part);
+            }
+            EXPECT_EQ(plain.finish(), openssl_siphash13(data, zero)) << length << " in pieces of " << piece;
+            EXPECT_EQ(keyed.finish(), openssl_siphash13(data, key)) << length << " in pieces of " << piece;
+        }
+        EXPECT_EQ(siphash13(k0, k1, bytes), openssl_siphash13(data, key)) << length;
+    }
+}
+
+TEST(CryptSipHash13, IntegersAreWrittenAsLittleEndianBytes) {
+    SipHasher13 integers, bytes;
+    integers.write_u8(1);
+    integers.write_u16(0x0302);
+    integers.write_u32(0x07060504);
+    integers.write_u64(0x0f0e0d0c0b0a0908ULL);
+    bytes.write(unhex("0102030405060708090a0b0c0d0e0f"));
+    EXPECT_EQ(integers.finish(), bytes.finish());
 }
 
 TEST(CryptSipHash13, ZeroKeyDigests) {

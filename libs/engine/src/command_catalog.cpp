@@ -219,7 +219,8 @@ bool has_form_fields(const OpenDocument& document) { return !document.form_field
 bool has_comments(const OpenDocument& document) { return !document.summary().comments.empty(); }
 bool has_decoration(const OpenDocument& document, MarkKind kind) {
     const auto& found = document.added_items().decorations;
-    return std::find(found.begin(), found.end(), mark_name(kind)) != found.end();
+    return std::any_of(found.begin(), found.end(),
+                       [&](DecorationKind d) { return edit::decoration_mark_name(d) == mark_name(kind); });
 }
 
 // The content conditions: changes must be allowed (the fill-in permission for the

@@ -59,7 +59,8 @@ bool changes_pages(const Edit& edit) {
         return false;
     }
     const EditTraits& traits = edit.traits();
-    return traits.area == EditArea::Organize && traits.permission == PermissionClass::Pages;
+    return (traits.area == EditArea::Organize && traits.permission == PermissionClass::Pages) ||
+           addresses_page_content(edit);
 }
 
 namespace {

@@ -48,8 +48,11 @@ using DispatchResult = std::expected<void, EngineError>;
 DispatchResult dispatch_edit(cos::Document& document, const Edit& edit, EditContext& context);
 
 // Whether the edit (or one inside a batch) changes pages, page labels or bookmarks
-// by page index.
+// by page index, or the content of pages by their index.
 bool changes_pages(const Edit& edit);
+// Whether the edit changes the content of a page it names by index (added items,
+// page decorations).
+bool addresses_page_content(const Edit& edit);
 // A page change is refused when the page tree counts other pages than the page
 // layout the user sees (a damaged file read two ways), so it never lands on a page
 // the user did not see.

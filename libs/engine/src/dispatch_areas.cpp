@@ -11,10 +11,8 @@ DispatchResult not_available(const Edit& edit) { return std::unexpected(EngineEr
 
 }  // namespace
 
-DispatchResult dispatch_comments(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_forms(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_accessibility(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
-DispatchResult dispatch_page_edit(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_redaction(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_exchange(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 

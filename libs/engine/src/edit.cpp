@@ -42,41 +42,50 @@ std::string_view pdfa_level_name(PdfaLevel level) noexcept {
     return level == PdfaLevel::A3b ? "PDF/A-3b" : "PDF/A-2b";
 }
 
-std::string_view CommentKind::add_label() const noexcept {
-    switch (tag) {
-        case Tag::StickyNote: return "Add sticky note";
-        case Tag::TextMarkup:
-            switch (sub0) {
-                case 1: return "Add underline";
-                case 2: return "Add strikethrough";
-                case 3: return "Add squiggly underline";
-                default: return "Add highlight";
-            }
-        case Tag::Rectangle: return "Add rectangle";
-        case Tag::Oval: return "Add oval";
-        case Tag::Line: return sub0 == 0 && sub1 == 4 ? "Add arrow" : "Add line";
-        case Tag::Drawing: return "Add drawing";
-        case Tag::TextBox: return "Add text box";
-        case Tag::Typewriter: return "Add text";
-        case Tag::FillSignMark:
-            switch (sub0) {
-                case 1: return "Add cross";
-                case 2: return "Add dot";
-                case 3: return "Add line";
-                default: return "Add checkmark";
-            }
-        case Tag::Signature:
-        case Tag::PictureSignature: return "Add signature";
-        case Tag::Stamp:
-        case Tag::ArtworkStamp: return "Add stamp";
-        case Tag::RedactionMark: return "Add redaction mark";
-        case Tag::Polygon: return cloud ? "Add cloud" : "Add polygon";
-        case Tag::ConnectedLines: return "Add connected lines";
-        case Tag::Callout: return "Add callout";
-        case Tag::InsertedText: return "Add inserted text";
-        case Tag::FileAttachment: return "Add file attachment";
-    }
-    return "Add sticky note";
+std::string_view add_comment_label(const annot::CommentKind& kind) noexcept {
+    using K = annot::CommentKind;
+    return std::visit(
+        Overloaded{
+            [](const K::Note&) -> std::string_view { return "Add sticky note"; },
+            [](const K::TextMarkup& k) -> std::string_view {
+                switch (k.markup) {
+                    case annot::MarkupKind::Underline: return "Add underline";
+                    case annot::MarkupKind::StrikeOut: return "Add strikethrough";
+                    case annot::MarkupKind::Squiggly: return "Add squiggly underline";
+                    case annot::MarkupKind::Highlight: break;
+                }
+                return "Add highlight";
+            },
+            [](const K::Rectangle&) -> std::string_view { return "Add rectangle"; },
+            [](const K::Oval&) -> std::string_view { return "Add oval"; },
+            [](const K::Line& k) -> std::string_view {
+                return k.start == annot::LineEnding::None && k.end == annot::LineEnding::OpenArrow ? "Add arrow"
+                                                                                                   : "Add line";
+            },
+            [](const K::Pencil&) -> std::string_view { return "Add drawing"; },
+            [](const K::TextBox&) -> std::string_view { return "Add text box"; },
+            [](const K::Typewriter&) -> std::string_view { return "Add text"; },
+            [](const K::FillSignMark& k) -> std::string_view {
+                switch (k.mark) {
+                    case annot::SignMark::Cross: return "Add cross";
+                    case annot::SignMark::Dot: return "Add dot";
+                    case annot::SignMark::Line: return "Add line";
+                    case annot::SignMark::Check: break;
+                }
+                return "Add checkmark";
+            },
+            [](const K::InkSignature&) -> std::string_view { return "Add signature"; },
+            [](const K::TypedSignature&) -> std::string_view { return "Add signature"; },
+            [](const K::Stamp&) -> std::string_view { return "Add stamp"; },
+            [](const K::Picture&) -> std::string_view { return "Add stamp"; },
+            [](const K::Redact&) -> std::string_view { return "Add redaction mark"; },
+            [](const K::Polygon& k) -> std::string_view { return k.cloud ? "Add cloud" : "Add polygon"; },
+            [](const K::PolyLine&) -> std::string_view { return "Add connected lines"; },
+            [](const K::Callout&) -> std::string_view { return "Add callout"; },
+            [](const K::Caret&) -> std::string_view { return "Add inserted text"; },
+            [](const K::FileAttachment&) -> std::string_view { return "Add file attachment"; },
+        },
+        kind.value);
 }
 
 UndoLabel Edit::label() const {
@@ -117,7 +126,7 @@ UndoLabel Edit::label() const {
                 return UndoLabel::plain("Measure distance");
             },
             [](const SetMeasureScale&) { return UndoLabel::plain("Set measurement scale"); },
-            [](const AddComment& e) { return UndoLabel::plain(e.comment.kind.add_label()); },
+            [](const AddComment& e) { return UndoLabel::plain(add_comment_label(e.comment.kind)); },
             [](const AddStamp&) { return UndoLabel::plain("Add stamp"); },
             [](const DeleteComment&) { return UndoLabel::plain("Delete comment"); },
             [](const EditComment&) { return UndoLabel::plain("Edit comment"); },
@@ -205,7 +214,7 @@ UndoLabel Edit::label() const {
             [](const SetLinkProperties&) { return UndoLabel::plain("Change link properties"); },
             [](const DeleteLink&) { return UndoLabel::plain("Delete link"); },
             [](const RemoveAllLinks&) { return UndoLabel::plain("Remove all links"); },
-            [](const CreateLinksFromText& e) { return counted(e.pages.size(), "Create link", "Create links"); },
+            [](const CreateLinksFromText& e) { return counted(e.addresses.size(), "Create link", "Create links"); },
             [](const ImportData& e) { return UndoLabel::with_argument("Import {name}", e.name); },
             [](const RemoveHiddenInformation&) { return UndoLabel::plain("Remove hidden information"); },
             [](const SanitizeDocument&) { return UndoLabel::plain("Sanitize document"); },
@@ -238,7 +247,7 @@ ChangeKind change_kind_of(const Edit& edit) {
             if (change_kind_of(e) != first) return ChangeKind::Anything;
         return first;
     }
-    if (const auto* c = edit.get_if<AddComment>(); c && c->comment.kind.tag == CommentKind::Tag::FileAttachment)
+    if (const auto* c = edit.get_if<AddComment>(); c && c->comment.kind.get_if<annot::CommentKind::FileAttachment>())
         return ChangeKind::Anything;
     return edit.traits().change;
 }

@@ -299,11 +299,11 @@ void start_rendering(DocumentState& doc, const base::SharedBytes& reader_bytes) 
 
 void read_form_fields_at_opening(DocumentState& doc) {
     cos::Document& d = doc.editor->document;
-    services::FormRead form = services::read_form(d);
-    if (form.found_only_in_annotations == 1) {
+    forms::Form form = services::read_form(d);
+    if (form.unlisted_count == 1) {
         d.add_warning("the form's /Fields list omits 1 field; it was read from the page annotations");
-    } else if (form.found_only_in_annotations > 1) {
-        d.add_warning("the form's /Fields list omits " + std::to_string(form.found_only_in_annotations) +
+    } else if (form.unlisted_count > 1) {
+        d.add_warning("the form's /Fields list omits " + std::to_string(form.unlisted_count) +
                       " fields; they were read from the page annotations");
     }
     doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(form.fields));
@@ -312,6 +312,7 @@ void read_form_fields_at_opening(DocumentState& doc) {
 void read_derived_lists(DocumentState& doc) {
     const cos::Document& d = doc.editor->document;
     doc.added_items = services::collect_added_items(d);
+    doc.summary.links = services::join_link_lists(doc.summary.links, d);
     doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(
         services::validate_signatures(d, doc.bytes, doc.trusted_certificates));
 }
@@ -339,7 +340,7 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     doc.trusted_certificates = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
     if (tree.tree) {
         show_tree_info(doc.summary, *tree.tree);
-        doc.editor.emplace(Editor{std::move(*tree.tree), {}, {}, PasswordPair{password, password}});
+        doc.editor.emplace(Editor{std::move(*tree.tree), {}, {}, PasswordPair{password, password}, {}});
         doc.xfa_layout_summary = services::read_xfa_layout_summary(doc.editor->document);
     } else {
         doc.not_editable_reason = std::move(tree.not_editable_reason);

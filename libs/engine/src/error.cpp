@@ -52,6 +52,9 @@ std::string EngineError::message() const {
             return text_ + " isn't possible in a signed document: it would rewrite the file and invalidate the signatures";
         case Kind::SignedNeedsIncremental:
             return "this document is signed: rewriting it would invalidate its signatures (save it incrementally instead)";
+        case Kind::UpdateNotPossible:
+            return "this file's cross-reference data is damaged, so the changes can't be added to it as an update" +
+                   text_ + ": save it as a new file";
         case Kind::Organize:
         case Kind::Bookmarks:
         case Kind::Annot:

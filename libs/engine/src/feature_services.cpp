@@ -4,21 +4,10 @@
 
 namespace zantorel::engine::services {
 
-// Form model.
-FormRead read_form(const cos::Document&) { return {}; }
-std::vector<FormField> read_form_fields(const cos::Document&) { return {}; }
-
-// Comment layer.
-std::optional<cos::Document> display_copy(const cos::Document&) { return std::nullopt; }
-std::optional<std::vector<CommentEntry>> list_comments(const cos::Document&) { return std::nullopt; }
-
 // Redaction.
 std::expected<std::vector<RedactionMarks>, EngineError> collect_redaction_marks(const cos::Document&) {
     return std::unexpected(EngineError::not_available("reading redaction marks"));
 }
-
-// Page additions.
-AddedItems collect_added_items(const cos::Document&) { return {}; }
 
 // XFA forms.
 std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document&) { return std::nullopt; }

@@ -172,10 +172,10 @@ std::vector<FieldSnapshot> field_snapshots(const std::vector<FormField>& fields)
         switch (f.kind) {
             case FieldKind::Text:
             case FieldKind::Combo:
-            case FieldKind::List: value = joined_lines(f.values); break;
-            case FieldKind::CheckBox: value = !f.values.empty(); break;
+            case FieldKind::List: value = joined_lines(f.value); break;
+            case FieldKind::CheckBox: value = !f.value.empty(); break;
             case FieldKind::Radio:
-                value = f.values.empty() ? std::optional<std::string>() : std::optional<std::string>(f.values.front());
+                value = f.value.empty() ? std::optional<std::string>() : std::optional<std::string>(f.value.front());
                 break;
             case FieldKind::PushButton:
             case FieldKind::Signature: break;

@@ -3,6 +3,7 @@
 
 #include "repaired_reading.hpp"
 #include "services.hpp"
+#include "zantorel/edit/added.hpp"
 #include "text_util.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/document.hpp"
@@ -26,9 +27,9 @@ std::size_t render_worker_count(unsigned parallelism) noexcept {
     return std::clamp(p, 2U, 8U) - 1U;
 }
 
-base::SharedBytes display_bytes(const DocumentState& document, base::SharedBytes bytes) {
+base::SharedBytes display_bytes(DocumentState& document, base::SharedBytes bytes) {
     if (!document.editor) return bytes;
-    auto copy = services::display_copy(document.editor->document);
+    auto copy = services::display_copy(document.editor->document, document.editor->comment_cache);
     if (!copy) return bytes;
     auto saved = services::save_document(*copy, cos::SaveOptions{});
     if (!saved) return bytes;
@@ -141,6 +142,7 @@ render::LayerList layer_states(const std::vector<LayerRecord>& layers) {
 }
 
 std::expected<void, EngineError> DocumentState::refresh() {
+    if (editor) editor->comment_cache.clear();
     park_rendering();
     if (!editor) return {};
     if (xfa_layout_summary)
@@ -160,6 +162,7 @@ std::expected<void, EngineError> DocumentState::refresh() {
     append_notices(layout->xfa_warnings, xfa_warnings);
     show_tree_info(*layout, editor->document);
     summary = std::move(*layout);
+    summary.links = services::join_link_lists(summary.links, editor->document);
     layout_stale = false;
     render_params.layers = layer_states(summary.layers);
     form_fields = std::make_shared<const std::vector<FormField>>(services::read_form_fields(editor->document));
@@ -176,8 +179,10 @@ std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind 
     const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
     if (kind == ChangeKind::Anything || summary.encrypted != would_encrypt) return refresh();
     if (kind == ChangeKind::PageContent) return refresh_content(nullptr);
-    if (kind == ChangeKind::Comments || kind == ChangeKind::FieldValues) park_rendering();
+    const bool drawn_differently = kind == ChangeKind::Comments || kind == ChangeKind::FieldValues;
+    if (drawn_differently) park_rendering();
     if (!editor) return {};
+    if (drawn_differently) editor->comment_cache.clear();
     auto fresh = current_bytes(editor->document);
     if (!fresh) return std::unexpected(fresh.error());
     const cos::Document& doc = editor->document;
@@ -192,18 +197,20 @@ std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind 
     if (!reading) return std::unexpected(reading.error());
     std::vector<FormField> fields = services::read_form_fields(doc);
     if (kind == ChangeKind::Comments) {
-        if (auto comments = services::list_comments(doc)) summary.comments = std::move(*comments);
+        summary.comments = services::list_comments(doc);
+        // Deleting or adding comments moves the links that follow them in Annots.
+        summary.links = services::join_link_lists(summary.links, doc);
     } else {
         for (FieldValueEntry& entry : summary.field_values) {
             auto it = std::find_if(fields.begin(), fields.end(), [&](const FormField& f) { return f.name == entry.name; });
             if (it == fields.end()) continue;
             if (it->kind == FieldKind::CheckBox || it->kind == FieldKind::Radio) {
-                entry.value = it->values.empty() ? std::string("Off") : it->values.front();
-            } else if (it->values.empty()) {
+                entry.value = it->value.empty() ? std::string("Off") : it->value.front();
+            } else if (it->value.empty()) {
                 entry.value.reset();
             } else {
                 std::string joined;
-                for (std::size_t i = 0; i < it->values.size(); ++i) joined += (i ? ", " : "") + it->values[i];
+                for (std::size_t i = 0; i < it->value.size(); ++i) joined += (i ? ", " : "") + it->value[i];
                 entry.value = joined;
             }
         }
@@ -232,7 +239,7 @@ std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit
     const bool item_edit = part == AddedItemsPart::Items;
     const bool decoration_edit = part == AddedItemsPart::Decorations;
     if (!edit || item_edit || decoration_edit) {
-        AddedItems found = services::collect_added_items(editor->document);
+        PageAdditions found = services::collect_added_items(editor->document);
         if (!edit || item_edit) added_items.items = std::move(found.items);
         if (!edit || decoration_edit) added_items.decorations = std::move(found.decorations);
     }
@@ -298,6 +305,11 @@ std::uint64_t DocumentState::redaction_mark_count() const {
     for (const CommentEntry& c : summary.comments)
         if (c.subtype == "Redact") n = checked_increment(n);
     return n;
+}
+
+std::optional<annot::Comment> DocumentState::comment(std::uint64_t page, std::uint64_t position) const {
+    if (!editor) return std::nullopt;
+    return annot::read_comment(editor->document, page, position);
 }
 
 std::optional<std::string> DocumentState::info_text(std::string_view key) const {
@@ -415,9 +427,21 @@ std::expected<RenderSnapshot, std::string> DocumentState::preview_paragraph_edit
     return std::unexpected(not_available_text("previewing text edits"));
 }
 
-std::expected<RenderSnapshot, std::string> DocumentState::preview_added_item(std::uint64_t, std::uint64_t) const {
+std::expected<RenderSnapshot, std::string> DocumentState::preview_added_item(std::uint64_t page, std::uint64_t item) const {
     if (!editor) return std::unexpected(std::string("the document can't be read"));
-    return std::unexpected(not_available_text("previewing added items"));
+    // The page drawn without the item, while the interface draws the item itself.
+    auto guarded = run_guarded([&]() -> std::expected<base::ByteVec, std::string> {
+        cos::Document copy = editor->document;
+        if (auto removed = edit::delete_added_item(copy, page, item); !removed)
+            return std::unexpected(removed.error().message());
+        auto saved = copy.save(cos::SaveOptions::defaults());
+        if (!saved) return std::unexpected(saved.error().message());
+        return std::move(*saved);
+    });
+    if (guarded.crashed()) return std::unexpected(guarded.crash_message());
+    auto bytes = std::move(guarded.result());
+    if (!bytes) return std::unexpected(bytes.error());
+    return RenderSnapshot{summary.pages, base::SharedBytes(std::move(*bytes)), render_params};
 }
 
 }  // namespace zantorel::engine

@@ -47,9 +47,27 @@ PageLayout from_summary(render::DocumentSummary&& s) {
     layout.notices = std::move(s.warnings);
     if (s.xfa_dynamic) layout.xfa_kind = *s.xfa_dynamic ? XfaKind::Dynamic : XfaKind::WithFields;
     flatten_outline(s.outline, layout.outline);
-    for (render::AnnotationInfo& a : s.annotations)
-        layout.comments.push_back(CommentEntry{std::move(a.subtype), a.author.value_or(""), a.contents.value_or(""),
-                                               a.modified.value_or(""), a.page});
+    for (render::AnnotationInfo& a : s.annotations) {
+        CommentEntry c;
+        c.page = a.page;
+        c.index = a.index;
+        if (a.id) c.id = object_id(*a.id);
+        c.subtype = std::move(a.subtype);
+        c.rect = a.rect;
+        c.colour = a.color;
+        c.quad_points = std::move(a.quad_points);
+        c.contents = std::move(a.contents);
+        c.author = std::move(a.author);
+        c.modified = std::move(a.modified_raw);
+        c.date = std::move(a.modified);
+        c.name = std::move(a.name);
+        c.in_reply_to = std::move(a.in_reply_to);
+        c.state = std::move(a.state);
+        c.intent = std::move(a.intent);
+        c.locked = a.locked;
+        c.fill_sign = a.fill_sign_item;
+        layout.comments.push_back(std::move(c));
+    }
     for (render::LayerInfo& l : s.layers) layout.layers.push_back(LayerRecord{object_id(l.id), std::move(l.name), l.visible});
     for (const auto& group : s.layer_radio_groups) {
         std::vector<cos::ObjectId> ids;
@@ -57,9 +75,12 @@ PageLayout from_summary(render::DocumentSummary&& s) {
         layout.radio_groups.push_back(std::move(ids));
     }
     layout.links.reserve(s.links.size());
-    for (render::LinkInfo& l : s.links)
-        layout.links.push_back(LinkRecord{l.page, Rect{l.rect[0], l.rect[1], l.rect[2], l.rect[3]},
-                                          link_target(std::move(l.target), s)});
+    for (render::LinkInfo& l : s.links) {
+        LinkRecord record{l.page, Rect{l.rect[0], l.rect[1], l.rect[2], l.rect[3]}, link_target(std::move(l.target), s)};
+        record.index = l.index;
+        if (l.id) record.id = object_id(*l.id);
+        layout.links.push_back(std::move(record));
+    }
     for (render::FieldInfo& f : s.fields) layout.field_values.push_back(FieldValueEntry{std::move(f.name), std::move(f.value)});
     layout.info = InfoEntries{std::move(s.title),    std::move(s.author),  std::move(s.subject),
                               std::move(s.keywords), std::move(s.creator), std::move(s.producer)};

@@ -1,17 +1,70 @@
 #include "repaired_reading.hpp"
 
+#include <unordered_set>
+
 #include "services.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
 
 namespace {
 
+// The page reader is given a flat page tree (every page a kid of the root, with the
+// attributes it inherited written on it): it cannot read trees as deep as some
+// files have, though nothing is wrong with them.
 std::expected<base::SharedBytes, EngineError> write_for_reader(const cos::Document& tree) {
-    auto written = services::write_full_document(tree, cos::SaveOptions{});
+    cos::Document flat = tree;
+    if (auto pages = organize::walk_page_tree(flat); pages && !pages->empty())
+        if (auto rebuilt = organize::rebuild_page_tree(flat, *pages); !rebuilt) flat = tree;
+    auto written = services::write_full_document(flat, cos::SaveOptions{});
     if (!written) return std::unexpected(EngineError::write_failed(written.error().message()));
     return base::SharedBytes(std::move(*written));
+}
+
+bool is_intermediate_node(const cos::Dictionary& node) {
+    const auto type = node.get_name("Type");
+    return type == "Pages" || (node.contains_key("Kids") && type != "Page");
+}
+
+// Whether a node of the page tree is among its own ancestors. Depth and kids
+// shared by two parents are no cycle.
+bool page_tree_has_cycle(const cos::Document& tree) {
+    auto root = organize::page_tree_root(tree);
+    if (!root) return false;
+    struct Step {
+        cos::ObjectId id;
+        bool leaving = false;
+    };
+    std::vector<Step> stack{{*root}};
+    std::unordered_set<cos::ObjectId> on_path;
+    std::unordered_set<cos::ObjectId> finished;
+    while (!stack.empty()) {
+        const Step step = stack.back();
+        stack.pop_back();
+        if (step.leaving) {
+            on_path.erase(step.id);
+            finished.insert(step.id);
+            continue;
+        }
+        if (on_path.contains(step.id)) return true;
+        if (finished.contains(step.id) || finished.size() > organize::kMaxPageTreeNodes) continue;
+        const cos::ObjectRef node = tree.get_object(step.id.number);
+        const cos::Dictionary* dict = node ? node->as_dictionary() : nullptr;
+        if (!dict || !is_intermediate_node(*dict)) {
+            finished.insert(step.id);
+            continue;
+        }
+        on_path.insert(step.id);
+        stack.push_back({step.id, true});
+        const cos::Object* kids_value = dict->get("Kids");
+        const cos::ObjectRef kids = kids_value ? tree.resolve(*kids_value) : nullptr;
+        if (const cos::Array* array = kids ? kids->as_array() : nullptr)
+            for (const cos::Object& kid : *array)
+                if (auto id = kid.as_reference()) stack.push_back({*id});
+    }
+    return false;
 }
 
 }  // namespace
@@ -21,6 +74,8 @@ std::optional<RewriteReading> read_through_rewrite(const cos::Document& tree, co
     // Password and encryption failures are the reader's answer to the file as it is.
     if (failure.kind != render::RenderError::Kind::Unreadable) return std::nullopt;
     if (content::list_pages(tree).empty()) return std::nullopt;
+    // A page tree that truly loops is refused as the page reader refuses it.
+    if (page_tree_has_cycle(tree)) return std::nullopt;
     auto bytes = write_for_reader(tree);
     if (!bytes) return std::nullopt;
     auto layout = services::load_page_layout(*bytes, password);
@@ -36,11 +91,7 @@ void show_tree_info(PageLayout& layout, const cos::Document& tree) {
 std::expected<base::SharedBytes, EngineError> reader_bytes(const DocumentState& document,
                                                           const base::SharedBytes& fresh) {
     if (!document.reads_rewrite || !document.editor) return fresh;
-    const cos::Document& tree = document.editor->document;
-    // Changes saved as a whole new file already are what the reader is given.
-    const bool is_file_itself = fresh.data() == tree.file_bytes().data() && fresh.size() == tree.file_bytes().size();
-    if (!is_file_itself && tree.saves_in_full()) return fresh;
-    return write_for_reader(tree);
+    return write_for_reader(document.editor->document);
 }
 
 }  // namespace zantorel::engine

@@ -24,15 +24,16 @@ struct RewriteReading {
     PageLayout layout;
 };
 
-// The page layout of a full rewrite of `tree`, when the reader's failure is one a
-// rewrite can mend (the file is unreadable or shows no pages) and the tree has
-// pages that the rewrite shows; none otherwise.
+// The page layout of a full rewrite of `tree` with a flat page tree, when the
+// reader's failure is one a rewrite can mend (the file is unreadable or shows no
+// pages) and the tree has pages that the rewrite shows and no page-tree node among
+// its own ancestors; none otherwise.
 std::optional<RewriteReading> read_through_rewrite(const cos::Document& tree, const render::RenderError& failure,
                                                    const std::optional<std::string>& password);
 
 // The bytes the page reader reads for a document whose current bytes are `fresh`:
 // `fresh` itself, or for a document shown from a rewrite, a full rewrite of its
-// tree (`fresh` when that already is one).
+// tree with a flat page tree.
 std::expected<base::SharedBytes, EngineError> reader_bytes(const DocumentState& document,
                                                           const base::SharedBytes& fresh);
 

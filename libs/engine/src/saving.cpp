@@ -24,16 +24,41 @@ bool has_full_access(const cos::Document& document) {
     return !p || p->owner;
 }
 
+SavePlan plan_of(const DocumentState& doc) {
+    if (!doc.editor) return {};
+    const cos::Document& tree = doc.editor->document;
+    // Removed or added security changes no object yet still has to be written.
+    if (!tree.is_modified() && !tree.needs_full_rewrite()) return {};
+    if (!tree.saves_in_full()) return {SaveKind::Update};
+    SavePlan plan{SaveKind::FullRewrite};
+    if (tree.needs_full_rewrite())
+        plan.reason = FullRewriteReason::Edits;
+    else if (tree.file_bytes().empty())
+        plan.reason = FullRewriteReason::NewDocument;
+    else
+        plan.reason = FullRewriteReason::DamagedFile;
+    plan.breaks_signatures = doc.is_signed();
+    return plan;
+}
+
 }  // namespace
 
-std::expected<base::SharedBytes, EngineError> Engine::save_bytes(DocId id) {
+std::expected<SavePlan, EngineError> Engine::save_plan(DocId id) const {
+    const OpenDocument* found = document(id);
+    if (!found) return std::unexpected(EngineError::no_such_document());
+    return plan_of(document_state(*found));
+}
+
+std::expected<base::SharedBytes, EngineError> Engine::save_bytes(DocId id, SaveMode mode) {
     const OpenDocument* found = document(id);
     if (!found) return std::unexpected(EngineError::no_such_document());
     const DocumentState* doc = &document_state(*found);
+    const SavePlan plan = plan_of(*doc);
     if (!doc->editor) return doc->bytes;
     const cos::Document& tree = doc->editor->document;
-    // Removed or added security changes no object yet still has to be written.
-    if (!tree.is_modified() && !tree.needs_full_rewrite()) return tree.file_bytes();
+    if (plan.kind == SaveKind::Unchanged) return tree.file_bytes();
+    if (mode == SaveMode::Incremental && plan.reason == FullRewriteReason::DamagedFile)
+        return std::unexpected(EngineError::update_not_possible(plan.breaks_signatures));
     auto pages = check_pages_before_save(*doc, tree);
     if (!pages) return std::unexpected(pages.error());
     const cos::SaveOptions options = dated_options(*this);

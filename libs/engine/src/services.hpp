@@ -17,6 +17,7 @@
 #include "document_state.hpp"
 #include "zantorel/engine/document.hpp"
 #include "redaction_check.hpp"
+#include "zantorel/forms/model.hpp"
 #include "zantorel/organize/view.hpp"
 #include "zantorel/render/types.hpp"
 
@@ -52,18 +53,22 @@ std::vector<SignatureReport> validate_signatures(const cos::Document& document, 
                                                  const TrustedList& trusted);
 
 // --- forms -------------------------------------------------------------------------------
-struct FormRead {
-    std::vector<FormField> fields;
-    std::uint64_t found_only_in_annotations = 0;
-};
-FormRead read_form(const cos::Document& document);
+// The fields with the number found only through the pages' annotations.
+forms::Form read_form(const cos::Document& document);
 std::vector<FormField> read_form_fields(const cos::Document& document);
+// Whether the AcroForm dictionary says NeedAppearances true.
+bool form_needs_appearances(const cos::Document& document);
 
 // --- comments and links ------------------------------------------------------------------------
-std::optional<cos::Document> display_copy(const cos::Document& document);
-// Nothing while the comment layer cannot list comments yet (the list read at
-// opening is kept then).
-std::optional<std::vector<CommentEntry>> list_comments(const cos::Document& document);
+// The document with appearances generated for the comments that have none (and
+// foreign notes drawn at icon size); none when nothing needs them.
+std::optional<cos::Document> display_copy(const cos::Document& document, annot::AppearanceCache& cache);
+// The comment list in the summary's form: M kept as stored and shown as a date.
+std::vector<CommentEntry> list_comments(const cos::Document& document);
+// The summary's link records from the comment layer's link list, each with the
+// target a click follows: taken from the page reader's record of the same link (by
+// object, else by page and position), else from where the link goes.
+std::vector<LinkRecord> join_link_lists(const std::vector<LinkRecord>& reader_links, const cos::Document& document);
 
 // Whether some page carries a Fill & Sign mark that is not hidden (false when the
 // page tree can't be read).
@@ -74,7 +79,7 @@ bool has_fill_sign_marks(const cos::Document& document);
 std::expected<std::vector<RedactionMarks>, EngineError> collect_redaction_marks(const cos::Document& document);
 
 // --- page additions --------------------------------------------------------------------------
-AddedItems collect_added_items(const cos::Document& document);
+PageAdditions collect_added_items(const cos::Document& document);
 
 // --- XFA ------------------------------------------------------------------------------------------
 std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document& document);

@@ -129,22 +129,26 @@ std::optional<NewComment> typed_signature_strokes(std::string_view text, double 
     if (!std::isfinite(scaled_width)) return std::nullopt;
 
     const RotationMatrix m = rotation_matrix(page_rotation);
-    NewComment comment;
-    comment.kind = CommentKind{CommentKind::Tag::PictureSignature};
-    for (const fonts::OutlineContour& path : outline.paths) {
-        std::vector<Point> stroke;
-        stroke.reserve(path.size());
-        for (const fonts::OutlinePoint& p : path) {
-            const double u = (p.x - bounds.x0) / width, v = (p.y - bounds.y0) / t;
-            stroke.push_back({m.a * u + m.c * v + std::max(-m.a, 0.0) + std::max(-m.c, 0.0),
-                              m.b * u + m.d * v + std::max(-m.b, 0.0) + std::max(-m.d, 0.0)});
-        }
-        comment.strokes.push_back(std::move(stroke));
-    }
     const double a = m.a * scaled_width, b = m.b * scaled_width;
     const double c = std::abs(m.c * height * 0.5), d = std::abs(m.d * height * 0.5);
-    comment.rect = Rect{std::min(a, 0.0) + anchor.x - c, std::min(b, 0.0) + anchor.y - d,
-                        std::max(a, 0.0) + anchor.x + c, std::max(b, 0.0) + anchor.y + d};
+    const Rect rect{std::min(a, 0.0) + anchor.x - c, std::min(b, 0.0) + anchor.y - d, std::max(a, 0.0) + anchor.x + c,
+                    std::max(b, 0.0) + anchor.y + d};
+    annot::CommentKind::TypedSignature kind{rect, {}};
+    for (const fonts::OutlineContour& path : outline.paths) {
+        annot::PointList line;
+        line.reserve(path.size());
+        for (const fonts::OutlinePoint& p : path) {
+            const double u = (p.x - bounds.x0) / width, v = (p.y - bounds.y0) / t;
+            // The point as a fraction of the rectangle, turned with the page.
+            const double fx = m.a * u + m.c * v + std::max(-m.a, 0.0) + std::max(-m.c, 0.0);
+            const double fy = m.b * u + m.d * v + std::max(-m.b, 0.0) + std::max(-m.d, 0.0);
+            line.push_back({rect.x0 + fx * (rect.x1 - rect.x0), rect.y0 + fy * (rect.y1 - rect.y0)});
+        }
+        kind.outline.push_back(std::move(line));
+    }
+    NewComment comment;
+    comment.kind = std::move(kind);
+    comment.style = annot::CommentStyle::for_kind(comment.kind);
     return comment;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "zantorel/base/text.hpp"
+#include "zantorel/fonts/system_fonts.hpp"
 
 namespace zantorel::engine {
 
@@ -36,53 +37,60 @@ std::optional<base::ByteVec> read_whole(const fs::path& path, std::uint64_t size
     return bytes;
 }
 
-// Entries of a folder in name order, so that a walk is the same every time.
-std::vector<fs::path> folder_entries(const fs::path& folder) {
+bool is_link(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Where a font file lies below a starting folder: the folders between them, none of
+// them a link, and within the depth a walk from the folder would reach.
+bool reachable_below(const fs::path& folder, const fs::path& file) {
+    const fs::path relative = file.lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == "..") return false;
+    std::uint32_t components = 0;
+    fs::path between = folder;
+    for (const fs::path& part : relative) {
+        if (++components > kMaxFontFolderDepth + 1) return false;
+        between /= part;
+        if (between != file && is_link(between)) return false;
+    }
+    return true;
+}
+
+// The font files fontconfig lists below one starting folder, in the order a depth
+// first walk taking the last name first meets them.
+std::vector<fs::path> files_below(const fs::path& folder, const std::vector<fonts::SystemFace>& installed) {
     std::vector<fs::path> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) out.push_back(it->path());
-    std::sort(out.begin(), out.end());
+    if (is_link(folder)) return out;
+    for (const fonts::SystemFace& face : installed)
+        if (reachable_below(folder, face.path) && (out.empty() || out.back() != face.path)) out.push_back(face.path);
+    std::sort(out.begin(), out.end(), std::greater<>());
     return out;
 }
 
-class FontWalk {
+// Reads and admits the candidate files within the bounds of one discovery run.
+class FontIntake {
 public:
-    explicit FontWalk(const std::vector<fs::path>& folders) {
-        for (std::size_t i = 0; i < folders.size() && i < kMaxFontFolders; ++i) stack_.emplace_back(folders[i], 0);
-    }
-
-    std::vector<SystemFont> run() {
-        while (!stack_.empty() && looked_ < kMaxFontEntries && budget_ > 0) {
-            auto [path, depth] = std::move(stack_.back());
-            stack_.pop_back();
-            ++looked_;
-            visit(path, depth);
+    std::vector<SystemFont> run(const std::vector<fs::path>& folders) {
+        const std::vector<fonts::SystemFace> installed = fonts::installed_faces();
+        const std::size_t count = std::min(folders.size(), kMaxFontFolders);
+        for (std::size_t i = count; i-- > 0;) {
+            for (const fs::path& file : files_below(fs::path(folders[i]).lexically_normal(), installed)) {
+                if (looked_ >= kMaxFontEntries || budget_ == 0) return std::move(found_);
+                ++looked_;
+                visit(file);
+            }
         }
         return std::move(found_);
     }
 
 private:
-    void visit(const fs::path& path, std::uint32_t depth) {
+    void visit(const fs::path& path) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) return;
-        if (S_ISLNK(info.st_mode)) {
-            // A link counts as the regular file it leads to; a link to a folder is
-            // never followed.
-            if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-        }
+        // A link counts as the regular file it leads to.
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
         if (!seen_paths_.insert(path.lexically_normal().string()).second) return;
-        if (S_ISDIR(info.st_mode)) {
-            if (depth <= kMaxFontFolderDepth) push_entries(path, depth + 1);
-            return;
-        }
-        if (S_ISREG(info.st_mode)) take_file(path, info);
-    }
-
-    void push_entries(const fs::path& folder, std::uint32_t depth) {
-        for (fs::path& entry : folder_entries(folder)) {
-            if (looked_ + stack_.size() >= kMaxFontEntries) break;
-            stack_.emplace_back(std::move(entry), depth);
-        }
+        take_file(path, info);
     }
 
     void take_file(const fs::path& path, const struct stat& info) {
@@ -99,7 +107,6 @@ private:
         found_.push_back(SystemFont{path, std::move(*names)});
     }
 
-    std::vector<std::pair<fs::path, std::uint32_t>> stack_;
     std::set<std::string> seen_paths_;
     std::set<std::pair<dev_t, ino_t>> seen_files_;
     std::size_t looked_ = 0;
@@ -123,7 +130,7 @@ std::vector<fs::path> system_font_folders() {
 }
 
 std::vector<SystemFont> scan_font_folders(const std::vector<fs::path>& folders) {
-    std::vector<SystemFont> fonts = FontWalk(folders).run();
+    std::vector<SystemFont> fonts = FontIntake().run(folders);
     std::stable_sort(fonts.begin(), fonts.end(), [](const SystemFont& a, const SystemFont& b) {
         if (a.face.family != b.face.family) return a.face.family < b.face.family;
         return a.path < b.path;

@@ -24,7 +24,7 @@ using WidgetNames = std::map<cos::ObjectId, std::string, IdLess>;
 WidgetNames widget_field_names(const cos::Document& document) {
     WidgetNames names;
     for (const FormField& field : services::read_form_fields(document))
-        for (const cos::ObjectId& widget : field.widgets) names[widget] = field.name;
+        for (const forms::FieldWidget& widget : field.widgets) names[widget.id] = field.name;
     return names;
 }
 
@@ -43,24 +43,11 @@ bool unchanged(const cos::Document& before, const cos::ObjectId& id, const cos::
 
 }  // namespace
 
-bool form_needs_appearances(const cos::Document& document) {
-    const auto catalog_id = document.catalog_id();
-    if (!catalog_id) return false;
-    const cos::ObjectRef catalog = document.get_object(catalog_id->number);
-    const cos::Dictionary* dict = catalog->as_dictionary();
-    const cos::Object* acroform = dict ? dict->get("AcroForm") : nullptr;
-    if (!acroform) return false;
-    const auto form = document.resolved_dictionary(*acroform);
-    const cos::Object* need = form ? form->get("NeedAppearances") : nullptr;
-    if (!need) return false;
-    return document.resolve(*need)->as_bool() == true;
-}
-
 std::vector<UndrawnNotice> undrawn_notices(const cos::Document& before, const cos::Document& after) {
     std::vector<UndrawnNotice> notices;
     const std::vector<content::PageRef> pages = content::list_pages(after);
     if (pages.empty()) return notices;
-    const bool need_appearances = form_needs_appearances(after);
+    const bool need_appearances = services::form_needs_appearances(after);
     std::optional<WidgetNames> names;
     std::set<std::string> named;
     for (std::uint64_t index = 0; index < pages.size(); ++index) {

@@ -9,9 +9,6 @@
 
 namespace zantorel::engine {
 
-// Whether the form's AcroForm dictionary says NeedAppearances true.
-bool form_needs_appearances(const cos::Document& document);
-
 // The notices for `after`, compared with `before`: an annotation with a recorded
 // character gets one when it is new, its appearance changed or the character
 // changed; one notice per field name. Never fails.

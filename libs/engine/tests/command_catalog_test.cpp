@@ -10,6 +10,12 @@
 namespace zantorel::engine {
 namespace {
 
+CommentEntry comment_entry(std::string subtype) {
+    CommentEntry c;
+    c.subtype = std::move(subtype);
+    return c;
+}
+
 using namespace testing;
 using enum AvailabilityKind;
 
@@ -212,10 +218,10 @@ TEST(CommandAvailability, ContentConditionsFollowTheDocument) {
     DocumentState& doc = state_of(engine, *id);
     auto enabled = [&](std::string_view command) { return find_command(command)->is_enabled(engine, *id); };
 
-    doc.summary.comments.push_back(CommentEntry{"Text", "me", "note", "", 0});
+    doc.summary.comments.push_back(comment_entry("Text"));
     EXPECT_TRUE(enabled("comment.flatten"));
     EXPECT_FALSE(enabled("redact.apply"));
-    doc.summary.comments.push_back(CommentEntry{"Redact", "me", "", "", 0});
+    doc.summary.comments.push_back(comment_entry("Redact"));
     EXPECT_TRUE(enabled("redact.apply"));
 
     EXPECT_FALSE(enabled("form.clear"));
@@ -224,10 +230,10 @@ TEST(CommandAvailability, ContentConditionsFollowTheDocument) {
     EXPECT_TRUE(enabled("form.export_data"));
 
     EXPECT_FALSE(enabled("edit.header_footer.update"));
-    doc.added_items.decorations = {"Watermark"};
+    doc.added_items.decorations = {DecorationKind::Watermark};
     EXPECT_FALSE(enabled("edit.header_footer.update"));
     EXPECT_TRUE(enabled("edit.watermark.remove"));
-    doc.added_items.decorations = {"HeaderFooter"};
+    doc.added_items.decorations = {DecorationKind::HeaderFooter};
     EXPECT_TRUE(enabled("edit.header_footer.update"));
     doc.added_items.decorations.clear();
     EXPECT_FALSE(enabled("edit.header_footer.update"));
@@ -280,7 +286,7 @@ protected:
 
 TEST_F(EncryptedAvailability, UserPasswordWithoutModifyRights) {
     const DocId id = open_with("user");
-    state_of(engine_, id).summary.comments.push_back(CommentEntry{"Redact", "", "", "", 0});
+    state_of(engine_, id).summary.comments.push_back(comment_entry("Redact"));
     auto enabled = [&](std::string_view command) { return find_command(command)->is_enabled(engine_, id); };
     EXPECT_FALSE(enabled("redact.apply"));
     EXPECT_FALSE(enabled("edit.text"));
@@ -293,7 +299,7 @@ TEST_F(EncryptedAvailability, UserPasswordWithoutModifyRights) {
 
 TEST_F(EncryptedAvailability, OwnerPasswordEnablesEveryPermission) {
     const DocId id = open_with("owner");
-    state_of(engine_, id).summary.comments.push_back(CommentEntry{"Redact", "", "", "", 0});
+    state_of(engine_, id).summary.comments.push_back(comment_entry("Redact"));
     const auto on = enabled_ids(engine_, id);
     for (std::string_view command : ids_of_kinds({Assemble, Modify, Annotate, Copy, Encrypted, RedactionMarks}))
         EXPECT_TRUE(on.contains(command)) << command;

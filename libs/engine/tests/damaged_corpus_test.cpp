@@ -198,7 +198,7 @@ TEST(DamagedCorpusTest, DamagedCopiesOfRealFilesOpenDrawAndSave) {
             // Every damaged copy needs a rebuilt index, so its saves are full rewrites.
             EXPECT_TRUE(doc->editor()->document.saves_in_full());
             ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Subject", "repaired"}));
-            auto saved = engine.save_bytes(*id);
+            auto saved = save_after_edit(engine, *id);
             ASSERT_TRUE(saved) << saved.error().message();
             auto check = qpdf_check(dir, *saved);
             EXPECT_EQ(check.status, 0) << check.output;

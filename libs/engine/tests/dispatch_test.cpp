@@ -57,7 +57,9 @@ TEST(TrustedListTest, ReplacingTheListRevalidatesWithoutNewRevisions) {
     auto id = engine.open(OpenRequest::file_bytes("signed.pdf", std::nullopt, testing::signed_pdf(), std::nullopt));
     ASSERT_TRUE(id);
     const auto before = engine.document(*id)->signature_reports();
-    engine.set_trusted_certificates({Certificate{base::SharedBytes::copy_of(std::string_view("der"))}});
+    Certificate trusted;
+    trusted.der = base::to_vec("der");
+    engine.set_trusted_certificates({trusted});
     const OpenDocument* doc = engine.document(*id);
     EXPECT_EQ(doc->trusted_certificates(), engine.trusted_certificates());
     EXPECT_NE(doc->signature_reports(), before);

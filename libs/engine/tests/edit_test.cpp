@@ -7,9 +7,7 @@ namespace {
 
 using namespace edits;
 
-CommentKind kind(CommentKind::Tag tag, std::uint8_t a = 0, std::uint8_t b = 0, bool cloud = false) {
-    return CommentKind{tag, a, b, cloud};
-}
+using K = annot::CommentKind;
 
 ImageOperation flip() {
     ImageOperation op;
@@ -17,7 +15,7 @@ ImageOperation flip() {
     return op;
 }
 
-Edit comment(CommentKind k) {
+Edit comment(annot::CommentKind k) {
     AddComment c;
     c.comment.kind = k;
     return c;
@@ -28,7 +26,7 @@ TEST(EditLabelTest, LabelsFollowTheRequest) {
         Edit edit;
         std::string text;
     };
-    using T = CommentKind::Tag;
+    using annot::LineEnding;
     const std::vector<Case> cases = {
         {RotatePages{{}, 90}, "Rotate pages"},
         {RotatePages{{3}, 90}, "Rotate page"},
@@ -48,15 +46,16 @@ TEST(EditLabelTest, LabelsFollowTheRequest) {
         {BookmarksFromStructure{}, "New bookmarks from structure"},
         {SetPageLabels{}, "Number pages"},
         {AddMeasurement{Measurement{0, MeasureKind::Area, {}, {}}}, "Measure area"},
-        {comment(kind(T::Line, 0, 4)), "Add arrow"},
-        {comment(kind(T::Line, 4, 4)), "Add line"},
-        {comment(kind(T::TextMarkup, 3)), "Add squiggly underline"},
-        {comment(kind(T::FillSignMark, 2)), "Add dot"},
-        {comment(kind(T::PictureSignature)), "Add signature"},
-        {comment(kind(T::ArtworkStamp)), "Add stamp"},
-        {comment(kind(T::Polygon, 0, 0, true)), "Add cloud"},
-        {comment(kind(T::Typewriter)), "Add text"},
-        {comment(kind(T::FileAttachment)), "Add file attachment"},
+        {comment(K::Line{LineEnding::None, LineEnding::OpenArrow, {}, {}}), "Add arrow"},
+        {comment(K::Line{LineEnding::OpenArrow, LineEnding::OpenArrow, {}, {}}), "Add line"},
+        {comment(K::TextMarkup{annot::MarkupKind::Squiggly, {}}), "Add squiggly underline"},
+        {comment(K::FillSignMark{annot::SignMark::Dot, {}}), "Add dot"},
+        {comment(K::TypedSignature{}), "Add signature"},
+        {comment(K::InkSignature{}), "Add signature"},
+        {comment(K::Picture{}), "Add stamp"},
+        {comment(K::Polygon{true, {}}), "Add cloud"},
+        {comment(K::Typewriter{}), "Add text"},
+        {comment(K::FileAttachment{}), "Add file attachment"},
         {SetCommentStatus{0, {}, ReviewStatus::Rejected, "me"}, "Set status Rejected"},
         {SetCommentCheckmark{0, {}, false, ""}, "Remove checkmark"},
         {LockComment{0, {}, false}, "Unlock comment"},
@@ -77,7 +76,7 @@ TEST(EditLabelTest, LabelsFollowTheRequest) {
         {RemovePageDecoration{DecorationKind::Watermark}, "Remove watermark"},
         {ArrangeAddedItem{0, 0, true}, "Send to Back"},
         {ArrangeAddedItem{0, 0, false}, "Bring to Front"},
-        {CreateLinksFromText{{4}, {}}, "Create link"},
+        {CreateLinksFromText{{annot::FoundAddress{}}, {}}, "Create link"},
         {CreateLinksFromText{{}, {}}, "Create links"},
         {ImportData{"data.xfdf", {}}, "Import data.xfdf"},
         {Flatten{false, false}, "Flatten"},
@@ -122,10 +121,9 @@ TEST(FillPlaceholderTest, FirstBracesTakeTheValue) {
 }
 
 TEST(ChangeKindTest, KindsByVariant) {
-    using T = CommentKind::Tag;
     EXPECT_EQ(change_kind_of(SetDocumentInfo{}), ChangeKind::Info);
-    EXPECT_EQ(change_kind_of(comment(kind(T::StickyNote))), ChangeKind::Comments);
-    EXPECT_EQ(change_kind_of(comment(kind(T::FileAttachment))), ChangeKind::Anything);
+    EXPECT_EQ(change_kind_of(comment(K::Note{})), ChangeKind::Comments);
+    EXPECT_EQ(change_kind_of(comment(K::FileAttachment{})), ChangeKind::Anything);
     EXPECT_EQ(change_kind_of(AddStamp{}), ChangeKind::Comments);
     EXPECT_EQ(change_kind_of(SetCommentDetails{}), ChangeKind::Comments);
     EXPECT_EQ(change_kind_of(AddMeasurement{}), ChangeKind::Comments);
@@ -139,8 +137,8 @@ TEST(ChangeKindTest, KindsByVariant) {
     EXPECT_EQ(change_kind_of(ApplyRedactions{}), ChangeKind::Anything);
     EXPECT_EQ(change_kind_of(ProtectWithPassword{}), ChangeKind::Anything);
     EXPECT_EQ(change_kind_of(Batch{}), ChangeKind::Anything);
-    EXPECT_EQ(change_kind_of(Batch{"b", {comment(kind(T::Oval)), comment(kind(T::Rectangle))}}), ChangeKind::Comments);
-    EXPECT_EQ(change_kind_of(Batch{"b", {FillField{}, comment(kind(T::Oval))}}), ChangeKind::Anything);
+    EXPECT_EQ(change_kind_of(Batch{"b", {comment(K::Oval{}), comment(K::Rectangle{})}}), ChangeKind::Comments);
+    EXPECT_EQ(change_kind_of(Batch{"b", {FillField{}, comment(K::Oval{})}}), ChangeKind::Anything);
 }
 
 TEST(EditTraitsTest, RequestsRouteByTheirOwnTraits) {

@@ -145,6 +145,21 @@ inline DocumentState& state_of(Engine& engine, DocId id) {
     return document_state(const_cast<OpenDocument&>(*engine.document(id)));
 }
 
+// A save after an edit: in place when the file can take an update; a file whose
+// cross-reference data is damaged refuses that and is saved as a new file.
+inline std::expected<base::SharedBytes, EngineError> save_after_edit(Engine& engine, DocId id) {
+    auto plan = engine.save_plan(id);
+    if (plan && plan->reason == FullRewriteReason::DamagedFile) {
+        auto in_place = engine.save_bytes(id, SaveMode::Incremental);
+        EXPECT_FALSE(in_place);
+        if (!in_place) {
+            EXPECT_EQ(in_place.error().kind(), EngineError::Kind::UpdateNotPossible);
+        }
+        return engine.save_bytes(id, SaveMode::FullIfNeeded);
+    }
+    return engine.save_bytes(id, SaveMode::Incremental);
+}
+
 inline std::string pgf_manual() { return "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"; }
 
 }  // namespace zantorel::engine::testing

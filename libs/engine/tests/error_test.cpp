@@ -45,6 +45,12 @@ TEST(EngineErrorTest, EveryKindReadsAsItsMessage) {
          "Protect with password isn't possible in a signed document: it would rewrite the file and invalidate the signatures"},
         {EngineError(K::SignedNeedsIncremental),
          "this document is signed: rewriting it would invalidate its signatures (save it incrementally instead)"},
+        {EngineError::update_not_possible(false),
+         "this file's cross-reference data is damaged, so the changes can't be added to it as an update: "
+         "save it as a new file"},
+        {EngineError::update_not_possible(true),
+         "this file's cross-reference data is damaged, so the changes can't be added to it as an update, and "
+         "writing it in full would invalidate its signatures: save it as a new file"},
         {EngineError::failed("Rotate pages failed unexpectedly (boom); the document was not changed"),
          "Rotate pages failed unexpectedly (boom); the document was not changed"},
     };

@@ -204,7 +204,7 @@ TEST(PageArmsTest, EachArmChangesTheFileAndUndoRedoRestoreItsBytes) {
         EXPECT_EQ(o.doc().summary().page_count(), 3u);
         ASSERT_TRUE(o.engine.redo(o.id));
         EXPECT_TRUE(same_bytes(o.written(), after));
-        auto saved = o.engine.save_bytes(o.id);
+        auto saved = o.engine.save_bytes(o.id, SaveMode::Incremental);
         ASSERT_TRUE(saved);
         EXPECT_EQ(qpdf_check(dir, *saved).status, 0);
     }
@@ -324,7 +324,7 @@ TEST(PageArmsTest, PageEditsNeedAssemblingWhileInfoNeedsModifying) {
     // The locked file with its owner password takes the edit.
     Opened owner(*locked, std::string("owner"));
     ASSERT_TRUE(owner.engine.apply_edit(owner.id, edits::RotatePages{{0}, 90}));
-    auto saved = owner.engine.save_bytes(owner.id);
+    auto saved = owner.engine.save_bytes(owner.id, SaveMode::Incremental);
     ASSERT_TRUE(saved);
     EXPECT_EQ(qpdf_check(dir, *saved, "owner").status, 0);
     EXPECT_NE(pdfinfo_lines(dir, *saved, "-upw '' -f 1 -l 1").find("Page 1 rot: 90"), std::string::npos);
@@ -377,7 +377,7 @@ TEST(PageArmsTest, ARealFileKeepsItsPagesInOrderThroughEditsAndUndo) {
     ASSERT_TRUE(o.engine.apply_edit(o.id, edits::Batch{"reorder",
                                                        {edits::DeletePages{{1}}, edits::MovePages{{0}, 12},
                                                         edits::RotatePages{{0}, 180}}}));
-    auto saved = o.engine.save_bytes(o.id);
+    auto saved = o.engine.save_bytes(o.id, SaveMode::Incremental);
     ASSERT_TRUE(saved);
     EXPECT_EQ(qpdf_check(dir, *saved).status, 0);
     Texts expected(texts.begin() + 2, texts.end());

@@ -46,7 +46,7 @@ TEST_F(ProtectionTest, ProtectingSavesAnEncryptedFileAndUndoes) {
     EXPECT_FALSE(summary->owner);
     EXPECT_TRUE(doc->can_modify());  // the tests read the handler the file was opened with
 
-    auto saved = engine.save_bytes(id);
+    auto saved = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(saved) << saved.error().message();
     EXPECT_NE(pdfinfo(dir, *saved).status, 0);  // no password: refused
     const auto info = pdfinfo(dir, *saved, "-upw user");
@@ -81,7 +81,7 @@ TEST_F(ProtectionTest, AnOpenPasswordAloneGetsARandomPermissionsPassword) {
     const DocId id = open(engine, simple_pdf());
     ASSERT_TRUE(engine.apply_edit(id, protect("only", std::nullopt, crypt::EncryptionMethod::Rc4_128)));
     EXPECT_EQ(engine.document(id)->editor()->passwords, (PasswordPair{"only", "only"}));
-    auto saved = engine.save_bytes(id);
+    auto saved = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(saved);
     EXPECT_NE(pdfinfo(dir, *saved, "-upw only").output.find("RC4"), std::string::npos);
     // The open password gives user access only: the owner password is another, random one.
@@ -104,7 +104,7 @@ TEST_F(ProtectionTest, RemovingSecurityWithOwnerAccess) {
     const OpenDocument* doc = engine.document(id);
     EXPECT_FALSE(doc->password());
     EXPECT_FALSE(doc->summary().encrypted);
-    auto saved = engine.save_bytes(id);
+    auto saved = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(saved) << saved.error().message();
     const auto info = pdfinfo(dir, *saved);
     EXPECT_EQ(info.status, 0) << info.output;
@@ -178,7 +178,7 @@ TEST_F(ProtectionTest, SignedDocumentsRefuseRewritesButTakeIncrementalChanges) {
     EXPECT_EQ(doc->revision(), 0u);
 
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Signed and described"}));
-    auto saved = engine.save_bytes(id);
+    auto saved = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(saved);
     ASSERT_GT(saved->size(), original.size());
     EXPECT_TRUE(std::equal(original.view().begin(), original.view().end(), saved->view().begin()));
@@ -203,7 +203,7 @@ TEST(RealFileTest, InfoEditOfARealFile) {
     const std::uint64_t pages = engine.document(id)->summary().page_count();
     EXPECT_GT(pages, 1u);
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "BibTeXing, again"}));
-    auto saved = engine.save_bytes(id);
+    auto saved = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(saved);
     EXPECT_TRUE(std::equal(original.view().begin(), original.view().end(), saved->view().begin()));
     EXPECT_EQ(qpdf_check(dir, *saved).status, 0);

@@ -129,7 +129,7 @@ TEST(QueryTest, EarlierRevisionsOpenUnderTheirOwnName) {
     auto id = engine.open(OpenRequest::file_bytes("report.pdf", std::nullopt, simple_pdf(), std::nullopt));
     ASSERT_TRUE(id);
     ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "second"}));
-    auto saved = engine.save_bytes(*id);
+    auto saved = engine.save_bytes(*id, SaveMode::Incremental);
     ASSERT_TRUE(engine.replace_document_bytes(*id, std::nullopt, *saved));
     EXPECT_EQ(engine.document(*id)->revision_ends().size(), 2u);
     EXPECT_EQ(engine.open_revision(*id, 3).error().message(), "the document has 2 revision(s)");
@@ -222,7 +222,7 @@ TEST(ReadOnlyDocumentTest, AnswersNeutrallyAndRefusesEdits) {
     EXPECT_EQ(engine.undo(id).error().message(), "nothing to undo");
     EXPECT_EQ(engine.revert_to_saved(id).error().kind(), EngineError::Kind::NotEditable);
     EXPECT_EQ(engine.full_save_bytes(id).error().kind(), EngineError::Kind::NotEditable);
-    auto saved = engine.save_bytes(id);
+    auto saved = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->same_buffer(doc->bytes()));
     // Save As of a document without an object tree changes its name and path.

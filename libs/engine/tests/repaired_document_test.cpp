@@ -82,23 +82,26 @@ struct StreamFileWriter {
     }
 };
 
-// Page tree and page inside object stream 6, whose header lists 6 as well; with
-// `entry_inside_itself` the cross-reference stream also places 6 inside 6.
-std::string object_stream_inside_itself(bool entry_inside_itself) {
-    const std::vector<std::pair<int, std::string>> members = {
-        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, kPage}, {6, "<< >>"}};
+// The text of an object stream holding the given objects, in order.
+std::string object_stream_text(const std::vector<std::pair<int, std::string>>& members) {
     std::string head, body;
     for (const auto& [n, t] : members) {
         head += std::to_string(n) + " " + std::to_string(body.size()) + " ";
         body += t + " ";
     }
     const std::string data = head + body;
+    return "<< /Type /ObjStm /N " + std::to_string(members.size()) + " /First " + std::to_string(head.size()) +
+           " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Page tree and page inside object stream 6, whose header lists 6 as well; with
+// `entry_inside_itself` the cross-reference stream also places 6 inside 6.
+std::string object_stream_inside_itself(bool entry_inside_itself) {
     StreamFileWriter w;
     w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.obj(4, kContentObject);
     w.obj(5, kFont);
-    w.obj(6, "<< /Type /ObjStm /N 3 /First " + std::to_string(head.size()) + " /Length " +
-                 std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    w.obj(6, object_stream_text({{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, kPage}, {6, "<< >>"}}));
     w.row(0, 0, 65535);
     w.row(1, w.at[1], 0);
     w.row(2, 6, 0);
@@ -175,14 +178,14 @@ TEST(RepairedOpeningTest, FilesThePageReaderCannotReadOpenFromTheRepairedTree) {
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
         // The document's own bytes are what was opened, and an unchanged save gives them back.
         EXPECT_EQ(text_of(doc->bytes()), c.bytes);
-        auto unchanged = engine.save_bytes(*id);
+        auto unchanged = engine.save_bytes(*id, SaveMode::Incremental);
         ASSERT_TRUE(unchanged);
         EXPECT_EQ(text_of(*unchanged), c.bytes);
 
         // An edit, its save, its undo: every step keeps the page drawn.
         ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Mended"}));
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
-        auto saved = engine.save_bytes(*id);
+        auto saved = save_after_edit(engine, *id);
         ASSERT_TRUE(saved) << saved.error().message();
         if (have_tool("qpdf")) {
             auto check = qpdf_check(dir, *saved);
@@ -235,7 +238,7 @@ TEST(RepairedOpeningTest, UnusualFilesThePageReaderReadsOpenAsBefore) {
         EXPECT_EQ(draw_first_page(*doc), std::nullopt);
         // A save after an edit passes qpdf's check.
         ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Checked"}));
-        auto saved = engine.save_bytes(*id);
+        auto saved = save_after_edit(engine, *id);
         ASSERT_TRUE(saved) << saved.error().message();
         if (have_tool("qpdf") && qpdf_reads) {
             auto check = qpdf_check(dir, *saved);
@@ -256,6 +259,192 @@ TEST(RepairedOpeningTest, AFileNeitherReaderCanReadKeepsThePageReadersMessage) {
         ASSERT_FALSE(id);
         EXPECT_EQ(id.error().message(), reader.error().message());
     }
+}
+
+// A classic file being written: objects at any number, then sections that list
+// the numbers given (every object written so far when none are given).
+struct ClassicWriter {
+    std::string out = "%PDF-1.7\n";
+    std::map<int, std::size_t> at;
+
+    void obj(int n, const std::string& text) {
+        at[n] = out.size();
+        out += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
+    }
+    std::size_t section(const std::string& trailer, std::vector<int> numbers = {}) {
+        const std::size_t xref = out.size();
+        if (numbers.empty())
+            for (const auto& [n, offset] : at) numbers.push_back(n);
+        out += "xref\n0 1\n" + table_line(0, 'f');
+        for (int n : numbers) out += std::to_string(n) + " 1\n" + table_line(at[n], 'n');
+        out += "trailer\n<< " + trailer + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return xref;
+    }
+};
+
+const std::string kPlainPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+
+// Catalog 1, page tree 2 and `count` pages from object 3 on.
+void write_page_tree(ClassicWriter& w, int count) {
+    std::string kids;
+    for (int i = 0; i < count; ++i) kids += std::to_string(3 + i) + " 0 R ";
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+    for (int i = 0; i < count; ++i) w.obj(3 + i, kPlainPage);
+}
+
+// Thirty pages, then two updates of the catalog whose /Prev name each other.
+std::string updates_whose_prev_chain_loops() {
+    ClassicWriter w;
+    write_page_tree(w, 30);
+    w.section("/Size 33 /Root 1 0 R");
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>");
+    const std::string placeholder = "/Prev 0000000000";
+    const std::size_t a = w.section("/Size 33 /Root 1 0 R " + placeholder, {1});
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R /PageMode /UseOutlines >>");
+    const std::size_t b = w.section("/Size 33 /Root 1 0 R /Prev " + std::to_string(a), {1});
+    char prev[32];
+    std::snprintf(prev, sizeof prev, "/Prev %010zu", b);
+    w.out.replace(w.out.find(placeholder), placeholder.size(), prev);
+    return w.out;
+}
+
+// Three pages, then an update of objects `numbers` (written by `change`) whose
+// trailer entries `trailer` makes from the first section's offset.
+std::string three_pages_then_update(const std::function<void(ClassicWriter&)>& change, std::vector<int> numbers,
+                                    const std::function<std::string(std::size_t first)>& trailer) {
+    ClassicWriter w;
+    write_page_tree(w, 3);
+    const std::size_t first = w.section("/Size 6 /Root 1 0 R");
+    change(w);
+    w.section(trailer(first), std::move(numbers));
+    return w.out;
+}
+
+// An update of the catalog whose /Prev is no integer.
+std::string update_whose_prev_is_no_integer() {
+    return three_pages_then_update(
+        [](ClassicWriter& w) { w.obj(1, "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>"); }, {1},
+        [](std::size_t first) { return "/Size 6 /Root 1 0 R /Prev (" + std::to_string(first) + ")"; });
+}
+
+// An update that adds page 12 while its /Size stays 3.
+std::string update_whose_size_is_too_small() {
+    return three_pages_then_update(
+        [](ClassicWriter& w) {
+            w.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 12 0 R] /Count 4 >>");
+            w.obj(12, kPlainPage);
+        },
+        {2, 12}, [](std::size_t first) { return "/Size 3 /Root 1 0 R /Prev " + std::to_string(first); });
+}
+
+// One page under a chain of `depth` page-tree nodes, each the parent of the next.
+std::string deep_page_tree(int depth) {
+    ClassicWriter w;
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    for (int d = 0; d < depth; ++d) {
+        const int n = 2 + d;
+        const std::string parent = d == 0 ? "" : "/Parent " + std::to_string(n - 1) + " 0 R ";
+        w.obj(n, "<< /Type /Pages " + parent + "/Kids [" + std::to_string(n + 1) + " 0 R] /Count 1 >>");
+    }
+    w.obj(2 + depth, "<< /Type /Page /Parent " + std::to_string(1 + depth) + " 0 R /MediaBox [0 0 200 200] >>");
+    w.section("/Size " + std::to_string(3 + depth) + " /Root 1 0 R");
+    return w.out;
+}
+
+const std::vector<std::pair<int, std::string>> kTwoPagesInAStream = {
+    {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"}, {3, kPlainPage}, {4, kPlainPage}};
+
+// Catalog 1, object stream 5 holding `members` and a cross-reference stream 6
+// listing 0 to 6 (2 to 4 in the object stream), after `lead`.
+std::string pages_in_object_stream(const std::string& lead, const std::vector<std::pair<int, std::string>>& members) {
+    StreamFileWriter w;
+    w.out = lead;
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.obj(5, object_stream_text(members));
+    w.row(0, 0, 65535);
+    w.row(1, w.at[1], 0);
+    for (std::uint32_t i = 0; i < 3; ++i) w.row(2, 5, i);
+    w.row(1, w.at[5], 0);
+    return w.finish(6, "/Root 1 0 R");
+}
+
+// No %PDF- header (a comment line first), and a cross-reference stream without
+// /Length.
+std::string no_header_and_stream_without_length() {
+    std::string text = pages_in_object_stream("% written without a header\n", kTwoPagesInAStream);
+    const std::size_t length = text.rfind("/Length ");
+    text.erase(length, text.find(" >>", length) - length);
+    return text;
+}
+
+// Two pages; the catalog and page 3 hold an R whose arguments are no integers.
+std::string references_of_no_integers() {
+    ClassicWriter w;
+    write_page_tree(w, 2);
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R /Odd (x) 0 R /Lang (en) >>");
+    w.obj(3, "<< /Type /Page /Parent 2 0 R /Scale 1.5 /x R /MediaBox [0 0 200 200] >>");
+    w.section("/Size 5 /Root 1 0 R");
+    return w.out;
+}
+
+// An object stream whose own list names it too; /Size 3 though the
+// cross-reference stream lists objects 0 to 6.
+std::string object_stream_that_lists_itself() {
+    auto members = kTwoPagesInAStream;
+    members.push_back({5, "<< >>"});
+    std::string text = pages_in_object_stream("%PDF-1.5\n", members);
+    text.replace(text.find("/Size 7"), 7, "/Size 3 /Index [0 7]");
+    return text;
+}
+
+TEST(RepairedOpeningTest, OddFilesOpenWithThePagesQpdfCounts) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::uint64_t pages;
+    };
+    const std::vector<Case> cases = {
+        {"updates whose /Prev chain loops", updates_whose_prev_chain_loops(), 30},
+        {"an update whose /Prev is no integer", update_whose_prev_is_no_integer(), 3},
+        {"an update whose /Size is below its objects", update_whose_size_is_too_small(), 4},
+        {"a page tree 150 nodes deep", deep_page_tree(150), 1},
+        {"no header and a cross-reference stream without /Length", no_header_and_stream_without_length(), 2},
+        {"references whose arguments are no integers", references_of_no_integers(), 2},
+        {"an object stream that lists itself", object_stream_that_lists_itself(), 2},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const base::SharedBytes original = bytes_of(c.bytes);
+        if (have_tool("qpdf")) EXPECT_EQ(qpdf_pages(dir, original), c.pages);
+        Engine engine;
+        auto id = engine.open(OpenRequest::file_bytes("odd.pdf", std::nullopt, original, std::nullopt));
+        ASSERT_TRUE(id) << id.error().message();
+        const OpenDocument* doc = engine.document(*id);
+        EXPECT_EQ(doc->summary().page_count(), c.pages);
+        EXPECT_EQ(draw_first_page(*doc), std::nullopt);
+        // The object tree holds the same pages, so edits and saves keep them.
+        ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Opened"}));
+        EXPECT_EQ(doc->summary().page_count(), c.pages);
+        EXPECT_EQ(draw_first_page(*doc), std::nullopt);
+    }
+}
+
+TEST(RepairedOpeningTest, APageTreeThatTrulyLoopsKeepsThePageReadersMessage) {
+    ClassicWriter w;
+    w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    w.obj(3, kPlainPage);
+    w.obj(4, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>");
+    w.section("/Size 5 /Root 1 0 R");
+    const base::SharedBytes bytes = bytes_of(w.out);
+    auto reader = services::load_page_layout(bytes, std::nullopt);
+    ASSERT_FALSE(reader);
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("loop.pdf", std::nullopt, bytes, std::nullopt));
+    ASSERT_FALSE(id);
+    EXPECT_EQ(id.error().message(), reader.error().message());
 }
 
 TEST(DamagedSaveTest, ATreeWithFewerPagesThanTheDocumentShowsIsNotSaved) {
@@ -279,14 +468,70 @@ TEST(DamagedSaveTest, ATreeWithFewerPagesThanTheDocumentShowsIsNotSaved) {
         "the edited document could not be written: the document's page tree could not be rebuilt "
         "(the document structure holds 0 of its 1 pages)";
     // The interface writes only what a save returns: the file stays as it was.
-    for (auto save : {&Engine::save_bytes, &Engine::full_save_bytes}) {
-        auto saved = (engine.*save)(*id);
+    const std::vector<std::function<std::expected<base::SharedBytes, EngineError>()>> saves = {
+        [&] { return engine.save_bytes(*id, SaveMode::Incremental); },
+        [&] { return engine.save_bytes(*id, SaveMode::FullIfNeeded); },
+        [&] { return engine.full_save_bytes(*id); }};
+    for (const auto& save : saves) {
+        auto saved = save();
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error().kind(), EngineError::Kind::WriteFailed);
         EXPECT_EQ(saved.error().message(), expected);
         if (saved) ASSERT_TRUE(base::write_file_atomic(path, saved->view()));
     }
     EXPECT_EQ(text_of(read_bytes(path)), text_of(original));
+}
+
+TEST(DamagedSaveTest, ASaveInPlaceAppendsOrIsRefusedButNeverRewritesUnasked) {
+    TempDir dir;
+    // Forty entries that nothing reaches point into page 3's dictionary: readers
+    // never look at them, the file keeps its section and a save appends to it.
+    ClassicWriter w;
+    write_page_tree(w, 1);
+    const std::size_t page_at = w.at[3];
+    for (int n = 10; n < 50; ++n) w.at[n] = page_at + 20;
+    w.section("/Size 50 /Root 1 0 R");
+    const std::string sound = w.out;
+    {
+        Engine engine;
+        auto id = engine.open(OpenRequest::file_bytes("sound.pdf", std::nullopt, bytes_of(sound), std::nullopt));
+        ASSERT_TRUE(id) << id.error().message();
+        EXPECT_TRUE(engine.document(*id)->warnings().empty()) << engine.document(*id)->warnings().front();
+        EXPECT_EQ(engine.save_plan(*id), SavePlan{});
+        ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Kept"}));
+        EXPECT_EQ(engine.save_plan(*id), SavePlan{SaveKind::Update});
+        auto saved = engine.save_bytes(*id, SaveMode::Incremental);
+        ASSERT_TRUE(saved) << saved.error().message();
+        EXPECT_TRUE(text_of(*saved).starts_with(sound));
+        if (have_tool("qpdf")) EXPECT_EQ(qpdf_pages(dir, *saved), 1u);
+    }
+    // The same entry for the page itself is damage: the index is rebuilt, so the
+    // changes can't be appended and saving in place says so instead of writing
+    // the file anew; writing it whole is asked for in so many words.
+    ClassicWriter damaged;
+    write_page_tree(damaged, 1);
+    damaged.at[3] += 20;
+    damaged.section("/Size 4 /Root 1 0 R");
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("damaged.pdf", std::nullopt, bytes_of(damaged.out), std::nullopt));
+    ASSERT_TRUE(id) << id.error().message();
+    ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Mended"}));
+    EXPECT_EQ(engine.save_plan(*id), (SavePlan{SaveKind::FullRewrite, FullRewriteReason::DamagedFile, false}));
+    auto in_place = engine.save_bytes(*id, SaveMode::Incremental);
+    ASSERT_FALSE(in_place);
+    EXPECT_EQ(in_place.error().kind(), EngineError::Kind::UpdateNotPossible);
+    EXPECT_EQ(in_place.error().message(),
+              "this file's cross-reference data is damaged, so the changes can't be added to it as an update: "
+              "save it as a new file");
+    auto whole = engine.save_bytes(*id, SaveMode::FullIfNeeded);
+    ASSERT_TRUE(whole) << whole.error().message();
+    EXPECT_FALSE(text_of(*whole).starts_with(damaged.out));
+    if (have_tool("qpdf")) {
+        auto check = qpdf_check(dir, *whole);
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(qpdf_pages(dir, *whole), 1u);
+    }
+    EXPECT_FALSE(engine.save_plan(DocId{987654}));
 }
 
 TEST(DamagedSaveTest, AFullSaveMustReadBackWithThePagesOfItsTree) {
@@ -345,7 +590,7 @@ TEST(RepairedInfoTest, TheInformationShownIsTheTreesAndEditsAndSavesKeepIt) {
     EXPECT_EQ(doc->summary().info.title, "Field notes");
     EXPECT_EQ(doc->summary().info.subject, "Birds");
 
-    auto saved = engine.save_bytes(*id);
+    auto saved = save_after_edit(engine, *id);
     ASSERT_TRUE(saved) << saved.error().message();
     auto reread = cos::Document::open(*saved, std::nullopt);
     ASSERT_TRUE(reread);

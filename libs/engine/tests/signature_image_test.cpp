@@ -365,23 +365,34 @@ TEST(SignatureImage, PlacementEditStampsTheKeptPng) {
 namespace zantorel::engine {
 namespace {
 
-bool within_unit_square(const NewComment& c) {
-    for (const auto& stroke : c.strokes)
-        for (const Point& p : stroke)
-            if (p.x < -1e-9 || p.x > 1 + 1e-9 || p.y < -1e-9 || p.y > 1 + 1e-9) return false;
+const annot::CommentKind::TypedSignature& typed(const NewComment& c) {
+    return *c.kind.get_if<annot::CommentKind::TypedSignature>();
+}
+
+bool within_rect(const NewComment& c) {
+    const Rect& r = typed(c).rect;
+    for (const auto& line : typed(c).outline)
+        for (const Point& p : line)
+            if (p.x < r.x0 - 1e-9 || p.x > r.x1 + 1e-9 || p.y < r.y0 - 1e-9 || p.y > r.y1 + 1e-9) return false;
     return true;
 }
 
-TEST(TypedSignature, StrokesFillTheRectangleAlongTheReadingDirection) {
+// A point of the outline as a fraction of the rectangle.
+Point fraction(const NewComment& c, const Point& p) {
+    const Rect& r = typed(c).rect;
+    return {(p.x - r.x0) / (r.x1 - r.x0), (p.y - r.y0) / (r.y1 - r.y0)};
+}
+
+TEST(TypedSignature, OutlineFillsTheRectangleAlongTheReadingDirection) {
     const auto upright = typed_signature_strokes("Ada Lovelace", 32, 0, {100, 200});
     ASSERT_TRUE(upright);
-    EXPECT_EQ(upright->kind.tag, CommentKind::Tag::PictureSignature);
-    EXPECT_EQ(upright->kind.add_label(), "Add signature");
+    ASSERT_TRUE(upright->kind.get_if<annot::CommentKind::TypedSignature>());
+    EXPECT_EQ(add_comment_label(upright->kind), "Add signature");
     const auto outline = typed_signature_outline("Ada Lovelace");
     ASSERT_TRUE(outline);
-    EXPECT_EQ(upright->strokes.size(), outline->paths.size());
-    EXPECT_TRUE(within_unit_square(*upright));
-    const Rect r = upright->rect;
+    EXPECT_EQ(typed(*upright).outline.size(), outline->paths.size());
+    EXPECT_TRUE(within_rect(*upright));
+    const Rect r = typed(*upright).rect;
     EXPECT_DOUBLE_EQ(r.x0, 100);
     EXPECT_DOUBLE_EQ(r.y0, 184);
     EXPECT_DOUBLE_EQ(r.y1, 216);
@@ -391,15 +402,17 @@ TEST(TypedSignature, StrokesFillTheRectangleAlongTheReadingDirection) {
     // On a page turned by 90 degrees the text runs up the page from the anchor.
     const auto turned = typed_signature_strokes("Ada Lovelace", 32, 90, {100, 200});
     ASSERT_TRUE(turned);
-    EXPECT_DOUBLE_EQ(turned->rect.x0, 84);
-    EXPECT_DOUBLE_EQ(turned->rect.x1, 116);
-    EXPECT_DOUBLE_EQ(turned->rect.y0, 200);
-    EXPECT_NEAR(turned->rect.y1, 200 + width, 1e-9);
-    EXPECT_TRUE(within_unit_square(*turned));
+    const Rect t = typed(*turned).rect;
+    EXPECT_DOUBLE_EQ(t.x0, 84);
+    EXPECT_DOUBLE_EQ(t.x1, 116);
+    EXPECT_DOUBLE_EQ(t.y0, 200);
+    EXPECT_NEAR(t.y1, 200 + width, 1e-9);
+    EXPECT_TRUE(within_rect(*turned));
     // The same outline point, turned: (u, v) becomes (1 - v, u).
-    const Point a = upright->strokes[0][0], b = turned->strokes[0][0];
-    EXPECT_NEAR(b.x, 1 - a.y, 1e-12);
-    EXPECT_NEAR(b.y, a.x, 1e-12);
+    const Point a = fraction(*upright, typed(*upright).outline[0][0]);
+    const Point b = fraction(*turned, typed(*turned).outline[0][0]);
+    EXPECT_NEAR(b.x, 1 - a.y, 1e-9);
+    EXPECT_NEAR(b.y, a.x, 1e-9);
 }
 
 TEST(TypedSignature, NothingToDraw) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "engine_fixture.hpp"
 #include "zantorel/engine/system_fonts.hpp"
@@ -19,6 +21,52 @@ void sparse_file(const fs::path& path, std::uintmax_t size) {
     std::ofstream(path, std::ios::binary).put('\0');
     fs::resize_file(path, size);
 }
+
+// A copy of a font whose embedding permissions refuse it, padded with zeros to `size`
+// bytes: a font to fontconfig that the admission turns away after reading it.
+void refused_font(const fs::path& from, const fs::path& path, std::uintmax_t size) {
+    fs::copy_file(from, path);
+    std::fstream font(path, std::ios::binary | std::ios::in | std::ios::out);
+    const auto be = [&](std::streamoff at, int bytes) {
+        font.seekg(at);
+        std::uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(font.get());
+        return v;
+    };
+    const std::uint32_t tables = be(4, 2);
+    for (std::uint32_t i = 0; i < tables; ++i) {
+        const std::streamoff record = 12 + 16 * static_cast<std::streamoff>(i);
+        if (be(record, 4) != 0x4F532F32) continue;  // "OS/2"
+        font.seekp(static_cast<std::streamoff>(be(record + 8, 4)) + 8);
+        font.put('\0').put('\x02');  // fsType: restricted licence embedding
+    }
+    font.close();
+    fs::resize_file(path, size);
+}
+
+// Fontconfig set up for the fonts below `root` alone, with its caches in `cache`, for as
+// long as the value lives.
+class FontconfigFor {
+public:
+    FontconfigFor(const fs::path& root, const fs::path& cache) : file_(cache / "fonts.conf") {
+        fs::create_directories(cache);
+        std::ofstream(file_) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                             << "<fontconfig><dir>" << root.string() << "</dir><cachedir>" << cache.string()
+                             << "</cachedir></fontconfig>\n";
+        if (const char* v = std::getenv("FONTCONFIG_FILE")) kept_ = v;
+        ::setenv("FONTCONFIG_FILE", file_.c_str(), 1);
+    }
+    ~FontconfigFor() {
+        if (kept_) ::setenv("FONTCONFIG_FILE", kept_->c_str(), 1);
+        else ::unsetenv("FONTCONFIG_FILE");
+    }
+    FontconfigFor(const FontconfigFor&) = delete;
+    FontconfigFor& operator=(const FontconfigFor&) = delete;
+
+private:
+    fs::path file_;
+    std::optional<std::string> kept_;
+};
 
 // Names of the listed fonts relative to the tree, in list order.
 std::vector<std::string> listed(const std::vector<SystemFont>& fonts, const fs::path& root) {
@@ -43,12 +91,18 @@ TEST(SystemFontsTest, TheWalkKeepsAdmittedFontsOnceWithinItsBounds) {
     sparse_file(root / "huge.ttf", 20u << 20);
     fs::create_symlink(root / "a" / "serif.otf", root / "link-to-serif.ttf");  // the same file again
     fs::create_symlink(root, root / "a" / "loop");                              // a folder link: not followed
+    const FontconfigFor fontconfig(root, dir.file("cache"));
     const auto fonts = scan_font_folders({root});
     // The link is reached before folder a (the walk takes the last name first), so the
     // serif file is listed once, under the link's path.
     EXPECT_EQ(listed(fonts, root), (std::vector<std::string>{"FONT.TTF DejaVu Sans", "a/b/c/deep.ttf DejaVu Sans",
                                                              "a/b/sans.ttf DejaVu Sans",
                                                              "link-to-serif.ttf DejaVu Serif"}));
+    // Fonts in a folder fontconfig is not set up for are not found.
+    const fs::path elsewhere = dir.file("elsewhere");
+    fs::create_directories(elsewhere);
+    fs::copy_file(kSans, elsewhere / "sans.ttf");
+    EXPECT_TRUE(scan_font_folders({elsewhere}).empty());
 }
 
 TEST(SystemFontsTest, TheByteBudgetEndsTheWalk) {
@@ -58,7 +112,8 @@ TEST(SystemFontsTest, TheByteBudgetEndsTheWalk) {
     fs::create_directories(root);
     // Taken from the end of the name-ordered listing: the four 16 MiB files come first.
     fs::copy_file(kSans, root / "a.ttf");
-    for (int i = 1; i <= 4; ++i) sparse_file(root / ("z" + std::to_string(i) + ".ttf"), 16u << 20);
+    for (int i = 1; i <= 4; ++i) refused_font(kSans, root / ("z" + std::to_string(i) + ".ttf"), 16u << 20);
+    const FontconfigFor fontconfig(root, dir.file("cache"));
     EXPECT_TRUE(scan_font_folders({root}).empty());
     fs::remove(root / "z4.ttf");
     EXPECT_EQ(scan_font_folders({root}).size(), 1u);

@@ -69,9 +69,9 @@ TEST(ApplyEditTest, FailedEditsChangeNothing) {
     auto rotate = engine.apply_edit(id, edits::RotatePages{{7}, 90});
     ASSERT_FALSE(rotate);
     EXPECT_EQ(rotate.error().message(), "page 8 does not exist");
-    auto not_yet = engine.apply_edit(id, edits::DeleteComment{});
-    ASSERT_FALSE(not_yet);
-    EXPECT_EQ(not_yet.error().message(), "Delete comment is not available yet");
+    auto gone = engine.apply_edit(id, edits::DeleteComment{0, {cos::ObjectId{999, 0}, 0, "Text"}});
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().message(), "that comment no longer exists");
     auto empty_key = engine.apply_edit(id, edits::SetDocumentInfo{"", "x"});
     ASSERT_FALSE(empty_key);
     EXPECT_EQ(empty_key.error().kind(), EngineError::Kind::Organize);
@@ -116,12 +116,12 @@ TEST(SaveTest, InfoEditIsSavedIncrementally) {
     Engine engine;
     const base::SharedBytes original = simple_pdf();
     const DocId id = open(engine, original);
-    auto unchanged = engine.save_bytes(id);
+    auto unchanged = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(unchanged);
     EXPECT_TRUE(unchanged->same_buffer(original));
 
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Sommaire \xC3\xA9t\xC3\xA9"}));
-    auto saved = engine.save_bytes(id);
+    auto saved = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(saved) << saved.error().message();
     ASSERT_GT(saved->size(), original.size());
     EXPECT_TRUE(std::equal(original.view().begin(), original.view().end(), saved->view().begin()));
@@ -144,7 +144,7 @@ TEST(SaveTest, SavesCarryTheEngineClockAsModificationDate) {
     engine.clock_override = [] { return std::int64_t{1767798300}; };  // 2026-01-07 15:05:00 UTC
     const DocId id = open(engine, simple_pdf());
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Author", "Ann"}));
-    for (auto saved : {engine.save_bytes(id), engine.full_save_bytes(id)}) {
+    for (auto saved : {engine.save_bytes(id, SaveMode::Incremental), engine.full_save_bytes(id)}) {
         ASSERT_TRUE(saved);
         const auto info = pdfinfo(dir, *saved, "-isodates");
         EXPECT_NE(info.output.find("ModDate:         2026-01-07T15:05:00Z"), std::string::npos) << info.output;
@@ -156,7 +156,7 @@ TEST(SaveTest, ReplaceAndRevertFollowTheSavedFile) {
     Engine engine;
     const DocId id = open(engine, simple_pdf());
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Saved"}));
-    auto saved = engine.save_bytes(id);
+    auto saved = engine.save_bytes(id, SaveMode::Incremental);
     ASSERT_TRUE(saved);
     ASSERT_TRUE(engine.replace_document_bytes(id, std::string("/tmp/out/renamed.pdf"), *saved));
     const OpenDocument* doc = engine.document(id);

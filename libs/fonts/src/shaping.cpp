@@ -2,8 +2,6 @@
 
 #include <hb-ot.h>
 #include <hb.h>
-#include <unicode/ubidi.h>
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "shaping_face.hpp"
 #include "utf8_text.hpp"
 #include "zantorel/fonts/admission.hpp"
+#include "zantorel/fonts/bidi.hpp"
 
 namespace zantorel::fonts {
 
@@ -110,7 +109,7 @@ std::expected<GlyphOutline, ShapingFaceOutlineError> outline_with(const LoadedSh
     if (!std::isfinite(advance) || advance < 0 || advance > 8) return std::unexpected(ShapingFaceOutlineError::BadGlyph);
     auto outline = glyph_outline(face->bytes.view(), glyph, advance);
     if (!outline) {
-        if (outline.error() == OutlineFailure::TooComplex) return std::unexpected(ShapingFaceOutlineError::BadGlyph);
+        if (outline.error() == OutlineFailure::TooComplex) return std::unexpected(ShapingFaceOutlineError::TooComplex);
         GlyphOutline empty;
         empty.advance = advance;
         empty.max_x = advance;
@@ -132,69 +131,6 @@ bool needs_shaping(char32_t c) {
 
 bool contextual(char32_t c) {
     return in(c, 0x0600, 0x06FF) || in(c, 0x0750, 0x077F) || in(c, 0x08A0, 0x0FFF) || in(c, 0x1780, 0x17FF);
-}
-
-// Right to left when the first strong character outside isolates is R or AL.
-bool paragraph_is_rtl(const std::vector<detail::DecodedChar>& chars) {
-    int isolates = 0;
-    for (const auto& ch : chars) {
-        auto c = static_cast<UChar32>(ch.c);
-        if (c == 0x2066 || c == 0x2067 || c == 0x2068) {
-            ++isolates;
-            continue;
-        }
-        if (c == 0x2069) {
-            if (isolates > 0) --isolates;
-            continue;
-        }
-        if (isolates > 0) continue;
-        switch (u_charDirection(c)) {
-            case U_LEFT_TO_RIGHT: return false;
-            case U_RIGHT_TO_LEFT:
-            case U_RIGHT_TO_LEFT_ARABIC: return true;
-            default: break;
-        }
-    }
-    return false;
-}
-
-struct VisualRun {
-    std::size_t start = 0;  // byte offsets
-    std::size_t end = 0;
-    bool rtl = false;
-};
-
-std::expected<std::vector<VisualRun>, std::string> visual_runs(std::string_view text,
-                                                               const std::vector<detail::DecodedChar>& chars) {
-    std::vector<UChar> u16;
-    std::vector<std::size_t> byte_of;  // UTF-16 index -> byte offset
-    u16.reserve(chars.size() + 8);
-    for (const auto& ch : chars) {
-        const base::Utf16Units units = base::utf16_units(ch.c);
-        for (std::uint8_t k = 0; k < units.count; ++k) {
-            u16.push_back(static_cast<UChar>(units.unit[k]));
-            byte_of.push_back(ch.offset);
-        }
-    }
-    byte_of.push_back(text.size());
-    UErrorCode status = U_ZERO_ERROR;
-    UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(u16.size()), 0, &status);
-    if (U_FAILURE(status) || !bidi) return std::unexpected(std::string("the bidirectional analysis failed"));
-    std::unique_ptr<UBiDi, void (*)(UBiDi*)> guard(bidi, ubidi_close);
-    UBiDiLevel level = paragraph_is_rtl(chars) ? 1 : 0;
-    ubidi_setPara(bidi, u16.data(), static_cast<int32_t>(u16.size()), level, nullptr, &status);
-    if (U_FAILURE(status)) return std::unexpected(std::string("the bidirectional analysis failed"));
-    int32_t runs = ubidi_countRuns(bidi, &status);
-    if (U_FAILURE(status)) return std::unexpected(std::string("the bidirectional analysis failed"));
-    std::vector<VisualRun> out;
-    for (int32_t i = 0; i < runs; ++i) {
-        int32_t start = 0, length = 0;
-        UBiDiDirection dir = ubidi_getVisualRun(bidi, i, &start, &length);
-        if (start < 0 || length <= 0 || static_cast<std::size_t>(start + length) > u16.size()) continue;
-        out.push_back({byte_of[static_cast<std::size_t>(start)], byte_of[static_cast<std::size_t>(start + length)],
-                       dir == UBIDI_RTL});
-    }
-    return out;
 }
 
 const std::optional<detail::LoadedShapingFace>& shaping_face(ShapingFace which) {
@@ -235,21 +171,23 @@ std::expected<ShapedRow, std::string> shape_text_row(base::ByteView font, std::s
                 std::string("the source subset has no contextual substitution tables; select its full font"));
     }
     double upem = sfnt->units_per_em() == 0 ? 1.0 : sfnt->units_per_em();
-    auto runs = visual_runs(text, chars);
-    if (!runs) return std::unexpected(runs.error());
+    // One row is one paragraph; its direction comes from its first strong character.
+    const BidiText bidi = BidiText::analyse(text);
+    const std::string_view analysed = bidi.text();
+    const auto runs = bidi.visual_runs(0, 0, analysed.size());
     auto hb_font = detail::make_hb_font(font);
 
     ShapedRow row;
     double pen = 0;
     bool over_budget = false;
-    for (const auto& run : *runs) {
-        std::string_view run_text = text.substr(run.start, run.end - run.start);
+    for (const auto& run : runs) {
+        std::string_view run_text = analysed.substr(run.start, run.end - run.start);
         detail::HbFont::pointer f = hb_font.get();
         hb_buffer_t* buf = hb_buffer_create();
         std::unique_ptr<hb_buffer_t, void (*)(hb_buffer_t*)> guard(buf, hb_buffer_destroy);
         hb_buffer_add_utf8(buf, run_text.data(), static_cast<int>(run_text.size()), 0,
                            static_cast<int>(run_text.size()));
-        hb_buffer_set_direction(buf, run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_direction(buf, run.right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_guess_segment_properties(buf);
         hb_shape(f, buf, nullptr, 0);
         unsigned count = 0;
@@ -300,6 +238,12 @@ std::optional<BuiltinFont> first_builtin_shaping_font(bool thai) {
 std::optional<BuiltinFont> first_builtin_thai_font() { return first_builtin_shaping_font(true); }
 std::optional<BuiltinFont> first_builtin_arabic_font() { return first_builtin_shaping_font(false); }
 std::optional<BuiltinFont> first_builtin_font() { return first_builtin_face(); }
+
+std::optional<std::string> shaping_face_family_name(ShapingFace face) {
+    auto font = first_builtin_shaping_font(face == ShapingFace::Thai);
+    if (!font) return std::nullopt;
+    return font->family;
+}
 
 bool shaping_face_has_char(char32_t c) {
     const auto& face = shaping_face(ShapingFace::Arabic);

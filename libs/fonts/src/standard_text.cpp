@@ -102,7 +102,7 @@ std::optional<char32_t> first_non_win_ansi_char_in_line(std::string_view text) {
     return found;
 }
 
-std::string standard_font_char_error(std::string_view font_name, char32_t c) {
+std::string escaped_char(char32_t c) {
     std::string shown;
     switch (c) {
         case 0: shown = "\\0"; break;
@@ -116,11 +116,17 @@ std::string standard_font_char_error(std::string_view font_name, char32_t c) {
             if (needs_unicode_escape(c)) shown = "\\u{" + hex(static_cast<std::uint32_t>(c), 1, false) + "}";
             else detail::append_utf8(shown, c);
     }
-    std::string out = "the standard fonts can't draw \"";
-    out += shown;
-    out += "\" (U+";
-    out += hex(static_cast<std::uint32_t>(c), 4, true);
-    out += ") in ";
+    return shown;
+}
+
+std::string quoted_char_with_code(char32_t c) {
+    return "\"" + escaped_char(c) + "\" (U+" + hex(static_cast<std::uint32_t>(c), 4, true) + ")";
+}
+
+std::string standard_font_char_error(std::string_view font_name, char32_t c) {
+    std::string out = "the standard fonts can't draw ";
+    out += quoted_char_with_code(c);
+    out += " in ";
     out += font_name;
     out += "; only Western European characters can be written there for now";
     return out;

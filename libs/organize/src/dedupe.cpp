@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "siphash.hpp"
 #include "cos_names.hpp"
+#include "zantorel/crypt/primitives.hpp"
 
 namespace zantorel::organize {
 
@@ -96,7 +96,7 @@ public:
     }
 
     std::uint64_t hash(const Object& object) {
-        detail::SipHasher13 h;
+        crypt::SipHasher13 h;
         write(h, object);
         return h.finish();
     }
@@ -167,29 +167,29 @@ private:
         const std::uint64_t window = (std::uint64_t(stream.start) << 32) ^ stream.end;
         auto [it, inserted] = by_window.try_emplace(window, 0);
         if (inserted) {
-            detail::SipHasher13 h;
+            crypt::SipHasher13 h;
             const base::ByteView data = stream.raw_data();
-            h.write(data.data(), data.size());
+            h.write(data);
             it->second = h.finish();
         }
         return it->second;
     }
 
-    void write_dictionary(detail::SipHasher13& h, const Dictionary& dict) {
+    void write_dictionary(crypt::SipHasher13& h, const Dictionary& dict) {
         h.write_u8(7);
         h.write_u64(dict.size());
         std::uint64_t sum = 0;
         for (const auto& [key, value] : dict) {
-            detail::SipHasher13 entry;
+            crypt::SipHasher13 entry;
             entry.write_u64(key.size());
-            entry.write(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+            entry.write(base::as_bytes(key));
             write(entry, value);
             sum += entry.finish();
         }
         h.write_u64(sum);
     }
 
-    void write(detail::SipHasher13& h, const Object& object) {
+    void write(crypt::SipHasher13& h, const Object& object) {
         switch (object.kind()) {
             case ObjectKind::Null: h.write_u8(0); break;
             case ObjectKind::Boolean:
@@ -208,14 +208,14 @@ private:
                 const std::string& bytes = object.as_string()->bytes;
                 h.write_u8(4);
                 h.write_u64(bytes.size());
-                h.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+                h.write(base::as_bytes(bytes));
                 break;
             }
             case ObjectKind::Name: {
                 const std::string_view bytes = *object.as_name();
                 h.write_u8(5);
                 h.write_u64(bytes.size());
-                h.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+                h.write(base::as_bytes(bytes));
                 break;
             }
             case ObjectKind::Array:

@@ -35,12 +35,7 @@ WorkingEntry working_entry(const Document& doc, const Dictionary& holder, std::s
 }
 
 CosResult<void> update_object_dictionary(Document& doc, ObjectId id, const DictionaryEdit& edit) {
-    Object copy = *doc.get_object(id.number);
-    Dictionary* dict = copy.as_dictionary_mut();
-    if (!dict) return std::unexpected(CosError::not_dictionary(id));
-    edit(*dict);
-    doc.set_object(id.number, id.generation, std::move(copy));
-    return {};
+    return doc.edit_in_place(id, edit);
 }
 
 CosResult<void> set_or_remove_entry(Document& doc, ObjectId id, std::string_view key, std::optional<Object> value) {

@@ -1,47 +1,10 @@
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
-
 #include "organize_fixture.hpp"
-#include "siphash.hpp"
 #include "zantorel/organize/dedupe.hpp"
 
 using namespace organize_test;
 using namespace zantorel::organize;
 
 namespace {
-
-// SipHash-1-3 with a zero key and 8-byte output, computed by OpenSSL.
-std::uint64_t openssl_siphash13(const std::string& data) {
-    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
-    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
-    unsigned char key[16] = {};
-    unsigned int size = 8, c = 1, d = 3;
-    OSSL_PARAM params[] = {OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_SIZE, &size),
-                           OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &c),
-                           OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &d), OSSL_PARAM_construct_end()};
-    EXPECT_EQ(EVP_MAC_init(ctx, key, sizeof key, params), 1);
-    EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    unsigned char out[8];
-    std::size_t written = 0;
-    EVP_MAC_final(ctx, out, &written, sizeof out);
-    EVP_MAC_CTX_free(ctx);
-    EVP_MAC_free(mac);
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | out[i];
-    return value;
-}
-
-TEST(SipHash13, MatchesOpenSslInPiecesOfAnySize) {
-    for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 63, 1000}) {
-        std::string data;
-        for (std::size_t i = 0; i < length; ++i) data.push_back(static_cast<char>(i * 7 + 3));
-        detail::SipHasher13 h;
-        for (std::size_t i = 0; i < data.size(); i += 5)
-            h.write(reinterpret_cast<const std::uint8_t*>(data.data()) + i, std::min<std::size_t>(5, data.size() - i));
-        EXPECT_EQ(h.finish(), openssl_siphash13(data)) << length;
-    }
-}
 
 std::vector<ObjectId> ids(std::initializer_list<std::uint32_t> numbers) {
     std::vector<ObjectId> out;

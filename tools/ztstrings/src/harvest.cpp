@@ -344,7 +344,7 @@ Harvest harvest_tree(const std::filesystem::path& root) {
     for (const auto& file : sources_below(root / "libs" / "engine" / "src", {})) {
         const std::string text = read_text(file);
         scan_function_literals(text, "Edit::label", harvest);
-        scan_function_literals(text, "CommentKind::add_label", harvest);
+        scan_function_literals(text, "add_comment_label", harvest);
     }
     add_table_keys(harvest);
     return harvest;

@@ -111,7 +111,11 @@ bool save_document_as(app::App& app, engine::DocId id, const std::string& path) 
         return false;
     }
     const std::string name = doc->name();
-    auto bytes = app.engine.save_bytes(id);
+    // Over the document's own file the changes are appended; another file may be
+    // written whole when an update is not possible.
+    const engine::SaveMode mode =
+        doc->path() == path ? engine::SaveMode::Incremental : engine::SaveMode::FullIfNeeded;
+    auto bytes = app.engine.save_bytes(id, mode);
     if (!bytes) {
         app.show_toast_fmt("Couldn't save {name}: {e}", {{"name", name}, {"e", bytes.error().message()}});
         return false;

@@ -8,10 +8,10 @@
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/text.hpp"
-#include "zantorel/crypt/certificates.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/settings/folders.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/sign/x509.hpp"
 
 namespace zantorel::gui::app {
 
@@ -35,8 +35,7 @@ Json optional_json(const auto& value) { return value ? st::serialize(*value) : J
 
 Json trusted_pems(const engine::Engine& engine) {
     Json out = Json::array();
-    for (const engine::Certificate& c : *engine.trusted_certificates())
-        out.push_back(crypt::certificate_to_pem(c.der.view()));
+    for (const engine::Certificate& c : *engine.trusted_certificates()) out.push_back(c.to_pem());
     return out;
 }
 
@@ -226,9 +225,10 @@ void read_trusted(App& app, const Json& record) {
     if (!v || !v->is_array() || !std::ranges::all_of(*v, [](const Json& e) { return e.is_string(); })) return;
     std::vector<engine::Certificate> certificates;
     for (const Json& text : *v) {
-        auto found = crypt::parse_certificates(base::as_bytes(text.get_ref<const std::string&>()));
+        // An entry that does not read is passed over.
+        auto found = sign::read_certificates(base::as_bytes(text.get_ref<const std::string&>()));
         if (!found) continue;
-        for (base::ByteVec& der : *found) certificates.push_back(engine::Certificate{base::SharedBytes(std::move(der))});
+        for (sign::Certificate& c : *found) certificates.push_back(std::move(c));
     }
     app.engine.set_trusted_certificates(std::move(certificates));
 }

@@ -25,7 +25,7 @@ TEST_F(EditsTest, RefusedEditsShowTheirLabelAndReason) {
         std::string toast;
     };
     const std::vector<Case> cases = {
-        {ed::DeleteComment{}, false, "Delete comment is not available yet"},
+        {ed::ApplyRedactions{}, false, "Apply redactions is not available yet"},
         {ed::RotatePages{{7}, 90}, false, "Rotate page failed: page 8 does not exist"},
         {ed::DeletePages{{0}}, true, "Delete page failed: no such document"},
         {ed::InsertPagesFrom{.source_name = "report.pdf"}, true,
@@ -65,8 +65,8 @@ TEST_F(EditsTest, ASecondFailureReplacesTheFirst) {
     open("a.pdf", testing::text_pdf(2));
     EXPECT_FALSE(apply_edit(app, ed::RotatePages{{7}, 90}));
     app.toast_start = 5;
-    EXPECT_FALSE(apply_edit(app, ed::DeleteComment{}));
-    EXPECT_EQ(toast(), "Delete comment is not available yet");
+    EXPECT_FALSE(apply_edit(app, ed::ApplyRedactions{}));
+    EXPECT_EQ(toast(), "Apply redactions is not available yet");
     EXPECT_EQ(app.toast_start, 0);  // the timer starts again
 }
 

@@ -10,10 +10,9 @@
 
 #include "app_fixture.hpp"
 #include "zantorel/base/base64.hpp"
-#include "zantorel/crypt/certificates.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
+#include "python_json.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
-#include "zantorel/gui/testing/python_json.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -63,7 +62,7 @@ TEST(SettingsRecord, AFreshAppWritesEveryKeyWithItsDefault) {
     EXPECT_EQ(r["comment_styles"].size(), 19u);
     EXPECT_EQ(r["comment_styles"][0]["tool"], "comment.eraser");
     EXPECT_NE(text.find("\"fill_text_size\":10.0"), std::string::npos);
-    EXPECT_EQ(gui::testing::oracle_mismatches({text}), std::vector<int>{});
+    EXPECT_EQ(base::testing::oracle_mismatches({text}), std::vector<int>{});
 }
 
 TEST(SettingsRecord, NotJsonOrNotAnObjectLeavesEveryDefault) {
@@ -140,6 +139,31 @@ TEST(SettingsRecord, ReadingRulesOfSingleKeys) {
         EXPECT_EQ(key_after(c.key, c.stored), written) << c.key << " " << c.stored;
     }
     EXPECT_EQ(key_after("author", ("\"" + std::string(250, 'n') + "\"").c_str()), std::string(200, 'n'));
+}
+
+// Each trusted entry is read on its own: one that gives no certificate is passed over,
+// one with two certificate blocks gives both; they are written back one PEM each.
+TEST(SettingsRecord, TrustedEntriesThatFailArePassedOver) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zt-trusted-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> pems;
+    for (const char* name : {"one", "two"}) {
+        const std::string cert = (dir / (std::string(name) + ".pem")).string();
+        ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=" +
+                               std::string(name) + " -keyout " + (dir / "k.pem").string() + " -out " + cert + " 2>/dev/null")
+                                  .c_str()),
+                  0);
+        std::ifstream in(cert);
+        pems.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const Json stored = {{"trusted", {pems[0], "-----BEGIN CERTIFICATE-----\nMAA=\n-----END CERTIFICATE-----\n", "text",
+                                      "key\n" + pems[1] + pems[0]}}};
+    App app;
+    apply_settings_json(app, stored.dump(), readers_with_files());
+    ASSERT_EQ(app.engine.trusted_certificates()->size(), 3u);
+    EXPECT_EQ(app.engine.trusted_certificates()->at(1).subject_name(), "two");
+    EXPECT_EQ(record_of(app)["trusted"], Json({pems[0], pems[1], pems[0]}));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SettingsRecord, DockingGovernsItsTwoKeys) {
@@ -268,7 +292,7 @@ TEST(SettingsRecord, AFullRecordRoundTrips) {
     for (const auto& [key, value] : s.items()) EXPECT_EQ(r[key], value) << key;
     EXPECT_EQ(r["trusted"][0], pem);
     EXPECT_EQ(again.engine.trusted_certificates()->size(), 1u);
-    EXPECT_EQ(gui::testing::oracle_mismatches({first}), std::vector<int>{});
+    EXPECT_EQ(base::testing::oracle_mismatches({first}), std::vector<int>{});
     std::filesystem::remove_all(dir);
 }
 

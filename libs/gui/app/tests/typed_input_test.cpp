@@ -97,23 +97,24 @@ TEST(TypedInput, AFieldEditorCommitsOnlyAChange) {
 }
 
 TEST(TypedInput, FillSignTextHangsFromItsAnchor) {
+    auto rect_of = [](const engine::Edit& e) {
+        return e.get_if<engine::edits::AddComment>()->comment.kind.get_if<annot::CommentKind::Typewriter>()->rect;
+    };
     const engine::Edit edit = fill_sign_text_edit("Jane Doe", 2, 100, 500, 10, "me");
     const auto* add = edit.get_if<engine::edits::AddComment>();
     ASSERT_TRUE(add);
     EXPECT_EQ(add->comment.page, 2u);
-    EXPECT_EQ(add->comment.kind.tag, engine::CommentKind::Tag::Typewriter);
-    EXPECT_EQ(add->comment.text, "Jane Doe");
+    ASSERT_TRUE(add->comment.kind.get_if<annot::CommentKind::Typewriter>());
+    EXPECT_EQ(add->comment.contents, "Jane Doe");
     EXPECT_EQ(add->comment.author, "me");
     EXPECT_EQ(edit.label().text, "Add text");
     // One line: 10 × 1.2 + 6 points tall; a short text is 40 points wide at least.
-    EXPECT_DOUBLE_EQ(add->comment.rect.y1, 500);
-    EXPECT_DOUBLE_EQ(add->comment.rect.y0, 500 - 18);
-    EXPECT_DOUBLE_EQ(add->comment.rect.x0, 100);
-    EXPECT_GE(add->comment.rect.x1 - add->comment.rect.x0, 40);
-    const engine::Edit tiny = fill_sign_text_edit("i", 0, 0, 0, 10, "");
-    EXPECT_DOUBLE_EQ(tiny.get_if<engine::edits::AddComment>()->comment.rect.x1, 40);
-    const engine::Edit two = fill_sign_text_edit("a\r\nb", 0, 0, 100, 10, "");
-    EXPECT_DOUBLE_EQ(two.get_if<engine::edits::AddComment>()->comment.rect.y0, 100 - 30);
+    EXPECT_DOUBLE_EQ(rect_of(edit).y1, 500);
+    EXPECT_DOUBLE_EQ(rect_of(edit).y0, 500 - 18);
+    EXPECT_DOUBLE_EQ(rect_of(edit).x0, 100);
+    EXPECT_GE(rect_of(edit).x1 - rect_of(edit).x0, 40);
+    EXPECT_DOUBLE_EQ(rect_of(fill_sign_text_edit("i", 0, 0, 0, 10, "")).x1, 40);
+    EXPECT_DOUBLE_EQ(rect_of(fill_sign_text_edit("a\r\nb", 0, 0, 100, 10, "")).y0, 100 - 30);
 }
 
 // A box the fonts can't draw stops the save on the box's page, in the box's tab, with

@@ -1,12 +1,8 @@
 #include "zantorel/gui/control/json.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <utility>
-
-#include "zantorel/base/utf8.hpp"
-#include "zantorel/gui/settings/json.hpp"
 
 namespace zantorel::gui::control {
 
@@ -67,7 +63,7 @@ std::size_t depth_limit_offset(std::string_view text) {
 }  // namespace
 
 std::expected<Json, std::string> parse_request(std::string_view text) {
-    auto read = settings::read_json_limited(text, kRequestDepthLimit);
+    auto read = base::read_json_limited(text, kRequestDepthLimit);
     if (read) return std::move(*read);
     if (read.error().too_deep) {
         const auto [line, column] = line_and_column(text, depth_limit_offset(text));
@@ -78,47 +74,6 @@ std::expected<Json, std::string> parse_request(std::string_view text) {
 }
 
 std::string compact_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-std::string debug_string(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b >= 0x80) {
-            // Whole UTF-8 sequences stay as they are, except the C1 control characters.
-            std::size_t length = 0;
-            bool ok = false;
-            const char32_t c = base::decode_utf8_at(base::as_bytes(text), i, length, ok);
-            if (ok && c >= 0x80 && c <= 0x9F) {
-                char hex[16];
-                std::snprintf(hex, sizeof hex, "\\u{%x}", static_cast<unsigned>(c));
-                out += hex;
-            } else {
-                out.append(text.substr(i, length));
-            }
-            i += length;
-            continue;
-        }
-        switch (b) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (b < 0x20 || b == 0x7F) {
-                    char hex[16];
-                    std::snprintf(hex, sizeof hex, "\\u{%x}", b);
-                    out += hex;
-                } else {
-                    out += static_cast<char>(b);
-                }
-        }
-        ++i;
-    }
-    out += '"';
-    return out;
-}
 
 Json float_json(float value) {
     if (!std::isfinite(value)) return nullptr;

@@ -39,18 +39,6 @@ TEST(ControlJson, RequestsNestAtMost128Deep) {
     EXPECT_EQ(broken.error().find("json.exception"), std::string::npos) << broken.error();
 }
 
-TEST(ControlJson, DebugStrings) {
-    const std::pair<std::string_view, std::string_view> cases[] = {
-        {"edit", R"("edit")"},
-        {"a\"b\\c", R"("a\"b\\c")"},
-        {std::string_view("\t\r\n\0", 4), R"("\t\r\n\0")"},
-        {"\x01\x7f", R"("\u{1}\u{7f}")"},
-        {"\xc2\x85", R"("\u{85}")"},
-        {"é", R"("é")"},
-    };
-    for (const auto& [text, written] : cases) EXPECT_EQ(debug_string(text), written) << written;
-}
-
 TEST(ControlParams, CheckedParameters) {
     EXPECT_TRUE(check_params(nullptr, "ui.quit", {}));
     EXPECT_EQ(check_params(Json::array(), "ui.quit", {}).error(), "ui.quit: params must be an object");

@@ -27,6 +27,20 @@ engine::Edit fill_in(const std::string& name, engine::FieldValue value) {
     return engine::edits::FillField{name, std::move(value)};
 }
 
+// After a "Fill in" edit of the field the editor is open on: the editor shows the value
+// as the document now holds it (its scripts may have reformatted it).
+void take_stored_value(FieldEditor& editor, const engine::OpenDocument& document) {
+    const engine::FormField* field = find_field(*document.form_fields(), editor.name);
+    editor.text = field && !field->value.empty() ? field->value.front() : std::string();
+    editor.selection = field ? field->value : std::vector<std::string>{};
+    editor.users_text = false;
+}
+
+bool is_fill_in_of(const engine::Edit& edit, const std::optional<FieldEditor>& editor) {
+    const auto* fill = edit.get_if<engine::edits::FillField>();
+    return fill && editor && fill->name == editor->name;
+}
+
 }  // namespace
 
 std::optional<char32_t> undrawable_char(const AddedTextDraft& box) {
@@ -57,7 +71,7 @@ std::optional<engine::Edit> pending_field_change(const FieldEditor& editor,
     if (!field) return std::nullopt;
     switch (field->kind) {
         case engine::FieldKind::Text: {
-            const std::string current = field->values.empty() ? std::string() : field->values.front();
+            const std::string current = field->value.empty() ? std::string() : field->value.front();
             if (editor.text == current) return std::nullopt;
             engine::FieldValue value;
             value.kind = engine::FieldValue::Kind::Text;
@@ -65,7 +79,7 @@ std::optional<engine::Edit> pending_field_change(const FieldEditor& editor,
             return fill_in(editor.name, std::move(value));
         }
         case engine::FieldKind::List: {
-            if (editor.selection == field->values) return std::nullopt;
+            if (editor.selection == field->value) return std::nullopt;
             engine::FieldValue value;
             value.kind = engine::FieldValue::Kind::Choice;
             value.choices = editor.selection;
@@ -97,12 +111,10 @@ engine::Edit fill_sign_text_edit(std::string_view text, std::uint64_t page, doub
     const double height = static_cast<double>(lines) * size * 1.2 + 4 + 2;
     engine::NewComment comment;
     comment.page = page;
-    comment.kind.tag = engine::CommentKind::Tag::Typewriter;
-    comment.rect = engine::Rect{x, top - height, x + width, top};
-    comment.text = std::string(text);
+    comment.kind = annot::CommentKind::Typewriter{size, engine::Rect{x, top - height, x + width, top}};
+    comment.contents = std::string(text);
     comment.author = author;
-    comment.style.colour = engine::Colour{0, 0, 0};
-    comment.style.width = 0;
+    comment.style = annot::CommentStyle::for_kind(comment.kind);
     return engine::edits::AddComment{std::move(comment)};
 }
 

@@ -16,7 +16,7 @@ bool is_one_of(const engine::Edit& edit) {
 }
 
 bool same_record(const engine::FormField& a, const engine::FormField& b) {
-    return a.name == b.name && a.id == b.id && a.kind == b.kind && a.values == b.values && a.widgets == b.widgets;
+    return a.name == b.name && a.id == b.id && a.kind == b.kind && a.value == b.value && a.widgets == b.widgets;
 }
 
 const engine::FormField* find_by_name(const std::vector<engine::FormField>& fields, const std::string& name) {
@@ -25,13 +25,13 @@ const engine::FormField* find_by_name(const std::vector<engine::FormField>& fiel
 }
 
 void add_widget_pages(const engine::FormField& field, const WidgetPage& widget_page, std::set<std::size_t>& pages) {
-    for (const cos::ObjectId& widget : field.widgets)
-        if (const auto page = widget_page(widget)) pages.insert(*page);
+    for (const forms::FieldWidget& widget : field.widgets)
+        if (const auto page = widget_page(widget.id)) pages.insert(*page);
 }
 
 void await_redraw(const engine::FormField& field, const WidgetPage& widget_page, FieldListChange& change) {
-    for (const cos::ObjectId& widget : field.widgets)
-        if (const auto page = widget_page(widget)) change.awaiting_redraw.insert({field.name, *page});
+    for (const forms::FieldWidget& widget : field.widgets)
+        if (const auto page = widget_page(widget.id)) change.awaiting_redraw.insert({field.name, *page});
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ FieldListChange compare_field_lists(const std::vector<engine::FormField>& before
         if (same_record(*old, field)) continue;
         add_widget_pages(field, widget_page, change.pages);
         add_widget_pages(*old, widget_page, change.pages);
-        if (old->values != field.values) await_redraw(field, widget_page, change);
+        if (old->value != field.value) await_redraw(field, widget_page, change);
     }
     for (const engine::FormField& old : before)
         if (!find_by_name(after, old.name)) add_widget_pages(old, widget_page, change.pages);

@@ -15,8 +15,8 @@ cos::ObjectId widget(std::uint32_t n) { return cos::ObjectId{n, 0}; }
 engine::FormField field(std::string name, std::vector<std::uint32_t> widgets, std::vector<std::string> values = {}) {
     engine::FormField f;
     f.name = std::move(name);
-    for (std::uint32_t w : widgets) f.widgets.push_back(widget(w));
-    f.values = std::move(values);
+    for (std::uint32_t w : widgets) f.widgets.push_back(forms::FieldWidget{.id = widget(w)});
+    f.value = std::move(values);
     return f;
 }
 

@@ -1,7 +1,5 @@
 #include "zantorel/gui/i18n/rtl.hpp"
 
-#include <unicode/ubidi.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -15,22 +13,6 @@ bool is_joiner(char32_t c) noexcept { return c == 0x200C || c == 0x200D; }
 
 bool is_direction_mark(char32_t c) noexcept {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-char32_t mirrored(char32_t c) noexcept {
-    switch (c) {
-        case '(': return ')';
-        case ')': return '(';
-        case '<': return '>';
-        case '>': return '<';
-        case '[': return ']';
-        case ']': return '[';
-        case '{': return '}';
-        case '}': return '{';
-        case 0xAB: return 0xBB;
-        case 0xBB: return 0xAB;
-        default: return c;
-    }
 }
 
 // Unicode White_Space.
@@ -71,12 +53,12 @@ std::vector<Char> chars_of(std::string_view text) {
 std::string restore_rtl_words(std::string_view visual) {
     std::u32string cps = base::decode_utf8(visual);
     for (std::size_t i = 0; i < cps.size();) {
-        if (!is_rtl_letter(cps[i]) && !is_joiner(cps[i])) {
+        if (!fonts::is_rtl_letter(cps[i]) && !is_joiner(cps[i])) {
             ++i;
             continue;
         }
         std::size_t j = i;
-        while (j < cps.size() && (is_rtl_letter(cps[j]) || is_joiner(cps[j]))) ++j;
+        while (j < cps.size() && (fonts::is_rtl_letter(cps[j]) || is_joiner(cps[j]))) ++j;
         std::reverse(cps.begin() + std::ptrdiff_t(i), cps.begin() + std::ptrdiff_t(j));
         i = j;
     }
@@ -92,19 +74,9 @@ void append_without_marks(std::string_view run, std::string& out) {
     });
 }
 
-struct UBiDiCloser {
-    void operator()(UBiDi* bidi) const noexcept { ubidi_close(bidi); }
-};
-using UBiDiHandle = std::unique_ptr<UBiDi, UBiDiCloser>;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
-
-bool is_rtl_letter(char32_t c) noexcept {
-    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC) ||
-           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
-}
 
 bool contains_rtl(std::string_view text) noexcept {
     // Every right-to-left letter is at least two bytes long, so ASCII bytes are skipped cheaply.
@@ -117,7 +89,7 @@ bool contains_rtl(std::string_view text) noexcept {
         }
         std::size_t len;
         bool ok;
-        if (is_rtl_letter(base::decode_utf8_at(bytes, i, len, ok))) return true;
+        if (fonts::is_rtl_letter(base::decode_utf8_at(bytes, i, len, ok))) return true;
         i += len;
     }
     return false;
@@ -126,118 +98,29 @@ bool contains_rtl(std::string_view text) noexcept {
 void append_rtl_run_reversed(std::string_view run, std::string& out) {
     const std::u32string cps = base::decode_utf8(run);
     for (auto it = cps.rbegin(); it != cps.rend(); ++it)
-        if (!is_direction_mark(*it)) base::append_utf8(out, mirrored(*it));
+        if (!is_direction_mark(*it)) base::append_utf8(out, fonts::mirrored_char(*it));
 }
 
-// ---------------------------------------------------------------------------
-// The analysis: ICU works on UTF-16, so the text is kept beside its UTF-16 form and
-// the byte offset of every UTF-16 unit.
-
-struct BidiText::Impl {
-    std::string text;
-    std::u16string utf16;
-    std::vector<std::size_t> byte_at;  // per UTF-16 unit, plus the end
-    UBiDiHandle paragraphs;
-    std::vector<Paragraph> paragraph_list;
-
-    std::int32_t unit_at(std::size_t byte) const {
-        auto it = std::lower_bound(byte_at.begin(), byte_at.end(), byte);
-        return static_cast<std::int32_t>(it - byte_at.begin());
-    }
-};
-
-BidiText::BidiText(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
-BidiText::BidiText(BidiText&&) noexcept = default;
-BidiText& BidiText::operator=(BidiText&&) noexcept = default;
-BidiText::~BidiText() = default;
-
-std::string_view BidiText::text() const noexcept { return impl_->text; }
-std::size_t BidiText::paragraph_count() const noexcept { return impl_->paragraph_list.size(); }
-BidiText::Paragraph BidiText::paragraph(std::size_t index) const noexcept { return impl_->paragraph_list[index]; }
-
-BidiText BidiText::analyse(std::string_view text, std::optional<std::uint8_t> paragraph_level) {
-    auto impl = std::make_unique<Impl>();
-    impl->text = base::is_valid_utf8(text) ? std::string(text) : base::utf8_lossy(base::as_bytes(text));
-    for (const Char& ch : chars_of(impl->text)) {
-        if (ch.at == impl->text.size()) break;
-        if (ch.c >= 0x10000) {
-            const char32_t v = ch.c - 0x10000;
-            impl->utf16.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            impl->utf16.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-            impl->byte_at.push_back(ch.at);
-            impl->byte_at.push_back(ch.at);
-        } else {
-            impl->utf16.push_back(static_cast<char16_t>(ch.c));
-            impl->byte_at.push_back(ch.at);
-        }
-    }
-    impl->byte_at.push_back(impl->text.size());
-    if (impl->utf16.empty()) return BidiText(std::move(impl));
-
-    const auto length = static_cast<std::int32_t>(impl->utf16.size());
-    UErrorCode status = U_ZERO_ERROR;
-    impl->paragraphs.reset(ubidi_openSized(length, 0, &status));
-    if (U_SUCCESS(status))
-        ubidi_setPara(impl->paragraphs.get(), impl->utf16.data(), length,
-                      paragraph_level ? UBiDiLevel(*paragraph_level & 1) : UBiDiLevel(UBIDI_DEFAULT_LTR), nullptr,
-                      &status);
-    if (U_FAILURE(status)) {
-        // Without an analysis the text stays in its own order.
-        impl->paragraphs.reset();
-        impl->paragraph_list.push_back({0, impl->text.size(), 0});
-        return BidiText(std::move(impl));
-    }
-    const std::int32_t count = ubidi_countParagraphs(impl->paragraphs.get());
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::int32_t start = 0, limit = 0;
-        UBiDiLevel level = 0;
-        ubidi_getParagraphByIndex(impl->paragraphs.get(), i, &start, &limit, &level, &status);
-        if (U_FAILURE(status)) break;
-        impl->paragraph_list.push_back({impl->byte_at[std::size_t(start)], impl->byte_at[std::size_t(limit)],
-                                        std::uint8_t(level & 1)});
-    }
-    return BidiText(std::move(impl));
-}
-
-std::string reorder_line(const BidiText& bidi, std::size_t paragraph, std::size_t start, std::size_t end,
+std::string reorder_line(const fonts::BidiText& bidi, std::size_t paragraph, std::size_t start, std::size_t end,
                          LtrRunMarks marks) {
-    if (paragraph >= bidi.paragraph_count()) return {};
-    const BidiText::Impl& impl = bidi.impl();
-    const BidiText::Paragraph p = bidi.paragraph(paragraph);
-    start = std::clamp(start, p.start, p.end);
-    end = std::clamp(end, start, p.end);
-    if (start == end) return {};
-    const std::string_view text = impl.text;
-    if (!impl.paragraphs) return std::string(text.substr(start, end - start));
-
-    const std::int32_t first = impl.unit_at(start), limit = impl.unit_at(end);
-    UErrorCode status = U_ZERO_ERROR;
-    UBiDiHandle line(ubidi_openSized(limit - first, 0, &status));
-    if (U_SUCCESS(status)) ubidi_setLine(impl.paragraphs.get(), first, limit, line.get(), &status);
-    const std::int32_t runs = U_SUCCESS(status) ? ubidi_countRuns(line.get(), &status) : 0;
-    if (U_FAILURE(status)) return std::string(text.substr(start, end - start));
-
+    const std::string_view text = bidi.text();
     std::string visual;
-    visual.reserve(end - start);
-    for (std::int32_t i = 0; i < runs; ++i) {
-        std::int32_t run_start = 0, run_length = 0;
-        const UBiDiDirection direction = ubidi_getVisualRun(line.get(), i, &run_start, &run_length);
-        const std::size_t from = impl.byte_at[std::size_t(first + run_start)];
-        const std::size_t to = impl.byte_at[std::size_t(first + run_start + run_length)];
-        const std::string_view run = text.substr(from, to - from);
-        if (direction == UBIDI_RTL)
-            append_rtl_run_reversed(run, visual);
+    visual.reserve(end > start ? end - start : 0);
+    for (const fonts::BidiText::Run& run : bidi.visual_runs(paragraph, start, end)) {
+        const std::string_view piece = text.substr(run.start, run.end - run.start);
+        if (run.right_to_left)
+            append_rtl_run_reversed(piece, visual);
         else if (marks == LtrRunMarks::Drop)
-            append_without_marks(run, visual);
+            append_without_marks(piece, visual);
         else
-            visual += run;
+            visual += piece;
     }
     return restore_rtl_words(visual);
 }
 
-void reorder_paragraph(std::string& out, const BidiText& bidi, std::size_t paragraph) {
+void reorder_paragraph(std::string& out, const fonts::BidiText& bidi, std::size_t paragraph) {
     if (paragraph >= bidi.paragraph_count()) return;
-    const BidiText::Paragraph p = bidi.paragraph(paragraph);
+    const fonts::BidiText::Paragraph p = bidi.paragraph(paragraph);
     out += reorder_line(bidi, paragraph, p.start, p.end, LtrRunMarks::Drop);
 }
 
@@ -245,12 +128,12 @@ void reorder_paragraph(std::string& out, const BidiText& bidi, std::size_t parag
 
 std::string_view display_rtl(std::string_view text, std::string& storage) {
     if (!contains_rtl(text)) return text;
-    const BidiText bidi = BidiText::analyse(text);
+    const fonts::BidiText bidi = fonts::BidiText::analyse(text);
     const std::string_view analysed = bidi.text();
     storage.clear();
     bool first_line = true;
     for (std::size_t i = 0; i < bidi.paragraph_count(); ++i) {
-        const BidiText::Paragraph p = bidi.paragraph(i);
+        const fonts::BidiText::Paragraph p = bidi.paragraph(i);
         // A carriage return and a line feed make one line break.
         if (p.end == p.start + 1 && analysed[p.start] == '\n' && p.start > 0 && analysed[p.start - 1] == '\r')
             continue;
@@ -280,7 +163,7 @@ constexpr char32_t kFirstUnitMark = 0xE000;
 bool is_key_symbol(char32_t c) noexcept { return c == 0x2303 || c == 0x2318 || c == 0x2325 || c == 0x21E7; }
 
 bool is_cluster_boundary(char32_t c) noexcept {
-    return is_white_space(c) || is_rtl_letter(c) || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' ||
+    return is_white_space(c) || fonts::is_rtl_letter(c) || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' ||
            c == '}';
 }
 
@@ -371,7 +254,7 @@ std::string entry_line_display_order(std::string_view line) {
     const Protected guarded = protect_units(core);
     std::string reordered;
     if (!guarded.text.empty()) {
-        const BidiText bidi = BidiText::analyse(guarded.text, std::uint8_t{1});
+        const fonts::BidiText bidi = fonts::BidiText::analyse(guarded.text, std::uint8_t{1});
         for (std::size_t i = 0; i < bidi.paragraph_count(); ++i) reorder_paragraph(reordered, bidi, i);
     }
     std::string out(leading);

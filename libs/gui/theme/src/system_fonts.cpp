@@ -4,12 +4,12 @@
 #include <mutex>
 #include <system_error>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/regular_file.hpp"
+#include "zantorel/fonts/system_fonts.hpp"
 
 namespace zantorel::gui {
 
@@ -76,7 +76,7 @@ std::optional<FontData> walk_windows_folder(const std::filesystem::path& folder,
 }
 
 std::optional<FontData> walk_fontconfig(const FallbackCandidates& c) {
-    for (const FontconfigCandidate& candidate : fontconfig_candidates(c.language, c.probe))
+    for (const fonts::SystemFace& candidate : fonts::faces_covering(c.language, c.probe))
         if (auto font = read_font_file(candidate.path, c.probe, c.limit, candidate.face_index)) return font;
     return std::nullopt;
 }
@@ -132,57 +132,6 @@ std::optional<std::filesystem::path> windows_font_dir(const EnvironmentLookup& e
 
 std::filesystem::path system_font_dir(const EnvironmentLookup& environment) {
     return windows_font_dir(environment).value_or(std::filesystem::path("C:\\Windows") / "Fonts");
-}
-
-std::vector<FontconfigCandidate> fontconfig_candidates(std::string_view language, char32_t probe, std::size_t limit) {
-    std::vector<FontconfigCandidate> out;
-    // A configuration of our own, released when the process ends.
-    struct Config {
-        FcConfig* config = FcInitLoadConfigAndFonts();
-        std::mutex mutex;
-        ~Config() {
-            if (config) FcConfigDestroy(config);
-        }
-    };
-    static Config fc;
-    if (!fc.config) return out;
-    std::lock_guard lock(fc.mutex);
-
-    FcPattern* pattern = FcPatternCreate();
-    FcCharSet* wanted = FcCharSetCreate();
-    FcCharSetAddChar(wanted, probe);
-    const std::string lang(language);
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
-    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(fc.config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcFontSet* sorted = FcFontSort(fc.config, pattern, FcFalse, nullptr, &result);
-    if (sorted) {
-        for (int i = 0; i < sorted->nfont && out.size() < limit; ++i) {
-            FcPattern* font = sorted->fonts[i];
-            FcCharSet* covered = nullptr;
-            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &covered) != FcResultMatch || !FcCharSetHasChar(covered, probe))
-                continue;
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
-            if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-            std::error_code ec;
-            // The checks refuse symbolic links, so they see the file a link leads to.
-            std::filesystem::path real = std::filesystem::canonical(reinterpret_cast<const char*>(file), ec);
-            if (ec) continue;
-            FontconfigCandidate candidate{std::move(real), static_cast<std::uint32_t>(index & 0xFFFF)};
-            bool seen = false;
-            for (const FontconfigCandidate& c : out) seen = seen || (c.path == candidate.path && c.face_index == candidate.face_index);
-            if (!seen) out.push_back(std::move(candidate));
-        }
-        FcFontSetDestroy(sorted);
-    }
-    FcCharSetDestroy(wanted);
-    FcPatternDestroy(pattern);
-    return out;
 }
 
 std::optional<FontData> find_fallback_font(FallbackScript script, const EnvironmentLookup& environment) {

@@ -10,12 +10,11 @@
 #include <imgui.h>
 
 #include "compiled_icons.hpp"
-#include "mupdf_thread.hpp"
-#include "raster_glue.h"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/logo.hpp"
+#include "zantorel/render/picture.hpp"
 
 namespace zantorel::gui {
 
@@ -157,20 +156,6 @@ std::optional<ImTextureID> icon_texture(Context& ctx, std::size_t icon, int widt
 
 }  // namespace
 
-namespace detail {
-
-fz_context* thread_mupdf() {
-    struct Owner {
-        fz_context* ctx = zt_svg_new_context();
-        ~Owner() {
-            if (ctx) zt_svg_drop_context(ctx);
-        }
-    };
-    thread_local Owner owner;
-    return owner.ctx;
-}
-
-}  // namespace detail
 
 std::span<const std::string_view> icon_names() { return icon_set().names; }
 
@@ -184,13 +169,11 @@ std::string icon_uri(std::string_view name) { return "bytes://icons/" + std::str
 
 std::optional<IconPixels> rasterize_svg(std::string_view svg, int width, int height) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return std::nullopt;
-    fz_context* mupdf = detail::thread_mupdf();
-    if (!mupdf) return std::nullopt;
-    IconPixels out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
     const std::string source = with_inherited_stroke_style(svg);
-    if (zt_svg_rasterize(mupdf, reinterpret_cast<const unsigned char*>(source.data()), source.size(), width, height,
-                         out.rgba.data()) != 0)
-        return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> drawn =
+        render::draw_picture(base::as_bytes(source), render::PictureFormat::Svg, {width, height});
+    if (!drawn) return std::nullopt;
+    IconPixels out{width, height, std::move(*drawn)};
     // MuPDF gives premultiplied colour; the strokes are white, so the straight colour of
     // every covered pixel is white and only the coverage varies.
     for (std::size_t i = 0; i < out.rgba.size(); i += 4) {

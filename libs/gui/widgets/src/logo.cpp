@@ -7,9 +7,8 @@
 #include <imgui.h>
 
 #include "compiled_logo.hpp"
-#include "mupdf_thread.hpp"
-#include "raster_glue.h"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/render/picture.hpp"
 
 namespace zantorel::gui {
 
@@ -28,8 +27,7 @@ LogoTextures& logo_textures(Context& ctx) {
 
 std::optional<ImTextureID> logo_texture(Context& ctx, int width, int height) {
     TextureHost* host = ctx.texture_host();
-    fz_context* mupdf = detail::thread_mupdf();
-    if (!host || !mupdf || width <= 0 || height <= 0 || width > host->max_texture_size() ||
+    if (!host || width <= 0 || height <= 0 || width > host->max_texture_size() ||
         height > host->max_texture_size())
         return std::nullopt;
     LogoTextures& cache = logo_textures(ctx);
@@ -39,10 +37,10 @@ std::optional<ImTextureID> logo_texture(Context& ctx, int width, int height) {
             if (texture) host->destroy(*texture);
         cache.textures.clear();
     }
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    const base::ByteView png = logo_png();
     std::optional<ImTextureID> texture;
-    if (zt_picture_scaled(mupdf, png.data(), png.size(), width, height, rgba.data()) == 0) {
+    if (std::optional<std::vector<std::uint8_t>> drawn =
+            render::draw_picture(logo_png(), render::PictureFormat::Image, {width, height})) {
+        std::vector<std::uint8_t>& rgba = *drawn;
         // The renderer blends straight alpha.
         for (std::size_t i = 0; i < rgba.size(); i += 4) {
             const unsigned a = rgba[i + 3];
@@ -68,11 +66,9 @@ void release_logo_textures(Context& ctx, TextureHost& host) {
 
 std::optional<LogoSize> logo_size() {
     static const std::optional<LogoSize> size = []() -> std::optional<LogoSize> {
-        fz_context* mupdf = detail::thread_mupdf();
-        LogoSize s;
-        const base::ByteView png = logo_png();
-        if (!mupdf || zt_picture_size(mupdf, png.data(), png.size(), &s.width, &s.height) != 0) return std::nullopt;
-        return s;
+        const std::optional<render::PictureSize> s = render::picture_size(logo_png());
+        if (!s) return std::nullopt;
+        return LogoSize{s->width, s->height};
     }();
     return size;
 }

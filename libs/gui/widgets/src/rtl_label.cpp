@@ -8,6 +8,7 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/crypt/primitives.hpp"
+#include "zantorel/fonts/bidi.hpp"
 #include "zantorel/gui/i18n/rtl.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
@@ -121,10 +122,10 @@ std::vector<WrappedLine> wrap_rtl_text(std::string_view input, float width, bool
     }
     if (single_line) w -= measure(ellipsis);
     std::vector<WrappedLine> out;
-    const i18n::BidiText bidi = i18n::BidiText::analyse(text);
+    const fonts::BidiText bidi = fonts::BidiText::analyse(text);
     const std::string_view analysed = bidi.text();
     for (std::size_t p = 0; p < bidi.paragraph_count(); ++p) {
-        const i18n::BidiText::Paragraph para = bidi.paragraph(p);
+        const fonts::BidiText::Paragraph para = bidi.paragraph(p);
         // A CR LF pair ends one line, not two.
         if (para.end - para.start == 1 && analysed[para.start] == '\n' && para.start > 0 && analysed[para.start - 1] == '\r')
             continue;

@@ -11,6 +11,7 @@
 
 #include "window.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/fonts/bidi.hpp"
 #include "zantorel/gui/i18n/rtl.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/widgets/rtl_label.hpp"
@@ -122,12 +123,12 @@ std::string letters_in_typing_order(const std::string& visual) {
     std::string out;
     std::size_t i = 0;
     while (i < chars.size()) {
-        if (!i18n::is_rtl_letter(chars[i]) && chars[i] != 0x200C && chars[i] != 0x200D) {
+        if (!fonts::is_rtl_letter(chars[i]) && chars[i] != 0x200C && chars[i] != 0x200D) {
             base::append_utf8(out, chars[i++]);
             continue;
         }
         std::size_t j = i;
-        while (j < chars.size() && (i18n::is_rtl_letter(chars[j]) || chars[j] == 0x200C || chars[j] == 0x200D)) ++j;
+        while (j < chars.size() && (fonts::is_rtl_letter(chars[j]) || chars[j] == 0x200C || chars[j] == 0x200D)) ++j;
         for (std::size_t k = j; k-- > i;) base::append_utf8(out, chars[k]);
         i = j;
     }

@@ -304,7 +304,10 @@ AnnotationInfo read_annotation(const InspectContext& ctx, const SDict& annot, co
     }
     info.author = entry_text(ctx, annot, "T");
     if (auto contents = entry_text(ctx, annot, "Contents")) info.contents = normalise_line_ends(std::move(*contents));
-    if (auto m = entry_text(ctx, annot, "M")) info.modified = parse_pdf_date(*m);
+    if (auto m = entry_text(ctx, annot, "M")) {
+        info.modified = parse_pdf_date(*m);
+        info.modified_raw = std::move(m);
+    }
     info.name = entry_text(ctx, annot, "NM");
     if (SObjectPtr irt = annot.get("IRT")) {
         if (const SDict* parent = ctx.resolved_dictionary(irt)) info.in_reply_to = entry_text(ctx, *parent, "NM");
@@ -339,7 +342,9 @@ void InspectContext::list_page_annotations(std::size_t page, DocumentSummary& su
         auto subtype = entry_name(*this, *annot, "Subtype");
         if (!subtype) continue;
         if (*subtype == "Link") {
+            const std::size_t before = summary.links.size();
             read_link(*this, *annot, page, index, summary);
+            if (summary.links.size() > before) summary.links.back().id = list[index]->as_reference();
             continue;
         }
         if (skipped_subtype(*subtype)) continue;
@@ -350,7 +355,9 @@ void InspectContext::list_page_annotations(std::size_t page, DocumentSummary& su
                     read_file_spec(*this, std::move(fallback), fs, AttachmentSource{AttachmentSource::Annotation{page, index}}));
             }
         }
-        summary.annotations.push_back(read_annotation(*this, *annot, *subtype, page, index));
+        AnnotationInfo info = read_annotation(*this, *annot, *subtype, page, index);
+        info.id = list[index]->as_reference();
+        summary.annotations.push_back(std::move(info));
     }
 }
 

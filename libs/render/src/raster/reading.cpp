@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "zantorel/base/text.hpp"
 
 namespace zantorel::render {
 
@@ -20,32 +21,6 @@ constexpr Scheme kSchemes[] = {
     {"yellow-on-black", {255, 255, 0}, {0, 0, 0}},
     {"green-on-black", {0, 255, 0}, {0, 0, 0}},
 };
-
-// The value as a double-quoted literal with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view value) {
-    std::string out = "\"";
-    for (char c : value) {
-        auto u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (u < 0x20 || u == 0x7f) {
-                    char buf[16];
-                    std::snprintf(buf, sizeof buf, "\\u{%x}", u);
-                    out += buf;
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-    out += "\"";
-    return out;
-}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -65,7 +40,7 @@ std::uint8_t to_byte(float c) {
 
 std::expected<Rgb, std::string> parse_hex_colour(std::string_view name, std::string_view value) {
     auto fail = [&] {
-        return std::unexpected("invalid " + std::string(name) + " colour " + quoted(value) +
+        return std::unexpected("invalid " + std::string(name) + " colour " + base::debug_string(value) +
                                "; expected #rrggbb (six hex digits, e.g. #00ff00)");
     };
     if (value.size() != 7 || value[0] != '#') return fail();
@@ -97,7 +72,7 @@ std::expected<std::optional<ReadingParams>, std::string> reading_params_from_mod
         if (!b) return std::unexpected(b.error());
         return std::optional<ReadingParams>(ReadingParams{*t, *b, ob, la});
     }
-    return std::unexpected("unknown mode " + quoted(mode) +
+    return std::unexpected("unknown mode " + base::debug_string(mode) +
                            "; expected one of: off, black-on-white, white-on-black, yellow-on-black, "
                            "green-on-black, custom");
 }

@@ -1,4 +1,4 @@
-// Small text helpers: splitting at separators and ASCII case.
+// Small text helpers: splitting at separators, ASCII case, and quoting text in messages.
 #pragma once
 
 #include <string>
@@ -31,6 +31,14 @@ inline std::string ascii_lower(std::string_view text) {
     return out;
 }
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int hex_digit_value(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // Leading and trailing ASCII white space removed.
 inline std::string_view trim_ascii(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -38,5 +46,11 @@ inline std::string_view trim_ascii(std::string_view s) {
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return s;
 }
+
+// The text between double quotes, with backslash escapes for double quotes, backslashes,
+// tab, carriage return, line feed and NUL (\t \r \n \0) and other control characters,
+// C1 ones included, as \u{hex}; other bytes, invalid UTF-8 among them, stay as they are.
+// How messages quote a name or a value they refuse.
+std::string debug_string(std::string_view text);
 
 }  // namespace zantorel::base

@@ -35,6 +35,9 @@ struct PageRef {
 // Looping or shared kids are visited once; at most kMaxPageTreeNodes nodes are
 // visited. Never fails.
 std::vector<PageRef> list_pages(const cos::Document& doc);
+// The entry list_pages gives at a 0-based index, found by the same walk without
+// copying the pages before it; none past the last page.
+std::optional<PageRef> page_at(const cos::Document& doc, std::uint64_t index);
 
 // A box value as a normalised rectangle: an array (possibly by reference) whose
 // number elements (each resolved) are exactly four finite values.

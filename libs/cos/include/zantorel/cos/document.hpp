@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,6 +110,9 @@ using ObjectStreamRef = std::shared_ptr<const ObjectStream>;
 
 struct IdentityToken {};
 
+// A change to one dictionary: a stored object's own, or a stream's.
+using DictionaryEdit = std::function<void(Dictionary&)>;
+
 namespace detail {
 struct ObjectCache;
 struct ObjectStreamCache;
@@ -201,6 +205,12 @@ public:
     std::optional<ObjectId> add_dictionary(Dictionary dict);
     void set_object(std::uint32_t number, std::uint16_t generation, Object object);
     void remove_object(std::uint32_t number, std::uint16_t generation);
+    // Changes a stored object in place: the object by number (get_object) is copied,
+    // the edit is applied to the copy's dictionary (a stream's dictionary counts;
+    // its data stays shared) and the copy is stored under the id's number and
+    // generation. An object that is neither a dictionary nor a stream (a missing one
+    // reads as null) fails with NotDictionary carrying the id, and nothing is stored.
+    CosResult<void> edit_in_place(ObjectId id, const DictionaryEdit& edit);
     // A stream with its own over-large buffer comes back with the window copied
     // into an exact-size buffer; everything else unchanged.
     Object compact_stream_data(Object object) const;

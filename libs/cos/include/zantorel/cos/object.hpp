@@ -325,6 +325,10 @@ inline ObjectRef make_ref(Object o) { return std::make_shared<const Object>(std:
 std::vector<std::string> array_names(const Array& array);
 // as_integer() of the elements in order; elements that do not read as integers are skipped.
 std::vector<std::int64_t> array_integers(const Array& array);
+// The items of an array object, each copied as stored (references are not followed);
+// nothing when there is no object or it is not an array. The object itself is
+// expected already resolved.
+std::optional<Array> resolved_array_items(const Object* object);
 
 // The PDF text string for a UTF-8 text: the bytes themselves when all are printable
 // ASCII, TAB, LF or CR, else FE FF and UTF-16BE. Invalid UTF-8 input reads as U+FFFD.

@@ -51,6 +51,10 @@ struct CivilTime {
 
 // The date and time of seconds since 1970-01-01T00:00:00 UTC (earlier times too).
 CivilTime civil_time(std::int64_t seconds) noexcept;
+// The day number of a proleptic Gregorian date: days since 1970-01-01 (earlier
+// dates negative), for every 64-bit year whose day number fits. Month 1..12; a day
+// past the month's length counts on into the following days.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) noexcept;
 
 // "D:YYYYMMDDHHMMSSZ" for seconds since 1970-01-01T00:00:00 UTC (earlier times too).
 std::string format_pdf_date(std::int64_t seconds);

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <span>
+#include <string_view>
 
 #include "zantorel/base/bytes.hpp"
 
@@ -24,9 +28,40 @@ Sha256Digest sha256(std::initializer_list<ByteView> parts);
 ByteVec sha384(std::initializer_list<ByteView> parts);  // 48 bytes
 ByteVec sha512(std::initializer_list<ByteView> parts);  // 64 bytes
 
+// The digest of the parts with the platform's algorithm of that name ("SHA1", "SHA256",
+// "SHA512-224", "SHA3-256", "RIPEMD160", ...), or none when the platform has no such
+// algorithm. The algorithm is looked up once per name and kept for later calls.
+std::optional<ByteVec> digest(std::string_view name, std::span<const ByteView> parts);
+inline std::optional<ByteVec> digest(std::string_view name, std::initializer_list<ByteView> parts) {
+    return digest(name, std::span<const ByteView>(parts.begin(), parts.size()));
+}
+
 // RC4 with the given key (1 to 256 bytes; an empty key leaves the data unchanged)
 // over the data. The same call encrypts and decrypts.
 ByteVec rc4(ByteView key, ByteView data);
+
+// SipHash-1-3 with a 128-bit key and 64-bit output, fed incrementally: the digest of
+// everything written so far, in order, whatever the pieces.
+class SipHasher13 {
+public:
+    explicit SipHasher13(std::uint64_t k0 = 0, std::uint64_t k1 = 0) noexcept;
+
+    void write(ByteView data) noexcept;
+    void write_u8(std::uint8_t v) noexcept { write(ByteView(&v, 1)); }
+    // Integers are written as their little-endian bytes.
+    void write_u16(std::uint16_t v) noexcept;
+    void write_u32(std::uint32_t v) noexcept;
+    void write_u64(std::uint64_t v) noexcept;
+    std::uint64_t finish() const noexcept;
+
+private:
+    void compress(std::uint64_t m) noexcept;
+
+    std::uint64_t v0_, v1_, v2_, v3_;
+    std::uint64_t tail_ = 0;
+    std::size_t tail_size_ = 0;
+    std::uint64_t length_ = 0;
+};
 
 // SipHash-1-3 of the data with the 128-bit key k0, k1.
 std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, ByteView data);

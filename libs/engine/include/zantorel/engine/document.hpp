@@ -3,6 +3,7 @@
 // workers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -12,14 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "zantorel/annot/addressing.hpp"
+#include "zantorel/annot/links.hpp"
+#include "zantorel/annot/redraw.hpp"
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/crypt/records.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/forms/model.hpp"
 #include "zantorel/organize/boxes.hpp"
 #include "zantorel/render/pool.hpp"
 #include "zantorel/render/types.hpp"
+#include "zantorel/sign/x509.hpp"
 
 namespace zantorel::engine {
 
@@ -56,12 +62,29 @@ struct OutlineRecord {
     std::optional<std::uint64_t> page;  // 0-based
 };
 
+// One comment of the comment list, in reading order (page by page, higher on the page
+// first). The page reader gives the list at opening, the comment layer after changes;
+// on an unchanged file both give the same records.
 struct CommentEntry {
-    std::string subtype;
-    std::string author;
-    std::string contents;
-    std::string modified;  // display text
     std::uint64_t page = 0;
+    std::uint64_t index = 0;            // position in the page's Annots
+    std::optional<cos::ObjectId> id;    // none for a dictionary stored inside Annots
+    std::string subtype;
+    std::array<float, 4> rect{};        // left, bottom, right, top
+    std::optional<std::array<float, 3>> colour;
+    std::vector<std::array<float, 8>> quad_points;
+    std::optional<std::string> contents;  // line breaks as line feeds
+    std::optional<std::string> author;
+    std::optional<std::string> modified;  // M as stored
+    std::optional<std::string> date;      // M shown: "YYYY-MM-DD HH:mm", or as stored
+    std::optional<std::string> name;      // NM
+    std::optional<std::string> in_reply_to;
+    std::optional<std::string> state;
+    std::optional<std::string> intent;
+    bool locked = false;
+    bool fill_sign = false;
+
+    friend bool operator==(const CommentEntry&, const CommentEntry&) = default;
 };
 
 struct FieldValueEntry {
@@ -69,11 +92,17 @@ struct FieldValueEntry {
     std::optional<std::string> value;
 };
 
-// A link area of a page (PDF space) and what a click on it does.
+// A link area of a page (PDF space) and what a click on it does; with the document's
+// object tree also the link as the comment layer lists it: its object, where it goes
+// and how it looks.
 struct LinkRecord {
     std::uint64_t page = 0;
     Rect rect;
     LinkTarget target;
+    std::uint64_t index = 0;          // position in the page's Annots
+    std::optional<cos::ObjectId> id;  // none for a link stored inside Annots
+    std::optional<annot::LinkTarget> destination;
+    annot::LinkStyle style;
 };
 
 struct InfoEntries {
@@ -102,15 +131,8 @@ struct PageLayout {
 // Records of the feature libraries kept per document.
 
 // A form field as the form model reads it.
-enum class FieldKind : std::uint8_t { Text, CheckBox, Radio, PushButton, Combo, List, Signature };
-
-struct FormField {
-    std::string name;
-    cos::ObjectId id;
-    FieldKind kind = FieldKind::Text;
-    std::vector<std::string> values;
-    std::vector<cos::ObjectId> widgets;
-};
+using FieldKind = forms::FieldKind;
+using FormField = forms::FormField;
 
 // The validation result of one signature field.
 struct SignatureReport {
@@ -119,10 +141,8 @@ struct SignatureReport {
     bool has_signature = false;
 };
 
-// A trusted certificate as the settings keep it (DER bytes).
-struct Certificate {
-    base::SharedBytes der;
-};
+// The user's trusted certificates; two are the same certificate when their encodings are.
+using Certificate = sign::Certificate;
 using TrustedList = std::shared_ptr<const std::vector<Certificate>>;
 
 // What scripts produced for the interface: four bounded lists.
@@ -138,10 +158,9 @@ struct ScriptEffects {
     }
 };
 
-struct AddedItems {
-    std::vector<AddedItemParams> items;
-    std::vector<std::string> decorations;
-};
+// The added items and the page decorations found on the pages.
+using edit::ListedAddedItem;
+using edit::PageAdditions;
 
 struct XfaLayoutSummary {
     std::vector<std::string> warnings;
@@ -178,6 +197,9 @@ struct Editor {
     std::vector<UndoEntry> undo;  // oldest first
     std::vector<UndoEntry> redo;  // newest last
     PasswordPair passwords;
+    // Appearances generated for the display of comments that have none; emptied
+    // whenever comments or field values change.
+    annot::AppearanceCache comment_cache;
 };
 
 // The security part of the properties dialog.
@@ -232,7 +254,7 @@ struct DocumentState {
 
     // Derived lists, signatures and scripts
     std::shared_ptr<const std::vector<FormField>> form_fields = std::make_shared<const std::vector<FormField>>();
-    AddedItems added_items;
+    PageAdditions added_items;
     std::shared_ptr<const std::vector<SignatureReport>> signature_reports =
         std::make_shared<const std::vector<SignatureReport>>();
     TrustedList trusted_certificates = std::make_shared<const std::vector<Certificate>>();
@@ -288,6 +310,8 @@ struct DocumentState {
     // The media, crop, bleed, trim and art box of every page; empty when the page
     // tree can't be read.
     std::vector<organize::PageBoxes> page_boxes() const;
+    // The comment at the position of the page's Annots, for the properties panel.
+    std::optional<annot::Comment> comment(std::uint64_t page, std::uint64_t position) const;
     // A drag on the canvas (dx, dy in view units) as a move in the page's own space,
     // or why not.
     std::expected<Point, std::string> page_move_delta(std::uint64_t page, double dx, double dy) const;
@@ -337,7 +361,7 @@ public:
     const std::shared_ptr<const std::vector<FormField>>& form_fields() const noexcept {
         return DocumentState::form_fields;
     }
-    const AddedItems& added_items() const noexcept { return DocumentState::added_items; }
+    const PageAdditions& added_items() const noexcept { return DocumentState::added_items; }
     const std::vector<LinkRecord>& links() const noexcept { return DocumentState::summary.links; }
     const std::shared_ptr<const std::vector<SignatureReport>>& signature_reports() const noexcept {
         return DocumentState::signature_reports;
@@ -360,6 +384,7 @@ public:
     using DocumentState::can_copy;
     using DocumentState::can_fill_forms;
     using DocumentState::can_modify;
+    using DocumentState::comment;
     using DocumentState::display_title;
     using DocumentState::has_full_access;
     using DocumentState::has_restrictions;
@@ -387,8 +412,9 @@ private:
 // when unknown.
 std::size_t render_worker_count(unsigned parallelism) noexcept;
 
-// The bytes the render workers draw for the current bytes.
-base::SharedBytes display_bytes(const DocumentState& document, base::SharedBytes bytes);
+// The bytes the render workers draw for the current bytes: with the object tree, a
+// copy in which comments without an appearance get one, when any needs it.
+base::SharedBytes display_bytes(DocumentState& document, base::SharedBytes bytes);
 
 // Which page numbers a page subset keeps (numbers count from 1).
 enum class PageParity : std::uint8_t { All, EvenNumbers, OddNumbers };

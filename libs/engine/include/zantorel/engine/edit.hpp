@@ -13,9 +13,14 @@
 #include <variant>
 #include <vector>
 
+#include "zantorel/annot/links.hpp"
+#include "zantorel/annot/model.hpp"
+#include "zantorel/annot/updates.hpp"
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/object.hpp"
 #include "zantorel/crypt/records.hpp"
+#include "zantorel/edit/added.hpp"
+#include "zantorel/edit/marked.hpp"
 #include "zantorel/engine/error.hpp"
 #include "zantorel/geom/matrix.hpp"
 #include "zantorel/render/summary.hpp"
@@ -64,86 +69,41 @@ std::string fill_placeholder(std::string_view template_text, const std::optional
 // ---------------------------------------------------------------------------
 // Payload records of the feature libraries (filled in by their own code)
 
-// The 19 kinds of a new comment, with the sub-codes that choose its label.
-struct CommentKind {
-    enum class Tag : std::uint8_t {
-        StickyNote = 0,
-        TextMarkup = 1,
-        Rectangle = 2,
-        Oval = 3,
-        Line = 4,
-        Drawing = 5,
-        TextBox = 6,
-        Typewriter = 7,
-        FillSignMark = 8,
-        Signature = 9,
-        Stamp = 10,
-        PictureSignature = 11,
-        ArtworkStamp = 12,
-        RedactionMark = 13,
-        Polygon = 14,
-        ConnectedLines = 15,
-        Callout = 16,
-        InsertedText = 17,
-        FileAttachment = 18,
-    };
-    Tag tag = Tag::StickyNote;
-    // TextMarkup: 0 highlight, 1 underline, 2 strikethrough, 3 squiggly.
-    // Line: the two line-ending codes. FillSignMark: 0 check, 1 cross, 2 dot, 3 line.
-    std::uint8_t sub0 = 0;
-    std::uint8_t sub1 = 0;
-    bool cloud = false;  // Polygon
+// A new comment is the comment layer's own request; its kind's code (0 to 18) and
+// sub-kind choose the undo label.
+using annot::NewComment;
+// The label of a new comment of this kind: "Add sticky note", "Add arrow", ...
+std::string_view add_comment_label(const annot::CommentKind& kind) noexcept;
 
-    // The label of a new comment of this kind.
-    std::string_view add_label() const noexcept;
-    friend bool operator==(const CommentKind&, const CommentKind&) = default;
+// A comment or link as the lists name it: by its object, found again in the page's
+// Annots; a dictionary stored directly inside Annots has no object and is named by
+// its position there and its subtype, which the edit checks.
+struct AnnotRef {
+    std::optional<cos::ObjectId> id;
+    std::uint64_t index = 0;
+    std::string subtype;
+
+    friend bool operator==(const AnnotRef&, const AnnotRef&) = default;
 };
 
-struct CommentStyle {
-    std::optional<Colour> colour;
-    std::optional<double> opacity;
-    std::optional<double> width;
-    std::optional<Colour> fill;
-    friend bool operator==(const CommentStyle&, const CommentStyle&) = default;
-};
-
-struct NewComment {
-    std::uint64_t page = 0;
-    CommentKind kind;
-    Rect rect;
-    std::vector<Point> points;
-    std::string text;
-    std::string author;
-    CommentStyle style;
-    base::SharedBytes attachment;  // FileAttachment
-    std::string attachment_name;
-    // Drawn and typed signatures: each stroke's points as fractions of `rect`.
-    std::vector<std::vector<Point>> strokes;
-};
-
-enum class ReviewStatus : std::uint8_t { None, Accepted, Rejected, Cancelled, Completed };
+using ReviewStatus = annot::ReviewState;
 
 struct TextSelection {
     std::uint64_t first = 0, last = 0;  // glyph range
     std::vector<Rect> rects;
 };
 
-struct CommentStyleChange {
-    std::optional<Colour> colour;
-    std::optional<double> opacity;
-    std::optional<double> width;
-    std::optional<std::uint8_t> border;
-    std::optional<std::pair<std::uint8_t, std::uint8_t>> line_endings;
-};
+// The properties panel's edits.
+using CommentStyleChange = annot::StyleChange;
 struct CommentFillChange {
-    std::optional<Colour> fill;
-    std::optional<double> opacity;
+    std::optional<annot::Rgb> fill;  // none removes the fill
+    friend bool operator==(const CommentFillChange&, const CommentFillChange&) = default;
 };
 struct CommentDetailsChange {
-    std::optional<std::string> subject;
     std::optional<std::string> author;
-    std::optional<std::string> icon;
-    std::optional<bool> flag;
+    std::optional<std::string> subject;
+    std::optional<annot::NoteIcon> icon;
+    friend bool operator==(const CommentDetailsChange&, const CommentDetailsChange&) = default;
 };
 
 enum class MeasureKind : std::uint8_t { Distance, Perimeter, Area };
@@ -257,20 +217,12 @@ struct BackgroundSettings {
     double opacity = 1;
     std::optional<ArtworkFile> artwork;
 };
-enum class DecorationKind : std::uint8_t { HeaderFooter = 0, Watermark = 1, Background = 2 };
+using edit::DecorationKind;
 
-// The parameter dictionary of a user-added text or image item.
-struct AddedItemParams {
-    Rect rect;
-    std::uint8_t kind = 0;  // 0 text, 1 image
-    std::optional<Colour> colour;
-    std::string text;
-    double size = 12;
-    std::uint8_t align = 0;
-    std::optional<Rect> crop;
-    std::int32_t rotate = 0;
-    bool flip_h = false, flip_v = false;
-};
+// A user-added text or image item, as its parameter dictionary describes it.
+using edit::AddedItem;
+using edit::AddedImage;
+using edit::AddedText;
 
 // Where a link to another PDF file leads inside that file: nowhere in particular, a
 // page with its view, or a named destination.
@@ -292,16 +244,6 @@ struct LinkTarget {
     std::optional<render::DestinationView> view;  // with `page`
     std::optional<FileLinkTarget> file;
 };
-struct LinkAppearance {
-    std::optional<Colour> colour;
-    double width = 0;
-    std::uint8_t style = 0;
-    std::uint8_t highlight = 0;
-};
-struct LinkDetectOptions {
-    bool skip_existing = true;
-};
-
 // The nine categories of hidden information, codes 0 to 8.
 enum class HiddenInfoCategory : std::uint8_t {
     Metadata,
@@ -466,55 +408,60 @@ struct AddStamp {
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct DeleteComment {
-    std::uint64_t page = 0; cos::ObjectId comment;
+    std::uint64_t page = 0; AnnotRef comment;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct EditComment {
-    std::uint64_t page = 0; cos::ObjectId comment; std::string text;
+    std::uint64_t page = 0; AnnotRef comment; std::string text;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct ReplyToComment {
-    std::uint64_t page = 0; cos::ObjectId comment; std::string text; std::string author;
+    std::uint64_t page = 0; AnnotRef comment; std::string text; std::string author;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct SetCommentStatus {
-    std::uint64_t page = 0; cos::ObjectId comment; ReviewStatus status = ReviewStatus::None; std::string author;
+    std::uint64_t page = 0; AnnotRef comment; ReviewStatus status = ReviewStatus::None; std::string author;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct EraseInk {
-    std::uint64_t page = 0; cos::ObjectId comment; std::vector<Point> path; double width = 1;
+    std::uint64_t page = 0; AnnotRef comment; std::vector<Point> path; double radius = 1;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct ReplaceText {
-    std::uint64_t page = 0; TextSelection selection; std::string text;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
+    std::uint64_t page = 0;
+    std::vector<annot::Quad> quads;  // the selected text, one per line or run, in reading order
+    std::string text;                // the replacement
+    std::string author;
+    annot::CommentStyle strike_style = annot::CommentStyle::for_kind(annot::CommentKind::TextMarkup{annot::MarkupKind::StrikeOut, {}});
+    annot::CommentStyle caret_style = annot::CommentStyle::for_kind(annot::CommentKind::Caret{});
 };
 struct SetCommentCheckmark {
-    std::uint64_t page = 0; cos::ObjectId comment; bool marked = true; std::string author;
+    std::uint64_t page = 0; AnnotRef comment; bool marked = true; std::string author;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct LockComment {
-    std::uint64_t page = 0; cos::ObjectId comment; bool locked = true;
+    std::uint64_t page = 0; AnnotRef comment; bool locked = true;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct MoveComment {
-    std::uint64_t page = 0; cos::ObjectId comment; double dx = 0, dy = 0;
+    std::uint64_t page = 0; AnnotRef comment; double dx = 0, dy = 0;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct ResizeComment {
-    std::uint64_t page = 0; cos::ObjectId comment; Rect rect;
+    std::uint64_t page = 0; AnnotRef comment; Rect rect;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct SetCommentStyle {
-    std::uint64_t page = 0; cos::ObjectId comment; CommentStyleChange style;
+    std::uint64_t page = 0; AnnotRef comment; CommentStyleChange style;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct SetCommentFill {
-    std::uint64_t page = 0; cos::ObjectId comment; CommentFillChange fill;
+    std::uint64_t page = 0; AnnotRef comment; CommentFillChange fill;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct SetCommentDetails {
-    std::uint64_t page = 0; cos::ObjectId comment; CommentDetailsChange details;
+    std::uint64_t page = 0; AnnotRef comment; CommentDetailsChange details;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Comments, ChangeKind::Comments};
 };
 struct FillField {
@@ -642,7 +589,7 @@ struct RemovePageDecoration {
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
 };
 struct AddTextItem {
-    std::uint64_t page = 0; AddedItemParams params;
+    std::uint64_t page = 0; AddedItem params;
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
 };
 struct AddImageItem {
@@ -650,7 +597,7 @@ struct AddImageItem {
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
 };
 struct EditAddedItem {
-    std::uint64_t page = 0; std::uint64_t item = 0; AddedItemParams params;
+    std::uint64_t page = 0; std::uint64_t item = 0; AddedItem params;
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
 };
 struct ArrangeAddedItem {
@@ -673,27 +620,28 @@ struct RemoveRedactionMarks {
     static constexpr EditTraits traits{EditArea::Redaction, PermissionClass::Changes, ChangeKind::Anything};
 };
 struct AddLink {
-    std::uint64_t page = 0; Rect rect; LinkTarget target; LinkAppearance appearance;
+    std::uint64_t page = 0; Rect rect; annot::LinkTarget target; annot::LinkStyle style;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Changes, ChangeKind::Anything};
 };
 struct SetLinkProperties {
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Changes, ChangeKind::Anything};
     std::uint64_t page = 0;
-    std::uint64_t link = 0;
-    LinkAppearance appearance;
-    std::optional<LinkTarget> target;
-    std::optional<std::uint8_t> style;
+    AnnotRef link;
+    std::optional<Rect> rect;
+    std::optional<annot::LinkTarget> target;
+    std::optional<annot::LinkStyle> style;
 };
 struct DeleteLink {
-    std::uint64_t page = 0; std::uint64_t link = 0;
+    std::uint64_t page = 0; AnnotRef link;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Changes, ChangeKind::Anything};
 };
 struct RemoveAllLinks {
     std::optional<PageList> pages;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Changes, ChangeKind::Anything};
 };
+// The addresses Engine::find_web_address_links found, each over its boxes.
 struct CreateLinksFromText {
-    PageList pages; LinkDetectOptions options;
+    std::vector<annot::FoundAddress> addresses; annot::LinkStyle style;
     static constexpr EditTraits traits{EditArea::Comments, PermissionClass::Changes, ChangeKind::Anything};
 };
 struct ImportData {

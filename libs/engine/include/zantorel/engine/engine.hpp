@@ -59,6 +59,43 @@ std::string_view comment_sort_name(CommentSort sort) noexcept;
 // The codes of the date languages, in table order.
 const std::vector<std::string_view>& date_language_codes();
 
+// --- saving -----------------------------------------------------------------
+
+// How a save may write the file.
+enum class SaveMode : std::uint8_t {
+    // Saving over the document's own file: the changes are appended to it as an
+    // update. Edits that must rewrite the file (new security, redaction) still
+    // rewrite it; a file whose cross-reference data is damaged can't take an update
+    // and the save fails with UpdateNotPossible instead of rewriting it unasked.
+    Incremental,
+    // The whole file may be written again where an update is not possible: Save As,
+    // and the user's answer once told why an update is not possible.
+    FullIfNeeded,
+};
+
+// What a save of the document writes now.
+enum class SaveKind : std::uint8_t {
+    Unchanged,    // the bytes the document was opened from
+    Update,       // the opened bytes with the changes appended
+    FullRewrite,  // the whole file written again
+};
+
+// Why a save writes the whole file again.
+enum class FullRewriteReason : std::uint8_t {
+    None,
+    Edits,        // new or removed security, redaction or sanitising asked for it
+    NewDocument,  // made in memory: there is no file to append to
+    DamagedFile,  // the file's cross-reference data was rebuilt or loops
+};
+
+struct SavePlan {
+    SaveKind kind = SaveKind::Unchanged;
+    FullRewriteReason reason = FullRewriteReason::None;
+    // A full rewrite of a signed document: its signatures are invalid afterwards.
+    bool breaks_signatures = false;
+    friend bool operator==(const SavePlan&, const SavePlan&) = default;
+};
+
 // --- opening ----------------------------------------------------------------
 
 // Where a document being opened comes from.
@@ -153,6 +190,8 @@ std::string signing_date_text(std::int64_t seconds, std::int64_t offset);
 // "D:YYYYMMDDHHmmSSZ" of a time, or none when it is before 1970.
 std::optional<std::string> pdf_date_text(std::optional<std::int64_t> seconds);
 
+struct LinkCandidate;  // comments.hpp
+
 class Engine {
 public:
     Engine();
@@ -193,6 +232,12 @@ public:
     std::expected<UndoLabel, EngineError> undo(DocId id);
     std::expected<UndoLabel, EngineError> redo(DocId id);
 
+    // --- comments and links -----------------------------------------------------
+    // The written web addresses of the pages that no link covers yet.
+    std::vector<LinkCandidate> find_web_address_links(DocId id) const;
+    // The comment summary as a new PDF.
+    std::expected<base::SharedBytes, EngineError> comment_summary_document(DocId id, CommentSort sort) const;
+
     // --- outputs ----------------------------------------------------------------
     // Each writes new documents in full and leaves the open document as it was.
     std::expected<std::vector<SplitPart>, EngineError> split_at(DocId id, const SplitRequest& request);
@@ -215,7 +260,11 @@ public:
     std::int64_t unix_time() const;
 
     // --- saving ---------------------------------------------------------------
-    std::expected<base::SharedBytes, EngineError> save_bytes(DocId id);
+    // What saving the document writes now; asked before a save, so that the user is
+    // told before a save that can't be an update or would break the signatures.
+    std::expected<SavePlan, EngineError> save_plan(DocId id) const;
+    // The bytes of the saved document, written as the mode allows.
+    std::expected<base::SharedBytes, EngineError> save_bytes(DocId id, SaveMode mode);
     std::expected<base::SharedBytes, EngineError> write_document(const cos::Document& document) const;
     std::expected<base::SharedBytes, EngineError> full_save_bytes(DocId id);
     std::expected<void, EngineError> replace_document_bytes(DocId id, std::optional<std::string> new_path,

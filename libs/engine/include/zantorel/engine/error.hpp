@@ -61,6 +61,8 @@ public:
         // Opening: the file needs a password, or is not a PDF that can be read.
         PasswordRequired,
         Unreadable,
+        // Saving in place: the file's cross-reference data can't take an update.
+        UpdateNotPossible,
     };
 
     EngineError() = default;
@@ -92,6 +94,14 @@ public:
     static EngineError signed_document(std::string label) { return {Kind::SignedDocument, std::move(label)}; }
     // "the file is not a readable PDF: {reason}"
     static EngineError unreadable(std::string reason) { return {Kind::Unreadable, std::move(reason)}; }
+    // A save in place of a file whose cross-reference data is damaged: the changes
+    // can't be appended, and writing the file in full is the user's choice (which
+    // would invalidate the signatures of a signed one).
+    static EngineError update_not_possible(bool breaks_signatures) {
+        return {Kind::UpdateNotPossible, breaks_signatures ? std::string(kSignaturesWouldBreak) : std::string()};
+    }
+    static constexpr std::string_view kSignaturesWouldBreak =
+        ", and writing it in full would invalidate its signatures";
     // The answer of an operation whose subsystem is not part of this build yet.
     static EngineError not_available(std::string_view what);
 

@@ -100,7 +100,7 @@ std::expected<SignatureImage, SignatureImageError> load_signature_image(base::By
 std::pair<std::uint32_t, std::uint32_t> reduced_signature_size(std::uint32_t width, std::uint32_t height);
 
 // A signature typed in the handwriting font as a signature comment request: its
-// strokes are the text's glyph outlines as fractions of its rectangle, which runs
+// outline is the text's glyph outlines laid into its rectangle, which runs
 // `height` points across the baseline from the anchor along the page's reading
 // direction. Nothing for an empty outline, a height that is not positive, or a
 // size or anchor that is not finite. The caller sets the page.

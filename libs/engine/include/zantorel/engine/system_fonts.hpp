@@ -1,5 +1,6 @@
 // The installed fonts the text tools offer for embedding: the font folders of the
-// system and a bounded walk through them that keeps the TrueType and OpenType files
+// system and, below them, the font files fontconfig lists, taken within the bounds of
+// one run as a depth first walk would meet them, keeping the TrueType and OpenType files
 // the font layer admits.
 #pragma once
 
@@ -27,10 +28,13 @@ inline constexpr std::uint64_t kMaxFontBytesTotal = 67108864;  // 64 MiB
 // $XDG_DATA_HOME/fonts (~/.local/share/fonts without it) and ~/.fonts.
 std::vector<std::filesystem::path> system_font_folders();
 
-// Walks the folders (the last one first, depth first) within the bounds and lists
-// the admitted fonts sorted by family, then path. Nothing fails as a whole: what
-// can't be read is left out. Links to files count as the file they lead to, once
-// per file; links to folders are not followed.
+// Takes the font files fontconfig's configuration lists below the folders (the last
+// folder first, then in the order of a depth first walk taking the last name first)
+// within the bounds, and lists the admitted fonts sorted by family, then path. Only
+// files fontconfig takes for fonts count towards the entries and bytes; a folder its
+// configuration does not cover gives nothing. Nothing fails as a whole: what can't be
+// read is left out. Links to files count as the file they lead to, once per file;
+// files below a link to a folder are left out.
 std::vector<SystemFont> scan_font_folders(const std::vector<std::filesystem::path>& folders);
 
 }  // namespace zantorel::engine

@@ -63,6 +63,8 @@ std::optional<BuiltinFont> first_builtin_shaping_font(bool thai);
 std::optional<BuiltinFont> first_builtin_thai_font();
 std::optional<BuiltinFont> first_builtin_arabic_font();
 std::optional<BuiltinFont> first_builtin_font();
+// The family name of the Arabic or the Thai shaping face; none without the face.
+std::optional<std::string> shaping_face_family_name(ShapingFace face);
 
 // Whether the Arabic (first) or Thai (second) shaping face maps the character.
 bool shaping_face_has_char(char32_t c);
@@ -73,7 +75,9 @@ bool second_shaping_face_has_char(char32_t c);
 std::optional<std::vector<ShapedCluster>> shape_arabic_run(std::string_view text, bool rtl);
 std::optional<std::vector<ShapedCluster>> shape_thai_run(std::string_view text);
 
-enum class ShapingFaceOutlineError : std::uint8_t { FaceAbsent, BadGlyph };
+// FaceAbsent: the build has no such face; BadGlyph: the face has no usable glyph of
+// that id; TooComplex: the glyph's outline is beyond the point or contour budget.
+enum class ShapingFaceOutlineError : std::uint8_t { FaceAbsent, BadGlyph, TooComplex };
 std::expected<GlyphOutline, ShapingFaceOutlineError> shaping_face_glyph_outline(ShapingFace face,
                                                                                 std::uint32_t glyph);
 

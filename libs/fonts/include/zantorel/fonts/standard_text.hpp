@@ -24,8 +24,14 @@ bool is_win_ansi_char(char32_t c);
 std::optional<char32_t> first_non_win_ansi_char(std::string_view text);
 // The same, letting only the tab through (a line break counts as undrawable).
 std::optional<char32_t> first_non_win_ansi_char_in_line(std::string_view text);
+// A character for a message: between double quotes (control characters, quotes
+// and backslash escaped, invisible ones as \u{...}), then " (U+XXXX)".
+std::string quoted_char_with_code(char32_t c);
 // "the standard fonts can't draw "X" (U+XXXX) in FONT; only Western European ..."
 std::string standard_font_char_error(std::string_view font_name, char32_t c);
+// The character as those messages show it: \0 \t \n \r \" \' \\ escaped, combining
+// marks and characters that are not printable as \u{hex}, everything else itself.
+std::string escaped_char(char32_t c);
 
 // The advance width of one code of a standard font, in thousandths of the size.
 std::uint16_t standard_font_code_width(StandardFont font, std::uint8_t code);

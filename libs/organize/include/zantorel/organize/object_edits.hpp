@@ -16,7 +16,7 @@
 
 namespace zantorel::organize {
 
-using DictionaryEdit = std::function<void(cos::Dictionary&)>;
+using DictionaryEdit = cos::DictionaryEdit;
 
 struct CatalogDictionary {
     cos::ObjectId id;

@@ -66,12 +66,15 @@ struct AnnotationInfo {
     std::string subtype;
     std::size_t page = 0;
     std::size_t index = 0;
+    // The annotation's object; none for a dictionary stored inside Annots.
+    std::optional<ObjectId> id;
     Rect4 rect{};
     std::optional<std::array<float, 3>> color;
     std::vector<std::array<float, 8>> quad_points;
     std::optional<std::string> author;
     std::optional<std::string> contents;
-    std::optional<std::string> modified;
+    std::optional<std::string> modified;      // display form of M
+    std::optional<std::string> modified_raw;  // M as stored
     std::optional<std::string> name;
     std::optional<std::string> in_reply_to;
     std::optional<std::string> state;
@@ -152,6 +155,7 @@ struct LinkInfo {
     LinkTarget target;
     std::size_t page = 0;
     std::size_t index = 0;
+    std::optional<ObjectId> id;  // none for a link stored inside Annots
     Rect4 rect{};
 };
 

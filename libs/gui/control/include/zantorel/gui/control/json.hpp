@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "zantorel/base/json.hpp"
+#include "zantorel/base/text.hpp"
 
 namespace zantorel::gui::control {
 
-// A JSON value; objects keep their keys in ascending byte order.
-using Json = nlohmann::json;
+using base::Json;
 
 // Arrays and objects in a request may nest this deep.
 inline constexpr std::size_t kRequestDepthLimit = 128;
@@ -21,14 +21,13 @@ inline constexpr std::size_t kRequestDepthLimit = 128;
 // Reads one JSON value. The error describes what was wrong, then " at line {l} column {c}".
 std::expected<Json, std::string> parse_request(std::string_view text);
 
-// The compact text of a value. Text that is not valid UTF-8 is written with U+FFFD in
-// place of the invalid bytes.
+// The compact text of a value, as the JSON library writes it (its digits for a double
+// are not always those of base::write_json, and the replies keep them). Text that is not
+// valid UTF-8 is written with U+FFFD in place of the invalid bytes.
 std::string compact_text(const Json& value);
 
-// The text between double quotes, with backslash escapes for double quotes, backslashes,
-// tab, carriage return, line feed and NUL (\t \r \n \0) and other control characters as
-// \u{hex}: how messages quote a name and debug words write their texts.
-std::string debug_string(std::string_view text);
+// How messages quote a name and debug words write their texts.
+using base::debug_string;
 
 // A single-precision number as the replies write it: widened to double, null when it is
 // not finite.

@@ -3,7 +3,7 @@
 //
 // When WINDIR or SystemRoot is set, candidates are the named files of the Windows font
 // folder, tried in order. Otherwise fontconfig lists the faces that cover the script's
-// probe character for its language, best match first. Either way each candidate passes
+// probe character for its language, best match first (fonts::faces_covering). Either way each candidate passes
 // the same checks (`read_font_file`): a regular file within the size limit that has a
 // face mapping the probe character. Log target `zantorel_gui::system_fonts`.
 #pragma once
@@ -59,14 +59,6 @@ bool system_fonts_enabled(const EnvironmentLookup& environment);
 std::optional<std::filesystem::path> windows_font_dir(const EnvironmentLookup& environment);
 // The Windows font folder, or "C:\Windows\Fonts" when neither variable is set.
 std::filesystem::path system_font_dir(const EnvironmentLookup& environment);
-
-// The faces fontconfig offers for a language that cover `probe`, best first, each as a
-// real path (symbolic links resolved) and a face index; at most `limit` of them.
-struct FontconfigCandidate {
-    std::filesystem::path path;
-    std::uint32_t face_index = 0;
-};
-std::vector<FontconfigCandidate> fontconfig_candidates(std::string_view language, char32_t probe, std::size_t limit = 16);
 
 // The fallback face of a script, searched afresh: none when system fonts are off.
 std::optional<FontData> find_fallback_font(FallbackScript script, const EnvironmentLookup& environment);

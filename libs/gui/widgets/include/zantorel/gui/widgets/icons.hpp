@@ -37,8 +37,8 @@ struct IconPixels {
     std::vector<std::uint8_t> rgba;
 };
 
-// Rasterises SVG text at exactly width × height pixels with its own MuPDF context
-// (one per thread that uses it). None when the SVG cannot be read.
+// Rasterises SVG text at exactly width × height pixels (render::draw_picture). None
+// when the SVG cannot be read.
 std::optional<IconPixels> rasterize_svg(std::string_view svg, int width, int height);
 // The icon `name` (the fallback icon for an unknown name) at width × height pixels.
 std::optional<IconPixels> rasterize_icon(std::string_view name, int width, int height);

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Added items against qpdf on the same inputs, in the same run:
+# - a text item on every page of a generated 1,000-page file and an incremental save
+#   (bench_added stamp) against qpdf overlaying a one-page stamp on every page
+#   (qpdf in.pdf --overlay stamp.pdf --repeat=1 -- out.pdf); both outputs checked
+#   with qpdf --check;
+# - listing the added items and decorations of pgfmanual.pdf (ztadd list) against
+#   qpdf --show-npages of the same file;
+# - find_added_item on the last page against collect_added_items over the whole
+#   file, inside one process (it reads only its page).
+# Best wall time of the runs with its peak memory, and the ratios ours/qpdf.
+set -uo pipefail
+build=${1:?build dir}
+stamp="$build/bench/bench_added"
+ztadd="$build/tools/ztadd/ztadd"
+[[ -x "$stamp" && -x "$ztadd" ]] || { echo "added: $stamp or $ztadd not built, skipped"; exit 0; }
+[[ -x /usr/bin/time ]] || { echo "added: /usr/bin/time missing (Debian package time), skipped"; exit 0; }
+command -v qpdf >/dev/null || { echo "added: qpdf missing, skipped"; exit 0; }
+command -v python3 >/dev/null || { echo "added: python3 missing, skipped"; exit 0; }
+pdf=${ZT_BENCH_ADDED_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
+runs=${ZT_BENCH_RUNS:-3}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# A file of 1,000 pages, each with a line of text, and a one-page stamp.
+python3 - "$tmp" <<'PY'
+import sys
+def write(path, contents):
+    n = len(contents)
+    objs = ["<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join("%d 0 R" % (4 + 2 * i) for i in range(n)), n),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    for i, c in enumerate(contents):
+        objs.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (5 + 2 * i))
+        objs.append("<< /Length %d >>\nstream\n%s\nendstream" % (len(c), c))
+    out = b"%PDF-1.7\n"
+    offsets = []
+    for i, o in enumerate(objs):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (i + 1, o.encode())
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+    for off in offsets:
+        out += b"%010d 00000 n \n" % off
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+    open(path, "wb").write(out)
+d = sys.argv[1]
+write(d + "/in.pdf", ["BT /F1 12 Tf 72 720 Td (Page %d of the generated file) Tj ET" % (i + 1) for i in range(1000)])
+write(d + "/stamp.pdf", ["BT /F1 12 Tf 72 40 Td (Checked on this page) Tj ET"])
+PY
+
+measure() {
+  local out=$1; shift
+  local best=999999 best_rss=0
+  for ((run = 0; run < runs; ++run)); do
+    rm -f "$out"
+    /usr/bin/time -v -o "$tmp/time.txt" "$@" > "$tmp/log.txt" 2>&1 || echo "added: failed: $* $(tail -n 3 "$tmp/log.txt")" >&2
+    local wall rss
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/time.txt" |
+           awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')
+    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time.txt")
+    if (( $(echo "$wall < $best" | bc -l) )); then best=$wall; best_rss=$rss; fi
+  done
+  printf '%s %s\n' "$best" "$best_rss"
+}
+
+report() {
+  local what=$1 o_t=$2 o_m=$3 q_t=$4 q_m=$5 aim=$6
+  printf 'added: %-8s ours %7.3f s %8d KiB   qpdf %7.3f s %8d KiB   ours/qpdf: time %.2f (aim <= %s), memory %.2f\n' \
+    "$what" "$o_t" "$o_m" "$q_t" "$q_m" "$(echo "$o_t / $q_t" | bc -l)" "$aim" "$(echo "$o_m / $q_m" | bc -l)"
+}
+
+read -r o_t o_m < <(measure "$tmp/ours.pdf" "$stamp" stamp "$tmp/in.pdf" "$tmp/ours.pdf")
+qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || echo "added: qpdf --check FAILED on our stamped file"
+read -r q_t q_m < <(measure "$tmp/qpdf.pdf" qpdf "$tmp/in.pdf" --overlay "$tmp/stamp.pdf" --repeat=1 -- "$tmp/qpdf.pdf")
+qpdf --check "$tmp/qpdf.pdf" > /dev/null 2>&1 || echo "added: qpdf --check FAILED on qpdf's overlay"
+report stamp "$o_t" "$o_m" "$q_t" "$q_m" 1.5
+
+if [[ -f "$pdf" ]]; then
+  echo "input: $pdf ($(stat -c %s "$pdf") bytes, $(qpdf --show-npages "$pdf") pages)"
+  read -r o_t o_m < <(measure "$tmp/list.txt" sh -c '"$0" list "$1" > "$2"' "$ztadd" "$pdf" "$tmp/list.txt")
+  read -r q_t q_m < <(measure "$tmp/npages.txt" sh -c 'qpdf --show-npages "$0" > "$1"' "$pdf" "$tmp/npages.txt")
+  report list "$o_t" "$o_m" "$q_t" "$q_m" 1.5
+  read -r all one found < <("$stamp" find "$tmp/ours.pdf")
+  printf 'added: find     on the stamped file: collect_added_items %.6f s (%s items), find_added_item on the last page %.6f s: ratio %.4f\n' \
+    "$all" "$found" "$one" "$(echo "$one / $all" | bc -l)"
+else
+  echo "added: $pdf missing, listing skipped"
+fi

@@ -1,0 +1,116 @@
+#include <algorithm>
+#include <string>
+
+#include "zantorel/engine/comments.hpp"
+
+namespace zantorel::engine {
+
+namespace {
+
+constexpr std::size_t kMaxReplyDepth = 64;
+
+bool is_top_level(const CommentEntry& e) { return !e.in_reply_to && !e.state; }
+
+// An absent value sorts before every present one; texts compare byte by byte.
+bool before(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (!a || !b) return !a && b;
+    return *a < *b;
+}
+
+void write_replies(std::string& out, const std::vector<CommentEntry>& comments, const std::string& parent,
+                   std::size_t depth) {
+    if (depth > kMaxReplyDepth) return;
+    const std::string indent((depth + 1) * 4, ' ');
+    for (const CommentEntry& reply : comments) {
+        if (reply.state || reply.in_reply_to != parent) continue;
+        out += indent + "Author: " + reply.author.value_or("") + "  Subject: Reply  Date: " + reply.date.value_or("") +
+               "\n";
+        const std::string contents = reply.contents.value_or("");
+        std::size_t start = 0;
+        while (start < contents.size()) {
+            std::size_t end = contents.find('\n', start);
+            if (end == std::string::npos) end = contents.size();
+            std::string_view line(contents.data() + start, end - start);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            out += indent;
+            out += line;
+            out += '\n';
+            start = end + 1;
+        }
+        if (reply.name) write_replies(out, comments, *reply.name, depth + 1);
+    }
+}
+
+}  // namespace
+
+std::string comment_type_name(const CommentEntry& entry) {
+    if (entry.intent == "FreeTextTypeWriter") return "Typewriter";
+    if (entry.intent == "FreeTextCallout") return "Callout";
+    if (entry.intent == "PolygonCloud") return "Cloud";
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {"Text", "Sticky Note"},    {"FreeText", "Text Box"},        {"Highlight", "Highlight"},
+        {"Underline", "Underline"}, {"StrikeOut", "Strikethrough"},  {"Squiggly", "Squiggly"},
+        {"Square", "Rectangle"},    {"Circle", "Oval"},              {"Line", "Line"},
+        {"Polygon", "Polygon"},     {"PolyLine", "Polygonal Line"},  {"Ink", "Pencil"},
+        {"Stamp", "Stamp"},         {"Caret", "Inserted Text"},      {"FileAttachment", "File Attachment"},
+        {"Sound", "Sound"},         {"Redact", "Redaction"},
+    };
+    for (const auto& [subtype, name] : kNames)
+        if (entry.subtype == subtype) return std::string(name);
+    return entry.subtype;
+}
+
+std::string comment_summary_text(std::string_view name, const std::vector<CommentEntry>& comments, CommentSort sort) {
+    struct Numbered {
+        const CommentEntry* entry;
+        std::uint64_t number;
+    };
+    std::vector<Numbered> top;
+    std::uint64_t counter = 0;
+    std::optional<std::uint64_t> page;
+    for (const CommentEntry& e : comments) {
+        if (!is_top_level(e)) continue;
+        if (page != e.page) counter = 0;
+        page = e.page;
+        counter = checked_increment(counter);
+        top.push_back({&e, counter});
+    }
+    auto key = [sort](const Numbered& n) -> std::optional<std::string> {
+        switch (sort) {
+            case CommentSort::Author: return n.entry->author;
+            case CommentSort::Date: return n.entry->date;
+            case CommentSort::Type: return comment_type_name(*n.entry);
+            case CommentSort::Page: break;
+        }
+        return std::nullopt;
+    };
+    if (sort != CommentSort::Page)
+        std::ranges::stable_sort(top, [&](const Numbered& a, const Numbered& b) { return before(key(a), key(b)); });
+
+    std::string out = "Summary of Comments on " + std::string(name) + "\n\n";
+    if (top.empty()) return out + "This document has no comments.\n";
+    std::optional<std::uint64_t> last_page;
+    for (const Numbered& n : top) {
+        const CommentEntry& e = *n.entry;
+        const std::string page_number = std::to_string(checked_increment(e.page));
+        if (sort == CommentSort::Page && last_page != e.page) out += "Page: " + page_number + "\n";
+        last_page = e.page;
+        out += "Number: " + std::to_string(n.number) + "  Author: " + e.author.value_or("") +
+               "  Subject: " + comment_type_name(e);
+        if (sort != CommentSort::Page) out += "  Page: " + page_number;
+        out += "  Date: " + e.date.value_or("") + "\n";
+        if (e.contents && !e.contents->empty()) out += *e.contents + "\n";
+        if (e.name) write_replies(out, comments, *e.name, 0);
+        out += "\n";
+    }
+    return out;
+}
+
+std::expected<base::SharedBytes, EngineError> Engine::comment_summary_document(DocId id, CommentSort sort) const {
+    const OpenDocument* doc = document(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    (void)comment_summary_text(doc->name(), doc->summary().comments, sort);
+    return std::unexpected(EngineError::not_available("the comment summary as a PDF"));
+}
+
+}  // namespace zantorel::engine

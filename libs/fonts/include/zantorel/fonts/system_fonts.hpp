@@ -1,0 +1,32 @@
+// The fonts installed on the system, as fontconfig knows them: every scalable face of
+// its configuration, and the faces that best cover a character for a language.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace zantorel::fonts {
+
+// One face of a font file.
+struct SystemFace {
+    std::filesystem::path path;
+    std::uint32_t face_index = 0;
+    bool operator==(const SystemFace&) const = default;
+};
+
+// Every scalable face of fontconfig's configuration, read afresh on each call (so
+// FONTCONFIG_FILE and the other fontconfig variables in force at the time apply), each
+// under the path fontconfig found its file by (a file reached through a symbolic link
+// keeps the link's path), sorted by path, then face. Empty when fontconfig can't start.
+std::vector<SystemFace> installed_faces();
+
+// The faces fontconfig's configuration offers for a language (a tag such as "ar" or
+// "zh-cn") that cover `probe`, best first, each as a real path (symbolic links
+// resolved) and a face index; at most `limit` of them. The configuration is read once
+// per process.
+std::vector<SystemFace> faces_covering(std::string_view language, char32_t probe, std::size_t limit = 16);
+
+}  // namespace zantorel::fonts

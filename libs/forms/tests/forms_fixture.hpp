@@ -1,0 +1,98 @@
+// Small hand-made PDFs for the form tests, and outside programs as oracles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/forms/model.hpp"
+
+namespace zt_forms_test {
+
+using namespace zantorel;
+
+// A file whose objects 1, 2, ... are the bodies; object 1 is the catalog.
+inline base::SharedBytes make_pdf(const std::vector<std::string>& bodies) {
+    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        std::string number = std::to_string(off);
+        out += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    }
+    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return base::SharedBytes::copy_of(std::string_view(out));
+}
+
+inline cos::Document open_pdf(const std::vector<std::string>& bodies) {
+    auto doc = cos::Document::open(make_pdf(bodies), std::nullopt);
+    EXPECT_TRUE(doc) << doc.error().message();
+    return std::move(*doc);
+}
+
+// A catalog with the given AcroForm entries (object 1), one page tree (2) and the
+// pages listing the given Annots (3, 4, ...), then the other bodies.
+inline std::vector<std::string> form_bodies(const std::string& acroform, const std::vector<std::string>& page_annots,
+                                            const std::vector<std::string>& others) {
+    std::string kids;
+    for (std::size_t i = 0; i < page_annots.size(); ++i) kids += std::to_string(i + 3) + " 0 R ";
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R " + acroform + " >>",
+                                       "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                                           std::to_string(page_annots.size()) + " >>"};
+    for (const std::string& annots : page_annots)
+        bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
+    bodies.insert(bodies.end(), others.begin(), others.end());
+    return bodies;
+}
+
+inline const forms::FormField* find_field(const std::vector<forms::FormField>& fields, std::string_view name) {
+    for (const forms::FormField& f : fields)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+inline std::optional<std::string> run_tool(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    if (pclose(pipe) != 0) return std::nullopt;
+    return out;
+}
+
+inline bool have_tool(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a Python script on the input; its standard output.
+inline std::optional<std::string> python_oracle(const std::string& script, const std::string& input) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zt_forms_oracle_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "oracle.py", std::ios::binary) << script;
+    std::ofstream(dir / "input.txt", std::ios::binary) << input;
+    std::optional<std::string> output =
+        run_tool("python3 '" + (dir / "oracle.py").string() + "' < '" + (dir / "input.txt").string() + "'");
+    std::filesystem::remove_all(dir);
+    return output;
+}
+
+}  // namespace zt_forms_test

@@ -1,0 +1,165 @@
+#include "zantorel/js/xfa_session.hpp"
+
+#include <charconv>
+
+#include "formcalc/numbers.hpp"
+#include "zantorel/base/detached_thread.hpp"
+#include "zantorel/base/log.hpp"
+#include "zantorel/js/formcalc/run.hpp"
+
+namespace zantorel::js {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Messages = ChannelReceiver<SessionMessage>;
+
+constexpr std::string_view kEngineStopped = "the script engine stopped with an internal error";
+constexpr std::string_view kScriptStopped = "the script stopped with an internal error";
+
+double seconds_of(std::chrono::nanoseconds wait) { return std::chrono::duration<double>(wait).count(); }
+
+// "the script engine took longer than 10 s to start"; a wait shorter than whole
+// seconds is written with the digits it needs.
+std::string start_message(std::chrono::nanoseconds wait) {
+    return "the script engine took longer than " + shortest_number_text(seconds_of(wait)) + " s to start";
+}
+
+// "the script ran longer than 3.0 s and was abandoned".
+std::string abandon_message(ScriptTimeLimit limit) {
+    char digits[64];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, limit.in_seconds(), std::chars_format::fixed, 1);
+    return "the script ran longer than " + std::string(digits, end) + " s and was abandoned";
+}
+
+Clock::time_point after(Clock::time_point start, std::chrono::nanoseconds wait) {
+    const auto room = Clock::time_point::max() - start;
+    const auto step = std::chrono::duration_cast<Clock::duration>(wait);
+    return step >= room ? Clock::time_point::max() : start + step;
+}
+
+}  // namespace
+
+XfaSession::XfaSession(XfaDocumentInfo info, XfaSessionOptions options)
+    : info_(std::move(info)), options_(std::move(options)) {
+    if (!options_.starter) options_.starter = start_xfa_session_thread;
+    if (!options_.handler) {
+        options_.handler = [factory = options_.host_factory](XfaRequest request, const XfaDocumentInfo& info,
+                                                             const std::function<void()>& notify_started) {
+            return handle_xfa_request(std::move(request), info, notify_started, factory);
+        };
+    }
+}
+
+void XfaSession::drop_thread() {
+    requests_.reset();
+    messages_.reset();
+}
+
+XfaReply XfaSession::fail(std::string message) {
+    drop_thread();
+    return XfaReply::failure(std::move(message));
+}
+
+XfaReply XfaSession::stop(std::string message) {
+    // The thread is left to finish on its own; it ends when it next waits for a request.
+    drop_thread();
+    stopped_message_ = message;
+    return XfaReply::failure(std::move(message), true);
+}
+
+// Starts the thread and waits for its Ready; the error message when that fails.
+std::optional<std::string> XfaSession::start_thread() {
+    auto [request_sender, request_receiver] = make_channel<std::unique_ptr<XfaRequest>>();
+    auto [message_sender, message_receiver] = make_channel<SessionMessage>();
+    auto started = options_.starter(
+        XfaSessionThread{std::move(request_receiver), std::move(message_sender), info_, options_.handler});
+    if (!started) return "the script engine could not start: " + started.error();
+    auto first = message_receiver.receive_until(after(Clock::now(), options_.waits.thread_start));
+    if (std::holds_alternative<Messages::Closed>(first)) return std::string(kEngineStopped);
+    if (std::holds_alternative<Messages::TimedOut>(first)) return start_message(options_.waits.thread_start);
+    if (std::get<SessionMessage>(first).kind != SessionMessageKind::Ready) return "the script engine answered out of turn";
+    requests_.emplace(std::move(request_sender));
+    messages_.emplace(std::move(message_receiver));
+    return std::nullopt;
+}
+
+XfaReply run_xfa_session(XfaSession& session, XfaRequest request) {
+    if (session.stopped_message_) return XfaReply::failure(*session.stopped_message_, true);
+    if (!session.running()) {
+        if (auto failure = session.start_thread()) return session.fail(std::move(*failure));
+    }
+    const ScriptTimeLimit limit = request.time_limit;
+    const std::chrono::nanoseconds grace = request.formcalc ? session.options_.waits.runner_grace
+                                                            : std::chrono::nanoseconds::zero();
+    if (!session.requests_->send(std::make_unique<XfaRequest>(std::move(request))))
+        return session.fail(std::string(kEngineStopped));
+
+    Clock::time_point deadline = after(Clock::now(), session.options_.waits.script_start);
+    bool started = false;
+    for (;;) {
+        auto received = session.messages_->receive_until(deadline);
+        if (std::holds_alternative<Messages::Closed>(received)) return session.fail(std::string(kScriptStopped));
+        if (std::holds_alternative<Messages::TimedOut>(received)) {
+            return session.stop(started ? abandon_message(limit) : start_message(session.options_.waits.script_start));
+        }
+        SessionMessage& message = std::get<SessionMessage>(received);
+        switch (message.kind) {
+            case SessionMessageKind::Ready: break;
+            case SessionMessageKind::Started:
+                if (!started) {
+                    started = true;
+                    deadline = after(deadline_after(Clock::now(), limit), grace);
+                }
+                break;
+            case SessionMessageKind::Reply:
+                if (message.reply) return std::move(*message.reply);
+                return session.fail(std::string(kScriptStopped));
+        }
+    }
+}
+
+void serve_xfa_session(XfaSessionThread thread) {
+    if (!thread.messages.send(SessionMessage{SessionMessageKind::Ready, nullptr})) return;
+    const std::function<void()> notify_started = [&thread] {
+        (void)thread.messages.send(SessionMessage{SessionMessageKind::Started, nullptr});
+    };
+    while (std::optional<std::unique_ptr<XfaRequest>> request = thread.requests.receive()) {
+        XfaReply reply;
+        try {
+            reply = thread.handler(std::move(**request), thread.info, notify_started);
+        } catch (...) {
+            // The thread ends; its caller sees the closed channel.
+            base::report_internal_error(base::current_exception_text() + " (XFA script session)");
+            return;
+        }
+        // A caller that gave up no longer receives; the reply is dropped.
+        (void)thread.messages.send(SessionMessage{SessionMessageKind::Reply, std::make_unique<XfaReply>(std::move(reply))});
+    }
+}
+
+std::expected<void, std::string> start_xfa_session_thread(XfaSessionThread thread) {
+    auto held = std::make_shared<XfaSessionThread>(std::move(thread));
+    return base::start_detached_thread(std::string(kXfaSessionThreadName), kXfaSessionStackBytes,
+                                       [held] { serve_xfa_session(std::move(*held)); });
+}
+
+XfaReply handle_xfa_request(XfaRequest request, const XfaDocumentInfo& info,
+                            const std::function<void()>& notify_started, const XfaHostFactory& host_factory) {
+    if (!request.formcalc) {
+        notify_started();
+        return XfaReply::failure(std::string(kXfaJavaScriptUnavailable));
+    }
+    // The deadline counts from the instant the caller hears that the script starts.
+    const Clock::time_point started = Clock::now();
+    notify_started();
+    FormCalcRunOptions options;
+    options.host_factory = host_factory;
+    options.started = started;
+    const FormCalcEventTexts event{std::move(request.event_name), std::move(request.node_path),
+                                   std::move(request.new_text), std::move(request.previous_text)};
+    return formcalc_run(request.script, std::move(request.form_tree), event, info, request.limits, request.time_limit,
+                        options);
+}
+
+}  // namespace zantorel::js

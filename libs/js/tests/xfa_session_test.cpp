@@ -1,0 +1,347 @@
+// The XFA scripting session with short waits: starting and reusing its thread,
+// starts that fail or stall, runners that run away or die, messages out of turn, the
+// stopped state, and sessions dropped while their thread still runs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "formcalc_support.hpp"
+#include "zantorel/base/detached_thread.hpp"
+#include "zantorel/js/xfa_session.hpp"
+
+using namespace zantorel::js;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Counts the session threads started and ended, so that every test can wait until
+// its threads are gone.
+struct ThreadWatch {
+    struct Counts {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int started = 0;
+        int ended = 0;
+    };
+    std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+
+    XfaThreadStarter starter() const {
+        return [counts = counts](XfaSessionThread thread) -> std::expected<void, std::string> {
+            auto held = std::make_shared<XfaSessionThread>(std::move(thread));
+            {
+                std::lock_guard lock(counts->mutex);
+                ++counts->started;
+            }
+            return zantorel::base::start_detached_thread("xfa-session-test", kXfaSessionStackBytes, [held, counts] {
+                serve_xfa_session(std::move(*held));
+                std::lock_guard lock(counts->mutex);
+                ++counts->ended;
+                counts->changed.notify_all();
+            });
+        };
+    }
+    int started() const {
+        std::lock_guard lock(counts->mutex);
+        return counts->started;
+    }
+    bool all_ended(std::chrono::seconds within = 20s) const {
+        std::unique_lock lock(counts->mutex);
+        return counts->changed.wait_for(lock, within, [this] { return counts->ended == counts->started; });
+    }
+};
+
+// A gate a handler waits at until the test opens it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    void wait() {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+
+// A runner that says its script starts and then holds until the gate opens.
+XfaRequestHandler started_then_held(std::shared_ptr<Gate> gate) {
+    return [gate](XfaRequest, const XfaDocumentInfo&, const std::function<void()>& notify_started) {
+        notify_started();
+        notify_started();  // a second notice changes nothing
+        gate->wait();
+        return XfaReply{};
+    };
+}
+
+XfaSessionWaits short_waits() { return {200ms, 200ms, 200ms}; }
+
+XfaRequest formcalc_request(std::string script, ScriptTimeLimit limit = {3, 0}) {
+    XfaRequest request;
+    request.form_tree = test::small_form();
+    request.script = std::move(script);
+    request.event_name = "click";
+    request.node_path = "form1[0]";
+    request.time_limit = limit;
+    request.formcalc = true;
+    return request;
+}
+
+XfaSessionOptions watched(const ThreadWatch& watch) {
+    XfaSessionOptions options;
+    options.waits = short_waits();
+    options.starter = watch.starter();
+    options.host_factory = zantorel::js::testing::make_fake_xfa_host;
+    return options;
+}
+
+}  // namespace
+
+TEST(XfaSession, TheFirstRequestStartsTheThreadAndLaterOnesReuseIt) {
+    ThreadWatch watch;
+    {
+        XfaSession session({"Doc", 0, 3}, watched(watch));
+        EXPECT_FALSE(session.running());
+        const XfaReply first = run_xfa_session(session, formcalc_request("1 + 2"));
+        EXPECT_EQ(first.result, "3");
+        EXPECT_TRUE(session.running());
+        const XfaReply second = run_xfa_session(session, formcalc_request("Total = 4 $host.numPages"));
+        EXPECT_EQ(second.result, "3");
+        ASSERT_EQ(second.effects.size(), 1u);
+        EXPECT_EQ(watch.started(), 1);
+
+        XfaRequest script = formcalc_request("app.alert(1)");
+        script.formcalc = false;
+        const XfaReply javascript = run_xfa_session(session, std::move(script));
+        EXPECT_EQ(javascript.error, "JavaScript in XFA forms is not available yet");
+        EXPECT_FALSE(javascript.stopped);
+        EXPECT_TRUE(session.running());
+    }
+    EXPECT_TRUE(watch.all_ended());
+}
+
+TEST(XfaSession, TheProgramsSessionRunsOnItsOwnThread) {
+    XfaSession session({"Doc", 0, 1});
+    EXPECT_EQ(run_xfa_session(session, formcalc_request("1 + 2")).result, "3");
+    EXPECT_EQ(run_xfa_session(session, formcalc_request("Total = 1")).error, "the XFA form model is not available yet");
+    EXPECT_TRUE(session.running());
+}
+
+TEST(XfaSession, AStarterThatFailsLeavesTheSessionToTryAgain) {
+    int attempts = 0;
+    XfaSessionOptions options;
+    options.waits = short_waits();
+    options.starter = [&attempts](XfaSessionThread) -> std::expected<void, std::string> {
+        ++attempts;
+        return std::unexpected(std::string("Cannot allocate memory"));
+    };
+    XfaSession session({}, options);
+    for (int i = 0; i < 2; ++i) {
+        const XfaReply reply = run_xfa_session(session, formcalc_request("1"));
+        EXPECT_EQ(reply.error, "the script engine could not start: Cannot allocate memory");
+        EXPECT_FALSE(reply.stopped);
+        EXPECT_FALSE(session.running());
+    }
+    EXPECT_EQ(attempts, 2);
+}
+
+TEST(XfaSession, StartsThatStallOrAnswerOutOfTurn) {
+    struct StartCase {
+        std::string name;
+        std::function<void(XfaSessionThread&)> body;  // what the thread does instead of serving
+        std::string error;
+    };
+    const StartCase cases[] = {
+        {"never ready", [](XfaSessionThread&) {}, "the script engine took longer than 0.2 s to start"},
+        {"gone", [](XfaSessionThread& t) { XfaSessionThread gone = std::move(t); },
+         "the script engine stopped with an internal error"},
+        {"started first", [](XfaSessionThread& t) { t.messages.send({SessionMessageKind::Started, nullptr}); },
+         "the script engine answered out of turn"},
+        {"reply first",
+         [](XfaSessionThread& t) {
+             t.messages.send({SessionMessageKind::Reply, std::make_unique<XfaReply>(XfaReply::failure("early"))});
+         },
+         "the script engine answered out of turn"},
+        {"gone after ready",
+         [](XfaSessionThread& t) {
+             { auto requests = std::move(t.requests); }
+             t.messages.send({SessionMessageKind::Ready, nullptr});
+         },
+         "the script engine stopped with an internal error"},
+    };
+    for (const StartCase& c : cases) {
+        auto kept = std::make_shared<std::optional<XfaSessionThread>>();
+        XfaSessionOptions options;
+        options.waits = short_waits();
+        options.starter = [&c, kept](XfaSessionThread thread) -> std::expected<void, std::string> {
+            c.body(thread);
+            kept->emplace(std::move(thread));  // what the body left of it lives on, silent
+            return {};
+        };
+        XfaSession session({}, options);
+        const XfaReply reply = run_xfa_session(session, formcalc_request("1"));
+        EXPECT_EQ(reply.error, c.error) << c.name;
+        EXPECT_FALSE(reply.stopped) << c.name;
+        EXPECT_FALSE(session.running()) << c.name;
+        EXPECT_FALSE(session.stopped_message()) << c.name;
+    }
+}
+
+TEST(XfaSession, AScriptThatNeverStartsStopsTheSession) {
+    auto gate = std::make_shared<Gate>();
+    ThreadWatch watch;
+    {
+        XfaSessionOptions options = watched(watch);
+        std::atomic<int> handled{0};
+        options.handler = [gate, &handled](XfaRequest, const XfaDocumentInfo&, const std::function<void()>&) {
+            ++handled;
+            gate->wait();
+            return XfaReply{};
+        };
+        XfaSession session({}, options);
+        const XfaReply reply = run_xfa_session(session, formcalc_request("1"));
+        EXPECT_EQ(reply.error, "the script engine took longer than 0.2 s to start");
+        EXPECT_TRUE(reply.stopped);
+        EXPECT_EQ(session.stopped_message(), "the script engine took longer than 0.2 s to start");
+
+        const Clock::time_point before = Clock::now();
+        const XfaReply refused = run_xfa_session(session, formcalc_request("2"));
+        EXPECT_LT(Clock::now() - before, 100ms);
+        EXPECT_EQ(refused.error, reply.error);
+        EXPECT_TRUE(refused.stopped);
+        EXPECT_EQ(handled.load(), 1);
+    }
+    gate->release();
+    EXPECT_TRUE(watch.all_ended());
+}
+
+TEST(XfaSession, ARunawayRunnerIsAbandoned) {
+    auto gate = std::make_shared<Gate>();
+    ThreadWatch watch;
+    {
+        XfaSessionOptions options = watched(watch);
+        options.handler = started_then_held(gate);
+        XfaSession session({}, options);
+        const Clock::time_point before = Clock::now();
+        const XfaReply reply = run_xfa_session(session, formcalc_request("1", {0, 300'000'000}));
+        const auto waited = Clock::now() - before;
+        EXPECT_EQ(reply.error, "the script ran longer than 0.3 s and was abandoned");
+        EXPECT_TRUE(reply.stopped);
+        // The limit plus the grace for a runner that keeps its own deadline.
+        EXPECT_GE(waited, 500ms);
+        EXPECT_LT(waited, 5s);
+        EXPECT_EQ(run_xfa_session(session, formcalc_request("1")).error, reply.error);
+    }
+    // The session is gone while its thread still runs; it ends once its script does.
+    gate->release();
+    EXPECT_TRUE(watch.all_ended());
+}
+
+TEST(XfaSession, AFormCalcScriptPastItsLimitEndsItselfAndKeepsTheSession) {
+    ThreadWatch watch;
+    {
+        XfaSessionOptions options = watched(watch);
+        options.waits.runner_grace = 5s;  // room for a loaded machine; the run ends itself long before
+        XfaSession session({}, options);
+        XfaRequest request = formcalc_request("while 1 do endwhile", {0, 50'000'000});
+        request.limits.max_loop_iterations = 100'000'000;
+        const XfaReply reply = run_xfa_session(session, std::move(request));
+        EXPECT_EQ(reply.error, "the script ran too long");
+        EXPECT_FALSE(reply.stopped);
+        EXPECT_TRUE(session.running());
+        EXPECT_EQ(run_xfa_session(session, formcalc_request("2 * 2")).result, "4");
+        EXPECT_EQ(watch.started(), 1);
+    }
+    EXPECT_TRUE(watch.all_ended());
+}
+
+TEST(XfaSession, AThreadThatDiesIsReplacedByTheNextRequest) {
+    ThreadWatch watch;
+    {
+        XfaSessionOptions options = watched(watch);
+        options.handler = [](XfaRequest request, const XfaDocumentInfo& info, const std::function<void()>& notify) {
+            if (request.script == "die") throw std::runtime_error("the runner failed");
+            return handle_xfa_request(std::move(request), info, notify);
+        };
+        XfaSession session({}, options);
+        const XfaReply died = run_xfa_session(session, formcalc_request("die"));
+        EXPECT_EQ(died.error, "the script stopped with an internal error");
+        EXPECT_FALSE(died.stopped);
+        EXPECT_FALSE(session.running());
+        EXPECT_EQ(run_xfa_session(session, formcalc_request("5")).result, "5");
+        EXPECT_EQ(watch.started(), 2);
+    }
+    EXPECT_TRUE(watch.all_ended());
+}
+
+TEST(XfaSession, ReadyAgainDoesNotExtendTheWait) {
+    auto gate = std::make_shared<Gate>();
+    auto ended = std::make_shared<std::promise<void>>();
+    auto thread_ended = ended->get_future();
+    XfaSessionOptions options;
+    options.waits = short_waits();
+    // A thread that answers every request with more Ready messages and never starts it.
+    options.starter = [gate, ended](XfaSessionThread thread) -> std::expected<void, std::string> {
+        auto held = std::make_shared<XfaSessionThread>(std::move(thread));
+        return zantorel::base::start_detached_thread("xfa-session-test", 1 << 20, [held, gate, ended] {
+            held->messages.send({SessionMessageKind::Ready, nullptr});
+            if (held->requests.receive()) {
+                while (held->messages.send({SessionMessageKind::Ready, nullptr})) std::this_thread::sleep_for(20ms);
+            }
+            gate->wait();
+            ended->set_value();
+        });
+    };
+    {
+        XfaSession session({}, options);
+        const Clock::time_point before = Clock::now();
+        const XfaReply reply = run_xfa_session(session, formcalc_request("1"));
+        EXPECT_LT(Clock::now() - before, 2s);
+        EXPECT_EQ(reply.error, "the script engine took longer than 0.2 s to start");
+        EXPECT_TRUE(reply.stopped);
+    }
+    gate->release();
+    EXPECT_EQ(thread_ended.wait_for(20s), std::future_status::ready);
+}
+
+TEST(XfaSession, WaitsAndLimitsInTheirMessages) {
+    EXPECT_EQ(XfaSessionWaits{}.thread_start, 10s);
+    EXPECT_EQ(XfaSessionWaits{}.script_start, 10s);
+    EXPECT_EQ(XfaSessionWaits{}.runner_grace, 1s);
+
+    // Whole seconds of a wait are written without decimals.
+    auto kept = std::make_shared<std::optional<XfaSessionThread>>();
+    XfaSessionOptions stalled;
+    stalled.waits.thread_start = 1s;
+    stalled.starter = [kept](XfaSessionThread thread) -> std::expected<void, std::string> {
+        kept->emplace(std::move(thread));
+        return {};
+    };
+    XfaSession never_ready({}, stalled);
+    EXPECT_EQ(run_xfa_session(never_ready, formcalc_request("1")).error,
+              "the script engine took longer than 1 s to start");
+
+    // A time limit has one decimal; a JavaScript runner gets no grace.
+    auto gate = std::make_shared<Gate>();
+    ThreadWatch watch;
+    {
+        XfaSessionOptions options = watched(watch);
+        options.handler = started_then_held(gate);
+        XfaSession session({}, options);
+        XfaRequest request = formcalc_request("while (1) {}", {1, 0});
+        request.formcalc = false;
+        const Clock::time_point before = Clock::now();
+        EXPECT_EQ(run_xfa_session(session, std::move(request)).error, "the script ran longer than 1.0 s and was abandoned");
+        EXPECT_LT(Clock::now() - before, 1900ms);
+    }
+    gate->release();
+    EXPECT_TRUE(watch.all_ended());
+}

@@ -1,0 +1,28 @@
+// Owning pointers to the platform's big numbers, curve, key and digest objects.
+#pragma once
+
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace zantorel::sign {
+
+template <class T, void (*Free)(T*)>
+struct PlatformFree {
+    void operator()(T* p) const noexcept { Free(p); }
+};
+
+using Bn = std::unique_ptr<BIGNUM, PlatformFree<BIGNUM, BN_free>>;
+using BnCtx = std::unique_ptr<BN_CTX, PlatformFree<BN_CTX, BN_CTX_free>>;
+using BnMont = std::unique_ptr<BN_MONT_CTX, PlatformFree<BN_MONT_CTX, BN_MONT_CTX_free>>;
+using Pkey = std::unique_ptr<EVP_PKEY, PlatformFree<EVP_PKEY, EVP_PKEY_free>>;
+using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PlatformFree<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
+using MdCtx = std::unique_ptr<EVP_MD_CTX, PlatformFree<EVP_MD_CTX, EVP_MD_CTX_free>>;
+
+// A big number of the big-endian bytes; null when the platform cannot allocate it.
+inline Bn bn_from(const unsigned char* data, std::size_t size) {
+    return Bn(BN_bin2bn(data, static_cast<int>(size), nullptr));
+}
+
+}  // namespace zantorel::sign

@@ -1,0 +1,45 @@
+// The records that pass between the parts of the print back end: one print request's
+// settings, a printer as the printing service lists it, and the back end's error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavrin::print {
+
+enum class Duplex : std::uint8_t { OneSided, TwoSidedLongEdge, TwoSidedShortEdge };
+
+// The settings of one print request, as the print dialog fills them.
+struct PrintJobSettings {
+    std::string document_name;  // the job and its file are named after it
+    // Carried with the request; the back end does not read them.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::optional<std::string> printer;  // none: the default printer
+    std::uint32_t copies = 1;
+    bool collate = true;
+    // Fit the sheets onto the paper the printer has, instead of refusing when it has
+    // no paper of the sheets' size.
+    bool fit_to_paper = false;
+    bool monochrome = false;
+    std::optional<Duplex> duplex;  // none: the ticket says nothing about two-sided printing
+};
+
+// One printer as the printing service lists it. The back end compares only `name`
+// and hands the whole record back to the service.
+struct PrinterRecord {
+    std::string name;  // the queue, or "queue/instance" for a CUPS instance
+    std::string queue;
+    std::string instance;  // empty for the queue itself
+    friend bool operator==(const PrinterRecord&, const PrinterRecord&) = default;
+};
+
+// The back end's failure: one message, complete and ready to show.
+struct PrintError {
+    std::string message;
+    friend bool operator==(const PrintError&, const PrintError&) = default;
+};
+
+}  // namespace tavrin::print

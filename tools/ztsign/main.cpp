@@ -1,0 +1,342 @@
+// ztsign: the signing library's readers and checks from the command line, for shell
+// checks against openssl. Every answer is JSON on standard output; an error is one line
+// on standard error and the exit code 1.
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zantorel/base/base64.hpp"
+#include "zantorel/base/regular_file.hpp"
+#include "zantorel/base/text.hpp"
+#include "zantorel/sign/chain.hpp"
+#include "zantorel/sign/revocation.hpp"
+#include "zantorel/sign/verify.hpp"
+#include "zantorel/sign/x509.hpp"
+
+using namespace zantorel;
+using namespace zantorel::sign;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::uint64_t kMaxInput = 64ull * 1024 * 1024;
+
+struct Failure {
+    std::string message;
+};
+
+template <class T>
+T or_fail(SignResult<T> r, const std::string& what) {
+    if (!r) throw Failure{what + ": " + r.error().message()};
+    return std::move(*r);
+}
+
+base::ByteVec read_input(const std::string& path) {
+    auto bytes = base::read_regular_file(path, kMaxInput);
+    if (!bytes) throw Failure{path + ": " + bytes.error().message()};
+    return std::move(*bytes);
+}
+
+std::string hex(ByteView bytes, const char* separator = "") {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) out += separator;
+        out.push_back(kDigits[bytes[i] >> 4]);
+        out.push_back(kDigits[bytes[i] & 0x0F]);
+    }
+    return out;
+}
+
+std::string time_text(const DerTime& t) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02uT%02u:%02u:%02uZ", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return buf;
+}
+
+// "2024-01-02T03:04:05Z", or a PDF date ("D:20240102030405+01'00'").
+DerTime parse_time(const std::string& text) {
+    unsigned y, mo, d, h, mi, s;
+    char z = 0;
+    if (std::sscanf(text.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &s, &z) == 7 && z == 'Z')
+        return DerTime{y, mo, d, h, mi, s};
+    if (auto pdf = pdf_date_to_der_time(text)) return *pdf;
+    throw Failure{"not a time: " + text};
+}
+
+DerTime now() { return time_from_unix_seconds(static_cast<std::int64_t>(std::time(nullptr))); }
+
+json name_json(const DistinguishedName& name) {
+    json attributes = json::array();
+    for (const auto& [oid, value] : name.attributes) attributes.push_back({{"oid", oid}, {"value", value}});
+    return {{"display", name.display_name()}, {"text", name.full_text()}, {"attributes", attributes}};
+}
+
+const char* const kKeyUsageNames[] = {"digitalSignature", "nonRepudiation", "keyEncipherment",
+                                      "dataEncipherment", "keyAgreement",   "keyCertSign",
+                                      "cRLSign",          "encipherOnly",   "decipherOnly"};
+
+json certificate_json(const Certificate& c) {
+    json out;
+    out["version"] = c.version + 1;
+    out["serial"] = c.serial_hex();
+    out["issuer"] = name_json(c.issuer);
+    out["subject"] = name_json(c.subject);
+    out["not_before"] = time_text(c.not_before);
+    out["not_after"] = time_text(c.not_after);
+    out["public_key"] = c.public_key.name();
+    if (auto algorithm = parse_der_element(c.signature_algorithm)) {
+        auto parts = read_children(*algorithm);
+        if (parts && !parts->empty())
+            if (auto oid = read_der_oid(parts->front())) out["signature_algorithm"] = *oid;
+    }
+    if (c.key_usage) {
+        json usages = json::array();
+        for (unsigned bit = 0; bit < 9; ++bit)
+            if (*c.key_usage & (1u << bit)) usages.push_back(kKeyUsageNames[bit]);
+        out["key_usage"] = usages;
+    } else {
+        out["key_usage"] = nullptr;
+    }
+    if (c.has_basic_constraints)
+        out["basic_constraints"] = {{"ca", c.is_ca}, {"path_len", c.path_len ? json(*c.path_len) : json(nullptr)}};
+    else
+        out["basic_constraints"] = nullptr;
+    out["extended_key_usage"] = c.extended_key_usage ? json(*c.extended_key_usage) : json(nullptr);
+    out["subject_key_id"] = c.subject_key_id ? json(hex(*c.subject_key_id, ":")) : json(nullptr);
+    out["unrecognized_critical_extensions"] = c.unrecognized_critical_extensions;
+    out["self_signed"] = c.is_self_signed();
+    const auto signer = check_signer_certificate(c);
+    out["signer_check"] = signer ? json(signer->text()) : json(nullptr);
+    return out;
+}
+
+std::vector<Certificate> certificates_of(const std::string& path) {
+    return or_fail(read_certificates(read_input(path)), path);
+}
+
+// cert FILE [--pem]
+int cert_command(const std::vector<std::string>& args) {
+    if (args.empty()) throw Failure{"usage: ztsign cert FILE [--pem]"};
+    const bool pem = args.size() > 1 && args[1] == "--pem";
+    json out = json::array();
+    for (const Certificate& c : certificates_of(args[0])) {
+        if (pem) std::cout << c.to_pem();
+        else out.push_back(certificate_json(c));
+    }
+    if (!pem) std::cout << out.dump(2) << "\n";
+    return 0;
+}
+
+// Takes "--time T" out of the arguments.
+std::optional<DerTime> take_time(std::vector<std::string>& args) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] != "--time") continue;
+        const DerTime t = parse_time(args[i + 1]);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        return t;
+    }
+    return std::nullopt;
+}
+
+// chain CERT [POOL...] [--time T]
+int chain_command(std::vector<std::string> args) {
+    const std::optional<DerTime> time = take_time(args);
+    if (args.empty()) throw Failure{"usage: ztsign chain CERT [POOL...] [--time T]"};
+    const Certificate leaf = certificates_of(args[0]).front();
+    std::vector<Certificate> pool;
+    for (std::size_t i = 1; i < args.size(); ++i)
+        for (Certificate& c : certificates_of(args[i])) pool.push_back(std::move(c));
+    const IssuerChain chain = build_chain(leaf, pool, time);
+    json names = json::array();
+    for (const Certificate& c : chain.chain) names.push_back({{"subject", c.subject_name()}, {"serial", c.serial_hex()}});
+    const auto signer = check_signer_certificate(leaf);
+    std::cout << json{{"chain", names},
+                      {"complete", chain.chain.back().is_self_signed()},
+                      {"last_rejection", chain.last_rejection ? json(chain.last_rejection->text()) : json(nullptr)},
+                      {"signer_check", signer ? json(signer->text()) : json(nullptr)}}
+                     .dump(2)
+              << "\n";
+    return 0;
+}
+
+json status_json(const RevocationStatus& s) {
+    switch (s.kind()) {
+        case RevocationStatus::Kind::Good: return {{"status", "good"}};
+        case RevocationStatus::Kind::Revoked: return {{"status", "revoked"}, {"revoked_at", time_text(s.revocation_time())}};
+        case RevocationStatus::Kind::Unknown: return {{"status", "unknown"}};
+    }
+    return {};
+}
+
+// crl CRL [CERT ISSUER] [--time T]
+int crl_command(std::vector<std::string> args) {
+    const std::optional<DerTime> time = take_time(args);
+    if (args.size() != 1 && args.size() != 3) throw Failure{"usage: ztsign crl CRL [CERT ISSUER] [--time T]"};
+    const Crl crl = or_fail(parse_crl(read_input(args[0])), args[0]);
+    json revoked = json::array();
+    for (const RevokedEntry& e : crl.revoked) revoked.push_back({{"serial", hex(e.serial)}, {"date", time_text(e.revocation_date)}});
+    json out = {{"this_update", time_text(crl.this_update)},
+                {"next_update", crl.next_update ? json(time_text(*crl.next_update)) : json(nullptr)},
+                {"revoked", revoked}};
+    if (args.size() == 3)
+        out["answer"] = status_json(crl_status(crl, certificates_of(args[1]).front(), certificates_of(args[2]).front(),
+                                               time.value_or(now())));
+    std::cout << out.dump(2) << "\n";
+    return 0;
+}
+
+// ocsp RESPONSE [CERT ISSUER] [--time T]
+int ocsp_command(std::vector<std::string> args) {
+    const std::optional<DerTime> time = take_time(args);
+    if (args.size() != 1 && args.size() != 3) throw Failure{"usage: ztsign ocsp RESPONSE [CERT ISSUER] [--time T]"};
+    const OcspResponse response = or_fail(parse_ocsp_response(read_input(args[0])), args[0]);
+    json singles = json::array();
+    for (const SingleResponse& s : response.responses) {
+        json entry = status_json(s.status);
+        entry["serial"] = hex(s.serial);
+        entry["hash"] = s.hash_algorithm.name();
+        entry["this_update"] = time_text(s.this_update);
+        entry["next_update"] = s.next_update ? json(time_text(*s.next_update)) : json(nullptr);
+        singles.push_back(entry);
+    }
+    const bool by_key = response.responder_id.kind == ResponderId::Kind::ByKey;
+    json out = {{"responder", by_key ? "key " + hex(response.responder_id.value) : std::string("name")},
+                {"responder_certificate",
+                 response.responder_certificate ? json(response.responder_certificate->subject_name()) : json(nullptr)},
+                {"produced_at", time_text(response.produced_at)},
+                {"responses", singles}};
+    if (args.size() == 3)
+        out["answer"] = status_json(ocsp_status(response, certificates_of(args[1]).front(), certificates_of(args[2]).front(),
+                                                time.value_or(now())));
+    std::cout << out.dump(2) << "\n";
+    return 0;
+}
+
+// The public key of a certificate file, a PEM PUBLIC KEY block or a DER
+// SubjectPublicKeyInfo.
+KeyAlgorithm key_of(const std::string& path) {
+    const base::ByteVec bytes = read_input(path);
+    const std::string text = base::to_string(bytes);
+    const std::string begin = "-----BEGIN PUBLIC KEY-----", end = "-----END PUBLIC KEY-----";
+    if (const auto at = text.find(begin); at != std::string::npos) {
+        const auto stop = text.find(end, at);
+        std::string body;
+        for (char c : text.substr(at + begin.size(), stop - at - begin.size()))
+            if (c != '\n' && c != '\r' && c != ' ') body += c;
+        auto der = base::decode_base64(body);
+        if (!der) throw Failure{path + ": " + der.error()};
+        return or_fail(KeyAlgorithm::from_spki(or_fail(parse_der_element(*der), path)), path);
+    }
+    if (auto spki = parse_der_element(bytes); spki && !Certificate::from_der(bytes))
+        if (auto key = KeyAlgorithm::from_spki(*spki)) return *key;
+    return certificates_of(path).front().public_key;
+}
+
+std::optional<DigestAlgorithm> digest_named(const std::string& name) {
+    for (std::size_t i = 0; i < DigestAlgorithm::kCount; ++i) {
+        const DigestAlgorithm d(static_cast<DigestAlgorithm::Id>(i));
+        if (base::ascii_lower(d.name()) == base::ascii_lower(name)) return d;
+    }
+    return std::nullopt;
+}
+
+// verify KEY SIGNATURE DATA --scheme pkcs1|pss|ecdsa|ed25519 [--digest D] [--mgf1 D]
+//        [--salt N] [--prehashed]
+int verify_command(std::vector<std::string> args) {
+    std::string scheme_name = "pkcs1", digest_name = "SHA-256", mgf1_name;
+    std::optional<std::uint64_t> salt;
+    bool prehashed = false;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw Failure{args[i] + " needs a value"};
+            return args[++i];
+        };
+        if (args[i] == "--scheme") scheme_name = value();
+        else if (args[i] == "--digest") digest_name = value();
+        else if (args[i] == "--mgf1") mgf1_name = value();
+        else if (args[i] == "--salt") salt = std::stoull(value());
+        else if (args[i] == "--prehashed") prehashed = true;
+        else files.push_back(args[i]);
+    }
+    if (files.size() != 3)
+        throw Failure{"usage: ztsign verify KEY SIGNATURE DATA --scheme pkcs1|pss|ecdsa|ed25519 [--digest D] "
+                      "[--mgf1 D] [--salt N] [--prehashed]"};
+    const KeyAlgorithm key = key_of(files[0]);
+    const base::ByteVec signature = read_input(files[1]), data = read_input(files[2]);
+    const auto digest_algorithm = digest_named(digest_name);
+    if (!digest_algorithm) throw Failure{"unknown digest " + digest_name};
+    SignatureAlgorithm algorithm;
+    algorithm.digest = *digest_algorithm;
+    if (scheme_name == "pkcs1") {
+        algorithm.scheme = SignatureAlgorithm::Scheme::RsaPkcs1v15;
+    } else if (scheme_name == "pss") {
+        algorithm.scheme = SignatureAlgorithm::Scheme::RsaPss;
+        algorithm.salt_length = salt;
+        const auto mgf1 = digest_named(mgf1_name.empty() ? digest_name : mgf1_name);
+        if (!mgf1) throw Failure{"unknown digest " + mgf1_name};
+        algorithm.mgf1_digest = *mgf1;
+    } else if (scheme_name == "ecdsa") {
+        algorithm.scheme = SignatureAlgorithm::Scheme::Ecdsa;
+    } else if (scheme_name == "ed25519") {
+        algorithm.scheme = SignatureAlgorithm::Scheme::Ed25519;
+        algorithm.digest.reset();
+    } else {
+        throw Failure{"unknown scheme " + scheme_name};
+    }
+    Notes notes;
+    SignResult<bool> verdict = false;
+    if (algorithm.scheme == SignatureAlgorithm::Scheme::Ed25519) {
+        verdict = verify_message_signature(key, algorithm, data, signature);
+    } else {
+        const base::ByteVec digest = prehashed ? data : digest_algorithm->digest({data});
+        verdict = verify_digest_signature(key, algorithm, *digest_algorithm, digest, signature, notes);
+    }
+    const bool verified = or_fail(std::move(verdict), "verify");
+    std::cout << json{{"key", key.name()}, {"verified", verified}, {"notes", notes}}.dump(2) << "\n";
+    return verified ? 0 : 2;
+}
+
+void usage() {
+    std::fputs(
+        "usage: ztsign COMMAND ...\n"
+        "  cert FILE [--pem]                      the certificates of a DER or PEM file as JSON (or as PEM)\n"
+        "  chain CERT [POOL...] [--time T]        the issuer chain of CERT over the certificates of POOL\n"
+        "  crl CRL [CERT ISSUER] [--time T]       a CRL, and whether it revokes CERT\n"
+        "  ocsp RESPONSE [CERT ISSUER] [--time T] an OCSP response, and what it says of CERT\n"
+        "  verify KEY SIGNATURE DATA --scheme pkcs1|pss|ecdsa|ed25519 [--digest D] [--mgf1 D] [--salt N]\n"
+        "         [--prehashed]                   a signature over DATA (exit code 2 when it does not verify)\n"
+        "Times are 2024-01-02T03:04:05Z or PDF dates; the default is now.\n",
+        stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        usage();
+        return 1;
+    }
+    const std::string command = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    const std::pair<const char*, std::function<int(std::vector<std::string>)>> commands[] = {
+        {"cert", cert_command}, {"chain", chain_command}, {"crl", crl_command},
+        {"ocsp", ocsp_command}, {"verify", verify_command},
+    };
+    try {
+        for (const auto& [name, run] : commands)
+            if (command == name) return run(std::move(args));
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "ztsign: %s\n", f.message.c_str());
+        return 1;
+    }
+    usage();
+    return 1;
+}
