@@ -19,8 +19,8 @@ const engine::FormField* find_field(const std::vector<engine::FormField>& fields
 // as the document now holds it (its scripts may have reformatted it).
 void take_stored_value(FieldEditor& editor, const engine::OpenDocument& document) {
     const engine::FormField* field = find_field(*document.form_fields(), editor.name);
-    editor.text = field && !field->values.empty() ? field->values.front() : std::string();
-    editor.selection = field ? field->values : std::vector<std::string>{};
+    editor.text = field && !field->value.empty() ? field->value.front() : std::string();
+    editor.selection = field ? field->value : std::vector<std::string>{};
     editor.users_text = false;
 }
 

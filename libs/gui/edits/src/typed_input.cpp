@@ -27,20 +27,6 @@ engine::Edit fill_in(const std::string& name, engine::FieldValue value) {
     return engine::edits::FillField{name, std::move(value)};
 }
 
-// After a "Fill in" edit of the field the editor is open on: the editor shows the value
-// as the document now holds it (its scripts may have reformatted it).
-void take_stored_value(FieldEditor& editor, const engine::OpenDocument& document) {
-    const engine::FormField* field = find_field(*document.form_fields(), editor.name);
-    editor.text = field && !field->value.empty() ? field->value.front() : std::string();
-    editor.selection = field ? field->value : std::vector<std::string>{};
-    editor.users_text = false;
-}
-
-bool is_fill_in_of(const engine::Edit& edit, const std::optional<FieldEditor>& editor) {
-    const auto* fill = edit.get_if<engine::edits::FillField>();
-    return fill && editor && fill->name == editor->name;
-}
-
 }  // namespace
 
 std::optional<char32_t> undrawable_char(const AddedTextDraft& box) {
