@@ -56,10 +56,12 @@ using settings::ScrollSpeed;
 using settings::ThemePreference;
 using settings::Unit;
 
-// Batches of document paths handed over by later launches, taken once per frame.
+// Batches of document paths handed over by later launches, taken once per frame: the
+// program's start connects the single-instance inbox; tests/app_test.cpp fills it.
 using LaunchPoll = std::function<std::vector<std::vector<std::string>>()>;
 // The system's animation setting: true when its animation effects are off, none when
-// it can't tell.
+// it can't tell. The program's start asks the desktop portal; tests/frame_keys_test.cpp
+// answers for it.
 using AnimationQuery = std::function<std::optional<bool>()>;
 
 // One file whose form data is merged: its name and its whole content.
@@ -67,7 +69,8 @@ struct DataFile {
     std::string name;
     base::SharedBytes bytes;
 };
-// The engine's merge of form data files into CSV text, or its error text.
+// The engine's merge of form data files into CSV text, or its error text; the engine has
+// none yet, tests/file_dialogs_test.cpp fills it with a stand-in.
 using FormDataMerger = std::function<std::expected<std::string, std::string>(const std::vector<DataFile>&)>;
 
 class App;
@@ -276,9 +279,10 @@ public:
     LaunchPoll instance_messages;
     pickers::PickerResults picker_results;
     UpdateState update;
-    std::function<void()> quiet_update_fetch;  // present when updates are set up
+    // Present when updates are set up; tests/frame_inbound_test.cpp counts its calls.
+    std::function<void()> quiet_update_fetch;
     // The update check that start-up hands over; runs on a worker thread. Absent when
-    // the edition has no update service.
+    // the edition has no update service; tests/commands_test.cpp answers for it.
     std::function<std::expected<UpdateCheckResult, std::string>()> update_check;
     bool quiet_check_started = false;
     std::string edition_version = "0.0.0";      // the build's own version
