@@ -1,19 +1,17 @@
-// links: zt_gui_chrome zt_gui_testing
-// Headless frames of the whole window with the chrome installed and 50 document tabs
-// open (the tab strip lays out, caps and scrolls them), against the toolkit's demo
-// window drawn in the same toolkit context, timed in alternating blocks. Prints microseconds per frame: chrome, then
-// demo window.
+// links: zt_gui_app zt_gui_testing
+// Headless frames of the whole window with 50 document tabs
+// open (the tab strip lays out, caps and scrolls them). Prints the frame count, then
+// the interface thread's CPU per frame: p50, p99 and the longest, in microseconds
+// (frame_timing.hpp; under callgrind only the measured frames are counted).
 //
 // usage: bench_chrome [FRAMES]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <imgui.h>
-
 #include "frame_timing.hpp"
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/chrome/install.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 using namespace zantorel;
@@ -48,25 +46,19 @@ base::SharedBytes one_page(int n) {
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
     testing::Harness h;
-    shell::App app;
-    chrome::install_chrome(app);
-    app.hooks.run_command = [](shell::App&, std::string_view) { return true; };
+    app::App app;
     for (int i = 0; i < 50; ++i) {
         auto doc = engine::prepare_open(app.engine.open_context(),
                                         engine::OpenRequest::file_bytes("report-" + std::to_string(i) + ".pdf",
                                                                         std::nullopt, one_page(i)));
-        if (!doc || !app.add_document_tab(std::move(*doc))) {
+        if (!doc || !add_document_tab(app, std::move(*doc))) {
             std::fprintf(stderr, "bench_chrome: document %d did not open\n", i);
             return 1;
         }
     }
-    const auto [chrome, demo] = bench::paired_microseconds_per_frame(
-        h, frames,
-        [&](Context& ctx) {
-            app.app_logic(ctx);
-            app.app_ui(ctx);
-        },
-        [](Context&) { ImGui::ShowDemoWindow(); }, [] {}, [] {});
-    std::printf("%.1f %.1f\n", chrome, demo);
+    bench::print_frame_cpu(bench::thread_cpu_per_frame(h, frames, [&](Context& ctx) {
+        app.app_logic(ctx);
+        app.app_ui(ctx);
+    }));
     return 0;
 }

@@ -1,4 +1,4 @@
-// links: zt_gui_edits
+// links: zt_gui_app
 // How long the interface's own operations hold the frame.
 //   bench_edits save FILE COPY        copies FILE to COPY, opens COPY, changes its title and
 //                                     times saving it in place
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "zantorel/gui/edits/install.hpp"
 #include "zantorel/gui/edits/naming.hpp"
-#include "zantorel/gui/edits/results.hpp"
-#include "zantorel/gui/edits/saving.hpp"
+#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/results.hpp"
+#include "zantorel/gui/app/saving.hpp"
 
 using namespace zantorel;
 using Clock = std::chrono::steady_clock;
@@ -28,28 +28,27 @@ namespace {
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-// Opens the file as the active tab of a new App with the editing area installed.
-bool open_in(gui::shell::App& app, const std::string& path) {
-    gui::edits::install_edits(app);
+// Opens the file as the active tab of a new App.
+bool open_in(gui::app::App& app, const std::string& path) {
     auto doc = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::file(path));
     if (!doc) {
         std::fprintf(stderr, "open: %s\n", doc.error().message().c_str());
         return false;
     }
-    return app.add_document_tab(std::move(*doc)).has_value();
+    return add_document_tab(app, std::move(*doc)).has_value();
 }
 
 int save(const std::string& file, const std::string& copy) {
     std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
-    gui::shell::App app;
+    gui::app::App app;
     if (!open_in(app, copy)) return 1;
     const engine::DocId id = app.tabs.front().doc_id;
-    if (!app.apply_edit(engine::edits::SetDocumentInfo{"Title", "Benchmark"})) {
+    if (!apply_edit(app, engine::edits::SetDocumentInfo{"Title", "Benchmark"})) {
         std::fprintf(stderr, "edit: %s\n", app.toast.value_or("").c_str());
         return 1;
     }
     const auto t0 = Clock::now();
-    const bool saved = gui::edits::save_document_as(app, id, copy);
+    const bool saved = gui::app::save_document_as(app, id, copy);
     const double ms = ms_since(t0);
     if (!saved) {
         std::fprintf(stderr, "save: %s\n", app.toast.value_or("").c_str());
@@ -60,7 +59,7 @@ int save(const std::string& file, const std::string& copy) {
 }
 
 int split(const std::string& file, const std::string& folder) {
-    gui::shell::App app;
+    gui::app::App app;
     if (!open_in(app, file)) return 1;
     const engine::DocId id = app.tabs.front().doc_id;
     const auto t0 = Clock::now();
@@ -73,7 +72,7 @@ int split(const std::string& file, const std::string& folder) {
     const auto files = gui::edits::split_file_names(*parts, "part", {}, used);
     const double split_ms = ms_since(t0);
     const auto t1 = Clock::now();
-    if (!gui::edits::write_files_reporting(app, folder, files)) {
+    if (!gui::app::write_files_reporting(app, folder, files)) {
         std::fprintf(stderr, "write: %s\n", app.toast.value_or("").c_str());
         return 1;
     }
@@ -83,13 +82,13 @@ int split(const std::string& file, const std::string& folder) {
 }
 
 int extract(const std::string& file, std::size_t n) {
-    gui::shell::App app;
+    gui::app::App app;
     if (!open_in(app, file)) return 1;
     std::vector<std::size_t> pages(std::min(n, app.tabs.front().page_count));
     for (std::size_t i = 0; i < pages.size(); ++i) pages[i] = i;
     app.tabs.front().select_pages(pages);
     const auto t0 = Clock::now();
-    gui::edits::extract_pages(app, gui::edits::ExtractChoice{});
+    gui::app::extract_pages(app, gui::app::ExtractChoice{});
     const double ms = ms_since(t0);
     if (app.tabs.size() != 2) {
         std::fprintf(stderr, "extract: %s\n", app.toast.value_or("").c_str());

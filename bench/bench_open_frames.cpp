@@ -1,7 +1,6 @@
-// links: zt_gui_open zt_gui_chrome zt_gui_edits zt_gui_dispatch zt_gui_testing
+// links: zt_gui_app zt_gui_testing
 // Frames while a large document opens: a headless window (fixed display size, toolkit
-// context, no window) with the chrome, the edit and command areas and opening installed,
-// as the program sets them up; a file is opened through the real open worker and engine,
+// context, no window) with the App as the program sets it up (its page view started); a file is opened through the real open worker and engine,
 // and whole frames (the frame's logic and drawing) run back to back until its tab is
 // there and for a few frames after. Each frame's wall time is taken as the frame
 // statistics take it (start of the frame to its end), with the interface thread's CPU
@@ -12,7 +11,8 @@
 //
 // Prints one line: runs, frames during the opens, their wall p50, p99 and max and their
 // CPU p99 and max (ms, over all runs), the median wall and CPU time of the frame that
-// adds the tab (ms), the median time inside `add_document_tab` (ms), the median
+// adds the tab (ms), the median time inside `add_document_tab` for the document read
+// beforehand (ms), the median
 // submit-to-tab time (s), the largest frame among the frames after the tab (ms) and the
 // page count.
 #include <time.h>
@@ -25,11 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include "zantorel/base/regular_file.hpp"
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/chrome/install.hpp"
-#include "zantorel/gui/dispatch/runner.hpp"
-#include "zantorel/gui/edits/install.hpp"
-#include "zantorel/gui/open/opening.hpp"
+#include "zantorel/gui/app/chrome_actions.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 using namespace zantorel;
@@ -73,17 +73,23 @@ struct RunFigures {
     std::size_t pages = 0;
 };
 
-// The program's own set-up of the App, less the window.
-void install_areas(shell::App& app) {
-    chrome::install_chrome(app);
-    edits::install_edits(app);
-    dispatch::install_commands(app);
-    open::install_opening(app, 8192);
+// The time the App takes to give an opened document its tab, the document read before.
+double add_tab_ms(const std::string& path) {
+    app::App app;
+    auto bytes = base::read_regular_file(path, std::uint64_t{4} << 30);
+    if (!bytes) return 0;
+    auto doc = engine::prepare_open(app.engine.open_context(),
+                                    engine::OpenRequest::file_bytes(path, path, base::SharedBytes(std::move(*bytes))));
+    if (!doc) return 0;
+    const auto start = Clock::now();
+    const bool added = app::add_document_tab(app, std::move(*doc)).has_value();
+    return added ? ms_between(start, Clock::now()) : 0;
 }
 
 std::optional<RunFigures> one_run(testing::Harness& h, const std::string& path) {
-    shell::App app;
-    install_areas(app);
+    app::App app;
+    // The program's own set-up of the App, less the window.
+    app::start_page_view(app, 8192);
     auto draw = [&](Context& ctx) {
         app.app_logic(ctx);
         app.app_ui(ctx);
@@ -91,26 +97,15 @@ std::optional<RunFigures> one_run(testing::Harness& h, const std::string& path) 
     for (int i = 0; i < kWarmUpFrames; ++i) h.frame(draw);
 
     RunFigures figures;
-    bool tab_added = false;
-    auto add_tab = app.hooks.add_document_tab;
-    app.hooks.add_document_tab = [&](shell::App& a, engine::OpenDocument doc, bool activate,
-                                     std::optional<organize::InitialView> view) {
-        const auto start = Clock::now();
-        auto added = add_tab(a, std::move(doc), activate, std::move(view));
-        figures.add_tab_ms = ms_between(start, Clock::now());
-        tab_added = added.has_value();
-        return added;
-    };
-
     const auto submitted = Clock::now();
-    app.open_path(path);
-    while (!tab_added) {
+    open_file(app, path);
+    for (;;) {
         const auto start = Clock::now();
         const double cpu_start = thread_cpu_ms();
         h.frame(draw);
         const double cpu = thread_cpu_ms() - cpu_start;
         const auto end = Clock::now();
-        if (tab_added) {
+        if (!app.tabs.empty()) {
             figures.tab_frame_ms = ms_between(start, end);
             figures.tab_frame_cpu_ms = cpu;
             figures.submit_to_tab_s = ms_between(submitted, end) / 1000.0;
@@ -131,6 +126,7 @@ std::optional<RunFigures> one_run(testing::Harness& h, const std::string& path) 
     }
     if (const engine::OpenDocument* doc = app.engine.document(app.tabs.back().doc_id))
         figures.pages = doc->summary().page_count();
+    figures.add_tab_ms = add_tab_ms(path);
     return figures;
 }
 

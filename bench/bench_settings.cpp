@@ -1,4 +1,4 @@
-// links: zt_gui_shell
+// links: zt_gui_app
 // The settings record with ten custom stamps of 4 MiB each: its JSON text built from the
 // App, and that text written atomically to a file. The text is also written to OUT for the
 // peer run. Prints the best of RUNS in milliseconds: building, writing.
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "zantorel/base/atomic_write.hpp"
-#include "zantorel/gui/shell/app.hpp"
-#include "zantorel/gui/shell/settings_record.hpp"
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/settings_record.hpp"
 
 using namespace zantorel;
 using Clock = std::chrono::steady_clock;
@@ -26,7 +26,7 @@ double milliseconds_since(Clock::time_point start) {
 }
 
 // Ten stamps of 4 MiB of varied bytes, so that their Base64 text is not one repeated run.
-void add_stamps(gui::shell::App& app) {
+void add_stamps(gui::app::App& app) {
     for (int i = 0; i < 10; ++i) {
         std::string bytes(gui::settings::kCustomStampLimit, '\0');
         std::uint32_t x = 2463534242u + static_cast<std::uint32_t>(i);
@@ -55,14 +55,14 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path out = argv[1];
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    gui::shell::App app;
+    gui::app::App app;
     add_stamps(app);
 
     double build_best = 1e300, write_best = 1e300;
     std::string text;
     for (int r = 0; r < runs; ++r) {
         const auto start = Clock::now();
-        text = gui::shell::settings_to_json(app);
+        text = gui::app::settings_to_json(app);
         build_best = std::min(build_best, milliseconds_since(start));
         const auto write_start = Clock::now();
         if (auto written = base::write_file_atomically(out, base::as_bytes(text)); !written) {

@@ -1,55 +1,55 @@
-// Time per headless frame of a drawing, after a few warm-up frames (windows, fonts, icons).
+// The interface thread's cost of a headless frame: CPU time of the calling thread per
+// frame (CLOCK_THREAD_CPUTIME_ID) as percentiles, and, when the program runs under
+// callgrind (`valgrind --tool=callgrind --collect-atstart=no`), the instructions of the
+// measured frames only: collection is switched on around them.
 #pragma once
 
+#include <time.h>
+#include <valgrind/callgrind.h>
+
 #include <algorithm>
-#include <chrono>
-#include <utility>
+#include <cstdio>
 #include <vector>
 
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::bench {
 
-template <class Draw>
-double microseconds_per_frame(gui::testing::Harness& h, int frames, Draw draw) {
-    for (int i = 0; i < 5; ++i) h.frame(draw);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) h.frame(draw);
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / frames;
+struct FrameCpu {
+    double p50 = 0;  // microseconds of the thread's CPU per frame
+    double p99 = 0;
+    double max = 0;
+    int frames = 0;
+};
+
+inline double thread_cpu_microseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
-// Two drawings timed in alternating blocks of `block` frames: each figure is the median
-// of its blocks' times per frame, so that a change in the machine's load during the run
-// weighs on both alike. `before_a` and `before_b` run untimed ahead of each block.
-template <class DrawA, class DrawB, class BeforeA, class BeforeB>
-std::pair<double, double> paired_microseconds_per_frame(gui::testing::Harness& h, int frames, DrawA draw_a,
-                                                        DrawB draw_b, BeforeA before_a, BeforeB before_b,
-                                                        int block = 25) {
-    auto timed_block = [&](auto& draw) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < block; ++i) h.frame(draw);
-        const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-        return spent.count() / block;
-    };
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    before_a();
-    for (int i = 0; i < 5; ++i) h.frame(draw_a);
-    before_b();
-    for (int i = 0; i < 5; ++i) h.frame(draw_b);
-    std::vector<double> a, b;
-    for (int done = 0; done < frames; done += block) {
-        before_a();
-        h.frame(draw_a);  // the first frame after switching settles the windows
-        a.push_back(timed_block(draw_a));
-        before_b();
-        h.frame(draw_b);
-        b.push_back(timed_block(draw_b));
+// Runs `warm_up` frames of `draw` untimed (windows settle, fonts and icons are made),
+// then `frames` frames each timed on its own.
+template <class Draw>
+FrameCpu thread_cpu_per_frame(gui::testing::Harness& h, int frames, Draw draw, int warm_up = 30) {
+    for (int i = 0; i < warm_up; ++i) h.frame(draw);
+    std::vector<double> spent;
+    spent.reserve(static_cast<std::size_t>(frames));
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int i = 0; i < frames; ++i) {
+        const double start = thread_cpu_microseconds();
+        h.frame(draw);
+        spent.push_back(thread_cpu_microseconds() - start);
     }
-    return {median(std::move(a)), median(std::move(b))};
+    CALLGRIND_TOGGLE_COLLECT;
+    std::sort(spent.begin(), spent.end());
+    auto at = [&](double q) { return spent[std::min(spent.size() - 1, static_cast<std::size_t>(q * spent.size()))]; };
+    return {at(0.50), at(0.99), spent.back(), frames};
+}
+
+// One line for the scripts: frames, then p50, p99 and the longest frame in microseconds.
+inline void print_frame_cpu(const FrameCpu& f) {
+    std::printf("%d %.1f %.1f %.1f\n", f.frames, f.p50, f.p99, f.max);
 }
 
 }  // namespace zantorel::bench

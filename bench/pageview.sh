@@ -5,7 +5,7 @@
 set -euo pipefail
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
-program="$build/libs/gui/canvas/zt_pageview_host"
+program="$build/libs/gui/app/zt_pageview_host"
 small=/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf
 large=/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf
 [[ -x "$program" ]] || { echo "pageview: $program missing"; exit 1; }

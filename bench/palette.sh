@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Headless frames of the whole window with the chrome: the command palette open on a
-# one-letter query against the same frame with it closed, in microseconds per frame.
+# Headless frames of the whole window with the command palette open on "e": the
+# interface thread's CPU per frame and, under callgrind, its instructions per frame.
 set -euo pipefail
 build=${1:?build dir}
+here=$(cd "$(dirname "$0")" && pwd)
 bench="$build/bench/bench_palette"
 [[ -x "$bench" ]] || { echo "palette: $bench missing (configure with -DZT_BENCH=ON)"; exit 1; }
-read -r closed open < <("$bench" "${ZT_PALETTE_BENCH_FRAMES:-2000}")
-printf 'palette: per frame: closed %.1f us, open with a one-letter query %.1f us\n' "$closed" "$open"
-printf 'palette: open / closed = %.2f (aim <= 1.3)\n' "$(echo "$open / $closed" | bc -l)"
+source "$here/frame_cpu.bash"
+frame_cpu palette 'open on "e"' "$bench" "${ZT_PALETTE_BENCH_FRAMES:-2000}" "${ZT_PALETTE_CALLGRIND_FRAMES:-200}"

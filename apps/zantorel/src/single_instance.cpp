@@ -262,7 +262,7 @@ std::expected<void, std::string> handle_launch_request(int connection, LaunchInb
     return write_all(connection, "ok\n");
 }
 
-gui::shell::LaunchPoll connect_inbox(const std::shared_ptr<LaunchInbox>& inbox, gui::Context& ctx) {
+gui::app::LaunchPoll connect_inbox(const std::shared_ptr<LaunchInbox>& inbox, gui::Context& ctx) {
     {
         std::lock_guard lock(inbox->mutex);
         inbox->waker = [repainter = ctx.repainter()] { repainter->request_repaint(); };

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "zantorel/gui/input/context.hpp"
-#include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::app {
 
@@ -57,6 +57,6 @@ std::expected<void, std::string> handle_launch_request(int connection, LaunchInb
 // Installs the interface's repaint as the inbox's waker and returns the poll function
 // that the per-frame logic calls: it takes the pending paths as one batch and, when
 // there were any, un-minimises and focuses the window.
-gui::shell::LaunchPoll connect_inbox(const std::shared_ptr<LaunchInbox>& inbox, gui::Context& ctx);
+gui::app::LaunchPoll connect_inbox(const std::shared_ptr<LaunchInbox>& inbox, gui::Context& ctx);
 
 }  // namespace zantorel::app

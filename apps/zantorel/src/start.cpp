@@ -14,19 +14,12 @@
 #include "motion.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/util.hpp"
-#include "zantorel/gui/chrome/install.hpp"
-#include "zantorel/gui/control/state.hpp"
-#include "zantorel/gui/dispatch/operations.hpp"
-#include "zantorel/gui/dispatch/runner.hpp"
-#include "zantorel/gui/edits/install.hpp"
-#include "zantorel/gui/edits/saving.hpp"
-#include "zantorel/gui/edits/routing.hpp"
-#include "zantorel/gui/edits/results.hpp"
-#include "zantorel/gui/edits/history.hpp"
-#include "zantorel/gui/edits/closing.hpp"
-#include "zantorel/gui/open/opening.hpp"
-#include "zantorel/gui/shell/settings_record.hpp"
-#include "zantorel/gui/shell/start_options.hpp"
+#include "zantorel/gui/app/chrome_actions.hpp"
+#include "zantorel/gui/app/control_methods.hpp"
+#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
+#include "zantorel/gui/app/settings_record.hpp"
+#include "zantorel/gui/app/start_options.hpp"
 
 // The logo, built into the program (app_icon.cpp is generated from assets/icon.png).
 extern const unsigned char zantorel_app_icon_png[];
@@ -37,12 +30,12 @@ namespace zantorel::app {
 namespace {
 
 constexpr std::string_view log_target = "zantorel";
-using gui::shell::App;
+using gui::app::App;
 using gui::shell::Renderer;
 
 // A refused option is logged and start-up goes on with the next one.
 std::optional<std::string> apply_start_option(App& app, const std::string& name, const std::string& value) {
-    if (auto applied = gui::shell::apply_start_options(app, name, value); !applied) return applied.error();
+    if (auto applied = gui::app::apply_start_options(app, name, value); !applied) return applied.error();
     return std::nullopt;
 }
 
@@ -71,7 +64,7 @@ void report_renderer(App& app, const gui::shell::RendererInfo& r) {
 
 std::expected<void, std::string> start_control_channel(App& app, gui::Context& ui, const std::string& file) {
     if (auto checked = check_control_folder(file); !checked) return checked;
-    auto server = gui::control::attach_control(app, ui);
+    auto server = gui::app::attach_control(app, ui);
     if (!server) return std::unexpected(server.error());
     if (auto written = write_control_file(file, static_cast<int>(::getpid()), server->port, server->token); !written)
         return written;
@@ -117,55 +110,16 @@ gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders) {
     return o;
 }
 
-namespace {
-
-// The commands whose operations the opening and editing areas carry out.
-gui::dispatch::DelegatedOperations delegated_operations() {
-    using gui::dispatch::CommandRun;
-    gui::dispatch::DelegatedOperations d;
-    d.open_recent = [](App& a, const CommandRun&) { gui::open::focus_or_open_file(a, a.recent.front().path); };
-    d.pin_folder = [](App& a, const CommandRun&) { gui::dispatch::choose_folder_to_pin(a); };
-    d.add_bookmark = [](App& a, const CommandRun&) { gui::dispatch::add_bookmark(a); };
-    d.bookmarks_from_structure = [](App& a, const CommandRun&) { gui::dispatch::bookmarks_from_structure(a); };
-    d.pick_for_purpose = [](App& a, const CommandRun&, gui::pickers::PickPurpose purpose) {
-        gui::edits::pick_for_purpose(a, purpose, 0);
-    };
-    d.request_permissions_password = [](App& a, std::optional<std::string> command_after) {
-        if (a.hooks.request_unlock)
-            a.hooks.request_unlock(a, std::move(command_after));
-        else
-            a.show_toast("Lifting restrictions is not available yet");
-    };
-    d.undo = [](App& a, const CommandRun&) { gui::edits::undo_or_redo(a, true); };
-    d.redo = [](App& a, const CommandRun&) { gui::edits::undo_or_redo(a, false); };
-    d.close_tab_or_ask = [](App& a, const CommandRun&) {
-        if (a.active_tab) gui::edits::request_close_tab(a, *a.active_tab);
-    };
-    d.close_all_tabs = [](App& a, const CommandRun&) { gui::edits::close_all_tabs(a); };
-    d.extract_pages = [](App& a, const CommandRun&) { gui::edits::open_extract_dialog(a); };
-    d.copy_pages = [](App& a, const CommandRun&) { gui::edits::copy_or_cut_pages(a, false); };
-    d.cut_pages = [](App& a, const CommandRun&) { gui::edits::copy_or_cut_pages(a, true); };
-    d.paste_pages = [](App& a, const CommandRun&) { gui::edits::paste_pages(a); };
-    d.finish_pending_edits = [](App& a, std::size_t tab) {
-        return tab >= a.tabs.size() || gui::edits::finish_pending_edits(a, a.tabs[tab].doc_id);
-    };
-    return d;
-}
-
-}  // namespace
 
 std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui::shell::CreationContext& context) {
     *args.app_created = true;
     auto app = std::make_unique<App>();
     app->edition_version = std::string(edition_version);
-    gui::chrome::install_chrome(*app);
-    gui::edits::install_edits(*app);
-    gui::dispatch::install_commands(*app, delegated_operations());
 
     if (context.storage) {
         std::optional<std::string> text = context.storage->get_string("zantorel");
         if (!text) text = context.storage->get_string("dorvelline");
-        if (text) gui::shell::apply_settings_json(*app, *text);
+        if (text) gui::app::apply_settings_json(*app, *text);
     }
 
     const char* file_dialog = std::getenv("ZANTOREL_FILE_DIALOG");
@@ -185,12 +139,12 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     }
 
     report_renderer(*app, context.renderer);
-    gui::open::install_opening(*app, context.renderer.max_texture_size);
+    gui::app::start_page_view(*app, context.renderer.max_texture_size);
 
     if (args.create_images) {
         base::log_warn(log_target, "--create-images: creating documents from images is not available yet");
     } else {
-        for (const std::string& path : args.start_paths) app->open_path(path);
+        for (const std::string& path : args.start_paths) open_file(*app, path);
     }
     for (const StartOption& option : args.start_options)
         if (auto refused = apply_start_option(*app, option.name, option.value))

@@ -35,7 +35,7 @@ std::expected<gui::shell::IconImage, std::string> decode_app_icon();
 gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders);
 
 // Builds the App inside the shell's run.
-std::expected<std::unique_ptr<gui::shell::App>, std::string> create_app(StartArgs& args,
+std::expected<std::unique_ptr<gui::app::App>, std::string> create_app(StartArgs& args,
                                                                         gui::shell::CreationContext& context);
 
 // Refuses a control file whose folder is not ours or can be written by group or others.

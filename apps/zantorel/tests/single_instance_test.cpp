@@ -119,7 +119,7 @@ TEST(SingleInstance, ThePollTakesOneBatchAndRaisesTheWindowOnce) {
         std::lock_guard lock(inbox->mutex);
         inbox->pending = {"/early.pdf"};  // arrived before the interface connected
     }
-    gui::shell::LaunchPoll poll = connect_inbox(inbox, h.ui());
+    gui::app::LaunchPoll poll = connect_inbox(inbox, h.ui());
     {
         std::lock_guard lock(inbox->mutex);
         ASSERT_TRUE(inbox->waker);

@@ -27,7 +27,6 @@ constexpr float kFrameMarginY = 7;
 constexpr float kBarIconSize = 16;
 constexpr float kDismissSize = 22;
 constexpr float kWrapWidth = 120;
-constexpr float kHoverNoteWidth = 320;
 constexpr float kWatermarkFieldWidth = 320;
 
 // One button of a bar's row.
@@ -163,32 +162,6 @@ void file_changed_bar(Context& ui, const ThemePalette& palette, bool& dismiss, b
     });
     if (clicked == 0u) dismiss = true;
     if (clicked == 1u) reload = true;
-}
-
-void canvas_hover_note(Context&, const std::string& text) {
-    ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + kHoverNoteWidth);
-    ImGui::TextUnformatted(text.c_str());
-    ImGui::PopTextWrapPos();
-}
-
-void text_selection_actions_row(Context&, const std::function<void()>& row) {
-    ImGui::BeginGroup();
-    row();
-    ImGui::EndGroup();
-}
-
-void find_bar_row(Context&, const std::function<void()>& bar) {
-    ImGui::BeginGroup();
-    bar();
-    ImGui::EndGroup();
-}
-
-void bulk_field_bar_column(Context&, const std::function<void()>& bar) {
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
-    ImGui::BeginGroup();
-    bar();
-    ImGui::EndGroup();
-    ImGui::PopStyleVar();
 }
 
 void encryption_scope_option(Context&, std::uint8_t& scope, bool available) {

@@ -41,8 +41,6 @@ constexpr float kErrorFontSize = 12.5f;
 constexpr Color32 kErrorFill = Color32::rgb(251, 244, 244);
 constexpr Color32 kErrorIconTint = Color32::rgb(200, 58, 58);
 constexpr Color32 kErrorText = Color32::rgb(106, 42, 42);
-constexpr std::uint8_t kCopyAction = 22;
-constexpr Vec2 kHoverNoteOffset{14, 16};
 
 // ---------------------------------------------------------------------------
 // Small toolkit helpers
@@ -73,22 +71,6 @@ Color32 border_colour(Color32 stroke) {
         return static_cast<std::uint8_t>(std::clamp(0.5f + static_cast<float>(c) * kBorderShade, 0.0f, 255.0f));
     };
     return {shade(stroke.r), shade(stroke.g), shade(stroke.b), shade(stroke.a)};
-}
-
-// A floating area of the page view: a window of its own at `pos`, placed by `pivot`.
-enum class AreaOrder : std::uint8_t { Middle, Foreground, Tooltip };
-template <class Body>
-void floating_area(const std::string& name, Vec2 pos, Vec2 pivot, AreaOrder order, Body&& body) {
-    ImGui::SetNextWindowPos(to_toolkit(pos), ImGuiCond_Always, to_toolkit(pivot));
-    ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                             ImGuiWindowFlags_NoNav;
-    if (order == AreaOrder::Tooltip) flags |= ImGuiWindowFlags_NoInputs;
-    if (order == AreaOrder::Middle) flags |= ImGuiWindowFlags_NoBackground;
-    ImGui::Begin(name.c_str(), nullptr, flags);
-    if (order != AreaOrder::Middle) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-    body();
-    ImGui::End();
 }
 
 // ---------------------------------------------------------------------------
@@ -186,11 +168,8 @@ struct DrawContext {
     std::span<const PageGeometry> pages;
     const ThemePalette& palette;
     const PageViewState& state;
-    const PageViewHooks& hooks;
     bool allowed = true;
     double now = 0;
-    std::optional<std::string> hover_text;
-    Vec2 hover_at;
 };
 
 struct PassResult {
@@ -305,18 +284,14 @@ PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoi
             tab.drawn_pages.emplace_back(page, rect);
             tab.pages_on_screen.emplace_back(page, drawn);
         }
-        const PageLayerCall call{page, drawn, dc.allowed, &dc.hover_text};
         paint_page_frame(painter, rect, dc.palette);
         const PageRasterInput in{page,        drawn,  p.raster_scale, tab.tile_key, p.pixels_per_point,
                                  dc.state.max_texture_side, dc.now, visible};
         show_page_rasters(ui, painter, tab, in, dc.palette, result.wants);
-        if (dc.hooks.content_layers) dc.hooks.content_layers(ui, tab, call);
         paint_page_border(painter, rect, dc.palette);
-        if (dc.hooks.page_handlers) dc.hooks.page_handlers(ui, tab, call);
         chooser.add(page, rect, visible);
     }
     update_current_page(ui, tab, chooser.chosen());
-    if (dc.hooks.object_context_menu) dc.hooks.object_context_menu(ui, tab);
     if (blocked) {
         ImGui::EndDisabled();
         ImGui::PopStyleVar();
@@ -445,73 +420,16 @@ PassResult page_scroll_area(Context& ui, DocumentTab& tab, DrawContext& dc, floa
 // ---------------------------------------------------------------------------
 // After the scroll area
 
-void text_selection_actions(Context& ui, DocumentTab& tab, const DrawContext& dc) {
-    const PageViewHooks& hooks = dc.hooks;
-    if (!hooks.text_selection_row || !dc.state.text_tool || !dc.allowed || any_button_down(ui.input())) return;
-    if (!tab.text_selection) return;
-    const PageTextSelection selection = *tab.text_selection;
-    const auto text = tab.page_texts.find(selection.page);
-    if (text == tab.page_texts.end() || !text->second) return;
-    const auto on_screen = std::ranges::find_if(tab.pages_on_screen, [&](const auto& e) { return e.first == selection.page; });
-    if (on_screen == tab.pages_on_screen.end()) return;
-    const std::vector<render::TextRect> rects = selection_rects(*text->second, selection.selection);
-    if (rects.empty()) return;
-    const Rect box = page_units_rect_to_screen(on_screen->second, rects.back());
-    const Vec2 at = text_selection_actions_position(box, tab.viewport);
-    std::optional<std::uint8_t> code;
-    floating_area("text-selection-actions##" + tab.doc_id.debug_text(), at, {0, 0}, AreaOrder::Foreground,
-                  [&] { text_selection_actions_row(ui, [&] { code = hooks.text_selection_row(ui, tab); }); });
-    if (!code) return;
-    if (*code == kCopyAction) {
-        ImGui::SetClipboardText(selection_text(*text->second, selection.selection).c_str());
-        return;
-    }
-    if (hooks.text_selection_action) hooks.text_selection_action(ui, tab, *code);
-}
-
-void hover_note(Context& ui, const DrawContext& dc) {
-    if (!dc.hover_text) return;
-    floating_area("canvas-hover", dc.hover_at + kHoverNoteOffset, {0, 0}, AreaOrder::Tooltip,
-                  [&] { canvas_hover_note(ui, *dc.hover_text); });
-}
-
-void find_bar(Context& ui, DocumentTab& tab, const DrawContext& dc) {
+// The find bar's search: a changed query runs again. The bar itself is not drawn yet.
+void run_changed_find(DocumentTab& tab) {
     if (!tab.find || tab.find->in_search_panel) return;
-    FindBarAnswer answer;
-    if (dc.hooks.find_bar) {
-        const std::size_t searched = tab.page_texts.size() + tab.text_failed.size();
-        floating_area("find-bar", {tab.viewport.max.x - 18, tab.viewport.min.y + 12}, {1, 0}, AreaOrder::Middle,
-                      [&] { find_bar_row(ui, [&] { answer = dc.hooks.find_bar(ui, tab, searched); }); });
-    }
-    if (answer.close) {
-        tab.find.reset();
-        return;
-    }
     if (tab.find->query != tab.find->searched_query) tab.run_find();
-    if (answer.step != FindBarAnswer::Step::None) tab.step_find_hit(answer.step == FindBarAnswer::Step::Next);
-}
-
-void quick_bar(Context& ui, DocumentTab& tab, const DrawContext& dc) {
-    if (!dc.hooks.quick_bar) return;
-    floating_area("quick-bar", tab.viewport.min + Vec2{14, 14}, {0, 0}, AreaOrder::Middle, [&] {
-        ImGuiWindow* window = ImGui::GetCurrentWindow();
-        const Rect frame{from_toolkit(window->Pos), from_toolkit(window->Pos) + from_toolkit(window->Size)};
-        ImGui::PushClipRect(ImVec2(-FLT_MAX, -FLT_MAX), ImVec2(FLT_MAX, FLT_MAX), false);
-        paint_frame(ImGui::GetWindowDrawList(), frame,
-                    Frame{role(dc.palette, Role::Surface), role(dc.palette, Role::Stroke), 1, 12,
-                          Shadow{{0, 4}, 16, 0, Color32::black_alpha(dc.palette.dark ? 100 : 28)}});
-        ImGui::PopClipRect();
-        ImGui::SetCursorScreenPos(ImVec2(frame.min.x + 6, frame.min.y + 6));
-        bulk_field_bar_column(ui, [&] { dc.hooks.quick_bar(ui); });
-        ImGui::Dummy(ImVec2(6, 6));
-    });
 }
 
 void show_document_notices(Context& ui, const ThemePalette& palette, PageViewApp& app, DocumentTab& tab,
                            const engine::OpenDocument& document) {
-    const PageViewHooks& hooks = app.hooks();
-    const NoticeFacts facts =
-        notice_facts(tab, document, hooks.signature_status ? hooks.signature_status(document) : std::nullopt);
+    // The signatures panel does not report a summary of the document's signatures yet.
+    const NoticeFacts facts = notice_facts(tab, document, std::nullopt);
     DocumentBarChoice choice = choose_document_bar(facts, tab, role(palette, Role::StrongAccent));
     std::optional<NoticeRequest> request;
     switch (choice.kind) {
@@ -571,17 +489,14 @@ void page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
     ImGui::PushID(static_cast<int>(salted(id_of("document"), tab.doc_id.value)));
     show_document_notices(ui, palette, app, tab, *document);
     const bool allowed = input_allowed(state);
-    const PageViewHooks& hooks = app.hooks();
+    // The organise grid is drawn instead of the pages; it is not built yet.
     if (tab.organize) {
-        if (hooks.organise_frame) hooks.organise_frame(ui, tab, *document);
         ImGui::PopID();
         return;
     }
 
     const Prepared prepared = prepare(ui, tab, pages, state, allowed);
-    if (hooks.editing_states) hooks.editing_states(ui, tab, *document, prepared.raster_scale);
-    DrawContext dc{prepared, pages, palette, state, hooks, allowed, ui.time(), std::nullopt, {}};
-    if (const auto& pointer = ui.input().pointer.latest) dc.hover_at = *pointer;
+    DrawContext dc{prepared, pages, palette, state, allowed, ui.time()};
     Rect visible;
     ContentPoint offset;
     PassResult pass = page_scroll_area(ui, tab, dc, scroll_delta, visible, offset);
@@ -590,7 +505,6 @@ void page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
                       pass.on_screen.empty() ? std::nullopt : std::optional(pass.on_screen.front()));
     tab.viewport = visible;
     show_pan_pointer(tab.gesture, ui, prepared.view_rect);
-    text_selection_actions(ui, tab, dc);
     if (record_scroll_motion(tab, offset, ui.time()))
         ui.request_repaint_after(milliseconds(static_cast<int>(kScrollSettleRepaintSeconds * 1000)));
     const std::optional<double> held_until = build_raster_demand(
@@ -599,14 +513,7 @@ void page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
     // start of a zoom that went on) may be all that was pending.
     if (held_until)
         ui.request_repaint_after(milliseconds(static_cast<int>(std::ceil((*held_until - ui.time()) * 1000.0)) + 1));
-    hover_note(ui, dc);
-    find_bar(ui, tab, dc);
-    if (state.camera_corners_tool && hooks.camera_bar) hooks.camera_bar(ui, tab, tab.viewport);
-    if (hooks.floating_editors) hooks.floating_editors(ui, tab);
-    if (hooks.tool_keys) hooks.tool_keys(ui, tab);
-    if (hooks.dispatch_requests) hooks.dispatch_requests(ui, tab);
-    quick_bar(ui, tab, dc);
-    if (hooks.linked_pdf) hooks.linked_pdf(ui, tab);
+    run_changed_find(tab);
     note_frame_counters(tab);
     ImGui::PopID();
 }

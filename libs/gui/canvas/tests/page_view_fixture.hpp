@@ -32,7 +32,6 @@ public:
     bool document_open = true;
     std::vector<PageGeometry> pages;
     PageViewState view_state{.max_texture_side = 16384};
-    PageViewHooks installed;
     std::vector<NoticeRequest> requests;
 
     DocumentTab* tab(std::size_t index) override { return index < tabs.size() ? &tabs[index] : nullptr; }
@@ -41,7 +40,6 @@ public:
     }
     std::span<const PageGeometry> page_geometry(engine::DocId) override { return pages; }
     PageViewState state() override { return view_state; }
-    const PageViewHooks& hooks() override { return installed; }
     void apply_notice_request(engine::DocId, const NoticeRequest& request) override { requests.push_back(request); }
 };
 

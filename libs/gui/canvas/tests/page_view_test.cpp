@@ -228,10 +228,7 @@ TEST(PageView, TheOrganiseViewKeepsTheBarsAndDrawsNoPages) {
     PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight));
     run.tab().organize = true;
     run.tab().file_changed = true;
-    int organised = 0;
-    run.app.installed.organise_frame = [&](Context&, DocumentTab&, const engine::OpenDocument&) { ++organised; };
     run.frame();
-    EXPECT_EQ(organised, 1);
     EXPECT_TRUE(run.tab().drawn_pages.empty());
     EXPECT_GT(run.harness.vertex_count(), 0);  // the file-changed bar
 }
@@ -266,7 +263,7 @@ TEST(PageView, DismissingTheNoticeHidesItForTheTab) {
     EXPECT_TRUE(run.app.requests.empty());
 }
 
-TEST(PageView, FindBarRunsAChangedQueryAndItsCloseDropsTheHits) {
+TEST(PageView, FindRunsAChangedQuery) {
     PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight), at_zoom(1));
     FindState find;
     find.query = "pages";
@@ -275,42 +272,6 @@ TEST(PageView, FindBarRunsAChangedQueryAndItsCloseDropsTheHits) {
     run.frame();
     EXPECT_FALSE(run.tab().find->in_search_panel);  // the search panel is not shown
     EXPECT_EQ(run.tab().find->searched_query, "pages");
-    FindBarAnswer answer{.close = true};
-    run.app.installed.find_bar = [&](Context&, DocumentTab&, std::size_t) { return answer; };
-    run.frame();
-    EXPECT_FALSE(run.tab().find);
-}
-
-TEST(PageView, PerPageHooksRunInOrderAndLeaveAHoverNote) {
-    PageViewRun run(uniform_pages(3, kLetterWidth, kLetterHeight), at_zoom(1));
-    std::vector<std::string> calls;
-    run.app.installed.content_layers = [&](Context&, DocumentTab&, const PageLayerCall& c) {
-        calls.push_back("layers " + std::to_string(c.page));
-    };
-    run.app.installed.page_handlers = [&](Context&, DocumentTab&, const PageLayerCall& c) {
-        calls.push_back("handlers " + std::to_string(c.page));
-        if (c.page == 0)
-            *c.hover_text = "A long hover note that goes on and on, well past the width a note may take beside "
-                            "the pointer, so that it has to wrap onto further lines.";
-    };
-    run.app.installed.editing_states = [&](Context&, DocumentTab&, const engine::OpenDocument&, float) {
-        calls.push_back("editing");
-    };
-    run.harness.move_to({300, 300});
-    run.frame();
-    run.frame();  // a window that fits its content is measured in its first frame
-    ASSERT_GE(calls.size(), 5u);
-    EXPECT_EQ(calls[0], "editing");
-    EXPECT_EQ(calls[1], "layers 0");
-    EXPECT_EQ(calls[2], "handlers 0");
-    EXPECT_EQ(calls[3], "layers 1");
-    ImGuiWindow* note = ImGui::FindWindowByName("canvas-hover");
-    ASSERT_TRUE(note);
-    EXPECT_TRUE(note->Active);
-    EXPECT_EQ(note->Pos.x, 314);
-    EXPECT_EQ(note->Pos.y, 316);
-    EXPECT_LE(note->ContentSize.x, 320);
-    EXPECT_GT(note->ContentSize.y, 2 * ImGui::GetTextLineHeight());
 }
 
 TEST(PageView, TheHandToolAndTheScrollBarMoveTheView) {

@@ -56,4 +56,30 @@ void zoom_to_page_level(canvas::DocumentTab& tab) {
     show_current_page_from_top(tab);
 }
 
+void apply_view_change(canvas::DocumentTab& tab, ViewChange change) {
+    switch (change) {
+        case ViewChange::ActualSize: zoom_to_actual_size(tab); return;
+        case ViewChange::FitPage: tab.fit = FitMode::Page; return;
+        case ViewChange::FitPageFromTop: zoom_to_page_level(tab); return;
+        case ViewChange::FitWidth: tab.fit = FitMode::Width; return;
+        case ViewChange::FitHeight:
+            tab.fit = FitMode::Height;
+            tab.go_to_page(tab.current_page);
+            return;
+        case ViewChange::ZoomIn: tab.zoom_step(true); return;
+        case ViewChange::ZoomOut: tab.zoom_step(false); return;
+        case ViewChange::RotateClockwise:
+        case ViewChange::RotateCounterclockwise:
+            tab.rotation = rotated_view(tab.rotation, change == ViewChange::RotateClockwise);
+            tab.go_to_page(tab.current_page);
+            return;
+        case ViewChange::RotateClockwiseFromTop: rotate_view_clockwise(tab); return;
+        case ViewChange::ToggleFit: toggle_fit(tab); return;
+        case ViewChange::PreviousView: tab.go_back_or_forward(false); return;
+        case ViewChange::NextView: tab.go_back_or_forward(true); return;
+        case ViewChange::NextPage: tab.step_page(true); return;
+        case ViewChange::PreviousPage: tab.step_page(false); return;
+    }
+}
+
 }  // namespace zantorel::gui::chrome

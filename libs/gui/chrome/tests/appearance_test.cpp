@@ -16,25 +16,21 @@ namespace {
 // The Appearance section in a window of its own, in the dark appearance.
 struct Section {
     gui::testing::Harness h;
-    shell::App app;
-    std::vector<std::string> commands;
+    ThemePreference theme = ThemePreference::Dark;
+    std::vector<std::string> commands;  // the commands the section asked for
 
-    Section() {
-        app.hooks.run_command = [this](shell::App&, std::string_view id) {
-            commands.emplace_back(id);
-            return true;
-        };
-        app.theme = ThemePreference::Dark;
-    }
     void frame() {
+        ChromeActions actions;
         h.frame([&](Context& ctx) {
             apply_theme(ctx, true);
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(640, 500));
             ImGui::Begin("preferences", nullptr, ImGuiWindowFlags_NoDecoration);
-            appearance_section(ctx, app);
+            appearance_section(ctx, theme, actions);
             ImGui::End();
         });
+        for (const ChromeAction& a : actions)
+            if (const auto* run = std::get_if<RunCommand>(&a)) commands.push_back(run->id);
     }
     std::set<ImU32> colours() const {
         std::set<ImU32> found;

@@ -72,32 +72,4 @@ PasswordAnswer password_prompt_body(Context& ctx, std::string_view title, std::s
     return answer;
 }
 
-PasswordAnswer password_modal(Context& ctx, std::string_view modal_id, std::string_view title, std::string message,
-                              SecretText& password, const std::optional<std::string>& error,
-                              std::string_view submit_label) {
-    PasswordAnswer answer = PasswordAnswer::None;
-    const ModalResponse r = show_themed_modal(ctx, modal_id, [&](WidgetId) {
-        answer = password_prompt_body(ctx, title, message, password, error, submit_label);
-    });
-    store_card_rect(ctx, r);
-    if (answer == PasswordAnswer::None && prompt_dismissed(ctx, r, modal_id)) answer = PasswordAnswer::Cancel;
-    return answer;
-}
-
-void password_row(Context& ctx, PasswordRowState& state) {
-    if (!state.focus_given) {
-        ImGui::SetKeyboardFocusHere();
-        state.focus_given = true;
-    }
-    WidgetId id = 0;
-    if (secret_field(ctx, "##password-row", state.password, i18n::tr("Password"), 290, !state.reveal, id))
-        state.error.reset();
-    // Enter lets go of the field's focus; in that frame it submits.
-    if (ImGui::IsItemDeactivated() && consume_key(ctx.input(), Modifiers::none(), Key::Enter)) state.submitted = true;
-    ImGui::SameLine();
-    const bool masked = !state.reveal;
-    if (icon_button(ctx, masked ? "eye" : "eye-off", 26, false, i18n::tr(masked ? "Show password" : "Hide password")).clicked)
-        state.reveal = !state.reveal;
-}
-
 }  // namespace zantorel::gui

@@ -5,7 +5,6 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/fonts/standard_text.hpp"
-#include "zantorel/gui/edits/runner.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::edits {
@@ -28,28 +27,14 @@ engine::Edit fill_in(const std::string& name, engine::FieldValue value) {
     return engine::edits::FillField{name, std::move(value)};
 }
 
-// After a "Fill in" edit of the field the editor is open on: the editor shows the value
-// as the document now holds it (its scripts may have reformatted it).
-void take_stored_value(shell::FieldEditor& editor, const engine::OpenDocument& document) {
-    const engine::FormField* field = find_field(*document.form_fields(), editor.name);
-    editor.text = field && !field->value.empty() ? field->value.front() : std::string();
-    editor.selection = field ? field->value : std::vector<std::string>{};
-    editor.users_text = false;
-}
-
-bool is_fill_in_of(const engine::Edit& edit, const std::optional<shell::FieldEditor>& editor) {
-    const auto* fill = edit.get_if<engine::edits::FillField>();
-    return fill && editor && fill->name == editor->name;
-}
-
 }  // namespace
 
-std::optional<char32_t> undrawable_char(const shell::AddedTextDraft& box) {
+std::optional<char32_t> undrawable_char(const AddedTextDraft& box) {
     const std::string_view text = without_trailing_space(box.text);
     if (box.checked && box.checked->text == text) return box.checked->answer;
     // Added text is written with the standard fonts: their WinAnsi characters can be drawn.
     const std::optional<char32_t> answer = fonts::first_non_win_ansi_char(text);
-    box.checked = shell::AddedTextDraft::Checked{std::string(text), answer};
+    box.checked = AddedTextDraft::Checked{std::string(text), answer};
     return answer;
 }
 
@@ -62,11 +47,11 @@ std::string undrawable_text_message(char32_t c) {
                                    {{"c", shown}, {"code", code}});
 }
 
-bool paragraph_has_changes(const shell::ParagraphEdit& paragraph) {
+bool paragraph_has_changes(const ParagraphEdit& paragraph) {
     return paragraph.moved || paragraph.text != paragraph.initial_text;
 }
 
-std::optional<engine::Edit> pending_field_change(const shell::FieldEditor& editor,
+std::optional<engine::Edit> pending_field_change(const FieldEditor& editor,
                                                  const std::vector<engine::FormField>& fields) {
     const engine::FormField* field = find_field(fields, editor.name);
     if (!field) return std::nullopt;
@@ -111,47 +96,6 @@ engine::Edit fill_sign_text_edit(std::string_view text, std::uint64_t page, doub
     comment.author = author;
     comment.style = annot::CommentStyle::for_kind(comment.kind);
     return engine::edits::AddComment{std::move(comment)};
-}
-
-shell::TypedInput* typed_input_of(shell::App& app, engine::DocId id) {
-    const auto found = app.typed_input.find(id);
-    return found == app.typed_input.end() ? nullptr : &found->second;
-}
-
-bool apply_pending_edit(shell::App& app, std::size_t index) {
-    if (index >= app.tabs.size()) return true;
-    const engine::DocId id = app.tabs[index].doc_id;
-    shell::TypedInput* input = typed_input_of(app, id);
-    if (!input || !input->queued_edit) return true;
-    shell::QueuedEdit queued = std::move(*input->queued_edit);
-    input->queued_edit.reset();
-    const bool same_field = is_fill_in_of(queued.edit, queued.committing_field);
-    // The edit reaches the document of its own tab.
-    app.active_tab = index;
-    const bool applied = app.apply_edit(queued.edit);
-    input = typed_input_of(app, id);
-    if (applied) {
-        // The paragraph can't be found again in the changed page without paragraph
-        // matching, so its live editing ends rather than point at text that moved.
-        if (queued.committing_paragraph && input) input->paragraph_edit.reset();
-        const engine::OpenDocument* doc = app.engine.document(id);
-        if (same_field && input && input->field_editor && input->field_editor->name == queued.committing_field->name &&
-            input->field_editor->users_text && doc)
-            take_stored_value(*input->field_editor, *doc);
-        return true;
-    }
-    if (!tab_of(app, id)) return !queued.committing_paragraph && !same_field;
-    if (queued.committing_paragraph) {
-        app.typed_input[id].paragraph_edit = std::move(queued.committing_paragraph);
-        return false;
-    }
-    if (same_field) {
-        shell::FieldEditor editor = std::move(*queued.committing_field);
-        editor.users_text = true;
-        app.typed_input[id].field_editor = std::move(editor);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace zantorel::gui::edits

@@ -27,7 +27,6 @@ void Context::request_repaint_after(std::chrono::milliseconds delay) { repainter
 void Context::clear_fonts() {
     family_fonts_.clear();
     sized_fonts_.clear();
-    ++fonts_generation_;
 }
 
 ImFont* Context::font_for(const FontId& id) const {

@@ -118,4 +118,9 @@ std::pair<std::string, std::variant<base::SharedBytes, std::string>> default_fil
     return {std::move(name), base::SharedBytes(std::move(*bytes))};
 }
 
+std::string display_name_of(const std::string& path) {
+    const std::string name = base::utf8_lossy(std::filesystem::path(path).filename().string());
+    return name.empty() ? path : name;
+}
+
 }  // namespace zantorel::gui::open

@@ -10,18 +10,12 @@
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/engine/links.hpp"
-#include "zantorel/gui/open/opening.hpp"
+#include "zantorel/organize/view.hpp"
 
 namespace zantorel::gui::open {
 
 namespace {
 
-using shell::HandedBackAnswer;
-using shell::LinkedPdfFailureAnswer;
-using shell::OpenedAnswer;
-using shell::OpenFailure;
-using shell::ReadFailureAnswer;
-using shell::RefusedAnswer;
 using Outcome = decltype(OpenAnswer::kind);
 
 // The request with the sending end of its reply channel.
@@ -62,7 +56,7 @@ Outcome serve_open_job(const OpenJob& job) {
     OpenedAnswer answer;
     answer.bytes = *bytes;
     // Linked files too: a tab opened from a link is watched for changes like any other.
-    if (job.source.path) answer.file_state = shell::file_state_of(*job.source.path);
+    if (job.source.path) answer.file_state = file_state_of(*job.source.path);
     auto opened = engine::prepare_open(job.context,
                                        engine::OpenRequest::file_bytes(job.name, job.source.path, *bytes, job.password));
     if (!opened) {
@@ -162,6 +156,11 @@ std::expected<Channel<OpenAnswer>, std::string> OpenWorker::submit(std::uint64_t
         Queued{OpenJob{request_id, shared_->open_context, name, source, password}, channel.sender()});
     shared_->wake.notify_one();
     return channel;
+}
+
+organize::InitialView initial_view_of(const engine::OpenDocument& doc) {
+    if (!doc.editor()) return {};
+    return organize::read_initial_view(doc.editor()->document);
 }
 
 }  // namespace zantorel::gui::open

@@ -17,12 +17,6 @@
 namespace zantorel::gui::open {
 namespace {
 
-using shell::HandedBackAnswer;
-using shell::LinkedPdfFailureAnswer;
-using shell::OpenedAnswer;
-using shell::OpenFailure;
-using shell::ReadFailureAnswer;
-using shell::RefusedAnswer;
 using Received = Channel<OpenAnswer>::Received;
 
 // Holds the step until released; counts the requests that entered it.

@@ -15,7 +15,7 @@ using testing::wait_until;
 PickHandler handler(std::weak_ptr<int>& alive) {
     auto token = std::make_shared<int>(0);
     alive = token;
-    return [token](shell::App&, std::vector<fs::path>) {};
+    return [token](app::App&, std::vector<fs::path>) {};
 }
 
 class PickerTest : public ::testing::Test {
@@ -144,7 +144,7 @@ TEST_F(PickerTest, WithoutAContextHandleNoRepaintIsAsked) {
 
 TEST_F(PickerTest, TakingHandlesEveryQueuedResultInOrder) {
     for (int i = 0; i < 3; ++i)
-        results.push(std::nullopt, {fs::path("/" + std::to_string(i))}, [](shell::App&, std::vector<fs::path>) {});
+        results.push(std::nullopt, {fs::path("/" + std::to_string(i))}, [](app::App&, std::vector<fs::path>) {});
     results.dialog_open->store(true);
     auto taken = results.take();
     ASSERT_EQ(taken.size(), 3u);

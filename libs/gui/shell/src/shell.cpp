@@ -296,12 +296,12 @@ RendererInfo renderer_info(Renderer r) {
     return info;
 }
 
-void save_all(App& app, Context& ctx, SDL_Window* window, Storage& storage) {
+void save_all(Application& app, Context& ctx, SDL_Window* window, Storage& storage) {
     app.app_save(storage);
     std::size_t ini_size = 0;
     const char* ini = ImGui::SaveIniSettingsToMemory(&ini_size);
     storage.set_string(std::string(toolkit_ini_key), std::string(ini, ini_size));
-    if (App::persist_toolkit_memory) storage.set_string(std::string(memory_key), ctx.memory().save_persisted());
+    if (app.persist_toolkit_memory()) storage.set_string(std::string(memory_key), ctx.memory().save_persisted());
     save_geometry(window, storage);
     if (auto written = storage.flush(); !written) base::log_warn(log_target, "saving the window state: " + written.error());
 }
@@ -383,7 +383,7 @@ CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand
 
 class FrameLoop {
 public:
-    FrameLoop(Window& w, Context& ctx, App& app, Storage* storage, std::shared_ptr<SdlRepainter> repainter,
+    FrameLoop(Window& w, Context& ctx, Application& app, Storage* storage, std::shared_ptr<SdlRepainter> repainter,
               Uint32 wake_event)
         : w_(w), ctx_(ctx), app_(app), storage_(storage), repainter_(std::move(repainter)), wake_event_(wake_event),
           translator_([] {
@@ -392,7 +392,7 @@ public:
               SDL_free(text);
               return out;
           }),
-          start_(Clock::now()), next_save_(start_ + App::auto_save_interval), stats_(FrameStats::from_environment()) {}
+          start_(Clock::now()), next_save_(start_ + app.auto_save_interval()), stats_(FrameStats::from_environment()) {}
 
     void run() {
         bool need_frame = true;  // the first frame
@@ -503,7 +503,7 @@ private:
         int fb_width = 0, fb_height = 0;
         SDL_GL_GetDrawableSize(w_.window, &fb_width, &fb_height);
         glViewport(0, 0, fb_width, fb_height);
-        const Color32 c = App::clear_colour;
+        const Color32 c = app_.clear_colour();
         glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         if (w_.renderer == Renderer::Gpu)
@@ -557,13 +557,13 @@ private:
     void autosave() {
         const Clock::time_point now = Clock::now();
         if (now < next_save_) return;
-        next_save_ = now + App::auto_save_interval;
+        next_save_ = now + app_.auto_save_interval();
         if (storage_) save_all(app_, ctx_, w_.window, *storage_);
     }
 
     Window& w_;
     Context& ctx_;
-    App& app_;
+    Application& app_;
     Storage* storage_;
     std::shared_ptr<SdlRepainter> repainter_;
     Uint32 wake_event_;

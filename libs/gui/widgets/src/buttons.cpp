@@ -1,5 +1,4 @@
 #include "zantorel/gui/widgets/buttons.hpp"
-#include "zantorel/gui/widgets/kept_drawing.hpp"
 
 #include <algorithm>
 #include <array>
@@ -196,13 +195,11 @@ Response icon_label_button(Context& ctx, std::string_view icon, std::string_view
     const ChromeProgress progress = animate_chrome_button(ctx, r);
     if (r.visible) {
         ImDrawList* list = draw_list();
-        draw_kept(ctx, list, id, widget_look(ctx, list, r.rect, progress.hover, progress.press, 0, label, {}, icon), [&] {
-            paint_chrome_fill(ctx, list, progress, r.rect, control_radius, false);
-            const Vec2 box{r.rect.min.x + 6, r.rect.min.y + progress.press + (height - 18) / 2};
-            paint_icon(ctx, list, {box, box + Vec2{18, 18}}, icon, 17, colour(p, Swatch::Icon));
-            const float cy = (r.rect.min.y + r.rect.max.y) / 2 + progress.press;
-            paint_text(ctx, list, {r.rect.min.x + 30, cy - text.y / 2}, font, colour(p, Swatch::Text), label);
-        });
+        paint_chrome_fill(ctx, list, progress, r.rect, control_radius, false);
+        const Vec2 box{r.rect.min.x + 6, r.rect.min.y + progress.press + (height - 18) / 2};
+        paint_icon(ctx, list, {box, box + Vec2{18, 18}}, icon, 17, colour(p, Swatch::Icon));
+        const float cy = (r.rect.min.y + r.rect.max.y) / 2 + progress.press;
+        paint_text(ctx, list, {r.rect.min.x + 30, cy - text.y / 2}, font, colour(p, Swatch::Text), label);
     }
     hand_cursor_on_hover(r);
     return r;
@@ -279,24 +276,21 @@ Response palette_search_field(Context& ctx, std::string_view placeholder, float 
         ImDrawList* list = draw_list();
         const SearchFieldTexts& texts = search_field_texts(ctx, placeholder, shortcut, r.rect.width());
         cut = !texts.shown || *texts.shown != placeholder;
-        draw_kept(ctx, list, id, widget_look(ctx, list, r.rect, progress.hover, progress.press, 0, placeholder, shortcut),
-                  [&] {
-            const Color32 fill = mix(mix(colour(p, Swatch::Field), colour(p, Swatch::Hover), progress.hover),
-                                     colour(p, Swatch::Pressed), progress.press);
-            fill_rect(list, r.rect, fill, 16);
-            outline_rect(list, r.rect, mix(colour(p, Swatch::Border), colour(p, Swatch::TextSecondary), 0.35f * progress.hover), 16);
-            const Vec2 box{r.rect.min.x + 10, r.rect.min.y + 8};
-            paint_icon(ctx, list, {box, box + Vec2{16, 16}}, "search", 15, colour(p, Swatch::TextSecondary));
-            const float sx = r.rect.max.x - 12 - texts.shortcut_size.x;
-            const float tx1 = std::max(sx - 10, r.rect.min.x);
-            const float tx0 = std::min(r.rect.min.x + 34, tx1);
-            const float cy = (r.rect.min.y + r.rect.max.y) / 2;
-            if (texts.shown)
-                paint_clipped(ctx, list, {{tx0, r.rect.min.y}, {tx1, r.rect.max.y}}, {tx0, cy - texts.shown_height / 2},
-                              placeholder_font, colour(p, Swatch::TextMuted), *texts.shown);
-            paint_clipped(ctx, list, r.rect, {sx, cy - texts.shortcut_size.y / 2}, shortcut_font,
-                          colour(p, Swatch::TextMuted), shortcut);
-        });
+        const Color32 fill = mix(mix(colour(p, Swatch::Field), colour(p, Swatch::Hover), progress.hover),
+                                 colour(p, Swatch::Pressed), progress.press);
+        fill_rect(list, r.rect, fill, 16);
+        outline_rect(list, r.rect, mix(colour(p, Swatch::Border), colour(p, Swatch::TextSecondary), 0.35f * progress.hover), 16);
+        const Vec2 box{r.rect.min.x + 10, r.rect.min.y + 8};
+        paint_icon(ctx, list, {box, box + Vec2{16, 16}}, "search", 15, colour(p, Swatch::TextSecondary));
+        const float sx = r.rect.max.x - 12 - texts.shortcut_size.x;
+        const float tx1 = std::max(sx - 10, r.rect.min.x);
+        const float tx0 = std::min(r.rect.min.x + 34, tx1);
+        const float cy = (r.rect.min.y + r.rect.max.y) / 2;
+        if (texts.shown)
+            paint_clipped(ctx, list, {{tx0, r.rect.min.y}, {tx1, r.rect.max.y}}, {tx0, cy - texts.shown_height / 2},
+                          placeholder_font, colour(p, Swatch::TextMuted), *texts.shown);
+        paint_clipped(ctx, list, r.rect, {sx, cy - texts.shortcut_size.y / 2}, shortcut_font,
+                      colour(p, Swatch::TextMuted), shortcut);
     }
     text_cursor_on_hover(r);
     if (cut) tooltip_on_hover(ctx, r, placeholder);

@@ -1,5 +1,4 @@
 #include "zantorel/gui/widgets/icons.hpp"
-#include "zantorel/gui/widgets/kept_drawing.hpp"
 
 #include <algorithm>
 #include <array>
@@ -128,7 +127,7 @@ constexpr std::size_t max_icon_textures = 2048;
 
 IconTextures& textures_of(Context& ctx) {
     static const WidgetId id = id_of("zantorel-icon-textures");
-    // Every icon and kept drawing asks.
+    // Every icon drawn asks.
     thread_local KeptLookup<IconTextures> found;
     return *found.get(ctx.memory(), [](IdMemory& memory) { return &memory.get_or_insert_default<IconTextures>(id); });
 }
@@ -234,26 +233,22 @@ Response icon_button(Context& ctx, std::string_view name, float size, bool selec
         const ChromeProgress progress = animate_chrome_button(ctx, r);
         const float radius = palette.extra;
         ImDrawList* list = ImGui::GetWindowDrawList();
-        const std::uint32_t state = (selected ? 1u : 0u) | (enabled ? 2u : 0u) | (r.focus_visible ? 4u : 0u);
-        draw_kept(ctx, list, id, widget_look(ctx, list, r.rect, progress.hover, progress.press, state, {}, {}, name),
-                  [&] {
-            const Color32 fill = chrome_fill_color(progress.hover, progress.press, palette, selected);
-            if (fill.a != 0) list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), radius);
-            if (selected) {
-                const Rect ring = r.rect.expanded(-0.5f);
-                list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max),
-                              to_toolkit(scale_channels(colour(palette, Swatch::Accent), 0.45f)), radius, 0, 1);
-            }
-            if (r.focus_visible && size > 4) {
-                const Rect ring = r.rect.expanded(-2);
-                list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max), to_toolkit(colour(palette, Swatch::Accent)),
-                              radius, 0, 1);
-            }
-            const float icon_size = round_away(size / 2) * (1 - 0.08f * progress.press);
-            Color32 tint = colour(palette, selected ? Swatch::AccentText : Swatch::Icon);
-            if (!enabled) tint = tint.scaled_alpha(0.4f);
-            paint_icon(ctx, list, r.rect.translated({0, progress.press}), name, icon_size, tint);
-        });
+        const Color32 fill = chrome_fill_color(progress.hover, progress.press, palette, selected);
+        if (fill.a != 0) list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), radius);
+        if (selected) {
+            const Rect ring = r.rect.expanded(-0.5f);
+            list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max),
+                          to_toolkit(scale_channels(colour(palette, Swatch::Accent), 0.45f)), radius, 0, 1);
+        }
+        if (r.focus_visible && size > 4) {
+            const Rect ring = r.rect.expanded(-2);
+            list->AddRect(to_toolkit(ring.min), to_toolkit(ring.max), to_toolkit(colour(palette, Swatch::Accent)),
+                          radius, 0, 1);
+        }
+        const float icon_size = round_away(size / 2) * (1 - 0.08f * progress.press);
+        Color32 tint = colour(palette, selected ? Swatch::AccentText : Swatch::Icon);
+        if (!enabled) tint = tint.scaled_alpha(0.4f);
+        paint_icon(ctx, list, r.rect.translated({0, progress.press}), name, icon_size, tint);
     }
     hand_cursor_on_hover(r);
     if (!tooltip.empty() && r.hovered && tooltip_due(ctx)) ImGui::SetTooltip("%.*s", static_cast<int>(tooltip.size()), tooltip.data());

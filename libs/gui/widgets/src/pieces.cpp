@@ -1,5 +1,4 @@
 #include "zantorel/gui/widgets/pieces.hpp"
-#include "zantorel/gui/widgets/kept_drawing.hpp"
 
 #include <charconv>
 
@@ -47,24 +46,21 @@ Response selectable_tab(Context& ctx, std::string_view text, bool selected) {
     const ChromeProgress progress = animate_chrome_button(ctx, r);
     if (r.visible) {
         ImDrawList* list = ImGui::GetWindowDrawList();
-        draw_kept(ctx, list, id, widget_look(ctx, list, r.rect, progress.hover, progress.press, selected ? 1u : 0u, text),
-                  [&] {
-            const Rect back{{r.rect.min.x + 2, r.rect.min.y + 9}, {r.rect.max.x - 2, r.rect.max.y - 9}};
-            if (!selected) {
-                paint_chrome_fill(ctx, list, progress, back, control_radius, false);
-            } else if (progress.press > 0.01f) {
-                list->AddRectFilled(to_toolkit(back.min), to_toolkit(back.max),
-                                    to_toolkit(faded(colour(p, Swatch::Pressed), progress.press)), control_radius);
-            }
-            const Vec2 centre{(r.rect.min.x + r.rect.max.x) / 2, (r.rect.min.y + r.rect.max.y) / 2 + progress.press};
-            paint_text(ctx, list, {centre.x - size.x / 2, centre.y - size.y / 2}, font,
-                       colour(p, selected ? Swatch::Text : Swatch::TextSecondary), text);
-            if (selected) {
-                const Rect line{{r.rect.min.x + 10, r.rect.max.y - 2}, {r.rect.max.x - 10, r.rect.max.y}};
-                list->AddRectFilled(to_toolkit(line.min), to_toolkit(line.max), to_toolkit(colour(p, Swatch::Accent)), 1,
-                                    ImDrawFlags_RoundCornersTop);
-            }
-        });
+        const Rect back{{r.rect.min.x + 2, r.rect.min.y + 9}, {r.rect.max.x - 2, r.rect.max.y - 9}};
+        if (!selected) {
+            paint_chrome_fill(ctx, list, progress, back, control_radius, false);
+        } else if (progress.press > 0.01f) {
+            list->AddRectFilled(to_toolkit(back.min), to_toolkit(back.max),
+                                to_toolkit(faded(colour(p, Swatch::Pressed), progress.press)), control_radius);
+        }
+        const Vec2 centre{(r.rect.min.x + r.rect.max.x) / 2, (r.rect.min.y + r.rect.max.y) / 2 + progress.press};
+        paint_text(ctx, list, {centre.x - size.x / 2, centre.y - size.y / 2}, font,
+                   colour(p, selected ? Swatch::Text : Swatch::TextSecondary), text);
+        if (selected) {
+            const Rect line{{r.rect.min.x + 10, r.rect.max.y - 2}, {r.rect.max.x - 10, r.rect.max.y}};
+            list->AddRectFilled(to_toolkit(line.min), to_toolkit(line.max), to_toolkit(colour(p, Swatch::Accent)), 1,
+                                ImDrawFlags_RoundCornersTop);
+        }
     }
     hand_cursor_on_hover(r);
     return r;

@@ -28,14 +28,6 @@ void show_signature_bar(Context& ui, const ThemePalette& palette, SignatureBar& 
 // The file-changed bar: "x" clears the flag behind `dismiss`, "Reload" sets `reload`.
 void file_changed_bar(Context& ui, const ThemePalette& palette, bool& dismiss, bool& reload);
 
-// The note beside the pointer: at most 320 points wide, wrapped.
-void canvas_hover_note(Context& ui, const std::string& text);
-// Layout shells of the floating bars: a row for the text-selection actions and for
-// the find bar, a column with 2 points between items for the quick bar.
-void text_selection_actions_row(Context& ui, const std::function<void()>& row);
-void find_bar_row(Context& ui, const std::function<void()>& bar);
-void bulk_field_bar_column(Context& ui, const std::function<void()>& bar);
-
 // Single controls other dialogs place.
 // The password-protection dialog's option to encrypt all contents but the metadata:
 // chosen sets `scope` to 0; drawn disabled when that scope is not available.

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "zantorel/gui/input/style.hpp"
-#include "zantorel/gui/shell/app.hpp"
+#include "zantorel/gui/chrome/actions.hpp"
+#include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui::chrome {
 
@@ -26,8 +27,8 @@ inline constexpr std::array<AppearanceModeEntry, 3> kAppearanceModes{{
 // The label the closed drop-down shows for a choice (English).
 std::string_view appearance_mode_label(ThemePreference choice);
 
-// Draws the section at the layout's cursor; a choice in the drop-down runs its command.
-void appearance_section(Context& ctx, shell::App& app);
+// Draws the section at the layout's cursor; a choice in the drop-down asks for its command.
+void appearance_section(Context& ctx, ThemePreference theme, ChromeActions& actions);
 
 // The miniature window of an appearance, drawn in that appearance's colours whatever
 // the appearance in effect, `width` wide and 118 points high at the layout's cursor.

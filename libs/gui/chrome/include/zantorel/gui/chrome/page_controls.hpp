@@ -3,6 +3,7 @@
 // the page-number field. The model: faces, texts and what a click does to the tab.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,5 +60,25 @@ inline constexpr ZoomMenuItem kZoomMenu[] = {
 void zoom_to_actual_size(canvas::DocumentTab& tab);
 // "Zoom to page level": the page fitted, the current page shown from its top.
 void zoom_to_page_level(canvas::DocumentTab& tab);
+
+// The changes of a tab's view that the View menu, the rail and the zoom menu make.
+enum class ViewChange : std::uint8_t {
+    ActualSize,
+    FitPage,         // the View menu's "Zoom to page level"
+    FitPageFromTop,  // the zoom menu's: the current page shown from its top as well
+    FitWidth,
+    FitHeight,
+    ZoomIn,
+    ZoomOut,
+    RotateClockwise,         // the View menu's: the current page shown again
+    RotateCounterclockwise,
+    RotateClockwiseFromTop,  // the rail's: the current page shown from its top
+    ToggleFit,
+    PreviousView,
+    NextView,
+    NextPage,
+    PreviousPage,
+};
+void apply_view_change(canvas::DocumentTab& tab, ViewChange change);
 
 }  // namespace zantorel::gui::chrome

@@ -19,10 +19,6 @@ inline constexpr Color32 error_red = Color32::rgb(209, 59, 59);
 PasswordAnswer password_prompt_body(Context& ctx, std::string_view title, std::string_view message,
                                     SecretText& password, const std::optional<std::string>& error,
                                     std::string_view submit_label);
-// The whole prompt as its own modal `modal_id`: dismissal answers Cancel.
-PasswordAnswer password_modal(Context& ctx, std::string_view modal_id, std::string_view title, std::string message,
-                              SecretText& password, const std::optional<std::string>& error,
-                              std::string_view submit_label);
 
 // The texts of the two password prompts.
 struct PasswordPromptTexts {
@@ -37,18 +33,5 @@ inline constexpr PasswordPromptTexts unlock_password_texts{
     "unlockdialog", "Permissions password",
     "\xE2\x80\x9C{name}\xE2\x80\x9D has security restrictions. Enter its permissions password to lift them.", "Unlock"};
 inline constexpr std::string_view wrong_password_error = "Incorrect password. Try again.";
-
-// The row's state, kept by its caller.
-struct PasswordRowState {
-    SecretText password;
-    bool reveal = false;
-    std::optional<std::string> error;
-    bool focus_given = false;
-    bool submitted = false;
-};
-// A 290-point field (masked unless revealed) with the hint "Password" and a 26-point
-// eye button; the first frame gives it the focus, a change clears the error, Enter
-// after the field lost focus submits.
-void password_row(Context& ctx, PasswordRowState& state);
 
 }  // namespace zantorel::gui

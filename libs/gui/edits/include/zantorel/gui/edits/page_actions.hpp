@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "zantorel/gui/shell/app.hpp"
 
 namespace zantorel::gui::edits {
 
@@ -38,8 +37,6 @@ struct PageAction {
     std::string command;
 };
 
-// Carries out a page action for the active tab.
-void run_page_action(shell::App& app, const PageAction& action);
 
 // The record of an enhanced camera photo: the undoable steps that make up the result
 // (the enhancement and one per rotation) and the document revision after the last.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "zantorel/engine/document.hpp"
-#include "zantorel/gui/shell/app.hpp"
 
 namespace zantorel::gui::edits {
 
@@ -32,14 +31,9 @@ struct RotateChoice {
 std::vector<std::uint64_t> chosen_pages(const PageChoice& choice, std::uint64_t page_count,
                                         const std::vector<std::size_t>& selected_or_current);
 
-// Rotates the chosen pages of the active document as one undoable step, or says that
-// no page matches.
-void rotate_page_subset(shell::App& app, const RotateChoice& choice);
 
 // "Summary of comments on {stem}.pdf", the stem being the display name's last component
 // without its last extension, whatever it is.
 std::string comment_summary_name(std::string_view display_name);
-// Makes the comment summary of the active document and opens it as a new tab.
-void summarize_comments(shell::App& app, engine::CommentSort sort);
 
 }  // namespace zantorel::gui::edits

@@ -154,20 +154,11 @@ public:
     // scaled) and notes the size as missed, so that it can be baked for the next frame.
     // Families not registered at all fall back to "proportional", then to the
     // toolkit's default font (null here).
-    void register_font_family(const std::string& family, ImFont* font) {
-        family_fonts_[family] = font;
-        ++fonts_generation_;
-    }
-    void register_font(const FontId& baked, ImFont* font) {
-        sized_fonts_[baked.family][baked.size] = font;
-        ++fonts_generation_;
-    }
+    void register_font_family(const std::string& family, ImFont* font) { family_fonts_[family] = font; }
+    void register_font(const FontId& baked, ImFont* font) { sized_fonts_[baked.family][baked.size] = font; }
     // Forgets every registered font (their atlas is about to be rebuilt).
     void clear_fonts();
     ImFont* font_for(const FontId& id) const;
-    // Moves on whenever fonts are registered or forgotten: drawings kept across frames
-    // (glyph positions and atlas coordinates) are stale once it differs.
-    std::uint64_t fonts_generation() const { return fonts_generation_; }
     // The sizes asked for since the last call that had no exact font, in order of first request.
     std::vector<FontId> take_font_misses() { return std::exchange(font_misses_, {}); }
 
@@ -240,7 +231,6 @@ private:
     FocusFilter focus_filter_;
     std::map<std::string, ImFont*> family_fonts_;
     std::map<std::string, std::map<float, ImFont*>> sized_fonts_;
-    std::uint64_t fonts_generation_ = 0;
     mutable std::vector<FontId> font_misses_;
     std::vector<char32_t> missing_glyphs_;
     std::unordered_set<char32_t> glyphs_seen_missing_;

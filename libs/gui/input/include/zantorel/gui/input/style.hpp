@@ -90,8 +90,7 @@ struct ThemePalette {
     std::array<Color32, 20> colours{};
     std::uint8_t extra = 6;
     bool dark = false;
-    // The colours compared as one block of bytes: drawings kept across frames compare
-    // the palette they were drawn with for every widget in every frame.
+    // The colours compared as one block of bytes.
     friend bool operator==(const ThemePalette& a, const ThemePalette& b) {
         static_assert(sizeof(Color32) == 4);
         return std::memcmp(a.colours.data(), b.colours.data(), sizeof a.colours) == 0 && a.extra == b.extra &&

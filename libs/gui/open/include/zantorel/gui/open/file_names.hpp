@@ -29,6 +29,10 @@ std::string attachment_file_name(std::string_view name);
 // The name without one ".pdf" or ".PDF" ending; other letter cases stay.
 std::string_view strip_pdf_extension(std::string_view name);
 
+// The display name of a path: its last component, invalid characters replaced; the
+// whole path when it has none.
+std::string display_name_of(const std::string& path);
+
 // The display name of a path (its last component; "file.pdf" when it has none) and
 // the file's bytes or the text of the read error.
 std::pair<std::string, std::variant<base::SharedBytes, std::string>> default_file_name(const std::string& path);

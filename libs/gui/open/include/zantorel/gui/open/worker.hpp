@@ -14,13 +14,10 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/shell/frame_sources.hpp"
+#include "zantorel/organize/view.hpp"
+#include "zantorel/gui/open/requests.hpp"
 
 namespace zantorel::gui::open {
-
-using shell::Channel;
-using shell::OpenAnswer;
-using shell::OpenSource;
 
 inline constexpr std::size_t kMaxWaitingOpens = 16;
 // Files larger than this are not opened, whatever road they come by.
@@ -44,7 +41,11 @@ struct OpenJob {
 using OpenStep = std::function<decltype(OpenAnswer::kind)(const OpenJob& job)>;
 decltype(OpenAnswer::kind) serve_open_job(const OpenJob& job);
 
-class OpenWorker final : public shell::OpenWorkerLink {
+// The document's own initial view (none asked for when it has no object tree). It may
+// walk the whole page tree, so the open worker reads it before handing the document over.
+organize::InitialView initial_view_of(const engine::OpenDocument& doc);
+
+class OpenWorker final : public OpenWorkerLink {
 public:
     // Starts the thread; the error is the system's when it can't be started.
     static std::expected<std::shared_ptr<OpenWorker>, std::string> start(OpenStep step = serve_open_job);

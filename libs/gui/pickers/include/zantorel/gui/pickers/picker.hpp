@@ -25,7 +25,7 @@
 #include "zantorel/gui/pickers/backend.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
-namespace zantorel::gui::shell {
+namespace zantorel::gui::app {
 class App;
 }
 
@@ -48,19 +48,19 @@ public:
     PickHandler& operator=(PickHandler&&) noexcept = default;
 
     explicit operator bool() const { return callable_ != nullptr; }
-    void operator()(shell::App& app, std::vector<std::filesystem::path> paths) {
+    void operator()(app::App& app, std::vector<std::filesystem::path> paths) {
         callable_->call(app, std::move(paths));
     }
 
 private:
     struct Base {
         virtual ~Base() = default;
-        virtual void call(shell::App& app, std::vector<std::filesystem::path> paths) = 0;
+        virtual void call(app::App& app, std::vector<std::filesystem::path> paths) = 0;
     };
     template <class F>
     struct Callable final : Base {
         explicit Callable(F f) : f(std::move(f)) {}
-        void call(shell::App& app, std::vector<std::filesystem::path> paths) override { f(app, std::move(paths)); }
+        void call(app::App& app, std::vector<std::filesystem::path> paths) override { f(app, std::move(paths)); }
         F f;
     };
     std::unique_ptr<Base> callable_;

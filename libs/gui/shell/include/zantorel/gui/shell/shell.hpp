@@ -1,5 +1,5 @@
 // The window shell: one SDL2 window with an OpenGL renderer, the toolkit on it, the
-// shell's storage, and the frame loop that drives the `App`.
+// shell's storage, and the frame loop that drives the program's `Application`.
 //
 // The loop sleeps while nothing happens. It draws a frame when input arrives, when
 // the window needs repainting, or when a repaint is requested (any thread may ask,
@@ -16,11 +16,30 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include "zantorel/gui/input/context.hpp"
-#include "zantorel/gui/shell/app.hpp"
 #include "zantorel/gui/shell/storage.hpp"
 
 namespace zantorel::gui::shell {
+
+// The program the window loop drives, through its eight hooks: every frame
+// `raw_input_hook` with the frame's events, then `app_logic` and `app_ui`; `app_save`
+// every `auto_save_interval` and when the window closes, then `on_exit`. The frame is
+// cleared with `clear_colour` (premultiplied) before it is drawn, and the toolkit's id
+// memory is stored with the program's when `persist_toolkit_memory` says so.
+class Application {
+public:
+    virtual ~Application() = default;
+    virtual void raw_input_hook(Context& ctx, std::vector<Event>& events) = 0;
+    virtual void app_logic(Context& ctx) = 0;
+    virtual void app_ui(Context& ctx) = 0;
+    virtual void app_save(Storage& storage) = 0;
+    virtual void on_exit() = 0;
+    virtual std::chrono::seconds auto_save_interval() const = 0;
+    virtual Color32 clear_colour() const = 0;
+    virtual bool persist_toolkit_memory() const = 0;
+};
 
 // The two renderers: OpenGL 3.2 core (the GPU renderer) and OpenGL 2.1 (the fallback).
 enum class Renderer : std::uint8_t { Gpu, OpenGl };
@@ -64,7 +83,7 @@ struct CreationContext {
     RendererInfo renderer;
 };
 
-using AppCreator = std::function<std::expected<std::unique_ptr<App>, std::string>(CreationContext&)>;
+using AppCreator = std::function<std::expected<std::unique_ptr<Application>, std::string>(CreationContext&)>;
 
 struct ShellError {
     enum class Kind : std::uint8_t {

@@ -1,0 +1,423 @@
+// The application object: the one object through which the shell drives the
+// interface. The shell owns the window and the event loop; every frame it calls
+// `raw_input_hook`, `app_logic` and `app_ui` in that order, and from time to time
+// `app_save`. The App owns all interface state while the window exists; workers never
+// touch it, they post to the channels and queues the frame reads. It is the top of the
+// interface: its frame calls the feature areas below it directly.
+#pragma once
+
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/app/prompt_cards.hpp"
+#include "zantorel/gui/canvas/tab.hpp"
+#include "zantorel/gui/chrome/actions.hpp"
+#include "zantorel/gui/chrome/views.hpp"
+#include "zantorel/gui/dock/commands.hpp"
+#include "zantorel/gui/edits/typed_input.hpp"
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/pickers/picker.hpp"
+#include "zantorel/gui/settings/comment_styles.hpp"
+#include "zantorel/gui/settings/records.hpp"
+#include "zantorel/gui/settings/state_words.hpp"
+#include "zantorel/gui/app/appearance.hpp"
+#include "zantorel/gui/app/frame_sources.hpp"
+#include "zantorel/gui/app/options_state.hpp"
+#include "zantorel/gui/shell/shell.hpp"
+
+namespace zantorel::gui::app {
+
+using shell::Storage;
+
+using edits::AddedTextDraft;
+using edits::FieldEditor;
+using edits::FillSignText;
+using edits::ParagraphEdit;
+using edits::QueuedEdit;
+using edits::TypedInput;
+using edits::TypedInputs;
+using settings::AnimationEffects;
+using settings::Dialog;
+using settings::Mode;
+using settings::RightPanel;
+using settings::ScrollSpeed;
+using settings::ThemePreference;
+using settings::Unit;
+
+// Batches of document paths handed over by later launches, taken once per frame: the
+// program's start connects the single-instance inbox; tests/app_test.cpp fills it.
+using LaunchPoll = std::function<std::vector<std::vector<std::string>>()>;
+// The system's animation setting: true when its animation effects are off, none when
+// it can't tell. The program's start asks the desktop portal; tests/frame_keys_test.cpp
+// answers for it.
+using AnimationQuery = std::function<std::optional<bool>()>;
+
+// One file whose form data is merged: its name and its whole content.
+struct DataFile {
+    std::string name;
+    base::SharedBytes bytes;
+};
+// The engine's merge of form data files into CSV text, or its error text; the engine has
+// none yet, tests/file_dialogs_test.cpp fills it with a stand-in.
+using FormDataMerger = std::function<std::expected<std::string, std::string>(const std::vector<DataFile>&)>;
+
+class App;
+class PageViewHost;
+
+// The interface side of the control channel, served once per frame by the frame's logic.
+class ControlSender {
+public:
+    virtual ~ControlSender() = default;
+    virtual void serve(App& app, Context& ctx) = 0;
+};
+
+// Runs commands by their id for the App. The App's own runs the command table
+// (commands.hpp); the tests of the frame, the chrome and the control channel put in one
+// that records the ids instead (AppFrames in app_fixture.hpp).
+class CommandRunner {
+public:
+    virtual ~CommandRunner() = default;
+    // True when the id was handled (also when its action then failed), false when it is
+    // unknown or refused.
+    virtual bool run(App& app, std::string_view id) = 0;
+};
+
+// A command whose shortcut came while a text-editing session was open, and the
+// document that was active then.
+struct DeferredCommand {
+    std::string id;
+    std::optional<DocId> document;
+    friend bool operator==(const DeferredCommand&, const DeferredCommand&) = default;
+};
+
+inline constexpr std::size_t kClosedTabLimit = 10;
+inline constexpr double kToastSeconds = 3.5;
+inline constexpr std::string_view kEditionName = "PDF Ostrel \u2013 from Varnell";
+
+class App final : public shell::Application {
+public:
+    App();
+    ~App() override;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // --- the hooks the shell calls, in the order of the App's table ---------------
+    void app_logic(Context& ctx) override;
+    void app_ui(Context& ctx) override;
+    void app_save(Storage& storage) override;
+    void on_exit() override {}
+    std::chrono::seconds auto_save_interval() const override { return std::chrono::seconds(30); }
+    Color32 clear_colour() const override { return {8, 8, 8, 180}; }  // premultiplied
+    bool persist_toolkit_memory() const override { return true; }
+    void raw_input_hook(Context& ctx, std::vector<Event>& events) override;
+
+    // --- tabs, toasts and addresses ------------------------------------------------
+    // Moves the tab at `from` to index `to`; the same document stays active.
+    void move_tab(std::size_t from, std::size_t to);
+    // Closes a tab without asking; a document with a file path joins the closed-tab list.
+    void close_tab(std::size_t index);
+    // The toast, translated into the current language; replaces any toast that is up.
+    void show_toast(std::string_view message);
+    // The same for a text that is shown as it is.
+    void show_toast_text(std::string text);
+    // The same for a template whose "{name}" placeholders are filled after translating.
+    void show_toast_fmt(std::string_view message, std::initializer_list<std::pair<std::string_view, std::string>> values);
+    // Opens a web address with the desktop's browser, when the toolkit context exists.
+    void open_url(std::string_view address);
+    // Runs a command through `command_runner`: true when the id was handled (also when
+    // its action then failed), false when it is unknown or refused. An exception of the
+    // command's action is shown as an internal error and counts as handled.
+    bool run_command(std::string_view id);
+    // Sends bytes or a file to the open worker as a new request.
+    std::expected<void, std::string> submit_open(std::string name, OpenSource source, std::optional<std::string> password,
+                                                 std::optional<std::string> command,
+                                                 engine::LinkDestination destination = {},
+                                                 bool activate = true);
+    // Shows a password prompt, or keeps it waiting behind the one that is up: prompts
+    // are shown one at a time, in the order they came.
+    void raise_password_prompt(PasswordPrompt prompt);
+    // Brings up the next waiting password prompt when none is shown.
+    void show_next_password_prompt();
+    // A password prompt or another prompt is open.
+    bool prompt_open() const;
+    // Text is being typed into tab `index`: shortcuts that came meanwhile wait until the
+    // typing settles (`deferred_commands`).
+    bool editing_session_open(std::size_t index) const;
+    // Form fields are being edited: the form tools' page or the field tool, not previewing.
+    bool form_editing_active() const;
+    void copy_to_clipboard(std::string text);
+    // Stores the theme and applies its darkness when the toolkit context exists.
+    void set_theme(ThemePreference preference);
+    // The dark appearance is wanted for the theme and the system's report.
+    bool wants_dark() const;
+
+    // The toast text to draw in a frame at `now`: the first frame that draws a toast
+    // starts its 3.5 seconds; after them it is gone.
+    std::optional<std::string> toast_to_draw(double now);
+
+    // --- documents and tabs ----------------------------------------------------------
+    std::vector<canvas::DocumentTab> tabs;
+    std::optional<std::size_t> active_tab;
+    engine::Engine engine;
+    std::vector<PendingOpen> pending_opens;
+    std::shared_ptr<OpenWorkerLink> open_worker;
+    std::optional<DocId> reload_request;
+    std::vector<DeferredCommand> deferred_commands;
+    std::vector<std::string> closed_tab_paths;  // oldest first, at most 10
+    std::uint64_t next_request_id = 1;
+
+    // --- settings values (the stored record's keys) ------------------------------------
+    std::string language = "auto";
+    ThemePreference theme = ThemePreference::Light;
+    ScrollSpeed scroll_speed = ScrollSpeed::Normal;
+    AnimationEffects animation_effects = AnimationEffects::System;
+    Unit units = Unit::Inches;
+    std::optional<float> ui_scale;
+    bool reload_changed_files = true;
+    bool system_title_bar = false;
+    std::vector<engine::Action> actions;
+    std::string author;
+    settings::CombineColumns combine_columns;
+    settings::CombineView combine_view = settings::CombineView::Grid;
+    float combine_zoom = 1.0f;
+    settings::CommentStyles comment_styles = settings::default_comment_styles();
+    std::vector<settings::CustomStamp> custom_stamps;
+    // The view new documents get: "default_layout", "default_zoom" and "highlight_fields".
+    canvas::ViewOptions default_view;
+    Mode default_mode = Mode::All;
+    std::vector<settings::DigitalIdEntry> digital_ids;
+    double fill_text_size = 10.0;
+    bool flatten_fill_sign = false;
+    std::optional<settings::SavedSig> initials;
+    settings::LastSession last_session;  // as read at start
+    std::vector<std::string> pinned_folders;
+    render::ReadingColors reading_colors;
+    std::vector<settings::RecentFile> recent;
+    bool reopen_last_session = false;
+    settings::SignGraphic sign_graphic = settings::SignerName{};
+    std::optional<settings::SavedSig> saved_signature;
+    // Stored values of keys this build can't read yet, written back as they were.
+    std::map<std::string, settings::Json, std::less<>> kept_settings;
+    // The interface size used while `ui_scale` is absent; not stored.
+    float interface_size = 1.0f;
+    // The "ui-scale" start option: holds for the run only.
+    std::optional<float> ui_scale_option;
+
+    // --- the workspace dock and interface state --------------------------------------------
+    // The workspace dock with the settings it keeps in step ("docking", "docking_left_open",
+    // "docking_right", "comments_panel_closed", "right_panel_closed") and the mode.
+    DockState dock;
+    // Interface state that start options change besides the App's own fields.
+    OptionState options;
+
+    // --- window and appearance ----------------------------------------------------------
+    Context* context = nullptr;
+    std::string window_title;
+    bool fonts_installed = false;
+    bool ready_to_draw = false;
+    bool dark_applied = false;
+    FontScript font_script = FontScript::None;
+    bool full_screen = false;
+    std::optional<std::string> tool_page;
+    CanvasTool canvas_tool;
+    std::optional<CanvasTool> held_tool;
+    bool form_preview = false;
+    bool palette_open = false;
+    std::string palette_query;  // the command palette's query, kept while it is closed
+    bool combine_session = false;
+    bool combine_in_front = false;
+    bool combine_preview_open = false;
+    float read_panel_width = 330;
+    Appearance appearance = Appearance::toolkit_layer();
+    std::uint64_t frames = 0;
+
+    // --- notices -------------------------------------------------------------------------
+    std::optional<std::string> toast;
+    double toast_start = 0;  // toolkit clock; 0 until first drawn
+
+    // --- dialogs and prompts ---------------------------------------------------------------
+    std::optional<Dialog> dialog;
+    std::uint8_t dialog_state = 0;
+    std::optional<Dialog> dialog_seen;
+    std::uint8_t dialog_state_seen = 0;
+    std::uint64_t dialog_generation = 0;
+    std::optional<PasswordPrompt> password_prompt;
+    std::vector<PasswordPrompt> waiting_password_prompts;  // oldest first
+    std::optional<PendingAction> awaiting_save_prompt;
+    // The document whose tab a pending `CloseTab` closes.
+    std::optional<DocId> close_tab_document;
+    bool quit_confirmed = false;
+    std::optional<settings::LastSession> quitting_session;  // captured as a quit began
+
+    // --- workers, channels and shared queues ---------------------------------------------------
+    std::vector<WatchedFile> watched_files;
+    std::unique_ptr<FileWatcher> file_watcher;
+    FileWatcherStart start_file_watcher;
+    std::shared_ptr<SharedQueue<FileChange>> file_changes = std::make_shared<SharedQueue<FileChange>>();
+    std::map<DocId, FileState> known_file_states;
+    std::optional<PendingInsertion> pending_insertion;
+    // What the tabs hold of the user's typing, not yet in their documents.
+    TypedInputs typed_input;
+    // The pages last copied or cut; pasting never empties it.
+    std::optional<PageClipboard> page_clipboard;
+    std::optional<ReplacePagesRequest> replace_pages_request;
+    ExtractDialogState extract_dialog;
+    double last_recovery_save = 0;
+    bool recovery_exists = false;
+    LaunchPoll instance_messages;
+    pickers::PickerResults picker_results;
+    UpdateState update;
+    // Present when updates are set up; tests/frame_inbound_test.cpp counts its calls.
+    std::function<void()> quiet_update_fetch;
+    // The update check that start-up hands over; runs on a worker thread. Absent when
+    // the edition has no update service; tests/commands_test.cpp answers for it.
+    std::function<std::expected<UpdateCheckResult, std::string>()> update_check;
+    bool quiet_check_started = false;
+    std::string edition_version = "0.0.0";      // the build's own version
+    PrintState printing;
+    std::shared_ptr<ExportProgress> export_progress;
+    AnimationQuery animation_query;
+    std::optional<bool> system_animations_off;  // the last answer that was not none
+    double animations_checked_at = -1e9;
+    std::unique_ptr<CommandRunner> command_runner;
+    // The dialogs this build draws (none yet): a command never opens a dialog nobody
+    // draws, it would hold the keyboard without showing anything. The command tests mark
+    // them all drawn.
+    std::bitset<settings::kDialogCount> drawn_dialogs;
+
+    // File dialogs, one at a time, each on a "file-picker" thread. Refused while
+    // another is open or its answer has not been taken; true when its thread started.
+    // With a `document`, the answer is applied only while that document is the active
+    // one and unchanged.
+    bool show_file_dialog(pickers::DialogRequest request, std::optional<engine::DocId> document,
+                          pickers::PickHandler on_picked);
+    // The frame's step that takes the finished dialogs and runs their handlers.
+    void take_picker_results();
+    // Asks for documents to open; each chosen file is opened, in the dialog's order.
+    void show_open_dialog();
+    // "form.merge_data": the data files to merge, then where to save the spreadsheet.
+    void pick_data_files_to_merge();
+    void merge_data_files(std::vector<DataFile> files);
+
+    // The document of the active tab, if any.
+    std::optional<engine::DocId> active_document() const;
+    // The engine's revision of a document; none when it is not open.
+    std::optional<std::uint64_t> document_revision(engine::DocId id) const;
+
+    // The control channel's interface side, made when the channel starts; the frame's
+    // control step serves it.
+    void attach_control(std::shared_ptr<ControlSender> control) { control_ = std::move(control); }
+
+    // --- the views' own records between frames ---------------------------------------------
+    chrome::ChromeState chrome;
+    PromptCards prompt_cards;
+    // The page view of the active tab, with its textures on the window's renderer; made
+    // by `start_page_view` once the renderer is known (headless tests go without).
+    std::unique_ptr<PageViewHost> page_view;
+    // What the user asked for while the frame was drawn, applied right after the drawing.
+    chrome::ChromeActions chrome_actions;
+
+    // --- installed at start ---------------------------------------------------------------
+    pickers::FileDialogs file_dialogs;  // the backend chosen at start
+    // The engine's merge of form data files; the engine has none yet, and while this is
+    // empty the merge answers "Merging form data files is not available yet."
+    FormDataMerger merge_form_data_files;
+
+    // Shows a page of the tools catalogue in the Tools panel.
+    void open_tool_page(std::string page);
+    // The workspace dock, drawn by the central area outside Read mode.
+    void show_workspace_dock(Context& ctx);
+    // A view that takes the whole central area in place of the workspace dock, in every
+    // mode, for a program that shows one view alone: zt_pageview_host fills it (the page
+    // view's end-to-end checks and bench/pageview.sh).
+    std::function<void(Context&)> central_view;
+    // Takes the files that `open_file` (opening.hpp) is given in its place: the chrome
+    // tests fill it to give each file a tab at once (tests/chrome_views_test.cpp).
+    std::function<void(App&, const std::string& path)> open_file_override;
+
+    // The look the window shows: the theme applied to the toolkit's styles (following the
+    // desktop's light or dark setting when the theme is "System") and the interface fonts
+    // baked for the current language.
+    struct Look;
+    const Look* look() const { return look_.get(); }
+
+    // --- per-frame steps (frame_*.cpp) ----------------------------------------------------
+    void begin_frame_logic(Context& ctx);
+    void update_dialog_generation();
+    void select_language() const;
+    void apply_appearance(Context& ctx);
+    void take_open_answers(Context& ctx);
+    void handle_pending_insertion(Context& ctx);
+    void take_dropped_files(Context& ctx);
+    void take_launched_documents();
+    void serve_control_channel(Context& ctx);
+    void handle_close_request(Context& ctx);
+    void take_reload_request();
+    void watch_files(Context& ctx);
+    void take_update_results();
+    void take_printing_results();
+    void handle_keyboard(Context& ctx);
+    void run_settled_commands(Context& ctx, std::vector<DeferredCommand> taken);
+    void take_export_progress(Context& ctx);
+    // The step right after the drawing: what the user asked for in the frame, in order.
+    void apply_frame_actions(Context& ctx, std::size_t bar_actions);
+
+private:
+    void apply_open_answer(const PendingOpen& entry, OpenAnswer answer);
+    void drop_files_on_grid(Context& ctx, std::vector<DroppedEntry> files);
+    void run_shortcuts(Context& ctx);
+    void active_tab_keys(Context& ctx);
+    void draw_full_layout(Context& ctx);
+    void draw_reduced_layout(Context& ctx);
+    void draw_central_view(Context& ctx);
+    void send_title(Context& ctx);
+    void draw_top_layers(Context& ctx);
+    void draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeView& view);
+    void draw_toast(Context& ctx);
+    void update_look(Context& ctx);
+    Appearance themed_appearance();
+
+    std::unique_ptr<Look> look_;
+
+    // What the window title was last made from; it is made again when this changes.
+    struct TitleSource {
+        std::optional<DocId> document;
+        const void* state = nullptr;
+        std::uint64_t revision = 0;
+        bool combine_in_front = false;
+        const void* language = nullptr;
+        friend bool operator==(const TitleSource&, const TitleSource&) = default;
+    };
+    std::optional<TitleSource> title_source_;
+
+    std::shared_ptr<ControlSender> control_;
+};
+
+// Fills each "{name}" of a translated template.
+std::string fill_toast(std::string_view message,
+                       std::initializer_list<std::pair<std::string_view, std::string>> values);
+// The page list of a document as the canvas reads it.
+std::vector<render::PageGeometry> page_geometries(const engine::PageLayout& layout);
+// The window title for the App's state.
+std::string window_title_for(const App& app);
+// Points per wheel line for a speed: 50, 100, 200.
+float wheel_step(ScrollSpeed speed);
+// The commands with a shortcut, most modifiers first, otherwise in table order.
+const std::vector<const engine::Command*>& shortcut_order();
+// Whether version `a` ("1.2.3") is newer than `b`; false when either does not read
+// as three numbers.
+bool version_newer(std::string_view a, std::string_view b);
+
+}  // namespace zantorel::gui::app

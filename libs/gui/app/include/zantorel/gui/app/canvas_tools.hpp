@@ -1,0 +1,64 @@
+// The pointer tools of the page view and the tool families they carry, with the words that
+// name them in start options and state reports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zantorel::gui::app {
+
+// The 19 comment tools, in toolbar order.
+enum class CommentTool : std::uint8_t {
+    Note, FreeText, Highlight, Underline, StrikeOut, Squiggly, Ink, Line, Arrow, Square, Circle,
+    Polygon, Polyline, Cloud, Callout, Caret, Replace, Attachment, Eraser,
+};
+std::string_view command_id(CommentTool tool);
+// The tool whose command id is exactly `text`, or none.
+std::optional<CommentTool> comment_tool_from_command(std::string_view text);
+// The comment toolbar's group of a tool: 0 notes and attachments, 1 text markup, 2 drawing.
+std::size_t comment_tool_group(CommentTool tool);
+
+enum class FillSignTool : std::uint8_t { Text, Check, Cross, Dot, Line, Date, Signature, Initials };
+std::string_view command_id(FillSignTool tool);
+std::optional<FillSignTool> fill_sign_tool_from_command(std::string_view text);
+
+enum class FieldTool : std::uint8_t { Text, Checkbox, Radio, Combo, List, Button, Image, Date, Signature };
+std::string_view command_id(FieldTool tool);
+std::optional<FieldTool> field_tool_from_command(std::string_view text);
+
+// The 22 built-in stamps.
+enum class StampKind : std::uint8_t {
+    Approved, Completed, Confidential, Draft, Final, ForComment, ForPublicRelease, InformationOnly,
+    NotApproved, NotForPublicRelease, PreliminaryResults, Void, Accepted, InitialHere, Rejected,
+    SignHere, Witness, DynApproved, DynConfidential, DynReceived, DynReviewed, DynRevised,
+};
+inline constexpr std::size_t kStampKinds = 22;
+// The stamp's PDF icon name; those of our own stamps carry the private prefix "ZT".
+std::string_view icon_name(StampKind stamp);
+
+enum class MeasureKind : std::uint8_t { Distance, Perimeter, Area, Calibrate };
+
+// The pointer tool of the page view.
+struct CanvasTool {
+    enum class Kind : std::uint8_t {
+        Select, Hand, Comment, Measure, Crop, EnhanceCamera, FillSign, Field, Redact, AddText, EditText,
+        Stamp, CustomStamp, Link, Sign, MarqueeZoom, Snapshot, ColumnSelect,
+    };
+    Kind kind = Kind::Select;
+    CommentTool comment = CommentTool::Note;
+    MeasureKind measure = MeasureKind::Distance;
+    FillSignTool fill_sign = FillSignTool::Text;
+    FieldTool field = FieldTool::Text;
+    StampKind stamp = StampKind::Approved;
+    std::size_t custom_stamp = 0;
+    bool certify = false;
+
+    friend bool operator==(const CanvasTool&, const CanvasTool&) = default;
+    // The tool's word, as the option "quick" takes it.
+    std::string word() const;
+};
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,46 @@
+// The chrome on the App: what the bars show of it, and what the user asked for in them,
+// carried out after the frame is drawn.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "zantorel/gui/chrome/actions.hpp"
+#include "zantorel/gui/chrome/views.hpp"
+#include "zantorel/gui/commands/availability.hpp"
+#include "zantorel/gui/app/app.hpp"
+
+namespace zantorel::gui::app {
+
+using chrome::CaptionLayout;
+using chrome::ChromeActions;
+using chrome::ChromeView;
+using chrome::TabAction;
+
+// What the chrome shows of the App.
+ChromeView chrome_view(const app::App& app);
+// Carries out what the user asked for in the chrome, in order.
+void apply_chrome_actions(app::App& app, std::span<const chrome::ChromeAction> actions);
+
+// The mode bar's tabs: stores the mode, selects the mode's tool page and, with
+// `reveal`, shows the Tools panel and leaves the page organiser of the active tab.
+void apply_mode_tab(app::App& app, Mode mode, bool reveal);
+
+// Carries out a tab's close button or context-menu request. Closing a tab with unsaved
+// changes asks first (the save prompt); nothing is discarded here.
+void apply_tab_action(app::App& app, const TabAction& action);
+
+// The most recently closed document again: its tab when one shows the file, else the
+// file opened anew. The path leaves the closed-tab list once a tab shows it.
+void reopen_closed_tab(app::App& app);
+
+// Shows the folder holding `path` in the desktop's file manager; the message to show
+// when that fails ("The file no longer exists" for a file that is gone).
+std::optional<std::string> reveal_in_file_manager(const std::string& path);
+
+// Closes the Combine files view (the Combine tab's close button).
+void close_combine(app::App& app);
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,41 @@
+// The one road by which the interface changes a document: an edit applied to the
+// active tab's document as one undoable step, with the tab brought in step afterwards.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "zantorel/engine/edit.hpp"
+#include "zantorel/engine/error.hpp"
+#include "zantorel/gui/app/app.hpp"
+
+namespace zantorel::gui::app {
+
+// Applies the edit to the active document. A refusal is shown once as "{label} failed:
+// {e}" (an operation the engine can't do yet is shown in its own words); true when the
+// engine accepted the edit, also when the document closed right after it.
+bool apply_edit(app::App& app, engine::Edit edit);
+
+// The toast of a refused edit: the translated label and the engine's reason.
+std::string edit_failure_text(const engine::Edit& edit, const engine::EngineError& error);
+
+// The reason shown when a move of page objects is refused.
+std::string object_move_error_text(const engine::EngineError& error);
+
+// The index of the first tab showing `id`.
+std::optional<std::size_t> tab_of(const app::App& app, engine::DocId id);
+
+// Brings the tab showing `id` up to date with the engine's page layout of the document.
+void refresh_tab_pages(app::App& app, engine::DocId id);
+
+// The error of an engine operation, shown as it is worded.
+void show_error(app::App& app, const engine::EngineError& error);
+
+// Whether the engine answered that it can't do the operation in this build yet.
+bool names_missing_operation(const engine::EngineError& error);
+// Shows a failed operation as `message` (such as "Couldn't split: {e}") with the error's
+// text; an operation the engine lacks is shown in the engine's words.
+void show_operation_error(app::App& app, std::string_view message, const engine::EngineError& error);
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,161 @@
+// What reaches the frame from outside it besides the open worker's answers: files
+// dropped on a page grid, the page clipboard, file watching, and the update, print and
+// export jobs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/base/channels.hpp"
+#include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/input/key_commands.hpp"
+#include "zantorel/gui/open/requests.hpp"
+#include "zantorel/organize/view.hpp"
+
+namespace zantorel::gui::app {
+
+class App;
+using engine::DocId;
+using base::Channel;
+using base::SharedQueue;
+using open::FileState;
+using open::HandedBackAnswer;
+using open::LinkedPdfFailureAnswer;
+using open::OpenAnswer;
+using open::OpenedAnswer;
+using open::OpenFailure;
+using open::OpenSource;
+using open::OpenWorkerLink;
+using open::PasswordPrompt;
+using open::PendingOpen;
+using open::ReadFailureAnswer;
+using open::RecoveryFailureAnswer;
+using open::RefusedAnswer;
+using open::file_state_of;
+
+struct DroppedEntry {
+    std::string name;
+    std::optional<std::string> path;
+    base::SharedBytes bytes;
+};
+struct PendingInsertion {
+    std::vector<DroppedEntry> files;
+    DocId target;
+    double deadline = 0;  // toolkit clock, seconds
+};
+
+// Pages copied or cut from a document: its display name, the chosen pages (0-based,
+// ascending) and the bytes they are read from, which stay valid whatever happens to
+// the source document afterwards.
+struct PageClipboard {
+    std::string name;
+    std::vector<std::uint64_t> pages;
+    base::SharedBytes bytes;
+    DocId source;
+};
+
+// A Replace Pages request waiting for its dialog: the document it was made for with
+// that document's revision then (none when it was not open), the replacement file, its
+// page count, the pages to replace (1-based, inclusive) and the first replacement page.
+struct ReplacePagesRequest {
+    DocId document;
+    std::optional<std::uint64_t> revision;
+    std::string source_name;
+    base::SharedBytes source_bytes;
+    std::uint64_t source_pages = 0;
+    std::uint64_t first = 1;
+    std::uint64_t last = 1;
+    std::uint64_t replacement_start = 1;
+};
+
+// The Extract pages dialog's state: the file name typed, and its two switches, which
+// keep their values between uses.
+struct ExtractDialogState {
+    std::string file_name;
+    bool separate_files = false;
+    bool delete_after = false;
+};
+
+// --- file watching --------------------------------------------------------------
+
+struct WatchedFile {
+    DocId id;
+    std::string path;
+    std::optional<FileState> state;
+    friend bool operator==(const WatchedFile&, const WatchedFile&) = default;
+};
+struct FileChange {
+    DocId id;
+    FileState state;
+    base::SharedBytes bytes;
+};
+// The watcher thread: polls the files of its list, posts changes and asks for a repaint.
+class FileWatcher {
+public:
+    virtual ~FileWatcher() = default;
+    // Hands over a new list; false when the watcher has ended.
+    virtual bool watch(std::vector<WatchedFile> list) = 0;
+};
+using FileWatcherStart = std::function<std::unique_ptr<FileWatcher>(
+    std::vector<WatchedFile> list, std::shared_ptr<Repainter> repainter,
+    std::shared_ptr<SharedQueue<FileChange>> changes)>;
+
+// --- updates, printing, export ------------------------------------------------------
+
+struct UpdateCheckResult {
+    std::optional<std::string> newer_version;  // the version offered, when there is one
+};
+struct UpdateState {
+    enum class Check : std::uint8_t { Idle, Running, Finished, Failed };
+    enum class Download : std::uint8_t { Idle, Running, Staged, Failed };
+    Check check = Check::Idle;
+    bool panel_shown = false;  // the updates panel is asked for
+    bool quiet = false;
+    std::optional<UpdateCheckResult> result;
+    std::string check_message;
+    std::optional<Channel<std::expected<UpdateCheckResult, std::string>>> check_channel;
+    Download download = Download::Idle;
+    std::string download_message;
+    std::optional<Channel<std::expected<void, std::string>>> download_channel;
+};
+
+struct Printer {
+    std::string name;
+    bool is_default = false;
+};
+struct PrintState {
+    std::optional<Channel<std::vector<Printer>>> enumeration;
+    std::vector<Printer> printers;
+    bool loading = false;
+    std::optional<std::string> chosen;
+    // A text to show as it is, or a job sent to a printer with its message.
+    struct Sent {
+        std::string printer;
+        std::string message;
+    };
+    std::optional<Channel<std::variant<std::string, Sent>>> results;
+};
+
+struct ExportProgress {
+    std::mutex mutex;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    std::optional<std::string> final_message;
+};
+
+// What the save prompt's answer continues: quitting, closing one tab (the document in
+// `App::close_tab_document`), installing an update, or closing every tab.
+enum class PendingAction : std::uint8_t { Quit, CloseTab, InstallUpdate, CloseAll };
+
+}  // namespace zantorel::gui::app

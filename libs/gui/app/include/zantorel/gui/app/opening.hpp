@@ -1,0 +1,105 @@
+// Opening documents from the interface: every road (the Open dialog, the command line,
+// drops, hand-overs from later launches, attachments, linked PDFs, password answers)
+// ends in these operations, which open on the spot before the first frame and through
+// the open worker afterwards. An opened document becomes a tab in `add_document_tab`.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/engine/error.hpp"
+#include "zantorel/gui/dialogs/prompts.hpp"
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/organize/view.hpp"
+#include "zantorel/render/summary.hpp"
+
+namespace zantorel::gui::app {
+
+using app::App;
+
+inline constexpr std::string_view kWrongPassword = "Incorrect password. Try again.";
+inline constexpr std::string_view kWorkerUnavailable = "the document-open worker is unavailable";
+inline constexpr std::string_view kDocumentVanished = "the document could not be opened";
+inline constexpr std::size_t kRecentLimit = 12;
+
+
+// Sends a request to the open worker, starting it on the first request; the request's
+// number, or the refusal's text.
+std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name, app::OpenSource source,
+                                                     std::optional<std::string> password,
+                                                     std::optional<std::string> command,
+                                                     engine::LinkDestination destination = {},
+                                                     bool activate = true);
+
+// Opens a file: read at once while the window has no frame yet (start-up), through the
+// open worker afterwards; the path is logged. Problems end as toasts.
+void open_file(App& app, const std::string& path, std::optional<std::string> command = std::nullopt);
+// Shows the tab whose document has exactly this path, or opens the file.
+void focus_or_open_file(App& app, const std::string& path);
+// Opens bytes in memory on the spot: images and text through the App's converter,
+// everything else as a PDF. The error text on failure.
+std::expected<void, std::string> open_source(App& app, const std::string& name, const base::SharedBytes& bytes,
+                                             const std::optional<std::string>& path, bool activate);
+// Opens PDF bytes on the spot. A password refusal raises the password prompt and
+// counts as success.
+std::expected<void, std::string> open_bytes_now(App& app, const std::string& name,
+                                                const std::optional<std::string>& path, const base::SharedBytes& bytes,
+                                                const std::optional<std::string>& password, bool activate,
+                                                std::optional<std::string> command = std::nullopt,
+                                                engine::LinkDestination destination = {});
+
+// Opens an attachment of document `doc` as a new document (`open` on), or saves it
+// where the user chooses, proposing its name made safe (`open` off).
+void open_attachment(App& app, engine::DocId doc, const render::AttachmentInfo& attachment, bool open);
+
+// Registers an opened document and gives it a tab: side panel, the document's own
+// initial view (read here unless `initial_view` brings it), the workspace mode and the
+// recent list; its file leaves the closed-tab list. The tab's index.
+std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenDocument document, bool activate = true,
+                                                         std::optional<organize::InitialView> initial_view = std::nullopt);
+
+// The password prompt's answer: a password, or none for Cancel. The retry opens the
+// bytes that were read the first time.
+void submit_password(App& app, std::optional<std::string> answer);
+
+// The unlock prompt's answer for document `doc`: with the owner password the engine
+// lifts its restrictions, then the waiting command runs while its document is still
+// the active one ("Restrictions lifted" otherwise). True when the password was wrong
+// and the prompt is to ask again; other failures end as a toast.
+bool submit_unlock(App& app, engine::DocId doc, const std::string& name, std::optional<std::string> password,
+                   const std::optional<std::string>& command);
+
+// Asks for the owner password of the active document in the unlock card; `command` runs
+// once the restrictions are lifted. Nothing without an open active document; an
+// earlier unlock request is replaced.
+void request_unlock(App& app, Prompts& prompts, std::optional<std::string> command);
+
+// A link's, button's or script's request to open a web or e-mail address: refused with a
+// toast naming who asked, or kept in the link card for the user's answer (dropped while
+// a link card is up). Nothing opens before the answer.
+void follow_uri(App& app, Prompts& prompts, std::string_view address, LinkSource who);
+
+// A link to another PDF file, as written in the document `from`, and the place to show
+// in it: a path that leaves the linking document's folder from the root (absolute)
+// waits in the local-link card for the user's answer; a relative one opens at once.
+// Nothing while a link card is up.
+void follow_pdf_link(App& app, Prompts& prompts, engine::DocId from, std::string_view target,
+                     engine::LinkDestination destination);
+// The local-link card's answer: the file opens when it was allowed and the linking
+// document is still open.
+void answer_remote_link_prompt(App& app, PendingLocalLink record, bool accepted);
+// Opens a linked file through the worker, showing `destination` once it is open.
+void open_linked_pdf(App& app, const std::string& path, engine::LinkDestination destination);
+// Shows a linked PDF's destination in the tab just added (the last tab): a page with its
+// view, or the page and view a name stands for in that document; a page beyond the last
+// or a name the document does not know leaves the document's own first view and says so.
+void apply_linked_destination(App& app, const engine::LinkDestination& destination);
+
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,13 @@
+// The page actions asked for while the page view, the thumbnails, the organise toolbar
+// or the camera-photo bar were drawn, carried out afterwards.
+#pragma once
+
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/edits/page_actions.hpp"
+
+namespace zantorel::gui::app {
+
+// Carries out a page action for the active tab.
+void run_page_action(App& app, const edits::PageAction& action);
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,34 @@
+// Unsaved changes, committing typed input, saving a document to a file and reverting
+// it to its last saved state.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "zantorel/gui/app/app.hpp"
+
+namespace zantorel::gui::app {
+
+// The unsaved-changes test of one tab: false for an index outside the tab list and
+// for a document the engine no longer has.
+bool tab_has_unsaved_changes(const app::App& app, std::size_t index);
+
+// Commits what is typed into the active tab; false when something typed stayed
+// uncommitted (its message is shown).
+bool commit_text_edit(app::App& app);
+// Everything that must be in the document before it is saved; true when it may be saved.
+bool finish_pending_edits(app::App& app, engine::DocId id);
+
+// Writes the document to `path` (a temporary file beside it, renamed over it) and reads
+// it back from there. True only when both worked; every failure is shown.
+bool save_document_as(app::App& app, engine::DocId id, const std::string& path);
+
+// Saves the document where it lives, or first asks where when it has no file or its
+// file lies in a mail program's attachment folder; `then` runs after a successful save.
+void save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)> then);
+
+// Throws the active document's changes away and returns to its last saved state.
+void revert_to_saved(app::App& app);
+
+}  // namespace zantorel::gui::app

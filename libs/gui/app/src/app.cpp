@@ -1,0 +1,264 @@
+#include "zantorel/gui/app/app.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+
+#include "zantorel/base/desktop_open.hpp"
+#include "zantorel/base/log.hpp"
+#include "zantorel/gui/dock/pass.hpp"
+#include "zantorel/gui/i18n/language.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/settings/measurement.hpp"
+#include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
+#include "zantorel/gui/app/settings_record.hpp"
+#include "zantorel/gui/shell/storage.hpp"
+#include "zantorel/gui/theme/font_atlas.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/theme/system_theme.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+constexpr std::string_view log_target = "zantorel";
+}  // namespace
+
+std::vector<render::PageGeometry> page_geometries(const engine::PageLayout& layout) {
+    std::vector<render::PageGeometry> out;
+    out.reserve(layout.pages.size());
+    for (std::size_t i = 0; i < layout.pages.size(); ++i) {
+        const engine::PageRecord& p = layout.pages[i];
+        render::PageGeometry g;
+        g.label = std::to_string(i + 1);
+        g.page_box = {static_cast<float>(p.box.x0), static_cast<float>(p.box.y0), static_cast<float>(p.box.x1),
+                      static_cast<float>(p.box.y1)};
+        g.size = {static_cast<float>(p.width), static_cast<float>(p.height)};
+        g.rotation = static_cast<std::uint16_t>(((p.rotation % 360) + 360) % 360);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+struct App::Look {
+    ThemeState theme;
+    InterfaceFonts fonts;
+    // Started the first time the theme is "System": the desktop's setting is read on its
+    // own thread, which asks for a repaint when it changes.
+    std::unique_ptr<SystemThemeWatcher> system;
+};
+
+// Per frame: the desktop's light or dark report is watched while the theme is "System",
+// and the interface fonts are baked for the current language (characters drawn in the
+// last frame included). The theme itself is applied through the appearance answers.
+void App::update_look(Context& ctx) {
+    Look& look = *look_;
+    if (theme == ThemePreference::System && !look.system)
+        look.system = std::make_unique<SystemThemeWatcher>([repainter = ctx.repainter()] {
+            if (repainter) repainter->request_repaint();
+        });
+    if (look.system) ctx.styles().system = look.system->current();
+    const std::string_view language = i18n::current_language().code();
+    look.fonts.update(ctx, interface_font_kind(language), language);
+}
+
+// The frame's appearance answers given by the theme: the desktop's report from the watcher
+// and the palette applied to the toolkit's styles.
+Appearance App::themed_appearance() {
+    Appearance a = Appearance::toolkit_layer();
+    a.system_theme = [this] {
+        return look_ && look_->system ? look_->system->current() : SystemTheme::Unknown;
+    };
+    a.apply_theme = [this](Context& ctx, bool dark) {
+        const ThemePreference applied = dark ? ThemePreference::Dark : ThemePreference::Light;
+        ctx.styles().preference = applied;
+        refresh_theme(ctx, look_->theme, applied, ctx.styles().system);
+    };
+    return a;
+}
+
+App::App()
+    : units(settings::default_unit()),
+      author(settings::default_author(i18n::process_environment)),
+      command_runner(command_table_runner()),
+      look_(std::make_unique<Look>()) {
+    appearance = themed_appearance();
+}
+App::~App() = default;
+
+// One frame's logic, in the order of the frame cycle.
+void App::app_logic(Context& ctx) {
+    ++frames;
+    begin_frame_logic(ctx);
+    take_open_answers(ctx);
+    update_look(ctx);
+    apply_appearance(ctx);
+    handle_pending_insertion(ctx);
+    if (active_tab) combine_in_front = false;
+    take_dropped_files(ctx);
+    take_launched_documents();
+    serve_control_channel(ctx);
+    handle_close_request(ctx);
+    take_reload_request();
+    watch_files(ctx);
+    take_update_results();
+    take_printing_results();
+    std::vector<DeferredCommand> taken = std::exchange(deferred_commands, {});
+    handle_keyboard(ctx);
+    run_settled_commands(ctx, std::move(taken));
+    take_export_progress(ctx);
+    take_picker_results();
+}
+
+void App::app_save(Storage& storage) { storage.set_string("zantorel", settings_to_json(*this)); }
+
+// --- tabs ------------------------------------------------------------------------------
+
+void App::move_tab(std::size_t from, std::size_t to) {
+    if (from >= tabs.size() || to >= tabs.size() || from == to) return;
+    const std::optional<DocId> shown = active_tab ? std::optional(tabs[*active_tab].doc_id) : std::nullopt;
+    canvas::DocumentTab moved = std::move(tabs[from]);
+    tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(from));
+    tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+    if (!shown) return;
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].doc_id == *shown) active_tab = i;
+}
+
+void App::close_tab(std::size_t index) {
+    if (index >= tabs.size()) return;
+    const DocId id = tabs[index].doc_id;
+    tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
+    typed_input.erase(id);
+    if (const engine::OpenDocument* doc = engine.document(id); doc && doc->path()) {
+        if (closed_tab_paths.size() == kClosedTabLimit) closed_tab_paths.erase(closed_tab_paths.begin());
+        closed_tab_paths.push_back(*doc->path());
+    }
+    engine.remove_document(id);
+    const std::size_t n = tabs.size();
+    if (n == 0 || !active_tab) {
+        active_tab.reset();
+    } else if (*active_tab > index) {
+        active_tab = *active_tab - 1;
+    } else if (*active_tab >= n) {
+        active_tab = n - 1;
+    }
+}
+
+// --- toasts --------------------------------------------------------------------------
+
+std::string fill_toast(std::string_view message,
+                       std::initializer_list<std::pair<std::string_view, std::string>> values) {
+    std::vector<i18n::Placeholder> placeholders;
+    for (const auto& [name, value] : values) placeholders.push_back({name, value});
+    return i18n::fill_placeholders(i18n::tr_string(message), placeholders);
+}
+
+void App::show_toast(std::string_view message) { show_toast_text(i18n::tr_string(message)); }
+
+void App::show_toast_text(std::string text) {
+    toast = std::move(text);
+    toast_start = 0;
+}
+
+void App::show_toast_fmt(std::string_view message,
+                         std::initializer_list<std::pair<std::string_view, std::string>> values) {
+    show_toast_text(fill_toast(message, values));
+}
+
+std::optional<std::string> App::toast_to_draw(double now) {
+    if (!toast) return std::nullopt;
+    if (toast_start == 0) toast_start = now > 0 ? now : 1e-9;
+    if (now - toast_start > kToastSeconds) {
+        toast.reset();
+        toast_start = 0;
+        return std::nullopt;
+    }
+    return toast;
+}
+
+// --- addresses, documents, commands ---------------------------------------------------------
+
+void App::open_url(std::string_view address) {
+    if (!context) return;
+    if (auto opened = base::open_with_desktop(address); !opened)
+        base::log_warn(log_target, "opening " + std::string(address) + ": " + opened.error());
+}
+
+bool App::run_command(std::string_view id) {
+    const auto internal_error = [this](std::string message) {
+        show_toast_fmt("That didn't work: an internal error stopped it ({m}). Your documents are unchanged.",
+                       {{"m", std::move(message)}});
+        return true;
+    };
+    try {
+        return command_runner->run(*this, id);
+    } catch (const std::exception& e) {
+        return internal_error(e.what());
+    } catch (...) {
+        return internal_error("unknown error");
+    }
+}
+
+bool App::wants_dark() const {
+    switch (theme) {
+        case ThemePreference::Dark: return true;
+        case ThemePreference::Light: return false;
+        case ThemePreference::System: break;
+    }
+    return appearance.system_theme && appearance.system_theme() == SystemTheme::Dark;
+}
+
+void App::set_theme(ThemePreference preference) {
+    theme = preference;
+    // Before the toolkit exists the system's report is not asked: System starts light.
+    dark_applied = theme == ThemePreference::Dark || (context && wants_dark());
+    if (context && appearance.apply_theme) appearance.apply_theme(*context, dark_applied);
+}
+
+// --- small helpers ----------------------------------------------------------------------------
+
+float wheel_step(ScrollSpeed speed) {
+    switch (speed) {
+        case ScrollSpeed::Slow: return 50;
+        case ScrollSpeed::Normal: return 100;
+        case ScrollSpeed::Fast: return 200;
+    }
+    return 100;
+}
+
+bool version_newer(std::string_view a, std::string_view b) {
+    auto parse = [](std::string_view v) -> std::optional<std::array<std::uint64_t, 3>> {
+        std::array<std::uint64_t, 3> out{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::size_t dot = i < 2 ? v.find('.') : v.size();
+            if (dot == std::string_view::npos) return std::nullopt;
+            const std::string_view part = v.substr(0, dot);
+            const auto r = std::from_chars(part.data(), part.data() + part.size(), out[i]);
+            if (part.empty() || r.ec != std::errc() || r.ptr != part.data() + part.size()) return std::nullopt;
+            v.remove_prefix(std::min(v.size(), dot + 1));
+        }
+        return out;
+    };
+    const auto x = parse(a), y = parse(b);
+    return x && y && *x > *y;
+}
+
+void App::open_tool_page(std::string page) {
+    tool_page = std::move(page);
+    dock.settings.docking_left_open = true;
+    dock.settings.reveal_queue.push_back(Panel::Tools);
+}
+
+void App::show_workspace_dock(Context& ctx) {
+    DockPassInputs inputs;
+    inputs.document_active = active_tab.has_value();
+    if (active_tab && page_view) inputs.bodies.document = [this](Context& c) { page_view->draw(*this, c); };
+    inputs.tr = [](std::string_view text) { return i18n::tr_string(text); };
+    inputs.toast = [this](std::string_view text, std::string_view error) {
+        show_toast_text(i18n::fill_placeholders(i18n::tr(text), {{"error", error}}));
+    };
+    zantorel::gui::show_workspace_dock(ctx, dock, inputs);
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,164 @@
+#include "zantorel/gui/app/chrome_actions.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "zantorel/base/desktop_open.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/saving.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace chrome;
+
+namespace {
+
+canvas::DocumentTab* tab_showing(app::App& app, engine::DocId id) {
+    const std::optional<std::size_t> index = tab_of(app, id);
+    return index ? &app.tabs[*index] : nullptr;
+}
+
+struct Apply {
+    app::App& app;
+    void operator()(const RunCommand& a) const { app.run_command(a.id); }
+    void operator()(const ShowHome&) const {
+        app.active_tab.reset();
+        app.combine_in_front = false;
+    }
+    void operator()(const ShowTab& a) const {
+        if (const auto index = tab_of(app, a.document)) {
+            app.active_tab = *index;
+            app.combine_in_front = false;
+        }
+    }
+    void operator()(const ShowCombine&) const {
+        app.active_tab.reset();
+        app.combine_in_front = true;
+    }
+    void operator()(const CloseCombine&) const { close_combine(app); }
+    void operator()(const MoveTab& a) const {
+        if (const auto index = tab_of(app, a.document)) app.move_tab(*index, a.to);
+    }
+    void operator()(const TabAction& a) const { apply_tab_action(app, a); }
+    void operator()(const OpenRecentFile& a) const { open_file(app, a.path); }
+    void operator()(const ShowOpenDialog&) const { app.show_open_dialog(); }
+    void operator()(const ShowDialog& a) const { app.dialog = a.dialog; }
+    void operator()(const ChooseMode& a) const { apply_mode_tab(app, a.mode, true); }
+    void operator()(const OpenPalette&) const { app.palette_open = true; }
+    void operator()(const ClosePalette& a) const {
+        app.palette_open = false;
+        if (a.clear_query) app.palette_query.clear();
+    }
+    void operator()(const EditPaletteQuery& a) const { app.palette_query = a.query; }
+    void operator()(const OpenToolPage& a) const { app.open_tool_page(a.page); }
+    void operator()(const ShowSidePanel& a) const { choose_side_panel(app.dock.settings, a.panel); }
+    void operator()(const ToggleRailPanel& a) const { toggle_rail_panel(app.dock.settings, a.panel, a.selected); }
+    void operator()(const ShowNotice& a) const { app.show_toast_text(a.text); }
+    void operator()(const SetReadPanelWidth& a) const { app.read_panel_width = a.width; }
+    void operator()(const ChangeView& a) const {
+        if (canvas::DocumentTab* tab = tab_showing(app, a.document)) apply_view_change(*tab, a.change);
+    }
+    void operator()(const EditPageField& a) const {
+        canvas::DocumentTab* tab = tab_showing(app, a.document);
+        if (!tab) return;
+        tab->page_field = a.text;
+        // The document's page labels are not read yet: numbers only.
+        if (a.submit) submit_page_field(*tab, {});
+    }
+};
+
+}  // namespace
+
+ChromeView chrome_view(const app::App& app) {
+    ChromeView v;
+    v.tabs = app.tabs;
+    v.active_tab = app.active_tab;
+    v.engine = &app.engine;
+    v.closed_tabs = app.closed_tab_paths;
+    v.recent = app.recent;
+    v.combine_session = app.combine_session;
+    v.combine_in_front = app.combine_in_front;
+    v.theme = app.theme;
+    v.system_title_bar = app.system_title_bar;
+    v.full_screen = app.full_screen;
+    v.dock = &app.dock.settings;
+    v.inspector_shown = is_panel_visible(app.dock.workspace.layout, Panel::Inspector);
+    v.commands = command_context(app);
+    v.read_panel_width = app.read_panel_width;
+    v.palette_open = app.palette_open;
+    v.palette_query = app.palette_query;
+    return v;
+}
+
+void apply_chrome_actions(app::App& app, std::span<const chrome::ChromeAction> actions) {
+    for (const ChromeAction& action : actions) std::visit(Apply{app}, action);
+}
+
+void apply_mode_tab(app::App& app, Mode mode, bool reveal) {
+    change_mode(app.dock.settings, mode, reveal);
+    for (const ModeEntry& entry : kModes)
+        if (entry.mode == mode && entry.tool_page) app.tool_page = std::string(*entry.tool_page);
+    if (reveal && app.active_tab && *app.active_tab < app.tabs.size()) app.tabs[*app.active_tab].organize = false;
+}
+
+void apply_tab_action(app::App& app, const TabAction& action) {
+    switch (action.kind) {
+        case TabAction::Kind::Close: {
+            for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+                if (app.tabs[i].doc_id != action.document) continue;
+                if (tab_has_unsaved_changes(app, i)) {
+                    app.active_tab = i;
+                    app.awaiting_save_prompt = app::PendingAction::CloseTab;
+                    app.close_tab_document = action.document;
+                } else {
+                    app.close_tab(i);
+                }
+                return;
+            }
+            return;
+        }
+        case TabAction::Kind::ReopenClosed: reopen_closed_tab(app); return;
+        case TabAction::Kind::Reveal: {
+            const engine::OpenDocument* doc = action.document ? app.engine.document(*action.document) : nullptr;
+            if (!doc || !doc->path()) return;
+            if (std::optional<std::string> failed = reveal_in_file_manager(*doc->path())) app.show_toast(*failed);
+            return;
+        }
+    }
+}
+
+void reopen_closed_tab(app::App& app) {
+    if (app.closed_tab_paths.empty()) return;
+    const std::string path = app.closed_tab_paths.back();
+    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+        const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
+        if (!doc || doc->path() != path) continue;
+        app.active_tab = i;
+        app.combine_in_front = false;
+        std::erase(app.closed_tab_paths, path);
+        return;
+    }
+    // A file read on the open worker arrives later: its path stays until its tab is added.
+    open_file(app, path);
+}
+
+std::optional<std::string> reveal_in_file_manager(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::exists(file, error)) return std::string(i18n::tr("The file no longer exists"));
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (auto opened = base::open_with_desktop(folder.string()); !opened) return opened.error();
+    return std::nullopt;
+}
+
+void close_combine(app::App& app) {
+    app.combine_session = false;
+    app.combine_in_front = false;
+    app.combine_preview_open = false;
+}
+
+}  // namespace zantorel::gui::app

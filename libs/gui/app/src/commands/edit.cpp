@@ -1,0 +1,72 @@
+// The rows of the Edit group: undo and redo, find, and content editing: headers,
+// footers, watermarks, backgrounds and Bates numbers, the text, image and link tools,
+// snapshots and column selection.
+#include "rows.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/history.hpp"
+#include "zantorel/gui/app/workspace.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+
+using settings::Dialog;
+using R = const CommandRun&;
+namespace edits = engine::edits;
+
+void open_find(App& app, bool advanced) {
+    canvas::DocumentTab* tab = active_tab(app);
+    if (!tab) return;
+    if (!tab->find) tab->find = canvas::FindState{};
+    tab->find->focus = true;
+    if (!advanced) return;
+    tab->find->in_search_panel = true;
+    set_side_panel(app, RightPanel::Search);
+}
+
+void remove_mark(App& app, engine::DecorationKind kind) { apply_edit(app, edits::RemovePageDecoration{kind}); }
+
+}  // namespace
+
+void add_edit_rows(CommandRows& rows) {
+    rows.insert(rows.end(), {
+        {"edit.undo", [](App& a, R) { undo_or_redo(a, true); }},
+        {"edit.redo", [](App& a, R) { undo_or_redo(a, false); }},
+        {"edit.find", [](App& a, R) { open_find(a, false); }},
+        {"edit.advanced_search", [](App& a, R) { open_find(a, true); }},
+        {"edit.header_footer", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, 0); }},
+        {"edit.watermark", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, 1); }},
+        {"edit.background", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, 2); }},
+        {"edit.header_footer.update", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, 0); }},
+        {"edit.watermark.update", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, 1); }},
+        {"edit.background.update", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, 2); }},
+        {"edit.header_footer.remove", [](App& a, R) { remove_mark(a, engine::DecorationKind::HeaderFooter); }},
+        {"edit.watermark.remove", [](App& a, R) { remove_mark(a, engine::DecorationKind::Watermark); }},
+        {"edit.background.remove", [](App& a, R) { remove_mark(a, engine::DecorationKind::Background); }},
+        {"edit.bates", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, 0); }},
+        {"edit.text",
+         [](App& a, R) {
+             choose_tool(a, CanvasTool::Kind::AddText);
+             a.open_tool_page("edit");
+         }},
+        {"edit.edit_text",
+         [](App& a, R) {
+             choose_tool(a, CanvasTool::Kind::EditText);
+             a.open_tool_page("edit");
+             a.show_toast("Click text or an image to edit it");
+         }},
+        {"edit.image", not_built_yet},
+        {"edit.link",
+         [](App& a, R) {
+             choose_tool_with_hint(a, CanvasTool::Kind::Link,
+                                   "Drag a rectangle to create a link; double-click a link to edit it");
+         }},
+        {"edit.links_from_urls", not_built_yet},
+        {"edit.remove_links", not_built_yet},
+        {"edit.snapshot",
+         [](App& a, R) { choose_tool_with_hint(a, CanvasTool::Kind::Snapshot, "Drag a rectangle around the area to copy"); }},
+        {"edit.column_select", [](App& a, R) { choose_tool(a, CanvasTool::Kind::ColumnSelect); }},
+    });
+}
+
+}  // namespace zantorel::gui::app

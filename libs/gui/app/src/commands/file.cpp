@@ -1,0 +1,52 @@
+// The rows of the File group: opening, recent files and pinned folders, saving, closing,
+// reverting, document properties, printing, and making new PDFs.
+#include "rows.hpp"
+#include "zantorel/gui/app/closing.hpp"
+#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/operations.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+
+using settings::Dialog;
+using R = const CommandRun&;
+
+void create_from_clipboard(App& app, const CommandRun& run) {
+    const ClipboardContent found = read_clipboard_for_pdf(system_clipboard());
+    if (std::holds_alternative<std::monostate>(found.content)) {
+        app.show_toast(found.images_unreadable
+                           ? "The clipboard has no text, and reading images from the clipboard is not available yet"
+                           : "The clipboard has no image or text");
+        return;
+    }
+    // Making a PDF from the clipboard's content needs the converter, which comes later.
+    show_not_available(app, run.command);
+}
+
+}  // namespace
+
+void add_file_rows(CommandRows& rows) {
+    rows.insert(rows.end(), {
+        {"file.open", [](App& a, R) { a.show_open_dialog(); }},
+        {"file.open_recent",
+         [](App& a, R) { a.recent.empty() ? a.show_toast("No recent files") : focus_or_open_file(a, a.recent.front().path); }},
+        {"file.clear_recent", [](App& a, R) { a.recent.empty() ? a.show_toast("No recent files") : a.recent.clear(); }},
+        {"file.pin_folder", [](App& a, R) { choose_folder_to_pin(a); }},
+        {"file.save", [](App& a, R) { a.active_tab && save_tab(a, *a.active_tab, false); }},
+        {"file.save_as", [](App& a, R) { a.active_tab && save_tab(a, *a.active_tab, true); }},
+        {"file.close", [](App& a, R) { if (a.active_tab) request_close_tab(a, *a.active_tab); }},
+        {"file.close_all", [](App& a, R) { close_all_tabs(a); }},
+        {"file.revert", [](App& a, R r) { open_dialog(a, r, Dialog::Revert); }},
+        {"file.properties", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, 0); }},
+        {"print.dialog", not_built_yet},
+        {"create.blank", [](App& a, R) { create_blank_document(a); }},
+        {"create.file", [](App& a, R) { a.show_open_dialog(); }},
+        {"create.multiple", [](App& a, R) { pick_for(a, pickers::PickPurpose::CreateOne); }},
+        {"create.multiple_separate", [](App& a, R) { pick_for(a, pickers::PickPurpose::CreateSeparate); }},
+        {"create.images", not_built_yet},
+        {"create.clipboard", [](App& a, R r) { create_from_clipboard(a, r); }},
+    });
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,95 @@
+#include "zantorel/gui/app/edit_runner.hpp"
+
+#include <algorithm>
+
+#include "zantorel/gui/edits/upkeep.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace edits;
+
+namespace {
+
+constexpr std::string_view kNotAvailable = " is not available yet";
+
+void select_pages(canvas::DocumentTab& tab, const std::vector<std::size_t>& pages) { tab.select_pages(pages); }
+
+// Brings the active tab in step with the document after an accepted edit.
+void run_upkeep(app::App& app, std::size_t index, const engine::Edit& edit, const EditSnapshot& before,
+                const engine::OpenDocument& after) {
+    canvas::DocumentTab& tab = app.tabs[index];
+    // The engine does not report where form widgets lie yet, so a form edit refreshes
+    // every page.
+    const RefreshPlan plan = plan_refresh(edit, before, document_after(after), WidgetPage{});
+    switch (plan.scope) {
+        case RefreshPlan::Scope::OnePage:
+        case RefreshPlan::Scope::ChangedFields:
+            for (std::size_t page : plan.pages) tab.invalidate_page(page);
+            break;
+        case RefreshPlan::Scope::Everything: tab.refresh_pages(app::page_geometries(after.summary())); break;
+    }
+    if (const auto pages = selection_after(edit, after.summary().page_count())) select_pages(tab, *pages);
+}
+
+}  // namespace
+
+std::optional<std::size_t> tab_of(const app::App& app, engine::DocId id) {
+    for (std::size_t i = 0; i < app.tabs.size(); ++i)
+        if (app.tabs[i].doc_id == id) return i;
+    return std::nullopt;
+}
+
+std::string object_move_error_text(const engine::EngineError& error) {
+    const std::string reason = error.message();
+    if (reason == "vertical text cannot be moved in a group")
+        return i18n::tr_string("Vertical text cannot be moved with this selection.");
+    if (reason == "text used as a clipping path cannot be moved in a group")
+        return i18n::tr_string("Text used as a clipping path cannot be moved with this selection.");
+    return i18n::tr_string("These objects could not be moved. Select them again and try a smaller move.");
+}
+
+std::string edit_failure_text(const engine::Edit& edit, const engine::EngineError& error) {
+    if (names_missing_operation(error)) return error.message();
+    const std::string reason =
+        edit.get_if<engine::edits::MoveObjects>() ? object_move_error_text(error) : error.message();
+    return i18n::fill_placeholders(i18n::tr("{label} failed: {e}"),
+                                   {{"label", i18n::tr_edit_label(edit.label())}, {"e", reason}});
+}
+
+bool apply_edit(app::App& app, engine::Edit edit) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return false;
+    const engine::DocId id = app.tabs[*app.active_tab].doc_id;
+    const EditSnapshot before = take_snapshot(app.engine, id);
+    if (auto applied = app.engine.apply_edit(id, edit); !applied) {
+        app.show_toast_text(edit_failure_text(edit, applied.error()));
+        return false;
+    }
+    const engine::OpenDocument* after = app.engine.document(id);
+    if (!after) return true;
+    if (const auto index = tab_of(app, id)) run_upkeep(app, *index, edit, before, *after);
+    return true;
+}
+
+void refresh_tab_pages(app::App& app, engine::DocId id) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    const auto index = tab_of(app, id);
+    if (doc && index) app.tabs[*index].refresh_pages(app::page_geometries(doc->summary()));
+}
+
+void show_error(app::App& app, const engine::EngineError& error) { app.show_toast_text(error.message()); }
+
+// The engine's answer for an operation it can't carry out in this build is shown as it
+// is: "{label} failed" would call a missing feature a fault of the document.
+bool names_missing_operation(const engine::EngineError& error) {
+    return error.kind() == engine::EngineError::Kind::Failed && error.text().ends_with(kNotAvailable);
+}
+
+void show_operation_error(app::App& app, std::string_view message, const engine::EngineError& error) {
+    if (names_missing_operation(error))
+        show_error(app, error);
+    else
+        app.show_toast_fmt(message, {{"e", error.message()}});
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,124 @@
+#include "zantorel/gui/app/file_routing.hpp"
+
+#include "zantorel/gui/app/inserting.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace edits;
+
+namespace {
+
+std::string name_of(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    return name.empty() || name == ".." ? "file.pdf" : name;
+}
+
+// The purposes whose handlers live in subsystems this build does not have yet.
+std::optional<std::string_view> missing_handler(PickPurpose purpose) {
+    switch (purpose) {
+        case PickPurpose::Font: return "Loading fonts into the editing tool";
+        case PickPurpose::CombineInputs: return "Combining files";
+        case PickPurpose::RecognizeFiles: return "Recognising text in files";
+        case PickPurpose::CreateOne:
+        case PickPurpose::CreateSeparate: return "Creating PDFs from files";
+        case PickPurpose::WordList: return "Importing a word list";
+        case PickPurpose::InsertFiles:
+        case PickPurpose::ReplacementPdf: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool purpose_binds_document(PickPurpose purpose) {
+    return purpose == PickPurpose::Font || purpose == PickPurpose::InsertFiles ||
+           purpose == PickPurpose::ReplacementPdf;
+}
+
+void pick_for_purpose(app::App& app, PickPurpose purpose, std::uint64_t value,
+                      std::optional<std::uint64_t> insert_before) {
+    std::optional<engine::DocId> target;
+    if (purpose_binds_document(purpose)) target = app.active_document();
+    app.show_file_dialog(pickers::purpose_request(purpose), target,
+                         [purpose, value, insert_before](app::App& a, std::vector<std::filesystem::path> paths) {
+                             handle_picked_files(a, purpose, value, paths, insert_before);
+                         });
+}
+
+void pick_files_to_insert(app::App& app, std::optional<std::uint64_t> insert_before) {
+    if (!app.active_document()) {
+        app.show_toast("Open a document first");
+        return;
+    }
+    pick_for_purpose(app, PickPurpose::InsertFiles, 0, insert_before);
+}
+
+void pick_replacement_pdf(app::App& app) {
+    if (!app.active_document()) {
+        app.show_toast("Open a document first");
+        return;
+    }
+    pick_for_purpose(app, PickPurpose::ReplacementPdf, 0);
+}
+
+void handle_picked_files(app::App& app, PickPurpose purpose, std::uint64_t value,
+                         const std::vector<std::filesystem::path>& paths, std::optional<std::uint64_t> insert_before) {
+    std::vector<NamedFile> files;
+    for (const std::filesystem::path& path : paths) {
+        const std::string name = name_of(path);
+        auto bytes = read_file_to_insert({name, path});
+        if (!bytes) {
+            app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
+            return;
+        }
+        files.push_back({name, std::move(*bytes)});
+    }
+    on_file_picked(app, purpose, value, std::move(files), insert_before);
+}
+
+void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t, std::vector<NamedFile> files,
+                    std::optional<std::uint64_t> insert_before) {
+    if (const auto missing = missing_handler(purpose)) {
+        app.show_toast_text(engine::not_available_text(*missing));
+        return;
+    }
+    if (files.empty()) return;
+    if (purpose == PickPurpose::ReplacementPdf) {
+        prepare_replace_pages(app, std::move(files.front()));
+        return;
+    }
+    std::vector<FileToInsert> inserted;
+    for (NamedFile& file : files) inserted.push_back({std::move(file.name), std::move(file.bytes)});
+    insert_files_as_pages(app, std::move(inserted), insert_before);
+}
+
+std::expected<app::ReplacePagesRequest, std::string> replace_pages_request(const app::App& app, NamedFile file) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return std::unexpected(std::string());
+    auto pages = engine::count_source_pages(file.name, file.bytes);
+    if (!pages) return std::unexpected(pages.error().message());
+    const canvas::DocumentTab& tab = app.tabs[*app.active_tab];
+    const std::vector<std::size_t> chosen = tab.selected_or_current_pages();
+    app::ReplacePagesRequest request;
+    request.document = tab.doc_id;
+    request.revision = app.document_revision(tab.doc_id);
+    request.source_name = std::move(file.name);
+    request.source_bytes = std::move(file.bytes);
+    request.source_pages = *pages;
+    request.first = chosen.empty() ? 1 : chosen.front() + 1;
+    request.last = chosen.empty() ? 1 : chosen.back() + 1;
+    return request;
+}
+
+void prepare_replace_pages(app::App& app, NamedFile file) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    const std::string name = file.name;
+    auto request = replace_pages_request(app, std::move(file));
+    if (!request) {
+        app.show_toast_fmt("Couldn't use {name}: {e}", {{"name", name}, {"e", request.error()}});
+        return;
+    }
+    app.replace_pages_request = std::move(*request);
+    app.dialog = settings::Dialog::ReplacePages;
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,416 @@
+#include "zantorel/gui/app/opening.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "zantorel/base/log.hpp"
+#include "zantorel/base/regular_file.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/links.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/open/file_names.hpp"
+#include "zantorel/gui/open/worker.hpp"
+#include "zantorel/render/attachments.hpp"
+#include "zantorel/base/util.hpp"
+#include "zantorel/organize/view.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/operations.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace open;
+
+namespace {
+
+using app::OpenSource;
+using app::PasswordPrompt;
+using organize::PageLayout;
+using organize::PageMode;
+using organize::OpenZoom;
+using settings::Mode;
+
+std::shared_ptr<OpenWorker> worker_of(App& app) {
+    return std::dynamic_pointer_cast<OpenWorker>(app.open_worker);
+}
+
+void toast_couldnt_open(App& app, const std::string& name, const std::string& e) {
+    app.show_toast_fmt("Couldn't open {name}: {e}", {{"name", name}, {"e", e}});
+}
+
+// The side panel a new active tab shows when none is chosen.
+void choose_side_panel(App& app, const engine::OpenDocument& doc) {
+    auto& s = app.dock.settings;
+    const Mode mode = app.options.forced_mode.value_or(app.default_mode);
+    if (mode == Mode::Read || s.docking_right || s.right_panel_closed) return;
+    if (!doc.summary().comments.empty())
+        s.docking_right = settings::RightPanel::Comments;
+    else if (!doc.summary().outline.empty())
+        s.docking_right = settings::RightPanel::Bookmarks;
+}
+
+void apply_page_mode(App& app, PageMode mode) {
+    auto& right = app.dock.settings.docking_right;
+    switch (mode) {
+        case PageMode::UseOutlines: right = settings::RightPanel::Bookmarks; break;
+        case PageMode::UseThumbs: right = settings::RightPanel::Pages; break;
+        case PageMode::UseAttachments: right = settings::RightPanel::Attachments; break;
+        case PageMode::UseOC: right = settings::RightPanel::Layers; break;
+        case PageMode::UseNone: break;
+    }
+}
+
+void apply_page_layout(canvas::DocumentTab& tab, PageLayout layout) {
+    using canvas::PageLayout::Single;
+    using canvas::PageLayout::TwoUp;
+    switch (layout) {
+        case PageLayout::Unset: return;
+        case PageLayout::SinglePage: tab.set_layout(Single, false); return;
+        case PageLayout::OneColumn: tab.set_layout(Single, true); return;
+        case PageLayout::TwoPageLeft: tab.set_layout(TwoUp, false); return;
+        case PageLayout::TwoColumnLeft: tab.set_layout(TwoUp, true); return;
+        case PageLayout::TwoPageRight: tab.set_layout(TwoUp, false); tab.cover = true; return;
+        case PageLayout::TwoColumnRight: tab.set_layout(TwoUp, true); tab.cover = true; return;
+    }
+}
+
+void apply_open_zoom(canvas::DocumentTab& tab, const OpenZoom& zoom) {
+    switch (zoom.kind) {
+        case OpenZoom::Kind::Default: return;
+        case OpenZoom::Kind::ActualSize: tab.fit = canvas::FitMode::None; tab.set_zoom(1.0f); return;
+        case OpenZoom::Kind::Percent:
+            if (zoom.percent > 0) {
+                tab.fit = canvas::FitMode::None;
+                tab.set_zoom(static_cast<float>(zoom.percent / 100));
+            }
+            return;
+        case OpenZoom::Kind::FitWidth: tab.fit = canvas::FitMode::Width; return;
+        case OpenZoom::Kind::FitHeight: tab.fit = canvas::FitMode::Height; return;
+        case OpenZoom::Kind::FitPage:
+        case OpenZoom::Kind::FitVisible: tab.fit = canvas::FitMode::Page; return;
+    }
+}
+
+std::optional<std::string> tool_page_for(Mode mode) {
+    switch (mode) {
+        case Mode::Edit: return "edit";
+        case Mode::Convert: return "export";
+        case Mode::Sign: return "fill_sign";
+        case Mode::All:
+        case Mode::Read: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void apply_workspace_mode(App& app) {
+    auto& s = app.dock.settings;
+    if (s.docking_left_open && app.tool_page == "organize") app.tabs[*app.active_tab].organize = true;
+    if (app.options.forced_mode) {
+        s.workspace_mode = *app.options.forced_mode;
+        return;
+    }
+    if (app.default_mode == s.workspace_mode) return;
+    s.workspace_mode = app.default_mode;
+    s.reveal_queue.push_back(Panel::Tools);
+    app.tabs[*app.active_tab].organize = false;
+    app.tool_page = tool_page_for(app.default_mode);
+}
+
+void remember_recent(App& app, const engine::OpenDocument& doc) {
+    const std::string& path = *doc.path();
+    std::erase_if(app.recent, [&](const settings::RecentFile& r) { return r.path == path; });
+    app.recent.insert(app.recent.begin(),
+                      settings::RecentFile{doc.name(), path, doc.summary().page_count(), doc.bytes().size()});
+    if (app.recent.size() > kRecentLimit) app.recent.resize(kRecentLimit);
+}
+
+void after_open(App& app, std::size_t tabs_before, const std::optional<app::FileState>& state,
+                const std::optional<std::string>& command, const engine::LinkDestination& destination) {
+    if (app.tabs.size() > tabs_before) {
+        const engine::DocId id = app.tabs.back().doc_id;
+        if (state) app.known_file_states[id] = *state;
+        apply_linked_destination(app, destination);
+    }
+    if (command) app.run_command(*command);
+}
+
+// A link target that names its place from a root asks before it opens: absolute by the
+// file-reference rules (drive letters, network prefixes), or beginning with a separator,
+// which here resolves from the root of the file system rather than beside the document.
+bool asks_before_opening(std::string_view target) {
+    return engine::is_absolute_file_spec(target) || target.starts_with('/') || target.starts_with('\\');
+}
+
+}  // namespace
+
+
+
+std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name, OpenSource source,
+                                                     std::optional<std::string> password,
+                                                     std::optional<std::string> command,
+                                                     engine::LinkDestination destination, bool activate) {
+    if (!app.open_worker) {
+        auto started = OpenWorker::start();
+        if (!started) return std::unexpected("couldn't start the document-open worker: " + started.error());
+        app.open_worker = std::move(*started);
+    }
+    if (auto worker = worker_of(app)) worker->set_open_context(app.engine.open_context());
+    if (app.context) app.open_worker->set_context(app.context->repainter());
+    const std::uint64_t ticket = app.next_request_id;
+    auto queued = app.submit_open(std::move(name), std::move(source), std::move(password), std::move(command),
+                                  std::move(destination), activate);
+    if (!queued) return std::unexpected(queued.error());
+    return ticket;
+}
+
+void open_file(App& app, const std::string& path, std::optional<std::string> command) {
+    base::log_info("zantorel", "open " + path);
+    if (app.open_file_override) {
+        app.open_file_override(app, path);
+        return;
+    }
+    const std::string name = display_name_of(path);
+    const std::optional<app::FileState> state = app::file_state_of(path);
+    if (app.context) {
+        if (auto queued = queue_open(app, name, OpenSource{path, {}}, std::nullopt, std::move(command)); !queued)
+            toast_couldnt_open(app, name, queued.error());
+        return;
+    }
+    // Before the first frame: read now, so that the files of the command line are tabs
+    // before the start options apply.
+    auto bytes = base::read_regular_file(path, kMaxOpenFileBytes);
+    if (!bytes) {
+        app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error().message()}});
+        return;
+    }
+    const std::size_t before = app.tabs.size();
+    auto opened = open_source(app, name, base::SharedBytes(std::move(*bytes)), path, true);
+    if (!opened) {
+        toast_couldnt_open(app, name, opened.error());
+        return;
+    }
+    if (app.password_prompt && app.password_prompt->source.path == path) {
+        app.password_prompt->command = std::move(command);
+        return;
+    }
+    after_open(app, before, state, command, {});
+}
+
+void focus_or_open_file(App& app, const std::string& path) {
+    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+        const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
+        if (doc && doc->path() == path) {
+            app.active_tab = i;
+            return;
+        }
+    }
+    open_file(app, path);
+}
+
+std::expected<void, std::string> open_source(App& app, const std::string& name, const base::SharedBytes& bytes,
+                                             const std::optional<std::string>& path, bool activate) {
+    const std::optional<std::size_t> active = app.active_tab;
+    if (auto handled = open_immediately(app, name, bytes)) {
+        if (*handled && !activate) app.active_tab = active;
+        return *handled;
+    }
+    return open_bytes_now(app, name, path, bytes, std::nullopt, activate);
+}
+
+std::expected<void, std::string> open_bytes_now(App& app, const std::string& name,
+                                                const std::optional<std::string>& path, const base::SharedBytes& bytes,
+                                                const std::optional<std::string>& password, bool activate,
+                                                std::optional<std::string> command,
+                                                engine::LinkDestination destination) {
+    auto opened = engine::prepare_open(app.engine.open_context(),
+                                       engine::OpenRequest::file_bytes(name, path, bytes, password));
+    if (!opened) {
+        using K = engine::EngineError::Kind;
+        const K kind = opened.error().kind();
+        if (kind != K::PasswordRequired && kind != K::PasswordIncorrect) return std::unexpected(opened.error().message());
+        std::optional<std::string> message;
+        if (kind == K::PasswordIncorrect) message = std::string(kWrongPassword);
+        app.raise_password_prompt(
+            PasswordPrompt{name, OpenSource{path, bytes}, std::move(command), message, std::move(destination), activate});
+        return {};
+    }
+    auto tab = add_document_tab(app, std::move(*opened), activate);
+    if (!tab) return std::unexpected(tab.error());
+    return {};
+}
+
+void open_attachment(App& app, engine::DocId doc, const render::AttachmentInfo& attachment, bool open) {
+    const engine::OpenDocument* document = app.engine.document(doc);
+    if (!document) return;
+    const std::string& name = attachment.name;
+    auto extracted = render::extract_attachment(document->bytes(), document->password(), attachment);
+    if (!extracted) {
+        app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", extracted.error()}});
+        return;
+    }
+    base::SharedBytes bytes(std::move(*extracted));
+    if (open) {
+        if (auto opened = open_source(app, name, bytes, std::nullopt, true); !opened)
+            toast_couldnt_open(app, name, opened.error());
+        return;
+    }
+    pickers::DialogRequest request;
+    request.kind = pickers::DialogKind::SaveFile;
+    request.description.file_name = attachment_file_name(name);
+    app.show_file_dialog(std::move(request), std::nullopt,
+                         [bytes, name](App& a, std::vector<std::filesystem::path> paths) {
+                             if (paths.empty()) return;
+                             if (auto written = base::write_file_atomic(paths.front(), bytes.view()); !written)
+                                 a.show_toast_fmt("Couldn't save {name}: {e}", {{"name", name}, {"e", written.error()}});
+                         });
+}
+
+std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenDocument document, bool activate,
+                                                         std::optional<organize::InitialView> initial_view) {
+    const engine::DocId id = app.engine.add_document(std::move(document));
+    app.engine.set_reading_params(id, app.reading_colors.params);
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc) return std::unexpected(std::string(kDocumentVanished));
+
+    if (activate) choose_side_panel(app, *doc);
+    const organize::InitialView view = initial_view ? std::move(*initial_view) : initial_view_of(*doc);
+    app.tabs.emplace_back(id, app::page_geometries(doc->summary()), app.default_view);
+    const std::size_t index = app.tabs.size() - 1;
+    if (activate) app.active_tab = index;
+    canvas::DocumentTab& tab = app.tabs[index];
+    if (app.active_tab == index) apply_page_mode(app, view.page_mode);
+    apply_page_layout(tab, view.page_layout);
+    apply_open_zoom(tab, view.open_zoom);
+    if (view.open_page > 0 && view.open_page < doc->summary().page_count())
+        tab.go_to_page(static_cast<std::size_t>(view.open_page));
+    if (activate) apply_workspace_mode(app);
+    if (doc->path()) {
+        remember_recent(app, *doc);
+        std::erase(app.closed_tab_paths, *doc->path());
+    }
+    return index;
+}
+
+void submit_password(App& app, std::optional<std::string> answer) {
+    if (!app.password_prompt) return;
+    PasswordPrompt prompt = std::move(*app.password_prompt);
+    app.password_prompt.reset();
+    app.show_next_password_prompt();
+    if (!answer) return;
+    OpenSource source = prompt.source;
+    if (!app.context) {
+        const std::size_t before = app.tabs.size();
+        auto opened = open_bytes_now(app, prompt.name, source.path, source.bytes, answer, prompt.activate,
+                                     prompt.command, prompt.destination);
+        std::fill(answer->begin(), answer->end(), '\0');
+        if (!opened) {
+            toast_couldnt_open(app, prompt.name, opened.error());
+            return;
+        }
+        if (app.tabs.size() == before) return;  // asked again
+        std::optional<app::FileState> state;
+        if (source.path) state = app::file_state_of(*source.path);
+        after_open(app, before, state, prompt.command, prompt.destination);
+        return;
+    }
+    auto queued = queue_open(app, prompt.name, std::move(source), answer, prompt.command, prompt.destination,
+                             prompt.activate);
+    std::fill(answer->begin(), answer->end(), '\0');
+    if (!queued) toast_couldnt_open(app, prompt.name, queued.error());
+}
+
+bool submit_unlock(App& app, engine::DocId doc, const std::string& name, std::optional<std::string> password,
+                   const std::optional<std::string>& command) {
+    if (!password) return false;
+    auto lifted = app.engine.unlock(doc, *password);
+    std::fill(password->begin(), password->end(), '\0');
+    if (lifted) {
+        if (command && app.active_document() == doc)
+            app.run_command(*command);
+        else
+            app.show_toast("Restrictions lifted");
+        return false;
+    }
+    if (lifted.error().kind() == engine::EngineError::Kind::PasswordIncorrect) return true;
+    app.show_toast_fmt("Couldn't unlock {name}: {e}", {{"name", name}, {"e", lifted.error().message()}});
+    return false;
+}
+
+void request_unlock(App& app, Prompts& prompts, std::optional<std::string> command) {
+    const std::optional<engine::DocId> id = app.active_document();
+    const engine::OpenDocument* doc = id ? app.engine.document(*id) : nullptr;
+    if (!doc) return;
+    prompts.unlock = PendingUnlock{doc->name(), SecretText(), std::nullopt, *id, std::move(command)};
+}
+
+void follow_uri(App& app, Prompts& prompts, std::string_view address, LinkSource who) {
+    auto checked = engine::check_web_address(address);
+    if (checked) {
+        prompts.ask_link(PendingLink{std::move(*checked), who});
+        return;
+    }
+    using Kind = engine::LinkProblem::Kind;
+    const Kind kind = checked.error().kind;
+    // The two e-mail refusals are no matter of the address's kind: the sentence about
+    // which links open would mislead there.
+    const bool mail = kind == Kind::AttachesFile || kind == Kind::EncodedText;
+    const std::string_view text =
+        mail ? "{who} in this document tried to open an address Zantorel won't open: {e}."
+             : "{who} in this document tried to open an address Zantorel won't open: {e}. Only web (http, https) and "
+               "email (mailto) links open from documents.";
+    app.show_toast_fmt(text, {{"who", std::string(i18n::tr(link_source_text(who)))}, {"e", checked.error().message()}});
+}
+
+void follow_pdf_link(App& app, Prompts& prompts, engine::DocId from, std::string_view target,
+                     engine::LinkDestination destination) {
+    if (prompts.link || prompts.local_link) return;
+    const engine::OpenDocument* doc = app.engine.document(from);
+    if (!doc) return;
+    std::optional<std::filesystem::path> source;
+    if (doc->path()) source = std::filesystem::path(*doc->path());
+    auto resolved = engine::resolve_file_link(source, target);
+    if (!resolved) {
+        app.show_toast_fmt("Couldn't follow linked PDF: {reason}", {{"reason", resolved.error().message()}});
+        return;
+    }
+    if (asks_before_opening(target)) {
+        prompts.ask_local_link(PendingLocalLink{*resolved, std::move(destination), from});
+        return;
+    }
+    open_linked_pdf(app, resolved->string(), std::move(destination));
+}
+
+void answer_remote_link_prompt(App& app, PendingLocalLink record, bool accepted) {
+    if (!accepted || !app.engine.document(record.source)) return;
+    open_linked_pdf(app, record.path.string(), std::move(record.destination));
+}
+
+void open_linked_pdf(App& app, const std::string& path, engine::LinkDestination destination) {
+    const std::string name = display_name_of(path);
+    auto queued =
+        queue_open(app, name, OpenSource{path, {}, true}, std::nullopt, std::nullopt, std::move(destination), true);
+    if (!queued) app.show_toast_fmt("Couldn't follow linked PDF: {reason}", {{"reason", queued.error()}});
+}
+
+void apply_linked_destination(App& app, const engine::LinkDestination& destination) {
+    using Destination = engine::LinkDestination;
+    if (std::holds_alternative<Destination::None>(destination.value) || app.tabs.empty()) return;
+    canvas::DocumentTab& tab = app.tabs.back();
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!doc) return;
+    const std::vector<canvas::PageGeometry> pages = app::page_geometries(doc->summary());
+    if (std::holds_alternative<Destination::Named>(destination.value)) {
+        // The document keeps its own initial view; only page destinations move it.
+        app.show_toast("The linked PDF opened, but its named destination was not applied.");
+        return;
+    }
+    const auto& page = std::get<Destination::Page>(destination.value);
+    if (page.page >= doc->summary().page_count()) {
+        app.show_toast("The linked PDF opened, but its page destination was out of range.");
+        return;
+    }
+    tab.go_to_destination(static_cast<std::size_t>(page.page), page.view, pages);
+}
+
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,211 @@
+#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/operations.hpp"
+
+#include <SDL.h>
+
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/input_kind.hpp"
+#include "zantorel/gui/chrome/tabs.hpp"
+#include "zantorel/gui/commands/save_targets.hpp"
+#include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+
+using app::App;
+
+// Unicode white space at either end; the rest of the text decides.
+bool only_white_space(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+            ++i;
+            continue;
+        }
+        // The white space characters beyond ASCII: U+0085, U+00A0, U+1680, U+2000..U+200A,
+        // U+2028, U+2029, U+202F, U+205F and U+3000.
+        const std::string_view rest = text.substr(i);
+        static constexpr std::string_view wide[] = {
+            "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
+            "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+        };
+        bool matched = false;
+        for (std::string_view w : wide)
+            if (rest.starts_with(w)) {
+                i += w.size();
+                matched = true;
+                break;
+            }
+        if (!matched) return false;
+    }
+    return true;
+}
+
+// Starts the update check's worker, detached; a thread that can't be started is an
+// internal failure of the command.
+template <class F>
+void spawn_check(F work) {
+    try {
+        std::thread(std::move(work)).detach();
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(std::string("failed to spawn thread: ") + e.what());
+    }
+}
+
+pickers::DialogRequest save_request(std::string proposed_name) {
+    pickers::DialogRequest request;
+    request.kind = pickers::DialogKind::SaveFile;
+    request.description.filters = {pickers::FileFilter{"PDF", {"pdf"}}};
+    request.description.file_name = std::move(proposed_name);
+    return request;
+}
+
+}  // namespace
+
+// --- tabs --------------------------------------------------------------------------------------
+
+void cycle_tab(App& app, bool forward) {
+    chrome::TabPlaces places;
+    places.document_tabs = app.tabs.size();
+    places.combine_open = app.combine_session;
+    places.active_tab = app.active_tab;
+    places.combine_showing = app.combine_in_front;
+    const std::optional<chrome::TabPlace> place = chrome::cycle_tab(places, forward);
+    if (!place) return;
+    if (place->tab) {
+        app.active_tab = *place->tab;
+        app.combine_in_front = false;  // a document tab is in front now
+        return;
+    }
+    app.combine_session = true;
+    app.combine_in_front = true;
+    app.active_tab.reset();
+}
+
+// --- new documents --------------------------------------------------------------------------------
+
+std::expected<base::SharedBytes, std::string> blank_document_bytes(const engine::Engine& engine) {
+    auto bytes = engine.new_blank_document(612, 792, 1);
+    if (!bytes) return std::unexpected(bytes.error().message());
+    return std::move(*bytes);
+}
+
+void create_blank_document(App& app) {
+    const auto fail = [&app](std::string error) { app.show_toast_fmt("Couldn't create a PDF: {e}", {{"e", std::move(error)}}); };
+    auto bytes = blank_document_bytes(app.engine);
+    if (!bytes) return fail(bytes.error());
+    auto prepared =
+        engine::prepare_open(app.engine.open_context(), engine::OpenRequest::memory("Untitled.pdf", std::move(*bytes)));
+    if (!prepared) return fail(prepared.error().message());
+    if (auto added = add_document_tab(app, std::move(*prepared)); !added) fail(added.error());
+}
+
+std::string converted_document_name(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot)) + ".pdf";
+}
+
+std::optional<std::expected<void, std::string>> open_immediately(App&, const std::string& name,
+                                                                 const base::SharedBytes& bytes) {
+    const std::optional<engine::InputKind> kind = engine::detect_input_kind(name, bytes.view());
+    if (!kind || *kind == engine::InputKind::Pdf) return std::nullopt;
+    // Images and text become PDFs through the converter, which this build does not have.
+    return std::unexpected(i18n::fill_placeholders(i18n::tr("Converting {name} to PDF is not available yet"),
+                                                   {{"name", converted_document_name(name)}}));
+}
+
+// --- the clipboard ------------------------------------------------------------------------------------
+
+ClipboardReader system_clipboard() {
+    ClipboardReader reader;
+    // SDL reads text only, so the image reader stays empty: images are unreadable, which
+    // is not the same as absent.
+    reader.text = []() -> std::optional<std::string> {
+        if (!SDL_HasClipboardText()) return std::nullopt;
+        char* text = SDL_GetClipboardText();
+        if (!text) return std::nullopt;
+        std::string copy(text);
+        SDL_free(text);
+        return copy;
+    };
+    return reader;
+}
+
+ClipboardContent read_clipboard_for_pdf(const ClipboardReader& clipboard) {
+    ClipboardContent found;
+    found.images_unreadable = !clipboard.image;
+    if (clipboard.image) {
+        if (auto image = clipboard.image()) {
+            found.content = std::move(*image);
+            return found;
+        }
+    }
+    if (clipboard.text) {
+        if (auto text = clipboard.text(); text && !only_white_space(*text)) found.content = std::move(*text);
+    }
+    return found;
+}
+
+// --- updates --------------------------------------------------------------------------------------------
+
+void start_update_check(App& app) {
+    if (!app.update_check) {
+        // The edition's update page is not known yet, so there is nothing to open.
+        if (const engine::Command* command = engine::find_command("help.check_updates"))
+            show_not_available(app, *command);
+        return;
+    }
+    app.update.panel_shown = true;
+    using Check = app::UpdateState::Check;
+    using Download = app::UpdateState::Download;
+    if (app.update.download == Download::Running || app.update.download == Download::Staged ||
+        app.update.check == Check::Running)
+        return;
+    using Result = std::expected<app::UpdateCheckResult, std::string>;
+    app::Channel<Result> channel;
+    std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
+    // The thread is started before the App changes: a failure to start it leaves the
+    // check state as it was and reaches the runner's guard.
+    spawn_check([check = app.update_check, sender = channel.sender(), repainter]() mutable {
+        Result result;
+        try {
+            result = check();
+        } catch (const std::exception& e) {
+            result = std::unexpected(std::string(e.what()));
+        } catch (...) {
+            result = std::unexpected(std::string("unknown error"));
+        }
+        sender.send(std::move(result));
+        if (repainter) repainter->request_repaint();
+    });
+    app.update.result.reset();
+    app.update.check = Check::Running;
+    app.update.check_channel = std::move(channel);
+}
+
+// --- saving ------------------------------------------------------------------------------------------------
+
+bool save_tab(App& app, std::size_t index, bool always_ask) {
+    if (index >= app.tabs.size()) return false;
+    if (!finish_pending_edits(app, app.tabs[index].doc_id)) return false;
+    const engine::DocId id = app.tabs[index].doc_id;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc) return false;
+    if (!commands::save_needs_dialog(always_ask, doc->path())) return save_document_as(app, id, *doc->path());
+    app.show_file_dialog(save_request(commands::proposed_save_name(doc->name())), id,
+                         [id](App& a, std::vector<std::filesystem::path> paths) {
+                             if (!paths.empty()) save_document_as(a, id, paths.front().string());
+                         });
+    return false;
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,38 @@
+#include "zantorel/gui/app/page_actions.hpp"
+
+#include "zantorel/gui/app/file_routing.hpp"
+#include "zantorel/gui/app/history.hpp"
+#include "zantorel/gui/app/results.hpp"
+#include "zantorel/gui/app/saving.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace edits;
+
+using edits::PageActionCode;
+
+void run_page_action(App& app, const edits::PageAction& action) {
+    switch (action.code) {
+        case PageActionCode::InsertFiles: pick_files_to_insert(app); return;
+        case PageActionCode::InsertFilesBefore: pick_files_to_insert(app, action.page); return;
+        case PageActionCode::ReplacePages: pick_replacement_pdf(app); return;
+        case PageActionCode::Save:
+            if (const auto id = app.active_document()) save_or_ask(app, *id, {});
+            return;
+        case PageActionCode::Extract: open_extract_dialog(app); return;
+        case PageActionCode::Split: app.dialog = settings::Dialog::Split; return;
+        case PageActionCode::CopyOrCut: copy_or_cut_pages(app, action.flag); return;
+        case PageActionCode::Paste: paste_pages(app); return;
+        case PageActionCode::EnhancePhoto:
+        case PageActionCode::RotatePhoto:
+        case PageActionCode::RedoPhoto:
+            // The camera photo and its record are made by the engine's image enhancement,
+            // which this build does not have yet.
+            app.show_toast_text(engine::not_available_text("Enhancing camera images"));
+            return;
+        case PageActionCode::ClosePhotoBar: return;
+        case PageActionCode::ClosePhotoBarAndRun: app.run_command(action.command); return;
+    }
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,178 @@
+#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/results.hpp"
+
+#include <algorithm>
+
+#include "zantorel/gui/commands/save_targets.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/pickers/requests.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace edits;
+
+namespace {
+
+constexpr std::string_view kSplitFolderTitle = "Choose a folder for the split files";
+
+// The engine's split for a dialog's choice; at bookmarks, the document is cut before each
+// top-level bookmark's page.
+std::expected<std::vector<SplitPart>, engine::EngineError> engine_split(app::App& app, engine::DocId id,
+                                                                        const SplitRequest& request,
+                                                                        const std::vector<std::uint64_t>& bookmark_pages) {
+    std::expected<std::vector<SplitPart>, engine::EngineError> parts;
+    if (const auto* every = std::get_if<SplitEvery>(&request)) {
+        parts = app.engine.split_at(id, engine::SplitEvery{every->pages});
+    } else if (const auto* before = std::get_if<SplitBefore>(&request)) {
+        parts = app.engine.split_at(id, engine::SplitBefore{before->pages});
+    } else if (const auto* size = std::get_if<SplitMaxSize>(&request)) {
+        parts = app.engine.split_by_size(id, size->bytes);
+    } else {
+        std::vector<std::uint64_t> cuts = bookmark_pages;
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        parts = app.engine.split_at(id, engine::SplitBefore{std::move(cuts)});
+    }
+    return parts;
+}
+
+std::expected<base::SharedBytes, engine::EngineError> engine_extract(app::App& app, engine::DocId id,
+                                                                     const std::vector<std::uint64_t>& pages) {
+    return app.engine.extract_pages(id, pages);
+}
+
+std::string page_count_notice(std::size_t n) {
+    if (n == 1) return i18n::tr_string("Extracted 1 page");
+    return i18n::fill_placeholders(i18n::tr("Extracted {n} pages"), {{"n", std::to_string(n)}});
+}
+
+std::string stem_of(const engine::OpenDocument* doc, std::string_view fallback) {
+    return doc ? std::string(strip_pdf_extension(doc->name())) : std::string(fallback);
+}
+
+void extract_to_files(app::App& app, engine::DocId id, const std::vector<std::uint64_t>& pages,
+                      const std::string& base, bool custom, bool delete_after) {
+    ExtractedPages extracted{{}, id, app.document_revision(id), delete_after, pages};
+    for (std::uint64_t page : pages) {
+        auto bytes = engine_extract(app, id, {page});
+        if (!bytes) {
+            show_operation_error(app, "Couldn't extract pages: {e}", bytes.error());
+            return;
+        }
+        std::string name = custom && pages.size() == 1 ? base + ".pdf"
+                                                       : base + " (page " + std::to_string(page + 1) + ").pdf";
+        extracted.files.push_back({std::move(name), std::move(*bytes)});
+    }
+    app.show_file_dialog(pickers::extracted_pages_folder_request(), std::nullopt,
+                         [extracted = std::move(extracted)](app::App& a, std::vector<std::filesystem::path> paths) {
+                             if (!paths.empty()) write_extracted_pages(a, paths.front(), extracted);
+                         });
+}
+
+}  // namespace
+
+void split_document(app::App& app, const SplitRequest& request) {
+    if (!commit_text_edit(app) || !app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    const engine::DocId id = app.tabs[*app.active_tab].doc_id;
+    const std::string stem = stem_of(app.engine.document(id), "document");
+    std::vector<BookmarkStart> bookmarks;
+    std::vector<std::uint64_t> bookmark_pages;
+    if (std::holds_alternative<SplitAtBookmarks>(request)) {
+        for (auto& [title, page] : app.engine.bookmark_pages(id)) {
+            bookmark_pages.push_back(page);
+            bookmarks.push_back({page, std::move(title)});
+        }
+    }
+    auto parts = engine_split(app, id, request, bookmark_pages);
+    if (!parts) {
+        show_operation_error(app, "Couldn't split: {e}", parts.error());
+        return;
+    }
+    std::set<std::string> used;
+    save_files_to_folder(app, split_file_names(*parts, stem, bookmarks, used), std::string(kSplitFolderTitle));
+}
+
+void extract_pages(app::App& app, const ExtractChoice& choice) {
+    if (!commit_text_edit(app) || !app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    const std::size_t source_tab = *app.active_tab;
+    const engine::DocId id = app.tabs[source_tab].doc_id;
+    const std::vector<std::size_t> chosen = app.tabs[source_tab].selected_or_current_pages();
+    const std::vector<std::uint64_t> pages(chosen.begin(), chosen.end());
+    const std::string stem = stem_of(app.engine.document(id), "");
+    const std::string typed = safe_file_name(choice.file_name);
+    const bool custom = !typed.empty() && typed != safe_file_name(stem);
+    const std::string base = typed.empty() ? stem : typed;
+    if (choice.separate_files) {
+        extract_to_files(app, id, pages, base, custom, choice.delete_after);
+        return;
+    }
+    auto bytes = engine_extract(app, id, pages);
+    if (!bytes) {
+        show_operation_error(app, "Couldn't extract pages: {e}", bytes.error());
+        return;
+    }
+    open_result_document(app, custom ? base + ".pdf" : stem + " (extract).pdf", std::move(*bytes),
+                         page_count_notice(pages.size()));
+    if (!choice.delete_after || source_tab >= app.tabs.size()) return;
+    app.active_tab = source_tab;
+    apply_edit(app, engine::edits::DeletePages{pages});
+}
+
+void open_extract_dialog(app::App& app) {
+    const engine::OpenDocument* doc = nullptr;
+    if (app.active_tab && *app.active_tab < app.tabs.size()) doc = app.engine.document(app.tabs[*app.active_tab].doc_id);
+    app.extract_dialog.file_name = stem_of(doc, "");
+    app.dialog = settings::Dialog::Extract;
+}
+
+void save_files_to_folder(app::App& app, std::vector<NamedFile> files, std::string title) {
+    app.show_file_dialog(pickers::files_folder_request(std::move(title)), std::nullopt,
+                         [files = std::move(files)](app::App& a, std::vector<std::filesystem::path> paths) {
+                             if (!paths.empty()) write_files_reporting(a, paths.front(), files);
+                         });
+}
+
+bool write_files_reporting(app::App& app, const std::filesystem::path& folder, const std::vector<NamedFile>& files) {
+    if (auto written = write_named_files(folder, files); !written) {
+        app.show_toast_fmt("Couldn't write {name}: {e}", {{"name", written.error().name}, {"e", written.error().reason}});
+        return false;
+    }
+    const std::string dir = folder.string();
+    if (files.size() == 1)
+        app.show_toast_fmt("Wrote 1 file to {dir}", {{"dir", dir}});
+    else
+        app.show_toast_fmt("Wrote {n} files to {dir}", {{"n", std::to_string(files.size())}, {"dir", dir}});
+    return true;
+}
+
+void write_extracted_pages(app::App& app, const std::filesystem::path& folder, const ExtractedPages& extracted) {
+    if (!write_files_reporting(app, folder, extracted.files) || !extracted.delete_after) return;
+    const bool same_document = app.active_tab && *app.active_tab < app.tabs.size() &&
+                               app.tabs[*app.active_tab].doc_id == extracted.document &&
+                               app.document_revision(extracted.document) == extracted.revision;
+    if (!same_document) {
+        app.show_toast("The pages were extracted but not deleted, because the document changed while you were "
+                       "choosing a folder.");
+        return;
+    }
+    apply_edit(app, engine::edits::DeletePages{extracted.pages});
+}
+
+void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes,
+                          std::string_view notice) {
+    auto opened = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::memory(name, std::move(bytes)));
+    if (!opened) {
+        app.show_toast_fmt("Couldn't open the result: {e}", {{"e", opened.error().message()}});
+        return;
+    }
+    if (auto added = add_document_tab(app, std::move(*opened)); !added) {
+        app.show_toast_fmt("Couldn't open the result: {e}", {{"e", added.error()}});
+        return;
+    }
+    if (const auto id = app.active_document()) app.engine.set_reading_params(*id, app.reading_colors.params);
+    app.show_toast(notice);
+}
+
+}  // namespace zantorel::gui::app

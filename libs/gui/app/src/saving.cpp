@@ -1,0 +1,177 @@
+#include "zantorel/gui/app/pending_edits.hpp"
+#include "zantorel/gui/app/saving.hpp"
+
+#include "zantorel/base/atomic_write.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/commands/save_targets.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/edits/typed_input.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace edits;
+
+namespace {
+
+// With "Flatten Fill & Sign when saving" on, the marks become page content first.
+bool flatten_fill_sign_marks(app::App& app, engine::DocId id) {
+    if (!app.flatten_fill_sign) return true;
+    const std::optional<std::uint64_t> before = app.document_revision(id);
+    if (auto flattened = app.engine.apply_edit(id, engine::edits::FlattenFillSign{}); !flattened) {
+        show_error(app, flattened.error());
+        return false;
+    }
+    if (app.document_revision(id) != before) refresh_tab_pages(app, id);
+    return true;
+}
+
+}  // namespace
+
+bool tab_has_unsaved_changes(const app::App& app, std::size_t index) {
+    if (index >= app.tabs.size()) return false;
+    const engine::DocId id = app.tabs[index].doc_id;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc) return false;
+    if (doc->modified()) return true;
+    const auto found = app.typed_input.find(id);
+    if (found == app.typed_input.end()) return false;
+    const app::TypedInput& input = found->second;
+    if (input.queued_edit) return true;
+    if (input.added_text && undrawable_char(*input.added_text)) return true;
+    if (input.field_editor && pending_field_change(*input.field_editor, *doc->form_fields())) return true;
+    if (input.fill_sign_text && !base::trim_white_space(input.fill_sign_text->text).empty()) return true;
+    return input.paragraph_edit && paragraph_has_changes(*input.paragraph_edit);
+}
+
+bool commit_text_edit(app::App& app) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return true;
+    const std::size_t index = *app.active_tab;
+    if (!apply_pending_edit(app, index)) return false;
+    if (index >= app.tabs.size()) return true;
+    const engine::DocId id = app.tabs[index].doc_id;
+    app::TypedInput* input = typed_input_of(app, id);
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!input || !input->field_editor || !doc) return true;
+    std::optional<engine::Edit> change = pending_field_change(*input->field_editor, *doc->form_fields());
+    if (!change) return true;
+    app::FieldEditor editor = std::move(*input->field_editor);
+    input->field_editor.reset();
+    if (apply_edit(app, std::move(*change))) return true;
+    // The typing is never lost: the editor opens again with the user's text.
+    if (tab_of(app, id)) {
+        editor.users_text = true;
+        app.typed_input[id].field_editor = std::move(editor);
+    }
+    return false;
+}
+
+bool finish_pending_edits(app::App& app, engine::DocId id) {
+    std::optional<std::size_t> index = tab_of(app, id);
+    if (!index) return true;
+    if (app::TypedInput* input = typed_input_of(app, id)) {
+        if (input->added_text) {
+            if (const std::optional<char32_t> c = undrawable_char(*input->added_text)) {
+                input->added_text->error = true;
+                app.tabs[*index].go_to_page(static_cast<std::size_t>(input->added_text->page));
+                app.active_tab = *index;
+                app.show_toast_text(undrawable_text_message(*c));
+                return false;
+            }
+        }
+    }
+    const app::TypedInput* input = typed_input_of(app, id);
+    const bool to_commit = input && (input->queued_edit || input->field_editor ||
+                                     (input->fill_sign_text &&
+                                      !base::trim_white_space(input->fill_sign_text->text).empty()));
+    if (app.active_tab != index) {
+        if (!to_commit) return true;
+        app.active_tab = *index;
+    }
+    if (!commit_text_edit(app)) return false;
+    app::TypedInput* after = tab_of(app, id) ? typed_input_of(app, id) : nullptr;
+    if (!after || !after->fill_sign_text) return true;
+    const app::FillSignText typed = *after->fill_sign_text;
+    const std::string_view text = base::trim_white_space(typed.text);
+    if (text.empty()) {
+        after->fill_sign_text.reset();
+        return true;
+    }
+    if (!apply_edit(app, fill_sign_text_edit(text, typed.page, typed.x, typed.y, typed.size, app.author))) return false;
+    if (tab_of(app, id))
+        if (app::TypedInput* now = typed_input_of(app, id)) now->fill_sign_text.reset();
+    return true;
+}
+
+bool save_document_as(app::App& app, engine::DocId id, const std::string& path) {
+    if (!finish_pending_edits(app, id)) return false;
+    if (!flatten_fill_sign_marks(app, id)) return false;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc) {
+        app.show_toast("The document was closed before it could be saved.");
+        return false;
+    }
+    const std::string name = doc->name();
+    // Over the document's own file the changes are appended; another file may be
+    // written whole when an update is not possible.
+    const engine::SaveMode mode =
+        doc->path() == path ? engine::SaveMode::Incremental : engine::SaveMode::FullIfNeeded;
+    auto bytes = app.engine.save_bytes(id, mode);
+    if (!bytes) {
+        app.show_toast_fmt("Couldn't save {name}: {e}", {{"name", name}, {"e", bytes.error().message()}});
+        return false;
+    }
+    if (auto written = base::write_file_atomically(path, bytes->view()); !written) {
+        app.show_toast_fmt("Couldn't save {name}: {e}", {{"name", path}, {"e", written.error().message()}});
+        return false;
+    }
+    // The file's new state is the document's own, not a change from outside.
+    if (auto state = app::file_state_of(path)) app.known_file_states[id] = *state;
+    if (auto adopted = app.engine.replace_document_bytes(id, path, *bytes); !adopted) {
+        app.show_toast_fmt("Saved, but reopening failed: {e}", {{"e", adopted.error().message()}});
+        return false;
+    }
+    if (const auto index = tab_of(app, id)) {
+        refresh_tab_pages(app, id);
+        app.tabs[*index].file_changed = false;
+    }
+    app.show_toast_fmt("Saved {name}", {{"name", commands::file_display_name(path)}});
+    return true;
+}
+
+void save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)> then) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc) return;
+    if (!commands::save_needs_dialog(false, doc->path())) {
+        if (save_document_as(app, id, *doc->path()) && then) then(app);
+        return;
+    }
+    pickers::DialogRequest request;
+    request.kind = pickers::DialogKind::SaveFile;
+    request.description.filters = {{"PDF", {"pdf"}}};
+    request.description.file_name = commands::proposed_save_name(doc->name());
+    app.show_file_dialog(std::move(request), id,
+                         [id, then = std::move(then)](app::App& a, std::vector<std::filesystem::path> paths) {
+                             if (!paths.empty() && save_document_as(a, id, paths.front().string()) && then) then(a);
+                         });
+}
+
+void revert_to_saved(app::App& app) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    const engine::DocId id = app.tabs[*app.active_tab].doc_id;
+    if (auto reverted = app.engine.revert_to_saved(id); !reverted) {
+        show_error(app, reverted.error());
+        return;
+    }
+    if (app.active_tab && *app.active_tab < app.tabs.size() && app.tabs[*app.active_tab].doc_id == id &&
+        app.engine.document(id)) {
+        refresh_tab_pages(app, id);
+        // What was typed belongs to the changes thrown away.
+        if (app::TypedInput* input = typed_input_of(app, id)) {
+            input->field_editor.reset();
+            input->queued_edit.reset();
+        }
+    }
+    app.show_toast("Reverted to the last saved version");
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,86 @@
+// Shared pieces of the App tests: small PDFs opened through the engine and given tabs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine_fixture.hpp"
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::app::testing {
+
+// A one-page PDF, with an Info title that the viewer preferences ask to show when given.
+inline base::SharedBytes one_page_pdf(const std::string& title = {}) {
+    return engine::testing::make_pdf({
+        title.empty() ? "<< /Type /Catalog /Pages 2 0 R >>"
+                      : "<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /DisplayDocTitle true >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Title (" + title + ") >>",
+    }, "/Info 4 0 R");
+}
+
+// A document opened as the open worker would hand it over.
+inline std::shared_ptr<engine::OpenDocument> opened(App& app, const std::string& name,
+                                                   std::optional<std::string> path = std::nullopt,
+                                                   const std::string& title = {}) {
+    auto doc = engine::prepare_open(app.engine.open_context(),
+                                    engine::OpenRequest::file_bytes(name, std::move(path), one_page_pdf(title)));
+    EXPECT_TRUE(doc) << name;
+    if (!doc) return nullptr;
+    return std::make_shared<engine::OpenDocument>(std::move(*doc));
+}
+
+// A new active tab for a document.
+inline std::size_t add_tab(App& app, const std::string& name, std::optional<std::string> path = std::nullopt,
+                           const std::string& title = {}) {
+    auto doc = opened(app, name, std::move(path), title);
+    return add_document_tab(app, std::move(*doc)).value();
+}
+
+// The files handed to the open worker that wait for its answer, in the order asked.
+inline std::vector<std::string> requested_paths(const App& app) {
+    std::vector<std::string> paths;
+    for (const PendingOpen& open : app.pending_opens)
+        if (open.source.path) paths.push_back(*open.source.path);
+    return paths;
+}
+
+// Records the ids of the commands an App runs, instead of running them.
+struct RecordedCommands final : CommandRunner {
+    explicit RecordedCommands(std::vector<std::string>& ids) : ids(ids) {}
+    bool run(App&, std::string_view id) override {
+        ids.emplace_back(id);
+        return true;
+    }
+    std::vector<std::string>& ids;
+};
+inline void record_commands(App& app, std::vector<std::string>& ids) {
+    app.command_runner = std::make_unique<RecordedCommands>(ids);
+}
+
+// A headless toolkit and one App whose frames run its logic and drawing; the commands
+// it runs are recorded.
+struct AppFrames : ::testing::Test {
+    gui::testing::Harness h;
+    App app;
+    std::vector<std::string> commands;
+
+    AppFrames() { record_commands(app, commands); }
+    void frame(double dt = 1.0 / 60.0) {
+        h.frame(
+            [&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            },
+            dt);
+    }
+};
+
+}  // namespace zantorel::gui::app::testing

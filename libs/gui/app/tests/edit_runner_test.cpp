@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "edits_fixture.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace edits;
+namespace {
+
+namespace ed = engine::edits;
+using testing::EditsTest;
+
+TEST_F(EditsTest, WithoutActiveTabAnEditIsDroppedSilently) {
+    EXPECT_FALSE(apply_edit(app, ed::RotatePages{{0}, 90}));
+    EXPECT_FALSE(app.toast);
+}
+
+// A refusal is shown once, with the translated label (its argument filled in) and the
+// engine's own reason; an operation the engine lacks is shown in the engine's words.
+TEST_F(EditsTest, RefusedEditsShowTheirLabelAndReason) {
+    struct Case {
+        engine::Edit edit;
+        bool document_gone;
+        std::string toast;
+    };
+    const std::vector<Case> cases = {
+        {ed::ApplyRedactions{}, false, "Apply redactions is not available yet"},
+        {ed::RotatePages{{7}, 90}, false, "Rotate page failed: page 8 does not exist"},
+        {ed::DeletePages{{0}}, true, "Delete page failed: no such document"},
+        {ed::InsertPagesFrom{.source_name = "report.pdf"}, true,
+         "Insert pages from report.pdf failed: no such document"},
+        {ed::Batch{"Change document properties", {}}, true, "Change document properties failed: no such document"},
+        {ed::MoveObjects{.page = 0, .objects = {{}, {}}}, true,
+         "Move objects failed: These objects could not be moved. Select them again and try a smaller move."},
+    };
+    for (const Case& c : cases) {
+        app::App fresh;
+        auto doc = engine::prepare_open(fresh.engine.open_context(),
+                                        engine::OpenRequest::file_bytes("a.pdf", std::nullopt, testing::text_pdf(2)));
+        ASSERT_TRUE(doc);
+        const engine::DocId id = fresh.tabs[add_document_tab(fresh, std::move(*doc)).value()].doc_id;
+        if (c.document_gone) fresh.engine.close_document(id);
+        EXPECT_FALSE(apply_edit(fresh, c.edit)) << c.toast;
+        EXPECT_EQ(fresh.toast.value_or(""), c.toast);
+        if (!c.document_gone) EXPECT_FALSE(fresh.engine.document(id)->modified());
+    }
+}
+
+TEST_F(EditsTest, ObjectMoveRefusalsAreReworded) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"vertical text cannot be moved in a group", "Vertical text cannot be moved with this selection."},
+        {"text used as a clipping path cannot be moved in a group",
+         "Text used as a clipping path cannot be moved with this selection."},
+        {"the page is gone", "These objects could not be moved. Select them again and try a smaller move."},
+    };
+    for (const auto& [reason, shown] : cases)
+        EXPECT_EQ(object_move_error_text(engine::EngineError::from_organize(reason)), shown);
+    // The other kind labelled "Move object" keeps the engine's text.
+    EXPECT_EQ(edit_failure_text(ed::MoveTag{}, engine::EngineError::from_organize("the tag is gone")),
+              "Move object failed: the tag is gone");
+}
+
+TEST_F(EditsTest, ASecondFailureReplacesTheFirst) {
+    open("a.pdf", testing::text_pdf(2));
+    EXPECT_FALSE(apply_edit(app, ed::RotatePages{{7}, 90}));
+    app.toast_start = 5;
+    EXPECT_FALSE(apply_edit(app, ed::ApplyRedactions{}));
+    EXPECT_EQ(toast(), "Apply redactions is not available yet");
+    EXPECT_EQ(app.toast_start, 0);  // the timer starts again
+}
+
+TEST_F(EditsTest, AnAcceptedEditChangesTheDocumentAndShowsNothing) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(3));
+    app.tabs[0].selected_pages = {1};
+    EXPECT_TRUE(apply_edit(app, ed::SetDocumentInfo{"Title", "New"}));
+    EXPECT_FALSE(app.toast);
+    EXPECT_TRUE(app.engine.document(id)->modified());
+    EXPECT_EQ(app.engine.document(id)->info_text("Title"), "New");
+    EXPECT_EQ(app.tabs[0].page_count, 3u);
+    EXPECT_EQ(app.tabs[0].selected_pages, std::set<std::size_t>{1});
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

@@ -1,0 +1,95 @@
+// Shared pieces of the editing tests: a headless toolkit, an App with a real engine,
+// and small PDFs with one line of text per page.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.hpp"
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/testing/fake_dialogs.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::app::testing {
+
+using engine::testing::run_command;
+using engine::testing::TempDir;
+
+// A PDF of `n` pages whose page k (from 1) shows the text "<label> page k".
+inline base::SharedBytes text_pdf(std::size_t n, const std::string& label = "Doc") {
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    bodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (std::size_t k = 1; k <= n; ++k) {
+        const std::size_t page = bodies.size() + 1;
+        const std::string text = "BT /F1 24 Tf 72 700 Td (" + label + " page " + std::to_string(k) + ") Tj ET";
+        bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                         "/Contents " + std::to_string(page + 1) + " 0 R >>");
+        bodies.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+        kids += std::to_string(page) + " 0 R ";
+    }
+    bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>";
+    return engine::testing::make_pdf(bodies);
+}
+
+struct EditsTest : ::testing::Test {
+    gui::testing::Harness h;
+    app::App app;
+    TempDir dir;
+
+    // The App as a frame leaves it: the toolkit context known.
+    EditsTest() {
+        app.context = &h.ui();
+    }
+
+    // Opens bytes as a document with a new active tab; with `file`, the bytes are first
+    // written there and the document knows that path.
+    engine::DocId open(const std::string& name, const base::SharedBytes& bytes,
+                       std::optional<std::string> file = std::nullopt) {
+        std::optional<std::string> path;
+        if (file) {
+            path = dir.file(*file).string();
+            engine::testing::write_file(*path, bytes);
+        }
+        auto doc = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::file_bytes(name, path, bytes));
+        EXPECT_TRUE(doc) << name;
+        const std::size_t tab = add_document_tab(app, std::move(*doc)).value();
+        return app.tabs[tab].doc_id;
+    }
+    // Gives a document unsaved changes through an edit the engine carries out.
+    void change(engine::DocId id, const std::string& title = "Changed") {
+        ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::SetDocumentInfo{"Title", title}));
+    }
+    std::string toast() const { return app.toast.value_or(""); }
+};
+
+// The same with file dialogs that the test answers.
+struct DialogsTest : EditsTest {
+    std::shared_ptr<gui::testing::FakeDialogBackend> backend = std::make_shared<gui::testing::FakeDialogBackend>();
+    DialogsTest() { app.file_dialogs = pickers::FileDialogs{backend}; }
+
+    // The user answers the n-th dialog with `paths` (none: cancelled); the frame's step
+    // takes the answer.
+    void close_dialog(std::size_t n, std::vector<std::filesystem::path> paths) {
+        ASSERT_TRUE(backend->wait_for_calls(n));
+        backend->answer_paths(std::move(paths));
+        ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
+        app.take_picker_results();
+    }
+};
+
+// The outside tools' view of a file.
+inline std::string pdftotext_page(const std::string& path, std::size_t page) {
+    const std::string k = std::to_string(page);
+    return run_command("pdftotext -f " + k + " -l " + k + " '" + path + "' -").output;
+}
+inline int qpdf_check_file(const std::string& path) { return run_command("qpdf --check '" + path + "'").status; }
+inline std::string qpdf_pages(const std::string& path) { return run_command("qpdf --show-npages '" + path + "'").output; }
+
+}  // namespace zantorel::gui::app::testing

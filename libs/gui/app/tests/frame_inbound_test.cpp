@@ -1,0 +1,317 @@
+// What arrives from outside the frame: open answers, dropped files, file changes,
+// updates, printing, export progress and finished file dialogs, each applied in the
+// frame and reported as a toast when it goes wrong.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app_fixture.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+struct FrameFixture : testing::AppFrames {
+    // A pending open whose answer the test sends.
+    Channel<OpenAnswer>::Sender pending(const std::string& name, std::uint64_t id, std::optional<std::string> command = {}) {
+        Channel<OpenAnswer> reply;
+        auto sender = reply.sender();
+        app.pending_opens.push_back(PendingOpen{name, OpenSource{"/docs/" + name, {}}, std::nullopt, std::move(command), id, reply});
+        return sender;
+    }
+};
+
+TEST_F(FrameFixture, TheSixKindsOfOpenAnswer) {
+    auto opened = pending("a.pdf", 1, "view.palette");
+    opened.send(OpenAnswer{1, OpenedAnswer{testing::opened(app, "a.pdf", "/docs/a.pdf"), FileState{5, 6}, {}, {}}});
+    frame();
+    ASSERT_EQ(app.tabs.size(), 1u);
+    EXPECT_EQ(app.active_tab, 0u);
+    EXPECT_EQ(app.known_file_states[app.tabs[0].doc_id], (FileState{5, 6}));
+    EXPECT_EQ(commands, std::vector<std::string>{"view.palette"});
+    EXPECT_TRUE(app.pending_opens.empty());
+
+    const std::pair<OpenAnswer, std::string> failures[] = {
+        {{2, ReadFailureAnswer{"no such file"}}, "Couldn't read b.pdf: no such file"},
+        {{2, LinkedPdfFailureAnswer{"the linked file is not a .pdf file"}},
+         "Couldn't follow linked PDF: the linked file is not a .pdf file"},
+        {{2, RecoveryFailureAnswer{"gone"}}, "Couldn't recover b.pdf: gone"},
+        {{2, RefusedAnswer{"too many documents are waiting to open"}},
+         "Couldn't open b.pdf: too many documents are waiting to open"},
+        {{2, OpenedAnswer{OpenFailure{OpenFailure::Kind::Other, "broken"}, {}, {}, {}}}, "Couldn't open b.pdf: broken"},
+    };
+    for (const auto& [answer, toast] : failures) {
+        pending("b.pdf", 2).send(answer);
+        frame();
+        EXPECT_EQ(app.toast, toast);
+    }
+
+    // A password: first without a message, then after a wrong one with it.
+    pending("c.pdf", 3, "file.save").send(OpenAnswer{3, OpenedAnswer{OpenFailure{OpenFailure::Kind::PasswordRequired, ""}, {}, {}, {}}});
+    frame();
+    ASSERT_TRUE(app.password_prompt);
+    EXPECT_EQ(app.password_prompt->name, "c.pdf");
+    EXPECT_EQ(app.password_prompt->command, "file.save");
+    EXPECT_FALSE(app.password_prompt->message);
+    // A second prompt waits behind the one that is up; once that is answered it shows.
+    pending("d.pdf", 5).send(OpenAnswer{5, OpenedAnswer{OpenFailure{OpenFailure::Kind::PasswordRequired, ""}, {}, {}, {}}});
+    frame();
+    EXPECT_EQ(app.password_prompt->name, "c.pdf");
+    app.password_prompt.reset();
+    app.show_next_password_prompt();
+    EXPECT_EQ(app.password_prompt->name, "d.pdf");
+    app.password_prompt.reset();
+    pending("c.pdf", 4).send(OpenAnswer{4, OpenedAnswer{OpenFailure{OpenFailure::Kind::PasswordIncorrect, ""}, {}, {}, {}}});
+    frame();
+    EXPECT_EQ(app.password_prompt->message, "Incorrect password. Try again.");
+
+    // Handed back: opened on the interface thread, where images and text meet the converter
+    // (which this build does not have) and a PDF the worker could not take is declined.
+    app.toast.reset();
+    const std::size_t commands_before = commands.size();
+    const auto jpeg = base::SharedBytes::copy_of(std::string_view("\xFF\xD8\xFF\xE0 JFIF", 10));
+    pending("photo.jpg", 5, "edit.find").send(OpenAnswer{5, HandedBackAnswer{jpeg}});
+    frame();
+    EXPECT_EQ(app.toast, "Couldn't open photo.jpg: Converting photo.pdf to PDF is not available yet");
+    EXPECT_EQ(commands.size(), commands_before) << "the command waits for a document that did not open";
+    app.toast.reset();
+    pending("a.pdf", 6).send(OpenAnswer{6, HandedBackAnswer{}});
+    frame();
+    EXPECT_FALSE(app.toast);
+    pending("bad.txt", 7).send(OpenAnswer{7, HandedBackAnswer{}});
+    frame();
+    EXPECT_EQ(app.toast, "Couldn't open bad.txt: Converting bad.pdf to PDF is not available yet");
+}
+
+TEST_F(FrameFixture, UnansweredOpensWaitAndAClosedChannelIsReported) {
+    auto waiting = pending("slow.pdf", 8);
+    pending("lost.pdf", 9);  // its worker end is gone at once
+    frame();
+    EXPECT_EQ(app.toast, "Couldn't open lost.pdf: the background worker stopped");
+    ASSERT_EQ(app.pending_opens.size(), 1u);
+    waiting.send(OpenAnswer{99, RefusedAnswer{"not for you"}});
+    app.toast.reset();
+    frame();
+    EXPECT_FALSE(app.toast) << "an answer to another request is dropped";
+    EXPECT_EQ(app.pending_opens.size(), 1u);
+    waiting.send(OpenAnswer{8, RefusedAnswer{"no"}});
+    frame();
+    EXPECT_EQ(app.toast, "Couldn't open slow.pdf: no");
+    EXPECT_TRUE(app.pending_opens.empty());
+}
+
+TEST_F(FrameFixture, DroppedFiles) {
+    // On the home view: an absolute path goes to the open path, a file without one is read
+    // and goes to the open worker.
+    h.queue(FileDroppedEvent{"/docs/report.pdf"});
+    h.queue(FileDroppedEvent{""});
+    frame();
+    EXPECT_EQ(testing::requested_paths(app), std::vector<std::string>{"/docs/report.pdf"});
+    EXPECT_EQ(app.toast, "Couldn't read dropped.pdf: the dropped item has no file");
+
+    // On a page grid: collected, then inserted at the default place once a second passed
+    // without the grid reporting a drop position.
+    const std::size_t tab = testing::add_tab(app, "a.pdf", "/docs/a.pdf");
+    app.tabs[tab].organize = true;
+    h.queue(FileDroppedEvent{"/img/scan.png"});
+    frame();
+    ASSERT_TRUE(app.pending_insertion);
+    frame(0.5);
+    EXPECT_TRUE(app.pending_insertion);
+    frame(0.6);
+    EXPECT_FALSE(app.pending_insertion);
+    // Inserted from its path, which holds no file.
+    EXPECT_TRUE(app.toast && app.toast->starts_with("Couldn't read scan.png")) << app.toast.value_or("");
+
+    // Closing the document in the frame of the drop drops the insertion.
+    h.queue(FileDroppedEvent{"/img/scan.png"});
+    frame();
+    app.close_tab(0);
+    frame();
+    EXPECT_FALSE(app.pending_insertion);
+    EXPECT_EQ(app.toast, "The document changed while you were choosing a file, so nothing was changed.");
+}
+
+TEST_F(FrameFixture, FileChangesReloadSavedDocumentsOnly) {
+    struct FakeWatcher : FileWatcher {
+        std::vector<std::vector<WatchedFile>>* lists;
+        bool alive = true;
+        bool watch(std::vector<WatchedFile> list) override {
+            lists->push_back(std::move(list));
+            return alive;
+        }
+    };
+    std::vector<std::vector<WatchedFile>> lists;
+    int starts = 0;
+    FakeWatcher* watcher = nullptr;
+    app.start_file_watcher = [&](std::vector<WatchedFile> list, std::shared_ptr<Repainter>,
+                                 std::shared_ptr<SharedQueue<FileChange>>) {
+        ++starts;
+        lists.push_back(std::move(list));
+        auto w = std::make_unique<FakeWatcher>();
+        w->lists = &lists;
+        watcher = w.get();
+        return w;
+    };
+
+    frame();
+    EXPECT_EQ(starts, 0) << "nothing to watch yet";
+    testing::add_tab(app, "new.pdf");
+    const std::size_t saved = testing::add_tab(app, "a.pdf", "/docs/a.pdf");
+    const std::size_t edited = testing::add_tab(app, "b.pdf", "/docs/b.pdf");
+    frame();
+    ASSERT_EQ(starts, 1);
+    ASSERT_EQ(lists.back().size(), 2u);
+    EXPECT_EQ(lists.back()[0].path, "/docs/a.pdf");
+    frame();
+    EXPECT_EQ(lists.size(), 1u) << "the same list is not handed over again";
+
+    const DocId a = app.tabs[saved].doc_id, b = app.tabs[edited].doc_id;
+    engine::testing::state_of(app.engine, b).modified = true;
+    app.file_changes->push(FileChange{a, FileState{10, 20}, {}});
+    app.file_changes->push(FileChange{b, FileState{10, 20}, {}});
+    frame();
+    // The saved document is read again from the event's bytes (none here: the reload fails).
+    EXPECT_TRUE(app.toast && app.toast->starts_with("Couldn't reload a.pdf")) << app.toast.value_or("");
+    EXPECT_TRUE(app.tabs[edited].file_changed);
+    EXPECT_FALSE(app.tabs[saved].file_changed);
+    app.toast.reset();
+    app.file_changes->push(FileChange{a, FileState{10, 20}, {}});
+    frame();
+    EXPECT_FALSE(app.toast) << "an event equal to the known state is ignored";
+    ASSERT_EQ(lists.size(), 2u) << "the new known states are handed to the watcher";
+    EXPECT_EQ(lists.back()[0].state, (FileState{10, 20}));
+
+    // Turning the setting off hands over an empty list; a watcher that ended is forgotten.
+    watcher->alive = false;
+    app.reload_changed_files = false;
+    frame();
+    EXPECT_TRUE(lists.back().empty());
+    app.reload_changed_files = true;
+    frame();
+    EXPECT_EQ(starts, 2);
+}
+
+TEST_F(FrameFixture, FinishedFileDialogs) {
+    const std::size_t tab = testing::add_tab(app, "a.pdf", "/docs/a.pdf");
+    const DocId id = app.tabs[tab].doc_id;
+    const std::optional<std::uint64_t> revision = app.document_revision(id);
+    std::vector<std::string> applied;
+    auto action = [&](App&, std::vector<std::filesystem::path> paths) { applied.push_back(paths.front().string()); };
+
+    app.picker_results.push(pickers::DialogTarget{id, revision}, {"/x.pdf"}, action);
+    app.picker_results.push(pickers::DialogTarget{id, *revision + 3}, {"/stale.pdf"}, action);
+    app.picker_results.push(std::nullopt, {}, action);
+    app.picker_results.push(std::nullopt, {"/free.pdf"}, action);
+    frame();
+    EXPECT_EQ(applied, (std::vector<std::string>{"/x.pdf", "/free.pdf"}));
+    EXPECT_EQ(app.toast, "The document changed while you were choosing a file, so nothing was changed.");
+    EXPECT_FALSE(app.picker_results.dialog_open->load());
+
+    app.picker_results.push(std::nullopt, {"/boom.pdf"},
+                            [](App&, std::vector<std::filesystem::path>) { throw std::runtime_error("index out of range"); });
+    frame();
+    EXPECT_EQ(app.toast, "That didn't work: an internal error stopped it (index out of range).");
+    app.picker_results.push(std::nullopt, {"/after.pdf"}, action);
+    frame();
+    EXPECT_EQ(applied.back(), "/after.pdf");
+}
+
+TEST_F(FrameFixture, CloseRequestWithAndWithoutUnsavedDocuments) {
+    h.facts.close_requested = true;
+    frame();
+    EXPECT_FALSE(app.awaiting_save_prompt);
+    EXPECT_TRUE(std::ranges::none_of(h.ui().take_window_commands(),
+                                     [](const WindowCommand& c) { return c.kind == WindowCommandKind::CancelClose; }));
+
+    const std::size_t tab = testing::add_tab(app, "a.pdf", "/docs/a.pdf");
+    engine::testing::state_of(app.engine, app.tabs[tab].doc_id).modified = true;
+    frame();
+    EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);
+    const auto sent = h.ui().take_window_commands();
+    EXPECT_TRUE(std::ranges::any_of(sent, [](const WindowCommand& c) { return c.kind == WindowCommandKind::CancelClose; }));
+}
+
+TEST_F(FrameFixture, UpdatesPrintingAndExport) {
+    Channel<std::expected<UpdateCheckResult, std::string>> check;
+    int fetches = 0;
+    app.edition_version = "1.4.2";
+    app.quiet_update_fetch = [&] {
+        ++fetches;
+        app.update.check = UpdateState::Check::Running;
+        app.update.check_channel = check;
+    };
+    auto sender = std::make_optional(check.sender());
+    frame();
+    frame();
+    EXPECT_EQ(fetches, 1) << "once per run";
+    sender->send(UpdateCheckResult{"1.4.2"});
+    frame();
+    EXPECT_FALSE(app.toast) << "not newer than this build";
+
+    app.update.check = UpdateState::Check::Running;
+    app.update.check_channel = check;
+    sender->send(UpdateCheckResult{"1.10.0"});
+    frame();
+    EXPECT_EQ(app.toast, "A new PDF Ostrel version is available. Use Help > Check for updates.");
+    app.update.quiet = false;
+    app.update.check = UpdateState::Check::Running;
+    app.update.check_channel = check;
+    sender.reset();
+    frame();
+    EXPECT_EQ(app.update.check, UpdateState::Check::Failed);
+    EXPECT_EQ(app.update.check_message, "The update check stopped unexpectedly");
+
+    Channel<std::vector<Printer>> printers;
+    app.printing.enumeration = printers;
+    app.printing.loading = true;
+    printers.sender().send({{"Office", false}, {"Laser", true}});
+    frame();
+    EXPECT_FALSE(app.printing.loading);
+    EXPECT_EQ(app.printing.chosen, "Laser");
+    Channel<std::variant<std::string, PrintState::Sent>> results;
+    app.printing.results = results;
+    auto print_sender = results.sender();
+    print_sender.send(PrintState::Sent{"Laser", ""});
+    frame();
+    EXPECT_EQ(app.toast, "Sent to Laser");
+    print_sender.send(PrintState::Sent{"Laser", "job 4"});
+    frame();
+    EXPECT_EQ(app.toast, "Sent to Laser: job 4");
+
+    app.export_progress = std::make_shared<ExportProgress>();
+    app.export_progress->done = 3;
+    app.export_progress->total = 9;
+    h.repainter().reset();
+    frame();
+    EXPECT_EQ(app.toast, "Exporting\u2026 3 of 9");
+    EXPECT_EQ(h.repainter().earliest_delay(), std::chrono::milliseconds(100)) << "the toast's own 100 ms is earlier";
+    app.export_progress->final_message = "Exported 9 pages";
+    frame();
+    EXPECT_EQ(app.toast, "Exported 9 pages");
+    EXPECT_FALSE(app.export_progress);
+}
+
+TEST_F(FrameFixture, AReloadRequestReadsTheFile) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zt-reload-" + std::to_string(::getpid()) + ".pdf");
+    const std::size_t tab = testing::add_tab(app, "r.pdf", file.string());
+    // The file now holds a document of three pages.
+    engine::testing::write_file(file.string(), engine::testing::simple_pdf());
+    app.reload_request = app.tabs[tab].doc_id;
+    frame();
+    EXPECT_EQ(app.tabs[tab].page_count, 3u);
+    EXPECT_FALSE(app.toast) << app.toast.value_or("");
+    EXPECT_TRUE(app.known_file_states.contains(app.tabs[tab].doc_id));
+    std::filesystem::remove(file);
+    app.reload_request = app.tabs[tab].doc_id;
+    frame();
+    EXPECT_TRUE(app.toast && app.toast->starts_with("Couldn't read r.pdf: ")) << app.toast.value_or("");
+    EXPECT_FALSE(app.reload_request);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

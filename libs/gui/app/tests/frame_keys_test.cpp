@@ -1,0 +1,291 @@
+// The start of the frame, the keyboard, the drawing and the tabs and toasts, run in
+// headless frames.
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "zantorel/gui/i18n/language.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+struct Frames : testing::AppFrames {
+    std::vector<std::string> titles() {
+        std::vector<std::string> out;
+        for (const WindowCommand& c : h.ui().take_window_commands())
+            if (c.kind == WindowCommandKind::Title) out.push_back(c.text);
+        return out;
+    }
+};
+
+TEST_F(Frames, StartOfFrameComparesAndSkips) {
+    std::vector<std::pair<FontScript, bool>> fonts;
+    std::vector<bool> themes;
+    std::vector<float> scales;
+    app.appearance.install_fonts = [&](Context&, FontScript s, bool first) { fonts.emplace_back(s, first); };
+    app.appearance.apply_theme = [&](Context&, bool dark) { themes.push_back(dark); };
+    app.appearance.apply_ui_scale = [&](Context&, float f) { scales.push_back(f); };
+    app.theme = ThemePreference::System;
+    app.scroll_speed = ScrollSpeed::Fast;
+    frame();
+    EXPECT_FALSE(app.ready_to_draw);
+    EXPECT_EQ(fonts, (std::vector<std::pair<FontScript, bool>>{{FontScript::None, true}}));
+    EXPECT_EQ(themes, std::vector<bool>{false}) << "the system's report is unknown: light";
+    EXPECT_EQ(h.input().line_scroll_speed, 200);
+    frame();
+    EXPECT_TRUE(app.ready_to_draw);
+    app.language = "ZH-HANT";
+    frame();
+    frame();
+    app.language = "en";
+    frame();
+    EXPECT_EQ(fonts, (std::vector<std::pair<FontScript, bool>>{
+                         {FontScript::None, true}, {FontScript::TraditionalChinese, false}, {FontScript::None, false}}));
+    EXPECT_EQ(themes.size(), 1u);
+    app.appearance.system_theme = [] { return SystemTheme::Dark; };
+    frame();
+    frame();
+    EXPECT_EQ(themes, (std::vector<bool>{false, true}));
+
+    struct Scale {
+        std::optional<float> ui_scale;
+        float interface_size;
+        std::optional<float> option;
+        float factor;
+    };
+    app.appearance.native_pixels_per_point = [](Context&) { return std::optional<float>(1.25f); };
+    for (const Scale& s : {Scale{std::nullopt, 0.4f, {}, 1.0f}, Scale{std::nullopt, 3.5f, {}, 1.0f},
+                           Scale{std::nullopt, 3.0f, {}, 3.0f}, Scale{4.0f, 1.0f, {}, 1.0f}, Scale{2.0f, 1.0f, {}, 2.0f},
+                           Scale{2.0f, 1.0f, 1.5f, 1.2f}}) {
+        app.ui_scale = s.ui_scale;
+        app.interface_size = s.interface_size;
+        app.ui_scale_option = s.option;
+        frame();
+        EXPECT_FLOAT_EQ(scales.back(), s.factor);
+    }
+    EXPECT_EQ(i18n::current_language().code(), "en");
+}
+
+TEST_F(Frames, MotionFollowsTheSystemAtMostEveryTwoSeconds) {
+    int queries = 0;
+    std::vector<bool> motion;
+    app.animation_query = [&] {
+        ++queries;
+        return std::optional<bool>(queries > 1);
+    };
+    app.appearance.apply_motion = [&](Context&, bool on) { motion.push_back(on); };
+    for (int i = 0; i < 60; ++i) frame(1.0 / 60.0);
+    EXPECT_EQ(queries, 1);
+    EXPECT_TRUE(motion.back());
+    frame(1.1);
+    EXPECT_EQ(queries, 2);
+    EXPECT_FALSE(motion.back()) << "the system turned its animations off";
+    app.animation_effects = AnimationEffects::On;
+    frame();
+    EXPECT_TRUE(motion.back());
+}
+
+TEST_F(Frames, DialogGeneration) {
+    frame();
+    const auto start = app.dialog_generation;
+    app.dialog = Dialog::Marks;
+    frame();
+    EXPECT_EQ(app.dialog_generation, start + 1);
+    app.dialog_state = 1;
+    frame();
+    EXPECT_EQ(app.dialog_generation, start + 2) << "Marks carries its kind";
+    app.dialog = Dialog::Print;
+    frame();
+    app.dialog_state = 2;
+    frame();
+    EXPECT_EQ(app.dialog_generation, start + 3) << "Print carries no sub-state";
+    app.dialog.reset();
+    frame();
+    frame();
+    EXPECT_EQ(app.dialog_generation, start + 4);
+}
+
+TEST_F(Frames, ShortcutsWithMoreModifiersComeFirst) {
+    testing::add_tab(app, "a.pdf", "/docs/a.pdf");
+    frame();
+    h.press(Key::Z, Modifiers{.ctrl = true, .shift = true, .command = true});
+    frame();
+    frame();
+    EXPECT_EQ(commands, std::vector<std::string>{"edit.redo"});
+    h.press(Key::Z, Modifiers::make_command());
+    frame();
+    frame();
+    EXPECT_EQ(commands, (std::vector<std::string>{"edit.redo", "edit.undo"}));
+    h.press(Key::Tab, Modifiers{.ctrl = true, .command = true});
+    frame();
+    frame();
+    EXPECT_EQ(commands.back(), "view.next_tab");
+}
+
+TEST_F(Frames, ACommandWaitsForTheEditingSessionToSettle) {
+    testing::add_tab(app, "a.pdf", "/docs/a.pdf");
+    // The session stays open while the user types; every frame settles what was typed.
+    app.typed_input[app.tabs[0].doc_id].fill_sign_text = FillSignText{"Jane", 0, 72, 700, 10};
+    frame();
+    h.press(Key::S, Modifiers::make_command());
+    frame();
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(app.deferred_commands.size(), 1u);
+    frame();
+    EXPECT_EQ(commands, std::vector<std::string>{"file.save"});
+
+    // When the active tab changed in between, the command is dropped.
+    testing::add_tab(app, "b.pdf", "/docs/b.pdf");
+    app.typed_input[app.tabs[1].doc_id].fill_sign_text = FillSignText{"Jane", 0, 72, 700, 10};
+    frame();
+    h.press(Key::S, Modifiers::make_command());
+    frame();
+    ASSERT_EQ(app.deferred_commands.size(), 1u);
+    app.active_tab = 0;
+    frame();
+    EXPECT_EQ(commands.size(), 1u);
+}
+
+TEST_F(Frames, SpaceHoldsTheHand) {
+    testing::add_tab(app, "a.pdf", "/docs/a.pdf");
+    frame();
+    h.key_down(Key::Space);
+    frame();
+    EXPECT_EQ(app.canvas_tool, CanvasTool{CanvasTool::Kind::Hand});
+    EXPECT_EQ(app.held_tool, CanvasTool{CanvasTool::Kind::Select});
+    frame();
+    h.key_up(Key::Space);
+    frame();
+    EXPECT_EQ(app.canvas_tool, CanvasTool{CanvasTool::Kind::Select});
+    EXPECT_FALSE(app.held_tool);
+
+    h.key_down(Key::Space);
+    frame();
+    h.press(Key::H);
+    frame();
+    frame();
+    h.key_up(Key::Space);
+    frame();
+    EXPECT_EQ(app.canvas_tool, CanvasTool{CanvasTool::Kind::Hand}) << "H during the hold keeps the hand";
+    h.press(Key::V);
+    frame();
+    frame();
+    EXPECT_EQ(app.canvas_tool, CanvasTool{CanvasTool::Kind::Select});
+}
+
+TEST_F(Frames, FullScreenAndTheSavePrompt) {
+    testing::add_tab(app, "a.pdf", "/docs/a.pdf");
+    app.full_screen = true;
+    frame();
+    (void)h.ui().take_window_commands();
+    h.press(Key::Escape);
+    frame();
+    EXPECT_FALSE(app.full_screen);
+    const auto sent = h.ui().take_window_commands();
+    EXPECT_TRUE(std::ranges::any_of(sent, [](const WindowCommand& c) { return c.kind == WindowCommandKind::FullScreen && !c.flag; }));
+
+    // Enter answers the save prompt with Save: nothing is unsaved, so the quit goes on.
+    app.awaiting_save_prompt = PendingAction::Quit;
+    h.press(Key::Enter);
+    frame();
+    EXPECT_FALSE(app.awaiting_save_prompt);
+    EXPECT_TRUE(app.quit_confirmed);
+    frame();
+}
+
+TEST_F(Frames, OneTitlePerChange) {
+    frame();
+    EXPECT_TRUE(titles().empty()) << "the first frame draws nothing";
+    frame();
+    frame();
+    EXPECT_EQ(titles(), std::vector<std::string>{"PDF Ostrel \u2013 from Varnell"});
+    testing::add_tab(app, "a.pdf", "/docs/a.pdf", "Annual report");
+    frame();
+    frame();
+    EXPECT_EQ(titles(), std::vector<std::string>{"Annual report \u2014 PDF Ostrel \u2013 from Varnell"});
+    app.close_tab(0);
+    frame();
+    EXPECT_EQ(titles(), std::vector<std::string>{"PDF Ostrel \u2013 from Varnell"});
+    app.combine_in_front = true;
+    frame();
+    EXPECT_EQ(titles(), std::vector<std::string>{"Combine files \u2014 PDF Ostrel \u2013 from Varnell"});
+}
+
+TEST_F(Frames, RawInputScalesOnlyCommandWheelLines) {
+    app.scroll_speed = ScrollSpeed::Fast;
+    std::vector<Event> events = {
+        WheelEvent{WheelUnit::Lines, {0, 1}, TouchPhase::Move, Modifiers::make_command()},
+        WheelEvent{WheelUnit::Lines, {0, 1}, TouchPhase::Move, {}},
+        WheelEvent{WheelUnit::Points, {0, 30}, TouchPhase::Move, Modifiers::make_command()},
+    };
+    h.repainter().reset();
+    app.raw_input_hook(h.ui(), events);
+    EXPECT_FLOAT_EQ(std::get<WheelEvent>(events[0]).delta.y, 0.2f);
+    EXPECT_FLOAT_EQ(std::get<WheelEvent>(events[1]).delta.y, 1.0f);
+    EXPECT_FLOAT_EQ(std::get<WheelEvent>(events[2]).delta.y, 30.0f);
+    EXPECT_EQ(h.input().line_scroll_speed, 200);
+    EXPECT_EQ(h.repainter().repaints(), 0);
+    std::vector<Event> drop = {FileDroppedEvent{"/a.pdf"}};
+    app.raw_input_hook(h.ui(), drop);
+    EXPECT_EQ(h.repainter().repaints(), 1);
+}
+
+TEST_F(Frames, ToastsLastThreeAndAHalfSecondsFromTheirFirstDrawing) {
+    app.show_toast("first");
+    app.show_toast("second");
+    EXPECT_EQ(app.toast, "second");
+    EXPECT_EQ(app.toast_to_draw(10.0), "second");
+    EXPECT_EQ(app.toast_start, 10.0);
+    EXPECT_EQ(app.toast_to_draw(13.5), "second");
+    EXPECT_EQ(app.toast_to_draw(13.6), std::nullopt);
+    EXPECT_FALSE(app.toast);
+    app.show_toast("late");
+    EXPECT_EQ(app.toast_to_draw(100.0), "late") << "the wait before the first drawing does not count";
+    app.show_toast("newer");
+    EXPECT_EQ(app.toast_start, 0);
+    EXPECT_EQ(app.toast_to_draw(103.0), "newer");
+    EXPECT_EQ(app.toast_to_draw(106.5), "newer");
+    app.show_toast_fmt("Couldn't open {name}: {e}", {{"name", "a.pdf"}, {"e", "{name}"}});
+    EXPECT_EQ(app.toast, "Couldn't open a.pdf: {name}");
+}
+
+TEST_F(Frames, MovingAndClosingTabs) {
+    for (const char* name : {"A", "B", "C"}) testing::add_tab(app, name, std::string("/docs/") + name);
+    auto names = [&] {
+        std::string out;
+        for (const auto& t : app.tabs) out += app.engine.document(t.doc_id)->name();
+        return out;
+    };
+    app.active_tab = 0;
+    app.move_tab(0, 2);
+    EXPECT_EQ(names(), "BCA");
+    EXPECT_EQ(app.active_tab, 2u);
+    app.move_tab(1, 1);
+    app.move_tab(1, 3);
+    EXPECT_EQ(names(), "BCA");
+    app.active_tab = 2;
+    app.close_tab(1);
+    EXPECT_EQ(names(), "BA");
+    EXPECT_EQ(app.active_tab, 1u);
+    app.close_tab(1);
+    EXPECT_EQ(app.active_tab, 0u);
+    app.close_tab(5);
+    app.close_tab(0);
+    EXPECT_FALSE(app.active_tab);
+    EXPECT_EQ(app.closed_tab_paths, (std::vector<std::string>{"/docs/C", "/docs/A", "/docs/B"}));
+    EXPECT_EQ(app.engine.documents().size(), 0u);
+
+    for (int i = 0; i < 11; ++i) {
+        testing::add_tab(app, "d", "/docs/d" + std::to_string(i));
+        app.close_tab(0);
+    }
+    ASSERT_EQ(app.closed_tab_paths.size(), 10u);
+    EXPECT_EQ(app.closed_tab_paths.front(), "/docs/d1");
+    EXPECT_EQ(app.closed_tab_paths.back(), "/docs/d10");
+    testing::add_tab(app, "never saved");
+    app.close_tab(0);
+    EXPECT_EQ(app.closed_tab_paths.back(), "/docs/d10");
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "edits_fixture.hpp"
+#include "zantorel/gui/app/results.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace edits;
+namespace {
+
+using testing::EditsTest;
+namespace fs = std::filesystem;
+
+struct Results : testing::DialogsTest {
+    fs::path folder(const std::string& name) {
+        fs::create_directory(dir.file(name));
+        return dir.file(name);
+    }
+};
+
+TEST_F(Results, NamedFilesGoIntoTheChosenFolder) {
+    const fs::path out = folder("out");
+    save_files_to_folder(app, {{"a.pdf", testing::text_pdf(1, "A")}, {"b.pdf", testing::text_pdf(2, "B")}},
+                         "Choose a folder for the split files");
+    close_dialog(1, {out});
+    ASSERT_EQ(backend->calls().size(), 1u);
+    EXPECT_EQ(backend->calls()[0].kind, pickers::DialogKind::PickFolder);
+    EXPECT_EQ(backend->calls()[0].description.title, "Choose a folder for the split files");
+    EXPECT_EQ(toast(), "Wrote 2 files to " + out.string());
+    EXPECT_EQ(testing::qpdf_check_file((out / "b.pdf").string()), 0);
+    EXPECT_EQ(testing::qpdf_pages((out / "b.pdf").string()), "2\n");
+    EXPECT_NE(testing::pdftotext_page((out / "b.pdf").string(), 2).find("B page 2"), std::string::npos);
+
+    save_files_to_folder(app, {{"c.pdf", testing::text_pdf(1)}}, "Folder");
+    close_dialog(2, {});  // cancelled: nothing written, nothing said
+    EXPECT_FALSE(fs::exists(out / "c.pdf"));
+    EXPECT_EQ(toast(), "Wrote 2 files to " + out.string());
+}
+
+// Per-page files are written when the folder comes; the pages are deleted only when the
+// document is still the active one at the revision the files were made from.
+TEST_F(Results, PerPageExtractDeletesOnlyFromAnUnchangedDocument) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(3));
+    const fs::path out = folder("pages");
+    ExtractedPages extracted{{{"a (page 2).pdf", testing::text_pdf(1)}}, id, app.document_revision(id), true, {1}};
+    change(id);
+    write_extracted_pages(app, out, extracted);
+    EXPECT_TRUE(fs::exists(out / "a (page 2).pdf"));
+    EXPECT_EQ(toast(), "The pages were extracted but not deleted, because the document changed while you were "
+                       "choosing a folder.");
+
+    extracted.revision = app.document_revision(id);
+    write_extracted_pages(app, out, extracted);
+    EXPECT_EQ(toast(), "Wrote 1 file to " + out.string());
+    EXPECT_EQ(app.tabs[0].page_count, 2u);  // page 2 left the document
+
+    extracted.delete_after = false;
+    write_extracted_pages(app, out, extracted);
+    EXPECT_EQ(toast(), "Wrote 1 file to " + out.string());
+}
+
+// Cut at two top-level bookmarks whose titles differ only in case: the second file's name
+// is made unique, and each file holds the pages from its bookmark on.
+TEST_F(Results, SplitAtBookmarksNamesThePartsAfterThem) {
+    open("Book.pdf", testing::text_pdf(10));
+    ASSERT_TRUE(apply_edit(app, engine::edits::AddBookmark{"Intro", {}, 0, 0}));
+    ASSERT_TRUE(apply_edit(app, engine::edits::AddBookmark{"intro", {}, 1, 3}));
+    split_document(app, SplitAtBookmarks{});
+    const fs::path out = folder("split");
+    close_dialog(1, {out});
+    EXPECT_EQ(toast(), "Wrote 2 files to " + out.string());
+    const fs::path first = out / "Book - Intro.pdf", second = out / "Book - intro (2).pdf";
+    EXPECT_EQ(testing::qpdf_check_file(first.string()), 0);
+    EXPECT_EQ(testing::qpdf_pages(first.string()), "3\n");
+    EXPECT_EQ(testing::qpdf_pages(second.string()), "7\n");
+    EXPECT_NE(testing::pdftotext_page(second.string(), 1).find("page 4"), std::string::npos);
+}
+
+TEST_F(Results, ExtractOpensTheChosenPagesAsANewTab) {
+    const engine::DocId id = open("Book.pdf", testing::text_pdf(4));
+    app.tabs[0].select_pages(std::vector<std::size_t>{1, 3});
+    extract_pages(app, {"Invoice", false, false});
+    ASSERT_EQ(app.tabs.size(), 2u);
+    EXPECT_EQ(toast(), "Extracted 2 pages");
+    const engine::OpenDocument* result = app.engine.document(app.tabs[1].doc_id);
+    EXPECT_EQ(result->name(), "Invoice.pdf");
+    EXPECT_EQ(result->summary().page_count(), 2u);
+    EXPECT_EQ(app.engine.document(id)->summary().page_count(), 4u);  // nothing deleted
+}
+
+TEST_F(Results, AResultOpensAsANewTab) {
+    open("a.pdf", testing::text_pdf(1));
+    open_result_document(app, "a (extract).pdf", testing::text_pdf(2), "Extracted 2 pages");
+    ASSERT_EQ(app.tabs.size(), 2u);
+    EXPECT_EQ(app.active_tab, 1u);
+    EXPECT_EQ(app.engine.document(app.tabs[1].doc_id)->name(), "a (extract).pdf");
+    EXPECT_EQ(app.tabs[1].page_count, 2u);
+    EXPECT_EQ(toast(), "Extracted 2 pages");
+    open_result_document(app, "x.pdf", base::SharedBytes::copy_of(std::string_view("nope")), "Opened");
+    EXPECT_TRUE(toast().starts_with("Couldn't open the result: ")) << toast();
+    EXPECT_EQ(app.tabs.size(), 2u);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

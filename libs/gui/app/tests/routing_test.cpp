@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "edits_fixture.hpp"
+#include "zantorel/gui/app/page_actions.hpp"
+#include "zantorel/gui/app/file_routing.hpp"
+#include "zantorel/gui/app/inserting.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace edits;
+namespace {
+
+using testing::EditsTest;
+namespace fs = std::filesystem;
+
+struct Routing : testing::DialogsTest {
+    fs::path write(const std::string& name, const base::SharedBytes& bytes) {
+        engine::testing::write_file(dir.file(name), bytes);
+        return dir.file(name);
+    }
+};
+
+TEST(PurposeRouting, OnlyDocumentChangingPurposesAreBound) {
+    for (std::uint64_t v = 0; v <= 7; ++v) {
+        const auto purpose = static_cast<PickPurpose>(v);
+        const bool bound = purpose == PickPurpose::Font || purpose == PickPurpose::InsertFiles ||
+                           purpose == PickPurpose::ReplacementPdf;
+        EXPECT_EQ(purpose_binds_document(purpose), bound) << v;
+    }
+}
+
+TEST_F(Routing, InsertingAndReplacingNeedADocument) {
+    pick_files_to_insert(app);
+    EXPECT_EQ(toast(), "Open a document first");
+    app.toast.reset();
+    pick_replacement_pdf(app);
+    EXPECT_EQ(toast(), "Open a document first");
+    EXPECT_TRUE(backend->calls().empty());
+}
+
+// Files chosen for insertion are read and handed to the engine one by one, in order.
+TEST_F(Routing, ChosenFilesReachTheInsertion) {
+    open("a.pdf", testing::text_pdf(2));
+    run_page_action(app, {PageActionCode::InsertFilesBefore, false, 1, {}});
+    const fs::path more = write("more.pdf", testing::text_pdf(3, "More"));
+    close_dialog(1, {more});
+    ASSERT_EQ(backend->calls().size(), 1u);
+    EXPECT_EQ(backend->calls()[0].kind, pickers::DialogKind::OpenFiles);
+    ASSERT_EQ(backend->calls()[0].description.filters.size(), 2u);
+    EXPECT_EQ(backend->calls()[0].description.filters[1].name, "PDF");
+    EXPECT_EQ(toast(), "");
+    EXPECT_EQ(app.tabs[0].page_count, 5u);  // the three pages went in before page 2
+
+    pick_files_to_insert(app);
+    close_dialog(2, {dir.file("missing.pdf"), more});
+    EXPECT_TRUE(toast().starts_with("Couldn't read missing.pdf: ")) << toast();
+}
+
+TEST_F(Routing, ChosenFilesAreDroppedWhenTheDocumentChanged) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(2));
+    pick_files_to_insert(app);
+    ASSERT_TRUE(backend->wait_for_calls(1));
+    change(id);
+    close_dialog(1, {write("more.pdf", testing::text_pdf(1))});
+    EXPECT_EQ(toast(), "The document changed while you were choosing a file, so nothing was changed.");
+}
+
+TEST_F(Routing, ReplacePagesRequests) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(10));
+    struct Case {
+        std::vector<std::size_t> selected;
+        std::size_t current;
+        std::uint64_t first, last;
+    };
+    for (const Case& c : {Case{{2, 3, 4, 5}, 0, 3, 6}, Case{{}, 8, 9, 9}}) {
+        app.tabs[0].select_pages(c.selected);
+        app.tabs[0].current_page = c.current;
+        auto request = replace_pages_request(app, {"new.pdf", testing::text_pdf(4)});
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->first, c.first);
+        EXPECT_EQ(request->last, c.last);
+        EXPECT_EQ(request->replacement_start, 1u);
+        EXPECT_EQ(request->source_pages, 4u);
+        EXPECT_EQ(request->document, id);
+        EXPECT_EQ(request->revision, app.document_revision(id));
+    }
+    prepare_replace_pages(app, {"notes.txt", base::SharedBytes::copy_of(std::string_view("plain words"))});
+    EXPECT_TRUE(toast().starts_with("Couldn't use notes.txt: ")) << toast();
+    EXPECT_FALSE(app.replace_pages_request);
+    prepare_replace_pages(app, {"new.pdf", testing::text_pdf(4)});
+    ASSERT_TRUE(app.replace_pages_request);
+    EXPECT_EQ(app.dialog, settings::Dialog::ReplacePages);
+}
+
+TEST_F(Routing, PurposesOfMissingSubsystemsSaySo) {
+    open("a.pdf", testing::text_pdf(1));
+    on_file_picked(app, PickPurpose::WordList, 0, {{"words.txt", base::SharedBytes::copy_of(std::string_view("a"))}});
+    EXPECT_EQ(toast(), "Importing a word list is not available yet");
+    on_file_picked(app, PickPurpose::RecognizeFiles, 0, {});
+    EXPECT_EQ(toast(), "Recognising text in files is not available yet");
+}
+
+TEST(PageActions, Codes) {
+    EXPECT_EQ(page_action_code(0), PageActionCode::InsertFiles);
+    EXPECT_EQ(page_action_code(6), PageActionCode::CopyOrCut);
+    EXPECT_EQ(page_action_code(12), PageActionCode::ClosePhotoBarAndRun);
+    EXPECT_EQ(page_action_code(13), std::nullopt);
+    EXPECT_EQ(page_action_code(255), std::nullopt);
+}
+
+// Rebuilding an enhanced photo undoes the bar's own steps only: a "Rotate page" the user
+// made afterwards looks like one of them, but moved the revision on.
+TEST(PageActions, CameraStepsAreUndoneOnlyWhenNothingFollowed) {
+    CameraResult result;
+    result.steps = 3;
+    result.revision = 7;
+    const std::vector<std::string> own = {"Rotate page", "Rotate page", "Enhance camera image"};
+    const std::vector<std::string> users_rotation = {"Rotate page", "Rotate page", "Rotate page",
+                                                     "Enhance camera image"};
+    EXPECT_TRUE(camera_steps_undoable(result, 7, own));
+    EXPECT_FALSE(camera_steps_undoable(result, 8, users_rotation));
+    EXPECT_FALSE(camera_steps_undoable(result, std::nullopt, own));
+    EXPECT_FALSE(camera_steps_undoable(result, 7, std::vector<std::string>{"Rotate page", "Change Title",
+                                                                           "Enhance camera image"}));
+    result.steps = 1;
+    EXPECT_TRUE(camera_steps_undoable(result, 7, std::vector<std::string>{"Enhance camera image"}));
+    EXPECT_FALSE(camera_steps_undoable(result, 7, std::vector<std::string>{}));
+}
+
+TEST_F(Routing, PageActionsReachTheirOperations) {
+    open("Book.pdf", testing::text_pdf(3));
+    run_page_action(app, {PageActionCode::CopyOrCut, false, 0, {}});
+    EXPECT_EQ(toast(), "Copied 1 page");
+    run_page_action(app, {PageActionCode::Extract, false, 0, {}});
+    EXPECT_EQ(app.dialog, settings::Dialog::Extract);
+    EXPECT_EQ(app.extract_dialog.file_name, "Book");
+    run_page_action(app, {PageActionCode::Split, false, 0, {}});
+    EXPECT_EQ(app.dialog, settings::Dialog::Split);
+    run_page_action(app, {PageActionCode::EnhancePhoto, false, 0, {}});
+    EXPECT_EQ(toast(), "Enhancing camera images is not available yet");
+}
+
+// Files dropped on the pages go in after the selection, each read when its turn comes;
+// one that can't be read or used is shown and skipped, and the rest stay together.
+TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {
+    const engine::DocId id = open("Target.pdf", testing::text_pdf(2, "Target"));
+    const fs::path dropped = write("Dropped.pdf", testing::text_pdf(2, "Dropped"));
+    std::vector<app::DroppedEntry> files = {
+        {"Dropped.pdf", dropped.string(), {}},
+        {"missing.pdf", dir.file("missing.pdf").string(), {}},
+        {"Carried.pdf", std::nullopt, testing::text_pdf(1, "Carried")},
+    };
+    insert_dropped_files(app, std::move(files));
+    EXPECT_TRUE(toast().starts_with("Couldn't read missing.pdf: ")) << toast();
+    EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(app.tabs[0].current_page, 1u);
+    const std::string path = dir.file("Saved.pdf").string();
+    ASSERT_TRUE(save_document_as(app, id, path));
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    EXPECT_EQ(testing::qpdf_pages(path), "5\n");
+    const char* expected[] = {"Target page 1", "Dropped page 1", "Dropped page 2", "Carried page 1", "Target page 2"};
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_NE(testing::pdftotext_page(path, k + 1).find(expected[k]), std::string::npos) << k + 1;
+
+    // A folder or a file of no known kind is refused with its reason.
+    app.toast.reset();
+    fs::create_directory(dir.file("folder"));
+    insert_dropped_files(app, {{"folder", dir.file("folder").string(), {}}});
+    EXPECT_TRUE(toast().starts_with("Couldn't read folder: ")) << toast();
+    insert_dropped_files(app, {{"notes.bin", std::nullopt, base::SharedBytes::copy_of(std::string_view("\x01\x02\x03"))}});
+    EXPECT_NE(toast().find("notes.bin"), std::string::npos) << toast();
+    EXPECT_EQ(app.tabs[0].page_count, 5u);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

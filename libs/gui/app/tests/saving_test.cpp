@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "edits_fixture.hpp"
+#include "zantorel/gui/app/saving.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace edits;
+namespace {
+
+using testing::EditsTest;
+using testing::run_command;
+
+TEST_F(EditsTest, UnsavedChangesFollowTheEngine) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(1));
+    EXPECT_FALSE(tab_has_unsaved_changes(app, 0));
+    EXPECT_FALSE(tab_has_unsaved_changes(app, 1));
+    change(id);
+    EXPECT_TRUE(tab_has_unsaved_changes(app, 0));
+    app.engine.close_document(id);
+    EXPECT_FALSE(tab_has_unsaved_changes(app, 0));
+}
+
+// A save in place appends to the old file: its old bytes are the new file's prefix, the
+// document is read back from the file and no longer counts as changed.
+TEST_F(EditsTest, SaveInPlaceKeepsTheOldBytesAsPrefix) {
+    const engine::DocId id = open("Report.pdf", testing::text_pdf(3), "Report.pdf");
+    const std::string path = dir.file("Report.pdf").string();
+    const std::string old_copy = dir.file("old.pdf").string();
+    ASSERT_EQ(run_command("cp '" + path + "' '" + old_copy + "'").status, 0);
+    change(id, "Quarterly");
+    ASSERT_TRUE(save_document_as(app, id, path));
+    EXPECT_EQ(toast(), "Saved Report.pdf");
+    EXPECT_FALSE(app.engine.document(id)->modified());
+    EXPECT_FALSE(tab_has_unsaved_changes(app, 0));
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    const auto old_size = std::filesystem::file_size(old_copy);
+    EXPECT_GT(std::filesystem::file_size(path), old_size);
+    EXPECT_EQ(run_command("cmp -n " + std::to_string(old_size) + " '" + old_copy + "' '" + path + "'").status, 0);
+    EXPECT_NE(run_command("pdfinfo '" + path + "'").output.find("Quarterly"), std::string::npos);
+    EXPECT_EQ(testing::qpdf_pages(path), "3\n");
+    EXPECT_NE(testing::pdftotext_page(path, 2).find("Doc page 2"), std::string::npos);
+}
+
+// Saving under a new name takes the new path and name; a symbolic link is written
+// through and keeps being a link; the target's mode stays.
+TEST_F(EditsTest, SaveAsWritesThroughALinkAndKeepsTheMode) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(2));
+    const std::string target = dir.file("real.pdf").string();
+    const std::string link = dir.file("link.pdf").string();
+    engine::testing::write_file(target, testing::text_pdf(1, "Old"));
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    std::filesystem::create_symlink(target, link);
+    change(id);
+    ASSERT_TRUE(save_document_as(app, id, link));
+    EXPECT_EQ(toast(), "Saved link.pdf");
+    EXPECT_EQ(app.engine.document(id)->path(), link);
+    EXPECT_EQ(app.engine.document(id)->name(), "link.pdf");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(testing::qpdf_check_file(target), 0);
+    EXPECT_EQ(testing::qpdf_pages(target), "2\n");
+}
+
+TEST_F(EditsTest, SaveFailuresNameWhatFailed) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(1));
+    change(id);
+    const std::string missing = dir.file("no-such-folder/out.pdf").string();
+    EXPECT_FALSE(save_document_as(app, id, missing));
+    EXPECT_EQ(toast(), "Couldn't save " + missing + ": No such file or directory");
+    EXPECT_TRUE(app.engine.document(id)->modified());
+
+    app.engine.close_document(id);
+    EXPECT_FALSE(save_document_as(app, id, dir.file("x.pdf").string()));
+    EXPECT_EQ(toast(), "The document was closed before it could be saved.");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.pdf")));
+}
+
+TEST_F(EditsTest, RevertReturnsToTheSavedState) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(1), "a.pdf");
+    change(id, "Draft");
+    revert_to_saved(app);
+    EXPECT_EQ(toast(), "Reverted to the last saved version");
+    EXPECT_FALSE(app.engine.document(id)->modified());
+    EXPECT_NE(app.engine.document(id)->info_text("Title"), "Draft");
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "zantorel/gui/app/number_text.hpp"
+#include "zantorel/gui/app/start_options.hpp"
+
+namespace {
+
+using namespace zantorel::gui;
+using namespace zantorel::gui::app;
+
+std::string run(App& app, std::string_view name, std::string_view value) {
+    auto result = apply_start_options(app, name, value);
+    return result ? "ok" : result.error();
+}
+
+TEST(StartOptions, Texts) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"theme", "Dark", "theme must be light, dark, or system"},
+        {"theme", "dark", "ok"},
+        {"theme=dark", "", "unknown option theme=dark"},
+        {"Theme", "dark", "unknown option Theme"},
+        {"scroll_speed", "FAST", "ok"},
+        {"scroll_speed", "quick", "scroll_speed must be slow, normal, or fast"},
+        {"animation_effects", "Off", "ok"},
+        {"animation_effects", "maybe", "animation_effects must be system, on, or off"},
+        {"page", "", "`page` needs an open document"},
+        {"zoom", "150%%", "`zoom` needs an open document"},
+        {"comment", "2:1", "`comment` needs an open document"},
+        {"layer", "Notes", "expected NAME=on|off"},
+        {"layer", "Notes=off", "`layer` needs an open document"},
+        {"language", "JA", "ok"},
+        {"language", "xx",
+         "language must be one of auto, en, ja, zh-hans, zh-hant, cs, pt-br, de, es, fr, ru, kk, bg, te, hu, uk, it, "
+         "ar, pl, sl, el, tr, lt"},
+        {"default-mode", "edit", "ok"},
+        {"default-mode", "Edit", "default-mode must be all, read, edit, convert or sign"},
+        {"default-zoom", " Fit-Page ", "ok"},
+        {"default-zoom", "150%", "ok"},
+        {"default-zoom", "1", "default-zoom must be fit-width, fit-page or a percentage from 8 to 6400"},
+        {"default-zoom", "150%%", "default-zoom must be fit-width, fit-page or a percentage from 8 to 6400"},
+        {"default-layout", " Two-Up ", "ok"},
+        {"default-layout", "tiles", "default-layout must be single, continuous, two-up or two-page"},
+        {"default-continuous", "yes", "default-continuous must be on or off"},
+        {"ui-scale", "40", "ui-scale must be between 50% and 300%"},
+        {"ui-scale", " 150 %% ", "ok"},
+        {"ui-scale", "big", "ui-scale must be auto or a percentage, not big"},
+        {"system-title-bar", "yes", "system-title-bar must be true or false"},
+        {"flatten-fill-sign", "true", "ok"},
+        {"combine-view", "table", "combine-view must be grid or list"},
+        {"combine-zoom", "250", "combine-zoom must be between 60 and 200"},
+        {"combine-zoom", "abc", "invalid float literal"},
+        {"combine-zoom", "", "cannot parse float from empty string"},
+        {"combine-zoom", "150%%", "ok"},
+        {"tool", "nope", "unknown tool nope"},
+        {"tools-side", "middle", "tools-side must be left or right"},
+        {"panel", "sidebar", "unknown panel sidebar"},
+        {"quick", "custom-stamp-0", "there are 0 custom stamps"},
+        {"quick", "custom-stamp-x", "bad stamp custom-stamp-x"},
+        {"quick", "stamp-SignHere", "ok"},
+        {"quick", "stamp-signature", "unknown stamp stamp-signature"},
+        {"quick", "measure-volume", "unknown tool measure-volume"},
+        {"quick", "field-checkbox", "ok"},
+        {"quick", "field-slider", "unknown tool field-slider"},
+        {"quick", "fill-check", "ok"},
+        {"quick", "Highlight", "unknown tool Highlight"},
+        {"date-format", "d.m.yyyy", "date formats are not available yet"},
+        {"dialog", "sign", "signing is not available yet"},
+    };
+    for (const auto& c : cases) {
+        App app;
+        EXPECT_EQ(run(app, c.name, c.value), c.expected) << c.name << " " << c.value;
+    }
+}
+
+TEST(StartOptions, Effects) {
+    App app;
+    ASSERT_EQ(run(app, "language", "ZH-HANS"), "ok");
+    EXPECT_EQ(app.language, "zh-hans");
+    ASSERT_EQ(run(app, "theme", "system"), "ok");
+    EXPECT_EQ(app.theme, ThemePreference::System);
+    ASSERT_EQ(run(app, "ui-scale", "AUTO"), "ok");
+    EXPECT_EQ(app.ui_scale_option, std::nullopt);
+    ASSERT_EQ(run(app, "ui-scale", "150%"), "ok");
+    EXPECT_FLOAT_EQ(*app.ui_scale_option, 1.5f);
+    EXPECT_EQ(app.ui_scale, std::nullopt);  // the setting is left alone: the option holds for the run
+
+    ASSERT_EQ(run(app, "mode", "nonsense"), "ok");
+    EXPECT_EQ(app.dock.settings.workspace_mode, Mode::All);
+    EXPECT_EQ(app.options.forced_mode, Mode::All);
+    ASSERT_EQ(run(app, "mode", "read"), "ok");
+    EXPECT_EQ(app.options.forced_mode, Mode::Read);
+
+    ASSERT_EQ(run(app, "dialog", "nonsense"), "ok");
+    EXPECT_EQ(app.dialog, Dialog::About);
+    ASSERT_EQ(run(app, "dialog", "watermark"), "ok");
+    EXPECT_EQ(app.dialog, Dialog::Marks);
+    EXPECT_EQ(app.dialog_state, 1);
+    ASSERT_EQ(run(app, "dialog", "none"), "ok");
+    EXPECT_EQ(app.dialog, std::nullopt);
+
+    ASSERT_EQ(run(app, "quick", "highlight"), "ok");
+    EXPECT_EQ(app.canvas_tool.kind, CanvasTool::Kind::Comment);
+    EXPECT_EQ(app.canvas_tool.comment, CommentTool::Highlight);
+    EXPECT_EQ(app.options.last_comment_tools[1], CommentTool::Highlight);
+    EXPECT_EQ(app.canvas_tool.word(), "highlight");
+    ASSERT_EQ(run(app, "quick", "stamp-dynrevised"), "ok");
+    EXPECT_EQ(app.canvas_tool.word(), "stamp-dynrevised");
+    ASSERT_EQ(run(app, "quick", "certify"), "ok");
+    EXPECT_EQ(app.canvas_tool.word(), "certify");
+    app.custom_stamps.resize(2);
+    ASSERT_EQ(run(app, "quick", "custom-stamp-1"), "ok");
+    EXPECT_EQ(run(app, "quick", "custom-stamp-2"), "there are 2 custom stamps");
+    EXPECT_EQ(app.canvas_tool.word(), "custom-stamp-1");  // a failure changes nothing
+
+    ASSERT_EQ(run(app, "default-layout", "two-up-single"), "ok");
+    EXPECT_EQ(app.default_view.layout, canvas::PageLayout::TwoUp);
+    EXPECT_FALSE(app.default_view.continuous);
+    ASSERT_EQ(run(app, "default-zoom", "150%"), "ok");
+    EXPECT_EQ(app.default_view.fit, canvas::FitMode::None);
+    EXPECT_FLOAT_EQ(app.default_view.zoom, 1.5f);
+    ASSERT_EQ(run(app, "combine-zoom", "150%%"), "ok");
+    EXPECT_FLOAT_EQ(app.combine_zoom, 1.5f);
+    ASSERT_EQ(run(app, "palette", "rotate"), "ok");
+    EXPECT_TRUE(app.palette_open);
+    EXPECT_EQ(app.options.palette_query, "rotate");
+    ASSERT_EQ(run(app, "tools", "collapsed"), "ok");
+    EXPECT_FALSE(app.options.tools_expanded);
+    ASSERT_EQ(run(app, "tools", "all"), "ok");
+    EXPECT_TRUE(app.options.tools_expanded);
+    ASSERT_EQ(run(app, "date-language", "auto"), "ok");
+    EXPECT_NE(run(app, "date-language", "xx"), "ok");
+}
+
+TEST(StartOptions, PanelsAndTheWorkspace) {
+    App app;
+    ASSERT_EQ(run(app, "panel", "none"), "ok");
+    EXPECT_EQ(app.dock.settings.docking_right, std::nullopt);
+    EXPECT_TRUE(app.dock.settings.reveal_queue.empty());
+    ASSERT_EQ(run(app, "panel", "comments"), "ok");
+    EXPECT_EQ(app.dock.settings.docking_right, RightPanel::Comments);
+    EXPECT_EQ(app.dock.settings.reveal_queue, std::vector<Panel>{Panel::Inspector});
+
+    App left;
+    ASSERT_EQ(run(left, "left", "closed"), "ok");
+    EXPECT_FALSE(left.dock.settings.docking_left_open);
+    EXPECT_TRUE(left.dock.settings.reveal_queue.empty());
+    ASSERT_EQ(run(left, "left", "open"), "ok");
+    EXPECT_EQ(left.dock.settings.reveal_queue, std::vector<Panel>{Panel::Tools});
+
+    App tool;
+    tool.dock.settings.docking_left_open = false;
+    ASSERT_EQ(run(tool, "tool", "organize"), "ok");
+    EXPECT_EQ(tool.tool_page, "organize");
+    EXPECT_TRUE(tool.dock.settings.docking_left_open);
+
+    App side;
+    ASSERT_EQ(run(side, "tools-side", "right"), "ok");
+    EXPECT_TRUE(side.dock.workspace.tools_panel_location());
+
+    // The control channel's dock commands go through the same workspace.
+    App commands;
+    commands.dock.settings.docking_right = RightPanel::Comments;
+    auto closed = apply_dock_command(commands, false, tavrin::ui::Json::parse(R"({"operation":"close","panel":"tools"})"));
+    ASSERT_TRUE(closed) << closed.error();
+    EXPECT_FALSE(commands.dock.settings.docking_left_open);
+    auto reset = apply_dock_command(commands, true, tavrin::ui::Json());
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(commands.dock.workspace, default_workspace_layout());
+}
+
+TEST(NumberText, ReadingNumbers) {
+    struct Whole {
+        const char* text;
+        std::expected<std::uint64_t, std::string> expected;
+    };
+    const Whole wholes[] = {
+        {"0", 0},
+        {"+12", 12},
+        {"18446744073709551615", 18446744073709551615ull},
+        {"", std::unexpected(std::string("cannot parse integer from empty string"))},
+        {"+", std::unexpected(std::string("invalid digit found in string"))},
+        {"-1", std::unexpected(std::string("invalid digit found in string"))},
+        {" 1", std::unexpected(std::string("invalid digit found in string"))},
+        {"18446744073709551616", std::unexpected(std::string("number too large to fit in target type"))},
+    };
+    for (const auto& c : wholes) EXPECT_EQ(parse_whole_number(c.text), c.expected) << c.text;
+
+    EXPECT_EQ(parse_decimal("1.5"), 1.5);
+    EXPECT_EQ(parse_decimal("-2"), -2.0);
+    EXPECT_EQ(parse_decimal(".5"), 0.5);
+    EXPECT_EQ(parse_decimal("1."), 1.0);
+    EXPECT_EQ(parse_decimal("1e2"), 100.0);
+    EXPECT_TRUE(std::isinf(*parse_decimal("inf")));
+    EXPECT_TRUE(std::isinf(*parse_decimal("1e999")));
+    EXPECT_TRUE(std::isnan(*parse_decimal("NaN")));
+    EXPECT_EQ(parse_decimal(""), std::unexpected(std::string("cannot parse float from empty string")));
+    for (const char* bad : {"abc", "1.2.3", " 1", "1 ", "0x10", "e5", ".", "1e"})
+        EXPECT_EQ(parse_decimal(bad), std::unexpected(std::string("invalid float literal"))) << bad;
+}
+
+}  // namespace
