@@ -72,7 +72,7 @@ TEST(PageRules, BookmarkMoves) {
 }
 
 // Picked and dropped files are read only when they are regular files of at most 1 GiB;
-// each failure is shown and the others go on.
+// each failure is shown and the others go on, and text files become pages.
 TEST_F(EditsTest, InsertingReportsEachFileThatCannotBeUsed) {
     open("a.pdf", testing::text_pdf(2));
     const std::string fifo = dir.file("pipe").string();
@@ -81,8 +81,10 @@ TEST_F(EditsTest, InsertingReportsEachFileThatCannotBeUsed) {
     EXPECT_EQ(toast(), "Couldn't read pipe: not a regular file");
     insert_files_as_pages(app, {{"folder", dir.file("")}}, std::nullopt);
     EXPECT_EQ(toast(), "Couldn't read folder: not a regular file");
+    app.toast.reset();
     insert_files_as_pages(app, {{"notes.txt", base::SharedBytes::copy_of(std::string_view("hello"))}}, std::nullopt);
-    EXPECT_EQ(toast(), "converting text to PDF is not available yet");
+    EXPECT_EQ(toast(), "");  // a text file becomes a page of its own
+    EXPECT_EQ(app.tabs[0].page_count, 3u);
     insert_files_as_pages(app, {{"bad.pdf", base::SharedBytes::copy_of(std::string_view("%PDF-1.7 nothing"))}},
                           std::nullopt);
     EXPECT_NE(toast().find("bad.pdf"), std::string::npos);
@@ -91,7 +93,7 @@ TEST_F(EditsTest, InsertingReportsEachFileThatCannotBeUsed) {
     insert_files_as_pages(app, {{"more.pdf", testing::text_pdf(2, "More")}}, std::nullopt);
     EXPECT_EQ(toast(), "");
     EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{2, 3}));  // the inserted pages
-    EXPECT_EQ(app.tabs[0].page_count, 4u);
+    EXPECT_EQ(app.tabs[0].page_count, 5u);
 }
 
 }  // namespace
