@@ -1,10 +1,19 @@
 // Form authoring: the AcroForm dictionary every operation that adds form content
-// starts from, and listing new fields in it.
+// starts from, listing new fields in it, and creating and deleting fields.
 #pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/object.hpp"
 #include "zantorel/forms/error.hpp"
+#include "zantorel/forms/model.hpp"
+#include "zantorel/forms/one_of.hpp"
+#include "zantorel/geom/matrix.hpp"
 
 namespace zantorel::forms {
 
@@ -14,5 +23,49 @@ namespace zantorel::forms {
 FormResult<cos::ObjectId> ensure_acroform(cos::Document& document);
 // Appends a reference to the field to the AcroForm's Fields, written as a direct array.
 void append_field_to_acroform(cos::Document& document, cos::ObjectId acroform, cos::ObjectId field);
+
+// The kinds of field the form tools create, each with its options.
+struct NewTextField {
+    bool multiline = false;
+};
+struct NewDateField {};
+struct NewCheckBox {};
+// A radio button: a new group, or one more button of the radio field named `group`.
+struct NewRadioButton {
+    std::string export_value;
+    std::optional<std::string> group;
+};
+struct NewDropdown {
+    std::vector<std::string> options;
+    bool editable = false;
+};
+struct NewListBox {
+    std::vector<std::string> options;
+    bool multi_select = false;
+};
+struct NewPushButton {
+    std::string caption;
+};
+struct NewImageButton {};
+struct NewSignatureField {};
+using NewFieldKind = OneOf<NewTextField, NewDateField, NewCheckBox, NewRadioButton, NewDropdown, NewListBox,
+                           NewPushButton, NewImageButton, NewSignatureField>;
+
+// What numbered names of the kind start with: "Text", "Date", "Check Box", "Group",
+// "Dropdown", "List Box", "Button", "Image", "Signature".
+std::string_view new_field_stem(const NewFieldKind& kind) noexcept;
+
+// A new field with one widget on the page (0-based), or one more button of a radio
+// group, listed in the form and on the page with its appearances built; the full
+// name of the field that holds the widget. Every check comes before the first write.
+FormResult<std::string> create_field(cos::Document& document, std::size_t page_index, const geom::Rect& rect,
+                                     const NewFieldKind& kind, const std::optional<std::string>& name);
+
+// Appends a reference to the widget to the page's Annots (an indirect array is
+// updated as its own object).
+FormResult<void> add_widget_to_page(cos::Document& document, cos::ObjectId page, cos::ObjectId widget);
+
+// << /S /JavaScript /JS (script) >>.
+cos::Object javascript_action(std::string_view script);
 
 }  // namespace zantorel::forms
