@@ -189,25 +189,9 @@ cos::Dictionary radio_group_dictionary(std::string_view name) {
     return group;
 }
 
-// Adds the widget to the group's Kids; an indirect Kids array is updated as its own object.
-FormResult<void> add_kid(cos::Document& document, cos::ObjectId group, cos::ObjectId widget) {
-    const cos::Dictionary dict = detail::dictionary_of(document, group);
-    const cos::Object* kids = dict.get("Kids");
-    if (const auto id = kids ? kids->as_reference() : std::nullopt) {
-        const detail::Held held = detail::fetch(document, *id);
-        if (const cos::Array* array = held.object ? held.object->as_array() : nullptr) {
-            cos::Array list = *array;
-            list.push_back(cos::Object::reference(widget));
-            document.set_object(id->number, id->generation, cos::Object::array(std::move(list)));
-            return {};
-        }
-    }
-    return detail::edit_object(document, group, [&](cos::Dictionary& d) {
-        cos::Array list;
-        if (const cos::Array* array = kids ? kids->as_array() : nullptr) list = *array;
-        list.push_back(cos::Object::reference(widget));
-        d.set("Kids", cos::Object::array(std::move(list)));
-    });
+bool append_reference(cos::Array& list, cos::ObjectId id) {
+    list.push_back(cos::Object::reference(id));
+    return true;
 }
 
 FormResult<void> join_radio_group(cos::Document& document, cos::ObjectId acroform, const FormField* joined,
@@ -227,7 +211,11 @@ FormResult<void> join_radio_group(cos::Document& document, cos::ObjectId acrofor
             document, widget, [&](cos::Dictionary& d) { d.set("Parent", cos::Object::reference(group)); });
         !linked)
         return linked;
-    if (auto added = add_kid(document, group, widget); !added) return added;
+    // An indirect Kids array is updated as its own object, keeping the kids it lists.
+    if (auto added = detail::edit_listed_array(document, group, "Kids",
+                                               [&](cos::Array& kids) { return append_reference(kids, widget); });
+        !added)
+        return added;
     FieldWidget face;
     face.id = widget;
     face.page = page_index;
@@ -257,23 +245,8 @@ cos::Object javascript_action(std::string_view script) {
 }
 
 FormResult<void> add_widget_to_page(cos::Document& document, cos::ObjectId page, cos::ObjectId widget) {
-    const cos::Dictionary dict = detail::dictionary_of(document, page);
-    const cos::Object* annots = dict.get("Annots");
-    if (const auto id = annots ? annots->as_reference() : std::nullopt) {
-        const detail::Held held = detail::fetch(document, *id);
-        if (const cos::Array* array = held.object ? held.object->as_array() : nullptr) {
-            cos::Array list = *array;
-            list.push_back(cos::Object::reference(widget));
-            document.set_object(id->number, id->generation, cos::Object::array(std::move(list)));
-            return {};
-        }
-    }
-    return detail::edit_object(document, page, [&](cos::Dictionary& d) {
-        cos::Array list;
-        if (const cos::Array* array = annots ? annots->as_array() : nullptr) list = *array;
-        list.push_back(cos::Object::reference(widget));
-        d.set("Annots", cos::Object::array(std::move(list)));
-    });
+    return detail::edit_listed_array(document, page, "Annots",
+                                     [&](cos::Array& annots) { return append_reference(annots, widget); });
 }
 
 FormResult<std::string> create_field(cos::Document& document, std::size_t page_index, const geom::Rect& rect,

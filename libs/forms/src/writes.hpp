@@ -2,6 +2,7 @@
 // object edited in place, new objects added, and copies of stored dictionaries.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,29 @@ inline std::optional<cos::Dictionary> entry_dictionary(const cos::Document& docu
                                                        std::string_view key) {
     const cos::Object* value = dict.get(key);
     return value ? document.resolved_dictionary(*value) : std::nullopt;
+}
+
+// Edits the array under the key: an entry that refers to an array object updates
+// that object under its own id; any other entry (a direct array, or nothing, read as
+// empty) is replaced by the edited list as a direct array. The edit answers whether
+// it changed anything; nothing is written when it did not.
+inline FormResult<void> edit_listed_array(cos::Document& document, cos::ObjectId owner, std::string_view key,
+                                          const std::function<bool(cos::Array&)>& edit) {
+    const cos::ObjectRef object = document.get_object(owner.number);
+    const cos::Dictionary* dict = object->as_dictionary();
+    const cos::Object* value = dict ? dict->get(key) : nullptr;
+    if (const auto id = value ? value->as_reference() : std::nullopt) {
+        const cos::ObjectRef target = document.get_object(id->number);
+        if (const cos::Array* array = target->as_array()) {
+            cos::Array list = *array;
+            if (edit(list)) document.set_object(id->number, id->generation, cos::Object::array(std::move(list)));
+            return {};
+        }
+    }
+    cos::Array list;
+    if (const cos::Array* array = value ? value->as_array() : nullptr) list = *array;
+    if (!edit(list)) return {};
+    return edit_object(document, owner, [&](cos::Dictionary& d) { d.set(std::string(key), cos::Object::array(list)); });
 }
 
 inline cos::Object text_string(std::string_view text) { return cos::Object::string(cos::encode_text_string(text)); }

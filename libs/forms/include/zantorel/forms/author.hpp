@@ -65,6 +65,17 @@ FormResult<std::string> create_field(cos::Document& document, std::size_t page_i
 // updated as its own object).
 FormResult<void> add_widget_to_page(cos::Document& document, cos::ObjectId page, cos::ObjectId widget);
 
+// Takes the field (full name) off the form: every reference to one of its widgets
+// leaves the pages' Annots, the field leaves its parent's Kids (or the form's Fields)
+// and the calculation order, and a parent left without kids is unlinked in turn. The
+// objects stay in the file, unreferenced.
+FormResult<void> delete_field(cos::Document& document, std::string_view name);
+
+// Drops every reference to the target (same number and generation) from the array
+// under the key, stored back as a direct array (an empty one when the key was absent).
+void remove_reference_from_key(cos::Document& document, cos::ObjectId object, std::string_view key,
+                               cos::ObjectId target);
+
 // << /S /JavaScript /JS (script) >>.
 cos::Object javascript_action(std::string_view script);
 
