@@ -5,6 +5,7 @@
 
 #include "decimal.hpp"
 #include "zantorel/forms/default_appearance.hpp"
+#include "zantorel/forms/look.hpp"
 
 namespace zantorel::forms {
 
@@ -49,7 +50,59 @@ double font_size(std::string_view token) {
     return std::min(*size, kMaxFontSize);
 }
 
+// The operand count of a fill colour operator; none for any other token.
+std::optional<std::size_t> colour_operands(std::string_view token) {
+    if (token == "g") return 1;
+    if (token == "rg") return 3;
+    if (token == "k") return 4;
+    return std::nullopt;
+}
+
+void set_font_and_size(std::vector<std::string>& tokens, std::string_view current,
+                       const std::optional<FontChoice>& font, const std::optional<double>& size) {
+    const DefaultAppearance now = parse_default_appearance(current);
+    const std::string name = font ? std::string(font_resource_name(*font)) : now.font;
+    const std::string size_text = format_content_number(std::clamp(size.value_or(now.size), 0.0, kMaxFontSize));
+    for (std::size_t i = tokens.size(); i-- > 2;) {
+        if (tokens[i] != "Tf") continue;
+        tokens[i - 2] = "/" + name;
+        tokens[i - 1] = size_text;
+        return;
+    }
+    tokens.insert(tokens.end(), {"/" + name, size_text, "Tf"});
+}
+
+void set_fill_colour(std::vector<std::string>& tokens, const RgbColor& colour) {
+    const std::vector<std::string> rgb = {format_content_number(colour.red), format_content_number(colour.green),
+                                          format_content_number(colour.blue), "rg"};
+    for (std::size_t i = tokens.size(); i-- > 0;) {
+        const std::optional<std::size_t> count = colour_operands(tokens[i]);
+        if (!count || i < *count) continue;
+        const auto operands = tokens.begin() + static_cast<std::ptrdiff_t>(i - *count);
+        if (!std::all_of(operands, tokens.begin() + static_cast<std::ptrdiff_t>(i), reads_as_number)) continue;
+        tokens.erase(operands, tokens.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i - *count), rgb.begin(), rgb.end());
+        return;
+    }
+    tokens.insert(tokens.end(), rgb.begin(), rgb.end());
+}
+
 }  // namespace
+
+std::string make_default_appearance(std::string_view current, const std::optional<FontChoice>& font,
+                                    const std::optional<double>& size, const std::optional<RgbColor>& colour) {
+    if (!font && !size && !colour) return std::string(current);
+    std::vector<std::string> tokens;
+    for (std::string_view token : tokens_of(current)) tokens.emplace_back(token);
+    if (font || size) set_font_and_size(tokens, current, font, size);
+    if (colour) set_fill_colour(tokens, *colour);
+    std::string out;
+    for (const std::string& token : tokens) {
+        if (!out.empty()) out += ' ';
+        out += token;
+    }
+    return out;
+}
 
 DefaultAppearance parse_default_appearance(std::string_view text) {
     DefaultAppearance da;
@@ -64,11 +117,8 @@ DefaultAppearance parse_default_appearance(std::string_view text) {
             da.size = font_size(tokens[i - 1]);
             continue;
         }
-        std::optional<std::string> colour;
-        if (token == "g") colour = colour_at(tokens, i, 1);
-        else if (token == "rg") colour = colour_at(tokens, i, 3);
-        else if (token == "k") colour = colour_at(tokens, i, 4);
-        if (colour) da.colour = std::move(*colour);
+        if (const std::optional<std::size_t> count = colour_operands(token))
+            if (std::optional<std::string> colour = colour_at(tokens, i, *count)) da.colour = std::move(*colour);
     }
     return da;
 }

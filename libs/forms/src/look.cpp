@@ -116,6 +116,15 @@ char border_style_letter(BorderStyle style) noexcept {
     return 'S';
 }
 
+std::string_view font_resource_name(FontChoice font) noexcept {
+    switch (font) {
+        case FontChoice::Helvetica: return "Helv";
+        case FontChoice::TimesRoman: return "TiRo";
+        case FontChoice::Courier: return "Cour";
+    }
+    return "Helv";
+}
+
 std::string_view font_choice_label(FontChoice font) noexcept {
     switch (font) {
         case FontChoice::Helvetica: return "Helvetica";

@@ -204,3 +204,38 @@ TEST(AcroFormSetup, CompletesTheDictionary) {
 
 }  // namespace
 }  // namespace zt_forms_test
+
+namespace zt_forms_test {
+namespace {
+
+using namespace zantorel::forms;
+
+TEST(MakeDefaultAppearance, TokenByToken) {
+    const struct {
+        std::string current;
+        std::optional<FontChoice> font;
+        std::optional<double> size;
+        std::optional<RgbColor> colour;
+        std::string result;
+    } cases[] = {
+        {"/Helv 0 Tf 0 g", FontChoice::Courier, 10, std::nullopt, "/Cour 10 Tf 0 g"},
+        {"/Helv 12 Tf 0 g", std::nullopt, std::nullopt, RgbColor{1, 0, 0}, "/Helv 12 Tf 1 0 0 rg"},
+        {"/Helv 12 Tf 0 g", std::nullopt, std::nullopt, RgbColor{0.5, 0.25, 0}, "/Helv 12 Tf 0.5 0.25 0 rg"},
+        {"/TiRo 9 Tf 0 0 1 rg", std::nullopt, 14, std::nullopt, "/TiRo 14 Tf 0 0 1 rg"},
+        {"/Helv 12 Tf 0 g", std::nullopt, 500, std::nullopt, "/Helv 300 Tf 0 g"},
+        {"/Helv 12 Tf 0 g", std::nullopt, -2, std::nullopt, "/Helv 0 Tf 0 g"},
+        {"/Helv 12 Tf 0 0 0 1 k 2 Ts", std::nullopt, std::nullopt, RgbColor{0, 1, 0}, "/Helv 12 Tf 0 1 0 rg 2 Ts"},
+        {"0 0 1 rg", FontChoice::TimesRoman, std::nullopt, std::nullopt, "0 0 1 rg /TiRo 0 Tf"},
+        {"/Helv 12 Tf x g", std::nullopt, std::nullopt, RgbColor{1, 1, 1}, "/Helv 12 Tf x g 1 1 1 rg"},
+        {"0.5 g /Helv 12 Tf x g", std::nullopt, std::nullopt, RgbColor{1, 1, 1}, "1 1 1 rg /Helv 12 Tf x g"},
+        // Stroking colours are no fill colour; the new one is appended after the font.
+        {"1 0 0 RG", FontChoice::Helvetica, 8, RgbColor{0, 0, 1}, "1 0 0 RG /Helv 8 Tf 0 0 1 rg"},
+        {"  /Helv   12 Tf\n0 g ", std::nullopt, 10, std::nullopt, "/Helv 10 Tf 0 g"},
+        {"  /Helv   12 Tf\n0 g ", std::nullopt, std::nullopt, std::nullopt, "  /Helv   12 Tf\n0 g "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(make_default_appearance(c.current, c.font, c.size, c.colour), c.result) << c.current;
+}
+
+}  // namespace
+}  // namespace zt_forms_test

@@ -36,6 +36,14 @@ char border_style_letter(BorderStyle style) noexcept;
 enum class FontChoice : std::uint8_t { Helvetica, TimesRoman, Courier };
 // "Helvetica", "Times Roman", "Courier".
 std::string_view font_choice_label(FontChoice font) noexcept;
+// "Helv", "TiRo", "Cour": the AcroForm resource names of the three faces.
+std::string_view font_resource_name(FontChoice font) noexcept;
+
+// The DA text with the font, size (kept within 0 to 300) and fill colour changed
+// token by token, so that every operator it does not touch stays as it was; the
+// text unchanged when none is given.
+std::string make_default_appearance(std::string_view current, const std::optional<FontChoice>& font,
+                                    const std::optional<double>& size, const std::optional<RgbColor>& colour);
 
 struct WidgetLook {
     std::optional<RgbColor> border_color;      // MK BC
