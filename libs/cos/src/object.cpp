@@ -349,6 +349,12 @@ std::optional<Array> resolved_array_items(const Object* object) {
     return *array;
 }
 
+std::optional<Dictionary> clone_object_dictionary(const Object* object) {
+    const Dictionary* dict = object ? object->as_dictionary() : nullptr;
+    if (!dict) return std::nullopt;
+    return *dict;
+}
+
 // ---------------------------------------------------------------------------
 // Page-label numbers
 

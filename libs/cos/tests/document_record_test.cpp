@@ -258,4 +258,17 @@ TEST(DocumentRecord, ResolvedArrayItemsCopyTheElementsAsStored) {
     EXPECT_FALSE(resolved_array_items(nullptr));
 }
 
+TEST(DocumentRecord, CloneObjectDictionaryCopiesADictionaryOrAStreamsDictionary) {
+    Dictionary dict;
+    dict.set("F", Object::reference(3, 0));
+    const Object direct = Object::from_dictionary(dict);
+    EXPECT_EQ(clone_object_dictionary(&direct), dict);
+    const Object stream = Object::stream(Stream::make(dict, std::string_view("x")));
+    ASSERT_TRUE(clone_object_dictionary(&stream));
+    EXPECT_EQ(clone_object_dictionary(&stream)->get("F")->as_reference(), (ObjectId{3, 0}));
+    const Object array = Object::array({});
+    EXPECT_FALSE(clone_object_dictionary(&array));
+    EXPECT_FALSE(clone_object_dictionary(nullptr));
+}
+
 }  // namespace

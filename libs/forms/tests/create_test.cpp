@@ -2,6 +2,8 @@
 // names, radio groups, the stored entries, and what outside tools read of them.
 #include "forms_fixture.hpp"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "zantorel/cos/save.hpp"
