@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,19 @@ FormResult<void> delete_field(cos::Document& document, std::string_view name);
 // under the key, stored back as a direct array (an empty one when the key was absent).
 void remove_reference_from_key(cos::Document& document, cos::ObjectId object, std::string_view key,
                                cos::ObjectId target);
+
+// Copies of the field's first widget on the pages (0-based) that hold none of its
+// widgets yet, each page once; a merged field and widget is split first. The number
+// of copies added.
+FormResult<std::size_t> place_field_on_pages(cos::Document& document, std::string_view name,
+                                             const std::vector<std::size_t>& page_indices);
+// The items with every reference to `from` pointing at `to`.
+cos::Array replace_reference_in_array(const cos::Array& items, cos::ObjectId from, cos::ObjectId to);
+
+// The image XObject (its size in pixels) as the icon of every widget of the push
+// button, in one shared form XObject; widgets without TP show the icon alone.
+FormResult<void> set_button_icon(cos::Document& document, std::string_view name, cos::ObjectId image,
+                                 std::uint64_t width, std::uint64_t height);
 
 // << /S /JavaScript /JS (script) >>.
 cos::Object javascript_action(std::string_view script);
