@@ -1,4 +1,5 @@
 #include "zantorel/cos/object.hpp"
+#include "zantorel/cos/object_copy.hpp"
 
 #include <cmath>
 #include <limits>

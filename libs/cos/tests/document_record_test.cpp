@@ -5,6 +5,7 @@
 #include "document_fixture.hpp"
 #include "document_internal.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/object_copy.hpp"
 #include "zantorel/cos/writer.hpp"
 
 using namespace zantorel;

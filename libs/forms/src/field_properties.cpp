@@ -11,6 +11,7 @@
 #include "zantorel/forms/author.hpp"
 #include "zantorel/forms/default_appearance.hpp"
 #include "zantorel/forms/field_properties.hpp"
+#include "zantorel/cos/object_copy.hpp"
 #include "zantorel/forms/values.hpp"
 
 namespace zantorel::forms {
@@ -94,7 +95,7 @@ bool only_lock(const FieldPropertyEdit& edit) {
     return rest.name == std::nullopt && !rest.tooltip && !rest.read_only && !rest.required && !rest.multiline &&
            rest.max_len.keeps() && !rest.options && !rest.font_size && !rest.rect && !rest.look && !rest.patch &&
            !rest.format && rest.validation.keeps() && !rest.calculation && rest.flag_changes.empty() &&
-           !rest.alignment && rest.default_value.keeps() && !rest.check_style && !rest.rotation;
+           !rest.alignment && rest.default_value.keeps() && !rest.actions && !rest.check_style && !rest.rotation;
 }
 
 FormResult<void> write_lock(cos::Document& document, const FormField& field, bool locked) {
@@ -420,6 +421,8 @@ FormResult<std::string> update_field_properties(cos::Document& document, std::st
         if (auto done = write_lock(document, field, *edit.locked); !done) return std::unexpected(done.error());
         if (lock_only) return std::string(name);
     }
+    if (edit.actions)
+        if (auto done = set_field_actions(document, name, *edit.actions); !done) return std::unexpected(done.error());
     FormResult<std::string> result = write_name(document, field, fields, name, edit);
     if (!result) return result;
     const std::string appearance = new_default_appearance(field, edit);

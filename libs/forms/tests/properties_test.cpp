@@ -182,8 +182,10 @@ TEST(FieldProperties, LockedFields) {
     rename.name = "Other";
     EXPECT_EQ(outcome(doc, "Sum", rename), "error: Sum is locked: unlock it first");
     rename.locked = false;
+    rename.actions = std::vector<FieldActionEntry>{{ActionTrigger::MouseUp, FieldAction::Named{"Print"}}};
     EXPECT_EQ(outcome(doc, "Sum", rename), "Other");
     EXPECT_EQ(entry_of(doc, 4, "F"), "4");
+    EXPECT_EQ(entry_of(doc, 4, "A", true), "<</Type /Action/S /Named/N /Print>>");
 }
 
 TEST(FieldProperties, ScriptsAndCalculationOrder) {

@@ -329,9 +329,6 @@ std::vector<std::int64_t> array_integers(const Array& array);
 // nothing when there is no object or it is not an array. The object itself is
 // expected already resolved.
 std::optional<Array> resolved_array_items(const Object* object);
-// A copy of the dictionary of an object (a stream's counts); nothing when there is no
-// object or it is neither. The object itself is expected already resolved.
-std::optional<Dictionary> clone_object_dictionary(const Object* object);
 
 // The PDF text string for a UTF-8 text: the bytes themselves when all are printable
 // ASCII, TAB, LF or CR, else FE FF and UTF-16BE. Invalid UTF-8 input reads as U+FFFD.

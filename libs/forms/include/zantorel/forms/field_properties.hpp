@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zantorel/cos/document.hpp"
+#include "zantorel/forms/actions.hpp"
 #include "zantorel/forms/af.hpp"
 #include "zantorel/forms/error.hpp"
 #include "zantorel/forms/look.hpp"
@@ -60,6 +61,7 @@ struct FieldPropertyEdit {
     std::optional<std::uint64_t> alignment;  // Q
     EntryEdit<std::string> default_value;
     std::optional<bool> locked;
+    std::optional<std::vector<FieldActionEntry>> actions;  // the mouse and focus actions
     std::optional<CheckStyle> check_style;
     std::optional<std::pair<std::size_t, std::int64_t>> rotation;  // widget number, degrees
 };
