@@ -37,11 +37,6 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
-const FormField* field_named(const std::vector<FormField>& fields, std::string_view name) {
-    const auto found = std::ranges::find(fields, name, &FormField::name);
-    return found == fields.end() ? nullptr : &*found;
-}
-
 std::optional<std::size_t> page_index(const std::vector<cos::ObjectId>& pages, cos::ObjectId page) {
     const auto found = std::ranges::find(pages, page);
     if (found == pages.end()) return std::nullopt;
@@ -88,14 +83,6 @@ std::optional<FieldAction> read_action(const cos::Document& document, const cos:
     return FieldAction::Other{utf8_text(*type)};
 }
 
-cos::Object literal(std::string_view bytes) { return cos::Object::string(cos::PdfString::literal(bytes)); }
-
-cos::Object text_strings(const std::vector<std::string>& texts) {
-    cos::Array out;
-    for (const std::string& text : texts) out.push_back(detail::text_string(text));
-    return cos::Object::array(std::move(out));
-}
-
 // A new action dictionary; none for Other, which is never written.
 FormResult<cos::Dictionary> action_dictionary(const FieldAction& action, const std::vector<cos::ObjectId>& pages) {
     cos::Dictionary d;
@@ -106,10 +93,10 @@ FormResult<cos::Dictionary> action_dictionary(const FieldAction& action, const s
         d.set("JS", detail::text_string(js->script));
     } else if (const auto* uri = action.get_if<FieldAction::Uri>()) {
         type("URI");
-        d.set("URI", literal(uri->address));
+        d.set("URI", detail::literal_string(uri->address));
     } else if (const auto* reset = action.get_if<FieldAction::ResetForm>()) {
         type("ResetForm");
-        if (!reset->fields.empty()) d.set("Fields", text_strings(reset->fields));
+        if (!reset->fields.empty()) d.set("Fields", detail::text_strings(reset->fields));
     } else if (const auto* named = action.get_if<FieldAction::Named>()) {
         type("Named");
         d.set("N", cos::Object::name(named->name));
@@ -121,13 +108,13 @@ FormResult<cos::Dictionary> action_dictionary(const FieldAction& action, const s
         d.set("D", cos::Object::array({cos::Object::reference(pages[go->page]), cos::Object::name("Fit")}));
     } else if (const auto* hide = action.get_if<FieldAction::Hide>()) {
         type("Hide");
-        d.set("T", text_strings(hide->fields));
+        d.set("T", detail::text_strings(hide->fields));
         d.set("H", cos::Object::boolean(hide->hide));
     } else if (const auto* submit = action.get_if<FieldAction::SubmitForm>()) {
         type("SubmitForm");
         cos::Dictionary spec;
         spec.set("FS", cos::Object::name("URL"));
-        spec.set("F", literal(submit->address));
+        spec.set("F", detail::literal_string(submit->address));
         d.set("F", cos::Object::from_dictionary(std::move(spec)));
         d.set("Flags", cos::Object::from_i64(4));
     }
@@ -229,7 +216,7 @@ std::optional<std::string> file_spec_name(const cos::Document& document, const c
 
 FormResult<std::vector<FieldActionEntry>> list_field_actions(const cos::Document& document, std::string_view name) {
     const std::vector<FormField> fields = read_form_fields(document);
-    const FormField* field = field_named(fields, name);
+    const FormField* field = detail::field_named(fields, name);
     if (!field) return std::unexpected(FormError::no_such_field(std::string(name)));
     if (field->widgets.empty()) return std::vector<FieldActionEntry>{};
     const std::vector<cos::ObjectId> pages = form_page_ids(document);
@@ -248,7 +235,7 @@ FormResult<std::vector<FieldActionEntry>> list_field_actions(const cos::Document
 FormResult<void> set_field_actions(cos::Document& document, std::string_view name,
                                    const std::vector<FieldActionEntry>& entries) {
     const std::vector<FormField> fields = read_form_fields(document);
-    const FormField* field = field_named(fields, name);
+    const FormField* field = detail::field_named(fields, name);
     if (!field) return std::unexpected(FormError::no_such_field(std::string(name)));
     const std::vector<cos::ObjectId> pages = form_page_ids(document);
     for (const FieldWidget& widget : field->widgets)

@@ -21,17 +21,9 @@ constexpr std::string_view kDatePicture = "mm/dd/yyyy";
 constexpr double kMinFieldSide = 4;
 constexpr std::int64_t kPrintFlag = 4;
 
-cos::Object literal(std::string_view text) { return cos::Object::string(cos::PdfString::literal(text)); }
-
 cos::Object reals(std::initializer_list<double> values) {
     cos::Array out;
     for (double v : values) out.push_back(cos::Object::real(v));
-    return cos::Object::array(std::move(out));
-}
-
-cos::Object text_strings(const std::vector<std::string>& texts) {
-    cos::Array out;
-    for (const std::string& text : texts) out.push_back(detail::text_string(text));
     return cos::Object::array(std::move(out));
 }
 
@@ -117,12 +109,12 @@ struct KindEntries {
 
     void operator()(const NewTextField& text) const {
         widget.set("FT", cos::Object::name("Tx"));
-        widget.set("DA", literal(kTextAppearance));
+        widget.set("DA", detail::literal_string(kTextAppearance));
         if (text.multiline) set_flags(widget, FieldFlag::Multiline);
     }
     void operator()(const NewDateField&) const {
         widget.set("FT", cos::Object::name("Tx"));
-        widget.set("DA", literal(kTextAppearance));
+        widget.set("DA", detail::literal_string(kTextAppearance));
         cos::Dictionary actions;
         actions.set("F", javascript_action(date_call("AFDate_FormatEx")));
         actions.set("K", javascript_action(date_call("AFDate_KeystrokeEx")));
@@ -132,25 +124,25 @@ struct KindEntries {
         widget.set("FT", cos::Object::name("Btn"));
         widget.set("V", cos::Object::name("Off"));
         widget.set("AS", cos::Object::name("Off"));
-        widget.set("DA", literal(kCheckAppearance));
+        widget.set("DA", detail::literal_string(kCheckAppearance));
     }
     void operator()(const NewRadioButton&) const { widget.set("AS", cos::Object::name("Off")); }
     void operator()(const NewDropdown& dropdown) const {
         widget.set("FT", cos::Object::name("Ch"));
-        widget.set("DA", literal(kTextAppearance));
+        widget.set("DA", detail::literal_string(kTextAppearance));
         set_flags(widget, FieldFlag::Combo | (dropdown.editable ? FieldFlag::Edit : 0));
-        widget.set("Opt", text_strings(dropdown.options));
+        widget.set("Opt", detail::text_strings(dropdown.options));
     }
     void operator()(const NewListBox& list) const {
         widget.set("FT", cos::Object::name("Ch"));
-        widget.set("DA", literal(kTextAppearance));
+        widget.set("DA", detail::literal_string(kTextAppearance));
         set_flags(widget, list.multi_select ? FieldFlag::MultiSelect : 0);
-        widget.set("Opt", text_strings(list.options));
+        widget.set("Opt", detail::text_strings(list.options));
     }
     void operator()(const NewPushButton& button) const {
         widget.set("FT", cos::Object::name("Btn"));
         set_flags(widget, FieldFlag::Pushbutton);
-        widget.set("DA", literal(kButtonAppearance));
+        widget.set("DA", detail::literal_string(kButtonAppearance));
         edit_mk(widget, [&](cos::Dictionary& mk) {
             mk.set("BG", reals({0.86, 0.86, 0.86}));
             mk.set("CA", detail::text_string(button.caption));
@@ -159,7 +151,7 @@ struct KindEntries {
     void operator()(const NewImageButton&) const {
         widget.set("FT", cos::Object::name("Btn"));
         set_flags(widget, FieldFlag::Pushbutton);
-        widget.set("DA", literal(kButtonAppearance));
+        widget.set("DA", detail::literal_string(kButtonAppearance));
         edit_mk(widget, [](cos::Dictionary& mk) {
             mk.remove("BC");
             mk.remove("BG");
@@ -184,7 +176,7 @@ cos::Dictionary radio_group_dictionary(std::string_view name) {
     group.set("Ff", cos::Object::from_i64(FieldFlag::NoToggleToOff | FieldFlag::Radio));
     group.set("T", detail::text_string(name));
     group.set("V", cos::Object::name("Off"));
-    group.set("DA", literal(kCheckAppearance));
+    group.set("DA", detail::literal_string(kCheckAppearance));
     group.set("Kids", cos::Object::array({}));
     return group;
 }
@@ -240,7 +232,7 @@ std::string_view new_field_stem(const NewFieldKind& kind) noexcept {
 cos::Object javascript_action(std::string_view script) {
     cos::Dictionary action;
     action.set("S", cos::Object::name("JavaScript"));
-    action.set("JS", literal(script));
+    action.set("JS", detail::literal_string(script));
     return cos::Object::from_dictionary(std::move(action));
 }
 

@@ -201,12 +201,6 @@ cos::Object sorted_options(const FormField& field, const FieldPropertyEdit& edit
     return cos::Object::array(std::move(out));
 }
 
-cos::Object text_strings(const std::vector<std::string>& texts) {
-    cos::Array out;
-    for (const std::string& text : texts) out.push_back(detail::text_string(text));
-    return cos::Object::array(std::move(out));
-}
-
 bool writes_field_da(const FieldPropertyEdit& edit) {
     return edit.font_size || edit.look || (edit.patch && (edit.patch->font || edit.patch->text_color));
 }
@@ -223,7 +217,7 @@ FormResult<void> write_field_dictionary(cos::Document& document, const FormField
         if (edit.max_len.sets())
             d.set("MaxLen", cos::Object::from_i64(static_cast<std::int64_t>(
                                 std::min<std::uint64_t>(edit.max_len.value, INT64_MAX))));
-        if (edit.options) d.set("Opt", text_strings(*edit.options));
+        if (edit.options) d.set("Opt", detail::text_strings(*edit.options));
         if ((flags & kSort) && is_choice(field)) d.set("Opt", sorted_options(field, edit));
         if (edit.alignment) d.set("Q", cos::Object::from_i64(static_cast<std::int64_t>(*edit.alignment)));
         if (edit.default_value.removes()) d.remove("DV");

@@ -12,12 +12,6 @@ namespace zantorel::forms {
 
 namespace {
 
-const FormField* field_named(const std::vector<FormField>& fields, std::string_view name) {
-    for (const FormField& field : fields)
-        if (field.name == name) return &field;
-    return nullptr;
-}
-
 std::optional<std::string_view> additional_action_key(std::string_view event) {
     if (event == "keystroke") return "K";
     if (event == "format") return "F";
@@ -106,7 +100,7 @@ FormResult<cos::Object> new_javascript_action(cos::Document& document, std::stri
 FormResult<void> set_field_script(cos::Document& document, std::string_view field_name, std::string_view event,
                                   const std::optional<std::string>& script) {
     const std::vector<FormField> fields = read_form_fields(document);
-    const FormField* field = field_named(fields, field_name);
+    const FormField* field = detail::field_named(fields, field_name);
     if (!field) return std::unexpected(FormError::no_such_field(std::string(field_name)));
     if (event == "mouse_up") return set_mouse_up_scripts(document, *field, script);
     const std::optional<std::string_view> key = additional_action_key(event);

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/object.hpp"
+#include "zantorel/forms/model.hpp"
 
 namespace zantorel::forms::detail {
 
@@ -58,5 +60,12 @@ struct Held {
     const cos::Dictionary* dict() const noexcept { return object ? object->as_dictionary() : nullptr; }
 };
 inline Held fetch(const cos::Document& document, cos::ObjectId id) { return Held{document.get_object(id.number)}; }
+
+// The first field with exactly that full name.
+inline const FormField* field_named(const std::vector<FormField>& fields, std::string_view name) {
+    for (const FormField& field : fields)
+        if (field.name == name) return &field;
+    return nullptr;
+}
 
 }  // namespace zantorel::forms::detail

@@ -16,11 +16,6 @@ namespace {
 constexpr std::string_view kWidgetKeys[] = {"Type", "Subtype", "Rect", "P",      "AP", "AS",
                                             "MK",   "F",       "BS",   "Border", "H",  "StructParent"};
 
-const FormField* field_named(const std::vector<FormField>& fields, std::string_view name) {
-    const auto found = std::ranges::find(fields, name, &FormField::name);
-    return found == fields.end() ? nullptr : &*found;
-}
-
 // The requested pages that hold no widget of the field yet, each once, in the order given.
 std::vector<std::size_t> new_pages(const FormField& field, const std::vector<std::size_t>& requested) {
     std::unordered_set<std::size_t> taken;
@@ -78,7 +73,7 @@ cos::Array replace_reference_in_array(const cos::Array& items, cos::ObjectId fro
 FormResult<std::size_t> place_field_on_pages(cos::Document& document, std::string_view name,
                                              const std::vector<std::size_t>& page_indices) {
     const std::vector<FormField> fields = read_form_fields(document);
-    const FormField* field = field_named(fields, name);
+    const FormField* field = detail::field_named(fields, name);
     if (!field) return std::unexpected(FormError::no_such_field(std::string(name)));
     if (field->widgets.empty()) return std::unexpected(FormError::message_text(field->name + " has no widget"));
     const std::vector<cos::ObjectId> pages = form_page_ids(document);
@@ -124,7 +119,7 @@ FormResult<std::size_t> place_field_on_pages(cos::Document& document, std::strin
 FormResult<void> set_button_icon(cos::Document& document, std::string_view name, cos::ObjectId image,
                                  std::uint64_t width, std::uint64_t height) {
     const std::vector<FormField> fields = read_form_fields(document);
-    const FormField* field = field_named(fields, name);
+    const FormField* field = detail::field_named(fields, name);
     if (!field) return std::unexpected(FormError::no_such_field(std::string(name)));
     if (field->kind != FieldKind::PushButton)
         return std::unexpected(FormError::message_text(field->name + " is not a button or image field"));

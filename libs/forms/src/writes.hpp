@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/object.hpp"
@@ -70,5 +71,12 @@ inline FormResult<void> edit_listed_array(cos::Document& document, cos::ObjectId
 }
 
 inline cos::Object text_string(std::string_view text) { return cos::Object::string(cos::encode_text_string(text)); }
+inline cos::Object literal_string(std::string_view bytes) { return cos::Object::string(cos::PdfString::literal(bytes)); }
+// An array of text strings.
+inline cos::Object text_strings(const std::vector<std::string>& texts) {
+    cos::Array out;
+    for (const std::string& text : texts) out.push_back(text_string(text));
+    return cos::Object::array(std::move(out));
+}
 
 }  // namespace zantorel::forms::detail

@@ -26,16 +26,6 @@ cos::Document four_pages() {
     return doc;
 }
 
-std::filesystem::path saved(const cos::Document& doc, const std::string& file) {
-    const auto bytes = doc.save(cos::SaveOptions::defaults());
-    EXPECT_TRUE(bytes);
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("zt_forms_copies_" + std::to_string(::getpid()) + "_" + file);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                static_cast<std::streamsize>(bytes->size()));
-    return path;
-}
-
 TEST(WidgetCopies, SplitThenCopies) {
     cos::Document doc = four_pages();
     EXPECT_EQ(place_field_on_pages(doc, "T", {7}).error().message(), "page 8 does not exist");
@@ -64,7 +54,7 @@ TEST(WidgetCopies, SplitThenCopies) {
     EXPECT_NE(normal_appearance(doc, second).find("(hi) Tj"), std::string::npos);
 
     if (!have_tool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
-    const std::filesystem::path file = saved(doc, "copies.pdf");
+    const std::filesystem::path file = save_to_temp(doc, "copies.pdf");
     const auto check = run_tool("qpdf --check '" + file.string() + "' 2>&1");
     ASSERT_TRUE(check);
     EXPECT_NE(check->find("No syntax or stream encoding errors"), std::string::npos) << *check;
@@ -96,7 +86,7 @@ TEST(ButtonIcon, SharedIconAndFace) {
     EXPECT_NE(normal_appearance(doc, button->widgets[0].id.number).find("/Icon Do"), std::string::npos);
 
     if (!have_tool("pdftoppm") || !have_tool("qpdf")) GTEST_SKIP() << "poppler or qpdf is not installed";
-    const std::filesystem::path file = saved(doc, "icon.pdf");
+    const std::filesystem::path file = save_to_temp(doc, "icon.pdf");
     const auto check = run_tool("qpdf --check '" + file.string() + "' 2>&1");
     ASSERT_TRUE(check);
     EXPECT_NE(check->find("No syntax or stream encoding errors"), std::string::npos) << *check;

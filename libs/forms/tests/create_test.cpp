@@ -38,16 +38,6 @@ std::uint32_t widget_of(const cos::Document& doc, std::string_view name, std::si
     return field && field->widgets.size() > index ? field->widgets[index].id.number : 0;
 }
 
-std::filesystem::path saved(const cos::Document& doc, const std::string& file) {
-    const auto bytes = doc.save(cos::SaveOptions::defaults());
-    EXPECT_TRUE(bytes) << bytes.error().message();
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("zt_forms_create_" + std::to_string(::getpid()) + "_" + file);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                static_cast<std::streamsize>(bytes->size()));
-    return path;
-}
-
 TEST(CreateField, ChecksBeforeWriting) {
     const struct {
         std::size_t page;
@@ -202,7 +192,7 @@ TEST(CreateField, OutsideToolsReadEveryKind) {
         EXPECT_FALSE(created(doc, kind, std::nullopt, 0, {100, y - 40, 300, y}).starts_with("error"));
         y -= 60;
     }
-    const std::filesystem::path file = saved(doc, "kinds.pdf");
+    const std::filesystem::path file = save_to_temp(doc, "kinds.pdf");
     const auto check = run_tool("qpdf --check '" + file.string() + "' 2>&1");
     ASSERT_TRUE(check);
     EXPECT_NE(check->find("No syntax or stream encoding errors"), std::string::npos) << *check;

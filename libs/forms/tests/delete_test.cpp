@@ -77,12 +77,7 @@ TEST(DeleteField, RadioGroupAsAWholeAndQpdfReadsTheRest) {
     EXPECT_EQ(entry_of(doc, 6, "Parent"), "5 0 R");
     EXPECT_EQ(names(doc), std::vector<std::string>{"T"});
     if (!have_tool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
-    const auto bytes = doc.save(cos::SaveOptions::defaults());
-    ASSERT_TRUE(bytes);
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("zt_forms_delete_" + std::to_string(::getpid()) + ".pdf");
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                static_cast<std::streamsize>(bytes->size()));
+    const std::filesystem::path file = save_to_temp(doc, "delete.pdf");
     const auto check = run_tool("qpdf --check '" + file.string() + "' 2>&1");
     ASSERT_TRUE(check);
     EXPECT_NE(check->find("No syntax or stream encoding errors"), std::string::npos) << *check;

@@ -15,6 +15,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/save.hpp"
 #include "zantorel/cos/writer.hpp"
 #include "zantorel/forms/model.hpp"
 
@@ -120,6 +121,17 @@ inline std::string normal_appearance(const cos::Document& doc, std::uint32_t wid
         face = doc.resolve(*entry);
     }
     return stream_text(*face);
+}
+
+// The document saved to a file of that name in the temporary folder.
+inline std::filesystem::path save_to_temp(const cos::Document& doc, const std::string& file) {
+    const auto bytes = doc.save(cos::SaveOptions::defaults());
+    EXPECT_TRUE(bytes) << bytes.error().message();
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("zt_forms_" + std::to_string(::getpid()) + "_" + file);
+    std::ofstream out(path, std::ios::binary);
+    if (bytes) out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    return path;
 }
 
 inline std::optional<std::string> run_tool(const std::string& command) {

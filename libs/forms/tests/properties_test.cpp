@@ -211,12 +211,7 @@ TEST(FieldProperties, ScriptsAndCalculationOrder) {
     edit.calculation.reset();
     edit.validation = {};
     ASSERT_EQ(outcome(doc, "Sum", edit), "Sum");
-    const auto bytes = doc.save(cos::SaveOptions::defaults());
-    ASSERT_TRUE(bytes);
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("zt_forms_props_" + std::to_string(::getpid()) + ".pdf");
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                static_cast<std::streamsize>(bytes->size()));
+    const std::filesystem::path file = save_to_temp(doc, "props.pdf");
     const auto js = run_tool("pdfinfo -js '" + file.string() + "' 2>&1");
     ASSERT_TRUE(js);
     EXPECT_NE(js->find("AFNumber_Format"), std::string::npos) << *js;
