@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxPageNodes = 1'000'000;
 
-enum class TabOrder : std::uint8_t { Rows, Columns, Annotations };
+enum class PageTabs : std::uint8_t { Rows, Columns, Annotations };
 
 struct TabEntry {
     geom::Rect rect;
@@ -30,13 +30,13 @@ std::int64_t total_order_key(double value) {
     return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
 }
 
-TabOrder page_tab_order(const cos::Document& document, cos::ObjectId page) {
+PageTabs page_tab_order(const cos::Document& document, cos::ObjectId page) {
     const detail::Held held = detail::fetch(document, page);
     const cos::Dictionary* dict = held.dict();
     const std::optional<std::string_view> tabs = dict ? dict->get_name("Tabs") : std::nullopt;
-    if (tabs == std::optional<std::string_view>("R")) return TabOrder::Rows;
-    if (tabs == std::optional<std::string_view>("C")) return TabOrder::Columns;
-    return TabOrder::Annotations;
+    if (tabs == std::optional<std::string_view>("R")) return PageTabs::Rows;
+    if (tabs == std::optional<std::string_view>("C")) return PageTabs::Columns;
+    return PageTabs::Annotations;
 }
 
 // Sorts by the primary edge, cuts the list into bands (an entry joins the band
@@ -61,19 +61,19 @@ void order_in_bands(std::vector<TabEntry>& entries, Primary primary, Extent exte
     }
 }
 
-void order_page_entries(std::vector<TabEntry>& entries, TabOrder order) {
+void order_page_entries(std::vector<TabEntry>& entries, PageTabs order) {
     switch (order) {
-        case TabOrder::Annotations:
+        case PageTabs::Annotations:
             std::stable_sort(entries.begin(), entries.end(),
                              [](const TabEntry& a, const TabEntry& b) { return a.position < b.position; });
             return;
-        case TabOrder::Rows:
+        case PageTabs::Rows:
             // Top edge descending, then left edge ascending within a row.
             order_in_bands(
                 entries, [](const TabEntry& e) { return -e.rect.y1; },
                 [](const TabEntry& e) { return e.rect.y1 - e.rect.y0; }, [](const TabEntry& e) { return e.rect.x0; });
             return;
-        case TabOrder::Columns:
+        case PageTabs::Columns:
             order_in_bands(
                 entries, [](const TabEntry& e) { return e.rect.x0; },
                 [](const TabEntry& e) { return e.rect.x1 - e.rect.x0; }, [](const TabEntry& e) { return -e.rect.y1; });
