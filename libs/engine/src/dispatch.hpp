@@ -75,6 +75,9 @@ DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditCon
 // from one reading of the form and the form is recalculated once, after the last;
 // with one, each fill goes through dispatch_forms.
 DispatchResult dispatch_field_fills(cos::Document& document, std::span<const Edit> fills, EditContext& context);
+// A push button's picture from an image file; a field that stands for an image of
+// an XFA form is not available yet.
+DispatchResult set_field_image(cos::Document& document, const Edit& edit);
 DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext& context);
 DispatchResult dispatch_redaction(cos::Document& document, const Edit& edit, EditContext& context);

@@ -13,7 +13,10 @@ DispatchResult not_available(const Edit& edit) { return std::unexpected(EngineEr
 
 DispatchResult dispatch_accessibility(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_redaction(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
-DispatchResult dispatch_exchange(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
+DispatchResult dispatch_exchange(cos::Document& document, const Edit& edit, EditContext&) {
+    if (edit.get_if<edits::SetFieldImage>()) return set_field_image(document, edit);
+    return not_available(edit);
+}
 
 DispatchResult dispatch_protection(cos::Document& document, const Edit& edit, EditContext&) {
     if (const auto* protect = edit.get_if<edits::ProtectWithPassword>()) {

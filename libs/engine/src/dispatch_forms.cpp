@@ -1,16 +1,24 @@
-// The arms of form fields: filling in, clearing, document and field scripts and the
-// changes a script run made. Each calls the form library on the working copy, which
-// writes as it goes; a failure leaves the working copy to be thrown away.
+// The arms of form fields: filling in, clearing, document and field scripts, the
+// changes a script run made, adding, changing, copying and deleting fields, and the
+// tab order. Each calls the form library on the working copy, which writes as it
+// goes; a failure leaves the working copy to be thrown away.
 #include <algorithm>
 #include <unordered_set>
 
+#include "creating.hpp"
 #include "dispatch.hpp"
+#include "zantorel/forms/author.hpp"
+#include "zantorel/forms/field_properties.hpp"
 #include "zantorel/forms/scripts.hpp"
+#include "zantorel/forms/tab_order.hpp"
 #include "zantorel/forms/values.hpp"
 
 namespace zantorel::engine {
 
 namespace {
+
+// The mark of a push button that stands for an image field of an XFA form.
+constexpr std::string_view kXfaImageKey = "ZTXfaImage";
 
 DispatchResult refused(const forms::FormError& error) {
     return std::unexpected(EngineError(EngineError::Kind::Form, error.message()));
@@ -42,7 +50,60 @@ DispatchResult fill_from(cos::Document& document, const std::vector<forms::FormF
     return formed(forms::apply_field_value(document, *found, fill.value, forms::text_for_appearance()));
 }
 
+std::vector<std::size_t> page_indices(const PageList& pages) { return {pages.begin(), pages.end()}; }
+
+DispatchResult duplicate_field(cos::Document& document, const edits::DuplicateField& e) {
+    const forms::FormResult<std::size_t> copies = forms::place_field_on_pages(document, e.name, page_indices(e.pages));
+    if (!copies) return refused(copies.error());
+    if (*copies == 0) return refused(forms::FormError::message_text(e.name + " is already on those pages"));
+    return {};
+}
+
+// 0 rows, 1 columns, 2 the document structure; anything else leaves the order unspecified.
+forms::TabOrder tab_order_of(std::uint8_t order) {
+    switch (order) {
+        case 0: return forms::TabOrder::Rows;
+        case 1: return forms::TabOrder::Columns;
+        case 2: return forms::TabOrder::Structure;
+        default: return forms::TabOrder::Unspecified;
+    }
+}
+
+// Whether the document keeps an XFA form and the field is a push button marked as
+// one of its image fields.
+bool stands_for_xfa_image(const cos::Document& document, std::string_view name) {
+    const std::optional<cos::Dictionary> acroform = forms::acroform_dictionary(document);
+    if (!acroform || !acroform->get("XFA")) return false;
+    for (const forms::FormField& field : forms::read_form_fields(document)) {
+        if (field.name != name || field.kind != forms::FieldKind::PushButton) continue;
+        const cos::ObjectRef object = document.get_object(field.id.number);
+        const cos::Dictionary* dict = object->as_dictionary();
+        if (dict && dict->get(kXfaImageKey)) return true;
+    }
+    return false;
+}
+
+// Width and Height of the image object; a missing or unreadable one counts as 1.
+std::pair<std::uint64_t, std::uint64_t> pixel_size(const cos::Document& document, cos::ObjectId image) {
+    const cos::ObjectRef object = document.get_object(image.number);
+    const cos::Dictionary* dict = object->as_dictionary();
+    const auto side = [&](std::string_view key) -> std::uint64_t {
+        const std::optional<std::int64_t> value = dict ? dict->get_integer(key) : std::nullopt;
+        return value && *value > 0 ? static_cast<std::uint64_t>(*value) : 1;
+    };
+    return {side("Width"), side("Height")};
+}
+
 }  // namespace
+
+DispatchResult set_field_image(cos::Document& document, const Edit& edit) {
+    const auto& e = *edit.get_if<edits::SetFieldImage>();
+    if (stands_for_xfa_image(document, e.name)) return std::unexpected(EngineError::not_available(edit.label().text));
+    auto image = image_from_file(document, e.name, e.image);
+    if (!image) return std::unexpected(image.error());
+    const auto [width, height] = pixel_size(document, image->id);
+    return formed(forms::set_button_icon(document, e.name, image->id, width, height));
+}
 
 DispatchResult dispatch_field_fills(cos::Document& document, std::span<const Edit> fills, EditContext& context) {
     if (fills.size() == 1 || context.text_measurer) {
@@ -74,6 +135,16 @@ DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditCon
     if (const auto* e = edit.get_if<edits::SetFieldScript>()) return set_field_script(document, *e, context);
     if (const auto* e = edit.get_if<edits::RunJavaScript>())
         return formed(forms::apply_field_changes(document, e->changes, measurer(context)));
+    if (const auto* e = edit.get_if<edits::AddField>())
+        return formed(forms::create_field(document, e->page, e->rect, e->kind, e->name));
+    if (const auto* e = edit.get_if<edits::SetFieldProperties>())
+        return formed(forms::update_field_properties(document, e->name, e->change));
+    if (const auto* e = edit.get_if<edits::DuplicateField>()) return duplicate_field(document, *e);
+    if (const auto* e = edit.get_if<edits::DeleteField>()) return formed(forms::delete_field(document, e->name));
+    if (const auto* e = edit.get_if<edits::SetPageTabOrder>())
+        return formed(forms::set_tab_order(document, page_indices(e->pages), tab_order_of(e->order)));
+    if (const auto* e = edit.get_if<edits::MoveFieldInTabOrder>())
+        return formed(forms::move_field_in_tab_order(document, e->name, e->earlier));
     return std::unexpected(EngineError::not_available(edit.label().text));
 }
 

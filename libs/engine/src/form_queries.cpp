@@ -1,5 +1,5 @@
 // What the interface reads of a document's form beyond the field list: a field's
-// look and check style, and the document-level scripts.
+// look, check style and actions, and the document-level scripts.
 #include <algorithm>
 
 #include "zantorel/engine/document.hpp"
@@ -32,6 +32,13 @@ std::optional<CheckStyle> DocumentState::field_check_style(std::string_view fiel
 std::vector<DocumentScript> DocumentState::document_scripts() const {
     if (!editor) return {};
     return forms::read_document_scripts(editor->document);
+}
+
+std::vector<forms::FieldActionEntry> DocumentState::field_actions(std::string_view field_name) const {
+    if (!editor) return {};
+    forms::FormResult<std::vector<forms::FieldActionEntry>> actions =
+        forms::list_field_actions(editor->document, field_name);
+    return actions ? std::move(*actions) : std::vector<forms::FieldActionEntry>{};
 }
 
 }  // namespace zantorel::engine

@@ -22,6 +22,7 @@
 #include "zantorel/edit/text_runs.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/forms/actions.hpp"
 #include "zantorel/forms/look.hpp"
 #include "zantorel/forms/model.hpp"
 #include "zantorel/forms/scripts.hpp"
@@ -347,6 +348,9 @@ struct DocumentState {
     std::optional<CheckStyle> field_check_style(std::string_view field_name) const;
     // The document-level scripts sorted by name; empty without an object tree.
     std::vector<DocumentScript> document_scripts() const;
+    // The mouse and focus actions of the first field with the full name, described;
+    // empty without an object tree or such a field.
+    std::vector<forms::FieldActionEntry> field_actions(std::string_view field_name) const;
 
     // The document's initial view; every field at its default when it can't be read.
     InitialView initial_view() const;
@@ -461,6 +465,7 @@ public:
     using DocumentState::comment;
     using DocumentState::display_title;
     using DocumentState::document_scripts;
+    using DocumentState::field_actions;
     using DocumentState::field_check_style;
     using DocumentState::display_to_pdf_point;
     using DocumentState::has_full_access;

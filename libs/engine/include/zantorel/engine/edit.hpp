@@ -22,6 +22,8 @@
 #include "zantorel/edit/added.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/forms/author.hpp"
+#include "zantorel/forms/field_properties.hpp"
 #include "zantorel/forms/values.hpp"
 #include "zantorel/geom/matrix.hpp"
 #include "zantorel/measure/annotations.hpp"
@@ -128,17 +130,10 @@ struct PageLabelRange {
 using FieldValue = forms::FieldValue;
 using FieldChange = forms::ScriptFieldChange;
 
-struct FieldSettings {
-    std::uint8_t kind = 0;
-    std::vector<std::string> options;
-    std::optional<std::string> default_value;
-};
-struct FieldPropertyChange {
-    std::optional<std::string> tooltip;
-    std::optional<bool> read_only;
-    std::optional<bool> required;
-    std::optional<std::string> format;
-};
+// A new field's kind with its options, and a change of an existing field's
+// properties: the form library's records.
+using NewFieldKind = forms::NewFieldKind;
+using FieldPropertyEdit = forms::FieldPropertyEdit;
 
 struct InitialView {
     std::optional<std::string> page_mode, page_layout, lang;
@@ -456,11 +451,11 @@ struct ClearForm {
     static constexpr EditTraits traits{EditArea::Forms, PermissionClass::FormFilling, ChangeKind::FieldValues};
 };
 struct AddField {
-    std::uint64_t page = 0; Rect rect; FieldSettings settings; std::optional<std::string> name;
+    std::uint64_t page = 0; Rect rect; NewFieldKind kind; std::optional<std::string> name;
     static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
 };
 struct SetFieldProperties {
-    std::string name; FieldPropertyChange change;
+    std::string name; FieldPropertyEdit change;
     static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
 };
 struct SetFieldImage {
@@ -475,6 +470,7 @@ struct DeleteField {
     std::string name;
     static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
 };
+// The order: 0 by rows, 1 by columns, 2 by the document structure, 3 unspecified.
 struct SetPageTabOrder {
     PageList pages; std::uint8_t order = 0;
     static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};

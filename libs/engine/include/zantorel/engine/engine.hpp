@@ -21,6 +21,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/engine/form_detection.hpp"
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/engine/jobs.hpp"
 #include "zantorel/render/types.hpp"
@@ -244,6 +245,15 @@ public:
     std::expected<void, EngineError> finish_edit(JobResult result);
     std::expected<UndoLabel, EngineError> undo(DocId id);
     std::expected<UndoLabel, EngineError> redo(DocId id);
+
+    // --- forms ----------------------------------------------------------------
+    // Proposed text fields and check boxes for the pages (0-based; empty: every page),
+    // named apart from the form's fields and from each other; empty when the document
+    // is not open or has no object tree.
+    std::vector<DetectedField> detect_page_fields(DocId id, const PageList& pages) const;
+    // Adds the proposals as one "Detect form fields" edit; the full names added, in
+    // order (none, and no edit, when nothing was found).
+    std::expected<std::vector<std::string>, EngineError> detect_form_fields(DocId id, const PageList& pages);
 
     // --- comments and links -----------------------------------------------------
     // The written web addresses of the pages that no link covers yet.

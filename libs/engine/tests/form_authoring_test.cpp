@@ -1,0 +1,195 @@
+// The engine's field authoring: adding, changing, copying, deleting fields, their
+// pictures and tab order through edits, and detecting fields on a drawn form.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.hpp"
+#include "zantorel/engine/form_detection.hpp"
+
+namespace zantorel::engine {
+namespace {
+
+using testing::make_pdf;
+using testing::OpenedEngine;
+
+std::string stream(const std::string& data) {
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Two pages; page 3 holds the text fields A (5) and B (6), then a link (7).
+base::SharedBytes two_fields() {
+    const std::string widget = "/Type /Annot /Subtype /Widget /P 3 0 R /DA (/Helv 12 Tf 0 g)";
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] >> >>",
+                     "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R 7 0 R] >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                     "<< /FT /Tx /T (A) " + widget + " /Rect [50 700 200 720] >>",
+                     "<< /FT /Tx /T (B) " + widget + " /Rect [50 650 200 670] >>",
+                     "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>"});
+}
+
+std::vector<std::string> field_names(const OpenedEngine& o) {
+    std::vector<std::string> names;
+    for (const FormField& f : *o.doc().form_fields()) names.push_back(f.name);
+    return names;
+}
+
+const FormField* field(const OpenedEngine& o, std::string_view name) {
+    for (const FormField& f : *o.doc().form_fields())
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+TEST(FormAuthoring, AddChangeCopyAndDeleteFields) {
+    OpenedEngine o(two_fields());
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::AddField{1, {100, 100, 200, 120}, forms::NewTextField{}, std::nullopt}));
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::AddField{0, {300, 300, 312, 312}, forms::NewCheckBox{}, std::nullopt}));
+    EXPECT_EQ(field_names(o), (std::vector<std::string>{"A", "B", "Text1", "Check Box1"}));
+
+    forms::FieldPropertyEdit change;
+    change.tooltip = "Your first name";
+    change.name = "First";
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::SetFieldProperties{"A", change}));
+    ASSERT_NE(field(o, "First"), nullptr);
+    EXPECT_EQ(field(o, "First")->alternate_name, "Your first name");
+    EXPECT_EQ(o.doc().last_undo_label(), "Change field properties");
+
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::DuplicateField{"First", {1}}));
+    EXPECT_EQ(field(o, "First")->widgets.size(), 2u);
+    const auto again = o.engine.apply_edit(o.id, edits::DuplicateField{"First", {0, 1}});
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message(), "First is already on those pages");
+
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::DeleteField{"B"}));
+    EXPECT_EQ(field(o, "B"), nullptr);
+    EXPECT_FALSE(o.engine.apply_edit(o.id, edits::DeleteField{"B"}));
+
+    ASSERT_TRUE(o.engine.undo(o.id));
+    EXPECT_NE(field(o, "B"), nullptr);
+
+    auto saved = o.engine.save_bytes(o.id, SaveMode::Incremental);
+    ASSERT_TRUE(saved) << saved.error().message();
+    if (!testing::have_tool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    testing::TempDir dir;
+    EXPECT_EQ(testing::qpdf_check(dir, *saved).status, 0);
+}
+
+TEST(FormAuthoring, TabOrderEditsChangeTheFile) {
+    OpenedEngine o(two_fields());
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::MoveFieldInTabOrder{"B", true}));
+    const FormField* b = field(o, "B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->widgets[0].tab_order, 0u);
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::SetPageTabOrder{{0, 1}, 0}));
+    // By rows A (the higher one) comes first again.
+    EXPECT_EQ(field(o, "A")->widgets[0].tab_order, 0u);
+    const auto missing = o.engine.apply_edit(o.id, edits::SetPageTabOrder{{2}, 1});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), "page 3 does not exist");
+
+    auto saved = o.engine.save_bytes(o.id, SaveMode::Incremental);
+    ASSERT_TRUE(saved);
+    if (!testing::have_tool("mutool")) GTEST_SKIP() << "mutool is not installed";
+    testing::TempDir dir;
+    testing::write_file(dir.file("tabs.pdf"), *saved);
+    const auto shown = testing::run_command("mutool show '" + dir.file("tabs.pdf").string() + "' 3");
+    EXPECT_NE(shown.output.find("/Annots [ 6 0 R 5 0 R 7 0 R ]"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("/Tabs /R"), std::string::npos) << shown.output;
+}
+
+TEST(FormAuthoring, ButtonPictureFromAPng) {
+    if (!testing::have_tool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    testing::TempDir dir;
+    const auto png = dir.file("red.png");
+    ASSERT_EQ(testing::run_command("convert -size 8x8 xc:'#ff0000' '" + png.string() + "'").status, 0);
+    OpenedEngine o(two_fields());
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::AddField{0, {300, 500, 400, 600}, forms::NewPushButton{"Go"}, "photo"}));
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::SetFieldImage{"photo", testing::read_bytes(png)}));
+    EXPECT_EQ(o.doc().last_undo_label(), "Set the image of photo");
+    auto saved = o.engine.save_bytes(o.id, SaveMode::Incremental);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(testing::qpdf_check(dir, *saved).status, 0);
+    if (!testing::have_tool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+    testing::write_file(dir.file("button.pdf"), *saved);
+    // One pixel in the middle of the button on the first page, at 72 dpi.
+    const auto pixel = testing::run_command("pdftoppm -f 1 -l 1 -r 72 -x 350 -y 242 -W 1 -H 1 '" +
+                                            dir.file("button.pdf").string() + "' | tail -c 3 | od -An -tu1");
+    EXPECT_NE(pixel.output.find("255   0   0"), std::string::npos) << pixel.output;
+}
+
+// "Name:" with an underscore blank, "Date" over a drawn line, a 10 x 10 square
+// before "I agree", in Helvetica.
+base::SharedBytes drawn_form() {
+    const std::string content =
+        "BT /F1 12 Tf 50 700 Td (Name: ____________) Tj ET\n"
+        "BT /F1 12 Tf 50 650 Td (Date) Tj ET 90 648 m 250 648 l S\n"
+        "50 600 10 10 re S BT /F1 12 Tf 64 601 Td (I agree) Tj ET\n";
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 5 0 R >> >> >>",
+                     stream(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+TEST(FormDetection, DrawnFormBecomesFieldsInOneStep) {
+    OpenedEngine o(drawn_form());
+    const std::vector<DetectedField> found = o.engine.detect_page_fields(o.id, {0, 7});
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[2].kind, forms::ProposedKind::CheckBox);
+
+    auto names = o.engine.detect_form_fields(o.id, {});
+    ASSERT_TRUE(names) << names.error().message();
+    EXPECT_EQ(*names, (std::vector<std::string>{"Name", "Date", "I agree"}));
+    EXPECT_EQ(o.doc().last_undo_label(), "Detect form fields");
+    EXPECT_EQ(field_names(o), *names);
+    // Names in use are not proposed again; the areas are covered now, so nothing is left.
+    auto again = o.engine.detect_form_fields(o.id, {});
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->empty());
+    EXPECT_EQ(o.doc().last_undo_label(), "Detect form fields");
+
+    auto saved = o.engine.save_bytes(o.id, SaveMode::Incremental);
+    ASSERT_TRUE(saved);
+    if (!testing::have_tool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    testing::TempDir dir;
+    testing::write_file(dir.file("detected.pdf"), *saved);
+    const auto json = testing::run_command("qpdf --json --json-key=acroform '" + dir.file("detected.pdf").string() + "'");
+    for (const char* name : {"\"Name\"", "\"Date\"", "\"I agree\""})
+        EXPECT_NE(json.output.find(std::string("\"fullname\": ") + name), std::string::npos) << name;
+
+    ASSERT_TRUE(o.engine.undo(o.id));
+    EXPECT_TRUE(field_names(o).empty());
+}
+
+TEST(FormDetection, NothingToFindAndClosedDocuments) {
+    OpenedEngine o(testing::simple_pdf());
+    auto names = o.engine.detect_form_fields(o.id, {});
+    ASSERT_TRUE(names);
+    EXPECT_TRUE(names->empty());
+    EXPECT_FALSE(o.doc().last_undo_label());
+    EXPECT_TRUE(o.engine.detect_page_fields(DocId{999}, {}).empty());
+}
+
+TEST(FormDetection, RunsJoinIntoWords) {
+    render::PageText text;
+    const auto glyph = [&](std::string t, float x0, float x1, std::uint32_t line, bool space) {
+        text.glyphs.push_back({std::move(t), {x0, 10, x1, 20}, {}, 1, 0});
+        text.lines.push_back(line);
+        text.space_before.push_back(space ? 1 : 0);
+    };
+    glyph("Na", 10, 20, 0, false);
+    glyph("me", 20, 30, 0, false);
+    glyph("__", 30, 40, 0, false);
+    glyph("__", 40, 50, 0, false);
+    glyph(" ", 50, 52, 0, false);
+    glyph("x", 52, 60, 0, false);
+    glyph("y", 60, 64, 1, false);
+    glyph("z", 64, 70, 1, true);
+    const PageRecord page{{0, 0, 200, 100}, 200, 100, 0};
+    const std::vector<DetectedWord> words = join_text_runs(text, page);
+    const std::vector<DetectedWord> expected = {{"Name", {10, 80, 30, 90}}, {"____", {30, 80, 50, 90}},
+                                                {"x", {52, 80, 60, 90}},    {"y", {60, 80, 64, 90}},
+                                                {"z", {64, 80, 70, 90}}};
+    EXPECT_EQ(words, expected);
+}
+
+}  // namespace
+}  // namespace zantorel::engine
