@@ -1,6 +1,6 @@
 // ztforms: the form library from the command line. `dump` prints the field model;
-// `set`, `reset`, `rebuild` and `scripts` change a document and save it as an
-// incremental update (a full rewrite when the file needs one).
+// `set`, `reset`, `rebuild`, `scripts` and the authoring commands (authoring.cpp)
+// change a document and save it.
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands.hpp"
 #include "dump.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
@@ -17,6 +18,13 @@
 #include "zantorel/forms/values.hpp"
 
 using namespace zantorel;
+using ztforms::Arguments;
+using ztforms::change_document;
+using ztforms::fail;
+using ztforms::open_document;
+using ztforms::usage;
+
+namespace ztforms {
 
 namespace {
 
@@ -29,7 +37,22 @@ constexpr const char* kUsage =
     "       ztforms rebuild IN OUT [NAME] [--password P]\n"
     "       ztforms scripts IN [--json] [--password P]\n"
     "       ztforms scripts IN OUT --document NAME [SCRIPT] [--password P]\n"
-    "       ztforms scripts IN OUT --field NAME EVENT [SCRIPT] [--password P]\n";
+    "       ztforms scripts IN OUT --field NAME EVENT [SCRIPT] [--password P]\n"
+    "       ztforms add IN OUT PAGE KIND X0 Y0 X1 Y1 [--name=N] [--multiline] [--options=JSON]\n"
+    "           [--editable] [--multi-select] [--export=V] [--group=G] [--caption=C] [--password P]\n"
+    "           KIND is text, date, check, radio, dropdown, list, button, image or signature;\n"
+    "           PAGE counts from 0; prints the new field's full name\n"
+    "       ztforms delete IN OUT NAME [--password P]\n"
+    "       ztforms props IN OUT NAME JSON [--password P]\n"
+    "           JSON may hold name, tooltip, read_only, required, multiline, max_len (null\n"
+    "           removes it), options, font_size, alignment, default_value (null removes it),\n"
+    "           locked and rect [widget, x0, y0, x1, y1]\n"
+    "       ztforms copy IN OUT NAME PAGE... [--password P]\n"
+    "       ztforms icon IN OUT NAME IMAGE_FILE [--password P]\n"
+    "       ztforms detect IN OUT [PAGE...] [--password P]\n"
+    "       ztforms detect IN --ruling PAGE [--password P]\n";
+
+}  // namespace
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -40,13 +63,6 @@ int fail(const std::string& message) {
     std::fprintf(stderr, "ztforms: %s\n", message.c_str());
     return 1;
 }
-
-// The command line without --password P; the password apart.
-struct Arguments {
-    std::vector<std::string> words;
-    std::vector<std::string> switches;  // the other --words, in order
-    std::optional<std::string> password;
-};
 
 std::optional<Arguments> split_arguments(int argc, char** argv) {
     Arguments out;
@@ -91,6 +107,11 @@ int change_document(const std::string& in, const std::string& out, const std::op
     if (auto written = base::write_file_atomic(out, *saved); !written) return fail(written.error());
     return 0;
 }
+
+}  // namespace ztforms
+
+namespace {
+
 
 std::optional<forms::FieldValue> value_of(const std::string& text, const std::vector<std::string>& switches) {
     if (switches.empty()) return forms::FieldValue::Text{text};
@@ -206,7 +227,7 @@ int scripts(const Arguments& a) {
 
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
-    const std::optional<Arguments> arguments = split_arguments(argc, argv);
+    const std::optional<Arguments> arguments = ztforms::split_arguments(argc, argv);
     if (!arguments) return usage();
     const std::string_view command = argv[1];
     if (command == "dump") return dump(*arguments);
@@ -214,5 +235,11 @@ int main(int argc, char** argv) {
     if (command == "reset") return reset(*arguments);
     if (command == "rebuild") return rebuild(*arguments);
     if (command == "scripts") return scripts(*arguments);
+    if (command == "add") return ztforms::add_field(*arguments);
+    if (command == "delete") return ztforms::delete_field(*arguments);
+    if (command == "props") return ztforms::field_properties(*arguments);
+    if (command == "copy") return ztforms::copy_field(*arguments);
+    if (command == "icon") return ztforms::button_icon(*arguments);
+    if (command == "detect") return ztforms::detect(*arguments);
     return usage();
 }
