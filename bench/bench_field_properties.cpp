@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "zantorel/base/util.hpp"
+#include "bench_document.hpp"
 #include "zantorel/forms/field_properties.hpp"
 #include "zantorel/forms/model.hpp"
 
@@ -20,14 +20,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::size_t calls = argc > 2 ? static_cast<std::size_t>(std::max(1, std::atoi(argv[2]))) : 50;
-    auto bytes = base::read_file(argv[1]);
-    if (!bytes) {
-        std::fprintf(stderr, "%s\n", bytes.error().c_str());
-        return 1;
-    }
-    auto doc = cos::Document::open(base::SharedBytes(std::move(*bytes)), std::nullopt);
+    std::optional<cos::Document> doc = bench::open_document(argv[1]);
     if (!doc) {
-        std::fprintf(stderr, "%s\n", doc.error().message().c_str());
+        std::fprintf(stderr, "%s: not a readable PDF\n", argv[1]);
         return 1;
     }
     const std::vector<forms::FormField> fields = forms::read_form_fields(*doc);

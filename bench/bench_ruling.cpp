@@ -4,7 +4,7 @@
 // The peer is mutool trace, which also interprets every page's content.
 #include <cstdio>
 
-#include "zantorel/base/util.hpp"
+#include "bench_document.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/forms/detection.hpp"
 
@@ -15,14 +15,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_ruling FILE\n");
         return 2;
     }
-    auto bytes = base::read_file(argv[1]);
-    if (!bytes) {
-        std::fprintf(stderr, "%s\n", bytes.error().c_str());
-        return 1;
-    }
-    auto doc = cos::Document::open(base::SharedBytes(std::move(*bytes)), std::nullopt);
+    std::optional<cos::Document> doc = bench::open_document(argv[1]);
     if (!doc) {
-        std::fprintf(stderr, "%s\n", doc.error().message().c_str());
+        std::fprintf(stderr, "%s: not a readable PDF\n", argv[1]);
         return 1;
     }
     const std::size_t pages = content::list_pages(*doc).size();

@@ -1,4 +1,6 @@
-"""The tally of the form checks: every check counted, each failure printed at once."""
+"""The tally of the form checks: every check counted, each failure printed at once;
+and the outside programs the checks run."""
+import subprocess
 
 failures = []
 checked = 0
@@ -16,3 +18,12 @@ def summary(name):
     """Prints the tally; the exit code of the check."""
     print("%s: %d passed, %d failed" % (name, checked - len(failures), len(failures)))
     return 1 if failures else 0
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, **kwargs)
+
+
+def qpdf_checks(path, what):
+    result = run(["qpdf", "--check", path])
+    check(result.returncode == 0, "%s: qpdf --check (%s)" % (what, result.stdout.decode(errors="replace")[-300:]))

@@ -17,12 +17,11 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from checks import check, summary  # noqa: E402
+from checks import check, qpdf_checks, run, summary  # noqa: E402
 from libreoffice_form import libreoffice_form  # noqa: E402
 from raw_pdf import raw_pdf  # noqa: E402
 
@@ -30,17 +29,8 @@ ZTFORMS = sys.argv[1]
 L3PDFFIELD = "/usr/share/doc/texlive-doc/latex/pdfmanagement-testphase/l3pdffield-%s.pdf"
 
 
-def run(args, **kwargs):
-    return subprocess.run(args, capture_output=True, **kwargs)
-
-
 def ztforms(*args):
     return run([ZTFORMS] + list(args))
-
-
-def qpdf_checks(path, what):
-    result = run(["qpdf", "--check", path])
-    check(result.returncode == 0, "%s: qpdf --check (%s)" % (what, result.stdout.decode(errors="replace")[-300:]))
 
 
 def fields_of(path):
