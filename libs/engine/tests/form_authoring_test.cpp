@@ -73,6 +73,18 @@ TEST(FormAuthoring, AddChangeCopyAndDeleteFields) {
     EXPECT_EQ(testing::qpdf_check(dir, *saved).status, 0);
 }
 
+TEST(FormAuthoring, AFailureAfterTheRenameLeavesTheFieldAlone) {
+    OpenedEngine o(two_fields());
+    forms::FieldPropertyEdit change;
+    change.name = "Renamed";
+    change.alignment = 5;
+    const auto refused = o.engine.apply_edit(o.id, edits::SetFieldProperties{"A", change});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "alignment is 0 (left), 1 (centre) or 2 (right)");
+    EXPECT_EQ(field_names(o), (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(o.doc().modified());
+}
+
 TEST(FormAuthoring, TabOrderEditsChangeTheFile) {
     OpenedEngine o(two_fields());
     ASSERT_TRUE(o.engine.apply_edit(o.id, edits::MoveFieldInTabOrder{"B", true}));

@@ -81,5 +81,26 @@ TEST(FieldActions, WritingBack) {
     EXPECT_EQ(entry_of(doc, 6, "AA"), "");
 }
 
+TEST(FieldActions, RoundTripThroughMutool) {
+    cos::Document doc = two_widgets("", "");
+    const std::vector<FieldActionEntry> entries = {
+        {ActionTrigger::MouseUp, FieldAction::Uri{"https://example.test/help"}},
+        {ActionTrigger::MouseEnter, FieldAction::Hide{{"F"}, false}},
+        {ActionTrigger::OnBlur, FieldAction::SubmitForm{"https://example.test/in"}},
+    };
+    ASSERT_TRUE(set_field_actions(doc, "F", entries));
+    if (!have_tool("mutool")) GTEST_SKIP() << "mutool is not installed";
+    const std::filesystem::path file = save_to_temp(doc, "actions.pdf");
+    const auto shown = run_tool("mutool show '" + file.string() + "' grep 2>&1");
+    std::filesystem::remove(file);
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->find("/S/URI"), std::string::npos) << *shown;
+    EXPECT_NE(shown->find("(https://example.test/help)"), std::string::npos) << *shown;
+    EXPECT_NE(shown->find("/S/Hide"), std::string::npos) << *shown;
+    EXPECT_NE(shown->find("/S/SubmitForm"), std::string::npos) << *shown;
+    EXPECT_NE(shown->find("/Flags 4"), std::string::npos) << *shown;
+    EXPECT_EQ(listed(doc), entries);
+}
+
 }  // namespace
 }  // namespace zt_forms_test
