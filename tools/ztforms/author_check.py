@@ -91,7 +91,7 @@ def nine_kinds(source, folder, what, page_height):
     for i, (kind, extra, name, flags) in enumerate(KINDS):
         rect = [60, page_height - 80 - 40 * i, 200, page_height - 56 - 40 * i]
         out = os.path.join(folder, "%s-%d.pdf" % (what, i))
-        result = ztforms("add", current, out, "0", kind, *[str(v) for v in rect], *extra)
+        result = ztforms("add", current, out, "1", kind, *[str(v) for v in rect], *extra)
         check(result.returncode == 0, "%s: add %s (%s)" % (what, kind, result.stderr.decode(errors="replace")))
         if result.returncode != 0:
             continue
@@ -109,7 +109,7 @@ def nine_kinds(source, folder, what, page_height):
         check(form["Dropdown1"][0]["choices"] == ["one", "two"], "%s: dropdown choices" % what)
     # A second radio button joins the group.
     joined = os.path.join(folder, "%s-radio.pdf" % what)
-    result = ztforms("add", current, joined, "0", "radio", "220", "100", "236", "116", "--export=No", "--group=Group1")
+    result = ztforms("add", current, joined, "1", "radio", "220", "100", "236", "116", "--export=No", "--group=Group1")
     check(result.returncode == 0 and result.stdout.decode().strip() == "Group1", "%s: radio joins Group1" % what)
     kids = qpdf_acroform(joined).get("Group1", [])
     check(len(kids) == 2, "%s: the group has two kids (%d)" % (what, len(kids)))
@@ -151,7 +151,7 @@ def edits(path, rects, folder):
     single = os.path.join(folder, "single.pdf")
     run(["qpdf", changed, "--pages", changed, "1", os.path.join(folder, "bare.pdf"), "1",
          os.path.join(folder, "bare.pdf"), "1", "--", single], check=True)
-    result = ztforms("copy", single, copied, "First", "1", "2", "2")
+    result = ztforms("copy", single, copied, "First", "2", "3", "3")
     check(result.returncode == 0 and result.stdout.decode().strip() == "2 copies", "copy onto pages 2 and 3")
     pages = sorted(w["pageposfrom1"] for w in qpdf_acroform(copied).get("First", []))
     check(pages == [1, 2, 3], "qpdf puts First on pages 1, 2 and 3 (%s)" % pages)
@@ -184,7 +184,7 @@ def detection(folder):
                          "/Resources << /Font << /F1 5 0 R >> >> >>",
                          "<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content.decode()),
                          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]))
-    ruling = json.loads(ztforms("detect", drawn, "--ruling", "0").stdout)
+    ruling = json.loads(ztforms("detect", drawn, "--ruling", "1").stdout)
     check(ruling == {"boxes": [[50, 600, 60, 610]], "lines": [[90, 648, 250, 648]]}, "ruling %s" % ruling)
     detected = os.path.join(folder, "detected.pdf")
     result = ztforms("detect", drawn, detected)

@@ -37,10 +37,17 @@ std::optional<std::size_t> index_of(std::string_view text) {
     return value;
 }
 
-std::optional<std::vector<std::size_t>> indices_of(const std::vector<std::string>& words, std::size_t from) {
+// A page number as the command line gives it (from 1) as a 0-based index.
+std::optional<std::size_t> page_index_of(std::string_view text) {
+    const std::optional<std::size_t> number = index_of(text);
+    if (!number || *number == 0) return std::nullopt;
+    return *number - 1;
+}
+
+std::optional<std::vector<std::size_t>> page_indices_of(const std::vector<std::string>& words, std::size_t from) {
     std::vector<std::size_t> out;
     for (std::size_t i = from; i < words.size(); ++i) {
-        const std::optional<std::size_t> index = index_of(words[i]);
+        const std::optional<std::size_t> index = page_index_of(words[i]);
         if (!index) return std::nullopt;
         out.push_back(*index);
     }
@@ -150,7 +157,7 @@ json rect_json(const geom::Rect& r) { return json::array({r.x0, r.y0, r.x1, r.y1
 
 int print_ruling(const Arguments& a) {
     if (a.words.size() != 2 || a.switches.size() != 1) return usage();
-    const std::optional<std::size_t> page = index_of(a.words[1]);
+    const std::optional<std::size_t> page = page_index_of(a.words[1]);
     if (!page) return usage();
     std::string error;
     std::optional<cos::Document> document = open_document(a.words[0], a.password, error);
@@ -169,7 +176,7 @@ int add_field(const Arguments& a) {
     if (a.words.size() != 8) return usage();
     const auto s = switch_values(a.switches, {"name", "multiline", "options", "editable", "multi-select", "export",
                                               "group", "caption"});
-    const std::optional<std::size_t> page = index_of(a.words[2]);
+    const std::optional<std::size_t> page = page_index_of(a.words[2]);
     const std::optional<forms::NewFieldKind> kind = s ? kind_of(a.words[3], *s) : std::nullopt;
     std::optional<double> corners[4];
     for (std::size_t i = 0; i < 4; ++i) corners[i] = number_of(a.words[4 + i]);
@@ -204,7 +211,7 @@ int field_properties(const Arguments& a) {
 
 int copy_field(const Arguments& a) {
     if (a.words.size() < 4 || !a.switches.empty()) return usage();
-    const std::optional<std::vector<std::size_t>> pages = indices_of(a.words, 3);
+    const std::optional<std::vector<std::size_t>> pages = page_indices_of(a.words, 3);
     if (!pages) return usage();
     return change_document(a.words[0], a.words[1], a.password, [&](cos::Document& d) -> forms::FormResult<void> {
         forms::FormResult<std::size_t> copies = forms::place_field_on_pages(d, a.words[2], *pages);
@@ -235,14 +242,14 @@ int button_icon(const Arguments& a) {
 int detect(const Arguments& a) {
     if (a.switches == std::vector<std::string>{"--ruling"}) return print_ruling(a);
     if (a.words.size() < 2 || !a.switches.empty()) return usage();
-    const std::optional<std::vector<std::size_t>> listed = indices_of(a.words, 2);
+    const std::optional<std::vector<std::size_t>> listed = page_indices_of(a.words, 2);
     if (!listed) return usage();
     engine::Engine engine;
     auto id = engine.open(engine::OpenRequest::file(a.words[0], a.password));
     if (!id) return fail(id.error().message());
     const engine::PageList pages(listed->begin(), listed->end());
     for (const engine::DetectedField& field : engine.detect_page_fields(*id, pages)) {
-        const json line = {{"page", field.page}, {"name", field.name}, {"kind", kind_name(field.kind)},
+        const json line = {{"page", field.page + 1}, {"name", field.name}, {"kind", kind_name(field.kind)},
                            {"rect", rect_json(field.rect)}};
         std::printf("%s\n", line.dump().c_str());
     }

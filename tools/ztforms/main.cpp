@@ -41,7 +41,7 @@ constexpr const char* kUsage =
     "       ztforms add IN OUT PAGE KIND X0 Y0 X1 Y1 [--name=N] [--multiline] [--options=JSON]\n"
     "           [--editable] [--multi-select] [--export=V] [--group=G] [--caption=C] [--password P]\n"
     "           KIND is text, date, check, radio, dropdown, list, button, image or signature;\n"
-    "           PAGE counts from 0; prints the new field's full name\n"
+    "           PAGE counts from 1; prints the new field's full name\n"
     "       ztforms delete IN OUT NAME [--password P]\n"
     "       ztforms props IN OUT NAME JSON [--password P]\n"
     "           JSON may hold name, tooltip, read_only, required, multiline, max_len (null\n"
