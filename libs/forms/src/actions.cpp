@@ -112,10 +112,10 @@ FormResult<cos::Dictionary> action_dictionary(const FieldAction& action, const s
         d.set("H", cos::Object::boolean(hide->hide));
     } else if (const auto* submit = action.get_if<FieldAction::SubmitForm>()) {
         type("SubmitForm");
-        cos::Dictionary spec;
-        spec.set("FS", cos::Object::name("URL"));
-        spec.set("F", detail::literal_string(submit->address));
-        d.set("F", cos::Object::from_dictionary(std::move(spec)));
+        cos::Dictionary file_spec;
+        file_spec.set("FS", cos::Object::name("URL"));
+        file_spec.set("F", detail::literal_string(submit->address));
+        d.set("F", cos::Object::from_dictionary(std::move(file_spec)));
         d.set("Flags", cos::Object::from_i64(4));
     }
     return d;
