@@ -10,6 +10,7 @@
 
 #include "zantorel/base/base64.hpp"
 #include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/control/widgets.hpp"
@@ -65,6 +66,27 @@ Json report_pending_open(const app::PendingOpen& open) {
                 {"token", open.request_id}};
 }
 
+namespace {
+
+// The export's progress while it counts more than one file, as its notice shows it.
+Json report_progress(const app::App& app) {
+    if (!app.export_progress) return nullptr;
+    std::uint64_t done = 0, total = 0;
+    {
+        std::lock_guard lock(app.export_progress->mutex);
+        if (app.export_progress->final_message) return nullptr;
+        done = app.export_progress->done;
+        total = app.export_progress->total;
+    }
+    if (total <= 1) return nullptr;
+    const std::string label = app::fill_toast("Exporting\u2026 {d} of {t}",
+                                              {{"d", std::to_string(done)}, {"t", std::to_string(total)}});
+    return Json{{"fraction", float_json(static_cast<float>(static_cast<double>(done) / static_cast<double>(total)))},
+                {"label", label}};
+}
+
+}  // namespace
+
 Json report_app_state(const app::App& app) {
     const DockSettings& dock = app.dock.settings;
     Json state = Json::object();
@@ -78,9 +100,9 @@ Json report_app_state(const app::App& app) {
     // The active tab's view is not reported yet.
     state["active"] = nullptr;
     state["home"] = !app.active_tab.has_value();
-    state["close_prompt"] = false;
-    state["password_prompt"] = false;
-    state["progress"] = nullptr;
+    state["close_prompt"] = app.awaiting_save_prompt.has_value();
+    state["password_prompt"] = app.password_prompt.has_value();
+    state["progress"] = report_progress(app);
     state["combine"] = Json{{"expanded", Json::array()},
                             {"files", Json::array()},
                             {"preview", nullptr},
@@ -217,7 +239,7 @@ ControlState::Handled ControlState::handle(app::App& app, Context& ctx, const st
     if (method == "ui.open") {
         auto path = required_string(params, "ui.open", "path");
         if (!path) return message(path.error());
-        return message("couldn't open " + *path + ": opening documents is not available yet");
+        return control_open(app, *path);
     }
     if (method == "ui.screenshot") return screenshot(params);
     if (method == "ui.dock" || method == "ui.dock.reset") {
@@ -412,6 +434,19 @@ ControlState::Handled ControlState::drag(const Json& params) {
     batches.push_back({PointerButtonEvent{*to, *button, false, *mods}});
     const std::uint32_t frames = plugin_->queue_input(std::move(batches));
     return After{Json{{"dragged", Json{point_json(*from), point_json(*to)}}}, frames};
+}
+
+ControlOutcome control_open(app::App& app, const std::string& path) {
+    const std::size_t before = app.tabs.size();
+    app::open_file(app, path);
+    if (app.tabs.size() > before || app.password_prompt)
+        return value(Json{{"opened", path}, {"password_prompt", app.password_prompt.has_value()}});
+    const bool queued = std::ranges::any_of(app.pending_opens, [&](const app::PendingOpen& open) {
+        return open.source.path && *open.source.path == path;
+    });
+    if (queued) return value(Json{{"accepted", path}, {"pending", true}});
+    if (app.toast) return message(*app.toast);
+    return message("couldn't open " + path);
 }
 
 ControlState::Handled ControlState::set(app::App& app, const Json& params) {
