@@ -1,5 +1,6 @@
 #include "zantorel/gui/app/control_methods.hpp"
 
+#include "zantorel/gui/app/canvas_state.hpp"
 #include "zantorel/gui/app/commands.hpp"
 
 #include <imgui.h>
@@ -97,8 +98,9 @@ Json report_app_state(const app::App& app) {
             state["documents"].push_back(std::move(*entry));
     state["pending_opens"] = Json::array();
     for (const app::PendingOpen& open : app.pending_opens) state["pending_opens"].push_back(report_pending_open(open));
-    // The active tab's view is not reported yet.
-    state["active"] = nullptr;
+    state["active"] = app.active_tab && *app.active_tab < app.tabs.size()
+                          ? report_canvas_state(app.tabs[*app.active_tab])
+                          : Json(nullptr);
     state["home"] = !app.active_tab.has_value();
     state["close_prompt"] = app.awaiting_save_prompt.has_value();
     state["password_prompt"] = app.password_prompt.has_value();
