@@ -10,12 +10,21 @@
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/saving.hpp"
+#include "zantorel/organize/labels.hpp"
 
 namespace zantorel::gui::app {
 
 using namespace chrome;
 
 namespace {
+
+// The label of every page, read from the document when a typed page is looked up; none
+// for a document without its object tree or with labels that don't read.
+std::vector<std::string> page_labels_of(const engine::OpenDocument* doc) {
+    if (!doc || !doc->editor()) return {};
+    auto labels = organize::page_label_texts(doc->editor()->document);
+    return labels ? std::move(*labels) : std::vector<std::string>{};
+}
 
 canvas::DocumentTab* tab_showing(app::App& app, engine::DocId id) {
     const std::optional<std::size_t> index = tab_of(app, id);
@@ -66,8 +75,7 @@ struct Apply {
         canvas::DocumentTab* tab = tab_showing(app, a.document);
         if (!tab) return;
         tab->page_field = a.text;
-        // The document's page labels are not read yet: numbers only.
-        if (a.submit) submit_page_field(*tab, {});
+        if (a.submit) submit_page_field(*tab, page_labels_of(app.engine.document(a.document)));
     }
 };
 

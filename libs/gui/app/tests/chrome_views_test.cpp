@@ -378,6 +378,31 @@ TEST_F(Chrome, RailPageControlsChangeTheTabAndTheZoomMenuRunsItsCommand) {
     EXPECT_EQ(commands, std::vector<std::string>{"view.fit_width_scrolling"});
 }
 
+// The page field takes a page label or a number: pages i, ii, iii, then 1, 2.
+TEST(RailPageField, TakesALabelOrANumberAndPutsBackWhatItCantFind) {
+    App app;
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 3 << /S /D >>] >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>"};
+    for (int i = 0; i < 5; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    auto doc = engine::prepare_open(app.engine.open_context(),
+                                    engine::OpenRequest::file_bytes("labels.pdf", std::nullopt,
+                                                                    engine::testing::make_pdf(objects)));
+    ASSERT_TRUE(doc);
+    canvas::DocumentTab& tab = app.tabs[add_document_tab(app, std::move(*doc)).value()];
+    const auto typed = [&](std::string text) {
+        const chrome::ChromeAction edits[] = {EditPageField{tab.doc_id, text, false},
+                                              EditPageField{tab.doc_id, text, true}};
+        apply_chrome_actions(app, edits);
+        return std::pair{tab.current_page, tab.page_field};
+    };
+    EXPECT_EQ(typed("III"), (std::pair<std::size_t, std::string>{2, "3"})) << "a label, any case";
+    EXPECT_EQ(typed(" 2 "), (std::pair<std::size_t, std::string>{4, "5"})) << "the label 2 before the number 2";
+    EXPECT_EQ(typed("4"), (std::pair<std::size_t, std::string>{3, "4"})) << "a number that is no label";
+    EXPECT_EQ(typed("xiv"), (std::pair<std::size_t, std::string>{3, "4"})) << "nothing found: the page again";
+    EXPECT_EQ(typed("9"), (std::pair<std::size_t, std::string>{3, "4"}));
+}
+
 TEST_F(Chrome, ReadPanelSplitterKeepsItsLimits) {
     add_tab(app, "doc.pdf");
     apply_mode_tab(app, Mode::Read, false);
