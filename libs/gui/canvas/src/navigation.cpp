@@ -155,7 +155,8 @@ void DocumentTab::handle_view_keys(FrameInput& in, bool widget_has_focus) {
     rotate_on_keys(in);
     zoom_on_keys(in);
     step_hits_on_keys(in);
-    // Back and forward (Ctrl+[ and Ctrl+]) wait for bracket keys in the input layer.
+    if (consume_key(in, Modifiers::make_command(), Key::OpenBracket)) go_back_or_forward(false);
+    if (consume_key(in, Modifiers::make_command(), Key::CloseBracket)) go_back_or_forward(true);
     if (key_pressed(in, Key::Escape)) escape();
     if (key_pressed(in, Key::Home)) go_to_page(0);
     if (key_pressed(in, Key::End)) go_to_page(std::numeric_limits<std::size_t>::max());
