@@ -260,9 +260,7 @@ def main():
          "unreadable": case_unreadable, "links": case_links}[case](s)
     except Failure as e:
         print(f"FAILED: {case}: {e}")
-        for name in sorted(os.listdir(root)):
-            if name.endswith(".err"):
-                print(f"--- {name}\n" + open(os.path.join(root, name), errors="replace").read()[-3000:])
+        s.print_error_logs()
         sys.exit(1)
     finally:
         s.kill_all()

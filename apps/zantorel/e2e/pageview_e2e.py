@@ -22,6 +22,7 @@ sys.dont_write_bytecode = True  # the checks' own folder stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_e2e import Failure, Session, check, wait_for  # noqa: E402
 from control_e2e import Client, Failure as ChannelFailure  # noqa: E402
+from page_compare import differing_share, run, visible_region  # noqa: E402
 
 DOCUMENT = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 PAGE_WIDTH = 612  # points, every page of the document
@@ -29,12 +30,6 @@ PAGE_WIDTH = 612  # points, every page of the document
 # glyph edges anti-aliased by another renderer.
 MUTOOL_SHARE = 0.01
 PDFTOPPM_SHARE = 0.04
-
-
-def run(args):
-    done = subprocess.run(args, capture_output=True, text=True)
-    check(done.returncode == 0, f"{' '.join(args)} failed: {done.stderr[-1000:]}")
-    return done.stdout
 
 
 class View:
@@ -118,43 +113,6 @@ class Program:
         for _ in range(count):
             run(["xdotool", "click", "--window", self.window, button])
             time.sleep(0.03)
-
-
-def visible_region(rect, viewport, inset=24):
-    """The part of a drawn page inside the page view, kept clear of its edges and the floating scroll bars."""
-    x0 = max(rect[0], viewport[0]) + inset
-    y0 = max(rect[1], viewport[1]) + inset
-    x1 = min(rect[2], viewport[2]) - inset
-    y1 = min(rect[3], viewport[3]) - inset
-    check(x1 - x0 > 100 and y1 - y0 > 100, f"too little of the page is shown: {rect} in {viewport}")
-    return int(round(x0)), int(round(y0)), int(x1 - x0), int(y1 - y0)
-
-
-def crop(png, region, out):
-    x, y, w, h = region
-    run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-alpha", "off", out])
-    return out
-
-
-def differing_share(shot, reference, region, offset, folder):
-    """The least share of pixels differing between the screenshot's region and the same
-    place of the reference image (drawn with the page's origin at `offset` of the
-    screenshot), over shifts of up to one pixel for the rounding of the page origin."""
-    x, y, w, h = region
-    mine = crop(shot, region, os.path.join(folder, "mine.png"))
-    best = 1.0
-    for dx in (-1, 0, 1):
-        for dy in (-1, 0, 1):
-            rx, ry = x - offset[0] + dx, y - offset[1] + dy
-            if rx < 0 or ry < 0:
-                continue
-            theirs = crop(reference, (rx, ry, w, h), os.path.join(folder, "theirs.png"))
-            done = subprocess.run(["compare", "-metric", "AE", "-fuzz", "2%", mine, theirs, "null:"],
-                                  capture_output=True, text=True)
-            count = re.match(r"\s*([0-9.e+]+)", done.stderr)
-            check(count is not None, f"compare failed: {done.stderr}")
-            best = min(best, float(count.group(1)) / (w * h))
-    return best
 
 
 def check_page_against_mutool(p, page):
@@ -258,9 +216,7 @@ def main():
         check(code == 0, f"exit code {code}")
     except (Failure, ChannelFailure) as f:
         print(f"FAILED: {f}\n(files in {s.root})")
-        for name in sorted(os.listdir(s.root)):
-            if name.endswith(".err"):
-                print(f"--- {name}\n" + open(os.path.join(s.root, name), errors="replace").read()[-3000:])
+        s.print_error_logs()
         s.kill_all()
         return 1
     shutil.rmtree(s.root, ignore_errors=True)

@@ -181,9 +181,7 @@ def main():
         check(code == 0, f"exit code {code}")
     except (Failure, ChannelFailure) as e:
         print(f"FAILED: {e}")
-        for name in sorted(os.listdir(root)):
-            if name.endswith(".err"):
-                print(f"--- {name}\n" + open(os.path.join(root, name), errors="replace").read()[-3000:])
+        s.print_error_logs()
         sys.exit(1)
     finally:
         s.kill_all()

@@ -381,15 +381,8 @@ TEST_F(Chrome, RailPageControlsChangeTheTabAndTheZoomMenuRunsItsCommand) {
 // The page field takes a page label or a number: pages i, ii, iii, then 1, 2.
 TEST(RailPageField, TakesALabelOrANumberAndPutsBackWhatItCantFind) {
     App app;
-    std::vector<std::string> objects{
-        "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 3 << /S /D >>] >> >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>"};
-    for (int i = 0; i < 5; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-    auto doc = engine::prepare_open(app.engine.open_context(),
-                                    engine::OpenRequest::file_bytes("labels.pdf", std::nullopt,
-                                                                    engine::testing::make_pdf(objects)));
-    ASSERT_TRUE(doc);
-    canvas::DocumentTab& tab = app.tabs[add_document_tab(app, std::move(*doc)).value()];
+    canvas::DocumentTab& tab = testing::tab_of_bytes(
+        app, "labels.pdf", testing::pages_pdf(5, "/PageLabels << /Nums [0 << /S /r >> 3 << /S /D >>] >>"));
     const auto typed = [&](std::string text) {
         const chrome::ChromeAction edits[] = {EditPageField{tab.doc_id, text, false},
                                               EditPageField{tab.doc_id, text, true}};

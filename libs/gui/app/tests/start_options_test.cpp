@@ -209,21 +209,9 @@ TEST(NumberText, ReadingNumbers) {
 namespace zantorel::gui::app {
 namespace {
 
-// A tab of a five-page document, active.
-canvas::DocumentTab& five_page_tab(App& app) {
-    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                     "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>"};
-    for (int i = 0; i < 5; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-    auto doc = engine::prepare_open(app.engine.open_context(),
-                                    engine::OpenRequest::file_bytes("five.pdf", std::nullopt,
-                                                                    engine::testing::make_pdf(objects)));
-    EXPECT_TRUE(doc);
-    return app.tabs[add_document_tab(app, std::move(*doc)).value()];
-}
-
 TEST(StartOptions, TabOptionsChangeTheActiveTabsView) {
     App app;
-    canvas::DocumentTab& tab = five_page_tab(app);
+    canvas::DocumentTab& tab = testing::tab_of_bytes(app, "five.pdf", testing::pages_pdf(5));
     ASSERT_EQ(tab.page_count, 5u);
     struct Case {
         const char* name;
