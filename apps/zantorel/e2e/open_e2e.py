@@ -43,10 +43,10 @@ def window_name(wid):
     return subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True).stdout.strip()
 
 
-def connect(s, args):
+def connect(s, args, extra_env=None):
     """Starts the program with the control channel and a client on it."""
     control = s.path("control.json")
-    proc = s.launch(["--control", control] + args)
+    proc = s.launch(["--control", control] + args, extra_env)
     wait_for(lambda: os.path.exists(control) and os.path.getsize(control) > 0, "the control file")
     time.sleep(0.5)
     with open(control) as f:

@@ -47,3 +47,23 @@ def differing_share(shot, reference, region, offset, folder):
             check(count is not None, f"compare failed: {done.stderr}")
             best = min(best, float(count.group(1)) / (w * h))
     return best
+
+
+class WindowShots:
+    """Screenshots and the size of an X window (`window`), kept in `folder`."""
+
+    def __init__(self, window, folder):
+        self.window = window
+        self.folder = folder
+        self.shots = 0
+
+    def screenshot(self):
+        self.shots += 1
+        path = os.path.join(self.folder, f"shot{self.shots}.png")
+        run(["import", "-window", self.window, path])
+        return path
+
+    def size(self):
+        text = run(["xdotool", "getwindowgeometry", self.window])
+        w, h = re.search(r"Geometry: (\d+)x(\d+)", text).groups()
+        return int(w), int(h)

@@ -9,9 +9,7 @@ and the raster memory); the window is looked at from outside: screenshots (Image
 compared with the pages drawn by mutool and pdftoppm at the same pixel scale, and the
 pointer and keys sent by xdotool.
 """
-import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -21,8 +19,9 @@ import time
 sys.dont_write_bytecode = True  # the checks' own folder stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_e2e import Failure, Session, check, wait_for  # noqa: E402
-from control_e2e import Client, Failure as ChannelFailure  # noqa: E402
-from page_compare import differing_share, run, visible_region  # noqa: E402
+from control_e2e import Failure as ChannelFailure  # noqa: E402
+from open_e2e import connect  # noqa: E402
+from page_compare import WindowShots, differing_share, run, visible_region  # noqa: E402
 
 DOCUMENT = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 PAGE_WIDTH = 612  # points, every page of the document
@@ -60,15 +59,9 @@ class View:
                 f"drawn={self.drawn}")
 
 
-class Program:
+class Program(WindowShots):
     def __init__(self, s):
-        control = s.path("control.json")
-        self.proc = s.launch(["--control", control, DOCUMENT])
-        wait_for(lambda: os.path.exists(control) and os.path.getsize(control) > 0, "the control file")
-        time.sleep(0.5)
-        with open(control) as f:
-            details = json.load(f)
-        self.c = Client(details["port"], details["token"])
+        self.proc, self.c = connect(s, [DOCUMENT])
         self.c.wait_until(lambda st: st["active"] is not None, timeout=60)
         self.window = wait_for(lambda: (subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^xyguide"],
                                                        capture_output=True, text=True).stdout.split() or [None])[0],
@@ -95,17 +88,6 @@ class Program:
             return wait_for(steady, what, timeout=120)
         except Failure as f:
             raise Failure(f"{f}: {self.view()}")
-
-    def screenshot(self):
-        self.shots += 1
-        path = os.path.join(self.folder, f"shot{self.shots}.png")
-        run(["import", "-window", self.window, path])
-        return path
-
-    def size(self):
-        text = run(["xdotool", "getwindowgeometry", self.window])
-        w, h = re.search(r"Geometry: (\d+)x(\d+)", text).groups()
-        return int(w), int(h)
 
     def wheel(self, count, button):
         w, h = self.size()

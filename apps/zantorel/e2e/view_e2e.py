@@ -24,8 +24,8 @@ import time
 sys.dont_write_bytecode = True  # the checks' own folder stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_e2e import Failure, Session, check, wait_for  # noqa: E402
-from control_e2e import Client, Failure as ChannelFailure  # noqa: E402
-from open_e2e import hand_made_pdf, window_id  # noqa: E402
+from control_e2e import Failure as ChannelFailure  # noqa: E402
+from open_e2e import connect, hand_made_pdf, window_id  # noqa: E402
 
 ADDRESS = "https://example.org/manual?part=2"
 
@@ -61,18 +61,10 @@ def start(s):
     os.chmod(os.path.join(stubs, "xdg-open"), 0o755)
     with open(s.path("dialog.jsonl"), "w") as f:
         f.write(json.dumps({"paths": [s.path("second.pdf")]}) + "\n")
-    control = s.path("control.json")
-    proc = s.launch(["--control", control], {
+    return connect(s, [], {
         "PATH": stubs + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
         "ZANTOREL_FILE_DIALOG": "script:" + s.path("dialog.jsonl"),
     })
-    wait_for(lambda: os.path.exists(control) and os.path.getsize(control) > 0, "the control file")
-    time.sleep(0.5)
-    with open(control) as f:
-        details = json.load(f)
-    c = Client(details["port"], details["token"])
-    c.wait_until(lambda st: st["window"]["width"] > 0)
-    return proc, c
 
 
 def keys(wid, combo):

@@ -23,7 +23,7 @@ sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "apps",
                                 "zantorel", "e2e"))
 from shell_e2e import Failure, check, wait_for  # noqa: E402
-from page_compare import differing_share, run, visible_region  # noqa: E402
+from page_compare import WindowShots, differing_share, run, visible_region  # noqa: E402
 
 DOCUMENT = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 # Pixels allowed to differ beyond the colour fuzz, as a share of the compared region:
@@ -60,7 +60,7 @@ class View:
                 f"top={self.top_page}:{self.top} drawn={self.drawn}")
 
 
-class Host:
+class Host(WindowShots):
     def __init__(self, program, folder, args):
         self.folder = folder
         self.out_path = os.path.join(folder, "host.out")
@@ -123,17 +123,6 @@ class Host:
         time.sleep(2)
         lines = [line for line in self.errors().splitlines() if line.startswith("dump:")]
         return "\n".join(lines) if lines else "(no frame ran to answer the dump request)"
-
-    def screenshot(self):
-        self.shots += 1
-        path = os.path.join(self.folder, f"shot{self.shots}.png")
-        run(["import", "-window", self.window, path])
-        return path
-
-    def size(self):
-        text = run(["xdotool", "getwindowgeometry", self.window])
-        w, h = re.search(r"Geometry: (\d+)x(\d+)", text).groups()
-        return int(w), int(h)
 
     def stop(self):
         if self.proc.poll() is None:
