@@ -34,9 +34,9 @@ long peak_rss_kib() {
 }
 
 // Runs the job on a runner and gives its result once it has ended.
-engine::JobResult run(engine::JobSpec spec) {
+engine::JobResult run(engine::JobOrder order) {
     engine::JobRunner runner;
-    auto started = runner.start(std::move(spec));
+    auto started = runner.start(std::move(order));
     if (!started) {
         std::fprintf(stderr, "job: %s\n", started.error().message().c_str());
         std::exit(1);
@@ -68,9 +68,9 @@ int save(engine::Engine& eng, engine::DocId id, const std::string& path, std::ui
     if (auto edited = eng.apply_edit(id, engine::edits::RotatePages{{page}, 90}); !edited)
         return fail("edit", edited.error());
     const auto t0 = Clock::now();
-    auto spec = eng.save_job(id, engine::SaveMode::Incremental, path);
-    if (!spec) return fail("save", spec.error());
-    engine::JobResult result = run(std::move(*spec));
+    auto order = eng.save_job(id, engine::SaveMode::Incremental, path);
+    if (!order) return fail("save", order.error());
+    engine::JobResult result = run(std::move(*order));
     if (!result.outcome) return fail("save", result.outcome.error());
     if (auto finished = eng.finish_save(std::move(result)); !finished) return fail("save", finished.error());
     const double update_ms = ms_since(t0);
@@ -92,10 +92,10 @@ int save(engine::Engine& eng, engine::DocId id, const std::string& path, std::ui
 
 int split(engine::Engine& eng, engine::DocId id, const std::string& folder) {
     const auto t0 = Clock::now();
-    auto spec = eng.split_job(id, engine::SplitEvery{1}, folder,
+    auto order = eng.split_job(id, engine::SplitEvery{1}, folder,
                               [](std::uint64_t first, std::uint64_t) { return "part-" + std::to_string(first) + ".pdf"; });
-    if (!spec) return fail("split", spec.error());
-    engine::JobResult result = run(std::move(*spec));
+    if (!order) return fail("split", order.error());
+    engine::JobResult result = run(std::move(*order));
     if (!result.outcome) return fail("split", result.outcome.error());
     const double ms = ms_since(t0);
     std::printf("%.1f ms (%zu files; peak memory %ld KiB)\n", ms,

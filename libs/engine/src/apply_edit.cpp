@@ -267,7 +267,7 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
     return {};
 }
 
-std::expected<std::optional<JobSpec>, EngineError> Engine::apply_edit_job(DocId id, Edit edit) {
+std::expected<std::optional<JobOrder>, EngineError> Engine::apply_edit_job(DocId id, Edit edit) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
     if (!reads_whole_layout(*doc, edit)) {
@@ -287,16 +287,16 @@ std::expected<std::optional<JobSpec>, EngineError> Engine::apply_edit_job(DocId 
     if (bytes.crashed()) return std::unexpected(roll_back(*doc, EngineError::write_failed(bytes.crash_message())).error());
     if (!bytes.result()) return std::unexpected(roll_back(*doc, bytes.result().error()).error());
     StagedEdit& step = **staged;
-    JobSpec spec{id, doc->revision, JobKind::Refresh, step.label, false, {}};
+    JobOrder order{id, doc->revision, JobKind::Refresh, step.label, false, {}};
     doc->pending_edit =
         PendingEdit{step.label, std::move(step.xfa_lines), std::move(step.notices), std::move(step.effects)};
-    spec.work = [bytes = std::move(*bytes.result()), password = doc->password](JobControl&)
+    order.work = [bytes = std::move(*bytes.result()), password = doc->password](JobControl&)
         -> std::expected<JobOutput, EngineError> {
         auto layout = services::load_page_layout(bytes, password);
         if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().message()));
         return ReadLayout{std::move(*layout)};
     };
-    return spec;
+    return order;
 }
 
 std::expected<void, EngineError> Engine::finish_edit(JobResult result) {

@@ -44,24 +44,24 @@ JobRunner::~JobRunner() {
     wait_for_all();
 }
 
-std::expected<JobId, EngineError> JobRunner::start(JobSpec spec) {
-    if (!spec.work) return std::unexpected(EngineError::failed("the job has nothing to do"));
+std::expected<JobId, EngineError> JobRunner::start(JobOrder order) {
+    if (!order.work) return std::unexpected(EngineError::failed("the job has nothing to do"));
     auto job = std::make_shared<Running>();
     {
         std::lock_guard lock(mutex_);
-        if (spec.kind == JobKind::Save)
+        if (order.kind == JobKind::Save)
             for (const auto& other : running_)
-                if (other->doc == spec.doc && other->kind == JobKind::Save)
+                if (other->doc == order.doc && other->kind == JobKind::Save)
                     return std::unexpected(EngineError::message_text(still_running_text(other->operation)));
         job->id = JobId{++last_id_};
-        job->doc = spec.doc;
-        job->revision = spec.revision;
-        job->kind = spec.kind;
-        job->operation = spec.operation;
-        job->cancellable = spec.cancellable;
+        job->doc = order.doc;
+        job->revision = order.revision;
+        job->kind = order.kind;
+        job->operation = order.operation;
+        job->cancellable = order.cancellable;
         running_.push_back(job);
     }
-    auto work = std::move(spec.work);
+    auto work = std::move(order.work);
     auto run = [this, job, work = std::move(work)]() mutable {
         JobResult result{job->id, job->doc, job->revision, job->kind, job->operation};
         auto outcome = run_guarded([&] { return work(job->control); });
@@ -80,7 +80,7 @@ std::expected<JobId, EngineError> JobRunner::start(JobSpec spec) {
     } catch (const std::system_error& e) {
         std::lock_guard lock(mutex_);
         running_.erase(std::find(running_.begin(), running_.end(), job));
-        return std::unexpected(EngineError::failed("no thread could be started for " + spec.operation + ": " + e.what()));
+        return std::unexpected(EngineError::failed("no thread could be started for " + order.operation + ": " + e.what()));
     }
     return job->id;
 }

@@ -208,32 +208,32 @@ std::expected<base::SharedBytes, EngineError> Engine::extract_pages(DocId id, co
     return write_document(*extracted);
 }
 
-std::expected<JobSpec, EngineError> Engine::split_job(
+std::expected<JobOrder, EngineError> Engine::split_job(
     DocId id, SplitRequest request, std::string folder,
     std::function<std::string(std::uint64_t, std::uint64_t)> file_name) const {
     const OpenDocument* doc = document(id);
     auto tree = source_snapshot(doc, "splitting the document");
     if (!tree) return std::unexpected(tree.error());
     if (!file_name) return std::unexpected(EngineError::failed("the split has no file names"));
-    JobSpec spec{id, doc->revision(), JobKind::Split, job_operation_text("Splitting", doc->name()), true, {}};
-    spec.work = [tree = *tree, request = std::move(request), folder = std::filesystem::path(std::move(folder)),
+    JobOrder order{id, doc->revision(), JobKind::Split, job_operation_text("Splitting", doc->name()), true, {}};
+    order.work = [tree = *tree, request = std::move(request), folder = std::filesystem::path(std::move(folder)),
                  file_name = std::move(file_name), options = dated_options(*this)](JobControl& control) {
         return split_into_files(*tree, request, folder, file_name, options, control);
     };
-    return spec;
+    return order;
 }
 
-std::expected<JobSpec, EngineError> Engine::extract_job(DocId id, PageList pages, std::string path) const {
+std::expected<JobOrder, EngineError> Engine::extract_job(DocId id, PageList pages, std::string path) const {
     const OpenDocument* doc = document(id);
     auto tree = source_snapshot(doc, "extracting pages");
     if (!tree) return std::unexpected(tree.error());
-    JobSpec spec{id, doc->revision(), JobKind::Extract,
+    JobOrder order{id, doc->revision(), JobKind::Extract,
                  job_operation_text("Extracting pages from", doc->name()), true, {}};
-    spec.work = [tree = *tree, pages = std::move(pages), path = std::filesystem::path(std::move(path)),
+    order.work = [tree = *tree, pages = std::move(pages), path = std::filesystem::path(std::move(path)),
                  options = dated_options(*this)](JobControl& control) {
         return extract_into_file(*tree, pages, path, options, control);
     };
-    return spec;
+    return order;
 }
 
 std::expected<base::SharedBytes, EngineError> Engine::combine_files(

@@ -128,18 +128,18 @@ std::expected<base::SharedBytes, EngineError> Engine::save_bytes(DocId id, SaveM
     return saved_bytes(take_save_snapshot(*this, doc, mode, false), doc.editor ? &doc.editor->document : nullptr);
 }
 
-std::expected<JobSpec, EngineError> Engine::save_job(DocId id, SaveMode mode, std::string path) const {
+std::expected<JobOrder, EngineError> Engine::save_job(DocId id, SaveMode mode, std::string path) const {
     const OpenDocument* found = document(id);
     if (!found) return std::unexpected(EngineError::no_such_document());
     const DocumentState& doc = document_state(*found);
     if (doc.pending_edit) return std::unexpected(EngineError::message_text(still_running_text(doc.pending_edit->operation)));
     auto snapshot = std::make_shared<const SaveSnapshot>(take_save_snapshot(*this, doc, mode, true));
     const std::string name = std::filesystem::path(path).filename().string();
-    JobSpec spec{id, doc.revision, JobKind::Save, job_operation_text("Saving", name.empty() ? doc.name : name), true, {}};
-    spec.work = [snapshot, path = std::move(path)](JobControl& control) {
+    JobOrder order{id, doc.revision, JobKind::Save, job_operation_text("Saving", name.empty() ? doc.name : name), true, {}};
+    order.work = [snapshot, path = std::move(path)](JobControl& control) {
         return write_and_reread(*snapshot, path, control);
     };
-    return spec;
+    return order;
 }
 
 std::expected<void, EngineError> Engine::finish_save(JobResult result) {

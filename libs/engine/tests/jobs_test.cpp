@@ -25,9 +25,9 @@ int page_rotation(const std::string& report) {
 }
 
 // Runs the job to its end on a runner and gives its one result.
-JobResult run_job(JobSpec spec) {
+JobResult run_job(JobOrder order) {
     JobRunner runner;
-    auto started = runner.start(std::move(spec));
+    auto started = runner.start(std::move(order));
     EXPECT_TRUE(started) << started.error().message();
     runner.wait_for_all();
     auto results = runner.take_finished();
@@ -36,14 +36,14 @@ JobResult run_job(JobSpec spec) {
 }
 
 // A job of the given kind on the document that runs until `release` is set.
-JobSpec held_job(DocId doc, JobKind kind, std::shared_future<void> release, std::string operation) {
-    JobSpec spec{doc, 0, kind, std::move(operation), true, {}};
-    spec.work = [release](JobControl& control) -> std::expected<JobOutput, EngineError> {
+JobOrder held_job(DocId doc, JobKind kind, std::shared_future<void> release, std::string operation) {
+    JobOrder order{doc, 0, kind, std::move(operation), true, {}};
+    order.work = [release](JobControl& control) -> std::expected<JobOutput, EngineError> {
         release.wait();
         if (control.cancel_requested()) return std::unexpected(EngineError(EngineError::Kind::Cancelled));
         return WrittenFiles{};
     };
-    return spec;
+    return order;
 }
 
 class JobsTest : public ::testing::Test {
@@ -64,11 +64,11 @@ protected:
 
 TEST_F(JobsTest, ASaveInPlaceWritesTheUpdateAndTheDocumentGoesOnFromIt) {
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Saved on a job"}));
-    auto spec = engine.save_job(id, SaveMode::Incremental, original.string());
-    ASSERT_TRUE(spec) << spec.error().message();
-    EXPECT_EQ(spec->operation, "Saving \u201cdoc.pdf\u201d\u2026");
+    auto order = engine.save_job(id, SaveMode::Incremental, original.string());
+    ASSERT_TRUE(order) << order.error().message();
+    EXPECT_EQ(order->operation, "Saving \u201cdoc.pdf\u201d\u2026");
     const std::uint64_t old_size = fs::file_size(original);
-    JobResult result = run_job(std::move(*spec));
+    JobResult result = run_job(std::move(*order));
     ASSERT_TRUE(result.outcome) << result.outcome.error().message();
     ASSERT_TRUE(engine.finish_save(std::move(result)));
     EXPECT_FALSE(doc().modified());
@@ -119,11 +119,11 @@ TEST_F(JobsTest, AFailedSaveLeavesTheFileAndTheDocumentAsTheyWere) {
 
 TEST_F(JobsTest, AResultForADocumentThatChangedMeanwhileIsNotApplied) {
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "first"}));
-    auto spec = engine.save_job(id, SaveMode::Incremental, original.string());
-    ASSERT_TRUE(spec);
+    auto order = engine.save_job(id, SaveMode::Incremental, original.string());
+    ASSERT_TRUE(order);
     ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "second"}));
     const std::uint64_t revision = doc().revision();
-    JobResult result = run_job(std::move(*spec));
+    JobResult result = run_job(std::move(*order));
     ASSERT_TRUE(engine.finish_save(std::move(result)));
     EXPECT_TRUE(doc().modified());
     EXPECT_EQ(doc().revision(), revision);
@@ -180,9 +180,9 @@ TEST_F(JobsTest, ACancelledSplitOrExtractLeavesTheFolderAsItWas) {
 
 TEST_F(JobsTest, AnExtractWritesThePagesInTheOrderGiven) {
     const fs::path path = dir.file("extract.pdf");
-    auto spec = engine.extract_job(id, {2, 0}, path.string());
-    ASSERT_TRUE(spec);
-    JobResult result = run_job(std::move(*spec));
+    auto order = engine.extract_job(id, {2, 0}, path.string());
+    ASSERT_TRUE(order);
+    JobResult result = run_job(std::move(*order));
     ASSERT_TRUE(result.outcome) << result.outcome.error().message();
     EXPECT_EQ(std::get<WrittenFiles>(*result.outcome).paths, std::vector<std::string>{path.string()});
     if (have_tool("pdfinfo")) {
@@ -292,16 +292,16 @@ TEST(JobRunnerTest, AJobThatThrowsPostsAFailure) {
     JobRunner runner;
     int posted = 0;
     runner.on_posted = [&] { ++posted; };
-    JobSpec spec{DocId{1}, 0, JobKind::Extract, "Extracting", true, {}};
-    spec.work = [](JobControl&) -> std::expected<JobOutput, EngineError> { throw std::runtime_error("boom"); };
-    ASSERT_TRUE(runner.start(std::move(spec)));
+    JobOrder order{DocId{1}, 0, JobKind::Extract, "Extracting", true, {}};
+    order.work = [](JobControl&) -> std::expected<JobOutput, EngineError> { throw std::runtime_error("boom"); };
+    ASSERT_TRUE(runner.start(std::move(order)));
     runner.wait_for_all();
     auto results = runner.take_finished();
     ASSERT_EQ(results.size(), 1u);
     ASSERT_FALSE(results[0].outcome);
     EXPECT_NE(results[0].outcome.error().message().find("boom"), std::string::npos);
     EXPECT_EQ(posted, 1);
-    EXPECT_FALSE(runner.start(JobSpec{}));
+    EXPECT_FALSE(runner.start(JobOrder{}));
 }
 
 }  // namespace

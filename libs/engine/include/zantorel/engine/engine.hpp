@@ -237,7 +237,7 @@ public:
     // document shows what it showed until finish_edit; edits, undo, redo and saves
     // of it are refused meanwhile). Every other edit is applied in full here and
     // returns no job.
-    std::expected<std::optional<JobSpec>, EngineError> apply_edit_job(DocId id, Edit edit);
+    std::expected<std::optional<JobOrder>, EngineError> apply_edit_job(DocId id, Edit edit);
     // Completes the edit with the job's reading; when the reading or the refresh
     // fails the step is taken back, as apply_edit does. A result for a document
     // that closed meanwhile is dropped.
@@ -308,7 +308,7 @@ public:
     // it can, and returns a job for a JobRunner; the job never touches the engine.
     // Save or save as to `path`: the bytes save_bytes makes, written over the file
     // atomically (a failed write leaves the old file whole), then read back.
-    std::expected<JobSpec, EngineError> save_job(DocId id, SaveMode mode, std::string path) const;
+    std::expected<JobOrder, EngineError> save_job(DocId id, SaveMode mode, std::string path) const;
     // Applies a finished save: the document goes on from the file read back, under
     // the new path, unmodified. A failed save changes nothing (the document stays
     // modified) and answers the failure; a document that closed or changed since
@@ -317,11 +317,11 @@ public:
     // The parts of a split, each written to `folder` under file_name(first, last
     // page, counted from 1); the files appear only once every part is written, and
     // a cancelled or failed split leaves the folder as it was.
-    std::expected<JobSpec, EngineError> split_job(
+    std::expected<JobOrder, EngineError> split_job(
         DocId id, SplitRequest request, std::string folder,
         std::function<std::string(std::uint64_t, std::uint64_t)> file_name) const;
     // The 0-based pages as one new file at `path`, the same way.
-    std::expected<JobSpec, EngineError> extract_job(DocId id, PageList pages, std::string path) const;
+    std::expected<JobOrder, EngineError> extract_job(DocId id, PageList pages, std::string path) const;
 
     // --- interface state --------------------------------------------------------
     bool set_reading_params(DocId id, std::optional<render::ReadingParams> params);

@@ -85,7 +85,7 @@ using JobOutput = std::variant<SavedFile, WrittenFiles, ReadLayout>;
 
 // What starting a job needs: whose document, which revision the snapshot is of,
 // the operation's name for the progress notice ("Saving “a.pdf”…") and the work.
-struct JobSpec {
+struct JobOrder {
     DocId doc;
     std::uint64_t revision = 0;
     JobKind kind = JobKind::Save;
@@ -122,7 +122,7 @@ public:
 
     // Starts the job on a kept thread. A second save of a document while one runs
     // is refused, as is a job without work; Failed when no thread can be had.
-    std::expected<JobId, EngineError> start(JobSpec spec);
+    std::expected<JobId, EngineError> start(JobOrder order);
     // The results posted since the last call, oldest first; never waits.
     std::vector<JobResult> take_finished();
     std::optional<JobProgress> progress(JobId id) const;
