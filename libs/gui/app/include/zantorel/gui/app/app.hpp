@@ -249,9 +249,9 @@ public:
 
     // --- dialogs and prompts ---------------------------------------------------------------
     std::optional<Dialog> dialog;
-    std::uint8_t dialog_state = 0;
+    settings::DialogPage dialog_state;
     std::optional<Dialog> dialog_seen;
-    std::uint8_t dialog_state_seen = 0;
+    settings::DialogPage dialog_state_seen;
     std::uint64_t dialog_generation = 0;
     std::optional<PasswordPrompt> password_prompt;
     std::vector<PasswordPrompt> waiting_password_prompts;  // oldest first
