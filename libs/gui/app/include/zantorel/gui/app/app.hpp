@@ -26,6 +26,7 @@
 #include "zantorel/gui/chrome/actions.hpp"
 #include "zantorel/gui/chrome/views.hpp"
 #include "zantorel/gui/dock/commands.hpp"
+#include "zantorel/gui/edits/page_actions.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/pickers/picker.hpp"
@@ -328,6 +329,9 @@ public:
     std::unique_ptr<PageViewHost> page_view;
     // What the user asked for while the frame was drawn, applied right after the drawing.
     chrome::ChromeActions chrome_actions;
+    // The page actions asked for while the pages, the thumbnails, the organise toolbar or
+    // the camera-photo bar were drawn, oldest first, for the active tab.
+    std::vector<edits::PageAction> page_actions;
 
     // --- installed at start ---------------------------------------------------------------
     pickers::FileDialogs file_dialogs;  // the backend chosen at start
