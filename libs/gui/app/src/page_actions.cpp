@@ -1,5 +1,8 @@
 #include "zantorel/gui/app/page_actions.hpp"
 
+#include <utility>
+#include <vector>
+
 #include "zantorel/gui/app/file_routing.hpp"
 #include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/results.hpp"
@@ -33,6 +36,11 @@ void run_page_action(App& app, const edits::PageAction& action) {
         case PageActionCode::ClosePhotoBar: return;
         case PageActionCode::ClosePhotoBarAndRun: app.run_command(action.command); return;
     }
+}
+
+void run_queued_page_actions(App& app) {
+    const std::vector<PageAction> queued = std::exchange(app.page_actions, {});
+    for (const PageAction& action : queued) run_page_action(app, action);
 }
 
 }  // namespace zantorel::gui::app

@@ -41,33 +41,33 @@ constexpr std::array<std::pair<std::string_view, RightPanel>, 11> kSidePanels{{
 struct DialogWord {
     std::string_view word;
     Dialog dialog;
-    std::uint8_t state;
+    settings::DialogPage state;
 };
 constexpr std::array<DialogWord, 24> kDialogs{{
-    {"properties", Dialog::Properties, 0},
-    {"security", Dialog::Properties, 2},
-    {"fonts", Dialog::Properties, 3},
-    {"advanced", Dialog::Properties, 4},
-    {"shortcuts", Dialog::Shortcuts, 0},
-    {"split", Dialog::Split, 0},
-    {"protect", Dialog::Protect, 0},
-    {"page-boxes", Dialog::PageBoxes, 0},
-    {"header-footer", Dialog::Marks, 0},
-    {"watermark", Dialog::Marks, 1},
-    {"background", Dialog::Marks, 2},
-    {"export-image", Dialog::Export, 0},
-    {"export-text", Dialog::Export, 1},
-    {"export-all-images", Dialog::Export, 2},
-    {"recognize-text", Dialog::RecognizeText, 0},
-    {"accessibility-options", Dialog::AccessibilityOptions, 0},
-    {"js-console", Dialog::JsConsole, 0},
-    {"document-js", Dialog::DocumentJs, 0},
-    {"preferences", Dialog::Preferences, 0},
-    {"compare-files", Dialog::CompareFiles, 0},
-    {"action-wizard", Dialog::ActionWizard, 0},
-    {"pdfa", Dialog::PdfA, 0},
-    {"signature", Dialog::Signature, 0},
-    {"optimize", Dialog::Optimize, 0},
+    {"properties", Dialog::Properties, settings::PropertiesPage::Description},
+    {"security", Dialog::Properties, settings::PropertiesPage::Security},
+    {"fonts", Dialog::Properties, settings::PropertiesPage::Fonts},
+    {"advanced", Dialog::Properties, settings::PropertiesPage::Advanced},
+    {"shortcuts", Dialog::Shortcuts},
+    {"split", Dialog::Split},
+    {"protect", Dialog::Protect},
+    {"page-boxes", Dialog::PageBoxes},
+    {"header-footer", Dialog::Marks, settings::MarksKind::HeaderFooter},
+    {"watermark", Dialog::Marks, settings::MarksKind::Watermark},
+    {"background", Dialog::Marks, settings::MarksKind::Background},
+    {"export-image", Dialog::Export, settings::ExportKind::Image},
+    {"export-text", Dialog::Export, settings::ExportKind::Text},
+    {"export-all-images", Dialog::Export, settings::ExportKind::AllImages},
+    {"recognize-text", Dialog::RecognizeText},
+    {"accessibility-options", Dialog::AccessibilityOptions},
+    {"js-console", Dialog::JsConsole},
+    {"document-js", Dialog::DocumentJs},
+    {"preferences", Dialog::Preferences},
+    {"compare-files", Dialog::CompareFiles},
+    {"action-wizard", Dialog::ActionWizard},
+    {"pdfa", Dialog::PdfA},
+    {"signature", Dialog::Signature},
+    {"optimize", Dialog::Optimize},
 }};
 
 // The options that act on the active document's tab.
@@ -164,13 +164,13 @@ Result side_panel(App& app, std::string_view value) {
 Result dialog(App& app, std::string_view value) {
     if (value == "none") {
         app.dialog.reset();
-        app.dialog_state = 0;
+        app.dialog_state = {};
         return {};
     }
     if (value == "sign" || value == "certify") return fail("signing is not available yet");
     if (value == "number-pages") return fail("the command page.number is not available yet");
     app.dialog = Dialog::About;
-    app.dialog_state = 0;
+    app.dialog_state = {};
     for (const auto& entry : kDialogs)
         if (entry.word == value) {
             app.dialog = entry.dialog;

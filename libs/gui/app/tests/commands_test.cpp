@@ -71,7 +71,7 @@ struct Planted {
 std::string fingerprint(const App& app) {
     std::ostringstream out;
     const DockSettings& dock = app.dock.settings;
-    out << app.toast.value_or("-") << '|' << (app.dialog ? int(*app.dialog) : -1) << ':' << int(app.dialog_state)
+    out << app.toast.value_or("-") << '|' << (app.dialog ? settings::dialog_state_word(*app.dialog, app.dialog_state) : std::string("-"))
         << '|' << app.canvas_tool.word() << '|' << app.tool_page.value_or("-") << '|' << dock.docking_left_open
         << (dock.docking_right ? int(*dock.docking_right) : -1) << int(dock.workspace_mode) << dock.reveal_queue.size()
         << '|' << app.palette_open << app.full_screen << int(app.theme) << app.dark_applied << '|'
@@ -142,7 +142,7 @@ TEST(CommandRunner, OutcomesByDocument) {
     const auto toast = [](std::string text) {
         return Check([text](Planted& p, const std::string& where) { EXPECT_EQ(p.app.toast.value_or(""), text) << where; });
     };
-    const auto dialog = [](Dialog d, std::uint8_t sub = 0) {
+    const auto dialog = [](Dialog d, settings::DialogPage sub = {}) {
         return Check([d, sub](Planted& p, const std::string& where) {
             EXPECT_EQ(p.app.dialog, d) << where;
             EXPECT_EQ(p.app.dialog_state, sub) << where;
@@ -189,12 +189,12 @@ TEST(CommandRunner, OutcomesByDocument) {
         {"help.check_updates", Doc::None, toast(not_available("Check for updates"))},
         {"measure.distance", Doc::Plain, toast(not_available("Measure distance"))},
         {"print.dialog", Doc::Plain, toast(not_available("Print"))},
-        {"file.properties", Doc::Plain, dialog(Dialog::Properties, 0)},
-        {"protect.properties", Doc::Plain, dialog(Dialog::Properties, 2)},
-        {"a11y.reading_options", Doc::Plain, dialog(Dialog::Properties, 4)},
+        {"file.properties", Doc::Plain, dialog(Dialog::Properties, settings::PropertiesPage::Description)},
+        {"protect.properties", Doc::Plain, dialog(Dialog::Properties, settings::PropertiesPage::Security)},
+        {"a11y.reading_options", Doc::Plain, dialog(Dialog::Properties, settings::PropertiesPage::Advanced)},
         {"edit.watermark.update", Doc::Plain, toast("This document has no watermark to change")},
-        {"edit.watermark", Doc::Plain, dialog(Dialog::Marks, 1)},
-        {"export.text", Doc::Plain, dialog(Dialog::Export, 1)},
+        {"edit.watermark", Doc::Plain, dialog(Dialog::Marks, settings::MarksKind::Watermark)},
+        {"export.text", Doc::Plain, dialog(Dialog::Export, settings::ExportKind::Text)},
         {"help.about", Doc::None, dialog(Dialog::About)},
         {"page.rotate", Doc::Plain, edit_asked(engine::edits::RotatePages{{0}, 90})},
         {"page.insert_blank", Doc::Plain, edit_asked(engine::edits::InsertBlankPage{})},

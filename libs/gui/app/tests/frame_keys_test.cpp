@@ -91,12 +91,12 @@ TEST_F(Frames, DialogGeneration) {
     app.dialog = Dialog::Marks;
     frame();
     EXPECT_EQ(app.dialog_generation, start + 1);
-    app.dialog_state = 1;
+    app.dialog_state = settings::MarksKind::Watermark;
     frame();
     EXPECT_EQ(app.dialog_generation, start + 2) << "Marks carries its kind";
     app.dialog = Dialog::Print;
     frame();
-    app.dialog_state = 2;
+    app.dialog_state = settings::ExportKind::AllImages;
     frame();
     EXPECT_EQ(app.dialog_generation, start + 3) << "Print carries no sub-state";
     app.dialog.reset();

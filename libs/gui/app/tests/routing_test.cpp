@@ -140,6 +140,21 @@ TEST_F(Routing, PageActionsReachTheirOperations) {
     EXPECT_EQ(toast(), "Enhancing camera images is not available yet");
 }
 
+// Actions queued while the frame was drawn run after it, in order, once each.
+TEST_F(Routing, QueuedPageActionsRunInOrderOnce) {
+    open("Book.pdf", testing::text_pdf(3));
+    app.page_actions.push_back({PageActionCode::Split, false, 0, {}});
+    app.page_actions.push_back({PageActionCode::Extract, false, 0, {}});
+    app.page_actions.push_back({PageActionCode::CopyOrCut, false, 0, {}});
+    run_queued_page_actions(app);
+    EXPECT_EQ(app.dialog, settings::Dialog::Extract);
+    EXPECT_EQ(toast(), "Copied 1 page");
+    EXPECT_TRUE(app.page_actions.empty());
+    app.dialog.reset();
+    run_queued_page_actions(app);
+    EXPECT_EQ(app.dialog, std::nullopt);
+}
+
 // Files dropped on the pages go in after the selection, each read when its turn comes;
 // one that can't be read or used is shown and skipped, and the rest stay together.
 TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {

@@ -100,7 +100,7 @@ TEST(StartOptions, Effects) {
     EXPECT_EQ(app.dialog, Dialog::About);
     ASSERT_EQ(run(app, "dialog", "watermark"), "ok");
     EXPECT_EQ(app.dialog, Dialog::Marks);
-    EXPECT_EQ(app.dialog_state, 1);
+    EXPECT_EQ(app.dialog_state, settings::DialogPage{settings::MarksKind::Watermark});
     ASSERT_EQ(run(app, "dialog", "none"), "ok");
     EXPECT_EQ(app.dialog, std::nullopt);
 

@@ -38,7 +38,7 @@ void add_file_rows(CommandRows& rows) {
         {"file.close", [](App& a, R) { if (a.active_tab) request_close_tab(a, *a.active_tab); }},
         {"file.close_all", [](App& a, R) { close_all_tabs(a); }},
         {"file.revert", [](App& a, R r) { open_dialog(a, r, Dialog::Revert); }},
-        {"file.properties", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, 0); }},
+        {"file.properties", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, settings::PropertiesPage::Description); }},
         {"print.dialog", not_built_yet},
         {"create.blank", [](App& a, R) { create_blank_document(a); }},
         {"create.file", [](App& a, R) { a.show_open_dialog(); }},

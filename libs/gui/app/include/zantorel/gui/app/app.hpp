@@ -26,6 +26,7 @@
 #include "zantorel/gui/chrome/actions.hpp"
 #include "zantorel/gui/chrome/views.hpp"
 #include "zantorel/gui/dock/commands.hpp"
+#include "zantorel/gui/edits/page_actions.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/pickers/picker.hpp"
@@ -249,9 +250,9 @@ public:
 
     // --- dialogs and prompts ---------------------------------------------------------------
     std::optional<Dialog> dialog;
-    std::uint8_t dialog_state = 0;
+    settings::DialogPage dialog_state;
     std::optional<Dialog> dialog_seen;
-    std::uint8_t dialog_state_seen = 0;
+    settings::DialogPage dialog_state_seen;
     std::uint64_t dialog_generation = 0;
     std::optional<PasswordPrompt> password_prompt;
     std::vector<PasswordPrompt> waiting_password_prompts;  // oldest first
@@ -328,6 +329,9 @@ public:
     std::unique_ptr<PageViewHost> page_view;
     // What the user asked for while the frame was drawn, applied right after the drawing.
     chrome::ChromeActions chrome_actions;
+    // The page actions asked for while the pages, the thumbnails, the organise toolbar or
+    // the camera-photo bar were drawn, oldest first, for the active tab.
+    std::vector<edits::PageAction> page_actions;
 
     // --- installed at start ---------------------------------------------------------------
     pickers::FileDialogs file_dialogs;  // the backend chosen at start

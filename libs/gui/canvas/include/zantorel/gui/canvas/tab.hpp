@@ -161,7 +161,7 @@ struct GridCard {
 };
 
 // Page commands that the application carries out after the frame.
-enum class PageCommandCode : std::uint8_t { CancelOperation = 9, None = 255 };
+enum class PageCommandCode : std::uint8_t { None, CancelOperation };
 struct PageCommand {
     PageCommandCode command = PageCommandCode::None;
     bool cut = false;
