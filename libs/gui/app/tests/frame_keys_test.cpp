@@ -355,5 +355,22 @@ TEST_F(ViewKeys, ZoomKeysStepOnce) {
     EXPECT_FLOAT_EQ(tab().zoom, before) << "one step in and one step out come back";
 }
 
+// A move asked for after the drawing (here the rail's page field) is shown by the next
+// frame, which the frame asks for: the window does not wait for input to show it.
+TEST_F(ViewKeys, AMoveAfterTheDrawingAsksForTheNextFrame) {
+    for (int i = 0; i < 30 && (h.repainter().reset(), frame(), h.repainter().repaints() > 0); ++i) {
+    }
+    h.repainter().reset();
+    frame();
+    ASSERT_EQ(h.repainter().repaints(), 0) << "an idle window asks for no frame";
+    app.chrome_actions.push_back(chrome::EditPageField{tab().doc_id, "6", true});
+    frame();
+    EXPECT_EQ(tab().current_page, 5u);
+    EXPECT_GT(h.repainter().repaints(), 0);
+    h.repainter().reset();
+    frame();
+    EXPECT_FALSE(tab().scroll_target) << "the next frame scrolled to the page";
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app
