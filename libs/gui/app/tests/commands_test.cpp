@@ -288,6 +288,21 @@ TEST(CommandRunner, TheRowsAvailabilityAgreesWithTheRunnerAndKnowsTheCombineHist
     EXPECT_FALSE(command_available(p.app, undo));
 }
 
+// Save As opens in the folder of the document's file; a never-saved one leaves the
+// folder to the system.
+TEST(CommandRunner, SaveAsOpensInTheDocumentsFolder) {
+    Planted p(Doc::Plain, "/srv/papers/./drafts/../plain.pdf");
+    p.app.run_command("file.save_as");
+    ASSERT_TRUE(p.backend->wait_for_calls(1));
+    EXPECT_EQ(p.backend->calls().at(0).description.start_folder, std::filesystem::path("/srv/papers"));
+    p.backend->cancel();
+    Planted never(Doc::Plain);
+    never.app.run_command("file.save_as");
+    ASSERT_TRUE(never.backend->wait_for_calls(1));
+    EXPECT_FALSE(never.backend->calls().at(0).description.start_folder);
+    never.backend->cancel();
+}
+
 TEST(CommandRunner, ADialogNobodyDrawsIsNeverOpened) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"file.properties", "Document properties is not available yet"},
