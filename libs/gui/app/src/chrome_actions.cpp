@@ -26,6 +26,15 @@ std::vector<std::string> page_labels_of(const engine::OpenDocument* doc) {
     return labels ? std::move(*labels) : std::vector<std::string>{};
 }
 
+// The command whose row names a dialog the chrome opens directly.
+std::string_view dialog_command(settings::Dialog dialog) {
+    switch (dialog) {
+        case settings::Dialog::Shortcuts: return "help.shortcuts";
+        case settings::Dialog::Preferences: return "app.preferences";
+        default: return {};
+    }
+}
+
 canvas::DocumentTab* tab_showing(app::App& app, engine::DocId id) {
     const std::optional<std::size_t> index = tab_of(app, id);
     return index ? &app.tabs[*index] : nullptr;
@@ -55,7 +64,7 @@ struct Apply {
     void operator()(const TabAction& a) const { apply_tab_action(app, a); }
     void operator()(const OpenRecentFile& a) const { open_file(app, a.path); }
     void operator()(const ShowOpenDialog&) const { app.show_open_dialog(); }
-    void operator()(const ShowDialog& a) const { app.dialog = a.dialog; }
+    void operator()(const ShowDialog& a) const { show_dialog(app, dialog_command(a.dialog), a.dialog); }
     void operator()(const ChooseMode& a) const { apply_mode_tab(app, a.mode, true); }
     void operator()(const OpenPalette&) const { app.palette_open = true; }
     void operator()(const ClosePalette& a) const {

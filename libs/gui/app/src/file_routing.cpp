@@ -1,5 +1,6 @@
 #include "zantorel/gui/app/file_routing.hpp"
 
+#include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/inserting.hpp"
 
 namespace zantorel::gui::app {
@@ -117,8 +118,7 @@ void prepare_replace_pages(app::App& app, NamedFile file) {
         app.show_toast_fmt("Couldn't use {name}: {e}", {{"name", name}, {"e", request.error()}});
         return;
     }
-    app.replace_pages_request = std::move(*request);
-    app.dialog = settings::Dialog::ReplacePages;
+    if (show_dialog(app, "page.replace", settings::Dialog::ReplacePages)) app.replace_pages_request = std::move(*request);
 }
 
 }  // namespace zantorel::gui::app

@@ -12,6 +12,7 @@ namespace zantorel::gui::app {
 // the central area (a link clicked on a page, the page actions and the edit a tool queued
 // for the active tab), the palette, then the prompt cards.
 void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
+    const bool view_waited = view_change_waiting();
     const chrome::ChromeActions actions = std::exchange(chrome_actions, {});
     const std::span<const chrome::ChromeAction> all(actions);
     const std::size_t bars = std::min(bar_actions, all.size());
@@ -21,6 +22,14 @@ void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     apply_active_tab_edit(*this);
     apply_chrome_actions(*this, all.subspan(bars));
     prompt_cards.apply_answers(*this, ctx);
+    // A move the actions asked for shows in the next frame: one is asked for, or the
+    // window would sleep until the next input. A move that waited before them is not
+    // asked again, so a view that is not drawn cannot keep the window busy.
+    if (!view_waited && view_change_waiting()) ctx.request_repaint();
+}
+
+bool App::view_change_waiting() const {
+    return active_tab && *active_tab < tabs.size() && tabs[*active_tab].view_change_waiting();
 }
 
 }  // namespace zantorel::gui::app

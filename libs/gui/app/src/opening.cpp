@@ -115,8 +115,13 @@ void apply_workspace_mode(App& app) {
     app.tool_page = tool_page_for(app.default_mode);
 }
 
+// The list keeps absolute, normalised paths: a path as typed ("files/a.pdf") names
+// another file, or none, once the program starts in another folder.
 void remember_recent(App& app, const engine::OpenDocument& doc) {
-    const std::string& path = *doc.path();
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(*doc.path(), failed);
+    if (failed) return;
+    const std::string path = absolute.lexically_normal().string();
     std::erase_if(app.recent, [&](const settings::RecentFile& r) { return r.path == path; });
     app.recent.insert(app.recent.begin(),
                       settings::RecentFile{doc.name(), path, doc.summary().page_count(), doc.bytes().size()});

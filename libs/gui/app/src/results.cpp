@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/saving.hpp"
@@ -123,8 +124,7 @@ void extract_pages(app::App& app, const ExtractChoice& choice) {
 void open_extract_dialog(app::App& app) {
     const engine::OpenDocument* doc = nullptr;
     if (app.active_tab && *app.active_tab < app.tabs.size()) doc = app.engine.document(app.tabs[*app.active_tab].doc_id);
-    app.extract_dialog.file_name = stem_of(doc, "");
-    app.dialog = settings::Dialog::Extract;
+    if (show_dialog(app, "page.extract", settings::Dialog::Extract)) app.extract_dialog.file_name = stem_of(doc, "");
 }
 
 void save_files_to_folder(app::App& app, std::vector<NamedFile> files, std::string title) {

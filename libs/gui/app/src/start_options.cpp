@@ -169,13 +169,18 @@ Result dialog(App& app, std::string_view value) {
     }
     if (value == "sign" || value == "certify") return fail("signing is not available yet");
     if (value == "number-pages") return fail("the command page.number is not available yet");
-    app.dialog = Dialog::About;
-    app.dialog_state = {};
+    Dialog chosen = Dialog::About;
+    settings::DialogPage state;
     for (const auto& entry : kDialogs)
         if (entry.word == value) {
-            app.dialog = entry.dialog;
-            app.dialog_state = entry.state;
+            chosen = entry.dialog;
+            state = entry.state;
         }
+    // A dialog the frame does not draw would hold the keyboard with nothing to close.
+    if (!app.drawn_dialogs.test(static_cast<std::size_t>(chosen)))
+        return fail("the dialog " + std::string(value) + " is not available yet");
+    app.dialog = chosen;
+    app.dialog_state = state;
     return {};
 }
 

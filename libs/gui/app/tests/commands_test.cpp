@@ -9,7 +9,9 @@
 
 #include "engine_fixture.hpp"
 #include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/page_actions.hpp"
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/workspace.hpp"
@@ -286,12 +288,49 @@ TEST(CommandRunner, TheRowsAvailabilityAgreesWithTheRunnerAndKnowsTheCombineHist
     EXPECT_FALSE(command_available(p.app, undo));
 }
 
+// Save As opens in the folder of the document's file; a never-saved one leaves the
+// folder to the system.
+TEST(CommandRunner, SaveAsOpensInTheDocumentsFolder) {
+    Planted p(Doc::Plain, "/srv/papers/./drafts/../plain.pdf");
+    p.app.run_command("file.save_as");
+    ASSERT_TRUE(p.backend->wait_for_calls(1));
+    EXPECT_EQ(p.backend->calls().at(0).description.start_folder, std::filesystem::path("/srv/papers"));
+    p.backend->cancel();
+    Planted never(Doc::Plain);
+    never.app.run_command("file.save_as");
+    ASSERT_TRUE(never.backend->wait_for_calls(1));
+    EXPECT_FALSE(never.backend->calls().at(0).description.start_folder);
+    never.backend->cancel();
+}
+
 TEST(CommandRunner, ADialogNobodyDrawsIsNeverOpened) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"file.properties", "Document properties is not available yet"},
+        {"page.extract", "Extract pages is not available yet"},
+        {"page.split", "Split document is not available yet"},
+        {"page.replace", "Replace pages is not available yet"},
+        {"help.shortcuts", "Keyboard shortcuts is not available yet"},
+        {"app.preferences", "Preferences is not available yet"},
+    };
+    for (const auto& [id, toast] : cases) {
+        Planted p(Doc::Plain);
+        p.app.drawn_dialogs.reset();
+        EXPECT_TRUE(p.app.run_command(id)) << id;
+        EXPECT_FALSE(p.app.dialog) << id;
+        EXPECT_EQ(p.app.toast, toast) << id;
+    }
+    // The same dialogs reached without the command: the page action and the tab strip's "?".
     Planted p(Doc::Plain);
     p.app.drawn_dialogs.reset();
-    EXPECT_TRUE(p.app.run_command("file.properties"));
+    run_page_action(p.app, edits::PageAction{edits::PageActionCode::Split});
     EXPECT_FALSE(p.app.dialog);
-    EXPECT_EQ(p.app.toast, "Document properties is not available yet");
+    EXPECT_EQ(p.app.toast, "Split document is not available yet");
+    run_page_action(p.app, edits::PageAction{edits::PageActionCode::Extract});
+    EXPECT_FALSE(p.app.dialog);
+    EXPECT_EQ(p.app.toast, "Extract pages is not available yet");
+    apply_chrome_actions(p.app, std::vector<chrome::ChromeAction>{chrome::ShowDialog{settings::Dialog::Shortcuts}});
+    EXPECT_FALSE(p.app.dialog);
+    EXPECT_EQ(p.app.toast, "Keyboard shortcuts is not available yet");
 }
 
 TEST(CommandRunner, PageCommandsRunWithTheSelectedPages) {

@@ -87,6 +87,7 @@ TEST_F(Routing, ReplacePagesRequests) {
     prepare_replace_pages(app, {"notes.txt", base::SharedBytes::copy_of(std::string_view("plain words"))});
     EXPECT_TRUE(toast().starts_with("Couldn't use notes.txt: ")) << toast();
     EXPECT_FALSE(app.replace_pages_request);
+    app.drawn_dialogs.set();
     prepare_replace_pages(app, {"new.pdf", testing::text_pdf(4)});
     ASSERT_TRUE(app.replace_pages_request);
     EXPECT_EQ(app.dialog, settings::Dialog::ReplacePages);
@@ -131,6 +132,7 @@ TEST_F(Routing, PageActionsReachTheirOperations) {
     open("Book.pdf", testing::text_pdf(3));
     run_page_action(app, {PageActionCode::CopyOrCut, false, 0, {}});
     EXPECT_EQ(toast(), "Copied 1 page");
+    app.drawn_dialogs.set();
     run_page_action(app, {PageActionCode::Extract, false, 0, {}});
     EXPECT_EQ(app.dialog, settings::Dialog::Extract);
     EXPECT_EQ(app.extract_dialog.file_name, "Book");

@@ -43,6 +43,10 @@ void DocumentTab::go_to_page(std::size_t page) {
     set_current(target);
 }
 
+bool DocumentTab::view_change_waiting() const {
+    return scroll_target || destination_target || zoom_anchor || scroll_delta != 0 || grid_zoom_request;
+}
+
 bool DocumentTab::go_back_or_forward(bool to_forward) {
     std::vector<std::size_t>& from = to_forward ? forward : back;
     std::vector<std::size_t>& to = to_forward ? back : forward;

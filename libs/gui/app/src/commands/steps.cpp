@@ -26,9 +26,7 @@ const engine::OpenDocument* active_document(const App& app) {
 }
 
 void open_dialog(App& app, const CommandRun& run, settings::Dialog dialog, settings::DialogPage page) {
-    if (!app.drawn_dialogs.test(static_cast<std::size_t>(dialog))) return show_not_available(app, run.command);
-    app.dialog = dialog;
-    app.dialog_state = page;
+    show_dialog(app, run.command.id, dialog, page);
 }
 
 void apply_to_pages(App& app, const CommandRun& run, engine::Edit edit) {

@@ -377,6 +377,7 @@ public:
     void take_export_progress(Context& ctx);
     // The step right after the drawing: what the user asked for in the frame, in order.
     void apply_frame_actions(Context& ctx, std::size_t bar_actions);
+    bool view_change_waiting() const;
 
 private:
     void apply_open_answer(const PendingOpen& entry, OpenAnswer answer);

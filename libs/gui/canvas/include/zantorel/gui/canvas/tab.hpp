@@ -205,6 +205,8 @@ public:
 
     // --- navigation -------------------------------------------------------------
     void go_to_page(std::size_t page);
+    // A move, scroll or zoom was asked for that the next frame's page view applies.
+    bool view_change_waiting() const;
     bool go_back_or_forward(bool forward);
     void go_to_destination(std::size_t page, const render::DestinationView& view, std::span<const PageGeometry> pages);
     bool go_to_typed_page(std::string_view text, std::span<const std::string> labels);
