@@ -239,6 +239,12 @@ ControlState::Handled ControlState::state(app::App& app, Context& ctx) {
 
 ControlState::Handled ControlState::quit(app::App& app, Context& ctx, const Json& params) {
     if (auto ok = check_params(params, "ui.quit", {}); !ok) return message(ok.error());
+    // Running saves end first; the window then closes by itself.
+    if (app::saves_running(app)) {
+        app.quit_after_saves = true;
+        ctx.request_repaint();
+        return value(Json{{"needs_confirmation", false}, {"quitting", true}});
+    }
     // Unsaved changes get the same prompt as closing the window would show.
     for (std::size_t i = 0; i < app.tabs.size(); ++i) {
         if (!tab_has_unsaved_changes(app, i)) continue;
