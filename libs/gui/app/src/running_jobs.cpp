@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui::app {
 

@@ -12,7 +12,10 @@
 #include <string>
 
 #include "zantorel/engine/jobs.hpp"
-#include "zantorel/gui/input/context.hpp"
+
+namespace zantorel::gui {
+class Repainter;
+}
 
 namespace zantorel::gui::app {
 
