@@ -83,6 +83,7 @@ App::App()
       command_runner(command_table_runner()),
       look_(std::make_unique<Look>()) {
     appearance = themed_appearance();
+    jobs.on_posted = [relay = job_repaint] { relay->request_repaint(); };
 }
 App::~App() = default;
 

@@ -12,6 +12,7 @@
 #include "zantorel/base/base64.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/control/widgets.hpp"
@@ -69,8 +70,11 @@ Json report_pending_open(const app::PendingOpen& open) {
 
 namespace {
 
-// The export's progress while it counts more than one file, as its notice shows it.
+// The notice of a job that has run a while, else the export's progress while it counts
+// more than one file, as their notices show them.
 Json report_progress(const app::App& app) {
+    if (const std::optional<app::JobNotice> job = app::job_notice(app, std::chrono::steady_clock::now()))
+        return Json{{"fraction", float_json(job->done.value_or(0.0f))}, {"label", job->operation}};
     if (!app.export_progress) return nullptr;
     std::uint64_t done = 0, total = 0;
     {
@@ -263,6 +267,12 @@ ControlState::Handled ControlState::state(app::App& app, Context& ctx) {
 
 ControlState::Handled ControlState::quit(app::App& app, Context& ctx, const Json& params) {
     if (auto ok = check_params(params, "ui.quit", {}); !ok) return message(ok.error());
+    // Running saves end first; the window then closes by itself.
+    if (app::saves_running(app)) {
+        app.quit_after_saves = true;
+        ctx.request_repaint();
+        return value(Json{{"needs_confirmation", false}, {"quitting", true}});
+    }
     // Unsaved changes get the same prompt as closing the window would show.
     for (std::size_t i = 0; i < app.tabs.size(); ++i) {
         if (!tab_has_unsaved_changes(app, i)) continue;

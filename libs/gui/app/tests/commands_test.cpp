@@ -523,6 +523,7 @@ TEST(SaveTab, GoesStraightToTheFileOrThroughTheDialog) {
         Planted p(Doc::Plain, row.path);
         std::filesystem::remove(report);
         const bool saved = save_tab(p.app, 0, row.always_ask);
+        finish_all_jobs(p.app);
         EXPECT_EQ(saved, !row.dialog) << row.path.value_or("(none)");
         EXPECT_EQ(p.app.picker_results.dialog_open->load(), row.dialog) << row.path.value_or("(none)");
         if (!row.dialog) {
@@ -547,6 +548,7 @@ TEST(SaveTab, AChosenPathIsSavedThroughTheSaveHook) {
     p.backend->answer_paths({chosen});
     ASSERT_TRUE(wait_until([&] { return p.app.picker_results.queue->size() == 1; }));
     p.app.take_picker_results();
+    finish_all_jobs(p.app);
     EXPECT_EQ(p.app.engine.document(p.tab().doc_id)->path(), chosen);
     EXPECT_TRUE(std::filesystem::exists(chosen));
     std::filesystem::remove(chosen);

@@ -173,6 +173,7 @@ TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {
     EXPECT_EQ(app.tabs[0].current_page, 1u);
     const std::string path = dir.file("Saved.pdf").string();
     ASSERT_TRUE(save_document_as(app, id, path));
+    finish_all_jobs(app);
     EXPECT_EQ(testing::qpdf_check_file(path), 0);
     EXPECT_EQ(testing::qpdf_pages(path), "5\n");
     const char* expected[] = {"Target page 1", "Dropped page 1", "Dropped page 2", "Carried page 1", "Target page 2"};

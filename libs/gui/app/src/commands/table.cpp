@@ -76,6 +76,7 @@ commands::CommandContext command_context(const App& app) {
     commands::CommandContext c;
     c.engine = &app.engine;
     c.active_document = app.active_document();
+    if (c.active_document) c.busy = busy_reason(app, *c.active_document);
     c.combine_showing = !app.active_tab && app.combine_session && app.combine_in_front;
     if (app.active_tab && *app.active_tab < app.tabs.size())
         c.two_up = app.tabs[*app.active_tab].layout == canvas::PageLayout::TwoUp;

@@ -36,6 +36,7 @@
 #include "zantorel/gui/app/appearance.hpp"
 #include "zantorel/gui/app/frame_sources.hpp"
 #include "zantorel/gui/app/options_state.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 
 namespace zantorel::gui::app {
@@ -172,6 +173,10 @@ public:
     std::vector<canvas::DocumentTab> tabs;
     std::optional<std::size_t> active_tab;
     engine::Engine engine;
+    // Saves, splits and extracts run here, off the frame (running_jobs.hpp).
+    engine::JobRunner jobs;
+    std::vector<RunningJob> running_jobs;
+    std::shared_ptr<JobRepaintRelay> job_repaint = std::make_shared<JobRepaintRelay>();
     std::vector<PendingOpen> pending_opens;
     std::shared_ptr<OpenWorkerLink> open_worker;
     std::optional<DocId> reload_request;
@@ -260,6 +265,8 @@ public:
     // The document whose tab a pending `CloseTab` closes.
     std::optional<DocId> close_tab_document;
     bool quit_confirmed = false;
+    // The window was asked to close while a save ran: it closes once the saves end.
+    bool quit_after_saves = false;
     std::optional<settings::LastSession> quitting_session;  // captured as a quit began
 
     // --- workers, channels and shared queues ---------------------------------------------------
@@ -391,6 +398,7 @@ private:
     void draw_top_layers(Context& ctx);
     void draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeView& view);
     void draw_toast(Context& ctx);
+    void draw_job_notice(Context& ctx);
     void update_look(Context& ctx);
     Appearance themed_appearance();
 

@@ -186,6 +186,9 @@ public:
     void reload(std::span<const PageGeometry> pages);
     // After any change of the page list or page contents.
     void refresh_pages(std::span<const PageGeometry> pages);
+    // After a change that kept the page list and redrew only `redrawn` (page
+    // indices): their sizes are taken again and only their images go stale.
+    void refresh_redrawn_pages(std::span<const PageGeometry> pages, std::span<const std::uint64_t> redrawn);
     // After a change of what pages look like: images go stale, texts and errors go.
     void reset_page_caches();
     // After an edit that changed one page.
