@@ -415,17 +415,64 @@ TEST(Clipboard, TextCountsUnlessItIsOnlyWhiteSpaceAndImagesAreUnreadableNotAbsen
     EXPECT_FALSE(found.images_unreadable);
 }
 
+base::SharedBytes bytes_of(std::string_view text) {
+    return base::SharedBytes::copy_of(base::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// A 24-bit bottom-up BMP of `width` by 1 grey pixels at 72 DPI (2835 pixels a metre).
+std::string one_row_bmp(std::uint32_t width) {
+    const auto le = [](std::uint32_t v, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+        return out;
+    };
+    const std::uint32_t row = (width * 3 + 3) / 4 * 4;
+    return "BM" + le(54 + row, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(width, 4) + le(1, 4) + le(1, 2) + le(24, 2) +
+           le(0, 4) + le(row, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + std::string(row, '\x80');
+}
+
 TEST(OpenImmediately, PdfsAndUnknownSourcesGoToTheOpenWorker) {
     Planted p(Doc::None);
     EXPECT_FALSE(open_immediately(p.app, "a.pdf", engine::testing::simple_pdf()));
-    const std::string_view text = "hello";
-    const auto bytes = base::SharedBytes::copy_of(base::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    EXPECT_FALSE(open_immediately(p.app, "notes.bin", bytes));
-    auto converted = open_immediately(p.app, "notes.txt", bytes);
-    ASSERT_TRUE(converted);
-    EXPECT_FALSE(*converted);
+    EXPECT_FALSE(open_immediately(p.app, "notes.bin", bytes_of("hello")));
+    EXPECT_TRUE(p.app.tabs.empty());
     EXPECT_EQ(converted_document_name("scan.2024.png"), "scan.2024.pdf");
     EXPECT_EQ(converted_document_name("README"), "README.pdf");
+}
+
+TEST(OpenImmediately, ImagesAndTextOpenAsNewDocuments) {
+    struct Row {
+        std::string name;
+        std::string bytes;
+        std::string opened_as;
+        double width, height;  // of the first page, in points
+    };
+    for (const Row& row : std::vector<Row>{
+             {"notes.txt", "hello\nworld\n", "notes.pdf", 612, 792},
+             {"scan.2024.bmp", one_row_bmp(144), "scan.2024.pdf", 144, 1},
+         }) {
+        Planted p(Doc::None);
+        auto opened = open_immediately(p.app, row.name, bytes_of(row.bytes));
+        ASSERT_TRUE(opened) << row.name;
+        ASSERT_TRUE(*opened) << row.name << ": " << opened->error();
+        ASSERT_TRUE(p.app.active_tab) << row.name;
+        const engine::OpenDocument* doc = p.app.engine.document(p.tab().doc_id);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->name(), row.opened_as);
+        ASSERT_EQ(doc->summary().page_count(), 1u) << row.name;
+        EXPECT_NEAR(doc->summary().pages[0].width, row.width, 0.01) << row.name;
+        EXPECT_NEAR(doc->summary().pages[0].height, row.height, 0.01) << row.name;
+    }
+}
+
+TEST(OpenImmediately, AFileThatCannotBeConvertedOpensNothing) {
+    Planted p(Doc::None);
+    const std::string cut = one_row_bmp(4).substr(0, 30);
+    auto opened = open_immediately(p.app, "cut.bmp", bytes_of(cut));
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(*opened);
+    EXPECT_TRUE(opened->error().starts_with("cut.bmp: ")) << opened->error();
+    EXPECT_TRUE(p.app.tabs.empty());
 }
 
 TEST(BlankDocument, IsAValidOnePageLetterPdf) {
