@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "edits_fixture.hpp"
 #include "engine_fixture.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/opening.hpp"
@@ -20,8 +21,8 @@ namespace {
 
 using app::App;
 using settings::Dialog;
-using testing::FakeDialogBackend;
-using testing::wait_until;
+using gui::testing::FakeDialogBackend;
+using gui::testing::wait_until;
 
 enum class Doc { None, Plain, Locked };
 
@@ -419,18 +420,6 @@ base::SharedBytes bytes_of(std::string_view text) {
     return base::SharedBytes::copy_of(base::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-// A 24-bit bottom-up BMP of `width` by 1 grey pixels at 72 DPI (2835 pixels a metre).
-std::string one_row_bmp(std::uint32_t width) {
-    const auto le = [](std::uint32_t v, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
-        return out;
-    };
-    const std::uint32_t row = (width * 3 + 3) / 4 * 4;
-    return "BM" + le(54 + row, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(width, 4) + le(1, 4) + le(1, 2) + le(24, 2) +
-           le(0, 4) + le(row, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + std::string(row, '\x80');
-}
-
 TEST(OpenImmediately, PdfsAndUnknownSourcesGoToTheOpenWorker) {
     Planted p(Doc::None);
     EXPECT_FALSE(open_immediately(p.app, "a.pdf", engine::testing::simple_pdf()));
@@ -449,10 +438,11 @@ TEST(OpenImmediately, ImagesAndTextOpenAsNewDocuments) {
     };
     for (const Row& row : std::vector<Row>{
              {"notes.txt", "hello\nworld\n", "notes.pdf", 612, 792},
-             {"scan.2024.bmp", one_row_bmp(144), "scan.2024.pdf", 144, 1},
+             {"scan.2024.bmp", "", "scan.2024.pdf", 144, 1},
          }) {
         Planted p(Doc::None);
-        auto opened = open_immediately(p.app, row.name, bytes_of(row.bytes));
+        const base::SharedBytes bytes = row.bytes.empty() ? testing::grey_bmp(144, 1) : bytes_of(row.bytes);
+        auto opened = open_immediately(p.app, row.name, bytes);
         ASSERT_TRUE(opened) << row.name;
         ASSERT_TRUE(*opened) << row.name << ": " << opened->error();
         ASSERT_TRUE(p.app.active_tab) << row.name;
@@ -467,7 +457,8 @@ TEST(OpenImmediately, ImagesAndTextOpenAsNewDocuments) {
 
 TEST(OpenImmediately, AFileThatCannotBeConvertedOpensNothing) {
     Planted p(Doc::None);
-    const std::string cut = one_row_bmp(4).substr(0, 30);
+    const base::SharedBytes bmp = testing::grey_bmp(4, 1);
+    const std::string_view cut = base::as_chars(bmp.view()).substr(0, 30);
     auto opened = open_immediately(p.app, "cut.bmp", bytes_of(cut));
     ASSERT_TRUE(opened);
     ASSERT_FALSE(*opened);
