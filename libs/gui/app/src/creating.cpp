@@ -7,7 +7,10 @@
 #include "zantorel/base/channels.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/operations.hpp"
+#include "zantorel/gui/app/results.hpp"
+#include "zantorel/organize/combine.hpp"
 #include "zantorel/gui/commands/routines.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
 namespace zantorel::gui::app {
@@ -157,6 +160,52 @@ void take_created_documents(App& app) {
         if (auto opened = open_new_document(app, done.name, std::move(*done.outcome)); !opened)
             show_create_failure(app, std::move(opened.error()));
     }
+}
+
+std::expected<CombinedBuild, engine::EngineError> build_combined_pdf(const engine::Engine& engine,
+                                                                     const std::vector<NamedFile>& inputs) {
+    CombinedBuild build;
+    organize::Combiner combiner;
+    for (const NamedFile& input : inputs) {
+        auto converted = engine::convert_file_to_pdf(input.name, input.bytes);
+        if (!converted) {
+            build.left_out.push_back(input.name);
+            continue;
+        }
+        ++build.converted;
+        const std::size_t dot = input.name.rfind('.');
+        const std::string title = dot == std::string::npos ? input.name : input.name.substr(0, dot);
+        auto source = engine::open_insert_source(title, std::move(converted->bytes));
+        if (!source) return std::unexpected(source.error());
+        if (auto appended = combiner.append(title, *source); !appended)
+            return std::unexpected(engine::EngineError::from_organize(appended.error().message()));
+    }
+    if (build.converted == 0) return build;
+    auto combined = std::move(combiner).finish();
+    if (!combined) return std::unexpected(engine::EngineError::from_organize(combined.error().message()));
+    auto bytes = engine.write_document(combined->document);
+    if (!bytes) return std::unexpected(bytes.error());
+    build.bytes = std::move(*bytes);
+    return build;
+}
+
+void create_one_pdf(App& app, const std::vector<NamedFile>& inputs) {
+    auto build = build_combined_pdf(app.engine, inputs);
+    if (!build) return show_create_failure(app, build.error().message());
+    if (!build->bytes) {
+        app.show_toast("None of those files can be made into a PDF; use PDFs, images or .txt files");
+        return;
+    }
+    std::string names;
+    for (const std::string& name : build->left_out) names += (names.empty() ? "" : ", ") + name;
+    const std::string count = std::to_string(build->converted);
+    const std::string message =
+        names.empty() ? i18n::fill_placeholders(i18n::tr("Created a PDF from {n} files"), {{"n", count}})
+                      : i18n::fill_placeholders(i18n::tr("Created a PDF from {n} files; left out: {names}"),
+                                                {{"n", count}, {"names", names}});
+    const std::size_t tabs_before = app.tabs.size();
+    open_result_document(app, "Combined.pdf", std::move(*build->bytes), message);
+    if (app.tabs.size() > tabs_before && app.active_tab) app.tabs[*app.active_tab].organize = true;
 }
 
 bool creating_documents(const App& app) { return app.creating.shared->running.load() > 0; }

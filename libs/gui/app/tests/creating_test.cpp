@@ -115,6 +115,27 @@ TEST_F(CreatingTest, TheCommandChoosesThePictures) {
     EXPECT_EQ(app.create_images.images->at(1).name, "b.bmp");
 }
 
+// One PDF from a PDF, a picture and a text file; the Word file is named as left out.
+TEST_F(CreatingTest, SeveralFilesBecomeOneDocumentInThePageOrganiser) {
+    const fs::path pdf = write("a.pdf", testing::text_pdf(2));
+    const fs::path bmp = write("b.bmp", testing::grey_bmp(20, 10));
+    const fs::path txt = write("c.txt", base::SharedBytes::copy_of(std::string_view("hello\n")));
+    const fs::path docx = write("a.docx", base::SharedBytes::copy_of(std::string_view("PK\x03\x04 not a PDF")));
+    app.run_command("create.multiple");
+    close_dialog(1, {pdf, docx, bmp, txt});
+    EXPECT_EQ(toast(), "Created a PDF from 3 files; left out: a.docx");
+    const engine::OpenDocument* doc = active_document();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->name(), "Combined.pdf");
+    EXPECT_EQ(doc->summary().page_count(), 4u);
+    EXPECT_TRUE(app.tabs[*app.active_tab].organize);
+
+    app.run_command("create.multiple");
+    close_dialog(2, {docx});
+    EXPECT_EQ(toast(), "None of those files can be made into a PDF; use PDFs, images or .txt files");
+    EXPECT_EQ(app.tabs.size(), 1u);
+}
+
 // The dialog drawn headless: without pictures it closes, with them it waits for a button.
 TEST_F(CreatingTest, TheDialogBodyClosesOnlyWithoutPictures) {
     CreateImagesState state;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/open/file_names.hpp"
 
@@ -67,6 +69,21 @@ void forget_closed_images_dialog(App& app);
 std::string images_document_name(const std::vector<NamedFile>& images);
 // Builds one page per picture on a worker thread; the frame opens the result.
 void create_pdf_from_images(App& app, std::vector<NamedFile> images, std::optional<double> dpi);
+
+// One document made of several inputs: how many were converted (a PDF counts), the
+// names of those that could not be, and the bytes (none when nothing could be used).
+struct CombinedBuild {
+    std::uint64_t converted = 0;
+    std::vector<std::string> left_out;
+    std::optional<base::SharedBytes> bytes;
+};
+// Converts each input and appends all its pages; a PDF that can't be opened as a source
+// stops the build with its error.
+std::expected<CombinedBuild, engine::EngineError> build_combined_pdf(const engine::Engine& engine,
+                                                                     const std::vector<NamedFile>& inputs);
+// "create.multiple": opens "Combined.pdf" in the page organiser with
+// "Created a PDF from {n} files" (naming what was left out), or says why nothing was made.
+void create_one_pdf(App& app, const std::vector<NamedFile>& inputs);
 
 // A new document being made off the interface thread: its name, and the bytes or the
 // failure's text once the worker is done.
