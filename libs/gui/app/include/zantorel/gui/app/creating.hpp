@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/open/file_names.hpp"
+
+namespace zantorel::gui {
+class Context;
+}
 
 namespace zantorel::gui::app {
 
