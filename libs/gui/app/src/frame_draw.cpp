@@ -132,8 +132,11 @@ void App::draw_central_view(Context& ctx) {
     }
 }
 
-// The layers over the central area: the prompt cards, a long job's notice and the toast.
+// The layers over the central area: the tool dialog, the prompt cards, a long job's notice
+// and the toast.
 void App::draw_top_layers(Context& ctx) {
+    draw_images_dialog(ctx);
+    forget_closed_images_dialog(*this);
     prompt_cards.draw(*this, ctx);
     draw_job_notice(ctx);
     draw_toast(ctx);

@@ -105,14 +105,19 @@ std::expected<base::SharedBytes, std::string> blank_document_bytes(const engine:
     return std::move(*bytes);
 }
 
+// Opens new document bytes as a tab under the given name; the failure's text otherwise.
+std::expected<void, std::string> open_new_document(App& app, const std::string& name, base::SharedBytes bytes) {
+    auto prepared = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::memory(name, std::move(bytes)));
+    if (!prepared) return std::unexpected(prepared.error().message());
+    if (auto added = add_document_tab(app, std::move(*prepared)); !added) return std::unexpected(added.error());
+    return {};
+}
+
 void create_blank_document(App& app) {
     const auto fail = [&app](std::string error) { app.show_toast_fmt("Couldn't create a PDF: {e}", {{"e", std::move(error)}}); };
     auto bytes = blank_document_bytes(app.engine);
     if (!bytes) return fail(bytes.error());
-    auto prepared =
-        engine::prepare_open(app.engine.open_context(), engine::OpenRequest::memory("Untitled.pdf", std::move(*bytes)));
-    if (!prepared) return fail(prepared.error().message());
-    if (auto added = add_document_tab(app, std::move(*prepared)); !added) fail(added.error());
+    if (auto opened = open_new_document(app, "Untitled.pdf", std::move(*bytes)); !opened) fail(opened.error());
 }
 
 std::string converted_document_name(std::string_view name) {
@@ -120,13 +125,13 @@ std::string converted_document_name(std::string_view name) {
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot)) + ".pdf";
 }
 
-std::optional<std::expected<void, std::string>> open_immediately(App&, const std::string& name,
+std::optional<std::expected<void, std::string>> open_immediately(App& app, const std::string& name,
                                                                  const base::SharedBytes& bytes) {
     const std::optional<engine::InputKind> kind = engine::detect_input_kind(name, bytes.view());
     if (!kind || *kind == engine::InputKind::Pdf) return std::nullopt;
-    // Images and text become PDFs through the converter, which this build does not have.
-    return std::unexpected(i18n::fill_placeholders(i18n::tr("Converting {name} to PDF is not available yet"),
-                                                   {{"name", converted_document_name(name)}}));
+    auto converted = engine::convert_file_to_pdf(name, bytes);
+    if (!converted) return std::unexpected(converted.error().message());
+    return open_new_document(app, converted_document_name(name), std::move(converted->bytes));
 }
 
 // --- the clipboard ------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "edits_fixture.hpp"
 #include "engine_fixture.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
@@ -22,8 +23,8 @@ namespace {
 
 using app::App;
 using settings::Dialog;
-using testing::FakeDialogBackend;
-using testing::wait_until;
+using gui::testing::FakeDialogBackend;
+using gui::testing::wait_until;
 
 enum class Doc { None, Plain, Locked };
 
@@ -454,17 +455,54 @@ TEST(Clipboard, TextCountsUnlessItIsOnlyWhiteSpaceAndImagesAreUnreadableNotAbsen
     EXPECT_FALSE(found.images_unreadable);
 }
 
+base::SharedBytes bytes_of(std::string_view text) {
+    return base::SharedBytes::copy_of(base::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
 TEST(OpenImmediately, PdfsAndUnknownSourcesGoToTheOpenWorker) {
     Planted p(Doc::None);
     EXPECT_FALSE(open_immediately(p.app, "a.pdf", engine::testing::simple_pdf()));
-    const std::string_view text = "hello";
-    const auto bytes = base::SharedBytes::copy_of(base::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    EXPECT_FALSE(open_immediately(p.app, "notes.bin", bytes));
-    auto converted = open_immediately(p.app, "notes.txt", bytes);
-    ASSERT_TRUE(converted);
-    EXPECT_FALSE(*converted);
+    EXPECT_FALSE(open_immediately(p.app, "notes.bin", bytes_of("hello")));
+    EXPECT_TRUE(p.app.tabs.empty());
     EXPECT_EQ(converted_document_name("scan.2024.png"), "scan.2024.pdf");
     EXPECT_EQ(converted_document_name("README"), "README.pdf");
+}
+
+TEST(OpenImmediately, ImagesAndTextOpenAsNewDocuments) {
+    struct Row {
+        std::string name;
+        std::string bytes;
+        std::string opened_as;
+        double width, height;  // of the first page, in points
+    };
+    for (const Row& row : std::vector<Row>{
+             {"notes.txt", "hello\nworld\n", "notes.pdf", 612, 792},
+             {"scan.2024.bmp", "", "scan.2024.pdf", 144, 1},
+         }) {
+        Planted p(Doc::None);
+        const base::SharedBytes bytes = row.bytes.empty() ? testing::grey_bmp(144, 1) : bytes_of(row.bytes);
+        auto opened = open_immediately(p.app, row.name, bytes);
+        ASSERT_TRUE(opened) << row.name;
+        ASSERT_TRUE(*opened) << row.name << ": " << opened->error();
+        ASSERT_TRUE(p.app.active_tab) << row.name;
+        const engine::OpenDocument* doc = p.app.engine.document(p.tab().doc_id);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->name(), row.opened_as);
+        ASSERT_EQ(doc->summary().page_count(), 1u) << row.name;
+        EXPECT_NEAR(doc->summary().pages[0].width, row.width, 0.01) << row.name;
+        EXPECT_NEAR(doc->summary().pages[0].height, row.height, 0.01) << row.name;
+    }
+}
+
+TEST(OpenImmediately, AFileThatCannotBeConvertedOpensNothing) {
+    Planted p(Doc::None);
+    const base::SharedBytes bmp = testing::grey_bmp(4, 1);
+    const std::string_view cut = base::as_chars(bmp.view()).substr(0, 30);
+    auto opened = open_immediately(p.app, "cut.bmp", bytes_of(cut));
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(*opened);
+    EXPECT_TRUE(opened->error().starts_with("cut.bmp: ")) << opened->error();
+    EXPECT_TRUE(p.app.tabs.empty());
 }
 
 TEST(BlankDocument, IsAValidOnePageLetterPdf) {

@@ -3,6 +3,7 @@
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/page_actions.hpp"
 #include "zantorel/gui/app/file_routing.hpp"
+#include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/inserting.hpp"
 
 namespace zantorel::gui::app {
@@ -54,6 +55,33 @@ TEST_F(Routing, ChosenFilesReachTheInsertion) {
     pick_files_to_insert(app);
     close_dialog(2, {dir.file("missing.pdf"), more});
     EXPECT_TRUE(toast().starts_with("Couldn't read missing.pdf: ")) << toast();
+}
+
+// An image and a text file become pages of their own, each its own undoable step.
+TEST_F(Routing, ChosenImagesAndTextBecomePages) {
+    if (!engine::testing::have_tool("convert")) GTEST_SKIP() << "ImageMagick is missing";
+    open("a.pdf", testing::text_pdf(1));
+    const fs::path png = dir.file("photo.png");
+    ASSERT_EQ(testing::run_command("convert -size 144x72 gradient:red-blue -density 72 -units PixelsPerInch '" + png.string() +
+                          "'").status, 0);
+    const fs::path text = write("notes.txt", base::SharedBytes::copy_of(std::string_view("first line\nsecond line\n")));
+    pick_files_to_insert(app);
+    close_dialog(1, {png, text});
+    EXPECT_EQ(toast(), "");
+    ASSERT_EQ(app.tabs[0].page_count, 3u);
+    EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{1, 2}));
+    const engine::OpenDocument* doc = app.engine.document(app.tabs[0].doc_id);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_NEAR(doc->summary().pages[1].width, 144, 0.1);  // PNG keeps 2835 pixels a metre
+    EXPECT_NEAR(doc->summary().pages[1].height, 72, 0.1);
+    EXPECT_EQ(doc->summary().pages[2].width, 612);
+    EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Insert pages from notes.txt"));
+
+    undo_or_redo(app, true);
+    EXPECT_EQ(app.tabs[0].page_count, 2u) << "only the text file's page goes";
+    EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Insert pages from photo.png"));
+    undo_or_redo(app, true);
+    EXPECT_EQ(app.tabs[0].page_count, 1u);
 }
 
 TEST_F(Routing, ChosenFilesAreDroppedWhenTheDocumentChanged) {

@@ -2,6 +2,7 @@
 // reverting, document properties, printing, and making new PDFs.
 #include "rows.hpp"
 #include "zantorel/gui/app/closing.hpp"
+#include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/operations.hpp"
 
@@ -44,7 +45,7 @@ void add_file_rows(CommandRows& rows) {
         {"create.file", [](App& a, R) { a.show_open_dialog(); }},
         {"create.multiple", [](App& a, R) { pick_for(a, pickers::PickPurpose::CreateOne); }},
         {"create.multiple_separate", [](App& a, R) { pick_for(a, pickers::PickPurpose::CreateSeparate); }},
-        {"create.images", not_built_yet},
+        {"create.images", [](App& a, R) { choose_images_for_pdf(a); }},
         {"create.clipboard", [](App& a, R r) { create_from_clipboard(a, r); }},
     });
 }

@@ -34,6 +34,7 @@
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/app/appearance.hpp"
+#include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/frame_sources.hpp"
 #include "zantorel/gui/app/options_state.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
@@ -259,6 +260,7 @@ public:
     std::optional<Dialog> dialog_seen;
     settings::DialogPage dialog_state_seen;
     std::uint64_t dialog_generation = 0;
+    CreateImagesState create_images;  // the "Create PDF from images" dialog
     std::optional<PasswordPrompt> password_prompt;
     std::vector<PasswordPrompt> waiting_password_prompts;  // oldest first
     std::optional<PendingAction> awaiting_save_prompt;
@@ -399,6 +401,7 @@ private:
     void draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeView& view);
     void draw_toast(Context& ctx);
     void draw_job_notice(Context& ctx);
+    void draw_images_dialog(Context& ctx);
     void update_look(Context& ctx);
     Appearance themed_appearance();
 
@@ -416,6 +419,10 @@ private:
     std::optional<TitleSource> title_source_;
 
     std::shared_ptr<ControlSender> control_;
+
+public:
+    // Documents being made on workers; last, so that they end before the engine goes.
+    CreatingJobs creating;
 };
 
 // Fills each "{name}" of a translated template.
