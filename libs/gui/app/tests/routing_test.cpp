@@ -173,6 +173,7 @@ TEST_F(Routing, PageActionsReachTheirOperations) {
 // Actions queued while the frame was drawn run after it, in order, once each.
 TEST_F(Routing, QueuedPageActionsRunInOrderOnce) {
     open("Book.pdf", testing::text_pdf(3));
+    app.drawn_dialogs.set();
     app.page_actions.push_back({PageActionCode::Split, false, 0, {}});
     app.page_actions.push_back({PageActionCode::Extract, false, 0, {}});
     app.page_actions.push_back({PageActionCode::CopyOrCut, false, 0, {}});
