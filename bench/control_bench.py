@@ -5,8 +5,9 @@
 
 - "ui.screenshot" of the whole window (request to reply with the PNG in Base64) against
   `import -window root png:-` on the same display (median of 20 each);
-- an idle "ui.state" round trip (median of 50) against the frame CPU times the program
-  logs under zantorel::frame at trace.
+- an idle "ui.state" round trip (median of 50), with a document open so that the state
+  carries the page view of its tab, against the frame CPU times the program logs under
+  zantorel::frame at trace.
 """
 import os
 import re
@@ -20,6 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import control_e2e  # noqa: E402
 
 RUNS = 20
+DOCUMENT = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 STATE_RUNS = 50
 
 
@@ -52,6 +54,9 @@ def main():
             subprocess.run(["import", "-window", "root", "png:-"], check=True, stdout=subprocess.DEVNULL)
             peer.append(time.perf_counter() - start)
         state = []
+        if os.path.exists(DOCUMENT):
+            client.request("ui.open", {"path": DOCUMENT})
+            client.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=60)
         time.sleep(1)
         for _ in range(STATE_RUNS):
             start = time.perf_counter()
@@ -68,7 +73,8 @@ def main():
           f"ratio {statistics.median(ours) / statistics.median(peer):.2f}")
     frames = frame_times(root)
     frame_note = f"median frame CPU {statistics.median(frames):.2f} ms" if frames else "no frame times logged"
-    print(f"control: idle ui.state round trip {ms(state):.2f} ms (median of {STATE_RUNS}); {frame_note}")
+    with_view = "with a page view" if os.path.exists(DOCUMENT) else "without a document"
+    print(f"control: idle ui.state round trip {with_view} {ms(state):.2f} ms (median of {STATE_RUNS}); {frame_note}")
 
 
 if __name__ == "__main__":

@@ -43,10 +43,10 @@ def window_name(wid):
     return subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True).stdout.strip()
 
 
-def connect(s, args):
+def connect(s, args, extra_env=None):
     """Starts the program with the control channel and a client on it."""
     control = s.path("control.json")
-    proc = s.launch(["--control", control] + args)
+    proc = s.launch(["--control", control] + args, extra_env)
     wait_for(lambda: os.path.exists(control) and os.path.getsize(control) > 0, "the control file")
     time.sleep(0.5)
     with open(control) as f:
@@ -260,9 +260,7 @@ def main():
          "unreadable": case_unreadable, "links": case_links}[case](s)
     except Failure as e:
         print(f"FAILED: {case}: {e}")
-        for name in sorted(os.listdir(root)):
-            if name.endswith(".err"):
-                print(f"--- {name}\n" + open(os.path.join(root, name), errors="replace").read()[-3000:])
+        s.print_error_logs()
         sys.exit(1)
     finally:
         s.kill_all()

@@ -69,6 +69,12 @@ class Session:
         self.procs.append(proc)
         return proc
 
+    def print_error_logs(self):
+        """The end of each launch's standard error, for a failure report."""
+        for name in sorted(os.listdir(self.root)):
+            if name.endswith(".err"):
+                print(f"--- {name}\n" + open(os.path.join(self.root, name), errors="replace").read()[-3000:])
+
     def kill_all(self):
         for proc in self.procs:
             if proc.poll() is None:

@@ -16,6 +16,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/control_methods.hpp"
+#include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
@@ -142,7 +143,8 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     gui::app::start_page_view(*app, context.renderer.max_texture_size);
 
     if (args.create_images) {
-        base::log_warn(log_target, "--create-images: creating documents from images is not available yet");
+        // The pictures go to the "Create PDF from images" dialog; nothing is opened.
+        if (auto message = gui::app::open_images_dialog(*app, args.start_paths)) app->show_toast_text(*message);
     } else {
         for (const std::string& path : args.start_paths) open_file(*app, path);
     }

@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""End-to-end checks of the page view in a real window, run under a private Xvfb (scripts/with-xvfb).
+"""End-to-end checks of the page view in a window of its own, run under a private Xvfb
+(scripts/with-xvfb), kept for the host's OpenGL 2 renderer (--gl2); the program's own
+page view is checked by apps/zantorel/e2e/pageview_e2e.py.
 
     pageview_e2e.py CASE HOST
 
@@ -21,18 +23,13 @@ sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "apps",
                                 "zantorel", "e2e"))
 from shell_e2e import Failure, check, wait_for  # noqa: E402
+from page_compare import WindowShots, differing_share, run, visible_region  # noqa: E402
 
 DOCUMENT = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 # Pixels allowed to differ beyond the colour fuzz, as a share of the compared region:
 # glyph edges anti-aliased by another renderer.
 MUTOOL_SHARE = 0.01
 PDFTOPPM_SHARE = 0.04
-
-
-def run(args):
-    done = subprocess.run(args, capture_output=True, text=True)
-    check(done.returncode == 0, f"{' '.join(args)} failed: {done.stderr[-1000:]}")
-    return done.stdout
 
 
 class View:
@@ -63,7 +60,7 @@ class View:
                 f"top={self.top_page}:{self.top} drawn={self.drawn}")
 
 
-class Host:
+class Host(WindowShots):
     def __init__(self, program, folder, args):
         self.folder = folder
         self.out_path = os.path.join(folder, "host.out")
@@ -127,59 +124,11 @@ class Host:
         lines = [line for line in self.errors().splitlines() if line.startswith("dump:")]
         return "\n".join(lines) if lines else "(no frame ran to answer the dump request)"
 
-    def screenshot(self):
-        self.shots += 1
-        path = os.path.join(self.folder, f"shot{self.shots}.png")
-        run(["import", "-window", self.window, path])
-        return path
-
-    def size(self):
-        text = run(["xdotool", "getwindowgeometry", self.window])
-        w, h = re.search(r"Geometry: (\d+)x(\d+)", text).groups()
-        return int(w), int(h)
-
     def stop(self):
         if self.proc.poll() is None:
             self.proc.terminate()
             code = self.proc.wait(timeout=60)
             check(code == 0, f"the host ended with {code}: {self.errors()}")
-
-
-def visible_region(rect, size, inset=24):
-    """The part of a drawn page inside the window, kept clear of its edges and the floating scroll bars."""
-    x0 = max(rect[0], 0) + inset
-    y0 = max(rect[1], 0) + inset
-    x1 = min(rect[2], size[0]) - inset
-    y1 = min(rect[3], size[1]) - inset
-    check(x1 - x0 > 100 and y1 - y0 > 100, f"too little of the page is shown: {rect} in {size}")
-    return int(round(x0)), int(round(y0)), int(x1 - x0), int(y1 - y0)
-
-
-def crop(png, region, out):
-    x, y, w, h = region
-    run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-alpha", "off", out])
-    return out
-
-
-def differing_share(shot, reference, region, offset, folder):
-    """The least share of pixels differing between the screenshot's region and the same
-    place of the reference image (drawn with the page's origin at `offset` of the
-    screenshot), over shifts of up to one pixel for the rounding of the page origin."""
-    x, y, w, h = region
-    mine = crop(shot, region, os.path.join(folder, "mine.png"))
-    best = 1.0
-    for dx in (-1, 0, 1):
-        for dy in (-1, 0, 1):
-            rx, ry = x - offset[0] + dx, y - offset[1] + dy
-            if rx < 0 or ry < 0:
-                continue
-            theirs = crop(reference, (rx, ry, w, h), os.path.join(folder, "theirs.png"))
-            done = subprocess.run(["compare", "-metric", "AE", "-fuzz", "2%", mine, theirs, "null:"],
-                                  capture_output=True, text=True)
-            count = re.match(r"\s*([0-9.e+]+)", done.stderr)
-            check(count is not None, f"compare failed: {done.stderr}")
-            best = min(best, float(count.group(1)) / (w * h))
-    return best
 
 
 def check_page_against_mutool(host, folder, page=1):
@@ -188,7 +137,7 @@ def check_page_against_mutool(host, folder, page=1):
     view = host.settled(lambda v: page in v.drawn, f"page {page} drawn")
     shot = host.screenshot()
     rect = view.drawn[page]
-    region = visible_region(rect, host.size())
+    region = visible_region(rect, (0, 0) + host.size())
     reference = os.path.join(folder, "mutool.png")
     run(["mutool", "draw", "-q", "-r", f"{72 * view.scale:.4f}", "-o", reference, DOCUMENT, str(page)])
     share = differing_share(shot, reference, region, (round(rect[0]), round(rect[1])), folder)
@@ -212,77 +161,7 @@ def case_gl2(host, folder):
     case_fit(host, folder)
 
 
-def wheel_notches(host, count, button):
-    w, h = host.size()
-    run(["xdotool", "mousemove", "--window", host.window, str(w // 2), str(h // 2)])
-    for _ in range(count):
-        run(["xdotool", "click", "--window", host.window, button])
-        time.sleep(0.03)
-
-
-def case_wheel(host, folder):
-    """Wheel notches scroll the view down until the current page becomes a later one, and back."""
-    start = host.settled(lambda v: 1 in v.drawn, "page 1 drawn")
-    check(start.page == 1, f"the view does not start on page 1: {start}")
-    wheel_notches(host, 5, "5")
-    moved = host.settled(what="the view after five notches")
-    check(moved.top_page == 1 and moved.top > 0, f"five notches did not scroll down: {moved}")
-    deadline = time.time() + 60
-    while host.view().page < 3 and time.time() < deadline:
-        wheel_notches(host, 10, "5")
-    later = host.settled(what="the view after scrolling")
-    check(later.page >= 3, f"the wheel did not reach page 3: {later}")
-    check(later.zoom == start.zoom, f"the wheel changed the zoom: {start} -> {later}")
-    while host.view().page > 1 and time.time() < deadline + 60:
-        wheel_notches(host, 10, "4")
-    back = host.settled(what="the view after scrolling up")
-    check(back.page == 1, f"the wheel did not come back to page 1: {back}")
-
-
-def case_zoom(host, folder):
-    """Ctrl+plus to 400 % (the keypad plus, which needs no Shift): the page is drawn in tiles, and
-    a region of it equals pdftoppm's drawing."""
-    host.settled(lambda v: 1 in v.drawn, "page 1 drawn")
-    deadline = time.time() + 60
-    while host.view().zoom < 3.99 and time.time() < deadline:
-        run(["xdotool", "key", "--window", host.window, "ctrl+KP_Add"])
-        host.settled(what="the view after ctrl+plus", quiet=0.5)
-    view = host.settled(lambda v: abs(v.zoom - 4.0) < 0.01, "400 %")
-    # Tiles arrive from the render workers; a busy machine may take a while.
-    view = host.settled(lambda v: abs(v.zoom - 4.0) < 0.01 and v.tiles > 0, "tiles at 400 %")
-    page = view.page
-    rect = view.drawn[page]
-    # 400 % is 5.33 pixels a point: the page's raster would pass 4096 pixels, so it comes in tiles.
-    check(view.tiles > 0, f"no tiles at 400 %: {view}")
-    shot = host.screenshot()
-    region = visible_region(rect, host.size())
-    x, y, w, h = region
-    # The region's place on the page at the raster scale, drawn alone by pdftoppm.
-    px, py = x - round(rect[0]), y - round(rect[1])
-    base = os.path.join(folder, "poppler")
-    run(["pdftoppm", "-png", "-singlefile", "-r", f"{72 * view.scale:.4f}", "-f", str(page), "-l", str(page),
-         "-x", str(px - 1), "-y", str(py - 1), "-W", str(w + 2), "-H", str(h + 2), DOCUMENT, base])
-    share = differing_share(shot, base + ".png", region, (x - 1, y - 1), folder)
-    check(share <= PDFTOPPM_SHARE, f"the region at 400 % differs from pdftoppm's in {share:.2%} ({view})")
-    print(f"page {page} at 400 %: {share:.3%} of {region} differs from pdftoppm's")
-
-
-def case_resize(host, folder):
-    """A narrower window refits the width and keeps the point at the top of the view."""
-    host.settled(lambda v: 1 in v.drawn, "page 1 drawn")
-    wheel_notches(host, 12, "5")
-    before = host.settled(lambda v: v.top is not None and v.top > 0, "a scrolled view")
-    w, h = host.size()
-    run(["xdotool", "windowsize", "--sync", host.window, str(w * 2 // 3), str(h)])
-    after = host.settled(lambda v: v.zoom < before.zoom, "the view refitted")
-    check(after.top_page == before.top_page and abs(after.top - before.top) < 0.01,
-          f"the top point moved: {before} -> {after}")
-    width = after.drawn[after.top_page][2] - after.drawn[after.top_page][0]
-    check(width > host.size()[0] * 0.8, f"the page does not fit the new width: {after}")
-
-
-CASES = {"fit": ([], case_fit), "wheel": ([], case_wheel), "zoom": ([], case_zoom), "resize": ([], case_resize),
-         "gl2": (["--gl2"], case_gl2)}
+CASES = {"fit": ([], case_fit), "gl2": (["--gl2"], case_gl2)}
 
 
 def main():

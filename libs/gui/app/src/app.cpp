@@ -83,6 +83,8 @@ App::App()
       command_runner(command_table_runner()),
       look_(std::make_unique<Look>()) {
     appearance = themed_appearance();
+    jobs.on_posted = [relay = job_repaint] { relay->request_repaint(); };
+    drawn_dialogs.set(static_cast<std::size_t>(Dialog::CreateImages));
 }
 App::~App() = default;
 
@@ -103,6 +105,7 @@ void App::app_logic(Context& ctx) {
     watch_files(ctx);
     take_update_results();
     take_printing_results();
+    take_created_documents(*this);
     std::vector<DeferredCommand> taken = std::exchange(deferred_commands, {});
     handle_keyboard(ctx);
     run_settled_commands(ctx, std::move(taken));

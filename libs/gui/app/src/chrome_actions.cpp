@@ -10,12 +10,30 @@
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/saving.hpp"
+#include "zantorel/organize/labels.hpp"
 
 namespace zantorel::gui::app {
 
 using namespace chrome;
 
 namespace {
+
+// The label of every page, read from the document when a typed page is looked up; none
+// for a document without its object tree or with labels that don't read.
+std::vector<std::string> page_labels_of(const engine::OpenDocument* doc) {
+    if (!doc || !doc->editor()) return {};
+    auto labels = organize::page_label_texts(doc->editor()->document);
+    return labels ? std::move(*labels) : std::vector<std::string>{};
+}
+
+// The command whose row names a dialog the chrome opens directly.
+std::string_view dialog_command(settings::Dialog dialog) {
+    switch (dialog) {
+        case settings::Dialog::Shortcuts: return "help.shortcuts";
+        case settings::Dialog::Preferences: return "app.preferences";
+        default: return {};
+    }
+}
 
 canvas::DocumentTab* tab_showing(app::App& app, engine::DocId id) {
     const std::optional<std::size_t> index = tab_of(app, id);
@@ -46,7 +64,7 @@ struct Apply {
     void operator()(const TabAction& a) const { apply_tab_action(app, a); }
     void operator()(const OpenRecentFile& a) const { open_file(app, a.path); }
     void operator()(const ShowOpenDialog&) const { app.show_open_dialog(); }
-    void operator()(const ShowDialog& a) const { app.dialog = a.dialog; }
+    void operator()(const ShowDialog& a) const { show_dialog(app, dialog_command(a.dialog), a.dialog); }
     void operator()(const ChooseMode& a) const { apply_mode_tab(app, a.mode, true); }
     void operator()(const OpenPalette&) const { app.palette_open = true; }
     void operator()(const ClosePalette& a) const {
@@ -66,8 +84,7 @@ struct Apply {
         canvas::DocumentTab* tab = tab_showing(app, a.document);
         if (!tab) return;
         tab->page_field = a.text;
-        // The document's page labels are not read yet: numbers only.
-        if (a.submit) submit_page_field(*tab, {});
+        if (a.submit) submit_page_field(*tab, page_labels_of(app.engine.document(a.document)));
     }
 };
 

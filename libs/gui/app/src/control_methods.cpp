@@ -1,5 +1,6 @@
 #include "zantorel/gui/app/control_methods.hpp"
 
+#include "zantorel/gui/app/canvas_state.hpp"
 #include "zantorel/gui/app/commands.hpp"
 
 #include <imgui.h>
@@ -10,6 +11,8 @@
 
 #include "zantorel/base/base64.hpp"
 #include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/control/widgets.hpp"
@@ -65,6 +68,30 @@ Json report_pending_open(const app::PendingOpen& open) {
                 {"token", open.request_id}};
 }
 
+namespace {
+
+// The notice of a job that has run a while, else the export's progress while it counts
+// more than one file, as their notices show them.
+Json report_progress(const app::App& app) {
+    if (const std::optional<app::JobNotice> job = app::job_notice(app, std::chrono::steady_clock::now()))
+        return Json{{"fraction", float_json(job->done.value_or(0.0f))}, {"label", job->operation}};
+    if (!app.export_progress) return nullptr;
+    std::uint64_t done = 0, total = 0;
+    {
+        std::lock_guard lock(app.export_progress->mutex);
+        if (app.export_progress->final_message) return nullptr;
+        done = app.export_progress->done;
+        total = app.export_progress->total;
+    }
+    if (total <= 1) return nullptr;
+    const std::string label = app::fill_toast("Exporting\u2026 {d} of {t}",
+                                              {{"d", std::to_string(done)}, {"t", std::to_string(total)}});
+    return Json{{"fraction", float_json(static_cast<float>(static_cast<double>(done) / static_cast<double>(total)))},
+                {"label", label}};
+}
+
+}  // namespace
+
 Json report_app_state(const app::App& app) {
     const DockSettings& dock = app.dock.settings;
     Json state = Json::object();
@@ -75,12 +102,13 @@ Json report_app_state(const app::App& app) {
             state["documents"].push_back(std::move(*entry));
     state["pending_opens"] = Json::array();
     for (const app::PendingOpen& open : app.pending_opens) state["pending_opens"].push_back(report_pending_open(open));
-    // The active tab's view is not reported yet.
-    state["active"] = nullptr;
+    state["active"] = app.active_tab && *app.active_tab < app.tabs.size()
+                          ? report_canvas_state(app.tabs[*app.active_tab])
+                          : Json(nullptr);
     state["home"] = !app.active_tab.has_value();
-    state["close_prompt"] = false;
-    state["password_prompt"] = false;
-    state["progress"] = nullptr;
+    state["close_prompt"] = app.awaiting_save_prompt.has_value();
+    state["password_prompt"] = app.password_prompt.has_value();
+    state["progress"] = report_progress(app);
     state["combine"] = Json{{"expanded", Json::array()},
                             {"files", Json::array()},
                             {"preview", nullptr},
@@ -217,7 +245,7 @@ ControlState::Handled ControlState::handle(app::App& app, Context& ctx, const st
     if (method == "ui.open") {
         auto path = required_string(params, "ui.open", "path");
         if (!path) return message(path.error());
-        return message("couldn't open " + *path + ": opening documents is not available yet");
+        return control_open(app, *path);
     }
     if (method == "ui.screenshot") return screenshot(params);
     if (method == "ui.dock" || method == "ui.dock.reset") {
@@ -239,6 +267,12 @@ ControlState::Handled ControlState::state(app::App& app, Context& ctx) {
 
 ControlState::Handled ControlState::quit(app::App& app, Context& ctx, const Json& params) {
     if (auto ok = check_params(params, "ui.quit", {}); !ok) return message(ok.error());
+    // Running saves end first; the window then closes by itself.
+    if (app::saves_running(app)) {
+        app.quit_after_saves = true;
+        ctx.request_repaint();
+        return value(Json{{"needs_confirmation", false}, {"quitting", true}});
+    }
     // Unsaved changes get the same prompt as closing the window would show.
     for (std::size_t i = 0; i < app.tabs.size(); ++i) {
         if (!tab_has_unsaved_changes(app, i)) continue;
@@ -412,6 +446,19 @@ ControlState::Handled ControlState::drag(const Json& params) {
     batches.push_back({PointerButtonEvent{*to, *button, false, *mods}});
     const std::uint32_t frames = plugin_->queue_input(std::move(batches));
     return After{Json{{"dragged", Json{point_json(*from), point_json(*to)}}}, frames};
+}
+
+ControlOutcome control_open(app::App& app, const std::string& path) {
+    const std::size_t before = app.tabs.size();
+    app::open_file(app, path);
+    if (app.tabs.size() > before || app.password_prompt)
+        return value(Json{{"opened", path}, {"password_prompt", app.password_prompt.has_value()}});
+    const bool queued = std::ranges::any_of(app.pending_opens, [&](const app::PendingOpen& open) {
+        return open.source.path && *open.source.path == path;
+    });
+    if (queued) return value(Json{{"accepted", path}, {"pending", true}});
+    if (app.toast) return message(*app.toast);
+    return message("couldn't open " + path);
 }
 
 ControlState::Handled ControlState::set(app::App& app, const Json& params) {

@@ -27,7 +27,13 @@ void run_upkeep(app::App& app, std::size_t index, const engine::Edit& edit, cons
         case RefreshPlan::Scope::ChangedFields:
             for (std::size_t page : plan.pages) tab.invalidate_page(page);
             break;
-        case RefreshPlan::Scope::Everything: tab.refresh_pages(app::page_geometries(after.summary())); break;
+        case RefreshPlan::Scope::Everything:
+            // The engine knows which pages it drew differently; only their images go.
+            if (const auto& redrawn = after.redrawn_pages())
+                tab.refresh_redrawn_pages(app::page_geometries(after.summary()), *redrawn);
+            else
+                tab.refresh_pages(app::page_geometries(after.summary()));
+            break;
     }
     if (const auto pages = selection_after(edit, after.summary().page_count())) select_pages(tab, *pages);
 }

@@ -1,5 +1,7 @@
 #include "zantorel/gui/app/file_routing.hpp"
 
+#include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/inserting.hpp"
 
 namespace zantorel::gui::app {
@@ -19,9 +21,9 @@ std::optional<std::string_view> missing_handler(PickPurpose purpose) {
         case PickPurpose::Font: return "Loading fonts into the editing tool";
         case PickPurpose::CombineInputs: return "Combining files";
         case PickPurpose::RecognizeFiles: return "Recognising text in files";
-        case PickPurpose::CreateOne:
         case PickPurpose::CreateSeparate: return "Creating PDFs from files";
         case PickPurpose::WordList: return "Importing a word list";
+        case PickPurpose::CreateOne:
         case PickPurpose::InsertFiles:
         case PickPurpose::ReplacementPdf: break;
     }
@@ -83,6 +85,7 @@ void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t, std::vect
         return;
     }
     if (files.empty()) return;
+    if (purpose == PickPurpose::CreateOne) return create_one_pdf(app, files);
     if (purpose == PickPurpose::ReplacementPdf) {
         prepare_replace_pages(app, std::move(files.front()));
         return;
@@ -117,8 +120,7 @@ void prepare_replace_pages(app::App& app, NamedFile file) {
         app.show_toast_fmt("Couldn't use {name}: {e}", {{"name", name}, {"e", request.error()}});
         return;
     }
-    app.replace_pages_request = std::move(*request);
-    app.dialog = settings::Dialog::ReplacePages;
+    if (show_dialog(app, "page.replace", settings::Dialog::ReplacePages)) app.replace_pages_request = std::move(*request);
 }
 
 }  // namespace zantorel::gui::app

@@ -11,6 +11,7 @@
 #include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/theme/scale.hpp"
+#include "zantorel/gui/widgets/notices.hpp"
 
 namespace zantorel::gui::app {
 
@@ -131,10 +132,26 @@ void App::draw_central_view(Context& ctx) {
     }
 }
 
-// The layers over the central area: the prompt cards and the toast.
+// The layers over the central area: the tool dialog, the prompt cards, a long job's notice
+// and the toast.
 void App::draw_top_layers(Context& ctx) {
+    draw_images_dialog(ctx);
+    forget_closed_images_dialog(*this);
     prompt_cards.draw(*this, ctx);
+    draw_job_notice(ctx);
     draw_toast(ctx);
+}
+
+// The notice of a job that has run for a while, with Cancel while the job may still stop;
+// the window keeps drawing meanwhile, and the figures move on with the job.
+void App::draw_job_notice(Context& ctx) {
+    const std::optional<JobNotice> job = job_notice(*this, std::chrono::steady_clock::now());
+    if (!job) return;
+    const gui::ProgressNotice shown{job->operation, job->done.value_or(0.0f),
+                                    job->cancellable && !job->cancel_requested,
+                                    std::make_shared<std::atomic<bool>>(false)};
+    if (gui::progress_notice_bar(ctx, shown)) jobs.cancel(job->id);
+    ctx.request_repaint_after(std::chrono::milliseconds(100));
 }
 
 // The Read mode's right panel: between 260 and 520 points wide, 330 at first; the

@@ -64,6 +64,8 @@ void App::begin_frame_logic(Context& ctx) {
     update_dialog_generation();
     select_language();
     if (open_worker) open_worker->set_context(ctx.repainter());
+    job_repaint->set(ctx.repainter());
+    take_job_results(*this);
 }
 
 void App::update_dialog_generation() {
@@ -336,8 +338,20 @@ void App::serve_control_channel(Context& ctx) {
 }
 
 void App::handle_close_request(Context& ctx) {
+    // A quit that waited for saves goes on once they are written.
+    if (quit_after_saves && !saves_running(*this)) {
+        quit_after_saves = false;
+        ctx.send_window_command({WindowCommandKind::Close, false, {}, {}});
+        ctx.request_repaint();
+    }
     if (!close_requested(ctx.input())) return;
     if (quit_confirmed) return;
+    // A save is never cut off: the window stays, with the save's notice, until it ends.
+    if (saves_running(*this)) {
+        ctx.send_window_command({WindowCommandKind::CancelClose, false, {}, {}});
+        quit_after_saves = true;
+        return;
+    }
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         if (tab_has_unsaved_changes(*this, i)) {
             ctx.send_window_command({WindowCommandKind::CancelClose, false, {}, {}});

@@ -11,7 +11,6 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/open/file_names.hpp"
 #include "zantorel/gui/open/worker.hpp"
-#include "zantorel/render/attachments.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/organize/view.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
@@ -116,8 +115,13 @@ void apply_workspace_mode(App& app) {
     app.tool_page = tool_page_for(app.default_mode);
 }
 
+// The list keeps absolute, normalised paths: a path as typed ("files/a.pdf") names
+// another file, or none, once the program starts in another folder.
 void remember_recent(App& app, const engine::OpenDocument& doc) {
-    const std::string& path = *doc.path();
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(*doc.path(), failed);
+    if (failed) return;
+    const std::string path = absolute.lexically_normal().string();
     std::erase_if(app.recent, [&](const settings::RecentFile& r) { return r.path == path; });
     app.recent.insert(app.recent.begin(),
                       settings::RecentFile{doc.name(), path, doc.summary().page_count(), doc.bytes().size()});
@@ -237,32 +241,6 @@ std::expected<void, std::string> open_bytes_now(App& app, const std::string& nam
     auto tab = add_document_tab(app, std::move(*opened), activate);
     if (!tab) return std::unexpected(tab.error());
     return {};
-}
-
-void open_attachment(App& app, engine::DocId doc, const render::AttachmentInfo& attachment, bool open) {
-    const engine::OpenDocument* document = app.engine.document(doc);
-    if (!document) return;
-    const std::string& name = attachment.name;
-    auto extracted = render::extract_attachment(document->bytes(), document->password(), attachment);
-    if (!extracted) {
-        app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", extracted.error()}});
-        return;
-    }
-    base::SharedBytes bytes(std::move(*extracted));
-    if (open) {
-        if (auto opened = open_source(app, name, bytes, std::nullopt, true); !opened)
-            toast_couldnt_open(app, name, opened.error());
-        return;
-    }
-    pickers::DialogRequest request;
-    request.kind = pickers::DialogKind::SaveFile;
-    request.description.file_name = attachment_file_name(name);
-    app.show_file_dialog(std::move(request), std::nullopt,
-                         [bytes, name](App& a, std::vector<std::filesystem::path> paths) {
-                             if (paths.empty()) return;
-                             if (auto written = base::write_file_atomic(paths.front(), bytes.view()); !written)
-                                 a.show_toast_fmt("Couldn't save {name}: {e}", {{"name", name}, {"e", written.error()}});
-                         });
 }
 
 std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenDocument document, bool activate,

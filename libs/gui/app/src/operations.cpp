@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -61,11 +62,16 @@ void spawn_check(F work) {
     }
 }
 
-pickers::DialogRequest save_request(std::string proposed_name) {
+// The save dialog opens in the folder of the document's own file, when it has one.
+pickers::DialogRequest save_request(std::string proposed_name, const std::optional<std::string>& path) {
     pickers::DialogRequest request;
     request.kind = pickers::DialogKind::SaveFile;
     request.description.filters = {pickers::FileFilter{"PDF", {"pdf"}}};
     request.description.file_name = std::move(proposed_name);
+    std::error_code failed;
+    if (path)
+        if (const std::filesystem::path absolute = std::filesystem::absolute(*path, failed); !failed)
+            request.description.start_folder = absolute.lexically_normal().parent_path();
     return request;
 }
 
@@ -99,14 +105,19 @@ std::expected<base::SharedBytes, std::string> blank_document_bytes(const engine:
     return std::move(*bytes);
 }
 
+// Opens new document bytes as a tab under the given name; the failure's text otherwise.
+std::expected<void, std::string> open_new_document(App& app, const std::string& name, base::SharedBytes bytes) {
+    auto prepared = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::memory(name, std::move(bytes)));
+    if (!prepared) return std::unexpected(prepared.error().message());
+    if (auto added = add_document_tab(app, std::move(*prepared)); !added) return std::unexpected(added.error());
+    return {};
+}
+
 void create_blank_document(App& app) {
     const auto fail = [&app](std::string error) { app.show_toast_fmt("Couldn't create a PDF: {e}", {{"e", std::move(error)}}); };
     auto bytes = blank_document_bytes(app.engine);
     if (!bytes) return fail(bytes.error());
-    auto prepared =
-        engine::prepare_open(app.engine.open_context(), engine::OpenRequest::memory("Untitled.pdf", std::move(*bytes)));
-    if (!prepared) return fail(prepared.error().message());
-    if (auto added = add_document_tab(app, std::move(*prepared)); !added) fail(added.error());
+    if (auto opened = open_new_document(app, "Untitled.pdf", std::move(*bytes)); !opened) fail(opened.error());
 }
 
 std::string converted_document_name(std::string_view name) {
@@ -114,13 +125,13 @@ std::string converted_document_name(std::string_view name) {
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot)) + ".pdf";
 }
 
-std::optional<std::expected<void, std::string>> open_immediately(App&, const std::string& name,
+std::optional<std::expected<void, std::string>> open_immediately(App& app, const std::string& name,
                                                                  const base::SharedBytes& bytes) {
     const std::optional<engine::InputKind> kind = engine::detect_input_kind(name, bytes.view());
     if (!kind || *kind == engine::InputKind::Pdf) return std::nullopt;
-    // Images and text become PDFs through the converter, which this build does not have.
-    return std::unexpected(i18n::fill_placeholders(i18n::tr("Converting {name} to PDF is not available yet"),
-                                                   {{"name", converted_document_name(name)}}));
+    auto converted = engine::convert_file_to_pdf(name, bytes);
+    if (!converted) return std::unexpected(converted.error().message());
+    return open_new_document(app, converted_document_name(name), std::move(converted->bytes));
 }
 
 // --- the clipboard ------------------------------------------------------------------------------------
@@ -201,7 +212,7 @@ bool save_tab(App& app, std::size_t index, bool always_ask) {
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc) return false;
     if (!commands::save_needs_dialog(always_ask, doc->path())) return save_document_as(app, id, *doc->path());
-    app.show_file_dialog(save_request(commands::proposed_save_name(doc->name())), id,
+    app.show_file_dialog(save_request(commands::proposed_save_name(doc->name()), doc->path()), id,
                          [id](App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) save_document_as(a, id, paths.front().string());
                          });

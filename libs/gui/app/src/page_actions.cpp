@@ -1,5 +1,9 @@
 #include "zantorel/gui/app/page_actions.hpp"
 
+#include <utility>
+#include <vector>
+
+#include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/file_routing.hpp"
 #include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/results.hpp"
@@ -20,7 +24,7 @@ void run_page_action(App& app, const edits::PageAction& action) {
             if (const auto id = app.active_document()) save_or_ask(app, *id, {});
             return;
         case PageActionCode::Extract: open_extract_dialog(app); return;
-        case PageActionCode::Split: app.dialog = settings::Dialog::Split; return;
+        case PageActionCode::Split: show_dialog(app, "page.split", settings::Dialog::Split); return;
         case PageActionCode::CopyOrCut: copy_or_cut_pages(app, action.flag); return;
         case PageActionCode::Paste: paste_pages(app); return;
         case PageActionCode::EnhancePhoto:
@@ -33,6 +37,11 @@ void run_page_action(App& app, const edits::PageAction& action) {
         case PageActionCode::ClosePhotoBar: return;
         case PageActionCode::ClosePhotoBarAndRun: app.run_command(action.command); return;
     }
+}
+
+void run_queued_page_actions(App& app) {
+    const std::vector<PageAction> queued = std::exchange(app.page_actions, {});
+    for (const PageAction& action : queued) run_page_action(app, action);
 }
 
 }  // namespace zantorel::gui::app

@@ -47,7 +47,8 @@ void PageViewHost::draw(App& app, Context& ui) {
     if (!doc) return;
     forget_closed(app);
     tab.begin_frame();
-    canvas::handle_view_keys(tab, ui);
+    // The view keys were taken by the App's keyboard step this frame; reading them
+    // again here would act twice on one press.
     canvas::page_view(*this, index, ui);
     note_clicked_link(ui, tab);
     if (canvas::RasterSource* source = source_for(*doc)) {

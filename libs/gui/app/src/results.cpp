@@ -2,9 +2,14 @@
 #include "zantorel/gui/app/results.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <span>
 
+#include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
@@ -17,25 +22,55 @@ namespace {
 
 constexpr std::string_view kSplitFolderTitle = "Choose a folder for the split files";
 
-// The engine's split for a dialog's choice; at bookmarks, the document is cut before each
-// top-level bookmark's page.
-std::expected<std::vector<SplitPart>, engine::EngineError> engine_split(app::App& app, engine::DocId id,
-                                                                        const SplitRequest& request,
-                                                                        const std::vector<std::uint64_t>& bookmark_pages) {
-    std::expected<std::vector<SplitPart>, engine::EngineError> parts;
-    if (const auto* every = std::get_if<SplitEvery>(&request)) {
-        parts = app.engine.split_at(id, engine::SplitEvery{every->pages});
-    } else if (const auto* before = std::get_if<SplitBefore>(&request)) {
-        parts = app.engine.split_at(id, engine::SplitBefore{before->pages});
-    } else if (const auto* size = std::get_if<SplitMaxSize>(&request)) {
-        parts = app.engine.split_by_size(id, size->bytes);
-    } else {
-        std::vector<std::uint64_t> cuts = bookmark_pages;
-        std::sort(cuts.begin(), cuts.end());
-        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-        parts = app.engine.split_at(id, engine::SplitBefore{std::move(cuts)});
+// The cut of a split the engine runs on a job; none for a split by size, which is cut
+// by trying the parts.
+std::optional<engine::SplitRequest> job_split(const SplitRequest& request,
+                                              const std::vector<std::uint64_t>& bookmark_pages) {
+    if (const auto* every = std::get_if<SplitEvery>(&request)) return engine::SplitEvery{every->pages};
+    if (const auto* before = std::get_if<SplitBefore>(&request)) return engine::SplitBefore{before->pages};
+    if (std::holds_alternative<SplitMaxSize>(request)) return std::nullopt;
+    std::vector<std::uint64_t> cuts = bookmark_pages;
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return engine::SplitBefore{std::move(cuts)};
+}
+
+// The parts' names as the split writes them, one part after the other.
+std::function<std::string(std::uint64_t, std::uint64_t)> split_namer(std::string stem,
+                                                                     std::vector<BookmarkStart> bookmarks) {
+    return [stem = std::move(stem), bookmarks = std::move(bookmarks), used = std::set<std::string>{}](
+               std::uint64_t first, std::uint64_t last) mutable {
+        const SplitPart part{first, last, {}};
+        return split_file_names(std::span(&part, 1), stem, bookmarks, used).front().name;
+    };
+}
+
+void report_written(app::App& app, const std::string& dir, std::size_t count) {
+    if (count == 1)
+        app.show_toast_fmt("Wrote 1 file to {dir}", {{"dir", dir}});
+    else
+        app.show_toast_fmt("Wrote {n} files to {dir}", {{"n", std::to_string(count)}, {"dir", dir}});
+}
+
+// Splits on a job into the chosen folder: the parts appear there only once all are
+// written, and a cancelled split leaves the folder as it was.
+void split_into_folder(app::App& app, engine::DocId id, const engine::SplitRequest& cut, const std::string& folder,
+                       std::string stem, std::vector<BookmarkStart> bookmarks) {
+    auto job = app.engine.split_job(id, cut, folder, split_namer(std::move(stem), std::move(bookmarks)));
+    if (!job) {
+        show_operation_error(app, "Couldn't split: {e}", job.error());
+        return;
     }
-    return parts;
+    auto started = start_job(app, std::move(*job), [folder](app::App& a, engine::JobResult result) {
+        if (!result.outcome) {
+            if (result.outcome.error().kind() != engine::EngineError::Kind::Cancelled)
+                show_operation_error(a, "Couldn't split: {e}", result.outcome.error());
+            return;
+        }
+        const auto* files = std::get_if<engine::WrittenFiles>(&*result.outcome);
+        report_written(a, folder, files ? files->paths.size() : 0);
+    });
+    if (!started) show_operation_error(app, "Couldn't split: {e}", started.error());
 }
 
 std::expected<base::SharedBytes, engine::EngineError> engine_extract(app::App& app, engine::DocId id,
@@ -85,7 +120,15 @@ void split_document(app::App& app, const SplitRequest& request) {
             bookmarks.push_back({page, std::move(title)});
         }
     }
-    auto parts = engine_split(app, id, request, bookmark_pages);
+    if (const std::optional<engine::SplitRequest> cut = job_split(request, bookmark_pages)) {
+        app.show_file_dialog(pickers::files_folder_request(std::string(kSplitFolderTitle)), std::nullopt,
+                             [id, cut = *cut, stem, bookmarks = std::move(bookmarks)](
+                                 app::App& a, std::vector<std::filesystem::path> paths) {
+                                 if (!paths.empty()) split_into_folder(a, id, cut, paths.front().string(), stem, bookmarks);
+                             });
+        return;
+    }
+    auto parts = app.engine.split_by_size(id, std::get<SplitMaxSize>(request).bytes);
     if (!parts) {
         show_operation_error(app, "Couldn't split: {e}", parts.error());
         return;
@@ -123,8 +166,7 @@ void extract_pages(app::App& app, const ExtractChoice& choice) {
 void open_extract_dialog(app::App& app) {
     const engine::OpenDocument* doc = nullptr;
     if (app.active_tab && *app.active_tab < app.tabs.size()) doc = app.engine.document(app.tabs[*app.active_tab].doc_id);
-    app.extract_dialog.file_name = stem_of(doc, "");
-    app.dialog = settings::Dialog::Extract;
+    if (show_dialog(app, "page.extract", settings::Dialog::Extract)) app.extract_dialog.file_name = stem_of(doc, "");
 }
 
 void save_files_to_folder(app::App& app, std::vector<NamedFile> files, std::string title) {
@@ -139,11 +181,7 @@ bool write_files_reporting(app::App& app, const std::filesystem::path& folder, c
         app.show_toast_fmt("Couldn't write {name}: {e}", {{"name", written.error().name}, {"e", written.error().reason}});
         return false;
     }
-    const std::string dir = folder.string();
-    if (files.size() == 1)
-        app.show_toast_fmt("Wrote 1 file to {dir}", {{"dir", dir}});
-    else
-        app.show_toast_fmt("Wrote {n} files to {dir}", {{"n", std::to_string(files.size())}, {"dir", dir}});
+    report_written(app, folder.string(), files.size());
     return true;
 }
 

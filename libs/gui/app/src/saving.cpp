@@ -102,7 +102,37 @@ bool finish_pending_edits(app::App& app, engine::DocId id) {
     return true;
 }
 
-bool save_document_as(app::App& app, engine::DocId id, const std::string& path) {
+namespace {
+
+// The frame's part of a save once the file is written and read back: the same
+// effects, in the same order, as when the save ran in the frame.
+void finish_saving(app::App& app, engine::DocId id, const std::string& name, const std::string& path,
+                   const std::function<void(app::App&)>& then, engine::JobResult result) {
+    const bool for_revision = app.document_revision(id) == result.revision;
+    if (auto applied = app.engine.finish_save(std::move(result)); !applied) {
+        const engine::EngineError& e = applied.error();
+        if (e.kind() == engine::EngineError::Kind::ReopenFailed)
+            app.show_toast_fmt("Saved, but reopening failed: {e}", {{"e", e.message()}});
+        else if (e.kind() == engine::EngineError::Kind::WriteFailed)
+            app.show_toast_fmt("Couldn't save {name}: {e}", {{"name", path}, {"e", e.text()}});
+        else
+            app.show_toast_fmt("Couldn't save {name}: {e}", {{"name", name}, {"e", e.message()}});
+        return;
+    }
+    // The file's new state is the document's own, not a change from outside.
+    if (auto state = app::file_state_of(path)) app.known_file_states[id] = *state;
+    if (!for_revision) return;  // changed or closed meanwhile: it keeps its changes
+    if (const auto index = tab_of(app, id)) {
+        refresh_tab_pages(app, id);
+        app.tabs[*index].file_changed = false;
+    }
+    app.show_toast_fmt("Saved {name}", {{"name", commands::file_display_name(path)}});
+    if (then) then(app);
+}
+
+}  // namespace
+
+bool save_document_as(app::App& app, engine::DocId id, const std::string& path, std::function<void(app::App&)> then) {
     if (!finish_pending_edits(app, id)) return false;
     if (!flatten_fill_sign_marks(app, id)) return false;
     const engine::OpenDocument* doc = app.engine.document(id);
@@ -115,34 +145,24 @@ bool save_document_as(app::App& app, engine::DocId id, const std::string& path) 
     // written whole when an update is not possible.
     const engine::SaveMode mode =
         doc->path() == path ? engine::SaveMode::Incremental : engine::SaveMode::FullIfNeeded;
-    auto bytes = app.engine.save_bytes(id, mode);
-    if (!bytes) {
-        app.show_toast_fmt("Couldn't save {name}: {e}", {{"name", name}, {"e", bytes.error().message()}});
-        return false;
+    auto job = app.engine.save_job(id, mode, path);
+    if (job) {
+        auto started = start_job(app, std::move(*job),
+                                 [id, name, path, then = std::move(then)](app::App& a, engine::JobResult result) {
+                                     finish_saving(a, id, name, path, then, std::move(result));
+                                 });
+        if (started) return true;
+        job = std::unexpected(started.error());
     }
-    if (auto written = base::write_file_atomically(path, bytes->view()); !written) {
-        app.show_toast_fmt("Couldn't save {name}: {e}", {{"name", path}, {"e", written.error().message()}});
-        return false;
-    }
-    // The file's new state is the document's own, not a change from outside.
-    if (auto state = app::file_state_of(path)) app.known_file_states[id] = *state;
-    if (auto adopted = app.engine.replace_document_bytes(id, path, *bytes); !adopted) {
-        app.show_toast_fmt("Saved, but reopening failed: {e}", {{"e", adopted.error().message()}});
-        return false;
-    }
-    if (const auto index = tab_of(app, id)) {
-        refresh_tab_pages(app, id);
-        app.tabs[*index].file_changed = false;
-    }
-    app.show_toast_fmt("Saved {name}", {{"name", commands::file_display_name(path)}});
-    return true;
+    app.show_toast_fmt("Couldn't save {name}: {e}", {{"name", name}, {"e", job.error().message()}});
+    return false;
 }
 
 void save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)> then) {
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc) return;
     if (!commands::save_needs_dialog(false, doc->path())) {
-        if (save_document_as(app, id, *doc->path()) && then) then(app);
+        save_document_as(app, id, *doc->path(), std::move(then));
         return;
     }
     pickers::DialogRequest request;
@@ -151,7 +171,7 @@ void save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)>
     request.description.file_name = commands::proposed_save_name(doc->name());
     app.show_file_dialog(std::move(request), id,
                          [id, then = std::move(then)](app::App& a, std::vector<std::filesystem::path> paths) {
-                             if (!paths.empty() && save_document_as(a, id, paths.front().string()) && then) then(a);
+                             if (!paths.empty()) save_document_as(a, id, paths.front().string(), then);
                          });
 }
 

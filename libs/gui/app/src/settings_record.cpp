@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "zantorel/base/log.hpp"
@@ -122,7 +123,10 @@ void read_recent(App& app, const Json& record, const SettingsReaders& readers) {
     if (!v) return;
     auto files = st::read_array<st::RecentFile>(*v, st::read_recent_file);
     if (!files) return;
-    std::erase_if(*files, [&](const st::RecentFile& f) { return !readers.file_exists(f.path); });
+    // A relative path stored by an older build says nothing about where the file was.
+    std::erase_if(*files, [&](const st::RecentFile& f) {
+        return !std::filesystem::path(f.path).is_absolute() || !readers.file_exists(f.path);
+    });
     app.recent = std::move(*files);
 }
 

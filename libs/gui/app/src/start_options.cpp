@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "zantorel/gui/chrome/page_selection.hpp"
 #include "zantorel/gui/commands/routines.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/app/number_text.hpp"
@@ -40,33 +41,33 @@ constexpr std::array<std::pair<std::string_view, RightPanel>, 11> kSidePanels{{
 struct DialogWord {
     std::string_view word;
     Dialog dialog;
-    std::uint8_t state;
+    settings::DialogPage state;
 };
 constexpr std::array<DialogWord, 24> kDialogs{{
-    {"properties", Dialog::Properties, 0},
-    {"security", Dialog::Properties, 2},
-    {"fonts", Dialog::Properties, 3},
-    {"advanced", Dialog::Properties, 4},
-    {"shortcuts", Dialog::Shortcuts, 0},
-    {"split", Dialog::Split, 0},
-    {"protect", Dialog::Protect, 0},
-    {"page-boxes", Dialog::PageBoxes, 0},
-    {"header-footer", Dialog::Marks, 0},
-    {"watermark", Dialog::Marks, 1},
-    {"background", Dialog::Marks, 2},
-    {"export-image", Dialog::Export, 0},
-    {"export-text", Dialog::Export, 1},
-    {"export-all-images", Dialog::Export, 2},
-    {"recognize-text", Dialog::RecognizeText, 0},
-    {"accessibility-options", Dialog::AccessibilityOptions, 0},
-    {"js-console", Dialog::JsConsole, 0},
-    {"document-js", Dialog::DocumentJs, 0},
-    {"preferences", Dialog::Preferences, 0},
-    {"compare-files", Dialog::CompareFiles, 0},
-    {"action-wizard", Dialog::ActionWizard, 0},
-    {"pdfa", Dialog::PdfA, 0},
-    {"signature", Dialog::Signature, 0},
-    {"optimize", Dialog::Optimize, 0},
+    {"properties", Dialog::Properties, settings::PropertiesPage::Description},
+    {"security", Dialog::Properties, settings::PropertiesPage::Security},
+    {"fonts", Dialog::Properties, settings::PropertiesPage::Fonts},
+    {"advanced", Dialog::Properties, settings::PropertiesPage::Advanced},
+    {"shortcuts", Dialog::Shortcuts},
+    {"split", Dialog::Split},
+    {"protect", Dialog::Protect},
+    {"page-boxes", Dialog::PageBoxes},
+    {"header-footer", Dialog::Marks, settings::MarksKind::HeaderFooter},
+    {"watermark", Dialog::Marks, settings::MarksKind::Watermark},
+    {"background", Dialog::Marks, settings::MarksKind::Background},
+    {"export-image", Dialog::Export, settings::ExportKind::Image},
+    {"export-text", Dialog::Export, settings::ExportKind::Text},
+    {"export-all-images", Dialog::Export, settings::ExportKind::AllImages},
+    {"recognize-text", Dialog::RecognizeText},
+    {"accessibility-options", Dialog::AccessibilityOptions},
+    {"js-console", Dialog::JsConsole},
+    {"document-js", Dialog::DocumentJs},
+    {"preferences", Dialog::Preferences},
+    {"compare-files", Dialog::CompareFiles},
+    {"action-wizard", Dialog::ActionWizard},
+    {"pdfa", Dialog::PdfA},
+    {"signature", Dialog::Signature},
+    {"optimize", Dialog::Optimize},
 }};
 
 // The options that act on the active document's tab.
@@ -163,18 +164,23 @@ Result side_panel(App& app, std::string_view value) {
 Result dialog(App& app, std::string_view value) {
     if (value == "none") {
         app.dialog.reset();
-        app.dialog_state = 0;
+        app.dialog_state = {};
         return {};
     }
     if (value == "sign" || value == "certify") return fail("signing is not available yet");
     if (value == "number-pages") return fail("the command page.number is not available yet");
-    app.dialog = Dialog::About;
-    app.dialog_state = 0;
+    Dialog chosen = Dialog::About;
+    settings::DialogPage state;
     for (const auto& entry : kDialogs)
         if (entry.word == value) {
-            app.dialog = entry.dialog;
-            app.dialog_state = entry.state;
+            chosen = entry.dialog;
+            state = entry.state;
         }
+    // A dialog the frame does not draw would hold the keyboard with nothing to close.
+    if (!app.drawn_dialogs.test(static_cast<std::size_t>(chosen)))
+        return fail("the dialog " + std::string(value) + " is not available yet");
+    app.dialog = chosen;
+    app.dialog_state = state;
     return {};
 }
 
@@ -311,18 +317,116 @@ Result date_language(App& app, std::string_view value) {
     return app.engine.set_date_language(value);
 }
 
+// The current page then becomes the place the view scrolls to again.
+Result tab_flag(canvas::DocumentTab& tab, std::string_view name, std::string_view value, bool& flag) {
+    bool on = flag;
+    if (auto read = on_off(name, value, on); !read) return read;
+    if (on != flag) {
+        flag = on;
+        tab.scroll_target = canvas::ScrollTarget{tab.current_page, 0.0f};
+    }
+    return {};
+}
+
+Result tab_zoom(canvas::DocumentTab& tab, std::string_view value) {
+    auto number = parse_decimal(without_trailing_percent(value));
+    if (!number) return fail(number.error());
+    tab.set_zoom(static_cast<float>(*number / 100));
+    return {};
+}
+
+Result tab_grid_zoom(canvas::DocumentTab& tab, std::string_view value) {
+    auto number = parse_decimal(without_trailing_percent(value));
+    if (!number) return fail(number.error());
+    if (!(*number >= 50 && *number <= 300)) return fail("grid-zoom must be between 50 and 300");
+    tab.grid_zoom = static_cast<float>(*number / 100);
+    return {};
+}
+
+Result tab_rotation(canvas::DocumentTab& tab, std::string_view value) {
+    auto number = parse_whole_number(value);
+    if (!number || *number > 65535 || *number % 90 != 0) return fail("rotate: 0, 90, 180 or 270");
+    tab.rotation = static_cast<std::uint16_t>(*number % 360);
+    tab.scroll_target = canvas::ScrollTarget{tab.current_page, 0.0f};
+    return {};
+}
+
+Result tab_find(canvas::DocumentTab& tab, std::string_view value) {
+    if (!tab.find) tab.find.emplace();
+    tab.find->query = std::string(value);
+    tab.run_find();
+    return {};
+}
+
+Result tab_selection(canvas::DocumentTab& tab, std::string_view value) {
+    auto pages = chrome::parse_page_selection(value, tab.page_count);
+    if (!pages) return fail(pages.error().message());
+    tab.select_pages(*pages);
+    return {};
+}
+
+// "PAGE:INDEX", each a whole number with spaces around it.
+Result tab_comment(std::string_view value) {
+    const std::size_t colon = value.find(':');
+    if (colon == std::string_view::npos || !parse_whole_number(trim_spaces(value.substr(0, colon))) ||
+        !parse_whole_number(trim_spaces(value.substr(colon + 1))))
+        return fail("comment: PAGE:INDEX");
+    return fail("selecting a comment needs the comments panel, which is not available yet");
+}
+
+Result tab_option(canvas::DocumentTab& tab, std::string_view name, std::string_view value) {
+    if (name == "page") {
+        auto number = parse_whole_number(value);
+        if (!number) return fail(number.error());
+        tab.go_to_page(*number == 0 ? 0 : static_cast<std::size_t>(*number - 1));
+        return {};
+    }
+    if (name == "zoom") return tab_zoom(tab, value);
+    if (name == "layout") {
+        auto layout = canvas::parse_page_layout(value);
+        if (!layout) return fail("layout must be single, continuous, two-up or two-page");
+        tab.set_layout(layout->first, layout->second);
+        return {};
+    }
+    if (name == "continuous") return tab_flag(tab, name, value, tab.continuous);
+    if (name == "cover") {
+        if (value == "on" && tab.layout != canvas::PageLayout::TwoUp)
+            return fail("switch to two-page view first to show the cover page");
+        return tab_flag(tab, name, value, tab.cover);
+    }
+    if (name == "organize") {
+        tab.organize = value != "off";
+        return {};
+    }
+    if (name == "grid-zoom") return tab_grid_zoom(tab, value);
+    if (name == "fields") {
+        tab.highlight_fields = value != "off";
+        return {};
+    }
+    if (name == "find") return tab_find(tab, value);
+    if (name == "rotate") return tab_rotation(tab, value);
+    if (name == "select") return tab_selection(tab, value);
+    if (name == "notice") {
+        tab.notices_dismissed = value == "off";
+        return {};
+    }
+    if (name == "comment") return tab_comment(value);
+    return fail("unknown option " + std::string(name));
+}
+
 Result apply_option(App& app, std::string_view name, std::string_view value) {
     auto& options = app.options;
     auto& settings = app.dock.settings;
     if (name == "layer") {
         if (value.find('=') == std::string_view::npos) return fail("expected NAME=on|off");
         if (!app.active_tab) return fail("`layer` needs an open document");
-        return fail("document layers are not available yet");
+        return fail("showing and hiding layers needs the layers panel, which is not available yet");
     }
-    for (std::string_view tab_option : kTabOptions) {
-        if (name != tab_option) continue;
-        if (!app.active_tab) return fail("`" + std::string(name) + "` needs an open document");
-        return fail("document tabs are not available yet");
+    for (std::string_view option : kTabOptions) {
+        if (name != option) continue;
+        if (!app.active_tab || *app.active_tab >= app.tabs.size())
+            return fail("`" + std::string(name) + "` needs an open document");
+        return tab_option(app.tabs[*app.active_tab], name, value);
     }
     if (name == "language") return language(app, value);
     if (name == "theme") return theme(app, value);

@@ -26,6 +26,25 @@ inline base::SharedBytes one_page_pdf(const std::string& title = {}) {
     }, "/Info 4 0 R");
 }
 
+// A PDF of `count` letter pages; `catalog_extra` goes into the catalog dictionary.
+inline base::SharedBytes pages_pdf(int count, const std::string& catalog_extra = {}) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>", ""};
+    std::string kids;
+    for (int i = 0; i < count; ++i) {
+        kids += std::to_string(i + 3) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
+    return engine::testing::make_pdf(objects);
+}
+
+// A new active tab for a document of these bytes.
+inline canvas::DocumentTab& tab_of_bytes(App& app, const std::string& name, const base::SharedBytes& bytes) {
+    auto doc = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::file_bytes(name, std::nullopt, bytes));
+    EXPECT_TRUE(doc) << name;
+    return app.tabs[add_document_tab(app, std::move(*doc)).value()];
+}
+
 // A document opened as the open worker would hand it over.
 inline std::shared_ptr<engine::OpenDocument> opened(App& app, const std::string& name,
                                                    std::optional<std::string> path = std::nullopt,

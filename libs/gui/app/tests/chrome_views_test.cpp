@@ -378,6 +378,24 @@ TEST_F(Chrome, RailPageControlsChangeTheTabAndTheZoomMenuRunsItsCommand) {
     EXPECT_EQ(commands, std::vector<std::string>{"view.fit_width_scrolling"});
 }
 
+// The page field takes a page label or a number: pages i, ii, iii, then 1, 2.
+TEST(RailPageField, TakesALabelOrANumberAndPutsBackWhatItCantFind) {
+    App app;
+    canvas::DocumentTab& tab = testing::tab_of_bytes(
+        app, "labels.pdf", testing::pages_pdf(5, "/PageLabels << /Nums [0 << /S /r >> 3 << /S /D >>] >>"));
+    const auto typed = [&](std::string text) {
+        const chrome::ChromeAction edits[] = {EditPageField{tab.doc_id, text, false},
+                                              EditPageField{tab.doc_id, text, true}};
+        apply_chrome_actions(app, edits);
+        return std::pair{tab.current_page, tab.page_field};
+    };
+    EXPECT_EQ(typed("III"), (std::pair<std::size_t, std::string>{2, "3"})) << "a label, any case";
+    EXPECT_EQ(typed(" 2 "), (std::pair<std::size_t, std::string>{4, "5"})) << "the label 2 before the number 2";
+    EXPECT_EQ(typed("4"), (std::pair<std::size_t, std::string>{3, "4"})) << "a number that is no label";
+    EXPECT_EQ(typed("xiv"), (std::pair<std::size_t, std::string>{3, "4"})) << "nothing found: the page again";
+    EXPECT_EQ(typed("9"), (std::pair<std::size_t, std::string>{3, "4"}));
+}
+
 TEST_F(Chrome, ReadPanelSplitterKeepsItsLimits) {
     add_tab(app, "doc.pdf");
     apply_mode_tab(app, Mode::Read, false);

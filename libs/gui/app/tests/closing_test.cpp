@@ -73,6 +73,7 @@ TEST_F(Quitting, CancelAtTheSecondKeepsTheRest) {
 TEST_F(Quitting, SaveWritesTheFileAndGoesOn) {
     app.awaiting_save_prompt = PendingAction::Quit;
     resume_pending_action(app, h.ui(), SaveChoice::Save);
+    finish_all_jobs(app);
     EXPECT_EQ(open_names(), (std::vector<std::string>{"two.pdf", "three.pdf"}));
     EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);
     const std::string path = dir.file("one.pdf").string();
@@ -140,6 +141,7 @@ TEST_F(Quitting, SavingADocumentWithoutAFileAsksWhere) {
     app.move_tab(2, 0);
     app.awaiting_save_prompt = PendingAction::Quit;
     resume_pending_action(app, h.ui(), SaveChoice::Save);
+    finish_all_jobs(app);
     ASSERT_TRUE(backend->wait_for_calls(1));
     EXPECT_EQ(backend->calls()[0].kind, pickers::DialogKind::SaveFile);
     EXPECT_EQ(backend->calls()[0].description.file_name, "Scratch.pdf");
@@ -147,6 +149,7 @@ TEST_F(Quitting, SavingADocumentWithoutAFileAsksWhere) {
     backend->answer_paths({target});
     ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
     app.take_picker_results();
+    finish_all_jobs(app);
     EXPECT_EQ(open_names(), (std::vector<std::string>{"two.pdf", "three.pdf"}));
     EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);
     EXPECT_EQ(testing::qpdf_check_file(target), 0);
@@ -159,6 +162,7 @@ TEST_F(Quitting, CloseAllAsksOnlyAboutUnsavedTabs) {
     open("clean.pdf", testing::text_pdf(1), std::string("clean.pdf"));
     ASSERT_EQ(app.engine.apply_edit(ids[1], engine::edits::SetDocumentInfo{"Title", "Changed"}).has_value(), true);
     ASSERT_TRUE(save_document_as(app, ids[1], app.engine.document(ids[1])->path().value()));
+    finish_all_jobs(app);
     close_all_tabs(app);
     EXPECT_EQ(open_names(), (std::vector<std::string>{"one.pdf", "three.pdf"}));
     EXPECT_EQ(app.awaiting_save_prompt, PendingAction::CloseAll);

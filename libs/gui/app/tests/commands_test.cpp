@@ -7,9 +7,12 @@
 #include <set>
 #include <sstream>
 
+#include "edits_fixture.hpp"
 #include "engine_fixture.hpp"
 #include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/page_actions.hpp"
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/workspace.hpp"
@@ -20,8 +23,8 @@ namespace {
 
 using app::App;
 using settings::Dialog;
-using testing::FakeDialogBackend;
-using testing::wait_until;
+using gui::testing::FakeDialogBackend;
+using gui::testing::wait_until;
 
 enum class Doc { None, Plain, Locked };
 
@@ -71,7 +74,7 @@ struct Planted {
 std::string fingerprint(const App& app) {
     std::ostringstream out;
     const DockSettings& dock = app.dock.settings;
-    out << app.toast.value_or("-") << '|' << (app.dialog ? int(*app.dialog) : -1) << ':' << int(app.dialog_state)
+    out << app.toast.value_or("-") << '|' << (app.dialog ? settings::dialog_state_word(*app.dialog, app.dialog_state) : std::string("-"))
         << '|' << app.canvas_tool.word() << '|' << app.tool_page.value_or("-") << '|' << dock.docking_left_open
         << (dock.docking_right ? int(*dock.docking_right) : -1) << int(dock.workspace_mode) << dock.reveal_queue.size()
         << '|' << app.palette_open << app.full_screen << int(app.theme) << app.dark_applied << '|'
@@ -142,7 +145,7 @@ TEST(CommandRunner, OutcomesByDocument) {
     const auto toast = [](std::string text) {
         return Check([text](Planted& p, const std::string& where) { EXPECT_EQ(p.app.toast.value_or(""), text) << where; });
     };
-    const auto dialog = [](Dialog d, std::uint8_t sub = 0) {
+    const auto dialog = [](Dialog d, settings::DialogPage sub = {}) {
         return Check([d, sub](Planted& p, const std::string& where) {
             EXPECT_EQ(p.app.dialog, d) << where;
             EXPECT_EQ(p.app.dialog_state, sub) << where;
@@ -189,12 +192,12 @@ TEST(CommandRunner, OutcomesByDocument) {
         {"help.check_updates", Doc::None, toast(not_available("Check for updates"))},
         {"measure.distance", Doc::Plain, toast(not_available("Measure distance"))},
         {"print.dialog", Doc::Plain, toast(not_available("Print"))},
-        {"file.properties", Doc::Plain, dialog(Dialog::Properties, 0)},
-        {"protect.properties", Doc::Plain, dialog(Dialog::Properties, 2)},
-        {"a11y.reading_options", Doc::Plain, dialog(Dialog::Properties, 4)},
+        {"file.properties", Doc::Plain, dialog(Dialog::Properties, settings::PropertiesPage::Description)},
+        {"protect.properties", Doc::Plain, dialog(Dialog::Properties, settings::PropertiesPage::Security)},
+        {"a11y.reading_options", Doc::Plain, dialog(Dialog::Properties, settings::PropertiesPage::Advanced)},
         {"edit.watermark.update", Doc::Plain, toast("This document has no watermark to change")},
-        {"edit.watermark", Doc::Plain, dialog(Dialog::Marks, 1)},
-        {"export.text", Doc::Plain, dialog(Dialog::Export, 1)},
+        {"edit.watermark", Doc::Plain, dialog(Dialog::Marks, settings::MarksKind::Watermark)},
+        {"export.text", Doc::Plain, dialog(Dialog::Export, settings::ExportKind::Text)},
         {"help.about", Doc::None, dialog(Dialog::About)},
         {"page.rotate", Doc::Plain, edit_asked(engine::edits::RotatePages{{0}, 90})},
         {"page.insert_blank", Doc::Plain, edit_asked(engine::edits::InsertBlankPage{})},
@@ -286,12 +289,49 @@ TEST(CommandRunner, TheRowsAvailabilityAgreesWithTheRunnerAndKnowsTheCombineHist
     EXPECT_FALSE(command_available(p.app, undo));
 }
 
+// Save As opens in the folder of the document's file; a never-saved one leaves the
+// folder to the system.
+TEST(CommandRunner, SaveAsOpensInTheDocumentsFolder) {
+    Planted p(Doc::Plain, "/srv/papers/./drafts/../plain.pdf");
+    p.app.run_command("file.save_as");
+    ASSERT_TRUE(p.backend->wait_for_calls(1));
+    EXPECT_EQ(p.backend->calls().at(0).description.start_folder, std::filesystem::path("/srv/papers"));
+    p.backend->cancel();
+    Planted never(Doc::Plain);
+    never.app.run_command("file.save_as");
+    ASSERT_TRUE(never.backend->wait_for_calls(1));
+    EXPECT_FALSE(never.backend->calls().at(0).description.start_folder);
+    never.backend->cancel();
+}
+
 TEST(CommandRunner, ADialogNobodyDrawsIsNeverOpened) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"file.properties", "Document properties is not available yet"},
+        {"page.extract", "Extract pages is not available yet"},
+        {"page.split", "Split document is not available yet"},
+        {"page.replace", "Replace pages is not available yet"},
+        {"help.shortcuts", "Keyboard shortcuts is not available yet"},
+        {"app.preferences", "Preferences is not available yet"},
+    };
+    for (const auto& [id, toast] : cases) {
+        Planted p(Doc::Plain);
+        p.app.drawn_dialogs.reset();
+        EXPECT_TRUE(p.app.run_command(id)) << id;
+        EXPECT_FALSE(p.app.dialog) << id;
+        EXPECT_EQ(p.app.toast, toast) << id;
+    }
+    // The same dialogs reached without the command: the page action and the tab strip's "?".
     Planted p(Doc::Plain);
     p.app.drawn_dialogs.reset();
-    EXPECT_TRUE(p.app.run_command("file.properties"));
+    run_page_action(p.app, edits::PageAction{edits::PageActionCode::Split});
     EXPECT_FALSE(p.app.dialog);
-    EXPECT_EQ(p.app.toast, "Document properties is not available yet");
+    EXPECT_EQ(p.app.toast, "Split document is not available yet");
+    run_page_action(p.app, edits::PageAction{edits::PageActionCode::Extract});
+    EXPECT_FALSE(p.app.dialog);
+    EXPECT_EQ(p.app.toast, "Extract pages is not available yet");
+    apply_chrome_actions(p.app, std::vector<chrome::ChromeAction>{chrome::ShowDialog{settings::Dialog::Shortcuts}});
+    EXPECT_FALSE(p.app.dialog);
+    EXPECT_EQ(p.app.toast, "Keyboard shortcuts is not available yet");
 }
 
 TEST(CommandRunner, PageCommandsRunWithTheSelectedPages) {
@@ -415,17 +455,54 @@ TEST(Clipboard, TextCountsUnlessItIsOnlyWhiteSpaceAndImagesAreUnreadableNotAbsen
     EXPECT_FALSE(found.images_unreadable);
 }
 
+base::SharedBytes bytes_of(std::string_view text) {
+    return base::SharedBytes::copy_of(base::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
 TEST(OpenImmediately, PdfsAndUnknownSourcesGoToTheOpenWorker) {
     Planted p(Doc::None);
     EXPECT_FALSE(open_immediately(p.app, "a.pdf", engine::testing::simple_pdf()));
-    const std::string_view text = "hello";
-    const auto bytes = base::SharedBytes::copy_of(base::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    EXPECT_FALSE(open_immediately(p.app, "notes.bin", bytes));
-    auto converted = open_immediately(p.app, "notes.txt", bytes);
-    ASSERT_TRUE(converted);
-    EXPECT_FALSE(*converted);
+    EXPECT_FALSE(open_immediately(p.app, "notes.bin", bytes_of("hello")));
+    EXPECT_TRUE(p.app.tabs.empty());
     EXPECT_EQ(converted_document_name("scan.2024.png"), "scan.2024.pdf");
     EXPECT_EQ(converted_document_name("README"), "README.pdf");
+}
+
+TEST(OpenImmediately, ImagesAndTextOpenAsNewDocuments) {
+    struct Row {
+        std::string name;
+        std::string bytes;
+        std::string opened_as;
+        double width, height;  // of the first page, in points
+    };
+    for (const Row& row : std::vector<Row>{
+             {"notes.txt", "hello\nworld\n", "notes.pdf", 612, 792},
+             {"scan.2024.bmp", "", "scan.2024.pdf", 144, 1},
+         }) {
+        Planted p(Doc::None);
+        const base::SharedBytes bytes = row.bytes.empty() ? testing::grey_bmp(144, 1) : bytes_of(row.bytes);
+        auto opened = open_immediately(p.app, row.name, bytes);
+        ASSERT_TRUE(opened) << row.name;
+        ASSERT_TRUE(*opened) << row.name << ": " << opened->error();
+        ASSERT_TRUE(p.app.active_tab) << row.name;
+        const engine::OpenDocument* doc = p.app.engine.document(p.tab().doc_id);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->name(), row.opened_as);
+        ASSERT_EQ(doc->summary().page_count(), 1u) << row.name;
+        EXPECT_NEAR(doc->summary().pages[0].width, row.width, 0.01) << row.name;
+        EXPECT_NEAR(doc->summary().pages[0].height, row.height, 0.01) << row.name;
+    }
+}
+
+TEST(OpenImmediately, AFileThatCannotBeConvertedOpensNothing) {
+    Planted p(Doc::None);
+    const base::SharedBytes bmp = testing::grey_bmp(4, 1);
+    const std::string_view cut = base::as_chars(bmp.view()).substr(0, 30);
+    auto opened = open_immediately(p.app, "cut.bmp", bytes_of(cut));
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(*opened);
+    EXPECT_TRUE(opened->error().starts_with("cut.bmp: ")) << opened->error();
+    EXPECT_TRUE(p.app.tabs.empty());
 }
 
 TEST(BlankDocument, IsAValidOnePageLetterPdf) {
@@ -484,6 +561,7 @@ TEST(SaveTab, GoesStraightToTheFileOrThroughTheDialog) {
         Planted p(Doc::Plain, row.path);
         std::filesystem::remove(report);
         const bool saved = save_tab(p.app, 0, row.always_ask);
+        finish_all_jobs(p.app);
         EXPECT_EQ(saved, !row.dialog) << row.path.value_or("(none)");
         EXPECT_EQ(p.app.picker_results.dialog_open->load(), row.dialog) << row.path.value_or("(none)");
         if (!row.dialog) {
@@ -508,6 +586,7 @@ TEST(SaveTab, AChosenPathIsSavedThroughTheSaveHook) {
     p.backend->answer_paths({chosen});
     ASSERT_TRUE(wait_until([&] { return p.app.picker_results.queue->size() == 1; }));
     p.app.take_picker_results();
+    finish_all_jobs(p.app);
     EXPECT_EQ(p.app.engine.document(p.tab().doc_id)->path(), chosen);
     EXPECT_TRUE(std::filesystem::exists(chosen));
     std::filesystem::remove(chosen);

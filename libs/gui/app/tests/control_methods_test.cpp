@@ -8,6 +8,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "zantorel/base/base64.hpp"
@@ -16,6 +18,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/control_methods.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -224,6 +227,72 @@ TEST(ControlExecutor, TheStateListsTheOpenDocumentsAndTheOpensWaiting) {
                                             {{"name", "pasted.pdf"}, {"path", nullptr}, {"token", 9}}}));
     EXPECT_EQ(state["home"], false);
     EXPECT_GT(pages, 0u);
+}
+
+// "ui.open" goes the way of File > Open: at once before the first frame (a tab, or the
+// password prompt of an encrypted file), through the open worker afterwards (accepted,
+// the state shows the request until it is a tab); a failure answers with its notice.
+TEST(ControlExecutor, OpenReportsATabAPromptAWaitingRequestOrTheFailure) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("zt-control-open-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    const std::string plain = (root / "plain.pdf").string(), locked = (root / "locked.pdf").string();
+    const base::SharedBytes bytes = testing::one_page_pdf();
+    std::ofstream(plain, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    const bool qpdf = std::system(("qpdf --encrypt user owner 256 -- '" + plain + "' '" + locked + "'").c_str()) == 0;
+
+    app::App app;
+    // The answer as its value, or as the message in a string.
+    const auto answer = [&](const std::string& path) {
+        ControlOutcome o = control_open(app, path);
+        return o.is_result() ? std::get<Json>(o.value) : Json(std::get<std::string>(o.value));
+    };
+    EXPECT_EQ(answer(plain), (Json{{"opened", plain}, {"password_prompt", false}}));
+    EXPECT_EQ(app.tabs.size(), 1u);
+    const std::string missing = (root / "missing.pdf").string();
+    EXPECT_TRUE(answer(missing).get<std::string>().starts_with("Couldn't read missing.pdf: ")) << answer(missing);
+    app.toast.reset();
+    app.open_file_override = [](App&, const std::string&) {};
+    EXPECT_EQ(answer(missing), "couldn't open " + missing) << "no notice: the plain message";
+    app.open_file_override = nullptr;
+    if (qpdf) {
+        EXPECT_EQ(answer(locked), (Json{{"opened", locked}, {"password_prompt", true}}));
+        EXPECT_EQ(report_app_state(app)["password_prompt"], true);
+        submit_password(app, std::nullopt);
+        EXPECT_EQ(report_app_state(app)["password_prompt"], false);
+    }
+
+    // After the first frame the worker reads the file.
+    gui::testing::Harness h;
+    start_page_view(app, 4096);
+    h.frame([&](Context& ctx) { app.app_logic(ctx); });
+    EXPECT_EQ(answer(plain), (Json{{"accepted", plain}, {"pending", true}}));
+    EXPECT_EQ(report_app_state(app)["pending_opens"].size(), 1u);
+    for (int i = 0; i < 3000 && !app.pending_opens.empty(); ++i) {
+        h.frame([&](Context& ctx) { app.app_logic(ctx); });
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(app.tabs.size(), 2u);
+    fs::remove_all(root);
+}
+
+// The prompts and the export's progress as the state reports them.
+TEST(ControlExecutor, TheStateReportsTheClosePromptAndTheExportsProgress) {
+    app::App app;
+    EXPECT_EQ(report_app_state(app)["close_prompt"], false);
+    app.awaiting_save_prompt = app::PendingAction::CloseTab;
+    EXPECT_EQ(report_app_state(app)["close_prompt"], true);
+
+    EXPECT_EQ(report_app_state(app)["progress"], nullptr);
+    app.export_progress = std::make_shared<app::ExportProgress>();
+    app.export_progress->total = 1;
+    EXPECT_EQ(report_app_state(app)["progress"], nullptr) << "one file shows no count";
+    app.export_progress->total = 8;
+    app.export_progress->done = 3;
+    EXPECT_EQ(report_app_state(app)["progress"], (Json{{"fraction", 0.375}, {"label", "Exporting\u2026 3 of 8"}}));
+    app.export_progress->final_message = "Exported 8 files";
+    EXPECT_EQ(report_app_state(app)["progress"], nullptr);
 }
 
 TEST(ControlExecutor, ClickByLabelIdOrPointAndTheRefusals) {

@@ -81,5 +81,22 @@ TEST_F(EditsTest, AnAcceptedEditChangesTheDocumentAndShowsNothing) {
     EXPECT_EQ(app.tabs[0].selected_pages, std::set<std::size_t>{1});
 }
 
+// Rotating one page redraws only that page: the images of the others stay current.
+TEST_F(EditsTest, AnEditOfOnePageDropsOnlyThatPagesImage) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(3));
+    for (std::size_t p : {0, 1, 2}) app.tabs[0].page_rasters.insert_or_assign(p, canvas::CachedRaster{{}, 1});
+    ASSERT_TRUE(apply_edit(app, ed::RotatePages{{1}, 90}));
+    ASSERT_EQ(app.engine.document(id)->redrawn_pages(), engine::PageList{1});
+    EXPECT_EQ(app.tabs[0].page_rasters.find(0)->key, 1u);
+    EXPECT_EQ(app.tabs[0].page_rasters.find(1)->key, canvas::kStaleKey);
+    EXPECT_EQ(app.tabs[0].page_rasters.find(2)->key, 1u);
+    // The rotated page's size is taken again.
+    EXPECT_EQ(app.tabs[0].page_heights[1], app::page_geometries(app.engine.document(id)->summary())[1].size[1]);
+    // A change of the page list redraws them all.
+    ASSERT_TRUE(apply_edit(app, ed::DeletePages{{0}}));
+    EXPECT_EQ(app.tabs[0].page_count, 2u);
+    EXPECT_EQ(app.tabs[0].page_rasters.find(1)->key, canvas::kStaleKey);
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app

@@ -38,6 +38,20 @@ inline base::SharedBytes text_pdf(std::size_t n, const std::string& label = "Doc
     return engine::testing::make_pdf(bodies);
 }
 
+// A 24-bit grey BMP of width by height pixels at 72 DPI (2835 pixels a metre).
+inline base::SharedBytes grey_bmp(std::uint32_t width, std::uint32_t height) {
+    const auto le = [](std::uint32_t v, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+        return out;
+    };
+    const std::uint32_t row = (width * 3 + 3) / 4 * 4;
+    return base::SharedBytes::copy_of(
+        "BM" + le(54 + row * height, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(width, 4) + le(height, 4) + le(1, 2) +
+        le(24, 2) + le(0, 4) + le(row * height, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) +
+        std::string(std::size_t{row} * height, '\x80'));
+}
+
 struct EditsTest : ::testing::Test {
     gui::testing::Harness h;
     app::App app;

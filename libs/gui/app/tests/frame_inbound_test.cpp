@@ -68,22 +68,27 @@ TEST_F(FrameFixture, TheSixKindsOfOpenAnswer) {
     frame();
     EXPECT_EQ(app.password_prompt->message, "Incorrect password. Try again.");
 
-    // Handed back: opened on the interface thread, where images and text meet the converter
-    // (which this build does not have) and a PDF the worker could not take is declined.
+    // Handed back: opened on the interface thread, where images and text are converted
+    // and a PDF the worker could not take is declined.
     app.toast.reset();
     const std::size_t commands_before = commands.size();
     const auto jpeg = base::SharedBytes::copy_of(std::string_view("\xFF\xD8\xFF\xE0 JFIF", 10));
     pending("photo.jpg", 5, "edit.find").send(OpenAnswer{5, HandedBackAnswer{jpeg}});
     frame();
-    EXPECT_EQ(app.toast, "Couldn't open photo.jpg: Converting photo.pdf to PDF is not available yet");
+    ASSERT_TRUE(app.toast);
+    EXPECT_TRUE(app.toast->starts_with("Couldn't open photo.jpg: photo.jpg: ")) << *app.toast;
     EXPECT_EQ(commands.size(), commands_before) << "the command waits for a document that did not open";
     app.toast.reset();
     pending("a.pdf", 6).send(OpenAnswer{6, HandedBackAnswer{}});
     frame();
     EXPECT_FALSE(app.toast);
-    pending("bad.txt", 7).send(OpenAnswer{7, HandedBackAnswer{}});
+    const std::size_t tabs_before = app.tabs.size();
+    pending("notes.txt", 7, "edit.find").send(OpenAnswer{7, HandedBackAnswer{base::SharedBytes::copy_of(std::string_view("some notes\n"))}});
     frame();
-    EXPECT_EQ(app.toast, "Couldn't open bad.txt: Converting bad.pdf to PDF is not available yet");
+    EXPECT_FALSE(app.toast) << *app.toast;
+    ASSERT_EQ(app.tabs.size(), tabs_before + 1);
+    EXPECT_EQ(app.engine.document(app.tabs.back().doc_id)->name(), "notes.pdf");
+    EXPECT_EQ(commands.size(), commands_before + 1) << "the command runs on the converted document";
 }
 
 TEST_F(FrameFixture, UnansweredOpensWaitAndAClosedChannelIsReported) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
@@ -91,12 +92,12 @@ TEST_F(Frames, DialogGeneration) {
     app.dialog = Dialog::Marks;
     frame();
     EXPECT_EQ(app.dialog_generation, start + 1);
-    app.dialog_state = 1;
+    app.dialog_state = settings::MarksKind::Watermark;
     frame();
     EXPECT_EQ(app.dialog_generation, start + 2) << "Marks carries its kind";
     app.dialog = Dialog::Print;
     frame();
-    app.dialog_state = 2;
+    app.dialog_state = settings::ExportKind::AllImages;
     frame();
     EXPECT_EQ(app.dialog_generation, start + 3) << "Print carries no sub-state";
     app.dialog.reset();
@@ -285,6 +286,90 @@ TEST_F(Frames, MovingAndClosingTabs) {
     testing::add_tab(app, "never saved");
     app.close_tab(0);
     EXPECT_EQ(app.closed_tab_paths.back(), "/docs/d10");
+}
+
+// A document of ten pages in the drawn page view: each press of a view key moves once,
+// whether the key reaches the App's keyboard step or the page view's drawing.
+struct ViewKeys : testing::AppFrames {
+    ViewKeys() {
+        start_page_view(app, 4096);
+        std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+        std::string kids;
+        for (int i = 0; i < 10; ++i) {
+            kids += std::to_string(i + 3) + " 0 R ";
+            bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+        }
+        bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 10 >>";
+        auto doc = engine::prepare_open(app.engine.open_context(),
+                                        engine::OpenRequest::file_bytes("ten.pdf", std::nullopt,
+                                                                        engine::testing::make_pdf(bodies)));
+        EXPECT_TRUE(doc);
+        add_document_tab(app, std::move(*doc)).value();
+        for (int i = 0; i < 3; ++i) frame();
+    }
+    canvas::DocumentTab& tab() { return app.tabs[*app.active_tab]; }
+    void press(Key key, Modifiers mods) {
+        h.press(key, mods);
+        for (int i = 0; i < 3; ++i) frame();
+    }
+};
+
+TEST_F(ViewKeys, EveryPageKeyStepsOnce) {
+    struct Step {
+        const char* what;
+        Key key;
+        Modifiers mods;
+        bool continuous;
+        std::size_t from, to;
+    };
+    const Step steps[] = {
+        {"Right", Key::ArrowRight, {}, true, 4, 5},
+        {"Left", Key::ArrowLeft, {}, true, 4, 3},
+        {"Alt+Left", Key::ArrowLeft, Modifiers::make_alt(), true, 4, 3},
+        {"Ctrl+PageDown", Key::PageDown, Modifiers::make_command(), true, 4, 5},
+        {"Ctrl+PageUp", Key::PageUp, Modifiers::make_command(), true, 4, 3},
+        {"PageDown, page by page", Key::PageDown, {}, false, 4, 5},
+        {"PageUp, page by page", Key::PageUp, {}, false, 4, 3},
+        {"Right, page by page", Key::ArrowRight, {}, false, 4, 5},
+        {"Home", Key::Home, {}, true, 4, 0},
+        {"End", Key::End, {}, true, 4, 9},
+    };
+    for (const Step& s : steps) {
+        tab().continuous = s.continuous;
+        tab().go_to_page(s.from);
+        for (int i = 0; i < 3; ++i) frame();
+        ASSERT_EQ(tab().current_page, s.from) << s.what;
+        press(s.key, s.mods);
+        EXPECT_EQ(tab().current_page, s.to) << s.what;
+    }
+}
+
+TEST_F(ViewKeys, ZoomKeysStepOnce) {
+    tab().set_zoom(1.0f);
+    for (int i = 0; i < 3; ++i) frame();
+    const float before = tab().zoom;
+    press(Key::Equals, Modifiers::make_command());
+    const float once = tab().zoom;
+    EXPECT_GT(once, before);
+    press(Key::Minus, Modifiers::make_command());
+    EXPECT_FLOAT_EQ(tab().zoom, before) << "one step in and one step out come back";
+}
+
+// A move asked for after the drawing (here the rail's page field) is shown by the next
+// frame, which the frame asks for: the window does not wait for input to show it.
+TEST_F(ViewKeys, AMoveAfterTheDrawingAsksForTheNextFrame) {
+    for (int i = 0; i < 30 && (h.repainter().reset(), frame(), h.repainter().repaints() > 0); ++i) {
+    }
+    h.repainter().reset();
+    frame();
+    ASSERT_EQ(h.repainter().repaints(), 0) << "an idle window asks for no frame";
+    app.chrome_actions.push_back(chrome::EditPageField{tab().doc_id, "6", true});
+    frame();
+    EXPECT_EQ(tab().current_page, 5u);
+    EXPECT_GT(h.repainter().repaints(), 0);
+    h.repainter().reset();
+    frame();
+    EXPECT_FALSE(tab().scroll_target) << "the next frame scrolled to the page";
 }
 
 }  // namespace

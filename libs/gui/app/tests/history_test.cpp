@@ -114,6 +114,7 @@ TEST_F(EditsTest, PagesOfAPasswordProtectedDocumentPaste) {
     EXPECT_EQ(app.tabs[1].selected_pages, (std::set<std::size_t>{1, 2}));
     const std::string path = dir.file("Target.pdf").string();
     ASSERT_TRUE(save_document_as(app, target, path));
+    finish_all_jobs(app);
     EXPECT_EQ(testing::qpdf_check_file(path), 0);
     EXPECT_EQ(testing::qpdf_pages(path), "4\n");
     EXPECT_NE(testing::pdftotext_page(path, 1).find("Target page 1"), std::string::npos);

@@ -331,12 +331,15 @@ TEST_F(OpeningTest, RecentListKeepsTwelveNewestFirstWithoutDuplicates) {
     EXPECT_EQ(app.recent.back().path, "/d/2.pdf");
     EXPECT_EQ(app.recent.front().pages, 3u);
     EXPECT_EQ(app.recent.front().size, bytes.size());
-    ASSERT_TRUE(open_bytes_now(app, "5.pdf", "/d/5.pdf", bytes, std::nullopt, true));
+    ASSERT_TRUE(open_bytes_now(app, "5.pdf", "/d/./x/../5.pdf", bytes, std::nullopt, true));
     EXPECT_EQ(app.recent.size(), 12u);
-    EXPECT_EQ(app.recent.front().path, "/d/5.pdf");
+    EXPECT_EQ(app.recent.front().path, "/d/5.pdf") << "stored normalised, the same file once";
+    // A path as typed is kept as the file it named when it was opened.
+    ASSERT_TRUE(open_bytes_now(app, "rel.pdf", "files/./rel.pdf", bytes, std::nullopt, true));
+    EXPECT_EQ(app.recent.front().path, (std::filesystem::current_path() / "files/rel.pdf").string());
     // Bytes without a path (an attachment) are not remembered.
     ASSERT_TRUE(open_bytes_now(app, "att.pdf", std::nullopt, bytes, std::nullopt, true));
-    EXPECT_EQ(app.recent.front().path, "/d/5.pdf");
+    EXPECT_EQ(app.recent.front().name, "rel.pdf");
 }
 
 TEST_F(OpeningTest, LinkedDestinationsGoToTheirPageOrSayWhyNot) {

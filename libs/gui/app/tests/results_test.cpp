@@ -68,12 +68,42 @@ TEST_F(Results, SplitAtBookmarksNamesThePartsAfterThem) {
     split_document(app, SplitAtBookmarks{});
     const fs::path out = folder("split");
     close_dialog(1, {out});
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Wrote 2 files to " + out.string());
     const fs::path first = out / "Book - Intro.pdf", second = out / "Book - intro (2).pdf";
     EXPECT_EQ(testing::qpdf_check_file(first.string()), 0);
     EXPECT_EQ(testing::qpdf_pages(first.string()), "3\n");
     EXPECT_EQ(testing::qpdf_pages(second.string()), "7\n");
     EXPECT_NE(testing::pdftotext_page(second.string(), 1).find("page 4"), std::string::npos);
+}
+
+// A split runs on a job into the chosen folder; cancelled before its end, it leaves the
+// folder as it was and says nothing.
+TEST_F(Results, ACancelledSplitLeavesTheFolderAsItWas) {
+    open("Book.pdf", testing::text_pdf(60));
+    const fs::path out = folder("parts");
+    engine::testing::write_file((out / "keep.pdf").string(), testing::text_pdf(1));
+    split_document(app, SplitEvery{1});
+    close_dialog(1, {out});
+    ASSERT_EQ(app.running_jobs.size(), 1u);
+    const bool cancelled = app.jobs.cancel(app.running_jobs.front().id);
+    finish_all_jobs(app);
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(out)) files += entry.is_regular_file() ? 1 : 0;
+    if (cancelled) {
+        EXPECT_EQ(files, 1u);  // only the file that was there
+        EXPECT_FALSE(toast().starts_with("Wrote"));
+    } else {  // it ended before the cancel came
+        EXPECT_EQ(files, 61u);
+        EXPECT_EQ(toast(), "Wrote 60 files to " + out.string());
+    }
+    EXPECT_TRUE(fs::exists(out / "keep.pdf"));
+
+    split_document(app, SplitEvery{20});
+    close_dialog(2, {out});
+    finish_all_jobs(app);
+    EXPECT_EQ(toast(), "Wrote 3 files to " + out.string());
+    EXPECT_EQ(testing::qpdf_pages((out / "Book (pages 41-60).pdf").string()), "20\n");
 }
 
 TEST_F(Results, ExtractOpensTheChosenPagesAsANewTab) {

@@ -3,6 +3,7 @@
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/page_actions.hpp"
 #include "zantorel/gui/app/file_routing.hpp"
+#include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/inserting.hpp"
 
 namespace zantorel::gui::app {
@@ -56,6 +57,33 @@ TEST_F(Routing, ChosenFilesReachTheInsertion) {
     EXPECT_TRUE(toast().starts_with("Couldn't read missing.pdf: ")) << toast();
 }
 
+// An image and a text file become pages of their own, each its own undoable step.
+TEST_F(Routing, ChosenImagesAndTextBecomePages) {
+    if (!engine::testing::have_tool("convert")) GTEST_SKIP() << "ImageMagick is missing";
+    open("a.pdf", testing::text_pdf(1));
+    const fs::path png = dir.file("photo.png");
+    ASSERT_EQ(testing::run_command("convert -size 144x72 gradient:red-blue -density 72 -units PixelsPerInch '" + png.string() +
+                          "'").status, 0);
+    const fs::path text = write("notes.txt", base::SharedBytes::copy_of(std::string_view("first line\nsecond line\n")));
+    pick_files_to_insert(app);
+    close_dialog(1, {png, text});
+    EXPECT_EQ(toast(), "");
+    ASSERT_EQ(app.tabs[0].page_count, 3u);
+    EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{1, 2}));
+    const engine::OpenDocument* doc = app.engine.document(app.tabs[0].doc_id);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_NEAR(doc->summary().pages[1].width, 144, 0.1);  // PNG keeps 2835 pixels a metre
+    EXPECT_NEAR(doc->summary().pages[1].height, 72, 0.1);
+    EXPECT_EQ(doc->summary().pages[2].width, 612);
+    EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Insert pages from notes.txt"));
+
+    undo_or_redo(app, true);
+    EXPECT_EQ(app.tabs[0].page_count, 2u) << "only the text file's page goes";
+    EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Insert pages from photo.png"));
+    undo_or_redo(app, true);
+    EXPECT_EQ(app.tabs[0].page_count, 1u);
+}
+
 TEST_F(Routing, ChosenFilesAreDroppedWhenTheDocumentChanged) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(2));
     pick_files_to_insert(app);
@@ -87,6 +115,7 @@ TEST_F(Routing, ReplacePagesRequests) {
     prepare_replace_pages(app, {"notes.txt", base::SharedBytes::copy_of(std::string_view("plain words"))});
     EXPECT_TRUE(toast().starts_with("Couldn't use notes.txt: ")) << toast();
     EXPECT_FALSE(app.replace_pages_request);
+    app.drawn_dialogs.set();
     prepare_replace_pages(app, {"new.pdf", testing::text_pdf(4)});
     ASSERT_TRUE(app.replace_pages_request);
     EXPECT_EQ(app.dialog, settings::Dialog::ReplacePages);
@@ -131,6 +160,7 @@ TEST_F(Routing, PageActionsReachTheirOperations) {
     open("Book.pdf", testing::text_pdf(3));
     run_page_action(app, {PageActionCode::CopyOrCut, false, 0, {}});
     EXPECT_EQ(toast(), "Copied 1 page");
+    app.drawn_dialogs.set();
     run_page_action(app, {PageActionCode::Extract, false, 0, {}});
     EXPECT_EQ(app.dialog, settings::Dialog::Extract);
     EXPECT_EQ(app.extract_dialog.file_name, "Book");
@@ -138,6 +168,22 @@ TEST_F(Routing, PageActionsReachTheirOperations) {
     EXPECT_EQ(app.dialog, settings::Dialog::Split);
     run_page_action(app, {PageActionCode::EnhancePhoto, false, 0, {}});
     EXPECT_EQ(toast(), "Enhancing camera images is not available yet");
+}
+
+// Actions queued while the frame was drawn run after it, in order, once each.
+TEST_F(Routing, QueuedPageActionsRunInOrderOnce) {
+    open("Book.pdf", testing::text_pdf(3));
+    app.drawn_dialogs.set();
+    app.page_actions.push_back({PageActionCode::Split, false, 0, {}});
+    app.page_actions.push_back({PageActionCode::Extract, false, 0, {}});
+    app.page_actions.push_back({PageActionCode::CopyOrCut, false, 0, {}});
+    run_queued_page_actions(app);
+    EXPECT_EQ(app.dialog, settings::Dialog::Extract);
+    EXPECT_EQ(toast(), "Copied 1 page");
+    EXPECT_TRUE(app.page_actions.empty());
+    app.dialog.reset();
+    run_queued_page_actions(app);
+    EXPECT_EQ(app.dialog, std::nullopt);
 }
 
 // Files dropped on the pages go in after the selection, each read when its turn comes;
@@ -156,6 +202,7 @@ TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {
     EXPECT_EQ(app.tabs[0].current_page, 1u);
     const std::string path = dir.file("Saved.pdf").string();
     ASSERT_TRUE(save_document_as(app, id, path));
+    finish_all_jobs(app);
     EXPECT_EQ(testing::qpdf_check_file(path), 0);
     EXPECT_EQ(testing::qpdf_pages(path), "5\n");
     const char* expected[] = {"Target page 1", "Dropped page 1", "Dropped page 2", "Carried page 1", "Target page 2"};

@@ -32,6 +32,7 @@ TEST_F(EditsTest, SaveInPlaceKeepsTheOldBytesAsPrefix) {
     ASSERT_EQ(run_command("cp '" + path + "' '" + old_copy + "'").status, 0);
     change(id, "Quarterly");
     ASSERT_TRUE(save_document_as(app, id, path));
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Saved Report.pdf");
     EXPECT_FALSE(app.engine.document(id)->modified());
     EXPECT_FALSE(tab_has_unsaved_changes(app, 0));
@@ -55,6 +56,7 @@ TEST_F(EditsTest, SaveAsWritesThroughALinkAndKeepsTheMode) {
     std::filesystem::create_symlink(target, link);
     change(id);
     ASSERT_TRUE(save_document_as(app, id, link));
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Saved link.pdf");
     EXPECT_EQ(app.engine.document(id)->path(), link);
     EXPECT_EQ(app.engine.document(id)->name(), "link.pdf");
@@ -70,7 +72,8 @@ TEST_F(EditsTest, SaveFailuresNameWhatFailed) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(1));
     change(id);
     const std::string missing = dir.file("no-such-folder/out.pdf").string();
-    EXPECT_FALSE(save_document_as(app, id, missing));
+    EXPECT_TRUE(save_document_as(app, id, missing));  // the failure comes with the job's result
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Couldn't save " + missing + ": No such file or directory");
     EXPECT_TRUE(app.engine.document(id)->modified());
 

@@ -128,6 +128,8 @@ TEST(SettingsRecord, ReadingRulesOfSingleKeys) {
         {"recent", R"([{"name":"a","path":"/a","pages":1}])", Json::array()},
         {"recent", R"([{"name":"a","path":"/gone/a","pages":1,"size":2},{"name":"b","path":"/b","pages":1,"size":2}])",
          Json::parse(R"([{"name":"b","pages":1,"path":"/b","size":2}])")},
+        {"recent", R"([{"name":"a","path":"files/a","pages":1,"size":2},{"name":"b","path":"/b","pages":1,"size":2}])",
+         Json::parse(R"([{"name":"b","pages":1,"path":"/b","size":2}])")},
         {"digital_ids", R"([{"path":"/a"}])", Json::array()},
         {"trusted", R"(["not a certificate"])", Json::array()},
         {"pinned_folders", R"(["/a/","rel","","/a"])", Json::parse(R"(["/a"])")},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app_fixture.hpp"
 #include "zantorel/gui/app/number_text.hpp"
 #include "zantorel/gui/app/start_options.hpp"
 
@@ -95,11 +96,14 @@ TEST(StartOptions, Effects) {
     ASSERT_EQ(run(app, "mode", "read"), "ok");
     EXPECT_EQ(app.options.forced_mode, Mode::Read);
 
+    EXPECT_EQ(run(app, "dialog", "watermark"), "the dialog watermark is not available yet");
+    EXPECT_FALSE(app.dialog) << "no dialog the frame does not draw";
+    app.drawn_dialogs.set();
     ASSERT_EQ(run(app, "dialog", "nonsense"), "ok");
     EXPECT_EQ(app.dialog, Dialog::About);
     ASSERT_EQ(run(app, "dialog", "watermark"), "ok");
     EXPECT_EQ(app.dialog, Dialog::Marks);
-    EXPECT_EQ(app.dialog_state, 1);
+    EXPECT_EQ(app.dialog_state, settings::DialogPage{settings::MarksKind::Watermark});
     ASSERT_EQ(run(app, "dialog", "none"), "ok");
     EXPECT_EQ(app.dialog, std::nullopt);
 
@@ -204,3 +208,77 @@ TEST(NumberText, ReadingNumbers) {
 }
 
 }  // namespace
+
+namespace zantorel::gui::app {
+namespace {
+
+TEST(StartOptions, TabOptionsChangeTheActiveTabsView) {
+    App app;
+    canvas::DocumentTab& tab = testing::tab_of_bytes(app, "five.pdf", testing::pages_pdf(5));
+    ASSERT_EQ(tab.page_count, 5u);
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* expected;
+    };
+    const Case refused[] = {
+        {"page", "", "cannot parse integer from empty string"},
+        {"page", "two", "invalid digit found in string"},
+        {"zoom", "", "cannot parse float from empty string"},
+        {"layout", "diagonal", "layout must be single, continuous, two-up or two-page"},
+        {"continuous", "yes", "continuous must be on or off"},
+        {"cover", "on", "switch to two-page view first to show the cover page"},
+        {"grid-zoom", "40", "grid-zoom must be between 50 and 300"},
+        {"grid-zoom", "x", "invalid float literal"},
+        {"rotate", "45", "rotate: 0, 90, 180 or 270"},
+        {"rotate", "-90", "rotate: 0, 90, 180 or 270"},
+        {"rotate", "65610", "rotate: 0, 90, 180 or 270"},
+        {"select", "9", "page 9 is out of range (1\u20135)"},
+        {"comment", "2", "comment: PAGE:INDEX"},
+        {"comment", " 2 : 1 ", "selecting a comment needs the comments panel, which is not available yet"},
+        {"layer", "Notes=off", "showing and hiding layers needs the layers panel, which is not available yet"},
+    };
+    for (const Case& c : refused) EXPECT_EQ(run(app, c.name, c.value), c.expected) << c.name << " " << c.value;
+    EXPECT_EQ(tab.current_page, 0u);
+    EXPECT_EQ(tab.rotation, 0u);
+    EXPECT_TRUE(tab.selected_pages.empty()) << "a refused option changes nothing";
+
+    for (auto [value, page] : {std::pair{"9999", 4u}, {"0", 0u}, {"3", 2u}, {"1", 0u}}) {
+        EXPECT_EQ(run(app, "page", value), "ok");
+        EXPECT_EQ(tab.current_page, page) << value;
+    }
+    EXPECT_EQ(run(app, "zoom", "150%%"), "ok");
+    EXPECT_FLOAT_EQ(tab.zoom, 1.5f);
+    EXPECT_EQ(tab.fit, canvas::FitMode::None);
+    EXPECT_EQ(run(app, "zoom", "1"), "ok");
+    EXPECT_FLOAT_EQ(tab.zoom, 0.08f) << "clamped";
+    EXPECT_EQ(run(app, "layout", " Two-Up "), "ok");
+    EXPECT_EQ(tab.layout, canvas::PageLayout::TwoUp);
+    EXPECT_EQ(run(app, "cover", "on"), "ok");
+    EXPECT_TRUE(tab.cover);
+    EXPECT_EQ(run(app, "continuous", "off"), "ok");
+    EXPECT_FALSE(tab.continuous);
+    EXPECT_EQ(run(app, "rotate", "450"), "ok");
+    EXPECT_EQ(tab.rotation, 90u);
+    EXPECT_EQ(run(app, "grid-zoom", "250%"), "ok");
+    EXPECT_FLOAT_EQ(tab.grid_zoom, 2.5f);
+    EXPECT_EQ(run(app, "organize", "anything"), "ok");
+    EXPECT_TRUE(tab.organize);
+    EXPECT_EQ(run(app, "organize", "off"), "ok");
+    EXPECT_FALSE(tab.organize);
+    EXPECT_EQ(run(app, "fields", "on"), "ok");
+    EXPECT_TRUE(tab.highlight_fields);
+    EXPECT_EQ(run(app, "notice", "off"), "ok");
+    EXPECT_TRUE(tab.notices_dismissed);
+    EXPECT_EQ(run(app, "notice", "again"), "ok");
+    EXPECT_FALSE(tab.notices_dismissed);
+    EXPECT_EQ(run(app, "select", "4-2, 5"), "ok");
+    EXPECT_EQ(tab.selected_pages, (std::set<std::size_t>{1, 2, 3, 4}));
+    EXPECT_EQ(run(app, "find", "needle"), "ok");
+    ASSERT_TRUE(tab.find);
+    EXPECT_EQ(tab.find->query, "needle");
+    EXPECT_EQ(tab.find->searched_query, "needle") << "the search ran";
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

@@ -136,6 +136,7 @@ TEST_F(EditsTest, SavingStopsAtAnUndrawableBox) {
     app.typed_input[first].added_text->text = "Ohm";
     EXPECT_FALSE(tab_has_unsaved_changes(app, 0));
     EXPECT_TRUE(save_document_as(app, first, path));
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Saved First.pdf");
 }
 
@@ -152,6 +153,7 @@ TEST_F(EditsTest, FillSignTextIsCommittedBeforeSaving) {
 
     app.typed_input[id].fill_sign_text = app::FillSignText{" Jane ", 0, 72, 700, 10};
     const bool saved = save_document_as(app, id, path);
+    finish_all_jobs(app);
     if (!saved) {
         // The typing stays for the next try, and nothing was written.
         EXPECT_NE(toast().find("not available yet"), std::string::npos) << toast();
@@ -170,6 +172,7 @@ TEST_F(EditsTest, AQueuedEditIsAppliedBeforeSaving) {
     app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::RotatePages{{1}, 90}, {}, {}, {}};
     EXPECT_TRUE(tab_has_unsaved_changes(app, 0));
     ASSERT_TRUE(save_document_as(app, id, path));
+    finish_all_jobs(app);
     EXPECT_FALSE(app.typed_input[id].queued_edit);
     EXPECT_FALSE(tab_has_unsaved_changes(app, 0));
     EXPECT_EQ(testing::qpdf_check_file(path), 0);

@@ -122,11 +122,6 @@ void bar_frame(Context& ui, const ThemePalette& palette, const std::function<voi
     ImGui::SetCursorScreenPos(ImVec2(start.x, bottom));
 }
 
-void bar_message(Context& ui, std::string_view icon, Color32 tint, std::string_view message,
-                 const ThemePalette& palette) {
-    message_in_width(ui, icon, tint, message, palette, ImGui::GetContentRegionAvail().x);
-}
-
 void show_notice_bar(Context& ui, const ThemePalette& palette, NoticeBar& bar) {
     const std::vector<BarButtonSpec> specs = notice_bar_buttons(bar);
     std::vector<RowButton> buttons;
@@ -180,14 +175,6 @@ void watermark_text_row(Context&, std::string& text, bool enabled) {
     ImGui::InputTextWithHint("##wm-text", std::string(tr("CONFIDENTIAL")).c_str(), &text);
     ImGui::PopID();
     ImGui::EndDisabled();
-}
-
-bool primary_text_button(Context& ui, std::string_view label) {
-    return action_button(ui, tr(label), true, palette_or_light(ui));
-}
-
-bool secondary_text_button(Context& ui, std::string_view label) {
-    return action_button(ui, tr(label), false, palette_or_light(ui));
 }
 
 }  // namespace zantorel::gui::canvas

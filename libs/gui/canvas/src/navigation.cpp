@@ -43,6 +43,10 @@ void DocumentTab::go_to_page(std::size_t page) {
     set_current(target);
 }
 
+bool DocumentTab::view_change_waiting() const {
+    return scroll_target || destination_target || zoom_anchor || scroll_delta != 0 || grid_zoom_request;
+}
+
 bool DocumentTab::go_back_or_forward(bool to_forward) {
     std::vector<std::size_t>& from = to_forward ? forward : back;
     std::vector<std::size_t>& to = to_forward ? back : forward;
@@ -155,7 +159,8 @@ void DocumentTab::handle_view_keys(FrameInput& in, bool widget_has_focus) {
     rotate_on_keys(in);
     zoom_on_keys(in);
     step_hits_on_keys(in);
-    // Back and forward (Ctrl+[ and Ctrl+]) wait for bracket keys in the input layer.
+    if (consume_key(in, Modifiers::make_command(), Key::OpenBracket)) go_back_or_forward(false);
+    if (consume_key(in, Modifiers::make_command(), Key::CloseBracket)) go_back_or_forward(true);
     if (key_pressed(in, Key::Escape)) escape();
     if (key_pressed(in, Key::Home)) go_to_page(0);
     if (key_pressed(in, Key::End)) go_to_page(std::numeric_limits<std::size_t>::max());

@@ -70,6 +70,16 @@ void DocumentTab::refresh_pages(std::span<const PageGeometry> pages) {
     flash_highlight.reset();
 }
 
+void DocumentTab::refresh_redrawn_pages(std::span<const PageGeometry> pages, std::span<const std::uint64_t> redrawn) {
+    if (pages.size() != page_count) {
+        refresh_pages(pages);
+        return;
+    }
+    take_page_list(pages);
+    for (const std::uint64_t p : redrawn)
+        if (p < page_count) invalidate_page(static_cast<std::size_t>(p));
+}
+
 void DocumentTab::reset_page_caches() {
     for (auto& entry : page_rasters) entry.value.key = kStaleKey;
     for (const auto& entry : thumbnails) stale_thumbnails.insert(entry.key);

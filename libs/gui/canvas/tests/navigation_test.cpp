@@ -232,6 +232,22 @@ TEST(ViewKeys, FindRotationAndZoom) {
     EXPECT_EQ(tab.grid_zoom_request, 1.6f);
 }
 
+TEST(ViewKeys, CtrlBracketsGoBackAndForward) {
+    DocumentTab tab = tab_of(5);
+    tab.go_to_page(3);
+    auto in = keys({{Key::OpenBracket, kCtrl}});
+    tab.handle_view_keys(in, true);
+    EXPECT_EQ(tab.current_page, 3u) << "not while a widget has the focus";
+    tab.handle_view_keys(in, false);
+    EXPECT_EQ(tab.current_page, 0u);
+    in = keys({{Key::CloseBracket, kCtrl}});
+    tab.handle_view_keys(in, false);
+    EXPECT_EQ(tab.current_page, 3u);
+    in = keys({{Key::OpenBracket, {}}});
+    tab.handle_view_keys(in, false);
+    EXPECT_EQ(tab.current_page, 3u) << "a bracket without Ctrl is no shortcut";
+}
+
 TEST(ViewKeys, EscapeClearsSelectionThenFindOrCancelsAnOperation) {
     DocumentTab tab = tab_of(5);
     tab.find = find_state("x");

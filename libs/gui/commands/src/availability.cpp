@@ -56,12 +56,35 @@ std::string refusal_with_document(const CommandContext& context, const engine::A
 
 }  // namespace
 
+bool changes_or_closes_document(const engine::Command& command) {
+    switch (command.availability.kind) {
+        case AvailabilityKind::Assemble:
+        case AvailabilityKind::Modify:
+        case AvailabilityKind::Annotate:
+        case AvailabilityKind::FillForm:
+        case AvailabilityKind::Comments:
+        case AvailabilityKind::FormFields:
+        case AvailabilityKind::RedactionMarks:
+        case AvailabilityKind::Mark:
+        case AvailabilityKind::Protect:
+        case AvailabilityKind::Encrypted:
+        case AvailabilityKind::Restricted:
+        case AvailabilityKind::Undo:
+        case AvailabilityKind::Redo: return true;
+        default: break;
+    }
+    const std::string_view id = command.id;
+    return id == "file.save" || id == "file.save_as" || id == "file.close" || id == "file.close_all" ||
+           id == "file.revert";
+}
+
 bool command_available(const CommandContext& context, const engine::Command& command) {
     const AvailabilityKind kind = command.availability.kind;
     const bool history = kind == AvailabilityKind::Undo || kind == AvailabilityKind::Redo;
     if (!context.active_document && context.combine_showing && history)
         return kind == AvailabilityKind::Undo ? context.combine_can_undo : context.combine_can_redo;
     const engine::OpenDocument* document = active_document(context);
+    if (context.busy && document && changes_or_closes_document(command)) return false;
     if (!engine::is_available(command.availability, document)) return false;
     return kind != AvailabilityKind::CoverPage || context.two_up;
 }
@@ -72,6 +95,7 @@ std::string refusal_message(const CommandContext& context, const engine::Command
         case AvailabilityKind::Redo: return std::string(tr("Nothing to redo"));
         default: break;
     }
+    if (context.busy && active_document(context) && changes_or_closes_document(command)) return *context.busy;
     if (!context.active_document) return std::string(tr("Open a document first"));
     return refusal_with_document(context, command.availability);
 }

@@ -10,6 +10,7 @@ std::optional<Key> key_from_sdl(SDL_Keycode sym) {
     if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (sym - SDLK_0));
     if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return static_cast<Key>(static_cast<int>(Key::Num1) + (sym - SDLK_KP_1));
     if (sym >= SDLK_F1 && sym <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (sym - SDLK_F1));
+    if (sym >= SDLK_F13 && sym <= SDLK_F24) return static_cast<Key>(static_cast<int>(Key::F13) + (sym - SDLK_F13));
     switch (sym) {
         case SDLK_DOWN: return Key::ArrowDown;
         case SDLK_LEFT: return Key::ArrowLeft;
@@ -35,6 +36,29 @@ std::optional<Key> key_from_sdl(SDL_Keycode sym) {
         case SDLK_EQUALS:
         case SDLK_KP_EQUALS: return Key::Equals;
         case SDLK_KP_0: return Key::Num0;
+        case SDLK_COPY: return Key::Copy;
+        case SDLK_CUT: return Key::Cut;
+        case SDLK_PASTE: return Key::Paste;
+        case SDLK_COLON: return Key::Colon;
+        case SDLK_COMMA:
+        case SDLK_KP_COMMA: return Key::Comma;
+        case SDLK_BACKSLASH: return Key::Backslash;
+        case SDLK_SLASH:
+        case SDLK_KP_DIVIDE: return Key::Slash;
+        case SDLK_KP_VERTICALBAR: return Key::Pipe;
+        case SDLK_QUESTION: return Key::Questionmark;
+        case SDLK_EXCLAIM:
+        case SDLK_KP_EXCLAM: return Key::Exclamationmark;
+        case SDLK_LEFTBRACKET: return Key::OpenBracket;
+        case SDLK_RIGHTBRACKET: return Key::CloseBracket;
+        case SDLK_KP_LEFTBRACE: return Key::OpenCurlyBracket;
+        case SDLK_KP_RIGHTBRACE: return Key::CloseCurlyBracket;
+        case SDLK_BACKQUOTE: return Key::Backtick;
+        case SDLK_PERIOD:
+        case SDLK_KP_PERIOD: return Key::Period;
+        case SDLK_SEMICOLON: return Key::Semicolon;
+        case SDLK_QUOTE: return Key::Quote;
+        case SDLK_AC_BACK: return Key::BrowserBack;
         default: return std::nullopt;
     }
 }

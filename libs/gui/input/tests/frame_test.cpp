@@ -1,5 +1,6 @@
 // Building a frame's input: batches, SDL translation, pointer state and the toolkit feed.
 #include <functional>
+#include <set>
 #include <utility>
 
 #include <imgui_internal.h>
@@ -52,6 +53,54 @@ TEST(SdlTranslation, EventsCarryTheModifiersTrackedFromKeysInOrder) {
     EXPECT_EQ(w.unit, WheelUnit::Lines);
     EXPECT_EQ(w.delta, (Vec2{-1.0f, 1.5f}));
     EXPECT_FALSE(w.modifiers.shift);
+}
+
+// Every key of our table that a keyboard can send has an SDL key that gives it; only the
+// function keys past F24, which SDL has no codes for, and the modifiers themselves
+// (tracked as modifiers, never keys) have none.
+TEST(SdlTranslation, EveryKeyOfTheTableComesFromAnSdlKey) {
+    const std::pair<SDL_Keycode, Key> table[] = {
+        {SDLK_DOWN, Key::ArrowDown},   {SDLK_LEFT, Key::ArrowLeft},       {SDLK_RIGHT, Key::ArrowRight},
+        {SDLK_UP, Key::ArrowUp},       {SDLK_ESCAPE, Key::Escape},        {SDLK_TAB, Key::Tab},
+        {SDLK_BACKSPACE, Key::Backspace}, {SDLK_KP_ENTER, Key::Enter},    {SDLK_SPACE, Key::Space},
+        {SDLK_INSERT, Key::Insert},    {SDLK_DELETE, Key::Delete},        {SDLK_HOME, Key::Home},
+        {SDLK_END, Key::End},          {SDLK_PAGEUP, Key::PageUp},        {SDLK_PAGEDOWN, Key::PageDown},
+        {SDLK_MINUS, Key::Minus},      {SDLK_PLUS, Key::Plus},            {SDLK_EQUALS, Key::Equals},
+        {SDLK_KP_0, Key::Num0},        {SDLK_9, Key::Num9},               {SDLK_a, Key::A},
+        {SDLK_z, Key::Z},              {SDLK_F1, Key::F1},                {SDLK_F12, Key::F12},
+        {SDLK_F13, Key::F13},          {SDLK_F24, Key::F24},              {SDLK_COPY, Key::Copy},
+        {SDLK_CUT, Key::Cut},          {SDLK_PASTE, Key::Paste},          {SDLK_COLON, Key::Colon},
+        {SDLK_COMMA, Key::Comma},      {SDLK_BACKSLASH, Key::Backslash},  {SDLK_SLASH, Key::Slash},
+        {SDLK_KP_VERTICALBAR, Key::Pipe}, {SDLK_QUESTION, Key::Questionmark},
+        {SDLK_EXCLAIM, Key::Exclamationmark}, {SDLK_LEFTBRACKET, Key::OpenBracket},
+        {SDLK_RIGHTBRACKET, Key::CloseBracket}, {SDLK_KP_LEFTBRACE, Key::OpenCurlyBracket},
+        {SDLK_KP_RIGHTBRACE, Key::CloseCurlyBracket}, {SDLK_BACKQUOTE, Key::Backtick},
+        {SDLK_PERIOD, Key::Period},    {SDLK_SEMICOLON, Key::Semicolon},  {SDLK_QUOTE, Key::Quote},
+        {SDLK_AC_BACK, Key::BrowserBack},
+    };
+    std::set<Key> reached;
+    for (auto [sym, key] : table) {
+        EXPECT_EQ(key_from_sdl(sym), key) << SDL_GetKeyName(sym);
+        reached.insert(key);
+    }
+    for (SDL_Keycode sym = SDLK_a; sym <= SDLK_z; ++sym) reached.insert(*key_from_sdl(sym));
+    for (SDL_Keycode sym = SDLK_0; sym <= SDLK_9; ++sym) reached.insert(*key_from_sdl(sym));
+    for (SDL_Keycode sym = SDLK_F1; sym <= SDLK_F12; ++sym) reached.insert(*key_from_sdl(sym));
+    for (SDL_Keycode sym = SDLK_F13; sym <= SDLK_F24; ++sym) reached.insert(*key_from_sdl(sym));
+    for (std::size_t i = 0; i < key_count; ++i) {
+        const Key key = static_cast<Key>(i);
+        const bool beyond_sdl = (key >= Key::F25 && key <= Key::F35) || key >= Key::Shift;
+        EXPECT_EQ(reached.contains(key), !beyond_sdl) << "key " << i;
+    }
+
+    // Ctrl+[ and Ctrl+] arrive as keys with the command modifier.
+    SdlEventTranslator t([] { return std::string(); });
+    std::vector<Event> out;
+    for (SDL_Keycode sym : {SDLK_LCTRL, SDLK_LEFTBRACKET, SDLK_RIGHTBRACKET}) t.translate(key_event(sym, true), out);
+    ASSERT_EQ(out.size(), 2u);
+    for (const Event& e : out) EXPECT_TRUE(std::get<KeyEvent>(e).modifiers.command);
+    EXPECT_EQ(std::get<KeyEvent>(out[0]).key, Key::OpenBracket);
+    EXPECT_EQ(std::get<KeyEvent>(out[1]).key, Key::CloseBracket);
 }
 
 TEST(SdlTranslation, ClipboardShortcutsBecomeCopyCutAndPaste) {

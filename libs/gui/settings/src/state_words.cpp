@@ -21,9 +21,11 @@ constexpr std::array<std::string_view, 5> kPropertiesPages{"Description", "Initi
 constexpr std::array<std::string_view, 3> kMarksKinds{"HeaderFooter", "Watermark", "Background"};
 constexpr std::array<std::string_view, 3> kExportKinds{"Image", "Text", "AllImages"};
 
-template <std::size_t N>
-std::string with_data(std::string_view word, const std::array<std::string_view, N>& names, std::uint8_t sub_state) {
-    const std::string_view data = sub_state < N ? names[sub_state] : names[0];
+template <typename Kind, std::size_t N>
+std::string with_data(std::string_view word, const std::array<std::string_view, N>& names, const DialogPage& page) {
+    const Kind* kind = std::get_if<Kind>(&page);
+    const std::size_t index = kind ? static_cast<std::size_t>(*kind) : 0;
+    const std::string_view data = index < N ? names[index] : names[0];
     return std::string(word) + "(" + std::string(data) + ")";
 }
 
@@ -49,12 +51,12 @@ std::string tool_page_state_word(const std::optional<std::string>& tool_page) {
     return "Tool(\"" + *tool_page + "\")";
 }
 
-std::string dialog_state_word(Dialog dialog, std::uint8_t sub_state) {
+std::string dialog_state_word(Dialog dialog, const DialogPage& page) {
     const std::string_view word = kDialogWords[static_cast<std::size_t>(dialog)];
     switch (dialog) {
-        case Dialog::Properties: return with_data(word, kPropertiesPages, sub_state);
-        case Dialog::Marks: return with_data(word, kMarksKinds, sub_state);
-        case Dialog::Export: return with_data(word, kExportKinds, sub_state);
+        case Dialog::Properties: return with_data<PropertiesPage>(word, kPropertiesPages, page);
+        case Dialog::Marks: return with_data<MarksKind>(word, kMarksKinds, page);
+        case Dialog::Export: return with_data<ExportKind>(word, kExportKinds, page);
         default: return std::string(word);
     }
 }

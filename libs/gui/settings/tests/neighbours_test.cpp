@@ -139,11 +139,11 @@ TEST(StateWords, OfModesPanelsLayoutsAndDialogs) {
     EXPECT_EQ(page_layout_state_word(true), "TwoUp");
     EXPECT_EQ(tool_page_state_word(std::nullopt), "AllTools");
     EXPECT_EQ(tool_page_state_word(std::string("edit")), "Tool(\"edit\")");
-    EXPECT_EQ(dialog_state_word(Dialog::Print, 0), "Print");
-    EXPECT_EQ(dialog_state_word(Dialog::Marks, static_cast<std::uint8_t>(MarksKind::HeaderFooter)), "Marks(HeaderFooter)");
-    EXPECT_EQ(dialog_state_word(Dialog::Properties, static_cast<std::uint8_t>(PropertiesPage::Fonts)), "Properties(Fonts)");
-    EXPECT_EQ(dialog_state_word(Dialog::Export, static_cast<std::uint8_t>(ExportKind::AllImages)), "Export(AllImages)");
-    EXPECT_EQ(dialog_state_word(Dialog::CertificateViewer, 0), "CertificateViewer");
+    EXPECT_EQ(dialog_state_word(Dialog::Print, {}), "Print");
+    EXPECT_EQ(dialog_state_word(Dialog::Marks, MarksKind::HeaderFooter), "Marks(HeaderFooter)");
+    EXPECT_EQ(dialog_state_word(Dialog::Properties, PropertiesPage::Fonts), "Properties(Fonts)");
+    EXPECT_EQ(dialog_state_word(Dialog::Export, ExportKind::AllImages), "Export(AllImages)");
+    EXPECT_EQ(dialog_state_word(Dialog::CertificateViewer, {}), "CertificateViewer");
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ void autotag(App& app) {
 
 void add_convert_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
-        {"export.image", [](App& a, R r) { open_dialog(a, r, Dialog::Export, 0); }},
-        {"export.text", [](App& a, R r) { open_dialog(a, r, Dialog::Export, 1); }},
-        {"export.all_images", [](App& a, R r) { open_dialog(a, r, Dialog::Export, 2); }},
+        {"export.image", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::Image); }},
+        {"export.text", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::Text); }},
+        {"export.all_images", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::AllImages); }},
         {"export.docx", not_built_yet},
         {"export.pptx", not_built_yet},
         {"export.html", not_built_yet},
@@ -34,7 +34,7 @@ void add_convert_rows(CommandRows& rows) {
         {"a11y.autotag", [](App& a, R) { autotag(a); }},
         {"a11y.alt_text", not_built_yet},
         {"a11y.tags", [](App& a, R) { set_side_panel(a, RightPanel::Tags); }},
-        {"a11y.reading_options", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, 4); }},
+        {"a11y.reading_options", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, settings::PropertiesPage::Advanced); }},
         {"ocr.recognize", [](App& a, R r) { open_dialog(a, r, Dialog::RecognizeText); }},
         {"ocr.recognize_batch", [](App& a, R) { pick_for(a, pickers::PickPurpose::RecognizeFiles); }},
         {"ocr.enhance_camera",

@@ -2,6 +2,7 @@
 // reverting, document properties, printing, and making new PDFs.
 #include "rows.hpp"
 #include "zantorel/gui/app/closing.hpp"
+#include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/operations.hpp"
 
@@ -38,13 +39,13 @@ void add_file_rows(CommandRows& rows) {
         {"file.close", [](App& a, R) { if (a.active_tab) request_close_tab(a, *a.active_tab); }},
         {"file.close_all", [](App& a, R) { close_all_tabs(a); }},
         {"file.revert", [](App& a, R r) { open_dialog(a, r, Dialog::Revert); }},
-        {"file.properties", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, 0); }},
+        {"file.properties", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, settings::PropertiesPage::Description); }},
         {"print.dialog", not_built_yet},
         {"create.blank", [](App& a, R) { create_blank_document(a); }},
         {"create.file", [](App& a, R) { a.show_open_dialog(); }},
         {"create.multiple", [](App& a, R) { pick_for(a, pickers::PickPurpose::CreateOne); }},
         {"create.multiple_separate", [](App& a, R) { pick_for(a, pickers::PickPurpose::CreateSeparate); }},
-        {"create.images", not_built_yet},
+        {"create.images", [](App& a, R) { choose_images_for_pdf(a); }},
         {"create.clipboard", [](App& a, R r) { create_from_clipboard(a, r); }},
     });
 }

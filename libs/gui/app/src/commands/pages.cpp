@@ -51,7 +51,13 @@ void add_pages_rows(CommandRows& rows) {
         {"page.duplicate", [](App& a, R r) { apply_to_pages(a, r, edits::DuplicatePages{page_list(r)}); }},
         {"page.insert_blank", [](App& a, R r) { insert_blank_page(a, r); }},
         {"page.insert", [](App& a, R) { pick_for_document(a, pickers::PickPurpose::InsertFiles); }},
-        {"page.replace", [](App& a, R) { pick_for_document(a, pickers::PickPurpose::ReplacementPdf); }},
+        {"page.replace",
+         [](App& a, R r) {
+             // The file is asked for only when the dialog that takes it is drawn.
+             if (!a.drawn_dialogs.test(static_cast<std::size_t>(Dialog::ReplacePages)))
+                 return show_not_available(a, r.command);
+             pick_for_document(a, pickers::PickPurpose::ReplacementPdf);
+         }},
         {"page.extract", [](App& a, R) { open_extract_dialog(a); }},
         {"page.split", [](App& a, R r) { open_dialog(a, r, Dialog::Split); }},
         {"page.rotate_dialog", [](App& a, R r) { if (a.active_tab) open_dialog(a, r, Dialog::RotatePages); }},

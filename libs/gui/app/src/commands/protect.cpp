@@ -32,7 +32,7 @@ void mark_for_redaction(App& app) {
 
 void add_protect_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
-        {"protect.properties", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, 2); }},
+        {"protect.properties", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, settings::PropertiesPage::Security); }},
         {"protect.password", [](App& a, R r) { if (!asked_for_permissions(a, r)) open_dialog(a, r, Dialog::Protect); }},
         {"protect.remove", [](App& a, R r) { remove_security(a, r); }},
         {"protect.unlock", [](App& a, R) { request_permissions_password(a, std::nullopt); }},

@@ -37,7 +37,7 @@ const engine::OpenDocument* active_document(const App& app);
 
 // Opens the dialog with its sub-state, or says the command is not available yet when the
 // dialog is not drawn by this build.
-void open_dialog(App& app, const CommandRun& run, settings::Dialog dialog, std::uint8_t sub_state = 0);
+void open_dialog(App& app, const CommandRun& run, settings::Dialog dialog, settings::DialogPage page = {});
 
 // Applies the edit when the command has pages to apply it to.
 void apply_to_pages(App& app, const CommandRun& run, engine::Edit edit);

@@ -25,10 +25,8 @@ const engine::OpenDocument* active_document(const App& app) {
     return id ? app.engine.document(*id) : nullptr;
 }
 
-void open_dialog(App& app, const CommandRun& run, settings::Dialog dialog, std::uint8_t sub_state) {
-    if (!app.drawn_dialogs.test(static_cast<std::size_t>(dialog))) return show_not_available(app, run.command);
-    app.dialog = dialog;
-    app.dialog_state = sub_state;
+void open_dialog(App& app, const CommandRun& run, settings::Dialog dialog, settings::DialogPage page) {
+    show_dialog(app, run.command.id, dialog, page);
 }
 
 void apply_to_pages(App& app, const CommandRun& run, engine::Edit edit) {

@@ -76,6 +76,7 @@ commands::CommandContext command_context(const App& app) {
     commands::CommandContext c;
     c.engine = &app.engine;
     c.active_document = app.active_document();
+    if (c.active_document) c.busy = busy_reason(app, *c.active_document);
     c.combine_showing = !app.active_tab && app.combine_session && app.combine_in_front;
     if (app.active_tab && *app.active_tab < app.tabs.size())
         c.two_up = app.tabs[*app.active_tab].layout == canvas::PageLayout::TwoUp;
@@ -87,6 +88,16 @@ void show_not_available(App& app, const engine::Command& command) {
     constexpr std::string_view ellipsis = "\u2026";
     if (label.ends_with(ellipsis)) label.resize(label.size() - ellipsis.size());
     app.show_toast_fmt("{label} is not available yet", {{"label", std::move(label)}});
+}
+
+bool show_dialog(App& app, std::string_view command_id, settings::Dialog dialog, settings::DialogPage page) {
+    if (!app.drawn_dialogs.test(static_cast<std::size_t>(dialog))) {
+        if (const engine::Command* command = engine::find_command(command_id)) show_not_available(app, *command);
+        return false;
+    }
+    app.dialog = dialog;
+    app.dialog_state = page;
+    return true;
 }
 
 }  // namespace zantorel::gui::app

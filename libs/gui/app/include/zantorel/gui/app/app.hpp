@@ -26,6 +26,7 @@
 #include "zantorel/gui/chrome/actions.hpp"
 #include "zantorel/gui/chrome/views.hpp"
 #include "zantorel/gui/dock/commands.hpp"
+#include "zantorel/gui/edits/page_actions.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/pickers/picker.hpp"
@@ -33,8 +34,10 @@
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/app/appearance.hpp"
+#include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/frame_sources.hpp"
 #include "zantorel/gui/app/options_state.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 
 namespace zantorel::gui::app {
@@ -171,6 +174,10 @@ public:
     std::vector<canvas::DocumentTab> tabs;
     std::optional<std::size_t> active_tab;
     engine::Engine engine;
+    // Saves, splits and extracts run here, off the frame (running_jobs.hpp).
+    engine::JobRunner jobs;
+    std::vector<RunningJob> running_jobs;
+    std::shared_ptr<JobRepaintRelay> job_repaint = std::make_shared<JobRepaintRelay>();
     std::vector<PendingOpen> pending_opens;
     std::shared_ptr<OpenWorkerLink> open_worker;
     std::optional<DocId> reload_request;
@@ -249,16 +256,19 @@ public:
 
     // --- dialogs and prompts ---------------------------------------------------------------
     std::optional<Dialog> dialog;
-    std::uint8_t dialog_state = 0;
+    settings::DialogPage dialog_state;
     std::optional<Dialog> dialog_seen;
-    std::uint8_t dialog_state_seen = 0;
+    settings::DialogPage dialog_state_seen;
     std::uint64_t dialog_generation = 0;
+    CreateImagesState create_images;  // the "Create PDF from images" dialog
     std::optional<PasswordPrompt> password_prompt;
     std::vector<PasswordPrompt> waiting_password_prompts;  // oldest first
     std::optional<PendingAction> awaiting_save_prompt;
     // The document whose tab a pending `CloseTab` closes.
     std::optional<DocId> close_tab_document;
     bool quit_confirmed = false;
+    // The window was asked to close while a save ran: it closes once the saves end.
+    bool quit_after_saves = false;
     std::optional<settings::LastSession> quitting_session;  // captured as a quit began
 
     // --- workers, channels and shared queues ---------------------------------------------------
@@ -328,6 +338,9 @@ public:
     std::unique_ptr<PageViewHost> page_view;
     // What the user asked for while the frame was drawn, applied right after the drawing.
     chrome::ChromeActions chrome_actions;
+    // The page actions asked for while the pages, the thumbnails, the organise toolbar or
+    // the camera-photo bar were drawn, oldest first, for the active tab.
+    std::vector<edits::PageAction> page_actions;
 
     // --- installed at start ---------------------------------------------------------------
     pickers::FileDialogs file_dialogs;  // the backend chosen at start
@@ -373,6 +386,7 @@ public:
     void take_export_progress(Context& ctx);
     // The step right after the drawing: what the user asked for in the frame, in order.
     void apply_frame_actions(Context& ctx, std::size_t bar_actions);
+    bool view_change_waiting() const;
 
 private:
     void apply_open_answer(const PendingOpen& entry, OpenAnswer answer);
@@ -386,6 +400,8 @@ private:
     void draw_top_layers(Context& ctx);
     void draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeView& view);
     void draw_toast(Context& ctx);
+    void draw_job_notice(Context& ctx);
+    void draw_images_dialog(Context& ctx);
     void update_look(Context& ctx);
     Appearance themed_appearance();
 
@@ -403,6 +419,10 @@ private:
     std::optional<TitleSource> title_source_;
 
     std::shared_ptr<ControlSender> control_;
+
+public:
+    // Documents being made on workers; last, so that they end before the engine goes.
+    CreatingJobs creating;
 };
 
 // Fills each "{name}" of a translated template.

@@ -41,6 +41,11 @@ Json report_pending_open(const app::PendingOpen& open);
 // dock's own entry.
 Json command_list(const app::App& app);
 
+// "ui.open": opens the file as File > Open does. The value says whether a tab or a password
+// prompt came of it at once, or that the request waits for the open worker; otherwise the
+// failure's toast (or a plain "couldn't open") is the message.
+ControlOutcome control_open(app::App& app, const std::string& path);
+
 inline constexpr std::string_view kInputTimeout =
     "handling the input did not happen within 5 s: the window is not being drawn (it may be hidden, minimized or "
     "covered); bring it to the front and retry";

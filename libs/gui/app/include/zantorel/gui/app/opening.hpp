@@ -54,10 +54,6 @@ std::expected<void, std::string> open_bytes_now(App& app, const std::string& nam
                                                 std::optional<std::string> command = std::nullopt,
                                                 engine::LinkDestination destination = {});
 
-// Opens an attachment of document `doc` as a new document (`open` on), or saves it
-// where the user chooses, proposing its name made safe (`open` off).
-void open_attachment(App& app, engine::DocId doc, const render::AttachmentInfo& attachment, bool open);
-
 // Registers an opened document and gives it a tab: side panel, the document's own
 // initial view (read here unless `initial_view` brings it), the workspace mode and the
 // recent list; its file leaves the closed-tab list. The tab's index.

@@ -25,6 +25,9 @@ void cycle_tab(app::App& app, bool forward);
 // The bytes of a new document: one empty page of 612 by 792 points, or why they could
 // not be made.
 std::expected<base::SharedBytes, std::string> blank_document_bytes(const engine::Engine& engine);
+// Opens the bytes of a document made here as a new tab under the name; why it could not
+// be opened otherwise.
+std::expected<void, std::string> open_new_document(app::App& app, const std::string& name, base::SharedBytes bytes);
 // A new tab "Untitled.pdf" with one empty US Letter page; a failure is shown as
 // "Couldn't create a PDF: {e}".
 void create_blank_document(app::App& app);

@@ -9,5 +9,8 @@ namespace zantorel::gui::app {
 
 // Carries out a page action for the active tab.
 void run_page_action(App& app, const edits::PageAction& action);
+// Carries out the page actions queued while the frame was drawn, in the order they were
+// asked for, and empties the queue.
+void run_queued_page_actions(App& app);
 
 }  // namespace zantorel::gui::app

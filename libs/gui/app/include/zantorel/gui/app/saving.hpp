@@ -21,11 +21,15 @@ bool commit_text_edit(app::App& app);
 bool finish_pending_edits(app::App& app, engine::DocId id);
 
 // Writes the document to `path` (a temporary file beside it, renamed over it) and reads
-// it back from there. True only when both worked; every failure is shown.
-bool save_document_as(app::App& app, engine::DocId id, const std::string& path);
+// it back from there, on a job: true when the save started. What the save shows, and
+// `then`, follow in the frame that takes its result (then only when it worked); every
+// failure is shown.
+bool save_document_as(app::App& app, engine::DocId id, const std::string& path,
+                      std::function<void(app::App&)> then = {});
 
 // Saves the document where it lives, or first asks where when it has no file or its
-// file lies in a mail program's attachment folder; `then` runs after a successful save.
+// file lies in a mail program's attachment folder; `then` runs after a successful save
+// (in the frame that takes the save's result).
 void save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)> then);
 
 // Throws the active document's changes away and returns to its last saved state.

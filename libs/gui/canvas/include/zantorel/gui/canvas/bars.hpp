@@ -20,9 +20,6 @@ inline constexpr float kBarRowHeight = 28;
 // palette's accent-tinted background, as wide as the page view; `body` draws the row.
 void bar_frame(Context& ui, const ThemePalette& palette, const std::function<void()>& body);
 
-// The left part of both bars: the icon, then the message, wrapped when there is room.
-void bar_message(Context& ui, std::string_view icon, Color32 tint, std::string_view message,
-                 const ThemePalette& palette);
 void show_notice_bar(Context& ui, const ThemePalette& palette, NoticeBar& bar);
 void show_signature_bar(Context& ui, const ThemePalette& palette, SignatureBar& bar);
 // The file-changed bar: "x" clears the flag behind `dismiss`, "Reload" sets `reload`.
@@ -35,8 +32,5 @@ void encryption_scope_option(Context& ui, std::uint8_t& scope, bool available);
 // The watermark dialog's text row: "Text", then a 320-point field "wm-text" with the
 // hint "CONFIDENTIAL".
 void watermark_text_row(Context& ui, std::string& text, bool enabled);
-// The print dialog's two text buttons; whether each was clicked.
-bool primary_text_button(Context& ui, std::string_view label);
-bool secondary_text_button(Context& ui, std::string_view label);
 
 }  // namespace zantorel::gui::canvas

@@ -161,7 +161,7 @@ struct GridCard {
 };
 
 // Page commands that the application carries out after the frame.
-enum class PageCommandCode : std::uint8_t { CancelOperation = 9, None = 255 };
+enum class PageCommandCode : std::uint8_t { None, CancelOperation };
 struct PageCommand {
     PageCommandCode command = PageCommandCode::None;
     bool cut = false;
@@ -186,6 +186,9 @@ public:
     void reload(std::span<const PageGeometry> pages);
     // After any change of the page list or page contents.
     void refresh_pages(std::span<const PageGeometry> pages);
+    // After a change that kept the page list and redrew only `redrawn` (page
+    // indices): their sizes are taken again and only their images go stale.
+    void refresh_redrawn_pages(std::span<const PageGeometry> pages, std::span<const std::uint64_t> redrawn);
     // After a change of what pages look like: images go stale, texts and errors go.
     void reset_page_caches();
     // After an edit that changed one page.
@@ -205,6 +208,8 @@ public:
 
     // --- navigation -------------------------------------------------------------
     void go_to_page(std::size_t page);
+    // A move, scroll or zoom was asked for that the next frame's page view applies.
+    bool view_change_waiting() const;
     bool go_back_or_forward(bool forward);
     void go_to_destination(std::size_t page, const render::DestinationView& view, std::span<const PageGeometry> pages);
     bool go_to_typed_page(std::string_view text, std::span<const std::string> labels);

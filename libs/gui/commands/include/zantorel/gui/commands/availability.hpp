@@ -17,10 +17,17 @@ struct CommandContext {
     bool combine_can_undo = false;
     bool combine_can_redo = false;
     bool two_up = false;  // the active document tab shows two pages side by side
+    // "{operation} is still running" while a job works on the active document: the
+    // commands that would change or close it wait for the job.
+    std::optional<std::string> busy;
 };
 
+// Whether the command would change or close the document it runs on.
+bool changes_or_closes_document(const engine::Command& command);
+
 // Whether the command may run: the Combine view's own history decides Undo and Redo
-// while it is shown; otherwise the engine's test, and the cover page only in two-up.
+// while it is shown; otherwise the engine's test, and the cover page only in two-up;
+// none that changes or closes a busy document.
 bool command_available(const CommandContext& context, const engine::Command& command);
 
 // The translated message shown when the command is refused in this context.

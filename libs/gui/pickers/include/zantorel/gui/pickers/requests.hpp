@@ -28,8 +28,8 @@ struct FileFilter {
     friend bool operator==(const FileFilter&, const FileFilter&) = default;
 };
 
-// Every field starts empty; a request site sets only what it needs. No request site
-// sets `start_folder`: the dialog opens where the system puts it.
+// Every field starts empty; a request site sets only what it needs. Without
+// `start_folder` the dialog opens where the system puts it.
 struct DialogDescription {
     std::vector<FileFilter> filters;  // the first is selected when the dialog opens
     std::optional<std::filesystem::path> start_folder;

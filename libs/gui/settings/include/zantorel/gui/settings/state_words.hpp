@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "zantorel/gui/settings/words.hpp"
 
@@ -25,6 +26,9 @@ inline constexpr std::size_t kDialogCount = 43;
 enum class PropertiesPage : std::uint8_t { Description, InitialView, Security, Fonts, Advanced };
 enum class MarksKind : std::uint8_t { HeaderFooter, Watermark, Background };
 enum class ExportKind : std::uint8_t { Image, Text, AllImages };
+// What the open dialog shows beyond which dialog it is: the page of Properties, the kind
+// of Marks and of Export; the other dialogs carry nothing.
+using DialogPage = std::variant<std::monostate, PropertiesPage, MarksKind, ExportKind>;
 
 // "AllTools", "Read", "Edit", "Convert", "Sign".
 std::string_view state_word(Mode mode);
@@ -34,8 +38,8 @@ std::string_view state_word(RightPanel panel);
 std::string_view page_layout_state_word(bool two_up);
 // "AllTools" for the tool catalogue, else Tool("id").
 std::string tool_page_state_word(const std::optional<std::string>& tool_page);
-// "Print", "Properties(Fonts)", "Marks(HeaderFooter)", "Export(AllImages)" ...; the
-// sub-state is read as the page or kind of the three dialogs that carry one.
-std::string dialog_state_word(Dialog dialog, std::uint8_t sub_state);
+// "Print", "Properties(Fonts)", "Marks(HeaderFooter)", "Export(AllImages)" ...; a dialog
+// that carries a page or kind and holds none of its own shows its first one.
+std::string dialog_state_word(Dialog dialog, const DialogPage& page);
 
 }  // namespace zantorel::gui::settings

@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+"""End-to-end checks of the page view of the program itself in a real window, run under a
+private Xvfb (scripts/with-xvfb). One start of the program serves every check in turn:
+
+    pageview_e2e.py PROGRAM
+
+The view is read over the control channel (the active tab's page, zoom, the pages drawn
+and the raster memory); the window is looked at from outside: screenshots (ImageMagick)
+compared with the pages drawn by mutool and pdftoppm at the same pixel scale, and the
+pointer and keys sent by xdotool.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # the checks' own folder stays clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_e2e import Failure, Session, check, wait_for  # noqa: E402
+from control_e2e import Failure as ChannelFailure  # noqa: E402
+from open_e2e import connect  # noqa: E402
+from page_compare import WindowShots, differing_share, run, visible_region  # noqa: E402
+
+DOCUMENT = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
+PAGE_WIDTH = 612  # points, every page of the document
+# Pixels allowed to differ beyond the colour fuzz, as a share of the compared region:
+# glyph edges anti-aliased by another renderer.
+MUTOOL_SHARE = 0.01
+PDFTOPPM_SHARE = 0.04
+
+
+class View:
+    """The active tab as the state reports it, with the drawn pages in window pixels."""
+
+    def __init__(self, state):
+        active = state["active"] or {}
+        ppp = state["window"]["pixels_per_point"]
+        self.zoom = active.get("zoom_percent")
+        self.page = active.get("page")
+        self.tiles = (active.get("raster_memory") or {}).get("tile_count", 0)
+        self.drawn = {d["page"]: tuple(v * ppp for v in d["rect"]) for d in active.get("pages_on_screen", [])}
+        self.viewport = tuple(v * ppp for v in active["viewport"]) if active.get("viewport", [None])[0] is not None \
+            else None
+        self.scale = None
+        if self.drawn:
+            rect = next(iter(self.drawn.values()))
+            self.scale = (rect[2] - rect[0]) / PAGE_WIDTH
+        self.key = (self.zoom, self.page, self.tiles, tuple(sorted(self.drawn.items())))
+
+    def top(self):
+        """The page at the top of the view and how far its top is above the window's."""
+        page = min(self.drawn, key=lambda p: (self.drawn[p][3] <= 0, p)) if self.drawn else None
+        return page, (-self.drawn[page][1] if page else None)
+
+    def __repr__(self):
+        return (f"zoom={self.zoom}% scale={self.scale} page={self.page} tiles={self.tiles} viewport={self.viewport} "
+                f"drawn={self.drawn}")
+
+
+class Program(WindowShots):
+    def __init__(self, s):
+        self.proc, self.c = connect(s, [DOCUMENT])
+        self.c.wait_until(lambda st: st["active"] is not None, timeout=60)
+        self.window = wait_for(lambda: (subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^xyguide"],
+                                                       capture_output=True, text=True).stdout.split() or [None])[0],
+                               "the window showing the document")
+        run(["xdotool", "windowfocus", "--sync", self.window])
+        self.folder = s.root
+        self.shots = 0
+
+    def view(self):
+        return View(self.c.state())
+
+    def settled(self, condition=lambda v: True, what="the view", quiet=1.5):
+        """The view once it has stayed the same for `quiet` seconds and meets the condition."""
+        last = [None, time.time()]
+
+        def steady():
+            view = self.view()
+            if view.key != last[0]:
+                last[0], last[1] = view.key, time.time()
+                return None
+            return view if time.time() - last[1] >= quiet and view.drawn and condition(view) else None
+
+        try:
+            return wait_for(steady, what, timeout=120)
+        except Failure as f:
+            raise Failure(f"{f}: {self.view()}")
+
+    def wheel(self, count, button):
+        w, h = self.size()
+        run(["xdotool", "mousemove", "--window", self.window, str(w // 2), str(h // 2)])
+        for _ in range(count):
+            run(["xdotool", "click", "--window", self.window, button])
+            time.sleep(0.03)
+
+
+def check_page_against_mutool(p, page):
+    p.settled(lambda v: page in v.drawn, f"page {page} drawn")
+    time.sleep(1.0)  # the raster at the wanted scale replaces the first one
+    view = p.settled(lambda v: page in v.drawn, f"page {page} drawn")
+    shot = p.screenshot()
+    rect = view.drawn[page]
+    region = visible_region(rect, view.viewport)
+    reference = os.path.join(p.folder, "mutool.png")
+    run(["mutool", "draw", "-q", "-r", f"{72 * view.scale:.4f}", "-o", reference, DOCUMENT, str(page)])
+    share = differing_share(shot, reference, region, (round(rect[0]), round(rect[1])), p.folder)
+    check(share <= MUTOOL_SHARE, f"page {page} differs from mutool's in {share:.2%} of {region} ({view})")
+    print(f"page {page} at scale {view.scale:.4f}: {share:.3%} of {region} differs from mutool's")
+    return view
+
+
+def check_fit(p):
+    """Fitted to the width, the page fills the view's width and shows as mutool draws it at
+    the same scale."""
+    check(p.c.request("ui.command", {"id": "view.fit_width_scrolling"}) == {"ran": "view.fit_width_scrolling"},
+          "fit width")
+    view = check_page_against_mutool(p, 1)
+    width = view.drawn[1][2] - view.drawn[1][0]
+    check(width > (view.viewport[2] - view.viewport[0]) * 0.8, f"page 1 does not fit the width: {view}")
+    check(view.page == 1, f"the current page is not page 1: {view}")
+
+
+def check_wheel(p):
+    """Wheel notches scroll the view down until the current page becomes a later one, and back."""
+    start = p.settled(lambda v: 1 in v.drawn, "page 1 drawn")
+    p.wheel(5, "5")
+    moved = p.settled(what="the view after five notches")
+    top_page, top = moved.top()
+    check(top_page == 1 and top > 0, f"five notches did not scroll down: {moved}")
+    deadline = time.time() + 60
+    while p.view().page < 3 and time.time() < deadline:
+        p.wheel(10, "5")
+    later = p.settled(what="the view after scrolling")
+    check(later.page >= 3, f"the wheel did not reach page 3: {later}")
+    check(later.zoom == start.zoom, f"the wheel changed the zoom: {start} -> {later}")
+    while p.view().page > 1 and time.time() < deadline + 60:
+        p.wheel(10, "4")
+    back = p.settled(what="the view after scrolling up")
+    check(back.page == 1, f"the wheel did not come back to page 1: {back}")
+
+
+def check_resize(p):
+    """A narrower window draws the pages smaller and stays on the page it showed."""
+    p.wheel(12, "5")
+    before = p.settled(lambda v: v.top()[1] > 0, "a scrolled view")
+    w, h = p.size()
+    run(["xdotool", "windowsize", "--sync", p.window, str(w * 2 // 3), str(h)])
+    after = p.settled(lambda v: v.scale < before.scale * 0.9, "the view refitted")
+    check(after.top()[0] == before.top()[0], f"the top page changed: {before} -> {after}")
+    run(["xdotool", "windowsize", "--sync", p.window, str(w), str(h)])
+    p.settled(lambda v: abs(v.scale - before.scale) < 0.01, "the view at its first width")
+
+
+def check_zoom(p):
+    """Ctrl+plus to 400 % (the keypad plus, which needs no Shift): the page is drawn in tiles, and
+    a region of it equals pdftoppm's drawing."""
+    deadline = time.time() + 60
+    while p.view().zoom < 400 and time.time() < deadline:
+        run(["xdotool", "key", "--window", p.window, "ctrl+KP_Add"])
+        p.settled(what="the view after ctrl+plus", quiet=0.5)
+    # Tiles arrive from the render workers; a busy machine may take a while.
+    view = p.settled(lambda v: v.zoom == 400 and v.tiles > 0, "tiles at 400 %")
+    page = view.page
+    rect = view.drawn[page]
+    shot = p.screenshot()
+    region = visible_region(rect, view.viewport)
+    x, y, w, h = region
+    # The region's place on the page at the raster scale, drawn alone by pdftoppm.
+    px, py = x - round(rect[0]), y - round(rect[1])
+    base = os.path.join(p.folder, "poppler")
+    run(["pdftoppm", "-png", "-singlefile", "-r", f"{72 * view.scale:.4f}", "-f", str(page), "-l", str(page),
+         "-x", str(px - 1), "-y", str(py - 1), "-W", str(w + 2), "-H", str(h + 2), DOCUMENT, base])
+    share = differing_share(shot, base + ".png", region, (x - 1, y - 1), p.folder)
+    check(share <= PDFTOPPM_SHARE, f"the region at 400 % differs from pdftoppm's in {share:.2%} ({view})")
+    print(f"page {page} at 400 %: {share:.3%} of {region} differs from pdftoppm's")
+
+
+def main():
+    program = sys.argv[1]
+    if not os.path.exists(DOCUMENT):
+        print(f"SKIPPED: {DOCUMENT} is not installed")
+        return 0
+    s = Session(program, tempfile.mkdtemp(prefix="pageview-"))
+    try:
+        p = Program(s)
+        for name, step in (("fit", check_fit), ("wheel", check_wheel), ("resize", check_resize),
+                           ("zoom", check_zoom)):
+            try:
+                step(p)
+            except (Failure, ChannelFailure) as e:
+                raise Failure(f"{name}: {e}")
+            print(f"{name}: passed")
+        check(p.c.request("ui.quit")["quitting"], "quit")
+        code = p.proc.wait(timeout=60)
+        check(code == 0, f"exit code {code}")
+    except (Failure, ChannelFailure) as f:
+        print(f"FAILED: {f}\n(files in {s.root})")
+        s.print_error_logs()
+        s.kill_all()
+        return 1
+    shutil.rmtree(s.root, ignore_errors=True)
+    print("pageview: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,185 @@
+#!/usr/bin/python3
+"""End-to-end checks of the document view over the control channel, run under a private
+Xvfb (scripts/with-xvfb). One start of the program serves every check in turn:
+
+    view_e2e.py PROGRAM
+
+- ui.open opens a file; ui.state then reports the active tab's page view (page, zoom,
+  the viewport and the pages drawn on screen)
+- ui.set with the tab options moves to a page and zooms; Ctrl+[ and Ctrl+] typed with
+  xdotool go back and forward
+- a click on a web link in the page asks first; "Open link" hands the address to
+  xdg-open (a stub on PATH that records its arguments)
+- Ctrl+O typed with xdotool asks the (scripted) Open dialog and opens its answer
+- ui-scale 125 (a factor of 1.25) through ui.set makes the interface a quarter larger in the screenshot
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # the checks' own folder stays clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_e2e import Failure, Session, check, wait_for  # noqa: E402
+from control_e2e import Failure as ChannelFailure  # noqa: E402
+from open_e2e import connect, hand_made_pdf, window_id  # noqa: E402
+
+ADDRESS = "https://example.org/manual?part=2"
+
+
+def three_pages(path):
+    """Three pages; a web link covers the first."""
+    hand_made_pdf(path, [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        f"<< /Type /Annot /Subtype /Link /Rect [0 0 612 792] /Border [0 0 0] /A << /S /URI /URI ({ADDRESS}) >> >>",
+    ])
+
+
+def one_page(path):
+    hand_made_pdf(path, [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+    ])
+
+
+def start(s):
+    """The program with the control channel, the stub opener first on PATH and the
+    scripted file dialog; a client on the channel."""
+    stubs = s.path("bin")
+    os.makedirs(stubs)
+    with open(os.path.join(stubs, "xdg-open"), "w") as f:
+        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > {s.path('xdg-open.argv')}.part\n"
+                f"mv {s.path('xdg-open.argv')}.part {s.path('xdg-open.argv')}\n")
+    os.chmod(os.path.join(stubs, "xdg-open"), 0o755)
+    with open(s.path("dialog.jsonl"), "w") as f:
+        f.write(json.dumps({"paths": [s.path("second.pdf")]}) + "\n")
+    return connect(s, [], {
+        "PATH": stubs + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
+        "ZANTOREL_FILE_DIALOG": "script:" + s.path("dialog.jsonl"),
+    })
+
+
+def keys(wid, combo):
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+    subprocess.run(["xdotool", "key", combo], check=True)
+
+
+def check_open_and_view(c, path):
+    opened = c.request("ui.open", {"path": path})
+    check(opened in ({"accepted": path, "pending": True}, {"opened": path, "password_prompt": False}),
+          f"ui.open: {opened}")
+    st = c.wait_until(lambda st: st["active"] is not None and st["active"]["pages_on_screen"], timeout=30)
+    active = st["active"]
+    check(active["page"] == 1 and active["doc"] == st["documents"][0]["doc"], f"active: {active}")
+    left, top, right, bottom = active["viewport"]
+    check(left < right and top < bottom and all(v * 32 == round(v * 32) for v in active["viewport"]),
+          f"viewport {active['viewport']}")
+    check(active["pages_on_screen"][0]["page"] == 1, f"pages on screen: {active['pages_on_screen']}")
+    check(isinstance(active["zoom_percent"], float), f"zoom: {active['zoom_percent']}")
+    # The worker reads the file: the failure comes as the notice of a later frame.
+    missing = path + ".missing"
+    check(c.request("ui.open", {"path": missing}) == {"accepted": missing, "pending": True}, "a missing file")
+    st = c.wait_until(lambda st: not st["pending_opens"] and st["notice"], timeout=30)
+    check(st["notice"].startswith("Couldn't read doc.pdf.missing"), f"notice: {st['notice']}")
+
+
+def check_tab_options_and_history(c, wid):
+    check(c.request("ui.set", {"key": "page", "value": "3"}) == {"set": "page", "value": "3"}, "page 3")
+    c.wait_until(lambda st: st["active"]["page"] == 3)
+    c.request("ui.set", {"key": "zoom", "value": "150%"})
+    c.wait_until(lambda st: st["active"]["zoom_percent"] == 150.0 and st["active"]["fit"] == "None")
+    keys(wid, "ctrl+bracketleft")
+    c.wait_until(lambda st: st["active"]["page"] == 1, timeout=20)
+    keys(wid, "ctrl+bracketright")
+    c.wait_until(lambda st: st["active"]["page"] == 3, timeout=20)
+    c.request("ui.set", {"key": "zoom", "value": "50"})
+    c.request("ui.set", {"key": "page", "value": "1"})
+    c.wait_until(lambda st: st["active"]["page"] == 1 and st["active"]["zoom_percent"] == 50.0)
+
+
+def check_web_link(c, s):
+    time.sleep(1)  # the page is drawn and settled before the click
+    page = c.state()["active"]["pages_on_screen"][0]
+    left, top, right, bottom = page["rect"]
+    c.click(x=(left + right) / 2, y=(top + bottom) / 2)
+    wait_for(lambda: any(w.get("label") == "Open link" for w in c.request("ui.inspect", {"limit": 500})["widgets"]),
+             "the link card")
+    check(not os.path.exists(s.path("xdg-open.argv")), "nothing opens before the answer")
+    c.click(label="Open link")
+    wait_for(lambda: os.path.exists(s.path("xdg-open.argv")), "the address handed to xdg-open")
+    with open(s.path("xdg-open.argv")) as f:
+        argv = f.read().splitlines()
+    check(argv == [ADDRESS], f"xdg-open got {argv}")
+
+
+def check_open_dialog(c, s, wid):
+    keys(wid, "ctrl+o")
+    st = c.wait_until(lambda st: len(st["documents"]) == 2, timeout=30)
+    check(st["documents"][1]["path"] == s.path("second.pdf"), f"documents: {st['documents']}")
+    with open(s.path("dialog.jsonl.log")) as f:
+        asked = [json.loads(line) for line in f]
+    check(len(asked) == 1 and asked[0]["kind"] in ("OpenFile", "OpenFiles"), f"the dialog was asked: {asked}")
+
+
+def check_ui_scale(c, s):
+    """The interface grows by its points: a point takes 1.25 pixels, the window holds
+    fewer points, the screenshot keeps the window's pixels."""
+    before = c.state()["window"]
+    c.request("ui.set", {"key": "ui-scale", "value": "125"})
+    after = c.wait_until(lambda st: st["window"]["pixels_per_point"] != before["pixels_per_point"])["window"]
+    ratio = after["pixels_per_point"] / before["pixels_per_point"]
+    check(abs(ratio - 1.25) < 0.01, f"pixels per point {before} -> {after}")
+    check(abs(before["width"] / after["width"] - 1.25) < 0.01, f"window in points {before} -> {after}")
+    time.sleep(0.5)
+    shot, (w, h, _) = c.screenshot()
+    check((w, h) == (round(before["width"] * before["pixels_per_point"]),
+                     round(before["height"] * before["pixels_per_point"])), f"screenshot {w}x{h} for {before}")
+    check(shot["pixels_per_point"] == after["pixels_per_point"], f"screenshot scale {shot['pixels_per_point']}")
+
+
+def main():
+    program = sys.argv[1]
+    for tool in ("qpdf", "xdotool"):
+        if not shutil.which(tool):
+            print(f"{tool} is missing: skipped")
+            return
+    root = tempfile.mkdtemp(prefix="zt_view_")
+    s = Session(program, root)
+    try:
+        three_pages(s.path("doc.pdf"))
+        one_page(s.path("second.pdf"))
+        proc, c = start(s)
+        wid = window_id()
+        for name, step in (("open and view", lambda: check_open_and_view(c, s.path("doc.pdf"))),
+                           ("tab options and history", lambda: check_tab_options_and_history(c, wid)),
+                           ("web link", lambda: check_web_link(c, s)),
+                           ("open dialog", lambda: check_open_dialog(c, s, wid)),
+                           ("ui scale", lambda: check_ui_scale(c, s))):
+            try:
+                step()
+            except (Failure, ChannelFailure) as e:
+                raise Failure(f"{name}: {e}")
+            print(f"{name}: passed")
+        check(c.request("ui.quit") == {"needs_confirmation": False, "quitting": True}, "quit")
+        code = proc.wait(timeout=60)
+        check(code == 0, f"exit code {code}")
+    except (Failure, ChannelFailure) as e:
+        print(f"FAILED: {e}")
+        s.print_error_logs()
+        sys.exit(1)
+    finally:
+        s.kill_all()
+        shutil.rmtree(root, ignore_errors=True)
+    print("view: passed")
+
+
+if __name__ == "__main__":
+    main()

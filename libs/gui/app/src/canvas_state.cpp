@@ -1,0 +1,77 @@
+#include "zantorel/gui/app/canvas_state.hpp"
+
+#include <cmath>
+
+namespace zantorel::gui::app {
+
+using control::float_json;
+
+namespace {
+
+std::string fit_word(canvas::FitMode fit) {
+    switch (fit) {
+        case canvas::FitMode::Width: return "Width";
+        case canvas::FitMode::Page: return "Page";
+        case canvas::FitMode::Height: return "Height";
+        case canvas::FitMode::None: return "None";
+    }
+    return "None";
+}
+
+std::string layout_word(canvas::PageLayout layout) {
+    return layout == canvas::PageLayout::TwoUp ? "TwoUp" : "Single";
+}
+
+Json rect_json(const Rect& rect) {
+    return Json{float_json(rect.min.x), float_json(rect.min.y), float_json(rect.max.x), float_json(rect.max.y)};
+}
+
+// The view's edge on the grid of 1/32 point, so that sub-pixel layout noise does not show.
+float on_32nd_grid(float v) { return std::isfinite(v) ? std::round(v * 32.0f) / 32.0f : v; }
+
+}  // namespace
+
+std::vector<std::size_t> selected_page_numbers(const canvas::DocumentTab& tab) {
+    std::vector<std::size_t> pages;
+    pages.reserve(tab.selected_pages.size());
+    for (std::size_t page : tab.selected_pages) pages.push_back(page + 1);
+    return pages;
+}
+
+Json page_error_json(std::size_t page, const std::string& message) {
+    return Json{{"error", message}, {"page", page + 1}};
+}
+
+Json page_on_screen_json(std::size_t page, const Rect& rect) {
+    return Json{{"page", page + 1}, {"rect", rect_json(rect)}};
+}
+
+Json report_canvas_state(const canvas::DocumentTab& tab) {
+    Json state = Json::object();
+    state["doc"] = tab.doc_id.value;
+    state["page"] = tab.current_page + 1;
+    state["zoom_percent"] = float_json(std::round(tab.zoom * 100.0f));
+    state["fit"] = fit_word(tab.fit);
+    state["layout"] = layout_word(tab.layout);
+    state["organize"] = tab.organize;
+    state["grid_zoom"] = float_json(tab.grid_zoom);
+    state["selected_pages"] = selected_page_numbers(tab);
+    state["auto_scrolling"] = tab.gesture.auto_scrolling;
+    state["raster_memory"] = tab.raster_memory().serialize();
+    const Rect& v = tab.viewport;
+    state["viewport"] = rect_json({{on_32nd_grid(v.min.x), on_32nd_grid(v.min.y)},
+                                   {on_32nd_grid(v.max.x), on_32nd_grid(v.max.y)}});
+    state["find_open"] = tab.find.has_value();
+    state["page_errors"] = Json::array();
+    for (const auto& [page, message] : tab.page_error_list())
+        state["page_errors"].push_back(page_error_json(page, message));
+    state["pages_on_screen"] = Json::array();
+    for (const auto& [page, drawn] : tab.pages_on_screen)
+        state["pages_on_screen"].push_back(page_on_screen_json(page, drawn.rect));
+    // Comments can't be selected or composed in the page view yet.
+    state["selected_comment"] = nullptr;
+    state["comment_composer_open"] = false;
+    return state;
+}
+
+}  // namespace zantorel::gui::app

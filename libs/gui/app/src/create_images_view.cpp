@@ -1,0 +1,66 @@
+// The "Create PDF from images" dialog's window: reads the dialog's state and returns
+// what the user chose in the frame.
+#include <imgui.h>
+
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/widgets/button_rows.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+
+void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
+
+void mode_radio(std::string_view label, ImageDpiMode value, ImageDpiMode& mode) {
+    const std::string l(i18n::tr(label));
+    if (ImGui::RadioButton(l.c_str(), mode == value)) mode = value;
+}
+
+}  // namespace
+
+CreateImagesAnswer create_images_dialog(Context& ctx, const CreateImagesState& state) {
+    CreateImagesAnswer answer{state.mode, state.dpi, false, false};
+    text(i18n::tr("Create PDF from images"));
+    if (!state.images) {
+        answer.close = true;
+        return answer;
+    }
+    text(i18n::fill_placeholders(i18n::tr("Selected image files: {count}"),
+                                 {{"count", std::to_string(state.images->size())}}));
+    ImGui::Dummy(ImVec2(0, 8));
+    mode_radio("Use image resolution", ImageDpiMode::FromImage, answer.mode);
+    text(i18n::tr("Use each image's embedded DPI; use 72 DPI when it is absent."));
+    mode_radio("Use 72 DPI (one point per pixel)", ImageDpiMode::Dpi72, answer.mode);
+    mode_radio("Use custom DPI", ImageDpiMode::CustomDpi, answer.mode);
+    ImGui::BeginDisabled(answer.mode != ImageDpiMode::CustomDpi);
+    const std::string format = "%.0f" + std::string(i18n::tr(" DPI"));
+    ImGui::DragScalar("##images_dpi", ImGuiDataType_Double, &answer.dpi, 1.0f, &kImagesDpiMin, &kImagesDpiMax,
+                      format.c_str(), ImGuiSliderFlags_AlwaysClamp);
+    ImGui::EndDisabled();
+    text(i18n::tr("DPI sets the printed page size without resampling the image."));
+    ImGui::Dummy(ImVec2(0, 12));
+    const RowClicks clicks = dialog_buttons(ctx, "Create");
+    answer.create = clicks.primary;
+    answer.close = clicks.primary || clicks.cancel;
+    return answer;
+}
+
+// The tool dialog's window, centred; closing it by its title bar cancels.
+void App::draw_images_dialog(Context& ctx) {
+    if (dialog != settings::Dialog::CreateImages) return;
+    const Rect screen = ctx.input().screen_rect;
+    ImGui::SetNextWindowPos(ImVec2((screen.min.x + screen.max.x) / 2, (screen.min.y + screen.max.y) / 2),
+                            ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    bool open = true;
+    const std::string title = i18n::tr_string("Create PDF from images") + "###create_images";
+    CreateImagesAnswer answer{create_images.mode, create_images.dpi, false, false};
+    if (ImGui::Begin(title.c_str(), &open,
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings))
+        answer = create_images_dialog(ctx, create_images);
+    ImGui::End();
+    if (!open) answer.close = true;
+    apply_images_answer(*this, answer);
+}
+
+}  // namespace zantorel::gui::app

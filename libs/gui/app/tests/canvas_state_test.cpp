@@ -1,0 +1,88 @@
+// The canvas state of the control channel: a tab's view and selection as set, and a
+// tab drawn in the window with its viewport and the pages it drew.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app_fixture.hpp"
+#include "zantorel/gui/app/canvas_state.hpp"
+#include "zantorel/gui/app/control_methods.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+using control::compact_text;
+
+TEST(CanvasState, ReportsTheTabsViewAndSelectionInByteOrder) {
+    App app;
+    canvas::DocumentTab& tab = app.tabs[testing::add_tab(app, "one.pdf")];
+    Json state = report_canvas_state(tab);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : state.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"auto_scrolling", "comment_composer_open", "doc", "find_open", "fit",
+                                              "grid_zoom", "layout", "organize", "page", "page_errors",
+                                              "pages_on_screen", "raster_memory", "selected_comment",
+                                              "selected_pages", "viewport", "zoom_percent"}));
+    EXPECT_EQ(state["viewport"], (Json{nullptr, nullptr, nullptr, nullptr})) << "never laid out";
+    EXPECT_EQ(state["pages_on_screen"], Json::array());
+    EXPECT_EQ(state["selected_pages"], Json::array());
+    EXPECT_EQ(state["selected_comment"], nullptr);
+    EXPECT_EQ(state["zoom_percent"], 100.0);
+    EXPECT_EQ(state["doc"], tab.doc_id.value);
+    EXPECT_EQ(state["raster_memory"].size(), 8u);
+
+    tab.zoom = 0.125f;
+    tab.current_page = 2;
+    tab.fit = canvas::FitMode::None;
+    tab.layout = canvas::PageLayout::TwoUp;
+    tab.organize = true;
+    tab.grid_zoom = 2.5f;
+    tab.selected_pages = {2, 0};
+    tab.find.emplace();
+    tab.page_errors = {{6, "the page could not be drawn"}, {1, "out of memory"}};
+    tab.viewport = {{10.01f, 20.5f}, {610.49f, 820.0f}};
+    tab.pages_on_screen = {{3, canvas::DrawnPage{{{1, 2}, {3, 4}}}}, {1, canvas::DrawnPage{{{5, 6}, {7, 8}}}}};
+    state = report_canvas_state(tab);
+    EXPECT_EQ(state["zoom_percent"], 13.0) << "12.5 rounds away from zero";
+    EXPECT_EQ(state["page"], 3);
+    EXPECT_EQ(state["fit"], "None");
+    EXPECT_EQ(state["layout"], "TwoUp");
+    EXPECT_EQ(state["organize"], true);
+    EXPECT_EQ(state["grid_zoom"], 2.5);
+    EXPECT_EQ(state["selected_pages"], (Json{1, 3}));
+    EXPECT_EQ(state["find_open"], true);
+    EXPECT_EQ(compact_text(state["page_errors"]),
+              R"([{"error":"out of memory","page":2},{"error":"the page could not be drawn","page":7}])");
+    EXPECT_EQ(state["viewport"], (Json{10.0, 20.5, 610.5, 820.0})) << "on the grid of 1/32 point";
+    EXPECT_EQ(compact_text(state["pages_on_screen"]),
+              R"([{"page":4,"rect":[1.0,2.0,3.0,4.0]},{"page":2,"rect":[5.0,6.0,7.0,8.0]}])");
+    tab.zoom = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(report_canvas_state(tab)["zoom_percent"], nullptr);
+}
+
+TEST(CanvasState, TheStateReportsTheActiveTabOnceItIsDrawn) {
+    gui::testing::Harness h;
+    App app;
+    EXPECT_EQ(report_app_state(app)["active"], nullptr);
+    start_page_view(app, 4096);
+    testing::add_tab(app, "one.pdf");
+    for (int i = 0; i < 4; ++i)
+        h.frame([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
+    const Json active = report_app_state(app)["active"];
+    ASSERT_TRUE(active.is_object());
+    EXPECT_EQ(active["doc"], app.tabs[0].doc_id.value);
+    ASSERT_TRUE(active["viewport"][0].is_number()) << active["viewport"];
+    const double left = active["viewport"][0].get<double>(), right = active["viewport"][2].get<double>();
+    EXPECT_LT(left, right);
+    EXPECT_EQ(left * 32, std::round(left * 32));
+    ASSERT_EQ(active["pages_on_screen"].size(), 1u) << active;
+    EXPECT_EQ(active["pages_on_screen"][0]["page"], 1);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "edits_fixture.hpp"
+#include "zantorel/gui/app/creating.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CreatingTest : testing::DialogsTest {
+    fs::path write(const std::string& name, const base::SharedBytes& bytes) {
+        engine::testing::write_file(dir.file(name), bytes);
+        return dir.file(name);
+    }
+    // Waits for the workers and opens what they made, as the frame does.
+    void finish_creating() {
+        ASSERT_TRUE(gui::testing::wait_until([&] { return !creating_documents(app); }));
+        take_created_documents(app);
+    }
+    const engine::OpenDocument* active_document() {
+        return app.active_tab ? app.engine.document(app.tabs[*app.active_tab].doc_id) : nullptr;
+    }
+};
+
+TEST_F(CreatingTest, TheStartUpListLoadsTheDialogWithItsChoicesReset) {
+    const fs::path a = write("a.bmp", testing::grey_bmp(2, 2));
+    const std::string missing = dir.file("missing.png").string();
+    EXPECT_EQ(open_images_dialog(app, {a.string(), missing}).value_or(""),
+              "Couldn't read " + missing + ": No such file or directory");
+    EXPECT_FALSE(app.dialog);
+    EXPECT_FALSE(open_images_dialog(app, {}));
+    EXPECT_FALSE(app.dialog) << "no pictures, no dialog";
+
+    EXPECT_FALSE(open_images_dialog(app, {a.string(), a.string(), a.string()}));
+    EXPECT_EQ(app.dialog, settings::Dialog::CreateImages);
+    ASSERT_TRUE(app.create_images.images);
+    EXPECT_EQ(app.create_images.images->size(), 3u);
+    apply_images_answer(app, {ImageDpiMode::CustomDpi, 5000, false, false});
+    EXPECT_EQ(app.create_images.dpi, 1200) << "the custom value stops at 1200";
+    apply_images_answer(app, {ImageDpiMode::Dpi72, 1200, false, false});
+    EXPECT_EQ(app.create_images.dpi, 1200) << "another mode keeps the custom value";
+    // Cancel drops the pictures; the next list starts from the defaults again.
+    apply_images_answer(app, {ImageDpiMode::Dpi72, 1200, false, true});
+    EXPECT_FALSE(app.dialog);
+    EXPECT_FALSE(app.create_images.images);
+    EXPECT_FALSE(open_images_dialog(app, {a.string()}));
+    EXPECT_EQ(app.create_images.mode, ImageDpiMode::FromImage);
+    EXPECT_EQ(app.create_images.dpi, 300);
+    // Another dialog taking its place discards the list too.
+    app.dialog = settings::Dialog::About;
+    forget_closed_images_dialog(app);
+    EXPECT_FALSE(app.create_images.images);
+}
+
+TEST_F(CreatingTest, CreateSizesThePagesByTheChosenResolution) {
+    struct Row {
+        ImageDpiMode mode;
+        double dpi;
+        std::size_t pictures;
+        std::string name;
+        double width, height;
+    };
+    const fs::path picture = write("scan.page1.bmp", testing::grey_bmp(600, 300));
+    for (const Row& row : std::vector<Row>{
+             {ImageDpiMode::Dpi72, 300, 1, "scan.page1.pdf", 600, 300},
+             {ImageDpiMode::CustomDpi, 300, 1, "scan.page1.pdf", 144, 72},
+             {ImageDpiMode::FromImage, 300, 2, "Images.pdf", 600, 300},  // the BMP says 72 DPI
+         }) {
+        const std::vector<std::string> paths(row.pictures, picture.string());
+        ASSERT_FALSE(open_images_dialog(app, paths));
+        apply_images_answer(app, {row.mode, row.dpi, true, true});
+        EXPECT_FALSE(app.dialog);
+        EXPECT_FALSE(app.create_images.images) << "Create takes the pictures";
+        finish_creating();
+        EXPECT_EQ(toast(), "");
+        const engine::OpenDocument* doc = active_document();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->name(), row.name);
+        ASSERT_EQ(doc->summary().page_count(), row.pictures);
+        EXPECT_NEAR(doc->summary().pages[0].width, row.width, 0.1) << row.name;
+        EXPECT_NEAR(doc->summary().pages[0].height, row.height, 0.1) << row.name;
+    }
+    EXPECT_EQ(app.tabs.size(), 3u);
+}
+
+TEST_F(CreatingTest, APictureThatCannotBeDecodedOpensNoTab) {
+    const base::SharedBytes bmp = testing::grey_bmp(8, 8);
+    const fs::path cut = write("cut.bmp", base::SharedBytes::copy_of(base::as_chars(bmp.view()).substr(0, 40)));
+    ASSERT_FALSE(open_images_dialog(app, {cut.string()}));
+    apply_images_answer(app, {ImageDpiMode::FromImage, 300, true, true});
+    finish_creating();
+    EXPECT_TRUE(toast().starts_with("Couldn't create a PDF: cut.bmp: ")) << toast();
+    EXPECT_TRUE(app.tabs.empty());
+}
+
+// The command asks for pictures first; their list opens the dialog.
+TEST_F(CreatingTest, TheCommandChoosesThePictures) {
+    const fs::path a = write("a.bmp", testing::grey_bmp(2, 2));
+    const fs::path b = write("b.bmp", testing::grey_bmp(3, 3));
+    app.run_command("create.images");
+    close_dialog(1, {a, dir.file("gone.bmp")});
+    EXPECT_EQ(toast(), "Couldn't read " + dir.file("gone.bmp").string() + ": No such file or directory");
+    EXPECT_FALSE(app.dialog);
+    const pickers::DialogRequest asked{backend->calls().at(0).kind, backend->calls().at(0).description};
+    EXPECT_EQ(asked.kind, pickers::DialogKind::OpenFiles);
+    EXPECT_EQ(asked.description.title, "Choose images");
+    ASSERT_EQ(asked.description.filters.size(), 1u);
+    EXPECT_EQ(asked.description.filters[0].name, "Images");
+
+    app.run_command("create.images");
+    close_dialog(2, {a, b});
+    EXPECT_EQ(app.dialog, settings::Dialog::CreateImages);
+    ASSERT_TRUE(app.create_images.images);
+    EXPECT_EQ(app.create_images.images->at(1).name, "b.bmp");
+}
+
+// One PDF from a PDF, a picture and a text file; the Word file is named as left out.
+TEST_F(CreatingTest, SeveralFilesBecomeOneDocumentInThePageOrganiser) {
+    const fs::path pdf = write("a.pdf", testing::text_pdf(2));
+    const fs::path bmp = write("b.bmp", testing::grey_bmp(20, 10));
+    const fs::path txt = write("c.txt", base::SharedBytes::copy_of(std::string_view("hello\n")));
+    const fs::path docx = write("a.docx", base::SharedBytes::copy_of(std::string_view("PK\x03\x04 not a PDF")));
+    app.run_command("create.multiple");
+    close_dialog(1, {pdf, docx, bmp, txt});
+    EXPECT_EQ(toast(), "Created a PDF from 3 files; left out: a.docx");
+    const engine::OpenDocument* doc = active_document();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->name(), "Combined.pdf");
+    EXPECT_EQ(doc->summary().page_count(), 4u);
+    EXPECT_TRUE(app.tabs[*app.active_tab].organize);
+
+    app.run_command("create.multiple");
+    close_dialog(2, {docx});
+    EXPECT_EQ(toast(), "None of those files can be made into a PDF; use PDFs, images or .txt files");
+    EXPECT_EQ(app.tabs.size(), 1u);
+}
+
+// The dialog drawn headless: without pictures it closes, with them it waits for a button.
+TEST_F(CreatingTest, TheDialogBodyClosesOnlyWithoutPictures) {
+    CreateImagesState state;
+    CreateImagesAnswer answer;
+    h.frame([&](Context& ctx) { answer = create_images_dialog(ctx, state); });
+    EXPECT_TRUE(answer.close) << "nothing to show";
+    state.images = std::vector<NamedFile>(3);
+    h.frame([&](Context& ctx) { answer = create_images_dialog(ctx, state); });
+    EXPECT_FALSE(answer.close);
+    EXPECT_FALSE(answer.create);
+    EXPECT_EQ(answer.mode, ImageDpiMode::FromImage);
+    EXPECT_EQ(answer.dpi, 300);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app
