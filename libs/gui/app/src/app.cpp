@@ -1,3 +1,4 @@
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
 
 #include <algorithm>
@@ -83,6 +84,7 @@ App::App()
       command_runner(command_table_runner()),
       look_(std::make_unique<Look>()) {
     appearance = themed_appearance();
+    mark_drawn_dialogs(*this);
 }
 App::~App() = default;
 

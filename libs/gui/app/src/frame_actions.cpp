@@ -4,12 +4,13 @@
 #include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/pending_edits.hpp"
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 
 namespace zantorel::gui::app {
 
 // In drawing order: the bars (tab strip, mode bar, rail and the Read panel's splitter),
 // the central area (a link clicked on a page, the edit a tool queued for the active
-// tab), the palette, then the prompt cards.
+// tab), the palette, then the prompt cards and the tool dialog.
 void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     const chrome::ChromeActions actions = std::exchange(chrome_actions, {});
     const std::span<const chrome::ChromeAction> all(actions);
@@ -19,6 +20,7 @@ void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     apply_active_tab_edit(*this);
     apply_chrome_actions(*this, all.subspan(bars));
     prompt_cards.apply_answers(*this, ctx);
+    apply_tool_dialog_requests(*this);
 }
 
 }  // namespace zantorel::gui::app

@@ -7,6 +7,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
@@ -131,9 +132,12 @@ void App::draw_central_view(Context& ctx) {
     }
 }
 
-// The layers over the central area: the prompt cards and the toast.
+// The layers over the central area: the prompt cards with the tool dialog among them,
+// and the toast.
 void App::draw_top_layers(Context& ctx) {
-    prompt_cards.draw(*this, ctx);
+    PromptHooks hooks;
+    if (dialog) hooks.tool_dialog = [this](Context& c) { draw_tool_dialog_card(*this, c); };
+    prompt_cards.draw(*this, ctx, hooks);
     draw_toast(ctx);
 }
 
