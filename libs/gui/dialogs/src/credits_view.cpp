@@ -3,6 +3,7 @@
 // hover text.
 #include <imgui.h>
 
+#include "view_pieces.hpp"
 #include "zantorel/gui/dialogs/tool_dialog_view.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -13,12 +14,10 @@ namespace zantorel::gui {
 
 namespace {
 
+using dialog_pieces::label;
+
 constexpr std::string_view kNameModes[] = {"Username", "Display name", "Real name"};
 
-void label(Context& ctx, std::string_view text) {
-    ctx.note_text(text);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-}
 
 bool selectable(Context& ctx, std::string_view text, bool selected) {
     const std::string shown(text);

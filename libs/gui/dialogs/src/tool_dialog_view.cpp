@@ -1,5 +1,7 @@
 #include "zantorel/gui/dialogs/tool_dialog_view.hpp"
 
+#include "view_pieces.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,7 +24,25 @@
 
 namespace zantorel::gui {
 
+namespace dialog_pieces {
+
+// A plain text, described to the accessibility tree as a label.
+void label(Context& ctx, std::string_view text) {
+    ctx.note_text(text);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    describe_widget(ctx, ImGui::GetID(text.data(), text.data() + text.size()), [&] {
+        WidgetDescription d;
+        d.role = WidgetRole::Label;
+        d.label = std::string(text);
+        return d;
+    });
+}
+
+}  // namespace dialog_pieces
+
 namespace {
+
+using dialog_pieces::label;
 
 // --- small pieces of the dialogs' layout --------------------------------------------------------
 
@@ -57,10 +77,6 @@ void title(Context& ctx, std::string_view english) {
     space(8);
 }
 
-void label(Context& ctx, std::string_view text) {
-    ctx.note_text(text);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-}
 
 void coloured_line(Context& ctx, std::string_view text, Swatch swatch) {
     const ThemePalette p = palette_or_light(ctx);
