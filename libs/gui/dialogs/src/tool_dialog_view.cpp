@@ -492,6 +492,10 @@ void about_tab(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     if (small) ImGui::PushFont(small);
     label(ctx, "Drawn with MuPDF (AGPL-3.0), Dear ImGui (MIT), SDL2 (zlib), Lucide icons (ISC), Inter, Noto Sans "
                "and JetBrains Mono (SIL Open Font License 1.1).");
+    label(ctx, "Also linked: OpenSSL (Apache-2.0), zlib (zlib), ICU (Unicode-3.0), FreeType (FTL), HarfBuzz (MIT), "
+               "fontconfig (MIT), libpng (libpng-2.0), libjpeg-turbo (IJG, BSD-3-Clause), libtiff (libtiff), giflib "
+               "(MIT), OpenJPEG (BSD-2-Clause), nlohmann-json (MIT), libxml2 (MIT), libcurl (curl), oneTBB "
+               "(Apache-2.0), Duktape (MIT), Tesseract (Apache-2.0), CUPS (Apache-2.0), mimalloc (MIT).");
     if (small) ImGui::PopFont();
     ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
