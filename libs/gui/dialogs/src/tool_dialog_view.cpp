@@ -135,16 +135,19 @@ void text_field(Context& ctx, std::string_view id, std::string& text, float widt
 
 // A drop-down with the id; answers the index chosen in this frame.
 template <class Entries>
-std::optional<std::size_t> combo(std::string_view id, std::string_view shown, const Entries& entries,
+std::optional<std::size_t> combo(Context& ctx, std::string_view id, std::string_view shown, const Entries& entries,
                                  std::size_t current, float width = 0) {
     const std::string toolkit_id = "##" + std::string(id);
     const std::string preview(shown);
     std::optional<std::size_t> chosen;
     if (width > 0) ImGui::SetNextItemWidth(width);
-    if (ImGui::BeginCombo(toolkit_id.c_str(), preview.c_str())) {
+    const bool open = ImGui::BeginCombo(toolkit_id.c_str(), preview.c_str());
+    if (!open) report_widget(ctx, last_item(), WidgetRole::ComboBox, id);
+    if (open) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const std::string entry(entries[i]);
             if (ImGui::Selectable(entry.c_str(), i == current)) chosen = i;
+            report_widget(ctx, last_item(), WidgetRole::SelectableLabel, entry, i == current);
         }
         ImGui::EndCombo();
     }
@@ -262,7 +265,7 @@ void number_pages_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
             texts.push_back(label_style_text(choices[i].style));
             if (choices[i].style == o.style) current = i;
         }
-        if (auto chosen = combo("label_style", texts[current], texts, current, 160)) o.style = choices[*chosen].style;
+        if (auto chosen = combo(ctx, "label_style", texts[current], texts, current, 160)) o.style = choices[*chosen].style;
         grid_label(ctx, i18n::tr("Prefix"));
         text_field(ctx, "number-prefix", o.prefix, 160);
         grid_label(ctx, i18n::tr("Start"));
@@ -349,7 +352,7 @@ void rotate_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
             directions.push_back(i18n::tr_string(rotate_directions()[i].text));
             if (rotate_directions()[i].angle == o.angle) current = i;
         }
-        if (auto chosen = combo("rotate-dir", i18n::tr(rotate_direction_text(o.angle)), directions, current, 240))
+        if (auto chosen = combo(ctx, "rotate-dir", i18n::tr(rotate_direction_text(o.angle)), directions, current, 240))
             o.angle = rotate_directions()[*chosen].angle;
         grid_label(ctx, i18n::tr("Pages:"));
         if (radio(ctx, i18n::tr("All"), o.scope == 0)) o.scope = 0;
@@ -369,14 +372,14 @@ void rotate_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
                                         i18n::tr_string("Odd Pages Only")};
         const std::vector<std::string> parity_list(std::begin(parities), std::end(parities));
         const auto parity = static_cast<std::size_t>(o.parity);
-        if (auto chosen = combo("rotate-parity", parity_list[std::min<std::size_t>(parity, 2)], parity_list, parity, 240))
+        if (auto chosen = combo(ctx, "rotate-parity", parity_list[std::min<std::size_t>(parity, 2)], parity_list, parity, 240))
             o.parity = static_cast<engine::PageParity>(*chosen);
         grid_label(ctx, "");
         const std::vector<std::string> orientations{i18n::tr_string("Landscape and Portrait Pages"),
                                                     i18n::tr_string("Landscape Pages"),
                                                     i18n::tr_string("Portrait Pages")};
         const auto orient = static_cast<std::size_t>(o.orientation);
-        if (auto chosen = combo("rotate-orient", orientations[std::min<std::size_t>(orient, 2)], orientations, orient, 240))
+        if (auto chosen = combo(ctx, "rotate-orient", orientations[std::min<std::size_t>(orient, 2)], orientations, orient, 240))
             o.orientation = static_cast<engine::PageOrientation>(*chosen);
         end_grid();
     }
@@ -412,7 +415,7 @@ void summarize_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     std::vector<std::string> names;
     for (engine::CommentSort s : kSorts) names.push_back(i18n::tr_string(engine::comment_sort_name(s)));
     const auto current = static_cast<std::size_t>(in.states.summary_sort);
-    if (auto chosen = combo("summary-sort", names[std::min<std::size_t>(current, 3)], names, current, 160))
+    if (auto chosen = combo(ctx, "summary-sort", names[std::min<std::size_t>(current, 3)], names, current, 160))
         in.states.summary_sort = kSorts[*chosen];
     space(12);
     confirm_footer(ctx, r, "Create PDF Comment Summary", true, r.summarize_comments);
