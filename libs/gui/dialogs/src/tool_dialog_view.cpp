@@ -194,6 +194,22 @@ void close_footer(Context& ctx, DialogRequests& r) {
 
 // --- the dialogs drawn here ----------------------------------------------------------------------
 
+// A radio choice of a split mode, then its row indented by 24 points, enabled only while
+// that mode is chosen.
+template <class Row>
+void split_mode_row(Context& ctx, std::string_view choice, std::string_view row_label, SplitMode mode, SplitOptions& o,
+                    Row&& row) {
+    if (radio(ctx, i18n::tr(choice), o.mode == mode)) o.mode = mode;
+    ImGui::Indent(24);
+    ImGui::BeginDisabled(o.mode != mode);
+    ImGui::AlignTextToFramePadding();
+    label(ctx, i18n::tr(row_label));
+    same_line();
+    row();
+    ImGui::EndDisabled();
+    ImGui::Unindent(24);
+}
+
 void split_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     title(ctx, "Split document");
     if (!in.document) return;
@@ -201,27 +217,15 @@ void split_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     SplitOptions& o = in.states.split;
     if (doc.selected.empty() && o.mode == SplitMode::Selection) o.mode = SplitMode::Pages;
     const std::uint64_t pages = std::max<std::uint64_t>(doc.page_count, 1);
-    if (radio(ctx, i18n::tr("Number of pages"), o.mode == SplitMode::Pages)) o.mode = SplitMode::Pages;
-    ImGui::Indent(24);
-    ImGui::BeginDisabled(o.mode != SplitMode::Pages);
-    ImGui::AlignTextToFramePadding();
-    label(ctx, i18n::tr("Pages per file"));
-    same_line();
-    drag_u64(ctx, "split-pages", o.pages_per_file, 1, pages, 80, o.mode == SplitMode::Pages);
-    ImGui::EndDisabled();
-    ImGui::Unindent(24);
-    if (radio(ctx, i18n::tr("File size"), o.mode == SplitMode::Size)) o.mode = SplitMode::Size;
-    ImGui::Indent(24);
-    ImGui::BeginDisabled(o.mode != SplitMode::Size);
-    ImGui::AlignTextToFramePadding();
-    label(ctx, i18n::tr("At most"));
-    same_line();
-    ImGui::SetNextItemWidth(100);
-    ImGui::DragScalar("##split-mb", ImGuiDataType_Double, &o.max_mb, 0.1f, nullptr, nullptr, "%.2f MB");
-    if (!std::isfinite(o.max_mb)) o.max_mb = 2.0;
-    o.max_mb = std::clamp(o.max_mb, 0.05, 2000.0);
-    ImGui::EndDisabled();
-    ImGui::Unindent(24);
+    split_mode_row(ctx, "Number of pages", "Pages per file", SplitMode::Pages, o, [&] {
+        drag_u64(ctx, "split-pages", o.pages_per_file, 1, pages, 80, o.mode == SplitMode::Pages);
+    });
+    split_mode_row(ctx, "File size", "At most", SplitMode::Size, o, [&] {
+        ImGui::SetNextItemWidth(100);
+        ImGui::DragScalar("##split-mb", ImGuiDataType_Double, &o.max_mb, 0.1f, nullptr, nullptr, "%.2f MB");
+        if (!std::isfinite(o.max_mb)) o.max_mb = 2.0;
+        o.max_mb = std::clamp(o.max_mb, 0.05, 2000.0);
+    });
     const std::string bookmarks = i18n::fill_placeholders(i18n::tr("Top-level bookmarks ({n})"),
                                                           {{"n", std::to_string(doc.bookmark_pages.size())}});
     if (radio(ctx, bookmarks, o.mode == SplitMode::Bookmarks, !doc.bookmark_pages.empty())) o.mode = SplitMode::Bookmarks;
