@@ -78,7 +78,9 @@ def main():
         check(state["dialog"] is None, f"the dialog stayed: {state['dialog']}")
         files = sorted(os.listdir(out))
         check(len(files) == 4, f"files: {files}")
-        for name, pages, first in zip(files, (3, 3, 3, 1), (1, 4, 7, 10)):
+        parts = (("Ten (pages 1-3).pdf", 3, 1), ("Ten (pages 4-6).pdf", 3, 4), ("Ten (pages 7-9).pdf", 3, 7),
+                 ("Ten (page 10).pdf", 1, 10))
+        for name, pages, first in parts:
             path = os.path.join(out, name)
             check(tool("qpdf", "--check", path).returncode == 0, f"qpdf --check {name} failed")
             count = tool("qpdf", "--show-npages", path).stdout.strip()

@@ -202,18 +202,21 @@ TEST_F(Operations, SplitWritesFourFilesOfThreeThreeThreeAndOnePages) {
     r.close = true;
     carry_out_dialog_requests(app, std::move(r), real);
     close_dialog(1, {out});
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(out)) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    ASSERT_EQ(files.size(), 4u);
-    const char* counts[] = {"3\n", "3\n", "3\n", "1\n"};
-    const int first_pages[] = {1, 4, 7, 10};
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(testing::qpdf_check_file(files[i].string()), 0) << files[i];
-        EXPECT_EQ(testing::qpdf_pages(files[i].string()), counts[i]) << files[i];
-        EXPECT_NE(testing::pdftotext_page(files[i].string(), 1).find("Ten page " + std::to_string(first_pages[i])),
-                  std::string::npos)
-            << files[i];
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(out)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 4u);
+    const std::tuple<std::string, std::string, int> parts[] = {{"ten (pages 1-3).pdf", "3\n", 1},
+                                                               {"ten (pages 4-6).pdf", "3\n", 4},
+                                                               {"ten (pages 7-9).pdf", "3\n", 7},
+                                                               {"ten (page 10).pdf", "1\n", 10}};
+    for (const auto& [name, count, first] : parts) {
+        const std::string path = (out / name).string();
+        EXPECT_EQ(testing::qpdf_check_file(path), 0) << name;
+        EXPECT_EQ(testing::qpdf_pages(path), count) << name;
+        EXPECT_NE(testing::pdftotext_page(path, 1).find("Ten page " + std::to_string(first)), std::string::npos) << name;
     }
 }
 
