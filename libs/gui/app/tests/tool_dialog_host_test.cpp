@@ -228,13 +228,11 @@ TEST_F(Operations, NumberPagesWritesTheLabelRangeAndLaterPagesKeepTheirs) {
     r.page_label_ok = r.close = true;
     carry_out_dialog_requests(app, std::move(r), real);
     const std::string path = saved(id, "labelled.pdf");
-    const std::string json = run_command("qpdf --json --json-key=pagelabels '" + path + "'").output;
-    EXPECT_NE(json.find("\"index\": 2"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"/S\": \"/r\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"/P\": \"A-\""), std::string::npos) << json;
-    // Page 9 (index 8) starts a range of its own that carries on its old label, 9.
-    EXPECT_NE(json.find("\"index\": 8"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"/St\": 9"), std::string::npos) << json;
+    std::string json = run_command("qpdf --json --json-key=pagelabels '" + path + "'").output;
+    std::erase_if(json, [](char ch) { return ch == ' ' || ch == '\n'; });
+    EXPECT_NE(json.find(R"({"index":2,"label":{"/P":"u:A-","/S":"/r","/St":1}})"), std::string::npos) << json;
+    // Page 9 (index 8) begins a range of its own that carries on its old label, 9.
+    EXPECT_NE(json.find(R"({"index":8,"label":{"/S":"/D","/St":9}})"), std::string::npos) << json;
 }
 
 TEST_F(Operations, ReplaceRotateAndRevertChangeTheDocumentAsAsked) {
