@@ -50,7 +50,7 @@ TEST(Credits, NumbersDatesAndSummaryAreFormatted) {
     for (const auto& [n, text] : thousands) EXPECT_EQ(format_thousands(n), text);
     EXPECT_EQ(format_signed_thousands(0), "+0");
     EXPECT_EQ(format_signed_thousands(-1234), "\xE2\x88\x92" "1,234");
-    const __int128 most_negative = -(static_cast<__int128>(1) << 127);
+    const auto most_negative = static_cast<__int128>(static_cast<unsigned __int128>(1) << 127);
     EXPECT_EQ(format_signed_thousands(most_negative), "\xE2\x88\x92" "18,446,744,073,709,551,615");
     EXPECT_EQ(credit_date("2024-05-01T10:00:00Z"), "2024-05-01");
     EXPECT_EQ(credit_date("2024-05"), "2024-05");

@@ -201,6 +201,7 @@ struct Card {
     DialogDocument doc;
     bool tab = true;
     std::optional<DialogRequests> last;
+    bool dismissed = false;  // in any frame so far
 
     Card() { set_access_output(h.ui(), true); }
     void frame(DialogRef open) {
@@ -211,6 +212,7 @@ struct Card {
             in.version = "1.0.0";
             DialogRequests r(open);
             show_tool_dialog(ctx, in, r);
+            dismissed = dismissed || r.dismissed;
             last = std::move(r);
         });
     }
@@ -273,11 +275,11 @@ TEST(ToolDialogCard, WithoutADocumentSplitAndNumberShowOnlyTheirTitleAndEscapeDi
         c.frames(open, 3);
         EXPECT_FALSE(c.widget("Cancel", WidgetRole::Button));
         EXPECT_FALSE(c.last->page_label_edit);
-        EXPECT_FALSE(c.last->dismissed);
+        EXPECT_FALSE(c.dismissed);
         c.h.press(Key::Escape);
         c.frame(open);
         c.frame(open);
-        EXPECT_TRUE(c.last->dismissed);
+        EXPECT_TRUE(c.dismissed);
     }
 }
 

@@ -269,6 +269,7 @@ struct DialogDocument {
 };
 
 struct ToolDialogInput {
+    ToolDialogInput(ToolDialogStates& s, ExtractOptions& e) : states(s), extract(e) {}
     ToolDialogStates& states;
     ExtractOptions& extract;
     bool tab_active = false;
