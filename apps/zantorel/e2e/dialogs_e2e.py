@@ -4,8 +4,7 @@
     dialogs_e2e.py PROGRAM [SCREENSHOT_DIR]
 
 A 10-page PDF opens at start. Over the control channel "page.split" opens the Split
-document dialog; its pages-per-file value is typed as 3 (a double click turns the drag
-value into a text field), the line then counts four files, and "Split" asks for a folder
+document dialog; its pages-per-file value is dragged to 3, the line then counts four files, and "Split" asks for a folder
 through the scripted file dialog. qpdf checks the four files, which hold 3, 3, 3 and 1
 pages, and pdftotext finds their first pages. The About dialog opens and Escape
 dismisses it. With SCREENSHOT_DIR the two dialogs are saved there as PNGs.
@@ -63,12 +62,17 @@ def main():
         run(c, "page.split")
         c.wait_until(lambda s: s["dialog"] == "Split")
         c.wait_until(lambda s: "Creates 10 files from 10 pages." in labels(c))
-        # A double click makes the drag value a text field with its text selected.
-        c.click(label="split-pages")
-        c.click(label="split-pages")
-        c.type("3")
-        c.key("Enter")
-        c.wait_until(lambda s: "Creates 4 files from 10 pages." in labels(c))
+        # The pages-per-file value is dragged, a quarter page per point, until the dialog
+        # counts four files (3 pages per file).
+        for _ in range(12):
+            shown = labels(c)
+            if "Creates 4 files from 10 pages." in shown:
+                break
+            fewer = any(f"Creates {n} files from 10 pages." in shown for n in (1, 2, 3))
+            x0, y0, x1, y1 = widget(c, "split-pages")["rect"]
+            x, y = (x0 + x1) / 2, (y0 + y1) / 2
+            c.drag([x, y], [x + (-10 if fewer else 10), y])
+        check("Creates 4 files from 10 pages." in labels(c), f"the dialog shows: {labels(c)}")
         save_shot(c, shots, "split-dialog.png")
         split = widget(c, "Split")
         check(split is not None and split.get("enabled", True), f"Split is not offered: {split}")
