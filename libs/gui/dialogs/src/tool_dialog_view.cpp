@@ -180,6 +180,19 @@ std::string of_pages(std::uint64_t n) {
     return i18n::fill_placeholders(i18n::tr("of {name}"), {{"name", std::to_string(n)}});
 }
 
+// "{from} to {to} of {n}": two drag values over 1..=n, a quarter page per point.
+void range_row(Context& ctx, std::string_view id, std::uint64_t& from, std::uint64_t& to, std::uint64_t n,
+               bool enabled = true, Swatch of_colour = Swatch::Text) {
+    const std::string base(id);
+    drag_u64(ctx, base + "-from", from, 1, n, 70, enabled);
+    same_line();
+    label(ctx, i18n::tr("to"));
+    same_line();
+    drag_u64(ctx, base + "-to", to, 1, n, 70, enabled);
+    same_line();
+    coloured_line(ctx, of_pages(n), of_colour);
+}
+
 // "OK"/"Cancel" and the like: the primary sets `confirm`, both close.
 void confirm_footer(Context& ctx, DialogRequests& r, std::string_view primary, bool enabled, bool& confirm) {
     bool close = false;
@@ -254,13 +267,7 @@ void number_pages_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     clamp_number_range(o, p);
     if (begin_grid("number_pages", 12, 8)) {
         grid_label(ctx, i18n::tr("Pages"));
-        drag_u64(ctx, "number-from", o.from, 1, p);
-        same_line();
-        label(ctx, i18n::tr("to"));
-        same_line();
-        drag_u64(ctx, "number-to", o.to, 1, p);
-        same_line();
-        coloured_line(ctx, of_pages(p), Swatch::TextSecondary);
+        range_row(ctx, "number", o.from, o.to, p, true, Swatch::TextSecondary);
         grid_label(ctx, i18n::tr("Style"));
         std::vector<std::string> texts;
         std::size_t current = 0;
@@ -316,13 +323,7 @@ void replace_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     ImGui::AlignTextToFramePadding();
     label(ctx, i18n::tr("Original: replace pages"));
     same_line();
-    drag_u64(ctx, "replace-from", f.first, 1, p);
-    same_line();
-    label(ctx, i18n::tr("to"));
-    same_line();
-    drag_u64(ctx, "replace-to", f.last, 1, p);
-    same_line();
-    label(ctx, of_pages(p));
+    range_row(ctx, "replace", f.first, f.last, p);
     limits = clamp_replace_range(f, p);
     ImGui::AlignTextToFramePadding();
     label(ctx, i18n::fill_placeholders(i18n::tr("Replacement: pages of {name}"), {{"name", f.source_name}}));
@@ -364,13 +365,7 @@ void rotate_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
         if (radio(ctx, i18n::tr("Selection"), o.scope == 1)) o.scope = 1;
         if (radio(ctx, i18n::tr("From"), o.scope == 2)) o.scope = 2;
         same_line();
-        drag_u64(ctx, "rotate-from", o.from, 1, n, 70, o.scope == 2);
-        same_line();
-        label(ctx, i18n::tr("to"));
-        same_line();
-        drag_u64(ctx, "rotate-to", o.to, 1, n, 70, o.scope == 2);
-        same_line();
-        label(ctx, of_pages(n));
+        range_row(ctx, "rotate", o.from, o.to, n, o.scope == 2);
         grid_label(ctx, i18n::tr("Rotate:"));
         const std::string parities[] = {i18n::tr_string("Even and Odd Pages"), i18n::tr_string("Even Pages Only"),
                                         i18n::tr_string("Odd Pages Only")};
@@ -439,13 +434,7 @@ void duplicate_field_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r
     same_line();
     d.from = clamp_page(d.from, p);
     d.to = clamp_page(d.to, p);
-    drag_u64(ctx, "duplicate-from", d.from, 1, p, 70, !d.all_pages);
-    same_line();
-    label(ctx, i18n::tr("to"));
-    same_line();
-    drag_u64(ctx, "duplicate-to", d.to, 1, p, 70, !d.all_pages);
-    same_line();
-    label(ctx, of_pages(p));
+    range_row(ctx, "duplicate", d.from, d.to, p, !d.all_pages);
     d.to = std::max(d.to, d.from);
     space(12);
     bool ok = false;
