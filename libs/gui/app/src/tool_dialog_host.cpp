@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/document_fields.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/page_subsets.hpp"

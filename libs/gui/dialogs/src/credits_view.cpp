@@ -6,6 +6,7 @@
 #include "view_pieces.hpp"
 #include "zantorel/gui/dialogs/tool_dialog_view.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"

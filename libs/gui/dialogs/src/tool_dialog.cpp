@@ -6,6 +6,7 @@
 
 #include "zantorel/gui/commands/availability.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/organize/split.hpp"
 
 namespace zantorel::gui {

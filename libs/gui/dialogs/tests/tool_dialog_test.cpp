@@ -9,6 +9,7 @@
 #include "zantorel/gui/dialogs/tool_dialog.hpp"
 #include "zantorel/gui/dialogs/tool_dialog_view.hpp"
 #include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui {

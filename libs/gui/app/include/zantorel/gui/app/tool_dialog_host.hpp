@@ -9,10 +9,16 @@
 #include <string_view>
 #include <variant>
 
-#include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/dialogs/tool_dialog.hpp"
 
+namespace zantorel::gui {
+class Context;
+}
+
 namespace zantorel::gui::app {
+
+class App;
+struct ReplacePagesRequest;
 
 // What the host's steps do to the program. The App's own (`AppDialogSteps`) carries
 // them out; a test records them. A step whose operation belongs to a part of the

@@ -19,8 +19,13 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/organize/labels.hpp"
+
+// The dialog kinds (settings/state_words.hpp, which reaches the toolkit through the
+// settings words; the enumerators are only needed where a kind is named).
+namespace zantorel::gui::settings {
+enum class Dialog : std::uint8_t;
+}
 
 namespace zantorel::gui {
 
@@ -28,7 +33,7 @@ using settings::Dialog;
 
 // The open dialog: its kind and its sub byte (the tab to show first, the mark's kind...).
 struct DialogRef {
-    Dialog kind = Dialog::About;
+    Dialog kind{};
     std::uint8_t sub = 0;
     friend bool operator==(const DialogRef&, const DialogRef&) = default;
 };

@@ -5,9 +5,10 @@
 
 #include "zantorel/gui/dialogs/credits.hpp"
 #include "zantorel/gui/dialogs/tool_dialog.hpp"
-#include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui {
+
+class Context;
 
 // The modal card "dialog" with the dialog named by `requests.dialog` in it; a dismissal
 // of the card sets `requests.dismissed`.
