@@ -1,3 +1,4 @@
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ App::App()
       look_(std::make_unique<Look>()) {
     appearance = themed_appearance();
     jobs.on_posted = [relay = job_repaint] { relay->request_repaint(); };
-    drawn_dialogs.set(static_cast<std::size_t>(Dialog::CreateImages));
+    mark_drawn_dialogs(*this);
 }
 App::~App() = default;
 

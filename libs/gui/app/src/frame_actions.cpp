@@ -5,12 +5,13 @@
 #include "zantorel/gui/app/page_actions.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/pending_edits.hpp"
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 
 namespace zantorel::gui::app {
 
 // In drawing order: the bars (tab strip, mode bar, rail and the Read panel's splitter),
 // the central area (a link clicked on a page, the page actions and the edit a tool queued
-// for the active tab), the palette, then the prompt cards.
+// for the active tab), the palette, then the prompt cards and the tool dialog.
 void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     const bool view_waited = view_change_waiting();
     const chrome::ChromeActions actions = std::exchange(chrome_actions, {});
@@ -22,6 +23,7 @@ void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     apply_active_tab_edit(*this);
     apply_chrome_actions(*this, all.subspan(bars));
     prompt_cards.apply_answers(*this, ctx);
+    apply_tool_dialog_requests(*this);
     // A move the actions asked for shows in the next frame: one is asked for, or the
     // window would sleep until the next input. A move that waited before them is not
     // asked again, so a view that is not drawn cannot keep the window busy.

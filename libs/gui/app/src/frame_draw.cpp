@@ -7,6 +7,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
@@ -132,12 +133,14 @@ void App::draw_central_view(Context& ctx) {
     }
 }
 
-// The layers over the central area: the tool dialog, the prompt cards, a long job's notice
-// and the toast.
+// The layers over the central area: the prompt cards with the tool dialog among them,
+// a long job's notice and the toast.
 void App::draw_top_layers(Context& ctx) {
     draw_images_dialog(ctx);
     forget_closed_images_dialog(*this);
-    prompt_cards.draw(*this, ctx);
+    PromptHooks hooks;
+    if (dialog) hooks.tool_dialog = [this](Context& c) { draw_tool_dialog_card(*this, c); };
+    prompt_cards.draw(*this, ctx, hooks);
     draw_job_notice(ctx);
     draw_toast(ctx);
 }

@@ -95,10 +95,10 @@ private:
 
 }  // namespace
 
-void PromptCards::draw(App& app, Context& ctx) {
+void PromptCards::draw(App& app, Context& ctx, const PromptHooks& hooks) {
     sync(app);
     KeptAnswers operations(app, answers);
-    for (std::string& message : draw_prompts(ctx, prompts, operations)) app.show_toast_text(std::move(message));
+    for (std::string& message : draw_prompts(ctx, prompts, operations, hooks)) app.show_toast_text(std::move(message));
 }
 
 void PromptCards::apply_answers(App& app, Context& ctx) {

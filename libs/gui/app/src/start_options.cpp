@@ -1,3 +1,4 @@
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/start_options.hpp"
 
 #include <array>
@@ -168,7 +169,10 @@ Result dialog(App& app, std::string_view value) {
         return {};
     }
     if (value == "sign" || value == "certify") return fail("signing is not available yet");
-    if (value == "number-pages") return fail("the command page.number is not available yet");
+    if (value == "number-pages") {
+        open_number_pages(app);
+        return {};
+    }
     Dialog chosen = Dialog::About;
     settings::DialogPage state;
     for (const auto& entry : kDialogs)

@@ -89,17 +89,18 @@ TEST_F(Frames, MotionFollowsTheSystemAtMostEveryTwoSeconds) {
 TEST_F(Frames, DialogGeneration) {
     frame();
     const auto start = app.dialog_generation;
-    app.dialog = Dialog::Marks;
+    // Kinds the tool dialog window draws: a kind it does not draw closes at once.
+    app.dialog = Dialog::Properties;
     frame();
     EXPECT_EQ(app.dialog_generation, start + 1);
-    app.dialog_state = settings::MarksKind::Watermark;
+    app.dialog_state = settings::PropertiesPage::Fonts;
     frame();
-    EXPECT_EQ(app.dialog_generation, start + 2) << "Marks carries its kind";
-    app.dialog = Dialog::Print;
+    EXPECT_EQ(app.dialog_generation, start + 2) << "Properties carries its page";
+    app.dialog = Dialog::About;
     frame();
     app.dialog_state = settings::ExportKind::AllImages;
     frame();
-    EXPECT_EQ(app.dialog_generation, start + 3) << "Print carries no sub-state";
+    EXPECT_EQ(app.dialog_generation, start + 3) << "About carries no sub-state";
     app.dialog.reset();
     frame();
     frame();

@@ -9,6 +9,7 @@
 #include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/results.hpp"
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 
 namespace zantorel::gui::app {
 
@@ -60,14 +61,23 @@ void add_pages_rows(CommandRows& rows) {
          }},
         {"page.extract", [](App& a, R) { open_extract_dialog(a); }},
         {"page.split", [](App& a, R r) { open_dialog(a, r, Dialog::Split); }},
-        {"page.rotate_dialog", [](App& a, R r) { if (a.active_tab) open_dialog(a, r, Dialog::RotatePages); }},
+        {"page.rotate_dialog",
+         [](App& a, R r) {
+             if (!a.active_tab) return;
+             open_dialog(a, r, Dialog::RotatePages);
+             if (a.dialog == Dialog::RotatePages) open_rotate_pages(a);
+         }},
         {"page.boxes", [](App& a, R r) { open_dialog(a, r, Dialog::PageBoxes); }},
         {"page.crop",
          [](App& a, R) {
              choose_tool_with_hint(a, CanvasTool::Kind::Crop,
                                    "Drag a rectangle on a page to crop it; double-click a page for Set Page Boxes");
          }},
-        {"page.number", [](App& a, R r) { open_dialog(a, r, Dialog::NumberPages); }},
+        {"page.number",
+         [](App& a, R r) {
+             open_dialog(a, r, Dialog::NumberPages);
+             if (a.dialog == Dialog::NumberPages) open_number_pages(a);
+         }},
         {"page.copy", [](App& a, R) { copy_or_cut_pages(a, false); }},
         {"page.cut", [](App& a, R) { copy_or_cut_pages(a, true); }},
         {"page.paste", [](App& a, R) { paste_pages(a); }},

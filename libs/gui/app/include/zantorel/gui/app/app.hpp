@@ -284,6 +284,10 @@ public:
     std::optional<PageClipboard> page_clipboard;
     std::optional<ReplacePagesRequest> replace_pages_request;
     ExtractDialogState extract_dialog;
+    // The tool dialogs' records, kept for the run (tool_dialog_host.hpp), and the
+    // requests the open dialog's card raised in this frame, carried out after the drawing.
+    ToolDialogStates tool_dialogs;
+    std::optional<DialogRequests> dialog_requests;
     double last_recovery_save = 0;
     bool recovery_exists = false;
     LaunchPoll instance_messages;

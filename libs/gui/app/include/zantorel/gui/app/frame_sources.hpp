@@ -18,6 +18,7 @@
 #include "zantorel/base/channels.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/engine/document.hpp"
+#include "zantorel/gui/dialogs/tool_dialog.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
 #include "zantorel/gui/open/requests.hpp"
@@ -81,11 +82,7 @@ struct ReplacePagesRequest {
 
 // The Extract pages dialog's state: the file name typed, and its two switches, which
 // keep their values between uses.
-struct ExtractDialogState {
-    std::string file_name;
-    bool separate_files = false;
-    bool delete_after = false;
-};
+using ExtractDialogState = gui::ExtractOptions;
 
 // --- file watching --------------------------------------------------------------
 

@@ -45,8 +45,9 @@ struct PromptCards {
     // A prompt of the cards other than the password prompt is open.
     bool other_open() const { return prompts.unlock || prompts.link || prompts.local_link; }
 
-    // Draws the cards; what was answered waits in `answers`.
-    void draw(App& app, Context& ctx);
+    // Draws the cards, and the windows of the hooks in their places; what was answered
+    // waits in `answers`.
+    void draw(App& app, Context& ctx, const PromptHooks& hooks = {});
     // Carries out the frame's answers in order, then brings the cards in step again.
     void apply_answers(App& app, Context& ctx);
     // The records the cards show, brought in step with the App's prompts.

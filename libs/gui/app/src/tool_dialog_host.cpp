@@ -1,0 +1,306 @@
+#include "zantorel/gui/app/tool_dialog_host.hpp"
+
+#include <algorithm>
+
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/document_fields.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/page_subsets.hpp"
+#include "zantorel/gui/app/results.hpp"
+#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/dialogs/tool_dialog_view.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+
+const canvas::DocumentTab* active_tab_of(const App& app) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return nullptr;
+    return &app.tabs[*app.active_tab];
+}
+
+const engine::OpenDocument* active_document_of(const App& app) {
+    const canvas::DocumentTab* tab = active_tab_of(app);
+    return tab ? app.engine.document(tab->doc_id) : nullptr;
+}
+
+SplitRequest split_request_of(const SplitChoice& choice) {
+    struct Convert {
+        SplitRequest operator()(const SplitEveryN& c) const { return SplitEvery{c.pages}; }
+        SplitRequest operator()(const SplitBeforePages& c) const { return SplitBefore{c.pages}; }
+        SplitRequest operator()(const SplitMaxBytes& c) const { return SplitMaxSize{c.bytes}; }
+        SplitRequest operator()(const SplitAtTopBookmarks&) const { return SplitAtBookmarks{}; }
+    };
+    return std::visit(Convert{}, choice);
+}
+
+edits::RotateChoice rotate_choice_of(const RotateOptions& o) {
+    edits::RotateChoice choice;
+    choice.angle = o.angle;
+    if (o.scope == 1)
+        choice.pages = edits::SelectedPages{};
+    else if (o.scope == 2)
+        choice.pages = edits::PagesFromTo{o.from, o.to};
+    choice.parity = o.parity;
+    choice.orientation = o.orientation;
+    return choice;
+}
+
+bool closes_dialog(const DialogRequests& r) {
+    return r.dismissed || r.close || (r.command && r.command->starts_with("protect.")) || r.open_revision.has_value();
+}
+
+void close_tool_dialog(App& app) {
+    app.dialog.reset();
+    app.dialog_state = {};
+    app.tool_dialogs.description.reset();
+    app.tool_dialogs.initial_view.reset();
+}
+
+// The document facts the dialogs read this frame; bookmarks only for the split dialog,
+// which counts them.
+std::optional<DialogDocument> dialog_document(const App& app, Dialog kind) {
+    const canvas::DocumentTab* tab = active_tab_of(app);
+    if (!tab) return std::nullopt;
+    const engine::OpenDocument* doc = app.engine.document(tab->doc_id);
+    if (!doc) return std::nullopt;
+    DialogDocument d;
+    d.name = doc->name();
+    d.page_count = doc->summary().pages.size();
+    d.selected.assign(tab->selected_pages.begin(), tab->selected_pages.end());
+    d.current_page = tab->current_page;
+    if (kind == Dialog::Split)
+        for (const auto& [title, page] : app.engine.bookmark_pages(tab->doc_id)) d.bookmark_pages.push_back(page);
+    return d;
+}
+
+// The document properties' working copies are read when absent or of another document.
+void prepare_properties(App& app) {
+    const engine::OpenDocument* doc = active_document_of(app);
+    if (!doc) return;
+    ToolDialogStates& s = app.tool_dialogs;
+    if (s.description && s.description->document == doc->id()) return;
+    s.description = DescriptionFields{doc->id(), read_description_fields(*doc)};
+    s.initial_view = InitialViewCopy{doc->id(), doc->initial_view()};
+}
+
+}  // namespace
+
+std::variant<engine::Edit, std::string> replace_pages_edit(const App& app, const ReplacePagesRequest& request) {
+    // A request is carried out only for the document it was made for, unchanged since:
+    // also one made while no tab was active, which would otherwise reach whatever
+    // document is active now.
+    const canvas::DocumentTab* tab = active_tab_of(app);
+    const bool same = tab && tab->doc_id == request.document &&
+                      app.document_revision(request.document) == request.revision && request.revision.has_value();
+    if (!same) return std::string("The document changed while you were choosing a file, so nothing was changed.");
+    const std::uint64_t first = std::max<std::uint64_t>(request.first, 1);
+    const std::uint64_t last = std::max(request.last, first);
+    const std::uint64_t start = std::max<std::uint64_t>(request.replacement_start, 1);
+    engine::PageList pages, source;
+    for (std::uint64_t p = first; p <= last; ++p) {
+        pages.push_back(p - 1);
+        source.push_back(start - 1 + (p - first));
+    }
+    return engine::Edit(engine::edits::ReplacePages{std::move(pages), request.source_name, std::move(source),
+                                                    request.source_bytes});
+}
+
+void carry_out_dialog_requests(App& app, DialogRequests r, DialogSteps& steps) {
+    const Dialog kind = r.dialog.kind;
+    const bool tab_active = active_tab_of(app) != nullptr;
+    // The recovery answer belongs to the recovery dialog's own step.
+    if (r.replace_pages) {
+        if (std::optional<ReplacePagesRequest> request = std::exchange(app.replace_pages_request, std::nullopt)) {
+            auto edit = replace_pages_edit(app, *request);
+            if (auto* refused = std::get_if<std::string>(&edit))
+                steps.show_notice(*refused);
+            else
+                steps.replace_pages(std::move(std::get<engine::Edit>(edit)));
+        }
+    }
+    if (r.print && !steps.start_print()) r.close = false;
+    if (r.revert) steps.revert_to_saved();
+    if (r.summarize_comments) steps.summarize_comments();
+    if (r.start_batch) steps.start_batch();
+    if (r.duplicate_field_edit) {
+        app.tool_dialogs.duplicate_field.reset();
+        steps.apply_edit(std::move(*r.duplicate_field_edit));
+    }
+    if (r.extract_pages) steps.extract_pages();
+    if (r.link_edit) steps.apply_edit(std::move(*r.link_edit));
+    if (r.rotate_pages) steps.rotate_pages();
+    if (r.pick_word_list) steps.pick_word_list();
+    switch (static_cast<Dialog>(r.action_code)) {
+        case Dialog::RedactPages:
+        case Dialog::RedactSearch:
+        case Dialog::RedactApply:
+        case Dialog::RemoveHidden:
+        case Dialog::Sanitize: steps.redaction_action(static_cast<Dialog>(r.action_code)); break;
+        default: break;
+    }
+    if (r.shared_field_properties) r.close = steps.apply_shared_field_properties();
+    if (r.field_properties) steps.field_properties();
+    if (r.comment_properties) steps.comment_properties();
+    if (r.export_pages && kind == Dialog::Export)
+        steps.export_from_dialog(r.dialog.sub);
+    else if (r.page_marks && kind == Dialog::Marks && tab_active)
+        steps.page_marks(r.dialog.sub);
+    if (r.page_boxes && tab_active) steps.page_boxes();
+    if (r.protect) steps.protect();
+    if (r.page_label_edit && r.page_label_ok) steps.apply_edit(std::move(*r.page_label_edit));
+    if (r.split) steps.split_document(*r.split);
+    if (r.properties_ok) {
+        const engine::OpenDocument* doc =
+            app.tool_dialogs.description ? app.engine.document(app.tool_dialogs.description->document) : nullptr;
+        if (auto list = document_properties_edits(doc, app.tool_dialogs.description, app.tool_dialogs.initial_view);
+            list && !list->empty())
+            steps.apply_edit(engine::edits::Batch{"Change document properties", std::move(*list)});
+    }
+    if (closes_dialog(r)) {
+        close_tool_dialog(app);
+    } else {
+        app.dialog = r.next_dialog.kind;
+        app.dialog_state = r.next_dialog.sub;
+    }
+    if (r.command) steps.run_command(*r.command);
+    if (r.open_revision) steps.open_revision(*r.open_revision);
+    if (r.alt_text) steps.set_alternate_text();
+    if (r.custom_stamp) steps.apply_stamp_dialog();
+    if (r.create_from_images) steps.create_from_images();
+    if (r.recognize_text) steps.start_text_recognition();
+    if (r.compare) steps.run_compare();
+    if (r.accessibility_check) steps.run_accessibility_check();
+}
+
+// --- the one place the dialogs' file and page operations run ----------------------------------
+
+void run_document_operation(App& app, DocumentOperation operation) {
+    struct Run {
+        App& app;
+        void operator()(SplitOperation& o) const { app::split_document(app, split_request_of(o.choice)); }
+        void operator()(ExtractOperation& o) const { app::extract_pages(app, o.options); }
+        void operator()(ReplaceOperation& o) const { app::apply_edit(app, std::move(o.edit)); }
+        void operator()(RevertOperation&) const { app::revert_to_saved(app); }
+    };
+    std::visit(Run{app}, operation);
+}
+
+// --- the App's steps ------------------------------------------------------------------------------
+
+void AppDialogSteps::not_available(std::string_view what) { app_.show_toast_text(engine::not_available_text(what)); }
+
+bool AppDialogSteps::apply_edit(engine::Edit edit) { return app::apply_edit(app_, std::move(edit)); }
+void AppDialogSteps::show_notice(std::string_view message) { app_.show_toast(message); }
+bool AppDialogSteps::start_print() {
+    not_available("Printing");
+    return true;
+}
+void AppDialogSteps::revert_to_saved() { run_document_operation(app_, RevertOperation{}); }
+void AppDialogSteps::summarize_comments() { app::summarize_comments(app_, app_.tool_dialogs.summary_sort); }
+void AppDialogSteps::start_batch() { not_available("Optimizing"); }
+void AppDialogSteps::extract_pages() { run_document_operation(app_, ExtractOperation{app_.extract_dialog}); }
+void AppDialogSteps::rotate_pages() { rotate_page_subset(app_, rotate_choice_of(app_.tool_dialogs.rotate)); }
+void AppDialogSteps::pick_word_list() { not_available("Choosing a word list"); }
+void AppDialogSteps::redaction_action(Dialog) { not_available("Redaction"); }
+bool AppDialogSteps::apply_shared_field_properties() {
+    not_available("Shared field properties");
+    return true;
+}
+void AppDialogSteps::field_properties() { not_available("Field properties"); }
+void AppDialogSteps::comment_properties() { not_available("Comment properties"); }
+void AppDialogSteps::export_from_dialog(const settings::DialogPage&) { not_available("Exporting"); }
+void AppDialogSteps::page_marks(const settings::DialogPage&) { not_available("Page marks"); }
+void AppDialogSteps::page_boxes() { not_available("Setting page boxes"); }
+void AppDialogSteps::protect() { not_available("Protecting with a password"); }
+void AppDialogSteps::replace_pages(engine::Edit edit) { run_document_operation(app_, ReplaceOperation{std::move(edit)}); }
+void AppDialogSteps::split_document(const SplitChoice& choice) { run_document_operation(app_, SplitOperation{choice}); }
+void AppDialogSteps::run_command(std::string_view id) { app_.run_command(id); }
+void AppDialogSteps::open_revision(std::uint64_t) { not_available("Opening a saved revision"); }
+void AppDialogSteps::set_alternate_text() { not_available("Setting alternate text"); }
+void AppDialogSteps::apply_stamp_dialog() { not_available("Custom stamps"); }
+void AppDialogSteps::create_from_images() { not_available("Creating a PDF from images"); }
+void AppDialogSteps::start_text_recognition() { not_available("Text recognition"); }
+void AppDialogSteps::run_compare() { not_available("Comparing files"); }
+void AppDialogSteps::run_accessibility_check() { not_available("The accessibility check"); }
+
+// --- the frame's card --------------------------------------------------------------------------
+
+void draw_tool_dialog_card(App& app, Context& ctx) {
+    if (!app.dialog) return;
+    const DialogRef open{*app.dialog, app.dialog_state};
+    if (open.kind == Dialog::Properties) prepare_properties(app);
+    std::optional<DialogDocument> document = dialog_document(app, open.kind);
+    ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
+    input.tab_active = active_tab_of(app) != nullptr;
+    input.document = document ? &*document : nullptr;
+    input.version = app.edition_version;
+    if (app.replace_pages_request) {
+        ReplacePagesRequest& request = *app.replace_pages_request;
+        input.replace.emplace(ReplaceFields{request.source_name, request.source_pages, request.first, request.last,
+                                            request.replacement_start});
+    }
+    if (open.kind == Dialog::Properties) {
+        const auto edits = document_properties_edits(active_document_of(app), app.tool_dialogs.description,
+                                                     app.tool_dialogs.initial_view);
+        input.properties_changed = edits && !edits->empty();
+    }
+    DialogRequests requests(open);
+    show_tool_dialog(ctx, input, requests);
+    app.dialog_requests = std::move(requests);
+}
+
+void apply_tool_dialog_requests(App& app) {
+    if (!app.dialog) {
+        app.tool_dialogs.description.reset();
+        app.tool_dialogs.initial_view.reset();
+    }
+    std::optional<DialogRequests> requests = std::exchange(app.dialog_requests, std::nullopt);
+    if (!requests) return;
+    AppDialogSteps steps(app);
+    carry_out_dialog_requests(app, std::move(*requests), steps);
+}
+
+// --- openings ----------------------------------------------------------------------------------
+
+void open_number_pages(App& app) {
+    NumberPagesOptions& o = app.tool_dialogs.number_pages;
+    if (const canvas::DocumentTab* tab = active_tab_of(app)) {
+        if (tab->selected_pages.empty()) {
+            o.from = o.to = tab->current_page + 1;
+        } else {
+            o.from = *tab->selected_pages.begin() + 1;
+            o.to = *tab->selected_pages.rbegin() + 1;
+        }
+    }
+    app.dialog = Dialog::NumberPages;
+    app.dialog_state = {};
+}
+
+void open_rotate_pages(App& app) {
+    const canvas::DocumentTab* tab = active_tab_of(app);
+    if (!tab) return;
+    RotateOptions& o = app.tool_dialogs.rotate;
+    const engine::OpenDocument* doc = app.engine.document(tab->doc_id);
+    o.to = doc ? std::max<std::uint64_t>(doc->summary().pages.size(), 1) : 1;
+    o.scope = tab->selected_pages.empty() ? 0 : 1;
+    app.dialog = Dialog::RotatePages;
+    app.dialog_state = {};
+}
+
+void open_duplicate_field(App& app, std::string field_name) {
+    const engine::OpenDocument* doc = active_document_of(app);
+    const std::uint64_t pages = doc ? std::max<std::uint64_t>(doc->summary().pages.size(), 1) : 1;
+    app.tool_dialogs.duplicate_field = DuplicateFieldRequest{std::move(field_name), 1, pages, true};
+    app.dialog = Dialog::DuplicateField;
+    app.dialog_state = {};
+}
+
+void mark_drawn_dialogs(App& app) {
+    for (Dialog kind : {Dialog::About, Dialog::Shortcuts, Dialog::Split, Dialog::NumberPages, Dialog::ReplacePages,
+                        Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
+                        Dialog::DuplicateField, Dialog::CreateImages})
+        app.drawn_dialogs.set(static_cast<std::size_t>(kind));
+}
+
+}  // namespace zantorel::gui::app

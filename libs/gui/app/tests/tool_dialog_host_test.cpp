@@ -1,0 +1,289 @@
+// The tool dialog host: the order of its steps and the close decision over recorded
+// steps, the replace check, and the dialogs' operations carried out on real documents
+// and read back by outside tools.
+#include <gtest/gtest.h>
+
+#include "edits_fixture.hpp"
+#include "zantorel/gui/app/tool_dialog_host.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_command;
+
+std::string kind_name(const engine::Edit& edit) {
+    if (edit.get_if<engine::edits::DuplicateField>()) return "DuplicateField";
+    if (edit.get_if<engine::edits::RemoveAllLinks>()) return "RemoveAllLinks";
+    if (edit.get_if<engine::edits::SetPageLabels>()) return "SetPageLabels";
+    if (edit.get_if<engine::edits::Batch>()) return "Batch";
+    return "other";
+}
+
+// Records each step by name; a command records whether the dialog was still open.
+class RecordingSteps final : public DialogSteps {
+public:
+    explicit RecordingSteps(App& app) : app_(app) {}
+    std::vector<std::string> calls;
+    bool print_sent = true;
+
+    bool apply_edit(engine::Edit edit) override {
+        calls.push_back("edit:" + kind_name(edit));
+        return true;
+    }
+    void show_notice(std::string_view message) override { calls.push_back("notice:" + std::string(message)); }
+    bool start_print() override { return note("print"), print_sent; }
+    void revert_to_saved() override { note("revert"); }
+    void summarize_comments() override { note("summarize"); }
+    void start_batch() override { note("batch"); }
+    void extract_pages() override { note("extract"); }
+    void rotate_pages() override { note("rotate"); }
+    void pick_word_list() override { note("word list"); }
+    void redaction_action(Dialog) override { note("redaction"); }
+    bool apply_shared_field_properties() override { return note("shared fields"), false; }
+    void field_properties() override { note("field"); }
+    void comment_properties() override { note("comment"); }
+    void export_from_dialog(const settings::DialogPage&) override { note("export"); }
+    void page_marks(const settings::DialogPage&) override { note("marks"); }
+    void page_boxes() override { note("boxes"); }
+    void protect() override { note("protect"); }
+    void replace_pages(engine::Edit) override { note("replace"); }
+    void split_document(const SplitChoice&) override { note("split"); }
+    void run_command(std::string_view id) override {
+        note(std::string("command:") + std::string(id) + (app_.dialog ? " (open)" : " (closed)"));
+    }
+    void open_revision(std::uint64_t) override { note("revision"); }
+    void set_alternate_text() override { note("alt text"); }
+    void apply_stamp_dialog() override { note("stamp"); }
+    void create_from_images() override { note("images"); }
+    void start_text_recognition() override { note("ocr"); }
+    void run_compare() override { note("compare"); }
+    void run_accessibility_check() override { note("a11y"); }
+
+private:
+    void note(std::string name) { calls.push_back(std::move(name)); }
+    App& app_;
+};
+
+struct Host : testing::DialogsTest {
+    RecordingSteps steps{app};
+
+    DialogRequests opened(Dialog kind, settings::DialogPage sub = {}) {
+        app.dialog = kind;
+        app.dialog_state = sub;
+        return DialogRequests({kind, sub});
+    }
+    ReplacePagesRequest replace_request(engine::DocId id, std::uint64_t first, std::uint64_t last) {
+        ReplacePagesRequest r;
+        r.document = id;
+        r.revision = app.document_revision(id);
+        r.source_name = "new.pdf";
+        r.source_bytes = testing::text_pdf(3, "New");
+        r.source_pages = 3;
+        r.first = first;
+        r.last = last;
+        return r;
+    }
+};
+
+TEST_F(Host, CarriesOutEveryRequestInItsOrderThenClosesThenRunsTheRest) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(4));
+    app.replace_pages_request = replace_request(id, 1, 2);
+    DialogRequests r = opened(Dialog::Export, settings::ExportKind::Text);
+    r.replace_pages = r.print = r.revert = r.summarize_comments = r.start_batch = true;
+    r.duplicate_field_edit = engine::edits::DuplicateField{"f", {0}};
+    r.extract_pages = true;
+    r.link_edit = engine::edits::RemoveAllLinks{};
+    r.rotate_pages = r.pick_word_list = true;
+    r.action_code = static_cast<std::uint8_t>(Dialog::Sanitize);
+    r.shared_field_properties = r.field_properties = r.comment_properties = true;
+    r.export_pages = r.page_marks = r.page_boxes = r.protect = true;
+    r.page_label_edit = engine::edits::SetPageLabels{};
+    r.page_label_ok = true;
+    r.split = SplitEveryN{2};
+    r.command = "view.zoom_in";
+    r.open_revision = 1;
+    r.alt_text = r.custom_stamp = r.create_from_images = r.recognize_text = r.compare = r.accessibility_check = true;
+    carry_out_dialog_requests(app, std::move(r), steps);
+    const std::vector<std::string> expected = {
+        "replace", "print", "revert", "summarize", "batch", "edit:DuplicateField", "extract", "edit:RemoveAllLinks",
+        "rotate", "word list", "redaction", "shared fields", "field", "comment", "export", "boxes", "protect",
+        "edit:SetPageLabels", "split", "command:view.zoom_in (closed)", "revision", "alt text", "stamp", "images",
+        "ocr", "compare", "a11y"};
+    EXPECT_EQ(steps.calls, expected);
+    EXPECT_FALSE(app.dialog);  // the open revision closes it
+    EXPECT_FALSE(app.replace_pages_request);
+}
+
+TEST_F(Host, TheCloseDecision) {
+    open("a.pdf", testing::text_pdf(2));
+    // A dismissal in the frame of a request still carries the request out.
+    DialogRequests dismissed = opened(Dialog::Split);
+    dismissed.split = SplitEveryN{1};
+    dismissed.dismissed = true;
+    carry_out_dialog_requests(app, std::move(dismissed), steps);
+    EXPECT_EQ(steps.calls, std::vector<std::string>{"split"});
+    EXPECT_FALSE(app.dialog);
+
+    // "protect." commands close the properties first; another command runs with it open.
+    DialogRequests protect = opened(Dialog::Properties, settings::PropertiesPage::Security);
+    protect.command = "protect.password";
+    carry_out_dialog_requests(app, std::move(protect), steps);
+    EXPECT_EQ(steps.calls.back(), "command:protect.password (closed)");
+    DialogRequests other = opened(Dialog::Properties, settings::PropertiesPage::Security);
+    other.command = "file.save";
+    carry_out_dialog_requests(app, std::move(other), steps);
+    EXPECT_EQ(steps.calls.back(), "command:file.save (open)");
+    EXPECT_EQ(app.dialog, Dialog::Properties);
+
+    // Printing that sent nothing keeps the dialog; a dialog that stays takes next_dialog.
+    DialogRequests print = opened(Dialog::Print);
+    print.print = print.close = true;
+    steps.print_sent = false;
+    carry_out_dialog_requests(app, std::move(print), steps);
+    EXPECT_EQ(app.dialog, Dialog::Print);
+    DialogRequests next = opened(Dialog::Optimize);
+    next.next_dialog = {Dialog::AuditSpace, {}};
+    carry_out_dialog_requests(app, std::move(next), steps);
+    EXPECT_EQ(app.dialog, Dialog::AuditSpace);
+
+    // The page-label edit without its OK is dropped.
+    steps.calls.clear();
+    DialogRequests labels = opened(Dialog::NumberPages);
+    labels.page_label_edit = engine::edits::SetPageLabels{};
+    carry_out_dialog_requests(app, std::move(labels), steps);
+    EXPECT_TRUE(steps.calls.empty());
+    EXPECT_EQ(app.dialog, Dialog::NumberPages);
+}
+
+TEST_F(Host, AReplaceRequestIsRefusedUnlessItsDocumentIsActiveAndUnchanged) {
+    const std::string refused = "notice:The document changed while you were choosing a file, so nothing was changed.";
+    const engine::DocId id = open("a.pdf", testing::text_pdf(4));
+    for (int variant = 0; variant < 3; ++variant) {
+        steps.calls.clear();
+        app.replace_pages_request = replace_request(id, 2, 3);
+        if (variant == 1) change(id);
+        if (variant == 2) app.active_tab.reset();  // made with no tab active: still checked
+        DialogRequests r = opened(Dialog::ReplacePages);
+        r.replace_pages = r.close = true;
+        carry_out_dialog_requests(app, std::move(r), steps);
+        EXPECT_EQ(steps.calls, std::vector<std::string>{variant == 0 ? "replace" : refused}) << variant;
+        EXPECT_FALSE(app.replace_pages_request);
+        app.active_tab = 0;
+    }
+    // The edit replaces pages from - 1 .. to - 1 by the source's pages from its start.
+    ReplacePagesRequest request = replace_request(id, 2, 4);
+    request.replacement_start = 1;
+    auto edit = replace_pages_edit(app, request);
+    ASSERT_TRUE(std::holds_alternative<engine::Edit>(edit));
+    const auto* pages = std::get<engine::Edit>(edit).get_if<engine::edits::ReplacePages>();
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->pages, (engine::PageList{1, 2, 3}));
+    EXPECT_EQ(pages->source_pages, (engine::PageList{0, 1, 2}));
+}
+
+// --- the operations on real documents --------------------------------------------------------
+
+struct Operations : Host {
+    AppDialogSteps real{app};
+    std::string saved(engine::DocId id, const std::string& name) {
+        const std::string path = dir.file(name).string();
+        EXPECT_TRUE(save_document_as(app, id, path));
+        return path;
+    }
+};
+
+TEST_F(Operations, SplitWritesFourFilesOfThreeThreeThreeAndOnePages) {
+    open("ten.pdf", testing::text_pdf(10, "Ten"));
+    const fs::path out = dir.file("parts");
+    fs::create_directory(out);
+    DialogRequests r = opened(Dialog::Split);
+    r.split = SplitEveryN{3};
+    r.close = true;
+    carry_out_dialog_requests(app, std::move(r), real);
+    close_dialog(1, {out});
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(out)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 4u);
+    const std::tuple<std::string, std::string, int> parts[] = {{"ten (pages 1-3).pdf", "3\n", 1},
+                                                               {"ten (pages 4-6).pdf", "3\n", 4},
+                                                               {"ten (pages 7-9).pdf", "3\n", 7},
+                                                               {"ten (page 10).pdf", "1\n", 10}};
+    for (const auto& [name, count, first] : parts) {
+        const std::string path = (out / name).string();
+        EXPECT_EQ(testing::qpdf_check_file(path), 0) << name;
+        EXPECT_EQ(testing::qpdf_pages(path), count) << name;
+        EXPECT_NE(testing::pdftotext_page(path, 1).find("Ten page " + std::to_string(first)), std::string::npos) << name;
+    }
+}
+
+TEST_F(Operations, NumberPagesWritesTheLabelRangeAndLaterPagesKeepTheirs) {
+    const engine::DocId id = open("ten.pdf", testing::text_pdf(10));
+    app.tool_dialogs.number_pages = NumberPagesOptions{"A-", 3, 8, 1, organize::LabelStyle::LowerRoman};
+    DialogRequests r = opened(Dialog::NumberPages);
+    r.page_label_edit = number_pages_edit(app.tool_dialogs.number_pages);
+    r.page_label_ok = r.close = true;
+    carry_out_dialog_requests(app, std::move(r), real);
+    const std::string path = saved(id, "labelled.pdf");
+    std::string json = run_command("qpdf --json --json-key=pagelabels '" + path + "'").output;
+    std::erase_if(json, [](char ch) { return ch == ' ' || ch == '\n'; });
+    EXPECT_NE(json.find(R"({"index":2,"label":{"/P":"u:A-","/S":"/r","/St":1}})"), std::string::npos) << json;
+    // Page 9 (index 8) begins a range of its own that carries on its old label, 9.
+    EXPECT_NE(json.find(R"({"index":8,"label":{"/S":"/D","/St":9}})"), std::string::npos) << json;
+}
+
+TEST_F(Operations, ReplaceRotateAndRevertChangeTheDocumentAsAsked) {
+    const engine::DocId id = open("ten.pdf", testing::text_pdf(10), "ten.pdf");
+    app.replace_pages_request = replace_request(id, 2, 4);
+    DialogRequests replace = opened(Dialog::ReplacePages);
+    replace.replace_pages = replace.close = true;
+    carry_out_dialog_requests(app, std::move(replace), real);
+    app.tool_dialogs.rotate = RotateOptions{90, 1, 10, 0, engine::PageParity::OddNumbers, engine::PageOrientation::Any};
+    DialogRequests rotate = opened(Dialog::RotatePages);
+    rotate.rotate_pages = rotate.close = true;
+    carry_out_dialog_requests(app, std::move(rotate), real);
+    const std::string path = saved(id, "changed.pdf");
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    const std::string text = run_command("pdftotext -f 2 -l 4 '" + path + "' -").output;
+    for (int k = 1; k <= 3; ++k) EXPECT_NE(text.find("New page " + std::to_string(k)), std::string::npos) << text;
+    const std::string info = run_command("pdfinfo -f 1 -l 10 '" + path + "'").output;
+    for (int page = 1; page <= 10; ++page) {
+        const std::string line = "Page " + std::string(page < 10 ? "   " : "  ") + std::to_string(page) + " rot:";
+        const std::size_t at = info.find(line);
+        ASSERT_NE(at, std::string::npos) << info;
+        const std::string rot = info.substr(at + line.size(), info.find('\n', at) - at - line.size());
+        EXPECT_EQ(std::stoi(rot), page % 2 == 1 ? 90 : 0) << page;
+    }
+
+    // Revert goes back to the file as last saved.
+    const engine::DocId ten = open("again.pdf", testing::text_pdf(10), "again.pdf");
+    ASSERT_TRUE(app.engine.apply_edit(ten, engine::edits::DeletePages{{0, 1}}));
+    DialogRequests revert = opened(Dialog::Revert);
+    revert.revert = revert.close = true;
+    carry_out_dialog_requests(app, std::move(revert), real);
+    EXPECT_EQ(testing::qpdf_pages(saved(ten, "reverted.pdf")), "10\n");
+}
+
+TEST_F(Operations, OpeningsFillTheirRangesAndTheDrawnKindsAreMarked) {
+    open("ten.pdf", testing::text_pdf(10));
+    app.tabs[0].current_page = 4;
+    open_number_pages(app);
+    EXPECT_EQ(app.dialog, Dialog::NumberPages);
+    EXPECT_EQ(app.tool_dialogs.number_pages.from, 5u);
+    EXPECT_EQ(app.tool_dialogs.number_pages.to, 5u);
+    app.tabs[0].selected_pages = {1, 6};
+    open_number_pages(app);
+    EXPECT_EQ(app.tool_dialogs.number_pages.from, 2u);
+    EXPECT_EQ(app.tool_dialogs.number_pages.to, 7u);
+    open_rotate_pages(app);
+    EXPECT_EQ(app.tool_dialogs.rotate.to, 10u);
+    EXPECT_EQ(app.tool_dialogs.rotate.scope, 1);
+    EXPECT_TRUE(app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::Split)));
+    EXPECT_FALSE(app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::Print)));
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

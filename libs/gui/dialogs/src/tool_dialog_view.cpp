@@ -1,0 +1,567 @@
+#include "zantorel/gui/dialogs/tool_dialog_view.hpp"
+
+#include "view_pieces.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "zantorel/engine/error.hpp"
+#include "zantorel/gui/dialogs/credits.hpp"
+#include "zantorel/gui/dialogs/prompts.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/modal.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/settings/state_words.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/button_rows.hpp"
+#include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/logo.hpp"
+#include "zantorel/gui/widgets/pieces.hpp"
+#include "zantorel/gui/widgets/text.hpp"
+
+namespace zantorel::gui {
+
+namespace dialog_pieces {
+
+// A plain text, described to the accessibility tree as a label.
+void label(Context& ctx, std::string_view text) {
+    ctx.note_text(text);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    describe_widget(ctx, ImGui::GetID(text.data(), text.data() + text.size()), [&] {
+        WidgetDescription d;
+        d.role = WidgetRole::Label;
+        d.label = std::string(text);
+        return d;
+    });
+}
+
+}  // namespace dialog_pieces
+
+namespace {
+
+using dialog_pieces::label;
+
+// --- small pieces of the dialogs' layout --------------------------------------------------------
+
+// Vertical space, rounded to 1/32 point.
+void space(float points) {
+    const float rounded = std::round(points * 32.0f) / 32.0f;
+    ImGui::Dummy(ImVec2(0, std::max(0.0f, rounded - ImGui::GetStyle().ItemSpacing.y)));
+}
+
+Response last_item(bool enabled = true) {
+    Response r;
+    r.id = ImGui::GetItemID();
+    r.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y}, {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+    r.hovered = ImGui::IsItemHovered();
+    r.clicked = ImGui::IsItemClicked();
+    r.enabled = enabled;
+    return r;
+}
+
+void heading(Context& ctx, std::string_view text, float size) {
+    const FontId font = semibold_font(size);
+    const ThemePalette p = palette_or_light(ctx);
+    const Vec2 extent = measure(ctx, font, text);
+    Response r = allocate(ctx, extent, Sense::Hover, scoped_id("dialog-heading", text));
+    if (r.visible) paint_text(ctx, ImGui::GetWindowDrawList(), r.rect.min, font, colour(p, Swatch::Text), text);
+    report_widget(ctx, r, WidgetRole::Label, text);
+}
+
+// The title of a dialog drawn here, translated, then 8 points of space.
+void title(Context& ctx, std::string_view english) {
+    heading(ctx, i18n::tr(english), 18);
+    space(8);
+}
+
+
+void coloured_line(Context& ctx, std::string_view text, Swatch swatch) {
+    const ThemePalette p = palette_or_light(ctx);
+    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(p, swatch)));
+    ImGui::PushTextWrapPos(0);
+    label(ctx, text);
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
+void muted_line(Context& ctx, std::string_view text) { coloured_line(ctx, text, Swatch::TextMuted); }
+
+bool radio(Context& ctx, std::string_view text, bool active, bool enabled = true) {
+    ImGui::BeginDisabled(!enabled);
+    const std::string shown(text);
+    const bool clicked = ImGui::RadioButton(shown.c_str(), active);
+    ImGui::EndDisabled();
+    report_widget(ctx, last_item(enabled), WidgetRole::RadioButton, text, active);
+    return clicked && enabled;
+}
+
+void checkbox(Context& ctx, std::string_view text, bool& value) {
+    const std::string shown(text);
+    ImGui::Checkbox(shown.c_str(), &value);
+    report_widget(ctx, last_item(), WidgetRole::Checkbox, text, value);
+}
+
+void drag_u64(Context& ctx, std::string_view id, std::uint64_t& value, std::uint64_t min, std::uint64_t max,
+              float width = 70, bool enabled = true, float speed = 0.25f) {
+    const std::string toolkit_id = "##" + std::string(id);
+    ImGui::BeginDisabled(!enabled);
+    ImGui::SetNextItemWidth(width);
+    ImGui::DragScalar(toolkit_id.c_str(), ImGuiDataType_U64, &value, speed, &min, &max, "%llu",
+                      ImGuiSliderFlags_AlwaysClamp);
+    ImGui::EndDisabled();
+    value = std::clamp(value, min, std::max(min, max));
+    report_widget(ctx, last_item(enabled), WidgetRole::Slider, id, std::nullopt, static_cast<double>(value));
+}
+
+int resize_text(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
+void text_field(Context& ctx, std::string_view id, std::string& text, float width) {
+    const std::string toolkit_id = "##" + std::string(id);
+    ImGui::SetNextItemWidth(width);
+    ImGui::InputText(toolkit_id.c_str(), text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
+                     resize_text, &text);
+    report_text_field(ctx, ImGui::GetItemID(), true, text, "", false);
+}
+
+// A drop-down with the id; answers the index chosen in this frame.
+template <class Entries>
+std::optional<std::size_t> combo(Context& ctx, std::string_view id, std::string_view shown, const Entries& entries,
+                                 std::size_t current, float width = 0) {
+    const std::string toolkit_id = "##" + std::string(id);
+    const std::string preview(shown);
+    std::optional<std::size_t> chosen;
+    if (width > 0) ImGui::SetNextItemWidth(width);
+    const bool open = ImGui::BeginCombo(toolkit_id.c_str(), preview.c_str());
+    if (!open) report_widget(ctx, last_item(), WidgetRole::ComboBox, id);
+    if (open) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::string entry(entries[i]);
+            if (ImGui::Selectable(entry.c_str(), i == current)) chosen = i;
+            report_widget(ctx, last_item(), WidgetRole::SelectableLabel, entry, i == current);
+        }
+        ImGui::EndCombo();
+    }
+    return chosen;
+}
+
+// A grid of two columns with the given gaps; rows are begun with `grid_row`.
+bool begin_grid(std::string_view id, float column_gap, float row_gap) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(column_gap / 2, row_gap / 2));
+    const std::string toolkit_id(id);
+    const bool open = ImGui::BeginTable(toolkit_id.c_str(), 2, ImGuiTableFlags_SizingFixedFit);
+    if (!open) ImGui::PopStyleVar();
+    return open;
+}
+void end_grid() {
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+void grid_label(Context& ctx, std::string_view text) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    label(ctx, text);
+    ImGui::TableNextColumn();
+}
+
+void same_line() { ImGui::SameLine(); }
+
+std::string of_pages(std::uint64_t n) {
+    return i18n::fill_placeholders(i18n::tr("of {name}"), {{"name", std::to_string(n)}});
+}
+
+// "{from} to {to} of {n}": two drag values over 1..=n, a quarter page per point.
+void range_row(Context& ctx, std::string_view id, std::uint64_t& from, std::uint64_t& to, std::uint64_t n,
+               bool enabled = true, Swatch of_colour = Swatch::Text) {
+    const std::string base(id);
+    drag_u64(ctx, base + "-from", from, 1, n, 70, enabled);
+    same_line();
+    label(ctx, i18n::tr("to"));
+    same_line();
+    drag_u64(ctx, base + "-to", to, 1, n, 70, enabled);
+    same_line();
+    coloured_line(ctx, of_pages(n), of_colour);
+}
+
+// "OK"/"Cancel" and the like: the primary sets `confirm`, both close.
+void confirm_footer(Context& ctx, DialogRequests& r, std::string_view primary, bool enabled, bool& confirm) {
+    bool close = false;
+    confirm_close_row(ctx, i18n::tr(primary), enabled, confirm, close);
+    if (close) r.close = true;
+}
+
+void close_footer(Context& ctx, DialogRequests& r) {
+    space(16);
+    if (button_row(ctx, i18n::tr("Close"), true, false).primary) r.close = true;
+}
+
+// --- the dialogs drawn here ----------------------------------------------------------------------
+
+// A radio choice of a split mode, then its row indented by 24 points, enabled only while
+// that mode is chosen.
+template <class Row>
+void split_mode_row(Context& ctx, std::string_view choice, std::string_view row_label, SplitMode mode, SplitOptions& o,
+                    Row&& row) {
+    if (radio(ctx, i18n::tr(choice), o.mode == mode)) o.mode = mode;
+    ImGui::Indent(24);
+    ImGui::BeginDisabled(o.mode != mode);
+    ImGui::AlignTextToFramePadding();
+    label(ctx, i18n::tr(row_label));
+    same_line();
+    row();
+    ImGui::EndDisabled();
+    ImGui::Unindent(24);
+}
+
+void split_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    title(ctx, "Split document");
+    if (!in.document) return;
+    const DialogDocument& doc = *in.document;
+    SplitOptions& o = in.states.split;
+    if (doc.selected.empty() && o.mode == SplitMode::Selection) o.mode = SplitMode::Pages;
+    const std::uint64_t pages = std::max<std::uint64_t>(doc.page_count, 1);
+    split_mode_row(ctx, "Number of pages", "Pages per file", SplitMode::Pages, o, [&] {
+        drag_u64(ctx, "split-pages", o.pages_per_file, 1, pages, 80, o.mode == SplitMode::Pages);
+    });
+    split_mode_row(ctx, "File size", "At most", SplitMode::Size, o, [&] {
+        ImGui::SetNextItemWidth(100);
+        ImGui::DragScalar("##split-mb", ImGuiDataType_Double, &o.max_mb, 0.1f, nullptr, nullptr, "%.2f MB");
+        if (!std::isfinite(o.max_mb)) o.max_mb = 2.0;
+        o.max_mb = std::clamp(o.max_mb, 0.05, 2000.0);
+    });
+    const std::string bookmarks = i18n::fill_placeholders(i18n::tr("Top-level bookmarks ({n})"),
+                                                          {{"n", std::to_string(doc.bookmark_pages.size())}});
+    if (radio(ctx, bookmarks, o.mode == SplitMode::Bookmarks, !doc.bookmark_pages.empty())) o.mode = SplitMode::Bookmarks;
+    if (radio(ctx, i18n::tr("Before each selected page (select pages in Organize)"), o.mode == SplitMode::Selection,
+              !doc.selected.empty()))
+        o.mode = SplitMode::Selection;
+    SplitSummary summary = split_summary(o, doc.page_count, doc.selected, doc.bookmark_pages);
+    space(8);
+    muted_line(ctx, summary.line);
+    r.split_candidate = std::move(summary.request);
+    space(16);
+    const RowClicks clicks = button_row(ctx, i18n::tr("Split"), r.split_candidate.has_value());
+    if (clicks.primary && r.split_candidate) {
+        r.split = std::move(r.split_candidate);
+        r.split_candidate.reset();
+        r.close = true;
+    }
+    if (clicks.cancel) r.close = true;
+}
+
+void number_pages_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    title(ctx, "Number pages");
+    if (!in.document) return;
+    NumberPagesOptions& o = in.states.number_pages;
+    const std::uint64_t p = std::max<std::uint64_t>(in.document->page_count, 1);
+    clamp_number_range(o, p);
+    if (begin_grid("number_pages", 12, 8)) {
+        grid_label(ctx, i18n::tr("Pages"));
+        range_row(ctx, "number", o.from, o.to, p, true, Swatch::TextSecondary);
+        grid_label(ctx, i18n::tr("Style"));
+        std::vector<std::string> texts;
+        std::size_t current = 0;
+        const auto choices = label_style_choices();
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+            texts.push_back(label_style_text(choices[i].style));
+            if (choices[i].style == o.style) current = i;
+        }
+        if (auto chosen = combo(ctx, "label_style", texts[current], texts, current, 160)) o.style = choices[*chosen].style;
+        grid_label(ctx, i18n::tr("Prefix"));
+        text_field(ctx, "number-prefix", o.prefix, 160);
+        grid_label(ctx, i18n::tr("Start"));
+        std::uint64_t start = o.start;
+        drag_u64(ctx, "number-start", start, 1, 99999);
+        o.start = static_cast<std::uint32_t>(start);
+        end_grid();
+    }
+    o.to = std::max(o.to, o.from);
+    space(8);
+    coloured_line(ctx, number_pages_line(o), Swatch::TextSecondary);
+    r.page_label_edit = number_pages_edit(o);
+    space(16);
+    const RowClicks clicks = button_row(ctx, i18n::tr("OK"), true);
+    if (clicks.primary) r.page_label_ok = r.close = true;
+    if (clicks.cancel) r.close = true;
+}
+
+void extract_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    title(ctx, "Extract pages");
+    std::uint64_t n = 0;
+    if (in.tab_active) n = in.document && !in.document->selected.empty() ? in.document->selected.size() : 1;
+    label(ctx, pages_selected_line(n));
+    space(4);
+    ImGui::AlignTextToFramePadding();
+    label(ctx, i18n::tr("File name"));
+    same_line();
+    text_field(ctx, "extract-name", in.extract.file_name, 240);
+    checkbox(ctx, i18n::tr("Delete pages after extracting"), in.extract.delete_after);
+    checkbox(ctx, i18n::tr("Extract pages as separate files"), in.extract.separate_files);
+    space(12);
+    confirm_footer(ctx, r, "Extract", true, r.extract_pages);
+}
+
+void replace_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    if (!in.replace) {
+        r.close = true;
+        return;
+    }
+    ReplaceFields& f = *in.replace;
+    title(ctx, "Replace Pages");
+    const std::uint64_t p = std::max<std::uint64_t>(in.document ? in.document->page_count : 0, 1);
+    ReplaceLimits limits = clamp_replace_range(f, p);
+    ImGui::AlignTextToFramePadding();
+    label(ctx, i18n::tr("Original: replace pages"));
+    same_line();
+    range_row(ctx, "replace", f.first, f.last, p);
+    limits = clamp_replace_range(f, p);
+    ImGui::AlignTextToFramePadding();
+    label(ctx, i18n::fill_placeholders(i18n::tr("Replacement: pages of {name}"), {{"name", f.source_name}}));
+    same_line();
+    drag_u64(ctx, "replace-source", f.replacement_start, 1, limits.max_start);
+    same_line();
+    label(ctx, i18n::fill_placeholders(i18n::tr("to {n}"), {{"n", std::to_string(f.replacement_start + limits.count - 1)}}));
+    same_line();
+    label(ctx, of_pages(f.source_pages));
+    space(6);
+    coloured_line(ctx,
+                  limits.enough ? i18n::tr("Only the page content changes: links, comments, form fields and bookmarks "
+                                           "on the original pages stay.")
+                                : i18n::tr("The replacement file doesn't have that many pages."),
+                  Swatch::TextSecondary);
+    space(10);
+    confirm_footer(ctx, r, "OK", limits.enough, r.replace_pages);
+}
+
+void rotate_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    RotateOptions& o = in.states.rotate;
+    const std::uint64_t n = std::max<std::uint64_t>(in.document ? in.document->page_count : 0, 1);
+    title(ctx, "Rotate Pages");
+    o.from = clamp_page(o.from, n);
+    o.to = clamp_page(o.to, n);
+    if (begin_grid("rotate-pages", 12, 8)) {
+        grid_label(ctx, i18n::tr("Direction:"));
+        std::vector<std::string> directions;
+        std::size_t current = 0;
+        for (std::size_t i = 0; i < rotate_directions().size(); ++i) {
+            directions.push_back(i18n::tr_string(rotate_directions()[i].text));
+            if (rotate_directions()[i].angle == o.angle) current = i;
+        }
+        if (auto chosen = combo(ctx, "rotate-dir", i18n::tr(rotate_direction_text(o.angle)), directions, current, 240))
+            o.angle = rotate_directions()[*chosen].angle;
+        grid_label(ctx, i18n::tr("Pages:"));
+        if (radio(ctx, i18n::tr("All"), o.scope == 0)) o.scope = 0;
+        same_line();
+        if (radio(ctx, i18n::tr("Selection"), o.scope == 1)) o.scope = 1;
+        if (radio(ctx, i18n::tr("From"), o.scope == 2)) o.scope = 2;
+        same_line();
+        range_row(ctx, "rotate", o.from, o.to, n, o.scope == 2);
+        grid_label(ctx, i18n::tr("Rotate:"));
+        const std::string parities[] = {i18n::tr_string("Even and Odd Pages"), i18n::tr_string("Even Pages Only"),
+                                        i18n::tr_string("Odd Pages Only")};
+        const std::vector<std::string> parity_list(std::begin(parities), std::end(parities));
+        const auto parity = static_cast<std::size_t>(o.parity);
+        if (auto chosen = combo(ctx, "rotate-parity", parity_list[std::min<std::size_t>(parity, 2)], parity_list, parity, 240))
+            o.parity = static_cast<engine::PageParity>(*chosen);
+        grid_label(ctx, "");
+        const std::vector<std::string> orientations{i18n::tr_string("Landscape and Portrait Pages"),
+                                                    i18n::tr_string("Landscape Pages"),
+                                                    i18n::tr_string("Portrait Pages")};
+        const auto orient = static_cast<std::size_t>(o.orientation);
+        if (auto chosen = combo(ctx, "rotate-orient", orientations[std::min<std::size_t>(orient, 2)], orientations, orient, 240))
+            o.orientation = static_cast<engine::PageOrientation>(*chosen);
+        end_grid();
+    }
+    o.to = std::max(o.to, o.from);
+    space(12);
+    confirm_footer(ctx, r, "OK", true, r.rotate_pages);
+}
+
+void revert_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    title(ctx, "Revert");
+    const std::string name = in.document ? in.document->name : std::string();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520);
+    label(ctx, i18n::fill_placeholders(i18n::tr("Revert to the previously saved version of \xE2\x80\x9C{name}\xE2\x80\x9D? "
+                                                "Changes since then can't be undone afterwards."),
+                                       {{"name", name}}));
+    ImGui::PopTextWrapPos();
+    space(12);
+    bool close = false;
+    revert_confirmation_buttons(ctx, r.revert, close);
+    if (close) r.close = true;
+}
+
+void summarize_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    title(ctx, "Summarize Options");
+    label(ctx, i18n::tr("Choose a layout:"));
+    radio(ctx, i18n::tr("Comments only"), true);
+    space(6);
+    ImGui::AlignTextToFramePadding();
+    label(ctx, i18n::tr("Sort comments by:"));
+    same_line();
+    constexpr engine::CommentSort kSorts[] = {engine::CommentSort::Page, engine::CommentSort::Author,
+                                              engine::CommentSort::Date, engine::CommentSort::Type};
+    std::vector<std::string> names;
+    for (engine::CommentSort s : kSorts) names.push_back(i18n::tr_string(engine::comment_sort_name(s)));
+    const auto current = static_cast<std::size_t>(in.states.summary_sort);
+    if (auto chosen = combo(ctx, "summary-sort", names[std::min<std::size_t>(current, 3)], names, current, 160))
+        in.states.summary_sort = kSorts[*chosen];
+    space(12);
+    confirm_footer(ctx, r, "Create PDF Comment Summary", true, r.summarize_comments);
+}
+
+void duplicate_field_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    if (!in.states.duplicate_field) {
+        r.close = true;
+        return;
+    }
+    DuplicateFieldRequest& d = *in.states.duplicate_field;
+    const std::uint64_t p = std::max<std::uint64_t>(in.document ? in.document->page_count : 0, 1);
+    title(ctx, "Duplicate Field");
+    label(ctx, i18n::fill_placeholders(i18n::tr("Duplicate \"{name}\" onto:"), {{"name", d.field_name}}));
+    if (radio(ctx, i18n::tr("All pages"), d.all_pages)) d.all_pages = true;
+    if (radio(ctx, i18n::tr("From"), !d.all_pages)) d.all_pages = false;
+    same_line();
+    d.from = clamp_page(d.from, p);
+    d.to = clamp_page(d.to, p);
+    range_row(ctx, "duplicate", d.from, d.to, p, !d.all_pages);
+    d.to = std::max(d.to, d.from);
+    space(12);
+    bool ok = false;
+    confirm_footer(ctx, r, "OK", true, ok);
+    if (ok) r.duplicate_field_edit = duplicate_field_edit(d, p);
+}
+
+void shortcuts_dialog(Context& ctx, DialogRequests& r) {
+    title(ctx, "Keyboard shortcuts");
+    const std::vector<ShortcutRow> rows = shortcut_rows(false);
+    const float row_height = ImGui::GetTextLineHeightWithSpacing() + 6;
+    const float height = std::min(460.0f, row_height * static_cast<float>(rows.size()) + 8);
+    ImGui::BeginChild("shortcut-list", ImVec2(0, height), false);
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(12, 3));
+    if (ImGui::BeginTable("keys", 2, ImGuiTableFlags_SizingFixedFit)) {
+        ImFont* mono = ctx.font_for(FontId{12.5f, "monospace"});
+        for (const ShortcutRow& row : rows) {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            if (mono) ImGui::PushFont(mono);
+            label(ctx, row.keys);
+            if (mono) ImGui::PopFont();
+            ImGui::TableNextColumn();
+            label(ctx, row.description);
+        }
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
+    ImGui::EndChild();
+    close_footer(ctx, r);
+}
+
+void about_tab(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    if (std::optional<LogoSize> size = logo_size()) {
+        Response icon = allocate(ctx, {40, 40}, Sense::Hover, id_of("about-icon"));
+        if (icon.visible) paint_logo(ctx, ImGui::GetWindowDrawList(), icon.rect);
+        report_widget(ctx, icon, WidgetRole::Label, "PDF Ostrel");
+        same_line();
+    }
+    ImGui::BeginGroup();
+    heading(ctx, "PDF Ostrel \xE2\x80\x93 from Varnell", 20);
+    label(ctx, i18n::fill_placeholders(i18n::tr("Version {v}"), {{"v", in.version}}));
+    ImGui::EndGroup();
+    space(6);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 760);
+    label(ctx, i18n::tr("A clean-room, open-source PDF workbench for reading, editing, organising and signing "
+                        "documents, licensed under the GNU Affero General Public License, version 3 or later."));
+    const ThemePalette p = palette_or_light(ctx);
+    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(p, Swatch::TextMuted)));
+    ImFont* small = ctx.font_for(ctx.style().text_font(TextStyle::Small));
+    if (small) ImGui::PushFont(small);
+    label(ctx, "Drawn with MuPDF (AGPL-3.0), Dear ImGui (MIT), SDL2 (zlib), Lucide icons (ISC), Inter, Noto Sans "
+               "and JetBrains Mono (SIL Open Font License 1.1).");
+    label(ctx, "Also linked: OpenSSL (Apache-2.0), zlib (zlib), ICU (Unicode-3.0), FreeType (FTL), HarfBuzz (MIT), "
+               "fontconfig (MIT), libpng (libpng-2.0), libjpeg-turbo (IJG, BSD-3-Clause), libtiff (libtiff), giflib "
+               "(MIT), OpenJPEG (BSD-2-Clause), nlohmann-json (MIT), libxml2 (MIT), libcurl (curl), oneTBB "
+               "(Apache-2.0), Duktape (MIT), Tesseract (Apache-2.0), CUPS (Apache-2.0), mimalloc (MIT).");
+    if (small) ImGui::PopFont();
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+    space(12);
+    if (std::optional<std::string_view> command = brand_mark(ctx)) r.command = std::string(*command);
+}
+
+void about_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    const WidgetId tab_id = id_of("about_tab");
+    std::uint8_t tab = ctx.memory().get<std::uint8_t>(tab_id).value_or(0);
+    constexpr std::string_view kTabs[] = {"About", "Contributors", "Models"};
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        if (i > 0) same_line();
+        if (selectable_tab(ctx, i18n::tr(kTabs[i]), tab == i).clicked) tab = i;
+    }
+    ctx.memory().insert(tab_id, tab);
+    space(8);
+    switch (tab) {
+        case 1: show_contributors(ctx, built_contributors(), built_total_commits()); break;
+        case 2: show_models(ctx, built_models(), built_total_commits()); break;
+        default: about_tab(ctx, in, r); break;
+    }
+    close_footer(ctx, r);
+}
+
+void properties_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    title(ctx, "Document Properties");
+    if (!in.document) return;
+    ImGui::BeginChild("properties-view", ImVec2(0, 120), false);
+    muted_line(ctx, engine::not_available_text("Showing document properties"));
+    ImGui::EndChild();
+    space(16);
+    if (in.properties_changed) {
+        confirm_footer(ctx, r, "OK", true, r.properties_ok);
+    } else if (button_row(ctx, i18n::tr("Close"), true, false).primary) {
+        r.close = true;
+    }
+}
+
+}  // namespace
+
+void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    ImGui::Dummy(ImVec2(tool_dialog_min_width(r.dialog.kind), 0));
+    switch (r.dialog.kind) {
+        case Dialog::Properties: properties_dialog(ctx, in, r); return;
+        case Dialog::About: about_dialog(ctx, in, r); return;
+        case Dialog::Shortcuts: shortcuts_dialog(ctx, r); return;
+        case Dialog::Split: split_dialog(ctx, in, r); return;
+        case Dialog::NumberPages: number_pages_dialog(ctx, in, r); return;
+        case Dialog::ReplacePages: replace_dialog(ctx, in, r); return;
+        case Dialog::Revert: revert_dialog(ctx, in, r); return;
+        case Dialog::Extract: extract_dialog(ctx, in, r); return;
+        case Dialog::RotatePages: rotate_dialog(ctx, in, r); return;
+        case Dialog::SummarizeComments: summarize_dialog(ctx, in, r); return;
+        case Dialog::DuplicateField: duplicate_field_dialog(ctx, in, r); return;
+        // The signing part's viewer draws certificates; without its state there is
+        // nothing to show.
+        case Dialog::CertificateViewer: r.close = true; return;
+        default: r.close = true; return;
+    }
+}
+
+void show_tool_dialog(Context& ctx, ToolDialogInput& input, DialogRequests& requests) {
+    const ModalResponse response = show_themed_modal(ctx, "dialog", [&](WidgetId) {
+        const DialogStyle style = apply_dialog_style(ctx);
+        draw_tool_dialog(ctx, input, requests);
+    });
+    store_card_rect(ctx, response);
+    if (prompt_dismissed(ctx, response, "dialog")) requests.dismissed = true;
+}
+
+}  // namespace zantorel::gui

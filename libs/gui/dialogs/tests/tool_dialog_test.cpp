@@ -1,0 +1,356 @@
+// The tool dialogs' logic (split counts, label previews, replacement limits, page lists,
+// shortcut rows) and the card as drawn: its requests, footers and dismissal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "zantorel/gui/dialogs/prompts.hpp"
+#include "zantorel/gui/dialogs/tool_dialog.hpp"
+#include "zantorel/gui/dialogs/tool_dialog_view.hpp"
+#include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/settings/state_words.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui {
+namespace {
+
+using organize::LabelStyle;
+
+// --- split ------------------------------------------------------------------------------------
+
+TEST(SplitDialog, CountsTheFilesAndOffersSplitFromTwo) {
+    struct Case {
+        SplitMode mode;
+        std::uint64_t per_file;
+        std::uint64_t pages;
+        std::vector<std::uint64_t> selected;
+        std::string line;
+        bool valid;
+    };
+    const Case cases[] = {
+        {SplitMode::Pages, 3, 10, {}, "Creates 4 files from 10 pages.", true},
+        {SplitMode::Pages, 10, 10, {}, "Creates 1 file from 10 pages.", false},
+        {SplitMode::Pages, 0, 4, {}, "Creates 4 files from 4 pages.", true},  // 0 per file counts as 1
+        {SplitMode::Selection, 1, 6, {0}, "Creates 1 file from 6 pages.", false},
+        {SplitMode::Selection, 1, 6, {1, 4}, "Creates 3 files from 6 pages.", true},
+    };
+    for (const Case& c : cases) {
+        SplitOptions o{c.mode, c.per_file, 2.0};
+        const SplitSummary s = split_summary(o, c.pages, c.selected, {});
+        EXPECT_EQ(s.line, c.line);
+        EXPECT_EQ(s.request.has_value(), c.valid) << c.line;
+    }
+    SplitOptions every{SplitMode::Pages, 3, 2.0};
+    EXPECT_EQ(split_summary(every, 10, {}, {}).request, SplitChoice(SplitEveryN{3}));
+    SplitOptions before{SplitMode::Selection, 1, 2.0};
+    const std::vector<std::uint64_t> selected{1, 4};
+    EXPECT_EQ(split_summary(before, 6, selected, {}).request, SplitChoice(SplitBeforePages{{1, 4}}));
+}
+
+TEST(SplitDialog, SelectionWithoutPagesFallsBackAndBookmarksCountTheirParts) {
+    SplitOptions o{SplitMode::Selection, 2, 2.0};
+    const SplitSummary s = split_summary(o, 4, {}, {});
+    EXPECT_EQ(o.mode, SplitMode::Pages);
+    EXPECT_EQ(s.line, "Creates 2 files from 4 pages.");
+
+    SplitOptions marks{SplitMode::Bookmarks, 1, 2.0};
+    const std::vector<std::uint64_t> bookmark_pages{0, 3, 7};
+    const SplitSummary b = split_summary(marks, 10, {}, bookmark_pages);
+    EXPECT_EQ(b.line, "Creates 3 files from 10 pages.");
+    EXPECT_EQ(b.request, SplitChoice(SplitAtTopBookmarks{}));
+}
+
+TEST(SplitDialog, SizeModeIsAlwaysValidAndItsBytesSaturate) {
+    SplitOptions o{SplitMode::Size, 1, 2.0};
+    const SplitSummary s = split_summary(o, 7, {}, {});
+    EXPECT_EQ(s.line, "Each file holds as many of the 7 pages as fit.");
+    EXPECT_EQ(s.request, SplitChoice(SplitMaxBytes{2097152}));
+    EXPECT_EQ(split_size_bytes(std::nan("")), 0u);
+    EXPECT_EQ(split_size_bytes(-3), 0u);
+    EXPECT_EQ(split_size_bytes(1e300), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(split_size_bytes(std::numeric_limits<double>::infinity()), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(split_size_bytes(0.05), 52428u);
+}
+
+// --- number pages -------------------------------------------------------------------------------
+
+TEST(NumberPagesDialog, PreviewsTheFirstSecondAndLastLabel) {
+    struct Case {
+        std::uint64_t from, to;
+        std::uint32_t start;
+        LabelStyle style;
+        std::string prefix;
+        std::string preview;
+    };
+    const Case cases[] = {
+        {1, 1, 5, LabelStyle::Decimal, "", "5"},
+        {1, 2, 1, LabelStyle::Decimal, "", "1, 2 \xE2\x80\xA6 2"},
+        {3, 10, 1, LabelStyle::LowerRoman, "A-", "A-i, A-ii \xE2\x80\xA6 A-viii"},
+        {3, 4, 1, LabelStyle::Decimal, "A-", "A-1, A-2 \xE2\x80\xA6 A-2"},
+        {2, 5, 27, LabelStyle::UpperLetters, "", "AA, BB \xE2\x80\xA6 DD"},
+        {1, 3, 1, LabelStyle::NoNumber, "", ",  \xE2\x80\xA6 "},
+    };
+    for (const Case& c : cases) {
+        NumberPagesOptions o{c.prefix, c.from, c.to, c.start, c.style};
+        EXPECT_EQ(number_pages_line(o), "Labels: " + c.preview + ". Later pages keep their labels.");
+    }
+    EXPECT_EQ(page_label_preview(LabelStyle::NoNumber, "Cover", 3), "Cover");
+}
+
+TEST(NumberPagesDialog, PullsAStaleRangeIntoTheDocumentAndPreparesZeroBasedPages) {
+    NumberPagesOptions o{"A-", 9, 12, 1, LabelStyle::LowerRoman};
+    clamp_number_range(o, 5);
+    EXPECT_EQ(o.from, 5u);
+    EXPECT_EQ(o.to, 5u);
+    NumberPagesOptions zero{"", 0, 0, 1, LabelStyle::Decimal};
+    clamp_number_range(zero, 0);
+    EXPECT_EQ(zero.from, 1u);
+    EXPECT_EQ(zero.to, 1u);
+
+    const engine::Edit edit = number_pages_edit(NumberPagesOptions{"A-", 3, 8, 1, LabelStyle::LowerRoman});
+    const auto& labels = *edit.get_if<engine::edits::SetPageLabels>();
+    EXPECT_EQ(labels.range.first, 2u);
+    EXPECT_EQ(labels.range.last, 7u);
+    EXPECT_EQ(labels.range.style, static_cast<std::uint8_t>(LabelStyle::LowerRoman));
+    EXPECT_EQ(labels.range.prefix, "A-");
+    // The drop-down's order differs from the codes.
+    ASSERT_EQ(label_style_choices().size(), 6u);
+    EXPECT_EQ(label_style_choices()[1].style, LabelStyle::LowerRoman);
+    EXPECT_EQ(label_style_choices()[5].style, LabelStyle::NoNumber);
+}
+
+// --- replace, duplicate field, page boxes --------------------------------------------------------
+
+TEST(ReplacePagesDialog, LimitsTheRunToTheReplacementFile) {
+    struct Case {
+        std::uint64_t first, last, start, source_pages;
+        bool enough;
+        std::uint64_t max_start, start_after;
+    };
+    const Case cases[] = {
+        {2, 5, 1, 3, false, 1, 1},  // four pages from a three-page file
+        {2, 4, 3, 3, true, 1, 1},   // the source is fixed at pages 1 to 3
+        {4, 4, 9, 7, true, 7, 7},   // one page: any of the seven
+        {8, 14, 1, 20, true, 18, 1},  // 10-page document: the run ends at page 10
+    };
+    for (const Case& c : cases) {
+        std::uint64_t first = c.first, last = c.last, start = c.start;
+        ReplaceFields f{"new.pdf", c.source_pages, first, last, start};
+        const ReplaceLimits l = clamp_replace_range(f, 10);
+        EXPECT_EQ(l.enough, c.enough) << c.first << "-" << c.last;
+        EXPECT_EQ(l.max_start, c.max_start) << c.first << "-" << c.last;
+        EXPECT_EQ(start, c.start_after) << c.first << "-" << c.last;
+    }
+}
+
+TEST(DuplicateFieldDialog, CutsTheRangeAtThePageCountAndCorrectsIt) {
+    const auto pages_of = [](const engine::Edit& e) { return e.get_if<engine::edits::DuplicateField>()->pages; };
+    DuplicateFieldRequest all{"form.name", 1, 5, true};
+    EXPECT_EQ(pages_of(duplicate_field_edit(all, 5)), (engine::PageList{0, 1, 2, 3, 4}));
+    DuplicateFieldRequest lost{"form.name", 2, 9, false};
+    EXPECT_EQ(pages_of(duplicate_field_edit(lost, 5)), (engine::PageList{1, 2, 3, 4}));
+    DuplicateFieldRequest reversed{"form.name", 4, 2, false};
+    EXPECT_EQ(pages_of(duplicate_field_edit(reversed, 5)), (engine::PageList{3}));
+    EXPECT_EQ(reversed.to, 4u);
+}
+
+TEST(PageBoxIndices, ChoosesAllTheCurrentOrARangeWithinTheDocument) {
+    EXPECT_EQ(page_box_indices(PageBoxChoice::Range, 3, 10, 0, 5), (std::vector<std::uint64_t>{2, 3, 4}));
+    EXPECT_EQ(page_box_indices(PageBoxChoice::Range, 0, 2, 0, 5), (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_TRUE(page_box_indices(PageBoxChoice::Range, 4, 2, 0, 5).empty());
+    EXPECT_EQ(page_box_indices(PageBoxChoice::Current, 0, 0, 9, 5), (std::vector<std::uint64_t>{4}));
+    EXPECT_EQ(page_box_indices(PageBoxChoice::All, 0, 0, 0, 3), (std::vector<std::uint64_t>{0, 1, 2}));
+    EXPECT_TRUE(page_box_indices(PageBoxChoice::All, 0, 0, 0, 0).empty());
+}
+
+TEST(ToolDialogWidths, FollowTheKind) {
+    EXPECT_EQ(tool_dialog_min_width(Dialog::Marks), 720);
+    EXPECT_EQ(tool_dialog_min_width(Dialog::About), 780);
+    EXPECT_EQ(tool_dialog_min_width(Dialog::Print), 820);
+    EXPECT_EQ(tool_dialog_min_width(Dialog::Split), 520);
+    EXPECT_EQ(tool_dialog_min_width(Dialog::CertificateViewer), 700);
+}
+
+// --- keyboard shortcuts ------------------------------------------------------------------------
+
+TEST(ShortcutRows, ListTheCatalogueShortcutsWithoutEllipsisThenTheFixedRows) {
+    const std::vector<ShortcutRow> rows = shortcut_rows(false);
+    std::size_t with_shortcut = 0;
+    for (const engine::Command& c : engine::commands()) with_shortcut += c.shortcut.has_value();
+    ASSERT_EQ(rows.size(), with_shortcut + 15);
+    const auto find = [&](std::string_view keys) {
+        return std::find_if(rows.begin(), rows.end(), [&](const ShortcutRow& r) { return r.keys == keys; });
+    };
+    ASSERT_NE(find("Ctrl+O"), rows.end());
+    EXPECT_EQ(find("Ctrl+O")->description, "Open");
+    ASSERT_NE(find("Ctrl+Shift+S"), rows.end());
+    EXPECT_EQ(find("Ctrl+Shift+S")->description.find("\xE2\x80\xA6"), std::string::npos);
+    for (const ShortcutRow& r : rows) EXPECT_FALSE(r.description.ends_with("\xE2\x80\xA6")) << r.description;
+    EXPECT_EQ(rows[with_shortcut], (ShortcutRow{"Ctrl+G / Ctrl+Shift+G", "Next / previous match"}));
+    EXPECT_EQ(rows[with_shortcut + 7].keys, "Ctrl++ / Ctrl+\xE2\x88\x92");
+    EXPECT_EQ(rows[with_shortcut + 7].description, "Zoom in / out (also pinch or Ctrl-scroll)");
+    EXPECT_EQ(rows.back(), (ShortcutRow{"Ctrl+A", "Select all pages (Organize)"}));
+}
+
+// --- the card as drawn ----------------------------------------------------------------------------
+
+struct Card {
+    testing::Harness h;
+    ToolDialogStates states;
+    ExtractOptions extract;
+    DialogDocument doc;
+    bool tab = true;
+    std::optional<DialogRequests> last;
+    bool dismissed = false;  // in any frame so far
+
+    Card() { set_access_output(h.ui(), true); }
+    void frame(DialogRef open) {
+        h.frame([&](Context& ctx) {
+            ToolDialogInput in{states, extract};
+            in.tab_active = tab;
+            in.document = tab ? &doc : nullptr;
+            in.version = "1.0.0";
+            DialogRequests r(open);
+            show_tool_dialog(ctx, in, r);
+            dismissed = dismissed || r.dismissed;
+            last = std::move(r);
+        });
+    }
+    void frames(DialogRef open, int n) {
+        for (int i = 0; i < n; ++i) frame(open);
+    }
+    const WidgetDescription* widget(std::string_view label, WidgetRole role) {
+        for (const auto& [id, d] : access_tree(h.ui())->nodes)
+            if (d.role == role && d.label == label) return &d;
+        return nullptr;
+    }
+    std::optional<Vec2> centre(std::string_view label, WidgetRole role) {
+        const AccessTree* tree = access_tree(h.ui());
+        for (const auto& [id, d] : tree->nodes) {
+            if (d.role != role || d.label != label) continue;
+            const auto place = tree->places.find(id);
+            if (place == tree->places.end() || !place->second.bounds) return std::nullopt;
+            const Rect r = *place->second.bounds;
+            return Vec2{(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2};
+        }
+        return std::nullopt;
+    }
+    // Clicks the widget; the frame of the release carries the answer.
+    void click(DialogRef open, std::string_view label, WidgetRole role = WidgetRole::Button) {
+        const std::optional<Vec2> at = centre(label, role);
+        ASSERT_TRUE(at) << label;
+        h.click(*at);
+        frame(open);
+        frame(open);
+    }
+    bool text_shown(std::string_view text) { return widget(text, WidgetRole::Label) != nullptr; }
+};
+
+TEST(ToolDialogCard, SplitOffersItsRequestAndHandsItOverOnSplit) {
+    Card c;
+    c.doc.page_count = 10;
+    c.states.split.pages_per_file = 3;
+    const DialogRef split{Dialog::Split, 0};
+    c.frames(split, 3);
+    ASSERT_TRUE(c.last);
+    EXPECT_EQ(c.last->split_candidate, SplitChoice(SplitEveryN{3}));
+    ASSERT_TRUE(c.widget("Split", WidgetRole::Button));
+    EXPECT_TRUE(c.widget("Split", WidgetRole::Button)->enabled);
+    EXPECT_FALSE(c.widget("Top-level bookmarks (0)", WidgetRole::RadioButton)->enabled);
+    c.click(split, "Split");
+    EXPECT_EQ(c.last->split, SplitChoice(SplitEveryN{3}));
+    EXPECT_TRUE(c.last->close);
+
+    c.states.split.pages_per_file = 10;
+    c.frames(split, 2);
+    EXPECT_FALSE(c.last->split_candidate);
+    EXPECT_FALSE(c.widget("Split", WidgetRole::Button)->enabled);
+}
+
+TEST(ToolDialogCard, WithoutADocumentSplitAndNumberShowOnlyTheirTitleAndEscapeDismisses) {
+    for (Dialog kind : {Dialog::Split, Dialog::NumberPages}) {
+        Card c;
+        c.tab = false;
+        const DialogRef open{kind, 0};
+        c.frames(open, 3);
+        EXPECT_FALSE(c.widget("Cancel", WidgetRole::Button));
+        EXPECT_FALSE(c.last->page_label_edit);
+        EXPECT_FALSE(c.dismissed);
+        c.h.press(Key::Escape);
+        c.frame(open);
+        c.frame(open);
+        EXPECT_TRUE(c.dismissed);
+    }
+}
+
+TEST(ToolDialogCard, NumberPagesPreparesItsEditEveryFrameAndOkConfirmsIt) {
+    Card c;
+    c.doc.page_count = 10;
+    c.states.number_pages = NumberPagesOptions{"A-", 3, 8, 1, LabelStyle::LowerRoman};
+    const DialogRef open{Dialog::NumberPages, 0};
+    c.frames(open, 3);
+    ASSERT_TRUE(c.last->page_label_edit);
+    EXPECT_FALSE(c.last->page_label_ok);
+    EXPECT_TRUE(c.text_shown("Labels: A-i, A-ii \xE2\x80\xA6 A-vi. Later pages keep their labels."));
+    c.click(open, "OK");
+    EXPECT_TRUE(c.last->page_label_ok);
+    EXPECT_TRUE(c.last->close);
+}
+
+TEST(ToolDialogCard, ReplacePagesDisablesOkForARunLongerThanTheFile) {
+    Card c;
+    c.doc.page_count = 10;
+    std::uint64_t first = 2, last = 5, start = 1;
+    const DialogRef open{Dialog::ReplacePages, 0};
+    const auto frame = [&] {
+        c.h.frame([&](Context& ctx) {
+            ToolDialogInput in{c.states, c.extract};
+            in.tab_active = true;
+            in.document = &c.doc;
+            in.replace.emplace(ReplaceFields{"three.pdf", 3, first, last, start});
+            DialogRequests r(open);
+            show_tool_dialog(ctx, in, r);
+            c.last = std::move(r);
+        });
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(c.widget("OK", WidgetRole::Button)->enabled);
+    EXPECT_TRUE(c.text_shown("The replacement file doesn't have that many pages."));
+    last = 4;
+    for (int i = 0; i < 2; ++i) frame();
+    EXPECT_TRUE(c.widget("OK", WidgetRole::Button)->enabled);
+
+    // Without a waiting request the dialog closes at once.
+    c.frame(open);
+    EXPECT_TRUE(c.last->close);
+}
+
+TEST(ToolDialogCard, KindsNotDrawnHereAndTheViewerWithoutStateCloseAtOnce) {
+    for (Dialog kind : {Dialog::Print, Dialog::Marks, Dialog::CertificateViewer}) {
+        Card c;
+        c.frame({kind, 0});
+        EXPECT_TRUE(c.last->close);
+    }
+}
+
+TEST(ToolDialogCard, AboutKeepsItsTabAndShowsTheEmptyCreditTables) {
+    Card c;
+    const DialogRef about{Dialog::About, 0};
+    c.frames(about, 3);
+    EXPECT_TRUE(c.text_shown("Version 1.0.0"));
+    const std::optional<Rect> card = card_rect(c.h.ui(), "dialog");
+    ASSERT_TRUE(card);
+    EXPECT_GT(card->width(), 780);
+    // The tabs are selectable texts; a click on "Contributors" switches and stays.
+    c.h.frame([&](Context& ctx) { ctx.memory().insert(id_of("about_tab"), std::uint8_t{1}); });
+    c.frames(about, 2);
+    EXPECT_TRUE(c.text_shown("No contributor data was built into this copy."));
+    EXPECT_TRUE(c.text_shown("0 contributors \xC2\xB7 0 commits"));
+    c.h.frame([&](Context& ctx) { ctx.memory().insert(id_of("about_tab"), std::uint8_t{2}); });
+    c.frames(about, 2);
+    EXPECT_TRUE(c.text_shown("No model credits were built into this copy."));
+}
+
+}  // namespace
+}  // namespace zantorel::gui
