@@ -65,6 +65,16 @@ Json report_pending_open(const app::PendingOpen& open) {
                 {"token", open.request_id}};
 }
 
+// The active tab's view, as far as this build reports it.
+Json report_active_view(const canvas::DocumentTab& tab) {
+    Json selected = Json::array();
+    for (std::size_t page : tab.selected_pages) selected.push_back(page);
+    return Json{{"page", tab.current_page},
+                {"organize", tab.organize},
+                {"grid_zoom", float_json(tab.grid_zoom)},
+                {"selected_pages", std::move(selected)}};
+}
+
 Json report_app_state(const app::App& app) {
     const DockSettings& dock = app.dock.settings;
     Json state = Json::object();
@@ -75,8 +85,8 @@ Json report_app_state(const app::App& app) {
             state["documents"].push_back(std::move(*entry));
     state["pending_opens"] = Json::array();
     for (const app::PendingOpen& open : app.pending_opens) state["pending_opens"].push_back(report_pending_open(open));
-    // The active tab's view is not reported yet.
-    state["active"] = nullptr;
+    state["active"] = app.active_tab && *app.active_tab < app.tabs.size() ? report_active_view(app.tabs[*app.active_tab])
+                                                                        : Json(nullptr);
     state["home"] = !app.active_tab.has_value();
     state["close_prompt"] = false;
     state["password_prompt"] = false;

@@ -1,5 +1,7 @@
 #include "zantorel/gui/app/page_actions.hpp"
 
+#include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/file_routing.hpp"
 #include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/results.hpp"
@@ -11,6 +13,18 @@ using namespace edits;
 
 using edits::PageActionCode;
 
+namespace {
+
+// A dialog that nothing draws would hold the keyboard without showing: its command
+// says it is not available instead.
+bool dialog_drawn(App& app, settings::Dialog dialog, std::string_view command) {
+    if (app.drawn_dialogs.test(static_cast<std::size_t>(dialog))) return true;
+    if (const engine::Command* row = engine::find_command(command)) show_not_available(app, *row);
+    return false;
+}
+
+}  // namespace
+
 void run_page_action(App& app, const edits::PageAction& action) {
     switch (action.code) {
         case PageActionCode::InsertFiles: pick_files_to_insert(app); return;
@@ -19,8 +33,12 @@ void run_page_action(App& app, const edits::PageAction& action) {
         case PageActionCode::Save:
             if (const auto id = app.active_document()) save_or_ask(app, *id, {});
             return;
-        case PageActionCode::Extract: open_extract_dialog(app); return;
-        case PageActionCode::Split: app.dialog = settings::Dialog::Split; return;
+        case PageActionCode::Extract:
+            if (dialog_drawn(app, settings::Dialog::Extract, "page.extract")) open_extract_dialog(app);
+            return;
+        case PageActionCode::Split:
+            if (dialog_drawn(app, settings::Dialog::Split, "page.split")) app.dialog = settings::Dialog::Split;
+            return;
         case PageActionCode::CopyOrCut: copy_or_cut_pages(app, action.flag); return;
         case PageActionCode::Paste: paste_pages(app); return;
         case PageActionCode::EnhancePhoto:
@@ -33,6 +51,19 @@ void run_page_action(App& app, const edits::PageAction& action) {
         case PageActionCode::ClosePhotoBar: return;
         case PageActionCode::ClosePhotoBarAndRun: app.run_command(action.command); return;
     }
+}
+
+void run_page_view_requests(App& app) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    if (std::optional<engine::Edit> edit = std::exchange(app.tabs[*app.active_tab].pending_edit, std::nullopt))
+        apply_edit(app, std::move(*edit));
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    canvas::PageCommand& asked = app.tabs[*app.active_tab].page_command;
+    // Codes past the page actions (none, or cancelling the tab's running operation) stay
+    // for their own owners.
+    if (static_cast<std::uint8_t>(asked.command) > static_cast<std::uint8_t>(PageActionCode::Paste)) return;
+    const canvas::PageCommand command = std::exchange(asked, canvas::PageCommand{});
+    run_page_action(app, PageAction{static_cast<PageActionCode>(command.command), command.cut, command.page, {}});
 }
 
 }  // namespace zantorel::gui::app

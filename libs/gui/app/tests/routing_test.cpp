@@ -131,6 +131,14 @@ TEST_F(Routing, PageActionsReachTheirOperations) {
     open("Book.pdf", testing::text_pdf(3));
     run_page_action(app, {PageActionCode::CopyOrCut, false, 0, {}});
     EXPECT_EQ(toast(), "Copied 1 page");
+    // A dialog nothing draws is not opened: it would hold the keyboard unseen.
+    run_page_action(app, {PageActionCode::Extract, false, 0, {}});
+    EXPECT_FALSE(app.dialog);
+    EXPECT_EQ(toast(), "Extract pages is not available yet");
+    run_page_action(app, {PageActionCode::Split, false, 0, {}});
+    EXPECT_EQ(toast(), "Split document is not available yet");
+    app.drawn_dialogs.set(static_cast<std::size_t>(settings::Dialog::Extract));
+    app.drawn_dialogs.set(static_cast<std::size_t>(settings::Dialog::Split));
     run_page_action(app, {PageActionCode::Extract, false, 0, {}});
     EXPECT_EQ(app.dialog, settings::Dialog::Extract);
     EXPECT_EQ(app.extract_dialog.file_name, "Book");
@@ -138,6 +146,28 @@ TEST_F(Routing, PageActionsReachTheirOperations) {
     EXPECT_EQ(app.dialog, settings::Dialog::Split);
     run_page_action(app, {PageActionCode::EnhancePhoto, false, 0, {}});
     EXPECT_EQ(toast(), "Enhancing camera images is not available yet");
+}
+
+// What the page view left in the tab: its edit is applied as one step, then its page action;
+// the tab's own request to cancel an operation stays for its owner.
+TEST_F(Routing, ThePageViewsRequestsAreCarriedOutAfterTheFrame) {
+    const engine::DocId id = open("Book.pdf", testing::text_pdf(3, "Book"));
+    app.tabs[0].pending_edit = engine::edits::MovePages{{2}, 0};
+    app.tabs[0].page_command = canvas::PageCommand{canvas::PageCommandCode::CopyOrCut, false, 0};
+    run_page_view_requests(app);
+    EXPECT_FALSE(app.tabs[0].pending_edit);
+    EXPECT_EQ(app.tabs[0].page_command.command, canvas::PageCommandCode::None);
+    EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{0}));
+    EXPECT_EQ(toast(), "Copied 1 page");
+    const std::string path = dir.file("Moved.pdf").string();
+    ASSERT_TRUE(save_document_as(app, id, path));
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    EXPECT_NE(testing::pdftotext_page(path, 1).find("Book page 3"), std::string::npos);
+    EXPECT_NE(testing::pdftotext_page(path, 2).find("Book page 1"), std::string::npos);
+
+    app.tabs[0].page_command = canvas::PageCommand{canvas::PageCommandCode::CancelOperation, false, 0};
+    run_page_view_requests(app);
+    EXPECT_EQ(app.tabs[0].page_command.command, canvas::PageCommandCode::CancelOperation);
 }
 
 // Files dropped on the pages go in after the selection, each read when its turn comes;

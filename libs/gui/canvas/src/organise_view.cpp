@@ -11,6 +11,7 @@
 #include <imgui_stdlib.h>
 
 #include "themed.hpp"
+#include "zantorel/gui/canvas/bars.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/canvas/organise.hpp"
 #include "zantorel/gui/canvas/page_selection.hpp"
@@ -82,27 +83,6 @@ bool tool_button(Context& ui, std::string_view icon, float size, std::string_vie
     paint_icon(ui, painter, r, icon, size * 0.6f, role(palette, enabled ? Role::Text : Role::MutedText));
     if (hovered && !tooltip.empty() && tooltip_due(ui)) ImGui::SetTooltip("%s", std::string(tooltip).c_str());
     return clicked && enabled;
-}
-
-// A row filled with the palette's surface colour, with inner margins, as wide as the view.
-template <class Body>
-void surface_row(const ThemePalette& palette, float margin_x, float margin_y, float min_height, Body&& body) {
-    ImDrawList* painter = ImGui::GetWindowDrawList();
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
-    ImDrawListSplitter layers;
-    layers.Split(painter, 2);
-    layers.SetCurrentChannel(painter, 1);
-    ImGui::SetCursorScreenPos(ImVec2(start.x + margin_x, start.y + margin_y));
-    ImGui::BeginGroup();
-    body(std::max(width - 2 * margin_x, 0.0f));
-    ImGui::EndGroup();
-    const float bottom = std::max(ImGui::GetItemRectMax().y, start.y + margin_y + min_height) + margin_y;
-    layers.SetCurrentChannel(painter, 0);
-    painter->AddRectFilled(start, ImVec2(start.x + width, bottom), to_toolkit(role(palette, Role::Surface)));
-    layers.Merge(painter);
-    ImGui::SetCursorScreenPos(ImVec2(start.x, bottom));
-    ImGui::Dummy(ImVec2(0, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -219,6 +199,15 @@ void organize_toolbar(Context& ui, DocumentTab& tab, const engine::OpenDocument&
     if (button("chevron-right", "Move later", last + 1 < count)) tab.pending_edit = move_later(chosen);
 }
 
+float close_button_width(Context& ui) { return action_button_width(ui, tr("Close")) + kToolButton * 0.5f; }
+
+// The top bar's width: Close, Save pages, a space and the three size buttons.
+float top_bar_width(Context& ui) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    return close_button_width(ui) + action_button_width(ui, tr("Save pages")) + kToolGroupSpace + 2 * kToolButton +
+           kPercentWidth + 5 * spacing;
+}
+
 // The top bar, laid out from the right end of the row at `right`.
 void organize_top_bar(Context& ui, DocumentTab& tab, bool modified, float right, float top,
                       const ThemePalette& palette) {
@@ -230,7 +219,7 @@ void organize_top_bar(Context& ui, DocumentTab& tab, bool modified, float right,
         x -= spacing;
     };
     const std::string close = std::string(tr("Close"));
-    const float close_width = action_button_width(ui, close) + kToolButton * 0.5f;
+    const float close_width = close_button_width(ui);
     place(close_width, kToolButton);
     const ImVec2 close_at = ImGui::GetCursorScreenPos();
     const bool close_clicked = ImGui::InvisibleButton("close-organise", ImVec2(close_width, kToolButton));
@@ -290,7 +279,9 @@ void organise_header(Context& ui, DocumentTab& tab, const engine::OpenDocument& 
     ImGui::PopID();
     const float toolbar_end = ImGui::GetItemRectMax().x;
     ImGui::PushID("top-bar");
-    organize_top_bar(ui, tab, document.modified(), std::max(start.x + width, toolbar_end), start.y, palette);
+    // On a narrow view the top bar follows the toolbar instead of covering it.
+    const float right = std::max(start.x + width, toolbar_end + ImGui::GetStyle().ItemSpacing.x + top_bar_width(ui));
+    organize_top_bar(ui, tab, document.modified(), right, start.y, palette);
     ImGui::PopID();
     ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + kToolButton));
     ImGui::Dummy(ImVec2(0, 0));
@@ -664,8 +655,9 @@ void organise_view(Context& ui, DocumentTab& tab, const OrganiseInput& in) {
     pass.card = card_size(tab.grid_zoom);
     pass.anchor = std::exchange(tab.grid_scroll_anchor, std::nullopt);
 
-    surface_row(in.palette, kRangeMarginX, kRangeMarginY, 0, [&](float) { apply_page_range(ui, in.allowed, tab); });
-    surface_row(in.palette, kHeaderMarginX, kHeaderMarginY, kToolButton, [&](float width) {
+    const Color32 surface = role(in.palette, Role::Surface);
+    filled_frame(surface, {kRangeMarginX, kRangeMarginY}, 0, [&](float) { apply_page_range(ui, in.allowed, tab); });
+    filled_frame(surface, {kHeaderMarginX, kHeaderMarginY}, kToolButton, [&](float width) {
         ImGui::BeginDisabled(!in.allowed);
         organise_header(ui, tab, in.document, pass.editable, in.palette, width);
         ImGui::EndDisabled();

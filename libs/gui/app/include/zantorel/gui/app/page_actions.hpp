@@ -10,4 +10,8 @@ namespace zantorel::gui::app {
 // Carries out a page action for the active tab.
 void run_page_action(App& app, const edits::PageAction& action);
 
+// What the active tab's page view left after drawing: its pending edit, applied as one
+// undoable step, then its page action.
+void run_page_view_requests(App& app);
+
 }  // namespace zantorel::gui::app
