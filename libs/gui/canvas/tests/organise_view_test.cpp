@@ -252,3 +252,32 @@ TEST(OrganiseView, DoubleClickLeavesAtThatPageAndTheDropIndexFollowsThePointer) 
 
 }  // namespace
 }  // namespace zantorel::gui::canvas
+
+namespace zantorel::gui::canvas {
+namespace {
+
+// Scrolled down, the cards laid out start far from the first page: the drop index is the
+// page a card shows, not its place among the cards.
+TEST(OrganiseView, TheDropIndexIsThePageOfTheCardInAScrolledGrid) {
+    Organising o(200, true);
+    o.run.harness.move_to({700, 500});
+    o.run.frame();
+    for (int i = 0; i < 6; ++i) {
+        o.run.harness.wheel({0, -20});
+        o.run.frame();
+    }
+    o.run.frames(2);
+    EXPECT_FALSE(o.widget("Page 1"));
+    std::optional<std::pair<std::size_t, Rect>> shown;
+    for (std::size_t page = 200; page-- > 0;)
+        if (const auto r = o.widget("Page " + std::to_string(page + 1)); r && r->min.y > 200 && r->max.y < 900)
+            shown = std::pair{page, *r};
+    ASSERT_TRUE(shown);
+    EXPECT_GT(shown->first, 20u);
+    o.run.harness.move_to(shown->second.min + Vec2{12, shown->second.height() / 2});
+    o.run.frame();
+    EXPECT_EQ(o.tab().file_drop_index, shown->first);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::canvas
