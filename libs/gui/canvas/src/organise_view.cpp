@@ -146,13 +146,13 @@ void apply_page_range(Context& ui, bool allowed, DocumentTab& tab) {
 // The header: status, toolbar and top bar
 
 void select_pages_menu(Context& ui, DocumentTab& tab, const engine::OpenDocument& document) {
-    static constexpr std::pair<std::string_view, PageSubsetChoice> entries[] = {
-        {"All pages", PageSubsetChoice::All},         {"Odd pages", PageSubsetChoice::Odd},
-        {"Even pages", PageSubsetChoice::Even},       {"Landscape pages", PageSubsetChoice::Landscape},
-        {"Portrait pages", PageSubsetChoice::Portrait}, {"None", PageSubsetChoice::None},
+    const std::pair<std::string_view, PageSubsetChoice> entries[] = {
+        {tr("All pages"), PageSubsetChoice::All},         {tr("Odd pages"), PageSubsetChoice::Odd},
+        {tr("Even pages"), PageSubsetChoice::Even},       {tr("Landscape pages"), PageSubsetChoice::Landscape},
+        {tr("Portrait pages"), PageSubsetChoice::Portrait}, {tr("None"), PageSubsetChoice::None},
     };
     for (const auto& [label, choice] : entries) {
-        const std::string text(tr(label));
+        const std::string text(label);
         if (ImGui::Selectable(text.c_str(), false)) {
             select_page_subset(tab, document.summary().pages, choice);
             ImGui::CloseCurrentPopup();
@@ -176,27 +176,27 @@ void organize_toolbar(Context& ui, DocumentTab& tab, const engine::OpenDocument&
     const std::size_t count = tab.page_count;
     auto button = [&](std::string_view icon, std::string_view tooltip, bool enabled) {
         ImGui::SameLine();
-        return tool_button(ui, icon, kToolButton, tr(tooltip), editable && enabled, palette);
+        return tool_button(ui, icon, kToolButton, tooltip, editable && enabled, palette);
     };
-    if (button("rotate-ccw", "Rotate counterclockwise", true)) tab.pending_edit = edits::RotatePages{list, -90};
-    if (button("rotate-cw", "Rotate clockwise", true)) tab.pending_edit = edits::RotatePages{list, 90};
-    if (button("trash-2", "Delete pages (Delete)", chosen.size() < count)) tab.pending_edit = edits::DeletePages{list};
-    if (button("file-plus", "Insert a blank page after the selection", true))
+    if (button("rotate-ccw", tr("Rotate counterclockwise"), true)) tab.pending_edit = edits::RotatePages{list, -90};
+    if (button("rotate-cw", tr("Rotate clockwise"), true)) tab.pending_edit = edits::RotatePages{list, 90};
+    if (button("trash-2", tr("Delete pages (Delete)"), chosen.size() < count)) tab.pending_edit = edits::DeletePages{list};
+    if (button("file-plus", tr("Insert a blank page after the selection"), true))
         if (auto blank = blank_page_after(document, last)) tab.pending_edit = std::move(*blank);
-    if (button("file-input", "Insert pages from a file\u2026", true))
+    if (button("file-input", tr("Insert pages from a file\u2026"), true))
         tab.page_command = PageCommand{PageCommandCode::InsertFiles, false, 0};
-    if (button("replace", "Replace pages\u2026", true)) tab.page_command = PageCommand{PageCommandCode::ReplacePages, false, 0};
-    if (button("file-output", "Extract pages to a new document", true))
+    if (button("replace", tr("Replace pages\u2026"), true)) tab.page_command = PageCommand{PageCommandCode::ReplacePages, false, 0};
+    if (button("file-output", tr("Extract pages to a new document"), true))
         tab.page_command = PageCommand{PageCommandCode::Extract, false, 0};
-    if (button("scissors", "Split into files\u2026", true)) tab.page_command = PageCommand{PageCommandCode::Split, false, 0};
-    if (button("list", "Select pages", true)) ImGui::OpenPopup("select-pages");
+    if (button("scissors", tr("Split into files\u2026"), true)) tab.page_command = PageCommand{PageCommandCode::Split, false, 0};
+    if (button("list", tr("Select pages"), true)) ImGui::OpenPopup("select-pages");
     if (ImGui::BeginPopup("select-pages")) {
         select_pages_menu(ui, tab, document);
         ImGui::EndPopup();
     }
     ImGui::SameLine(0, kToolGroupSpace);
-    if (button("chevron-left", "Move earlier", first > 0)) tab.pending_edit = move_earlier(chosen);
-    if (button("chevron-right", "Move later", last + 1 < count)) tab.pending_edit = move_later(chosen);
+    if (button("chevron-left", tr("Move earlier"), first > 0)) tab.pending_edit = move_earlier(chosen);
+    if (button("chevron-right", tr("Move later"), last + 1 < count)) tab.pending_edit = move_later(chosen);
 }
 
 float close_button_width(Context& ui) { return action_button_width(ui, tr("Close")) + kToolButton * 0.5f; }
@@ -456,19 +456,19 @@ void page_card_context_menu(Context& ui, DocumentTab& tab, std::size_t page, boo
         tab.current_page = page;
     }
     auto item = [&](std::string_view label, bool enabled, PageCommand command) {
-        const std::string text(tr(label));
+        const std::string text(label);
         if (ImGui::MenuItem(text.c_str(), nullptr, false, enabled)) {
             tab.page_command = command;
             ImGui::CloseCurrentPopup();
         }
         describe(ui, WidgetRole::Button, text, enabled);
     };
-    item("Extract pages", true, {PageCommandCode::Extract, false, 0});
-    item("Replace pages\u2026", editable, {PageCommandCode::ReplacePages, false, 0});
+    item(tr("Extract pages"), true, {PageCommandCode::Extract, false, 0});
+    item(tr("Replace pages\u2026"), editable, {PageCommandCode::ReplacePages, false, 0});
     ImGui::Separator();
-    item("Cut", editable, {PageCommandCode::CopyOrCut, true, 0});
-    item("Copy", true, {PageCommandCode::CopyOrCut, false, 0});
-    item("Paste after", editable, {PageCommandCode::Paste, false, 0});
+    item(tr("Cut"), editable, {PageCommandCode::CopyOrCut, true, 0});
+    item(tr("Copy"), true, {PageCommandCode::CopyOrCut, false, 0});
+    item(tr("Paste after"), editable, {PageCommandCode::Paste, false, 0});
 }
 
 void grid_card(Context& ui, DocumentTab& tab, GridPass& pass, std::size_t page, const Rect& rect) {
