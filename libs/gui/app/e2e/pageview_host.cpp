@@ -2,8 +2,9 @@
 // view: the document is opened through the engine and its tab built directly from the
 // page list, without the interface's opening of documents.
 //
-//   zt_pageview_host [--gl2] FILE
+//   zt_pageview_host [--gl2] [--organize [--grid-zoom=Z]] FILE
 //
+// With --organize the tab shows the organise grid of page cards at the grid zoom Z.
 // On standard output it reports, whenever they change, the page view's state that the
 // checks compare with outside renderers:
 //   view zoom=Z scale=S page=P tiles=N top_page=T top=F
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -130,15 +132,21 @@ int main(int argc, char** argv) {
     std::signal(SIGUSR1, ask_for_dump);
     const std::vector<std::string> args(argv + 1, argv + argc);
     bool gl2 = false;
+    bool organize = false;
+    float grid_zoom = 1.0f;
     std::string path;
     for (const std::string& a : args) {
         if (a == "--gl2")
             gl2 = true;
+        else if (a == "--organize")
+            organize = true;
+        else if (a.starts_with("--grid-zoom="))
+            grid_zoom = std::strtof(a.c_str() + std::string_view("--grid-zoom=").size(), nullptr);
         else
             path = a;
     }
-    if (path.empty()) {
-        std::cerr << "usage: zt_pageview_host [--gl2] FILE\n";
+    if (path.empty() || !(grid_zoom >= 0.5f && grid_zoom <= 3.0f)) {
+        std::cerr << "usage: zt_pageview_host [--gl2] [--organize [--grid-zoom=Z]] FILE (Z from 0.5 to 3)\n";
         return 2;
     }
     auto read = base::read_file(path);
@@ -156,6 +164,8 @@ int main(int argc, char** argv) {
     }
     host->pages = layout->pages;
     host->tabs.emplace_back(*id, host->pages, gui::canvas::ViewOptions{});
+    host->tabs.front().organize = organize;
+    host->tabs.front().grid_zoom = grid_zoom;
 
     gui::shell::NativeOptions options;
     options.title = "PDF Ostrel \xE2\x80\x93 from Varnell";

@@ -10,8 +10,9 @@
 namespace zantorel::gui::app {
 
 // In drawing order: the bars (tab strip, mode bar, rail and the Read panel's splitter),
-// the central area (a link clicked on a page, the page actions and the edit a tool queued
-// for the active tab), the palette, then the prompt cards and the tool dialog.
+// the central area (a link clicked on a page, the page actions, what the page view left for
+// the active tab, the edit a tool queued for it), the palette, then the prompt cards and
+// the tool dialog.
 void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     const bool view_waited = view_change_waiting();
     const chrome::ChromeActions actions = std::exchange(chrome_actions, {});
@@ -20,6 +21,7 @@ void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     apply_chrome_actions(*this, all.first(bars));
     if (page_view) page_view->follow_clicked_link(*this);
     run_queued_page_actions(*this);
+    run_page_view_requests(*this);
     apply_active_tab_edit(*this);
     apply_chrome_actions(*this, all.subspan(bars));
     prompt_cards.apply_answers(*this, ctx);

@@ -249,15 +249,16 @@ void App::handle_pending_insertion(Context& ctx) {
         show_toast(kDocumentChanged);
         return;
     }
-    // The page grid, which is to report where the files were dropped, is not built: they
-    // go to the default place once the second has passed.
-    if (ctx.time() < pending_insertion->deadline) {
+    // The page grid tells where the pointer let the files go; without that they go to
+    // the default place once the second has passed.
+    const std::optional<std::size_t> position = tabs[*active_tab].file_drop_index;
+    if (!position && ctx.time() < pending_insertion->deadline) {
         ctx.request_repaint();
         return;
     }
     std::vector<DroppedEntry> files = std::move(pending_insertion->files);
     pending_insertion.reset();
-    insert_dropped_files(*this, std::move(files));
+    insert_dropped_files(*this, std::move(files), position);
 }
 
 // --- files dropped on the window ---------------------------------------------------------

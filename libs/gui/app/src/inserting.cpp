@@ -56,7 +56,7 @@ void insert_files_as_pages(app::App& app, std::vector<FileToInsert> files, std::
     tab.select_pages(selection);
 }
 
-void insert_dropped_files(app::App& app, std::vector<app::DroppedEntry> files) {
+void insert_dropped_files(app::App& app, std::vector<app::DroppedEntry> files, std::optional<std::uint64_t> position) {
     std::vector<FileToInsert> inserted;
     inserted.reserve(files.size());
     for (app::DroppedEntry& file : files) {
@@ -65,8 +65,7 @@ void insert_dropped_files(app::App& app, std::vector<app::DroppedEntry> files) {
         else
             inserted.push_back({std::move(file.name), std::move(file.bytes)});
     }
-    // The page grid does not report a drop position yet: the files go to the default place.
-    insert_files_as_pages(app, std::move(inserted), std::nullopt);
+    insert_files_as_pages(app, std::move(inserted), position);
 }
 
 }  // namespace zantorel::gui::app

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/file_routing.hpp"
 #include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/results.hpp"
@@ -14,6 +15,18 @@ namespace zantorel::gui::app {
 using namespace edits;
 
 using edits::PageActionCode;
+
+namespace {
+
+// A dialog that nothing draws would hold the keyboard without showing: its command
+// says it is not available instead.
+bool dialog_drawn(App& app, settings::Dialog dialog, std::string_view command) {
+    if (app.drawn_dialogs.test(static_cast<std::size_t>(dialog))) return true;
+    if (const engine::Command* row = engine::find_command(command)) show_not_available(app, *row);
+    return false;
+}
+
+}  // namespace
 
 void run_page_action(App& app, const edits::PageAction& action) {
     switch (action.code) {
@@ -42,6 +55,19 @@ void run_page_action(App& app, const edits::PageAction& action) {
 void run_queued_page_actions(App& app) {
     const std::vector<PageAction> queued = std::exchange(app.page_actions, {});
     for (const PageAction& action : queued) run_page_action(app, action);
+}
+
+void run_page_view_requests(App& app) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    if (std::optional<engine::Edit> edit = std::exchange(app.tabs[*app.active_tab].pending_edit, std::nullopt))
+        apply_edit(app, std::move(*edit));
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    canvas::PageCommand& asked = app.tabs[*app.active_tab].page_command;
+    // Codes past the page actions (none, or cancelling the tab's running operation) stay
+    // for their own owners.
+    if (static_cast<std::uint8_t>(asked.command) > static_cast<std::uint8_t>(PageActionCode::Paste)) return;
+    const canvas::PageCommand command = std::exchange(asked, canvas::PageCommand{});
+    run_page_action(app, PageAction{static_cast<PageActionCode>(command.command), command.cut, command.page, {}});
 }
 
 }  // namespace zantorel::gui::app

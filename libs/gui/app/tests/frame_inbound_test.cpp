@@ -131,6 +131,15 @@ TEST_F(FrameFixture, DroppedFiles) {
     // Inserted from its path, which holds no file.
     EXPECT_TRUE(app.toast && app.toast->starts_with("Couldn't read scan.png")) << app.toast.value_or("");
 
+    // Where the grid saw the pointer last, the files go at once.
+    app.tabs[tab].file_drop_index = 0;
+    h.queue(FileDroppedEvent{"/img/scan.png"});
+    frame();
+    ASSERT_TRUE(app.pending_insertion);
+    frame();
+    EXPECT_FALSE(app.pending_insertion);
+    app.tabs[tab].file_drop_index.reset();
+
     // Closing the document in the frame of the drop drops the insertion.
     h.queue(FileDroppedEvent{"/img/scan.png"});
     frame();

@@ -186,6 +186,28 @@ TEST_F(Routing, QueuedPageActionsRunInOrderOnce) {
     EXPECT_EQ(app.dialog, std::nullopt);
 }
 
+// What the page view left in the tab: its edit is applied as one step, then its page action;
+// the tab's own request to cancel an operation stays for its owner.
+TEST_F(Routing, ThePageViewsRequestsAreCarriedOutAfterTheFrame) {
+    const engine::DocId id = open("Book.pdf", testing::text_pdf(3, "Book"));
+    app.tabs[0].pending_edit = engine::edits::MovePages{{2}, 0};
+    app.tabs[0].page_command = canvas::PageCommand{canvas::PageCommandCode::CopyOrCut, false, 0};
+    run_page_view_requests(app);
+    EXPECT_FALSE(app.tabs[0].pending_edit);
+    EXPECT_EQ(app.tabs[0].page_command.command, canvas::PageCommandCode::None);
+    EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{0}));
+    EXPECT_EQ(toast(), "Copied 1 page");
+    const std::string path = dir.file("Moved.pdf").string();
+    ASSERT_TRUE(save_document_as(app, id, path));
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    EXPECT_NE(testing::pdftotext_page(path, 1).find("Book page 3"), std::string::npos);
+    EXPECT_NE(testing::pdftotext_page(path, 2).find("Book page 1"), std::string::npos);
+
+    app.tabs[0].page_command = canvas::PageCommand{canvas::PageCommandCode::CancelOperation, false, 0};
+    run_page_view_requests(app);
+    EXPECT_EQ(app.tabs[0].page_command.command, canvas::PageCommandCode::CancelOperation);
+}
+
 // Files dropped on the pages go in after the selection, each read when its turn comes;
 // one that can't be read or used is shown and skipped, and the rest stay together.
 TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {

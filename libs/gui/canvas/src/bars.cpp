@@ -99,27 +99,32 @@ void message_in_width(Context& ui, std::string_view icon, Color32 tint, std::str
 
 }  // namespace
 
-void bar_frame(Context& ui, const ThemePalette& palette, const std::function<void()>& body) {
+void filled_frame(Color32 fill, Vec2 margin, float min_height, const std::function<void(float)>& body) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
+    const float inner = std::max(width - 2 * margin.x, 0.0f);
     ImDrawListSplitter layers;
     layers.Split(painter, 2);
     layers.SetCurrentChannel(painter, 1);
-    ImGui::SetCursorScreenPos(ImVec2(start.x + kFrameMarginX, start.y + kFrameMarginY));
+    ImGui::SetCursorScreenPos(ImVec2(start.x + margin.x, start.y + margin.y));
     ImGui::PushClipRect(ImVec2(start.x, start.y), ImVec2(start.x + width, start.y + 1e6f), true);
     ImGui::BeginGroup();
-    ImGui::PushItemWidth(width - 2 * kFrameMarginX);
-    body();
+    ImGui::PushItemWidth(inner);
+    body(inner);
     ImGui::PopItemWidth();
     ImGui::EndGroup();
     ImGui::PopClipRect();
-    const float bottom = std::max(ImGui::GetItemRectMax().y, start.y + kFrameMarginY + kBarRowHeight) + kFrameMarginY;
+    const float bottom = std::max(ImGui::GetItemRectMax().y, start.y + margin.y + min_height) + margin.y;
     layers.SetCurrentChannel(painter, 0);
-    painter->AddRectFilled(start, ImVec2(start.x + width, bottom), to_toolkit(role(palette, Role::AccentBackground)));
+    painter->AddRectFilled(start, ImVec2(start.x + width, bottom), to_toolkit(fill));
     layers.Merge(painter);
-    (void)ui;
     ImGui::SetCursorScreenPos(ImVec2(start.x, bottom));
+}
+
+void bar_frame(Context&, const ThemePalette& palette, const std::function<void()>& body) {
+    filled_frame(role(palette, Role::AccentBackground), {kFrameMarginX, kFrameMarginY}, kBarRowHeight,
+                 [&](float) { body(); });
 }
 
 void show_notice_bar(Context& ui, const ThemePalette& palette, NoticeBar& bar) {

@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "organise_view.hpp"
 #include "themed.hpp"
 #include "zantorel/gui/canvas/bars.hpp"
 #include "zantorel/gui/canvas/frame_counters.hpp"
@@ -489,8 +490,9 @@ void page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
     ImGui::PushID(static_cast<int>(salted(id_of("document"), tab.doc_id.value)));
     show_document_notices(ui, palette, app, tab, *document);
     const bool allowed = input_allowed(state);
-    // The organise grid is drawn instead of the pages; it is not built yet.
     if (tab.organize) {
+        organise_view(ui, tab, OrganiseInput{*document, pages, palette, state, allowed});
+        note_frame_counters(tab);
         ImGui::PopID();
         return;
     }

@@ -64,6 +64,8 @@ void DocumentTab::refresh_pages(std::span<const PageGeometry> pages) {
     const std::size_t count = page_count;
     std::erase_if(selected_pages, [count](std::size_t p) { return p >= count; });
     if (selection_anchor && *selection_anchor >= page_count) selection_anchor.reset();
+    dragged_pages.reset();
+    file_drop_index.reset();
     scroll_target.reset();
     destination_target.reset();
     zoom_anchor.reset();

@@ -1,5 +1,5 @@
-// Stand-ins for the themed widgets: plain toolkit buttons in the palette's colours,
-// and the few icons the page view shows drawn as simple strokes.
+// Stand-ins for the themed widgets: plain toolkit buttons in the palette's colours; the
+// icons are the interface's own.
 #include "themed.hpp"
 
 #include <algorithm>
@@ -17,19 +17,6 @@ namespace {
 const FontId kButtonFont{12.5f, "medium"};
 constexpr float kButtonHeight = 28;
 constexpr float kButtonPadding = 26;
-
-void paint_cross(ImDrawList* painter, Rect r, ImU32 colour, float thickness) {
-    painter->AddLine(to_toolkit(r.min), to_toolkit(r.max), colour, thickness);
-    painter->AddLine({r.min.x, r.max.y}, {r.max.x, r.min.y}, colour, thickness);
-}
-
-void paint_triangle_alert(ImDrawList* painter, Rect r, ImU32 colour, float thickness) {
-    const ImVec2 top{(r.min.x + r.max.x) / 2, r.min.y};
-    painter->AddTriangle(top, {r.max.x, r.max.y}, {r.min.x, r.max.y}, colour, thickness);
-    const float cx = top.x, h = r.height();
-    painter->AddLine({cx, r.min.y + h * 0.35f}, {cx, r.min.y + h * 0.65f}, colour, thickness);
-    painter->AddCircleFilled({cx, r.min.y + h * 0.8f}, thickness * 0.7f, colour);
-}
 
 }  // namespace
 
@@ -91,19 +78,6 @@ bool icon_button(Context& ui, std::string_view icon, float size, std::string_vie
     paint_icon(ui, painter, r, icon, size * 0.6f, role(palette, Role::Text));
     if (hovered && !tooltip.empty() && tooltip_due(ui)) ImGui::SetTooltip("%s", std::string(tooltip).c_str());
     return clicked;
-}
-
-void paint_icon(Context&, ImDrawList* painter, Rect rect, std::string_view icon, float size, Color32 tint) {
-    const Vec2 c = (rect.min + rect.max) * 0.5f;
-    const Rect box{c - Vec2{size / 2, size / 2}, c + Vec2{size / 2, size / 2}};
-    const float thickness = std::max(1.0f, size / 12);
-    const ImU32 colour = to_toolkit(tint);
-    if (icon == "x")
-        paint_cross(painter, box.expanded(-size * 0.15f), colour, thickness);
-    else if (icon == "triangle-alert")
-        paint_triangle_alert(painter, box, colour, thickness);
-    else
-        painter->AddCircle(to_toolkit(c), size * 0.4f, colour, 0, thickness);
 }
 
 std::optional<std::string> elide_to_width(Context& ui, const FontId& font, std::string_view text, float width) {

@@ -12,6 +12,7 @@
 
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/style.hpp"
+#include "zantorel/gui/widgets/icons.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -21,6 +22,8 @@ enum class Role : std::size_t {
     Stroke = 5,
     Text = 7,
     MutedText = 9,
+    HoverFill = 11,
+    SelectionFill = 13,
     Accent = 14,
     StrongAccent = 15,
     AccentBackground = 16,
@@ -46,8 +49,8 @@ bool action_button(Context& ui, std::string_view label, bool primary, const Them
 float action_button_width(Context& ui, std::string_view label);
 // A square icon button of `size` points with a hover text.
 bool icon_button(Context& ui, std::string_view icon, float size, std::string_view tooltip, const ThemePalette& palette);
-// Paints the icon centred in `rect` at `size` points.
-void paint_icon(Context& ui, ImDrawList* painter, Rect rect, std::string_view icon, float size, Color32 tint);
+// The interface's icons, painted centred in a rectangle at a size in points.
+using gui::paint_icon;
 
 // The text cut to one line of `width` points with "…", or none when nothing fits.
 std::optional<std::string> elide_to_width(Context& ui, const FontId& font, std::string_view text, float width);

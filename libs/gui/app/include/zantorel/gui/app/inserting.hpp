@@ -31,7 +31,9 @@ std::expected<base::SharedBytes, std::string> read_file_to_insert(const FileToIn
 void insert_files_as_pages(app::App& app, std::vector<FileToInsert> files, std::optional<std::uint64_t> stored);
 
 // Files dropped on the active document's pages: each is read when its turn comes (a
-// drop that carried no path brings its bytes) and inserted as `insert_files_as_pages` does.
-void insert_dropped_files(app::App& app, std::vector<app::DroppedEntry> files);
+// drop that carried no path brings its bytes) and inserted as `insert_files_as_pages` does,
+// before `position` when the page grid told one.
+void insert_dropped_files(app::App& app, std::vector<app::DroppedEntry> files,
+                          std::optional<std::uint64_t> position = std::nullopt);
 
 }  // namespace zantorel::gui::app

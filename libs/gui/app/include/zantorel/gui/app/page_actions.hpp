@@ -13,4 +13,8 @@ void run_page_action(App& app, const edits::PageAction& action);
 // asked for, and empties the queue.
 void run_queued_page_actions(App& app);
 
+// What the active tab's page view left after drawing: its pending edit, applied as one
+// undoable step, then its page action.
+void run_page_view_requests(App& app);
+
 }  // namespace zantorel::gui::app

@@ -16,6 +16,9 @@ namespace zantorel::gui::canvas {
 // Height of a bar's row, in points.
 inline constexpr float kBarRowHeight = 28;
 
+// A frame as wide as the rest of the window, filled with `fill`, with inner margins and
+// at least `min_height` points inside; `body` draws its content in the inner width.
+void filled_frame(Color32 fill, Vec2 margin, float min_height, const std::function<void(float)>& body);
 // The frame around a bar: 14 points left and right, 7 above and below, filled with the
 // palette's accent-tinted background, as wide as the page view; `body` draws the row.
 void bar_frame(Context& ui, const ThemePalette& palette, const std::function<void()>& body);

@@ -36,6 +36,8 @@ struct PageViewState {
     bool content_editing = false;         // content-editing mode
     // The renderer's largest texture side in pixels.
     std::uint32_t max_texture_side = 0;
+    // Files are being dragged over the window (when the window system tells).
+    bool files_hovering = false;
 };
 
 // Input may reach the pages: no dialog, save prompt, prompt, update or command palette.

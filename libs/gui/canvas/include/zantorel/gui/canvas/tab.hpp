@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "zantorel/engine/document.hpp"
+#include "zantorel/engine/edit.hpp"
 #include "zantorel/gui/canvas/gestures.hpp"
 #include "zantorel/gui/canvas/linked_map.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
@@ -160,11 +161,43 @@ struct GridCard {
     TextureHandle texture;
 };
 
-// Page commands that the application carries out after the frame.
-enum class PageCommandCode : std::uint8_t { None, CancelOperation };
+// Page commands that the application carries out after the frame. The first eight
+// are the page actions of the organise view, by their number.
+enum class PageCommandCode : std::uint8_t {
+    InsertFiles = 0,        // after the chosen pages
+    InsertFilesBefore = 1,  // before `page` (the page count: at the end)
+    ReplacePages = 2,
+    Save = 3,
+    Extract = 4,
+    Split = 5,
+    CopyOrCut = 6,  // `cut`: cut
+    Paste = 7,
+    CancelOperation = 9,
+    None = 255,
+};
 struct PageCommand {
     PageCommandCode command = PageCommandCode::None;
     bool cut = false;
+    std::size_t page = 0;
+    friend bool operator==(const PageCommand&, const PageCommand&) = default;
+};
+
+// Where a drag of pages began: the organise grid or the Pages panel beside it. Each
+// drops only what it started itself.
+enum class PageDragOrigin : std::uint8_t { Grid, PagesPanel };
+
+// The organise view's field of typed page ranges.
+struct PageRangeField {
+    std::string text;
+    std::optional<std::string> error;      // the message of the last failed reading
+    std::set<std::size_t> shown_selection;  // the selection `text` was written from or read into
+};
+
+// Keep the card of `page` `offset` points below the top of the organise grid's view.
+struct GridScrollAnchor {
+    std::size_t page = 0;
+    float offset = 0;
+    friend bool operator==(const GridScrollAnchor&, const GridScrollAnchor&) = default;
 };
 
 // A raster the intake had to turn away for lack of room in its cache, and the bytes
@@ -283,6 +316,10 @@ public:
     bool organize = false;
     float grid_zoom = 1.0f;
     std::optional<float> grid_zoom_request;
+    std::optional<GridScrollAnchor> grid_scroll_anchor;
+    // Where files dragged over the organise grid would go, as the grid saw it last.
+    std::optional<std::size_t> file_drop_index;
+    PageRangeField range_field;
     bool highlight_fields = false;
     bool notices_dismissed = false;
     bool file_changed = false;
@@ -294,6 +331,10 @@ public:
     std::optional<std::size_t> selection_anchor;
     std::optional<PageTextSelection> text_selection;
     std::optional<FindState> find;
+    // The pages being dragged (ascending) and where the drag began; a change of the
+    // page list ends the drag, since the indices would name other pages.
+    std::optional<std::vector<std::size_t>> dragged_pages;
+    PageDragOrigin dragged_from = PageDragOrigin::Grid;
 
     // --- page images, texts and request lists ---------------------------------------
     LinkedMap<std::size_t, CachedRaster> page_rasters;
@@ -319,7 +360,9 @@ public:
     std::vector<std::pair<std::size_t, Rect>> drawn_pages;
     std::vector<std::pair<std::size_t, DrawnPage>> pages_on_screen;
 
-    // --- tool states the tab's own operations touch ------------------------------------
+    // --- requests the page view leaves for the application -----------------------------
+    // An edit to apply after the frame as one undoable step; a later one replaces it.
+    std::optional<engine::Edit> pending_edit;
     PageCommand page_command;
     // A camera capture or a page operation is running; Escape cancels it.
     bool page_operation_running = false;

@@ -1,4 +1,4 @@
-#include "zantorel/gui/chrome/page_selection.hpp"
+#include "zantorel/gui/canvas/page_selection.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
-namespace zantorel::gui::chrome {
+namespace zantorel::gui::canvas {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::string format_page_ranges(std::span<const std::size_t> pages) {
     return text;
 }
 
-}  // namespace zantorel::gui::chrome
+}  // namespace zantorel::gui::canvas

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "zantorel/gui/chrome/page_selection.hpp"
+#include "zantorel/gui/canvas/page_selection.hpp"
 
-namespace zantorel::gui::chrome {
+namespace zantorel::gui::canvas {
 namespace {
 
 using Pages = std::vector<std::size_t>;
@@ -85,4 +85,4 @@ TEST(PageSelection, AnOverlongTextShowsItsFirstEightyCharacters) {
 }
 
 }  // namespace
-}  // namespace zantorel::gui::chrome
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,184 @@
+#!/usr/bin/python3
+"""End-to-end check of the organise view in a real window, under a private Xvfb.
+
+    organise_e2e.py PROGRAM
+
+A copy of xyguide.pdf (16 pages) opens; over the control channel the view switches to
+Organise, card 3 is dragged before card 1 and Ctrl+S saves: qpdf and pdftotext find 16
+pages with the old page 3 first. A card is rotated, one deleted, a blank page inserted
+after the last (chosen by typing "16" into the range field) and saved again: pdfinfo shows
+the rotation and the blank page's size, qpdf --check passes. Typing "2-4" selects pages
+1, 2 and 3. A copy that forbids assembling pages takes no drag.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from control_e2e import Client, Failure, check, run_checks, start
+
+SOURCE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
+
+
+def tool(*args):
+    return subprocess.run(args, capture_output=True, text=True)
+
+
+def page_text(path, k):
+    return tool("pdftotext", "-f", str(k), "-l", str(k), path, "-").stdout
+
+
+def widgets(c, query):
+    return c.request("ui.inspect", {"query": query, "limit": 200})["widgets"]
+
+
+def widget(c, label):
+    found = [w for w in widgets(c, label) if w.get("label") == label]
+    check(found, f"no widget {label!r} on screen")
+    return found[0]
+
+
+def centre(w):
+    x0, y0, x1, y1 = w["rect"]
+    return [(x0 + x1) / 2, (y0 + y1) / 2]
+
+
+def active(c):
+    return c.state()["active"]
+
+
+def document(state):
+    return next(d for d in state["documents"] if d["active"])
+
+
+def organise(c):
+    c.wait_until(lambda s: s["documents"] and document(s)["pages"] == 16, timeout=60)
+    reply = c.request("ui.command", {"id": "page.organize"})
+    check(reply == {"ran": "page.organize"}, f"page.organize: {reply}")
+    c.wait_until(lambda s: s["active"] and s["active"]["organize"])
+    c.wait_until(lambda s: any(w.get("label") == "Page 1" for w in widgets(c, "Page 1")))
+
+
+def drag_card(c, card, before):
+    x0, y0, x1, y1 = widget(c, f"Page {before}")["rect"]
+    c.drag(centre(widget(c, f"Page {card}")), [x0 + 12, (y0 + y1) / 2], steps=12)
+
+
+def type_range(c, text):
+    c.request("ui.focus", {"label": "Selected pages"})
+    c.key("End")
+    for _ in range(len(widget(c, "Selected pages").get("value", "")) + 8):
+        c.key("Backspace")
+    c.type(text)
+    c.key("Enter")
+
+
+def save(c):
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda s: (s["notice"] or "").startswith("Saved") and not document(s)["dirty"], timeout=60)
+
+
+def sizes_and_rotations(path, pages):
+    out = tool("pdfinfo", "-f", "1", "-l", str(pages), path).stdout
+    info = {}
+    for line in out.splitlines():
+        if line.startswith("Page") and ("size:" in line or "rot:" in line):
+            head, value = line.split(":", 1)
+            number, kind = head.split()[1], head.split()[2]
+            info.setdefault(int(number), {})[kind] = value.strip()
+    return info
+
+
+def editable_case(program, root):
+    os.makedirs(root)
+    path = os.path.join(root, "xyguide.pdf")
+    shutil.copyfile(SOURCE, path)
+    os.chmod(path, 0o644)
+    third = page_text(path, 3).split()[:6]
+    proc, details, err = start(program, root, [path])
+    try:
+        c = Client(details["port"], details["token"])
+        organise(c)
+
+        drag_card(c, 3, 1)
+        state = c.wait_until(lambda s: document(s)["dirty"], timeout=30)
+        check(state["active"]["selected_pages"] == [1], f"the moved page is not selected: {state['active']}")
+        save(c)
+        check(tool("qpdf", "--show-npages", path).stdout.strip() == "16", "the saved file has not 16 pages")
+        first = page_text(path, 1).split()[:6]
+        check(first == third, f"page 1 is not the old page 3: {first} against {third}")
+
+        # The range field: "2-4" selects indices 1 to 3.
+        type_range(c, "2-4")
+        c.wait_until(lambda s: s["active"]["selected_pages"] == [2, 3, 4])
+
+        # Rotate the first card, delete the second, add a blank page after the last.
+        type_range(c, "1")
+        c.wait_until(lambda s: s["active"]["selected_pages"] == [1])
+        c.click(label="Rotate page 1 clockwise")
+        c.wait_until(lambda s: document(s)["dirty"])
+        type_range(c, "2")
+        c.wait_until(lambda s: s["active"]["selected_pages"] == [2])
+        c.click(label="Delete pages (Delete)")
+        c.wait_until(lambda s: document(s)["pages"] == 15)
+        type_range(c, "15")
+        c.wait_until(lambda s: s["active"]["selected_pages"] == [15])
+        c.click(label="Insert a blank page after the selection")
+        c.wait_until(lambda s: document(s)["pages"] == 16)
+        shot, _ = c.screenshot()
+        save(c)
+
+        check(tool("qpdf", "--check", path).returncode == 0, "qpdf --check failed")
+        check(tool("qpdf", "--show-npages", path).stdout.strip() == "16", "not 16 pages after the edits")
+        info = sizes_and_rotations(path, 16)
+        check(info[1]["rot"] == "90", f"page 1 is not turned: {info[1]}")
+        check(all(info[k]["rot"] == "0" for k in range(2, 17)), "another page turned")
+        check(info[16]["size"].startswith("612 x 792"), f"the blank page's size: {info[16]}")
+        check(page_text(path, 16).strip() == "", "the last page is not blank")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def locked_case(program, root):
+    os.makedirs(root)
+    path = os.path.join(root, "locked.pdf")
+    made = tool("qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", SOURCE, path)
+    check(made.returncode == 0, f"qpdf --encrypt failed: {made.stderr}")
+    proc, details, err = start(program, root, [path])
+    try:
+        c = Client(details["port"], details["token"])
+        organise(c)
+        before = document(c.state())
+        drag_card(c, 3, 1)
+        x, y = centre(widget(c, "Page 2"))
+        c.click(x=x, y=y)
+        state = c.wait_until(lambda s: s["active"]["selected_pages"] == [2])
+        check(document(state)["dirty"] == before["dirty"], f"the locked document changed: {document(state)} {state['notice']}")
+        check(document(state)["pages"] == 16, "the locked document lost pages")
+        check(tool("qpdf", "--show-npages", path).stdout.strip() == "16", "the file changed")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def main():
+    program = sys.argv[1]
+    if not os.path.exists(SOURCE):
+        print(f"organise: {SOURCE} is not installed")
+        sys.exit(77)
+    root = tempfile.mkdtemp(prefix="zt_organise_")
+    try:
+        if os.environ.get("ZT_ORGANISE_CASE", "all") in ("all", "editable"):
+            editable_case(program, os.path.join(root, "editable"))
+        locked_case(program, os.path.join(root, "locked"))
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    print("organise: passed")
+
+
+if __name__ == "__main__":
+    run_checks(main)

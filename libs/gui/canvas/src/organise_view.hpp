@@ -1,0 +1,26 @@
+// The organise view of a document tab: the page-range row, the header with its status,
+// toolbar and top bar, and the scrolling grid of page cards.
+#pragma once
+
+#include <span>
+
+#include "zantorel/engine/document.hpp"
+#include "zantorel/gui/canvas/page_view.hpp"
+#include "zantorel/gui/canvas/tab.hpp"
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/input/style.hpp"
+
+namespace zantorel::gui::canvas {
+
+struct OrganiseInput {
+    const engine::OpenDocument& document;
+    std::span<const PageGeometry> pages;
+    const ThemePalette& palette;
+    const PageViewState& state;
+    bool allowed = true;  // input reaches the view
+};
+
+// Draws the organise view into the rest of the current toolkit window.
+void organise_view(Context& ui, DocumentTab& tab, const OrganiseInput& in);
+
+}  // namespace zantorel::gui::canvas
