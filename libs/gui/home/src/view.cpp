@@ -1,5 +1,6 @@
 // The Home view's drawing.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -31,12 +32,13 @@ void space(float points) { ImGui::Dummy(ImVec2(0, points)); }
 void label(Context& ctx, std::string_view text, const FontId& font, Color32 colour) {
     const Vec2 size = measure(ctx, font, text);
     const Response r = allocate(ctx, size, Sense::Hover, scoped_id("home-label", text));
+    report_widget(ctx, r, WidgetRole::Label, text);
     if (r.visible) paint_text(ctx, painter(), r.rect.min, font, colour, text);
 }
 
 void wrapped_label(std::string_view text, Color32 colour) {
     ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour));
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::max(1.0f, ImGui::CalcItemWidth()));
+    ImGui::PushTextWrapPos(0);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
@@ -58,9 +60,12 @@ void card(const ThemePalette& p, std::string_view id, Body&& body) {
     ImGui::BeginGroup();
     ImGui::Dummy(ImVec2(width, 18));
     ImGui::Indent(18);
-    ImGui::PushItemWidth(width - 36);
+    // The card's right margin: what lays out against the right edge stays inside.
+    ImGui::GetCurrentWindow()->WorkRect.Max.x -= 18;
+    ImGui::GetCurrentWindow()->ContentRegionRect.Max.x -= 18;
     body();
-    ImGui::PopItemWidth();
+    ImGui::GetCurrentWindow()->WorkRect.Max.x += 18;
+    ImGui::GetCurrentWindow()->ContentRegionRect.Max.x += 18;
     ImGui::Unindent(18);
     ImGui::Dummy(ImVec2(width, 18));
     ImGui::EndGroup();
@@ -386,20 +391,17 @@ void pinned_folders_view(Context& ctx, const PinnedFolders& folders, HomeActions
 HomeActions home_view(Context& ctx, const HomeInputs& inputs) {
     HomeActions actions;
     const ThemePalette p = palette_or_light(ctx);
-    begin_child("home-view", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
+    // The margins are the scroll area's own padding, so that every row, card and
+    // right-aligned button ends 36 points before the right edge.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(36, 28));
+    begin_child("home-view", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysUseWindowPadding);
+    ImGui::PopStyleVar();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
-    const float width = ImGui::GetContentRegionAvail().x;
-    ImGui::Dummy(ImVec2(width, 28));
-    ImGui::Indent(36);
-    ImGui::BeginGroup();
-    ImGui::PushItemWidth(std::max(0.0f, width - 72));
-    const float content = std::max(0.0f, width - 72);
-    ImGui::SetNextItemWidth(content);
+    ImGui::PushItemWidth(-1);
     brand_logo(ctx, 112);
     space(12);
     label(ctx, "PDF Ostrel \u2013 from Varnell", {24, "semibold"}, colour(p, Swatch::Text));
     space(14);
-    const auto region_right = [&] { ImGui::Dummy(ImVec2(content, 0)); };
     card(p, "brand-card", [&] {
         if (std::optional<std::string_view> id = brand_mark(ctx)) actions.run_command = std::string(*id);
     });
@@ -418,11 +420,8 @@ HomeActions home_view(Context& ctx, const HomeInputs& inputs) {
     wrapped_label(tr("PDF Ostrel works offline. No telemetry, no account, and no cloud processing unless you add a "
                      "provider."),
                   colour(p, Swatch::TextMuted));
-    region_right();
     space(28);
     ImGui::PopItemWidth();
-    ImGui::EndGroup();
-    ImGui::Unindent(36);
     ImGui::PopStyleVar();
     ImGui::EndChild();
     return actions;
