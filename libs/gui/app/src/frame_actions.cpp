@@ -2,6 +2,7 @@
 // carried out in the order it was drawn in, within the same frame.
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
+#include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/pending_edits.hpp"
 
@@ -9,7 +10,7 @@ namespace zantorel::gui::app {
 
 // In drawing order: the bars (tab strip, mode bar, rail and the Read panel's splitter),
 // the central area (a link clicked on a page, the edit a tool queued for the active
-// tab), the palette, then the prompt cards.
+// tab, the Home view's choices), the palette, then the prompt cards.
 void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     const chrome::ChromeActions actions = std::exchange(chrome_actions, {});
     const std::span<const chrome::ChromeAction> all(actions);
@@ -17,6 +18,7 @@ void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     apply_chrome_actions(*this, all.first(bars));
     if (page_view) page_view->follow_clicked_link(*this);
     apply_active_tab_edit(*this);
+    apply_home_actions(*this, std::exchange(home_actions, {}));
     apply_chrome_actions(*this, all.subspan(bars));
     prompt_cards.apply_answers(*this, ctx);
 }
