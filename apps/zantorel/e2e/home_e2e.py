@@ -22,8 +22,10 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # the checks' own folder stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from control_e2e import Client, Failure, check, start  # noqa: E402
+from open_e2e import hand_made_pdf  # noqa: E402
 from shell_e2e import wait_windows  # noqa: E402
 
 
@@ -42,19 +44,8 @@ REVEAL_ENTRY_Y = 45  # below the pointer, the middle of the menu's third entry
 
 def tiny_pdf(path, pages=1):
     kids = " ".join(f"{3 + i} 0 R" for i in range(pages))
-    objects = ["<< /Type /Catalog /Pages 2 0 R >>", f"<< /Type /Pages /Kids [{kids}] /Count {pages} >>"]
-    objects += ["<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"] * pages
-    out = b"%PDF-1.4\n"
-    offsets = []
-    for i, body in enumerate(objects):
-        offsets.append(len(out))
-        out += f"{i + 1} 0 obj\n{body}\nendobj\n".encode()
-    xref = len(out)
-    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode()
-    out += b"".join(f"{o:010d} 00000 n \n".encode() for o in offsets)
-    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
-    with open(path, "wb") as f:
-        f.write(out)
+    hand_made_pdf(path, ["<< /Type /Catalog /Pages 2 0 R >>", f"<< /Type /Pages /Kids [{kids}] /Count {pages} >>"]
+                  + ["<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"] * pages)
 
 
 def seed(root, record):
