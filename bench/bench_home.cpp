@@ -47,7 +47,7 @@ int scan(const std::string& dir, int runs) {
         ImGui::SetNextWindowSize(ImVec2(1440, 920));
         ImGui::Begin("home", nullptr, ImGuiWindowFlags_NoDecoration);
         gui::home::refresh_folder_scan(folders, h.time(), nullptr);
-        (void)gui::home::home_view(ctx, {{}, &folders});
+        (void)gui::home::home_view(ctx, {nullptr, &folders});
         ImGui::End();
     };
     h.frame(draw);  // fonts and icons made once, as the program does at start

@@ -137,7 +137,7 @@ void App::draw_central_view(Context& ctx) {
 // The Home view; its folders are scanned only while it is drawn.
 void App::draw_home_view(Context& ctx) {
     home::refresh_folder_scan(pinned_folders, ctx.time(), ctx.repainter());
-    home_actions = home::home_view(ctx, {recent, &pinned_folders});
+    home_actions = home::home_view(ctx, {&recent, &pinned_folders});
 }
 
 // The layers over the central area: the updates window, the prompt cards and the toast.

@@ -11,6 +11,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/home/folders.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui::home {
 

@@ -9,6 +9,7 @@
 #include "zantorel/gui/home/view.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
@@ -414,7 +415,8 @@ HomeActions home_view(Context& ctx, const HomeInputs& inputs) {
     space(26);
     if (inputs.folders) pinned_folders_view(ctx, *inputs.folders, actions);
     space(26);
-    recent_section(ctx, p, inputs.recent, actions);
+    static const std::vector<settings::RecentFile> none;
+    recent_section(ctx, p, inputs.recent ? *inputs.recent : none, actions);
     space(20);
     section_heading(ctx, tr("Privacy"));
     wrapped_label(tr("PDF Ostrel works offline. No telemetry, no account, and no cloud processing unless you add a "

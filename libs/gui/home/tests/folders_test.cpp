@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "zantorel/gui/home/folders.hpp"
+#include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/home/view.hpp"
 
 namespace zantorel::gui::home {

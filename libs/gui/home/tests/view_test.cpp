@@ -5,6 +5,7 @@
 
 #include "zantorel/gui/home/view.hpp"
 #include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 
@@ -30,7 +31,7 @@ struct HomeFrames {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(1440, 920));
             ImGui::Begin("home", nullptr, ImGuiWindowFlags_NoDecoration);
-            actions = home_view(ctx, {recent, &folders});
+            actions = home_view(ctx, {&recent, &folders});
             ImGui::End();
             widgets.clear();
             const AccessTree* tree = access_tree(ctx);

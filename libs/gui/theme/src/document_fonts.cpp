@@ -1,6 +1,7 @@
 #include "zantorel/gui/theme/document_fonts.hpp"
 
 #include "zantorel/base/detached_thread.hpp"
+#include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui {
 

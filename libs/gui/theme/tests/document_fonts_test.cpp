@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/theme/document_fonts.hpp"
 #include "zantorel/gui/theme/fonts.hpp"
 

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"

@@ -9,6 +9,7 @@
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/crypt/primitives.hpp"
+#include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui::updates {
 

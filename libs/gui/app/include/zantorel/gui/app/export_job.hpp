@@ -6,14 +6,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <cstdint>
 #include <string>
 
-#include "zantorel/gui/app/frame_sources.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 
 namespace zantorel::gui::app {
 
 class App;
+struct ExportProgress;
 
 // One export with the dialog's choices: writes into the folder, counts its items into
 // the progress record (under its lock) and returns its summary ("Exported {n} images",

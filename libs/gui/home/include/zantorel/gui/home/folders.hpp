@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,8 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/settings/json.hpp"
+
+namespace zantorel::gui {
+class Repainter;
+}
 
 namespace zantorel::gui::home {
 

@@ -6,12 +6,17 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
+#include <vector>
 
 #include "zantorel/gui/home/folders.hpp"
-#include "zantorel/gui/input/context.hpp"
-#include "zantorel/gui/settings/records.hpp"
+
+namespace zantorel::gui {
+class Context;
+}
+namespace zantorel::gui::settings {
+struct RecentFile;
+}
 
 namespace zantorel::gui::home {
 
@@ -19,7 +24,7 @@ namespace zantorel::gui::home {
 inline constexpr std::string_view kRecommendedTools[] = {"organize", "comment", "form", "edit", "protect"};
 
 struct HomeInputs {
-    std::span<const settings::RecentFile> recent;
+    const std::vector<settings::RecentFile>* recent = nullptr;
     const PinnedFolders* folders = nullptr;
 };
 

@@ -8,12 +8,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "zantorel/engine/system_fonts.hpp"
-#include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui {
+
+class Repainter;
 
 using DocumentFontList = std::vector<engine::SystemFont>;
 

@@ -7,8 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/updates/updates.hpp"
+
+namespace zantorel::gui {
+class Context;
+}
 
 namespace zantorel::gui::updates {
 

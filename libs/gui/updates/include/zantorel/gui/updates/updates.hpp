@@ -17,7 +17,10 @@
 #include <variant>
 
 #include "zantorel/base/channels.hpp"
-#include "zantorel/gui/input/context.hpp"
+
+namespace zantorel::gui {
+class Repainter;
+}
 
 namespace zantorel::gui::updates {
 

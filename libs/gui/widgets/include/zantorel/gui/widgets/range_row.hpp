@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <string>
 
-#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/input/types.hpp"
 
 namespace zantorel::gui {
+
+class Context;
 
 inline constexpr std::size_t kRangeTextLimit = 16384;  // characters
 
