@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dock_e2e import screenshot, xdotool  # noqa: E402
-from shell_e2e import check, pixel, run_case, stop, wait_for, wait_windows  # noqa: E402
+from shell_e2e import HOME_MARGIN_Y, check, pixel, run_case, stop, wait_for, wait_windows  # noqa: E402
 
 CANVAS = (241, 241, 243)
 DARK_TITLE_BAR = (0x1B, 0x1B, 0x1E)
@@ -65,7 +65,7 @@ def palette_shown(window_x, window_y):
 def start(s):
     proc = s.launch([])
     window, _, x, y, _, _ = wait_windows(1)[0]
-    wait_for(lambda: pixel(screenshot(s, "start.png"), x + 720, y + 460) == CANVAS, "the first drawn frame")
+    wait_for(lambda: pixel(screenshot(s, "start.png"), x + 720, y + HOME_MARGIN_Y) == CANVAS, "the first drawn frame")
     xdotool("windowfocus", "--sync", window)
     return proc, x, y
 

@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from shell_e2e import centre_colour, check, pixel, run_case, stop, wait_for, wait_windows
+from shell_e2e import HOME_MARGIN_Y, centre_colour, check, pixel, run_case, stop, wait_for, wait_windows
 
 CANVAS = (241, 241, 243)     # the document view's background (light appearance)
 SIDE_PANEL = (255, 255, 255)  # the Tools panel's background
@@ -52,7 +52,7 @@ def splits_of(node):
 def case_dock(s):
     proc = s.launch([])
     window, _, x, y, width, height = wait_windows(1)[0]
-    wait_for(lambda: centre_colour(window) == CANVAS, "the document view in the first frames")
+    wait_for(lambda: centre_colour(window, HOME_MARGIN_Y) == CANVAS, "the document view in the first frames")
 
     shot = screenshot(s, "before.png")
     keep = os.environ.get("ZT_E2E_SCREENSHOT")
@@ -61,8 +61,11 @@ def case_dock(s):
     row = y + 460
     check(pixel(shot, x + 136, row) == SIDE_PANEL, f"Tools on the left: {pixel(shot, x + 136, row)}")
     check(pixel(shot, x + 271, row) == SEPARATOR, f"the Tools frame's right edge at 271: {pixel(shot, x + 271, row)}")
-    check(pixel(shot, x + 272, row) == CANVAS, f"the document view from 272 on: {pixel(shot, x + 272, row)}")
-    check(pixel(shot, x + 1300, row) == CANVAS, f"no Inspector without a document: {pixel(shot, x + 1300, row)}")
+    # The document view shows the Home view: its own background in the Home view's top margin.
+    home_row = y + HOME_MARGIN_Y
+    check(pixel(shot, x + 272, home_row) == CANVAS, f"the document view from 272 on: {pixel(shot, x + 272, home_row)}")
+    check(pixel(shot, x + 1300, home_row) == CANVAS,
+          f"no Inspector without a document: {pixel(shot, x + 1300, home_row)}")
 
     # Without a window manager the window has to be given the input focus, or drags cancel.
     xdotool("windowfocus", "--sync", window)
@@ -79,7 +82,8 @@ def case_dock(s):
 
     wait_for(lambda: pixel(screenshot(s, "after.png"), x + 1300, row) == SIDE_PANEL, "Tools on the right")
     shot = s.path("after.png")
-    check(pixel(shot, x + 136, row) == CANVAS, f"the document view on the left now: {pixel(shot, x + 136, row)}")
+    check(pixel(shot, x + 136, home_row) == CANVAS,
+          f"the document view on the left now: {pixel(shot, x + 136, home_row)}")
     stop(proc)
 
     stored = json.loads(s.storage()["zantorel"])

@@ -24,6 +24,9 @@ import Xlib.error
 TITLE = "PDF Ostrel \u2013 from Varnell"
 CANVAS = (241, 241, 243)  # the document view of the workspace dock, light appearance
 DARK_CANVAS = (25, 25, 28)  # the same in the dark appearance
+# A row in the Home view's top margin: the document view's own background while no
+# document is open (the Home view's cards and texts fill the rows below it).
+HOME_MARGIN_Y = 100
 SAMPLE_PDF = (b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
               b"2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
               b"3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
@@ -137,13 +140,13 @@ def windows():
     return program_windows()
 
 
-def centre_colour(window_id):
-    """The colour at the centre of a window, read from the X server."""
+def centre_colour(window_id, y=None):
+    """The colour at the centre of a window (or at its middle column in row y), read from the X server."""
     display = Xlib.display.Display()
     try:
         w = display.create_resource_object("window", window_id)
         g = w.get_geometry()
-        data = w.get_image(g.width // 2, g.height // 2, 1, 1, Xlib.X.ZPixmap, 0xFFFFFFFF).data
+        data = w.get_image(g.width // 2, g.height // 2 if y is None else y, 1, 1, Xlib.X.ZPixmap, 0xFFFFFFFF).data
         data = data if isinstance(data, bytes) else data.encode("latin-1")
         return (data[2], data[1], data[0])  # stored blue, green, red
     except Xlib.error.XError:
@@ -211,11 +214,12 @@ def case_window(s):
     check(title == TITLE, f"window title {title!r}")
     check((width, height) == (1440, 920), f"window size {width}x{height}")
     # The first frame only sets up; the second draws the workspace dock, dark as stored.
-    wait_for(lambda: centre_colour(window) == DARK_CANVAS, "the first drawn frame")
+    wait_for(lambda: centre_colour(window, HOME_MARGIN_Y) == DARK_CANVAS, "the first drawn frame")
     shot = s.path("screen.png")
     subprocess.run(["import", "-window", "root", shot], check=True)
     # The centre of the window shows the document view of the workspace dock.
-    check(pixel(shot, x + 720, y + 460) == DARK_CANVAS, f"window colour {pixel(shot, x + 720, y + 460)}")
+    check(pixel(shot, x + 720, y + HOME_MARGIN_Y) == DARK_CANVAS,
+          f"window colour {pixel(shot, x + 720, y + HOME_MARGIN_Y)}")
     keep = os.environ.get("ZT_E2E_SCREENSHOT")
     if keep:
         shutil.copy(shot, keep)
@@ -410,8 +414,9 @@ def case_settings(s):
     name = subprocess.run(["xprop", "-id", str(window), "WM_NAME"], capture_output=True, text=True,
                           env=dict(os.environ, LANG="C.UTF-8")).stdout
     check(f'= "{TITLE}"' in name, f"xprop WM_NAME: {name!r}")
-    # The seeded record asks for the dark theme.
-    wait_for(lambda: centre_colour(window) == DARK_CANVAS, f"the centre pixel {DARK_CANVAS}")
+    # The seeded record asks for the dark theme and an interface size of 1.25.
+    wait_for(lambda: centre_colour(window, round(HOME_MARGIN_Y * 1.25)) == DARK_CANVAS,
+             f"the document view's pixel {DARK_CANVAS}")
     stop(proc)
 
     saved_text = s.storage().get("zantorel", "")

@@ -1,5 +1,6 @@
 #include "zantorel/base/desktop_open.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -59,7 +61,50 @@ void reap_in_background(pid_t pid) {
     }
 }
 
+// Output and error of a child go to /dev/null; its input is empty.
+class QuietStreams {
+public:
+    QuietStreams() {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
+    }
+    QuietStreams(const QuietStreams&) = delete;
+    QuietStreams& operator=(const QuietStreams&) = delete;
+    ~QuietStreams() { posix_spawn_file_actions_destroy(&actions_); }
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
 }  // namespace
+
+std::expected<bool, std::string> run_program(const std::string& program, const std::vector<std::string>& arguments) {
+    if (program.empty() || program.find('\0') != std::string::npos)
+        return std::unexpected(std::generic_category().message(ENOENT));
+    std::vector<std::string> owned;
+    owned.reserve(arguments.size() + 1);
+    owned.push_back(program);
+    for (const std::string& a : arguments) {
+        if (a.find('\0') != std::string::npos) return std::unexpected(std::generic_category().message(EINVAL));
+        owned.push_back(a);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    SpawnAttributes attributes;
+    QuietStreams streams;
+    pid_t pid = 0;
+    if (const int err = ::posix_spawnp(&pid, program.c_str(), streams.get(), attributes.get(), argv.data(), environ))
+        return std::unexpected(std::generic_category().message(err));
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return std::unexpected(std::generic_category().message(errno));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::expected<void, std::string> open_with_desktop(std::string_view target) {
     if (auto ok = check_target(target); !ok) return ok;

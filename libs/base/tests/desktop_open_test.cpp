@@ -82,3 +82,22 @@ TEST_F(DesktopOpenTest, AMissingOpenerIsReported) {
 }
 
 }  // namespace
+
+namespace zantorel::base {
+namespace {
+
+TEST(RunProgram, HandsEachArgumentOverAsItIsAndReportsTheExitStatus) {
+    // test(1) compares its arguments: a shell would have split or run them.
+    EXPECT_EQ(run_program("test", {"a b;$(touch /tmp/zt-pwned)", "=", "a b;$(touch /tmp/zt-pwned)"}), true);
+    EXPECT_FALSE(std::filesystem::exists("/tmp/zt-pwned"));
+    EXPECT_EQ(run_program("test", {"a", "=", "b"}), false);
+    EXPECT_EQ(run_program("true", {}), true);
+    EXPECT_EQ(run_program("sh", {"-c", "echo noise; echo more >&2; exit 3"}), false);
+    const auto missing = run_program("zt-no-such-program", {});
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_FALSE(run_program("true", {std::string("a\0b", 3)}).has_value());
+}
+
+}  // namespace
+}  // namespace zantorel::base

@@ -231,23 +231,6 @@ float wheel_step(ScrollSpeed speed) {
     return 100;
 }
 
-bool version_newer(std::string_view a, std::string_view b) {
-    auto parse = [](std::string_view v) -> std::optional<std::array<std::uint64_t, 3>> {
-        std::array<std::uint64_t, 3> out{};
-        for (std::size_t i = 0; i < 3; ++i) {
-            const std::size_t dot = i < 2 ? v.find('.') : v.size();
-            if (dot == std::string_view::npos) return std::nullopt;
-            const std::string_view part = v.substr(0, dot);
-            const auto r = std::from_chars(part.data(), part.data() + part.size(), out[i]);
-            if (part.empty() || r.ec != std::errc() || r.ptr != part.data() + part.size()) return std::nullopt;
-            v.remove_prefix(std::min(v.size(), dot + 1));
-        }
-        return out;
-    };
-    const auto x = parse(a), y = parse(b);
-    return x && y && *x > *y;
-}
-
 void App::open_tool_page(std::string page) {
     tool_page = std::move(page);
     dock.settings.docking_left_open = true;
@@ -257,7 +240,10 @@ void App::open_tool_page(std::string page) {
 void App::show_workspace_dock(Context& ctx) {
     DockPassInputs inputs;
     inputs.document_active = active_tab.has_value();
-    if (active_tab && page_view) inputs.bodies.document = [this](Context& c) { page_view->draw(*this, c); };
+    if (active_tab && page_view)
+        inputs.bodies.document = [this](Context& c) { page_view->draw(*this, c); };
+    else if (!active_tab && !combine_in_front)
+        inputs.bodies.document = [this](Context& c) { draw_home_view(c); };
     inputs.tr = [](std::string_view text) { return i18n::tr_string(text); };
     inputs.toast = [this](std::string_view text, std::string_view error) {
         show_toast_text(i18n::fill_placeholders(i18n::tr(text), {{"error", error}}));

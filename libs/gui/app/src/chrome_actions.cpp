@@ -11,6 +11,7 @@
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/organize/labels.hpp"
+#include "zantorel/gui/home/reveal.hpp"
 
 namespace zantorel::gui::app {
 
@@ -142,7 +143,7 @@ void apply_tab_action(app::App& app, const TabAction& action) {
         case TabAction::Kind::Reveal: {
             const engine::OpenDocument* doc = action.document ? app.engine.document(*action.document) : nullptr;
             if (!doc || !doc->path()) return;
-            if (std::optional<std::string> failed = reveal_in_file_manager(*doc->path())) app.show_toast(*failed);
+            reveal_in_file_manager(app, *doc->path());
             return;
         }
     }
@@ -163,13 +164,15 @@ void reopen_closed_tab(app::App& app) {
     open_file(app, path);
 }
 
-std::optional<std::string> reveal_in_file_manager(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path file(path);
-    if (!std::filesystem::exists(file, error)) return std::string(i18n::tr("The file no longer exists"));
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    if (auto opened = base::open_with_desktop(folder.string()); !opened) return opened.error();
-    return std::nullopt;
+void reveal_in_file_manager(app::App& app, const std::string& path) {
+    std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
+    const bool started = home::start_named_thread("zantorel-reveal", [path, notices = app.job_notices, repainter] {
+        if (std::expected<void, std::string> shown = home::reveal_file(path); !shown) {
+            notices->push(shown.error());
+            if (repainter) repainter->request_repaint();
+        }
+    });
+    if (!started) app.show_toast("Could not reveal the file in the system file manager");
 }
 
 void close_combine(app::App& app) {

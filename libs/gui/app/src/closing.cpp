@@ -101,6 +101,21 @@ void close_all_tabs(app::App& app) {
 bool prepare_quit(app::App& app) { return first_unsaved_tab(app).has_value(); }
 
 void install_pending_update(app::App& app, Context& ctx) {
+    if (std::exchange(app.update.install_on_quit, false) && app.update_install) {
+        if (const auto* ready = std::get_if<updates::InstallReady>(&app.update.install)) {
+            const updates::StagedUpdate staged = ready->staged;
+            std::optional<std::string> refused;
+            if (std::expected<void, std::string> intact = updates::recheck_staged_update(staged); !intact)
+                refused = intact.error();
+            else
+                refused = app.update_install(staged.path);
+            if (refused) {
+                app.update.install = updates::InstallFailed{std::move(*refused)};
+                app.update.dialog_open = true;
+                return;
+            }
+        }
+    }
     app.quit_confirmed = true;
     WindowCommand close;
     close.kind = WindowCommandKind::Close;

@@ -6,6 +6,7 @@
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/chrome/frame.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 #include "zantorel/gui/settings/folders.hpp"
@@ -14,30 +15,20 @@ namespace zantorel::gui::app {
 
 using app::App;
 
-std::string folder_label(std::string_view path) {
-    const std::filesystem::path folder{std::string(path)};
-    const std::string name = folder.filename().string();
-    return base::utf8_lossy(name.empty() ? path : std::string_view(name));
-}
-
 bool pin_folder(App& app, std::string_view path) {
-    const std::expected<std::string, std::string> folder = settings::check_folder_path(path);
-    if (!folder) {
-        app.show_toast("Choose a folder on this computer to pin");
-        return false;
+    const home::Pinning pinning = home::pin_folder(app.pinned_folders, path);
+    switch (pinning.outcome) {
+        case home::PinOutcome::Refused: app.show_toast("Choose a folder on this computer to pin"); return false;
+        case home::PinOutcome::AlreadyPinned:
+            app.show_toast_fmt("{folder} is already pinned to Home", {{"folder", pinning.title}});
+            return true;
+        case home::PinOutcome::Full:
+            app.show_toast_fmt("You can pin up to {n} folders. Unpin one first.",
+                               {{"n", std::to_string(settings::kPinnedFolderLimit)}});
+            return false;
+        case home::PinOutcome::Pinned: break;
     }
-    const std::string title = folder_label(*folder);
-    if (std::ranges::find(app.pinned_folders, *folder) != app.pinned_folders.end()) {
-        app.show_toast_fmt("{folder} is already pinned to Home", {{"folder", title}});
-        return true;
-    }
-    if (app.pinned_folders.size() >= settings::kPinnedFolderLimit) {
-        app.show_toast_fmt("You can pin up to {n} folders. Unpin one first.",
-                           {{"n", std::to_string(settings::kPinnedFolderLimit)}});
-        return false;
-    }
-    app.pinned_folders.push_back(*folder);
-    app.show_toast_fmt("Pinned {folder} to Home", {{"folder", title}});
+    app.show_toast_fmt("Pinned {folder} to Home", {{"folder", pinning.title}});
     return true;
 }
 
@@ -64,6 +55,19 @@ std::optional<ActiveDocument> active_document(const App& app) {
 void show_bookmarks_panel(App& app) { chrome::choose_side_panel(app.dock.settings, settings::RightPanel::Bookmarks); }
 
 }  // namespace
+
+void apply_home_actions(App& app, const home::HomeActions& actions) {
+    if (actions.run_command) app.run_command(*actions.run_command);
+    if (actions.open_tool) app.open_tool_page(*actions.open_tool);
+    if (actions.show_open_dialog) app.show_open_dialog();
+    if (actions.pin_folder) choose_folder_to_pin(app);
+    if (actions.unpin) home::unpin_folder(app.pinned_folders, *actions.unpin);
+    if (actions.toggle_expanded) home::toggle_expanded(app.pinned_folders, *actions.toggle_expanded);
+    if (actions.open_path) focus_or_open_file(app, *actions.open_path);
+    if (actions.remove_recent)
+        std::erase_if(app.recent, [&](const settings::RecentFile& f) { return f.path == *actions.remove_recent; });
+    if (actions.clear_recent) app.run_command("file.clear_recent");
+}
 
 void add_bookmark(App& app) {
     const std::optional<ActiveDocument> active = active_document(app);

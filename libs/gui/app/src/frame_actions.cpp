@@ -3,6 +3,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/page_actions.hpp"
+#include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/pending_edits.hpp"
 #include "zantorel/gui/app/tool_dialog_host.hpp"
@@ -11,8 +12,8 @@ namespace zantorel::gui::app {
 
 // In drawing order: the bars (tab strip, mode bar, rail and the Read panel's splitter),
 // the central area (a link clicked on a page, the page actions, what the page view left for
-// the active tab, the edit a tool queued for it), the palette, then the prompt cards and
-// the tool dialog.
+// the active tab, the edit a tool queued for it, the Home view's choices), the palette,
+// then the prompt cards and the tool dialog.
 void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     const bool view_waited = view_change_waiting();
     const chrome::ChromeActions actions = std::exchange(chrome_actions, {});
@@ -23,6 +24,7 @@ void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     run_queued_page_actions(*this);
     run_page_view_requests(*this);
     apply_active_tab_edit(*this);
+    apply_home_actions(*this, std::exchange(home_actions, {}));
     apply_chrome_actions(*this, all.subspan(bars));
     prompt_cards.apply_answers(*this, ctx);
     apply_tool_dialog_requests(*this);

@@ -9,6 +9,7 @@
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/theme/scale.hpp"
@@ -121,8 +122,8 @@ void App::draw_full_layout(Context& ctx) {
     apply_frame_actions(ctx, bar_actions);
 }
 
-// The central area: the workspace dock outside Read mode, the active tab's pages in it.
-// The Home view and the Combine view are not built yet.
+// The central area: the workspace dock outside Read mode, the active tab's pages in it,
+// or the Home view. The Combine view is not built yet.
 void App::draw_central_view(Context& ctx) {
     if (central_view) {
         central_view(ctx);
@@ -130,12 +131,21 @@ void App::draw_central_view(Context& ctx) {
         show_workspace_dock(ctx);
     } else if (active_tab && page_view) {
         page_view->draw(*this, ctx);
+    } else if (!active_tab && !combine_in_front) {
+        draw_home_view(ctx);
     }
 }
 
-// The layers over the central area: the prompt cards with the tool dialog among them,
-// a long job's notice and the toast.
+// The Home view; its folders are scanned only while it is drawn.
+void App::draw_home_view(Context& ctx) {
+    home::refresh_folder_scan(pinned_folders, ctx.time(), ctx.repainter());
+    home_actions = home::home_view(ctx, {&recent, &pinned_folders});
+}
+
+// The layers over the central area: the updates window, the prompt cards with the tool
+// dialog among them, a long job's notice and the toast.
 void App::draw_top_layers(Context& ctx) {
+    show_updates_window(*this, ctx);
     draw_images_dialog(ctx);
     forget_closed_images_dialog(*this);
     PromptHooks hooks;

@@ -66,6 +66,7 @@ void App::begin_frame_logic(Context& ctx) {
     if (open_worker) open_worker->set_context(ctx.repainter());
     job_repaint->set(ctx.repainter());
     take_job_results(*this);
+    for (const std::string& notice : job_notices->take_all()) show_toast(notice);
 }
 
 void App::update_dialog_generation() {
@@ -455,43 +456,9 @@ void App::watch_files(Context& ctx) {
 void App::take_update_results() {
     if (!quiet_check_started && quiet_update_fetch) {
         quiet_check_started = true;
-        update.quiet = true;
         quiet_update_fetch();
     }
-    if (update.check == UpdateState::Check::Running && update.check_channel) {
-        auto received = update.check_channel->try_receive();
-        using Received = Channel<std::expected<UpdateCheckResult, std::string>>;
-        if (std::holds_alternative<Received::Closed>(received)) {
-            update.check = UpdateState::Check::Failed;
-            update.check_message = "The update check stopped unexpectedly";
-            update.check_channel.reset();
-        } else if (auto* result = std::get_if<std::expected<UpdateCheckResult, std::string>>(&received)) {
-            update.check_channel.reset();
-            if (*result) {
-                update.check = UpdateState::Check::Finished;
-                update.result = **result;
-                if (update.quiet && update.result->newer_version &&
-                    version_newer(*update.result->newer_version, edition_version))
-                    show_toast_text("A new PDF Ostrel version is available. Use Help > Check for updates.");
-            } else {
-                update.check = UpdateState::Check::Failed;
-                update.check_message = result->error();
-            }
-        }
-    }
-    if (update.download == UpdateState::Download::Running && update.download_channel) {
-        auto received = update.download_channel->try_receive();
-        using Received = Channel<std::expected<void, std::string>>;
-        if (std::holds_alternative<Received::Closed>(received)) {
-            update.download = UpdateState::Download::Failed;
-            update.download_message = "The update download stopped unexpectedly";
-            update.download_channel.reset();
-        } else if (auto* result = std::get_if<std::expected<void, std::string>>(&received)) {
-            update.download = *result ? UpdateState::Download::Staged : UpdateState::Download::Failed;
-            if (!*result) update.download_message = result->error();
-            update.download_channel.reset();
-        }
-    }
+    if (updates::take_update_results(update, edition_version)) show_toast_text(std::string(updates::kNewerNotice));
 }
 
 void App::take_printing_results() {
@@ -528,20 +495,28 @@ void App::take_printing_results() {
 }
 
 void App::take_export_progress(Context& ctx) {
-    if (!export_progress) return;
-    std::unique_lock lock(export_progress->mutex);
-    if (export_progress->final_message) {
-        std::string message = std::move(*export_progress->final_message);
-        lock.unlock();
-        export_progress.reset();
-        show_toast_text(std::move(message));
-    } else {
+    if (!export_progress && earlier_exports.empty()) return;
+    // Every closing message that arrived is shown, the earlier exports' first, so that a
+    // second export never hides the first one's.
+    std::string closing;
+    const auto take_message = [&](const std::shared_ptr<ExportProgress>& progress) {
+        const std::lock_guard lock(progress->mutex);
+        if (!progress->final_message) return false;
+        closing += (closing.empty() ? "" : "\n") + std::move(*progress->final_message);
+        return true;
+    };
+    std::erase_if(earlier_exports, take_message);
+    if (export_progress && take_message(export_progress)) export_progress.reset();
+    if (!closing.empty()) {
+        show_toast_text(std::move(closing));
+    } else if (export_progress) {
+        std::unique_lock lock(export_progress->mutex);
         const std::uint64_t done = export_progress->done, total = export_progress->total;
         lock.unlock();
         if (total > 1)
             show_toast_fmt("Exporting\u2026 {d} of {t}", {{"d", std::to_string(done)}, {"t", std::to_string(total)}});
     }
-    ctx.request_repaint_after(std::chrono::milliseconds(200));
+    if (export_progress || !earlier_exports.empty()) ctx.request_repaint_after(std::chrono::milliseconds(200));
 }
 
 }  // namespace zantorel::gui::app

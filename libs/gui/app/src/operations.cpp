@@ -11,8 +11,10 @@
 
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/input_kind.hpp"
+#include "zantorel/engine/links.hpp"
 #include "zantorel/gui/chrome/tabs.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
+#include "zantorel/gui/app/closing.hpp"
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -49,17 +51,6 @@ bool only_white_space(std::string_view text) {
         if (!matched) return false;
     }
     return true;
-}
-
-// Starts the update check's worker, detached; a thread that can't be started is an
-// internal failure of the command.
-template <class F>
-void spawn_check(F work) {
-    try {
-        std::thread(std::move(work)).detach();
-    } catch (const std::system_error& e) {
-        throw std::runtime_error(std::string("failed to spawn thread: ") + e.what());
-    }
 }
 
 // The save dialog opens in the folder of the document's own file, when it has one.
@@ -175,32 +166,35 @@ void start_update_check(App& app) {
             show_not_available(app, *command);
         return;
     }
-    app.update.panel_shown = true;
-    using Check = app::UpdateState::Check;
-    using Download = app::UpdateState::Download;
-    if (app.update.download == Download::Running || app.update.download == Download::Staged ||
-        app.update.check == Check::Running)
-        return;
-    using Result = std::expected<app::UpdateCheckResult, std::string>;
-    app::Channel<Result> channel;
+    app.update.dialog_open = true;
     std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
-    // The thread is started before the App changes: a failure to start it leaves the
-    // check state as it was and reaches the runner's guard.
-    spawn_check([check = app.update_check, sender = channel.sender(), repainter]() mutable {
-        Result result;
-        try {
-            result = check();
-        } catch (const std::exception& e) {
-            result = std::unexpected(std::string(e.what()));
-        } catch (...) {
-            result = std::unexpected(std::string("unknown error"));
-        }
-        sender.send(std::move(result));
-        if (repainter) repainter->request_repaint();
-    });
-    app.update.result.reset();
-    app.update.check = Check::Running;
-    app.update.check_channel = std::move(channel);
+    updates::start_check(app.update, app.update_check, std::move(repainter), false);
+}
+
+void start_update_download(App& app) {
+    std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
+    updates::start_download(app.update, app.update_download, std::move(repainter));
+}
+
+void install_update(App& app, Context& ctx) {
+    if (!std::holds_alternative<updates::InstallReady>(app.update.install) || !app.update_install) return;
+    for (std::size_t i = 0; i < app.tabs.size(); ++i)
+        if (tab_has_unsaved_changes(app, i)) return app.show_toast_text(std::string(updates::kInstallRefused));
+    app.update.install_on_quit = true;
+    app.update.dialog_open = false;
+    prepare_quit(app);
+    install_pending_update(app, ctx);
+}
+
+void offer_update_address(App& app, const std::string& address) {
+    if (app.update_download) return start_update_download(app);
+    // An address the update service sent is copied only when it is a plain https one.
+    const std::expected<std::string, engine::LinkProblem> checked = engine::check_web_address(address);
+    if (!checked || !checked->starts_with("https://")) {
+        app.show_toast("The update's address is not a safe web address, so it was not copied.");
+        return;
+    }
+    app.copy_to_clipboard(*checked);
 }
 
 // --- saving ------------------------------------------------------------------------------------------------

@@ -137,7 +137,7 @@ void read_session(App& app, const Json& record) {
     read_flag(record, "system_title_bar", app.system_title_bar);
     read_flag(record, "reload_changed_files", app.reload_changed_files);
     if (const Json* v = member(record, "pinned_folders"))
-        if (auto folders = st::read_pinned_folders(*v)) app.pinned_folders = std::move(*folders);
+        home::read_pinned_folders(app.pinned_folders, *v);
 }
 
 void read_view(App& app, const Json& record) {
@@ -308,7 +308,7 @@ std::string settings_to_json(const App& app) {
     out["javascript"] = !app.engine.javascript_off;
     out["language"] = app.language;
     out["last_session"] = last_session_json(app);
-    out["pinned_folders"] = app.pinned_folders;
+    out["pinned_folders"] = app.pinned_folders.folders;
     out["reading_colors"] = st::serialize(app.reading_colors);
     out["recent"] = array_of(app.recent, [](const st::RecentFile& f) { return st::serialize(f); });
     out["reload_changed_files"] = app.reload_changed_files;

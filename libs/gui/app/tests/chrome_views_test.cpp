@@ -2,6 +2,8 @@
 // strip's tabs, the mode bar's buttons and the side rail, driven by pointer and keys.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -183,6 +185,16 @@ TEST_F(Chrome, TheCombineTabsCloseButtonClosesTheCombineView) {
     EXPECT_TRUE(commands.empty()) << "closing the view runs no command";
 }
 
+// The first notice a job posts, waiting up to five seconds for it.
+std::string next_job_notice(app::App& app) {
+    for (int i = 0; i < 500; ++i) {
+        std::vector<std::string> notices = app.job_notices->take_all();
+        if (!notices.empty()) return notices.front();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
 TEST_F(Chrome, ClosedTabsReopenAndRevealNamesAFileThatIsGone) {
     add_tab(app, "kept.pdf", "/tmp/zantorel-kept.pdf");
     add_tab(app, "closed.pdf", "/tmp/zantorel-no-such-folder/closed.pdf");
@@ -205,7 +217,7 @@ TEST_F(Chrome, ClosedTabsReopenAndRevealNamesAFileThatIsGone) {
     EXPECT_EQ(app.tabs.size(), 2u);
 
     apply_tab_action(app, {TabAction::Kind::Reveal, app.tabs[1].doc_id});
-    EXPECT_EQ(app.toast, "The file no longer exists");
+    EXPECT_EQ(next_job_notice(app), "The file no longer exists");
 }
 
 TEST_F(Chrome, TabContextMenuClosesReopensAndReveals) {
@@ -215,7 +227,7 @@ TEST_F(Chrome, TabContextMenuClosesReopensAndReveals) {
     record_opens();
     settle();
     // The menu of tab `tab` opened by a right click; the centre of its entry `entry`
-    // (0 "Close Tab", 1 "Reopen Closed Tab", 2 "Reveal in File Explorer").
+    // (0 "Close Tab", 1 "Reopen Closed Tab", 2 "Reveal in File Manager").
     auto open_menu = [&](std::size_t tab) {
         const Vec2 at{tab_centre(tab) - 20, 20};
         h.move_to(at);
@@ -271,7 +283,7 @@ TEST_F(Chrome, TabContextMenuClosesReopensAndReveals) {
     // Reveal names the file that is gone.
     open_menu(1);
     choose(2);
-    EXPECT_EQ(app.toast, "The file no longer exists");
+    EXPECT_EQ(next_job_notice(app), "The file no longer exists");
     EXPECT_EQ(app.tabs.size(), 3u);
 }
 

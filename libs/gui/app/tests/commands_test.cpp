@@ -80,7 +80,7 @@ std::string fingerprint(const App& app) {
         << '|' << app.palette_open << app.full_screen << int(app.theme) << app.dark_applied << '|'
         << (app.active_tab ? int(*app.active_tab) : -1) << app.tabs.size() << app.combine_session
         << app.combine_in_front << '|' << app.picker_results.dialog_open->load() << app.recent.size()
-        << app.saved_signature.has_value() << app.initials.has_value() << app.update.panel_shown << '|'
+        << app.saved_signature.has_value() << app.initials.has_value() << app.update.dialog_open << '|'
         << app.options.last_comment_tools[0].has_value() << app.options.last_comment_tools[1].has_value()
         << app.options.last_comment_tools[2].has_value() << app.prompt_open();
     for (const canvas::DocumentTab& tab : app.tabs) {
@@ -267,7 +267,7 @@ struct ThrowingRunner final : CommandRunner {
 
 TEST(CommandRunner, AnInternalFailureBecomesTheToastAndCountsAsHandled) {
     Planted p(Doc::None);
-    p.app.update_check = [] () -> std::expected<app::UpdateCheckResult, std::string> { return app::UpdateCheckResult{}; };
+    p.app.update_check = [] () -> updates::CheckResult { return updates::AvailableRelease{}; };
     p.app.command_runner = std::make_unique<ThrowingRunner>([] { throw std::runtime_error("boom"); });
     EXPECT_TRUE(p.app.run_command("file.open"));
     EXPECT_EQ(p.app.toast, "That didn't work: an internal error stopped it (boom). Your documents are unchanged.");
@@ -523,18 +523,18 @@ TEST(BlankDocument, IsAValidOnePageLetterPdf) {
 TEST(UpdateCheck, RunsOneCheckAtATimeAndItsWorkerCatchesEverything) {
     Planted p(Doc::None);
     std::atomic<int> started = 0;
-    p.app.update_check = [&]() -> std::expected<app::UpdateCheckResult, std::string> {
+    p.app.update_check = [&]() -> updates::CheckResult {
         ++started;
         throw std::runtime_error("network down");
     };
     p.app.run_command("help.check_updates");
-    p.app.run_command("help.check_updates");  // the second only shows the panel
-    EXPECT_TRUE(p.app.update.panel_shown);
-    EXPECT_EQ(p.app.update.check, app::UpdateState::Check::Running);
-    ASSERT_TRUE(p.app.update.check_channel);
-    std::optional<std::expected<app::UpdateCheckResult, std::string>> got;
+    p.app.run_command("help.check_updates");  // the second only shows the dialog
+    EXPECT_TRUE(p.app.update.dialog_open);
+    auto* checking = std::get_if<updates::Checking>(&p.app.update.check);
+    ASSERT_TRUE(checking);
+    std::optional<updates::CheckResult> got;
     ASSERT_TRUE(wait_until([&] {
-        auto received = p.app.update.check_channel->try_receive();
+        auto received = checking->channel.try_receive();
         if (auto* value = std::get_if<2>(&received)) got = std::move(*value);
         return got.has_value();
     }));
@@ -698,12 +698,12 @@ TEST(PinnedFolders, PinnedOnceAtMostEightAndOnlyAbsolutePaths) {
         EXPECT_EQ(pin_folder(p.app, row.path), row.pinned) << row.toast;
         EXPECT_EQ(p.app.toast, row.toast);
     }
-    EXPECT_EQ(p.app.pinned_folders,
+    EXPECT_EQ(p.app.pinned_folders.folders,
               (std::vector<std::string>{"/home/ann/Scans", "/home/ann/scans", "/", "/" + std::string(4095, 'x')}));
-    for (int i = 0; p.app.pinned_folders.size() < 8; ++i) EXPECT_TRUE(pin_folder(p.app, "/f" + std::to_string(i)));
+    for (int i = 0; p.app.pinned_folders.folders.size() < 8; ++i) EXPECT_TRUE(pin_folder(p.app, "/f" + std::to_string(i)));
     EXPECT_FALSE(pin_folder(p.app, "/ninth"));
     EXPECT_EQ(p.app.toast, "You can pin up to 8 folders. Unpin one first.");
-    EXPECT_EQ(p.app.pinned_folders.size(), 8u);
+    EXPECT_EQ(p.app.pinned_folders.folders.size(), 8u);
     EXPECT_TRUE(pin_folder(p.app, "/home/ann/Scans")) << "an eighth folder already pinned is no ninth";
 }
 
@@ -717,7 +717,7 @@ TEST(PinnedFolders, TheFolderDialogPinsTheChosenFolder) {
     p.backend->answer_paths({"/srv/scanner/inbox/", "/srv/other"});
     ASSERT_TRUE(wait_until([&] { return p.app.picker_results.queue->size() == 1; }));
     p.app.take_picker_results();
-    EXPECT_EQ(p.app.pinned_folders, std::vector<std::string>{"/srv/scanner/inbox"});
+    EXPECT_EQ(p.app.pinned_folders.folders, std::vector<std::string>{"/srv/scanner/inbox"});
     EXPECT_EQ(p.app.toast, "Pinned inbox to Home");
 }
 

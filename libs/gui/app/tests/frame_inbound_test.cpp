@@ -250,34 +250,37 @@ TEST_F(FrameFixture, CloseRequestWithAndWithoutUnsavedDocuments) {
 }
 
 TEST_F(FrameFixture, UpdatesPrintingAndExport) {
-    Channel<std::expected<UpdateCheckResult, std::string>> check;
+    Channel<updates::CheckResult> check;
     int fetches = 0;
     app.edition_version = "1.4.2";
     app.quiet_update_fetch = [&] {
         ++fetches;
-        app.update.check = UpdateState::Check::Running;
-        app.update.check_channel = check;
+        app.update.check = updates::Checking{check};
+        app.update.background = true;
     };
     auto sender = std::make_optional(check.sender());
     frame();
     frame();
     EXPECT_EQ(fetches, 1) << "once per run";
-    sender->send(UpdateCheckResult{"1.4.2"});
+    sender->send(updates::AvailableRelease{"v1.4.2", "https://a.example/1.4.2"});
     frame();
     EXPECT_FALSE(app.toast) << "not newer than this build";
 
-    app.update.check = UpdateState::Check::Running;
-    app.update.check_channel = check;
-    sender->send(UpdateCheckResult{"1.10.0"});
+    app.update.check = updates::Checking{check};
+    app.update.background = true;
+    sender->send(updates::AvailableRelease{"1.10.0", "https://a.example/1.10.0"});
     frame();
     EXPECT_EQ(app.toast, "A new PDF Ostrel version is available. Use Help > Check for updates.");
-    app.update.quiet = false;
-    app.update.check = UpdateState::Check::Running;
-    app.update.check_channel = check;
+    EXPECT_EQ(std::get<updates::CheckFound>(app.update.check).release.version, "1.10.0");
+    app.toast.reset();
+    app.update.check = updates::Checking{check};
+    sender->send(updates::AvailableRelease{"1.10.0", "https://a.example/1.10.0"});
+    frame();
+    EXPECT_FALSE(app.toast) << "a check the user started shows its result in the dialog";
+    app.update.check = updates::Checking{check};
     sender.reset();
     frame();
-    EXPECT_EQ(app.update.check, UpdateState::Check::Failed);
-    EXPECT_EQ(app.update.check_message, "The update check stopped unexpectedly");
+    EXPECT_EQ(std::get<updates::CheckFailed>(app.update.check).message, "The update check stopped unexpectedly");
 
     Channel<std::vector<Printer>> printers;
     app.printing.enumeration = printers;

@@ -85,9 +85,9 @@ bool add_family_font(ImFontAtlas& atlas, const FontSet& set, const FontId& id, f
         cfg.SizePixels = id.size * pixels_per_point;
         cfg.GlyphRanges = ranges;
         cfg.MergeMode = font != nullptr;
-        // The proportional faces are hinted lightly; the monospace face keeps the
-        // rasteriser's full hinting, which keeps its stems on whole pixels.
-        cfg.FontBuilderFlags = face->monospace ? 0 : ImGuiFreeTypeBuilderFlags_LightHinting;
+        // The proportional faces are hinted lightly (register_font); the monospace face
+        // keeps the rasteriser's full hinting, which keeps its stems on whole pixels.
+        cfg.FontBuilderFlags = face->light_hinting ? ImGuiFreeTypeBuilderFlags_LightHinting : 0;
         std::snprintf(cfg.Name, sizeof cfg.Name, "%s %g", name.c_str(), static_cast<double>(id.size));
         ImFont* added = atlas.AddFont(&cfg);
         if (!font) font = added;

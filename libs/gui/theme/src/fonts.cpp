@@ -1,5 +1,7 @@
 #include "zantorel/gui/theme/fonts.hpp"
 
+#include <algorithm>
+
 #include "compiled_faces.hpp"
 
 namespace zantorel::gui {
@@ -17,7 +19,7 @@ FallbackScript script_of(InterfaceFontKind kind) {
 
 void append_system_face(FontSet& set, std::string name, const std::optional<FontData>& font) {
     if (!font || !font->bytes) return;
-    set.faces.push_back(FontFace{name, base::ByteView(*font->bytes), font->face_index, false, font->bytes});
+    register_font(set, false, name, FontFace{{}, base::ByteView(*font->bytes), font->face_index, false, font->bytes});
     for (FontFamily& family : set.families) family.faces.push_back(name);
 }
 
@@ -41,6 +43,19 @@ const FontFamily* FontSet::family(std::string_view name) const {
     return nullptr;
 }
 
+void register_font(FontSet& set, bool keep_full_hinting_off, std::string name, FontFace face) {
+    constexpr std::string_view built_in[] = {"Inter", "Inter-Medium", "Inter-SemiBold", "JetBrainsMono"};
+    const bool tweaked = std::ranges::find(built_in, name) != std::end(built_in);
+    face.light_hinting = tweaked && (name != "JetBrainsMono" || keep_full_hinting_off);
+    face.name = std::move(name);
+    for (FontFace& existing : set.faces)
+        if (existing.name == face.name) {
+            existing = std::move(face);
+            return;
+        }
+    set.faces.push_back(std::move(face));
+}
+
 base::ByteView embedded_face(std::string_view name) {
     if (name == "Inter") return detail::inter_regular();
     if (name == "Inter-Medium") return detail::inter_medium();
@@ -52,7 +67,7 @@ base::ByteView embedded_face(std::string_view name) {
 FontSet register_fonts() {
     FontSet set;
     for (std::string_view name : {"Inter", "Inter-Medium", "Inter-SemiBold", "JetBrainsMono"})
-        set.faces.push_back(FontFace{std::string(name), embedded_face(name), 0, name == "JetBrainsMono", nullptr});
+        register_font(set, false, std::string(name), FontFace{{}, embedded_face(name), 0, name == "JetBrainsMono", nullptr});
     // The toolkit contributes no default faces of its own to a family: its built-in
     // bitmap face covers only ASCII, which every face here has.
     FontFamily proportional{"proportional", {"Inter"}};

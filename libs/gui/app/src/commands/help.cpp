@@ -28,8 +28,13 @@ void add_help_rows(CommandRows& rows) {
         {"help.shortcuts", [](App& a, R r) { open_dialog(a, r, Dialog::Shortcuts); }},
         {"help.about", [](App& a, R r) { open_dialog(a, r, Dialog::About); }},
         {"help.check_updates", [](App& a, R) { start_update_check(a); }},
-        {"help.download_update", not_built_yet},
-        {"help.install_update", not_built_yet},
+        {"help.download_update",
+         [](App& a, R r) { a.update_download ? start_update_download(a) : show_not_available(a, r.command); }},
+        {"help.install_update",
+         [](App& a, R r) {
+             if (!a.update_install || !a.context) return show_not_available(a, r.command);
+             install_update(a, *a.context);
+         }},
     });
     add_family_rows(rows, [](std::string_view id) { return bool(engine::help_link(id)); }, help_link);
 }

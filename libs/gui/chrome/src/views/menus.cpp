@@ -22,8 +22,12 @@ void command_menu(Context& ctx, const ChromeView& view, std::string_view group, 
                 continue;
             }
             if (ImGui::BeginMenu(item.label.c_str())) {
+                // Each entry shows its name, with the path as its id and its tooltip.
                 for (const settings::RecentFile& file : view.recent) {
-                    if (ImGui::MenuItem(file.path.c_str())) actions.push_back(OpenRecentFile{file.path});
+                    ImGui::PushID(file.path.c_str());
+                    if (ImGui::MenuItem(file.name.c_str())) actions.push_back(OpenRecentFile{file.path});
+                    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", file.path.c_str());
+                    ImGui::PopID();
                 }
                 ImGui::Separator();
                 if (ImGui::MenuItem(std::string(tr("Clear Recent Files")).c_str()))

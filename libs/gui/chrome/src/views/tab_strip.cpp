@@ -415,7 +415,7 @@ void tab_context_menu(std::optional<TabAction>& action, engine::DocId doc, std::
                       bool has_file) {
     menu_action_item(action, "Close Tab", true, TabAction{TabAction::Kind::Close, doc});
     menu_action_item(action, "Reopen Closed Tab", !closed_tabs.empty(), TabAction{TabAction::Kind::ReopenClosed, doc});
-    menu_action_item(action, "Reveal in File Explorer", has_file, TabAction{TabAction::Kind::Reveal, doc});
+    menu_action_item(action, "Reveal in File Manager", has_file, TabAction{TabAction::Kind::Reveal, doc});
 }
 
 }  // namespace zantorel::gui::chrome

@@ -28,6 +28,7 @@
 #include "zantorel/gui/dock/commands.hpp"
 #include "zantorel/gui/edits/page_actions.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
+#include "zantorel/gui/home/view.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/pickers/picker.hpp"
 #include "zantorel/gui/settings/comment_styles.hpp"
@@ -39,6 +40,7 @@
 #include "zantorel/gui/app/options_state.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/shell/shell.hpp"
+#include "zantorel/gui/updates/updates.hpp"
 
 namespace zantorel::gui::app {
 
@@ -209,7 +211,8 @@ public:
     bool flatten_fill_sign = false;
     std::optional<settings::SavedSig> initials;
     settings::LastSession last_session;  // as read at start
-    std::vector<std::string> pinned_folders;
+    // The folders pinned to Home ("pinned_folders") with their scans.
+    home::PinnedFolders pinned_folders;
     render::ReadingColors reading_colors;
     std::vector<settings::RecentFile> recent;
     bool reopen_last_session = false;
@@ -292,16 +295,24 @@ public:
     bool recovery_exists = false;
     LaunchPoll instance_messages;
     pickers::PickerResults picker_results;
-    UpdateState update;
+    // The update check and install states, with the update dialog's flags.
+    updates::UpdateState update;
     // Present when updates are set up; tests/frame_inbound_test.cpp counts its calls.
     std::function<void()> quiet_update_fetch;
-    // The update check that start-up hands over; runs on a worker thread. Absent when
-    // the edition has no update service; tests/commands_test.cpp answers for it.
-    std::function<std::expected<UpdateCheckResult, std::string>()> update_check;
+    // The update operations that start-up hands over: the check and the download-and-
+    // verify run on worker threads, the install in the frame. Absent when the edition has
+    // no update service; tests/commands_test.cpp answers for them.
+    updates::CheckOperation update_check;
+    updates::DownloadOperation update_download;
+    updates::InstallOperation update_install;
     bool quiet_check_started = false;
     std::string edition_version = "0.0.0";      // the build's own version
     PrintState printing;
     std::shared_ptr<ExportProgress> export_progress;
+    // Exports started before the newest one, kept until their closing messages are shown.
+    std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
+    // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.
+    std::shared_ptr<SharedQueue<std::string>> job_notices = std::make_shared<SharedQueue<std::string>>();
     AnimationQuery animation_query;
     std::optional<bool> system_animations_off;  // the last answer that was not none
     double animations_checked_at = -1e9;
@@ -345,6 +356,7 @@ public:
     // The page actions asked for while the pages, the thumbnails, the organise toolbar or
     // the camera-photo bar were drawn, oldest first, for the active tab.
     std::vector<edits::PageAction> page_actions;
+    home::HomeActions home_actions;
 
     // --- installed at start ---------------------------------------------------------------
     pickers::FileDialogs file_dialogs;  // the backend chosen at start
@@ -400,6 +412,7 @@ private:
     void draw_full_layout(Context& ctx);
     void draw_reduced_layout(Context& ctx);
     void draw_central_view(Context& ctx);
+    void draw_home_view(Context& ctx);
     void send_title(Context& ctx);
     void draw_top_layers(Context& ctx);
     void draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeView& view);
@@ -440,8 +453,5 @@ std::string window_title_for(const App& app);
 float wheel_step(ScrollSpeed speed);
 // The commands with a shortcut, most modifiers first, otherwise in table order.
 const std::vector<const engine::Command*>& shortcut_order();
-// Whether version `a` ("1.2.3") is newer than `b`; false when either does not read
-// as three numbers.
-bool version_newer(std::string_view a, std::string_view b);
 
 }  // namespace zantorel::gui::app

@@ -36,9 +36,9 @@ void apply_tab_action(app::App& app, const TabAction& action);
 // file opened anew. The path leaves the closed-tab list once a tab shows it.
 void reopen_closed_tab(app::App& app);
 
-// Shows the folder holding `path` in the desktop's file manager; the message to show
-// when that fails ("The file no longer exists" for a file that is gone).
-std::optional<std::string> reveal_in_file_manager(const std::string& path);
+// Shows the file in the desktop's file manager on a job; what went wrong reaches the
+// App's job notices ("The file no longer exists" for a file that is gone).
+void reveal_in_file_manager(app::App& app, const std::string& path);
 
 // Closes the Combine files view (the Combine tab's close button).
 void close_combine(app::App& app);

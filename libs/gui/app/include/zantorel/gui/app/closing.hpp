@@ -26,8 +26,10 @@ void close_all_tabs(app::App& app);
 // Before the program quits: true when a document has unsaved changes.
 bool prepare_quit(app::App& app);
 
-// The last step of every quit: no update waits to be installed here, so the quit is
-// confirmed and the window closes.
+// The last step of every quit: an install asked for hands the verified download to the
+// installer, after checking that its file still holds the bytes that were verified. When
+// the installer refuses (or the file changed), the window stays and the update dialog
+// says why; otherwise the quit is confirmed and the window closes.
 void install_pending_update(app::App& app, Context& ctx);
 
 }  // namespace zantorel::gui::app

@@ -1,6 +1,6 @@
 // What reaches the frame from outside it besides the open worker's answers: files
-// dropped on a page grid, the page clipboard, file watching, and the update, print and
-// export jobs.
+// dropped on a page grid, the page clipboard, file watching, and the print and export
+// jobs.
 #pragma once
 
 #include <atomic>
@@ -108,24 +108,7 @@ using FileWatcherStart = std::function<std::unique_ptr<FileWatcher>(
     std::vector<WatchedFile> list, std::shared_ptr<Repainter> repainter,
     std::shared_ptr<SharedQueue<FileChange>> changes)>;
 
-// --- updates, printing, export ------------------------------------------------------
-
-struct UpdateCheckResult {
-    std::optional<std::string> newer_version;  // the version offered, when there is one
-};
-struct UpdateState {
-    enum class Check : std::uint8_t { Idle, Running, Finished, Failed };
-    enum class Download : std::uint8_t { Idle, Running, Staged, Failed };
-    Check check = Check::Idle;
-    bool panel_shown = false;  // the updates panel is asked for
-    bool quiet = false;
-    std::optional<UpdateCheckResult> result;
-    std::string check_message;
-    std::optional<Channel<std::expected<UpdateCheckResult, std::string>>> check_channel;
-    Download download = Download::Idle;
-    std::string download_message;
-    std::optional<Channel<std::expected<void, std::string>>> download_channel;
-};
+// --- printing, export ------------------------------------------------------
 
 struct Printer {
     std::string name;
@@ -144,8 +127,11 @@ struct PrintState {
     std::optional<Channel<std::variant<std::string, Sent>>> results;
 };
 
+// An export's progress, shared by the App and the "zantorel-export" thread under its
+// lock. `empty` while nothing was counted; the closing message once it has ended.
 struct ExportProgress {
     std::mutex mutex;
+    bool empty = false;
     std::uint64_t done = 0;
     std::uint64_t total = 0;
     std::optional<std::string> final_message;

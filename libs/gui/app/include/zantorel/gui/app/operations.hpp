@@ -63,10 +63,20 @@ struct ClipboardContent {
 // else nothing.
 ClipboardContent read_clipboard_for_pdf(const ClipboardReader& clipboard);
 
-// Shows the updates panel and starts the update check on a worker thread, unless a
+// Opens the update dialog and starts the update check on a worker thread, unless a
 // check runs or a download runs or is staged. Without an update check, "{label} is not
 // available yet": the edition's update page is not known.
 void start_update_check(app::App& app);
+// Downloads and verifies the release the check found, when start-up gave a download.
+void start_update_download(app::App& app);
+// Installs the verified download: refused while a tab has unsaved changes; otherwise
+// the quit's last step hands it to the installer.
+void install_update(app::App& app, Context& ctx);
+// "Download" in the update dialog: the download when there is one, else the release's
+// address to the clipboard, only when it is an https address.
+void offer_update_address(app::App& app, const std::string& address);
+// The updates window, while its flag is set.
+void show_updates_window(app::App& app, Context& ctx);
 
 // Saves the tab's document: straight to its file, or through the save dialog for
 // save-as, a document never saved and one opened from a mail attachment folder. True
@@ -75,14 +85,14 @@ bool save_tab(app::App& app, std::size_t index, bool always_ask);
 
 // --- pinned folders ----------------------------------------------------------------------
 
-// The title of a pinned folder: its own name, or the whole path where it has none ("/").
-std::string folder_label(std::string_view path);
 // Pins a folder to Home and says so in a toast: refused when the path is not an
 // absolute folder path or eight folders are pinned; true when the folder is pinned
 // afterwards (newly or already).
 bool pin_folder(app::App& app, std::string_view path);
 // The folder dialog "Pin a folder to Home"; the chosen folder is pinned.
 void choose_folder_to_pin(app::App& app);
+// Applies what the user asked for in the Home view.
+void apply_home_actions(app::App& app, const home::HomeActions& actions);
 
 // --- bookmarks of the active document ------------------------------------------------------
 

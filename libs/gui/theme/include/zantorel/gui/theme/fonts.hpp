@@ -26,6 +26,8 @@ struct FontFace {
     std::uint32_t face_index = 0;
     bool monospace = false;
     std::shared_ptr<const base::ByteVec> owner;  // keeps a system file's bytes alive
+    // The rasteriser's light hinting, the tweak the compiled-in faces get.
+    bool light_hinting = false;
 };
 
 struct FontFamily {
@@ -43,6 +45,12 @@ struct FontSet {
 
 // The compiled-in faces: "Inter", "Inter-Medium", "Inter-SemiBold", "JetBrainsMono".
 base::ByteView embedded_face(std::string_view name);
+
+// Puts a face into the set under `name`, replacing a face of that name. The compiled-in
+// names get light hinting, except "JetBrainsMono" while `keep_full_hinting_off` is false:
+// the monospaced face keeps full hinting, which holds its stems on whole pixels. Faces
+// of any other name get no tweak.
+void register_font(FontSet& set, bool keep_full_hinting_off, std::string name, FontFace face);
 
 // The four compiled-in faces and the families proportional ("Inter"), monospace
 // ("JetBrainsMono"), "medium" and "semibold" (their face, then the proportional list).
