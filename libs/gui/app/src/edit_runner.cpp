@@ -113,6 +113,7 @@ bool start_edit(app::App& app, engine::Edit edit) {
         return true;
     }
     engine::JobOrder& order = **applied;
+    order.operation = i18n::tr_edit_label(edit.label());
     // Kept to take the step back should the runner refuse the job.
     engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
     auto started = start_job(app, std::move(order), [edit, before](app::App& a, engine::JobResult result) {

@@ -5,7 +5,9 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::app {
 
@@ -147,6 +149,8 @@ bool save_document_as(app::App& app, engine::DocId id, const std::string& path, 
         doc->path() == path ? engine::SaveMode::Incremental : engine::SaveMode::FullIfNeeded;
     auto job = app.engine.save_job(id, mode, path);
     if (job) {
+        job->operation = i18n::fill_placeholders(i18n::tr("Saving \u201c{name}\u201d\u2026"),
+                                                 {{"name", commands::file_display_name(path)}});
         auto started = start_job(app, std::move(*job),
                                  [id, name, path, then = std::move(then)](app::App& a, engine::JobResult result) {
                                      finish_saving(a, id, name, path, then, std::move(result));
