@@ -668,6 +668,11 @@ TEST(Workspace, RunToolGivesTheStatusOfIdsThatAreNoCommands) {
     Planted p(Doc::None);
     run_tool(p.app, "no.such.tool");
     EXPECT_EQ(p.app.toast, "`no.such.tool` is not available yet");
+    // A tool item chosen in the palette that is no command says so instead of nothing.
+    const chrome::ChromeAction chosen[] = {chrome::RunCommand{"no.such.tool"}};
+    p.app.toast.reset();
+    apply_chrome_actions(p.app, chosen);
+    EXPECT_EQ(p.app.toast, "`no.such.tool` is not available yet");
     const std::string bates[] = {"", "<<Bates Number#6#1##>>"};
     EXPECT_FALSE(has_no_bates_token(bates));
     EXPECT_TRUE(has_no_bates_token(std::span<const std::string>(bates, 1)));
