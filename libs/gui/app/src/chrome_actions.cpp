@@ -10,6 +10,7 @@
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/organize/labels.hpp"
 #include "zantorel/gui/home/reveal.hpp"
 
@@ -43,7 +44,11 @@ canvas::DocumentTab* tab_showing(app::App& app, engine::DocId id) {
 
 struct Apply {
     app::App& app;
-    void operator()(const RunCommand& a) const { app.run_command(a.id); }
+    void operator()(const RunCommand& a) const {
+        // A tool item the palette offers that is no command answers its status.
+        if (!engine::find_command(a.id)) return run_tool(app, a.id);
+        app.run_command(a.id);
+    }
     void operator()(const ShowHome&) const {
         app.active_tab.reset();
         app.combine_in_front = false;

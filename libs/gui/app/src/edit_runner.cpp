@@ -1,5 +1,7 @@
 #include "zantorel/gui/app/edit_runner.hpp"
 
+#include "zantorel/gui/app/running_jobs.hpp"
+
 #include <algorithm>
 
 #include "zantorel/gui/edits/upkeep.hpp"
@@ -38,6 +40,13 @@ void run_upkeep(app::App& app, std::size_t index, const engine::Edit& edit, cons
     if (const auto pages = selection_after(edit, after.summary().page_count())) select_pages(tab, *pages);
 }
 
+// Brings the tab showing `id`, if any, in step with the document after an accepted edit.
+void keep_tab_in_step(app::App& app, engine::DocId id, const engine::Edit& edit, const EditSnapshot& before) {
+    const engine::OpenDocument* after = app.engine.document(id);
+    if (!after) return;
+    if (const auto index = tab_of(app, id)) run_upkeep(app, *index, edit, before, *after);
+}
+
 }  // namespace
 
 std::optional<std::size_t> tab_of(const app::App& app, engine::DocId id) {
@@ -71,10 +80,49 @@ bool apply_edit(app::App& app, engine::Edit edit) {
         app.show_toast_text(edit_failure_text(edit, applied.error()));
         return false;
     }
-    const engine::OpenDocument* after = app.engine.document(id);
-    if (!after) return true;
-    if (const auto index = tab_of(app, id)) run_upkeep(app, *index, edit, before, *after);
+    keep_tab_in_step(app, id, edit, before);
     return true;
+}
+
+namespace {
+
+// The frame's part of an edit whose reading ran on a job: the same effects as apply_edit
+// once the engine has the reading, against the document as it was before the edit.
+void finish_edit_job(app::App& app, const engine::Edit& edit, const EditSnapshot& before, engine::JobResult result) {
+    const engine::DocId id = result.doc;
+    if (auto finished = app.engine.finish_edit(std::move(result)); !finished) {
+        app.show_toast_text(edit_failure_text(edit, finished.error()));
+        return;
+    }
+    keep_tab_in_step(app, id, edit, before);
+}
+
+}  // namespace
+
+bool start_edit(app::App& app, engine::Edit edit) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return false;
+    const engine::DocId id = app.tabs[*app.active_tab].doc_id;
+    const EditSnapshot before = take_snapshot(app.engine, id);
+    auto applied = app.engine.apply_edit_job(id, edit);
+    if (!applied) {
+        app.show_toast_text(edit_failure_text(edit, applied.error()));
+        return false;
+    }
+    if (!*applied) {
+        keep_tab_in_step(app, id, edit, before);
+        return true;
+    }
+    engine::JobOrder& order = **applied;
+    order.operation = i18n::tr_edit_label(edit.label());
+    // Kept to take the step back should the runner refuse the job.
+    engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
+    auto started = start_job(app, std::move(order), [edit, before](app::App& a, engine::JobResult result) {
+        finish_edit_job(a, edit, before, std::move(result));
+    });
+    if (started) return true;
+    refused.outcome = std::unexpected(started.error());
+    finish_edit_job(app, edit, before, std::move(refused));
+    return false;
 }
 
 void refresh_tab_pages(app::App& app, engine::DocId id) {

@@ -53,19 +53,6 @@ bool only_white_space(std::string_view text) {
     return true;
 }
 
-// The save dialog opens in the folder of the document's own file, when it has one.
-pickers::DialogRequest save_request(std::string proposed_name, const std::optional<std::string>& path) {
-    pickers::DialogRequest request;
-    request.kind = pickers::DialogKind::SaveFile;
-    request.description.filters = {pickers::FileFilter{"PDF", {"pdf"}}};
-    request.description.file_name = std::move(proposed_name);
-    std::error_code failed;
-    if (path)
-        if (const std::filesystem::path absolute = std::filesystem::absolute(*path, failed); !failed)
-            request.description.start_folder = absolute.lexically_normal().parent_path();
-    return request;
-}
-
 }  // namespace
 
 // --- tabs --------------------------------------------------------------------------------------
@@ -202,15 +189,7 @@ void offer_update_address(App& app, const std::string& address) {
 bool save_tab(App& app, std::size_t index, bool always_ask) {
     if (index >= app.tabs.size()) return false;
     if (!finish_pending_edits(app, app.tabs[index].doc_id)) return false;
-    const engine::DocId id = app.tabs[index].doc_id;
-    const engine::OpenDocument* doc = app.engine.document(id);
-    if (!doc) return false;
-    if (!commands::save_needs_dialog(always_ask, doc->path())) return save_document_as(app, id, *doc->path());
-    app.show_file_dialog(save_request(commands::proposed_save_name(doc->name()), doc->path()), id,
-                         [id](App& a, std::vector<std::filesystem::path> paths) {
-                             if (!paths.empty()) save_document_as(a, id, paths.front().string());
-                         });
-    return false;
+    return save_or_ask(app, app.tabs[index].doc_id, {}, always_ask);
 }
 
 }  // namespace zantorel::gui::app

@@ -61,6 +61,8 @@ void split_into_folder(app::App& app, engine::DocId id, const engine::SplitReque
         show_operation_error(app, "Couldn't split: {e}", job.error());
         return;
     }
+    if (const engine::OpenDocument* doc = app.engine.document(id))
+        job->operation = i18n::fill_placeholders(i18n::tr("Splitting \u201c{name}\u201d\u2026"), {{"name", doc->name()}});
     auto started = start_job(app, std::move(*job), [folder](app::App& a, engine::JobResult result) {
         if (!result.outcome) {
             if (result.outcome.error().kind() != engine::EngineError::Kind::Cancelled)

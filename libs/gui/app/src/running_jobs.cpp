@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui::app {
@@ -69,7 +70,10 @@ bool saves_running(const App& app) {
 std::optional<std::string> busy_reason(const App& app, engine::DocId doc) {
     const std::optional<std::string> operation = app.jobs.running_on(doc);
     if (!operation) return std::nullopt;
-    return engine::still_running_text(*operation);
+    // The notice's trailing ellipsis does not belong in the middle of a sentence.
+    std::string_view shown = *operation;
+    if (shown.ends_with("\u2026")) shown.remove_suffix(std::string_view("\u2026").size());
+    return i18n::fill_placeholders(i18n::tr("{operation} is still running"), {{"operation", std::string(shown)}});
 }
 
 }  // namespace zantorel::gui::app

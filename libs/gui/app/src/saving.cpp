@@ -1,11 +1,16 @@
 #include "zantorel/gui/app/pending_edits.hpp"
 #include "zantorel/gui/app/saving.hpp"
 
+#include <filesystem>
+#include <optional>
+
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::app {
 
@@ -147,6 +152,8 @@ bool save_document_as(app::App& app, engine::DocId id, const std::string& path, 
         doc->path() == path ? engine::SaveMode::Incremental : engine::SaveMode::FullIfNeeded;
     auto job = app.engine.save_job(id, mode, path);
     if (job) {
+        job->operation = i18n::fill_placeholders(i18n::tr("Saving \u201c{name}\u201d\u2026"),
+                                                 {{"name", commands::file_display_name(path)}});
         auto started = start_job(app, std::move(*job),
                                  [id, name, path, then = std::move(then)](app::App& a, engine::JobResult result) {
                                      finish_saving(a, id, name, path, then, std::move(result));
@@ -158,21 +165,33 @@ bool save_document_as(app::App& app, engine::DocId id, const std::string& path, 
     return false;
 }
 
-void save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)> then) {
-    const engine::OpenDocument* doc = app.engine.document(id);
-    if (!doc) return;
-    if (!commands::save_needs_dialog(false, doc->path())) {
-        save_document_as(app, id, *doc->path(), std::move(then));
-        return;
-    }
+namespace {
+
+// The save dialog opens in the folder of the document's own file, when it has one.
+pickers::DialogRequest save_request(std::string proposed_name, const std::optional<std::string>& path) {
     pickers::DialogRequest request;
     request.kind = pickers::DialogKind::SaveFile;
-    request.description.filters = {{"PDF", {"pdf"}}};
-    request.description.file_name = commands::proposed_save_name(doc->name());
-    app.show_file_dialog(std::move(request), id,
+    request.description.filters = {pickers::FileFilter{"PDF", {"pdf"}}};
+    request.description.file_name = std::move(proposed_name);
+    std::error_code failed;
+    if (path)
+        if (const std::filesystem::path absolute = std::filesystem::absolute(*path, failed); !failed)
+            request.description.start_folder = absolute.lexically_normal().parent_path();
+    return request;
+}
+
+}  // namespace
+
+bool save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)> then, bool always_ask) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc) return false;
+    if (!commands::save_needs_dialog(always_ask, doc->path()))
+        return save_document_as(app, id, *doc->path(), std::move(then));
+    app.show_file_dialog(save_request(commands::proposed_save_name(doc->name()), doc->path()), id,
                          [id, then = std::move(then)](app::App& a, std::vector<std::filesystem::path> paths) {
                              if (!paths.empty()) save_document_as(a, id, paths.front().string(), then);
                          });
+    return false;
 }
 
 void revert_to_saved(app::App& app) {

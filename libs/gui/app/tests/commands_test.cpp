@@ -15,6 +15,7 @@
 #include "zantorel/gui/app/page_actions.hpp"
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
@@ -113,6 +114,7 @@ TEST(CommandRunner, EveryCatalogueIdHasABranchAndNoneEndsSilently) {
             const bool available = commands::command_available(context, command);
             const std::string refusal = available ? "" : commands::refusal_message(context, command);
             const bool handled = p.app.run_command(command.id);
+            finish_all_jobs(p.app);  // an edit that rereads the document shows once its job is taken
             const std::string where = std::string(command.id) + " with document " + std::to_string(int(doc));
             EXPECT_EQ(handled, available) << where;
             if (!available) {
@@ -361,6 +363,7 @@ TEST(CommandRunner, RotateTurnsExactlyTheSelectedPagesInOneEdit) {
     // Inserting a blank page goes after the highest selected page, with its size (the
     // third page is 595 by 842 turned, so its box stays 595 by 842).
     p.app.run_command("page.insert_blank");
+    finish_all_jobs(p.app);
     ASSERT_EQ(pages().size(), 4u);
     EXPECT_EQ(pages()[3].width, 595);
     EXPECT_EQ(pages()[3].height, 842);
@@ -664,6 +667,11 @@ TEST(Workspace, ReadingColoursReachEveryDocument) {
 TEST(Workspace, RunToolGivesTheStatusOfIdsThatAreNoCommands) {
     Planted p(Doc::None);
     run_tool(p.app, "no.such.tool");
+    EXPECT_EQ(p.app.toast, "`no.such.tool` is not available yet");
+    // A tool item chosen in the palette that is no command says so instead of nothing.
+    const chrome::ChromeAction chosen[] = {chrome::RunCommand{"no.such.tool"}};
+    p.app.toast.reset();
+    apply_chrome_actions(p.app, chosen);
     EXPECT_EQ(p.app.toast, "`no.such.tool` is not available yet");
     const std::string bates[] = {"", "<<Bates Number#6#1##>>"};
     EXPECT_FALSE(has_no_bates_token(bates));

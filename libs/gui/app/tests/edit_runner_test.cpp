@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "edits_fixture.hpp"
+#include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 
@@ -96,6 +98,35 @@ TEST_F(EditsTest, AnEditOfOnePageDropsOnlyThatPagesImage) {
     ASSERT_TRUE(apply_edit(app, ed::DeletePages{{0}}));
     EXPECT_EQ(app.tabs[0].page_count, 2u);
     EXPECT_EQ(app.tabs[0].page_rasters.find(1)->key, canvas::kStaleKey);
+}
+
+// A deletion reads the whole document again, on a job: until the frame takes the result
+// the tab shows the pages it showed and the document takes no other edit; then the tab
+// has the new page list and the step is in the history.
+TEST_F(EditsTest, AnEditThatRereadsTheDocumentFinishesInTheFrameThatTakesItsResult) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(3));
+    app.tabs[0].selected_pages = {1};
+    ASSERT_TRUE(run_command_row(app, "page.delete"));
+    ASSERT_EQ(app.running_jobs.size(), 1u);
+    EXPECT_EQ(app.tabs[0].page_count, 3u);
+    EXPECT_FALSE(apply_edit(app, ed::RotatePages{{0}, 90}));
+    EXPECT_EQ(toast(), "Rotate page failed: Delete page is still running");
+
+    finish_all_jobs(app);
+    EXPECT_TRUE(app.running_jobs.empty());
+    EXPECT_EQ(app.tabs[0].page_count, 2u);
+    EXPECT_EQ(app.engine.document(id)->summary().page_count(), 2u);
+    EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Delete page"));
+    EXPECT_TRUE(apply_edit(app, ed::RotatePages{{0}, 90}));
+}
+
+// An edit the engine refreshes in place needs no job.
+TEST_F(EditsTest, AnEditOfSomePagesIsDoneAtOnce) {
+    open("a.pdf", testing::text_pdf(3));
+    app.tabs[0].selected_pages = {0};
+    ASSERT_TRUE(run_command_row(app, "page.rotate"));
+    EXPECT_TRUE(app.running_jobs.empty());
+    EXPECT_EQ(app.tabs[0].page_count, 3u);
 }
 
 }  // namespace

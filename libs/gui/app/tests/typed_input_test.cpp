@@ -147,6 +147,7 @@ TEST_F(EditsTest, FillSignTextIsCommittedBeforeSaving) {
     const std::string path = dir.file("Form.pdf").string();
     app.typed_input[id].fill_sign_text = app::FillSignText{"  \n", 0, 72, 700, 10};
     EXPECT_TRUE(save_document_as(app, id, path));
+    finish_all_jobs(app);  // a second save while this one runs would be refused
     EXPECT_FALSE(app.typed_input[id].fill_sign_text);
     undo_or_redo(app, true);
     EXPECT_EQ(toast(), "nothing to undo");

@@ -28,7 +28,7 @@ void insert_blank_page(App& app, const CommandRun& run) {
     const auto& box = pages[last].box;
     const double width = std::max(1.0, std::abs(box.x1 - box.x0));
     const double height = std::max(1.0, std::abs(box.y1 - box.y0));
-    apply_edit(app, edits::InsertBlankPage{last + 1, width, height});
+    start_edit(app, edits::InsertBlankPage{last + 1, width, height});
 }
 
 void start_combining(App& app) {

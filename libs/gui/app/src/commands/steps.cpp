@@ -31,7 +31,7 @@ void open_dialog(App& app, const CommandRun& run, settings::Dialog dialog, setti
 
 void apply_to_pages(App& app, const CommandRun& run, engine::Edit edit) {
     if (run.pages.empty()) return;
-    apply_edit(app, std::move(edit));
+    start_edit(app, std::move(edit));
 }
 
 engine::PageList page_list(const CommandRun& run) { return {run.pages.begin(), run.pages.end()}; }

@@ -16,6 +16,11 @@ namespace zantorel::gui::app {
 // {e}" (an operation the engine can't do yet is shown in its own words); true when the
 // engine accepted the edit, also when the document closed right after it.
 bool apply_edit(app::App& app, engine::Edit edit);
+// apply_edit for a command's single edit: when the engine must read the whole document
+// again after it, that reading runs on a job and the tab is brought in step (or the
+// failure shown, the step taken back) in the frame that takes the job's result. True
+// when the edit was applied or its reading started.
+bool start_edit(app::App& app, engine::Edit edit);
 
 // The toast of a refused edit: the translated label and the engine's reason.
 std::string edit_failure_text(const engine::Edit& edit, const engine::EngineError& error);

@@ -29,8 +29,10 @@ bool save_document_as(app::App& app, engine::DocId id, const std::string& path,
 
 // Saves the document where it lives, or first asks where when it has no file or its
 // file lies in a mail program's attachment folder; `then` runs after a successful save
-// (in the frame that takes the save's result).
-void save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)> then);
+// (in the frame that takes the save's result). With `always_ask` (Save As) the dialog
+// comes every time; it opens in the folder of the document's file. True when the save
+// in place started.
+bool save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)> then, bool always_ask = false);
 
 // Throws the active document's changes away and returns to its last saved state.
 void revert_to_saved(app::App& app);
