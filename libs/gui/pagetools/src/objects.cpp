@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "zantorel/engine/error.hpp"
+#include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/arrows_wheel.hpp"
 #include "zantorel/gui/input/queries.hpp"
@@ -404,6 +405,14 @@ SelectionOverlay selection_overlay(const ObjectSelection& selection, const Objec
     if (drag.mode != DragMode::None && drag.kind == DragKind::Marquee)
         overlay.marquee = clipped(spanned(drag.start, drag.last), tile.drawn.rect);
     return overlay;
+}
+
+std::vector<std::string> selection_panel_text(const ObjectSelection& selection) {
+    if (!selection.present || selection.objects.empty())
+        return {i18n::tr_string("Shift-click to select several objects. Drag empty space to select an area.")};
+    return {i18n::tr_plural(i18n::current_language(), selection.objects.size(), "{n} object selected",
+                            "{n} objects selected"),
+            i18n::tr_string("Drag the selection to move it. Esc clears the selection.")};
 }
 
 void nudge_selection(FrameInput& input, bool widget_focus, ObjectSelection& selection,

@@ -220,10 +220,14 @@ TEST_F(Selection, DragsMoveTheGroupAndTheMovedObjectsStaySelected) {
     press(at(150, 650), true);
     press(at(350, 650), true);
     ASSERT_EQ(ids(), (std::vector<std::uint64_t>{3, 1}));
+    EXPECT_EQ(selection_panel_text(selection),
+              (std::vector<std::string>{"2 objects selected", "Drag the selection to move it. Esc clears the selection."}));
     // A press and release in place on the selection clears it and passes the click on.
     EXPECT_TRUE(press(at(150, 650)).taken);
     EXPECT_FALSE(release(at(151, 651), true).taken);
     EXPECT_FALSE(selection.present);
+    EXPECT_EQ(selection_panel_text(selection).at(0),
+              "Shift-click to select several objects. Drag empty space to select an area.");
 
     press(at(150, 650), true);
     press(at(350, 650), true);

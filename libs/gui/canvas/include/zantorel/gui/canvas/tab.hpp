@@ -316,6 +316,8 @@ public:
 
     // --- tool states the tab's own operations touch ------------------------------------
     PageCommand page_command;
+    // A comment to bring into view and select: its page and its position in the page's Annots.
+    std::optional<std::pair<std::size_t, std::size_t>> annotation_focus;
     // A camera capture or a page operation is running; Escape cancels it.
     bool page_operation_running = false;
     bool laid_out = false;

@@ -183,6 +183,10 @@ struct SelectionOverlay {
 };
 SelectionOverlay selection_overlay(const ObjectSelection& selection, const ObjectTile& tile);
 
+// The hint of the editing tool's panel: the count and how to move a selection that holds
+// objects, else how to make one.
+std::vector<std::string> selection_panel_text(const ObjectSelection& selection);
+
 // The multi-object selection, or else the idle selected image, moved by this frame's
 // arrow keys (1 point, 10 with Shift, in the arrow's direction on screen). `laid_out`
 // is where the tab's pages are drawn this frame.
