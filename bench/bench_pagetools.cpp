@@ -20,6 +20,7 @@
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/pagetools/measure.hpp"
 #include "zantorel/gui/pagetools/objects.hpp"
+#include "zantorel/gui/settings/words.hpp"
 
 using namespace zantorel;
 using namespace zantorel::gui;

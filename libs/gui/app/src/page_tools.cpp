@@ -1,5 +1,7 @@
 #include "zantorel/gui/app/page_tools.hpp"
 
+#include "zantorel/gui/app/app.hpp"
+
 #include "zantorel/gui/canvas/page_view.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 

@@ -15,7 +15,6 @@ namespace zantorel::gui::app {
 namespace {
 
 namespace fs = std::filesystem;
-using gui::testing::FakeDialogBackend;
 using gui::testing::wait_until;
 
 base::SharedBytes two_page_drawing() {
@@ -26,27 +25,16 @@ base::SharedBytes two_page_drawing() {
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
 }
 
-class PageToolsTest : public ::testing::Test {
+class PageToolsTest : public testing::DialogAppTest {
 protected:
-    std::shared_ptr<FakeDialogBackend> backend = std::make_shared<FakeDialogBackend>();
-    gui::testing::Harness h;
-    App app;
-    fs::path dir;
-
     void SetUp() override {
-        app.file_dialogs = pickers::FileDialogs{backend};
-        app.context = &h.ui();
-        dir = fs::path(::testing::TempDir()) /
-              ("zt_page_tools_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        DialogAppTest::SetUp();
         auto prepared = engine::prepare_open(
             app.engine.open_context(),
             engine::OpenRequest::file_bytes("drawing.pdf", std::nullopt, two_page_drawing(), std::nullopt));
         ASSERT_TRUE(prepared);
         ASSERT_TRUE(add_document_tab(app, std::move(*prepared)));
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     canvas::DocumentTab& tab() { return app.tabs.at(*app.active_tab); }
     pagetools::MeasureState& measure() { return page_tools_of(app, tab().doc_id).measure; }

@@ -7,6 +7,7 @@
 
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/settings/words.hpp"
 #include "zantorel/measure/compute.hpp"
 #include "zantorel/measure/csv.hpp"
 #include "zantorel/measure/viewports.hpp"

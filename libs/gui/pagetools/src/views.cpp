@@ -7,6 +7,8 @@
 #include <imgui.h>
 
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/settings/words.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/pagetools/views.hpp"

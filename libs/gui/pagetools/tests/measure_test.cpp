@@ -10,6 +10,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/pagetools/measure.hpp"
+#include "zantorel/gui/settings/words.hpp"
 
 namespace zantorel::gui::pagetools {
 namespace {

@@ -8,6 +8,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/pagetools/views.hpp"
+#include "zantorel/gui/settings/words.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::pagetools {

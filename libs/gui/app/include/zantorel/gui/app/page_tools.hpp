@@ -6,10 +6,14 @@
 #include <span>
 #include <string_view>
 
-#include "zantorel/gui/app/app.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/gui/canvas/tab.hpp"
+#include "zantorel/gui/pagetools/tab_tools.hpp"
 #include "zantorel/gui/pagetools/views.hpp"
 
 namespace zantorel::gui::app {
+
+class App;
 
 // The page tools of the tab showing `id` (made on first use).
 pagetools::TabTools& page_tools_of(App& app, engine::DocId id);

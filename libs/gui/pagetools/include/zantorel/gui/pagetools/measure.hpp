@@ -19,9 +19,12 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
 #include "zantorel/gui/pagetools/measure_kind.hpp"
-#include "zantorel/gui/settings/words.hpp"
 #include "zantorel/measure/annotations.hpp"
 #include "zantorel/measure/snap.hpp"
+
+namespace zantorel::gui::settings {
+enum class Unit : std::uint8_t;  // the units preference (settings/words.hpp)
+}
 
 namespace zantorel::gui::pagetools {
 

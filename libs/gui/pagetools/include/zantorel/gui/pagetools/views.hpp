@@ -8,9 +8,12 @@
 #include <optional>
 #include <string_view>
 
-#include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/pagetools/measure.hpp"
 #include "zantorel/gui/pagetools/objects.hpp"
+
+namespace zantorel::gui {
+class Context;
+}
 
 namespace zantorel::gui::pagetools {
 
@@ -19,7 +22,7 @@ struct MeasureCall {
     const engine::OpenDocument& doc;
     MeasurePage page;
     MeasureKind kind = MeasureKind::Distance;
-    settings::Unit units = settings::Unit::Inches;
+    settings::Unit units{};  // inches
     std::string_view author;
     bool input_allowed = true;  // no dialog, prompt or palette holds the input
     Rect clip;                  // the page view's visible area
@@ -53,7 +56,7 @@ struct MeasurePanelView {
     const engine::OpenDocument* doc = nullptr;
     std::optional<MeasureKind> active;
     std::size_t current_page = 0;
-    settings::Unit units = settings::Unit::Inches;
+    settings::Unit units{};  // inches
 };
 // The "measure" page of the Tools panel: the "measure-panel" scroll area.
 MeasurePanelActions measure_tool_page(Context& ui, const MeasurePanelView& view);
