@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from control_e2e import Client, Failure, check, run_checks, start
+from control_e2e import Client, Failure, check, run_checks, start, write_pdf
 
 
 def make_pdf(path, label, pages):
@@ -30,17 +30,7 @@ def make_pdf(path, label, pages):
         bodies.append(f"<< /Length {len(text)} >>\nstream\n{text}\nendstream")
         kids.append(f"{number} 0 R")
     bodies[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {pages} >>"
-    out = b"%PDF-1.7\n"
-    offsets = []
-    for i, body in enumerate(bodies, start=1):
-        offsets.append(len(out))
-        out += f"{i} 0 obj\n{body}\nendobj\n".encode()
-    xref = len(out)
-    out += f"xref\n0 {len(bodies) + 1}\n0000000000 65535 f \n".encode()
-    out += "".join(f"{o:010d} 00000 n \n" for o in offsets).encode()
-    out += f"trailer\n<< /Size {len(bodies) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
-    with open(path, "wb") as f:
-        f.write(out)
+    write_pdf(path, bodies)
 
 
 def tool(*args):

@@ -10,6 +10,7 @@
 #include "zantorel/gui/dock/pass.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/app/page_tools.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
@@ -134,6 +135,7 @@ void App::close_tab(std::size_t index) {
     const DocId id = tabs[index].doc_id;
     tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
     typed_input.erase(id);
+    page_tools.erase(id);
     if (const engine::OpenDocument* doc = engine.document(id); doc && doc->path()) {
         if (closed_tab_paths.size() == kClosedTabLimit) closed_tab_paths.erase(closed_tab_paths.begin());
         closed_tab_paths.push_back(*doc->path());
@@ -244,6 +246,7 @@ void App::show_workspace_dock(Context& ctx) {
         inputs.bodies.document = [this](Context& c) { page_view->draw(*this, c); };
     else if (!active_tab && !combine_in_front)
         inputs.bodies.document = [this](Context& c) { draw_home_view(c); };
+    if (tool_page == "measure") inputs.bodies.tools = [this](Context& c) { draw_measure_tool_page(*this, c); };
     inputs.tr = [](std::string_view text) { return i18n::tr_string(text); };
     inputs.toast = [this](std::string_view text, std::string_view error) {
         show_toast_text(i18n::fill_placeholders(i18n::tr(text), {{"error", error}}));

@@ -73,13 +73,12 @@ std::optional<FieldTool> field_tool_from_command(std::string_view text) {
 std::string_view icon_name(StampKind stamp) { return kStampIcons[static_cast<std::size_t>(stamp)]; }
 
 std::string CanvasTool::word() const {
-    static constexpr std::array<std::string_view, 4> kMeasures{"distance", "perimeter", "area", "calibrate"};
     std::string icon;
     switch (kind) {
         case Kind::Select: return "select";
         case Kind::Hand: return "hand";
         case Kind::Comment: return std::string(after(command_id(comment), "comment."));
-        case Kind::Measure: return "measure-" + std::string(kMeasures[static_cast<std::size_t>(measure)]);
+        case Kind::Measure: return "measure-" + std::string(pagetools::measure_kind_word(measure));
         case Kind::Crop: return "crop";
         case Kind::EnhanceCamera: return "enhance-camera";
         case Kind::FillSign: return "fill-" + std::string(after(command_id(fill_sign), "sign.fill."));

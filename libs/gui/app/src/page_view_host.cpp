@@ -6,6 +6,7 @@
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/page_tools.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/canvas/view.hpp"
@@ -46,10 +47,12 @@ void PageViewHost::draw(App& app, Context& ui) {
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
     if (!doc) return;
     forget_closed(app);
+    page_tools_before_view(app, ui, tab, *doc);
     tab.begin_frame();
     // The view keys were taken by the App's keyboard step this frame; reading them
     // again here would act twice on one press.
     canvas::page_view(*this, index, ui);
+    page_tools_after_view(app, ui, tab, *doc, page_geometry(tab.doc_id), canvas::input_allowed(state()));
     note_clicked_link(ui, tab);
     if (canvas::RasterSource* source = source_for(*doc)) {
         const canvas::RasterServices services{*textures_, ui.repainter().get(), {}, {}};

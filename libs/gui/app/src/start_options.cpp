@@ -227,13 +227,7 @@ std::expected<CanvasTool, std::string> canvas_tool(const App& app, std::string_v
     CanvasTool tool;
     if (value == "select") return tool;
     if (value.starts_with("measure-")) {
-        static constexpr std::array<std::pair<std::string_view, MeasureKind>, 4> kMeasures{{
-            {"distance", MeasureKind::Distance},
-            {"perimeter", MeasureKind::Perimeter},
-            {"area", MeasureKind::Area},
-            {"calibrate", MeasureKind::Calibrate},
-        }};
-        auto measure = word_of(kMeasures, value.substr(8));
+        auto measure = pagetools::parse_measure_kind(value.substr(8));
         if (!measure) return fail(unknown_tool);
         tool.kind = Kind::Measure;
         tool.measure = *measure;

@@ -11,6 +11,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/testing/fake_dialogs.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::app::testing {
@@ -100,6 +101,28 @@ struct AppFrames : ::testing::Test {
             },
             dt);
     }
+};
+
+// An App whose file dialogs the test answers, with the headless toolkit as its context
+// (documents open through the open worker as in a frame) and a fresh folder named after
+// the running test.
+class DialogAppTest : public ::testing::Test {
+protected:
+    std::shared_ptr<gui::testing::FakeDialogBackend> backend = std::make_shared<gui::testing::FakeDialogBackend>();
+    gui::testing::Harness h;
+    App app;
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        app.file_dialogs = pickers::FileDialogs{backend};
+        app.context = &h.ui();
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::path(::testing::TempDir()) /
+              ("zt_" + std::string(test->test_suite_name()) + "_" + std::string(test->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 }  // namespace zantorel::gui::app::testing

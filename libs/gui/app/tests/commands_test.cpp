@@ -192,7 +192,17 @@ TEST(CommandRunner, OutcomesByDocument) {
          }},
         {"help.website", Doc::None, toast(not_available("Varnell website"))},
         {"help.check_updates", Doc::None, toast(not_available("Check for updates"))},
-        {"measure.distance", Doc::Plain, toast(not_available("Measure distance"))},
+        {"measure.distance", Doc::Plain,
+         [](Planted& p, const std::string& where) {
+             EXPECT_EQ(p.app.tool_page, std::optional<std::string>("measure")) << where;
+             EXPECT_EQ(p.app.canvas_tool.kind, CanvasTool::Kind::Measure) << where;
+             EXPECT_EQ(p.app.canvas_tool.measure, MeasureKind::Distance) << where;
+         }},
+        {"measure.snap", Doc::Plain,
+         [](Planted& p, const std::string& where) {
+             EXPECT_EQ(p.app.tool_page, std::optional<std::string>("measure")) << where;
+             EXPECT_EQ(p.app.canvas_tool.kind, CanvasTool::Kind::Select) << where;
+         }},
         {"print.dialog", Doc::Plain, toast(not_available("Print"))},
         {"file.properties", Doc::Plain, dialog(Dialog::Properties, settings::PropertiesPage::Description)},
         {"protect.properties", Doc::Plain, dialog(Dialog::Properties, settings::PropertiesPage::Security)},

@@ -13,26 +13,10 @@ namespace zantorel::gui::app {
 namespace {
 
 namespace fs = std::filesystem;
-using gui::testing::FakeDialogBackend;
 using gui::testing::wait_until;
 
-class FileDialogTest : public ::testing::Test {
+class FileDialogTest : public testing::DialogAppTest {
 protected:
-    std::shared_ptr<FakeDialogBackend> backend = std::make_shared<FakeDialogBackend>();
-    gui::testing::Harness h;
-    App app;
-    fs::path dir;
-
-    void SetUp() override {
-        app.file_dialogs = pickers::FileDialogs{backend};
-        app.context = &h.ui();  // as in a frame: documents open through the open worker
-        dir = fs::path(::testing::TempDir()) /
-              ("zt_file_dialogs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // The user closes the n-th dialog with `outcome`; then a frame takes the result.
     void close_dialog(std::size_t n, pickers::DialogOutcome outcome) {
         ASSERT_TRUE(backend->wait_for_calls(n));

@@ -121,6 +121,9 @@ DialogRequest save_spreadsheet_request() {
     return request(DialogKind::SaveFile, translated("Save the spreadsheet"), {{std::string(tr("CSV")), {"csv"}}},
                    "report.csv");
 }
+DialogRequest save_measurements_request() {
+    return request(DialogKind::SaveFile, std::nullopt, {{std::string(tr("CSV")), {"csv"}}}, "measurements.csv");
+}
 DialogRequest attach_file_request() { return request(DialogKind::OpenFile, translated("Attach a file")); }
 
 std::string optimized_copy_name(std::string_view document_name, CopyKind kind) {

@@ -30,6 +30,7 @@
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/home/view.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/pagetools/tab_tools.hpp"
 #include "zantorel/gui/pickers/picker.hpp"
 #include "zantorel/gui/settings/comment_styles.hpp"
 #include "zantorel/gui/settings/records.hpp"
@@ -283,6 +284,11 @@ public:
     std::optional<PendingInsertion> pending_insertion;
     // What the tabs hold of the user's typing, not yet in their documents.
     TypedInputs typed_input;
+    // The page tools' state of the tabs (measuring, object selection), by the document
+    // each tab shows; closing the tab drops its entry.
+    std::map<DocId, pagetools::TabTools> page_tools;
+    // Where outputs go without asking, when set (the measurement export's "measurements.csv").
+    std::optional<std::filesystem::path> output_folder;
     // The pages last copied or cut; pasting never empties it.
     std::optional<PageClipboard> page_clipboard;
     std::optional<ReplacePagesRequest> replace_pages_request;

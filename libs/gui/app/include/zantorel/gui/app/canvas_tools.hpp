@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "zantorel/gui/pagetools/measure_kind.hpp"
+
 namespace zantorel::gui::app {
 
 // The 19 comment tools, in toolbar order.
@@ -39,7 +41,7 @@ inline constexpr std::size_t kStampKinds = 22;
 // The stamp's PDF icon name; those of our own stamps carry the private prefix "ZT".
 std::string_view icon_name(StampKind stamp);
 
-enum class MeasureKind : std::uint8_t { Distance, Perimeter, Area, Calibrate };
+using pagetools::MeasureKind;
 
 // The pointer tool of the page view.
 struct CanvasTool {

@@ -62,11 +62,18 @@ public:
         return true;
     }
     // Removes every entry for which `pred(key, value)` holds; returns how many went.
+    // One sweep that allocates nothing: the dropped keys leave the index as they are
+    // met, the kept ones have their positions renumbered in place.
     template <class Pred>
     std::size_t erase_if(Pred pred) {
         const std::size_t before = entries_.size();
-        std::erase_if(entries_, [&](Entry& e) { return pred(e.key, e.value); });
-        if (entries_.size() != before) reindex();
+        std::erase_if(entries_, [&](Entry& e) {
+            if (!pred(e.key, e.value)) return false;
+            index_.erase(e.key);
+            return true;
+        });
+        if (entries_.size() != before)
+            for (std::size_t i = 0; i < entries_.size(); ++i) index_.find(entries_[i].key)->second = i;
         return before - entries_.size();
     }
     void clear() {
@@ -75,11 +82,6 @@ public:
     }
 
 private:
-    void reindex() {
-        index_.clear();
-        for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].key, i);
-    }
-
     std::vector<Entry> entries_;
     std::unordered_map<K, std::size_t, Hash> index_;
 };

@@ -364,6 +364,8 @@ public:
     // An edit to apply after the frame as one undoable step; a later one replaces it.
     std::optional<engine::Edit> pending_edit;
     PageCommand page_command;
+    // A comment to bring into view and select: its page and its position in the page's Annots.
+    std::optional<std::pair<std::size_t, std::size_t>> annotation_focus;
     // A camera capture or a page operation is running; Escape cancels it.
     bool page_operation_running = false;
     bool laid_out = false;

@@ -80,6 +80,8 @@ DialogRequest images_for_document_request();
 DialogRequest merge_data_files_request();
 // The save dialog of the merged form data: "report.csv" with the CSV filter.
 DialogRequest save_spreadsheet_request();
+// The measurement export: "measurements.csv" proposed, one "CSV" filter.
+DialogRequest save_measurements_request();
 DialogRequest attach_file_request();
 // An optimised or reduced copy: "NAME (optimized).pdf" or "NAME (reduced).pdf",
 // NAME being the document's file name without its extension.

@@ -1,0 +1,17 @@
+// What the page tools keep for one document tab, for the tab's life.
+#pragma once
+
+#include <optional>
+
+#include "zantorel/gui/pagetools/measure.hpp"
+#include "zantorel/gui/pagetools/objects.hpp"
+
+namespace zantorel::gui::pagetools {
+
+struct TabTools {
+    MeasureState measure;
+    ObjectSelection objects;
+    std::optional<SelectedImage> image;  // the image selected on its own
+};
+
+}  // namespace zantorel::gui::pagetools

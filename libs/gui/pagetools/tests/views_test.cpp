@@ -1,0 +1,90 @@
+// The page tools in headless frames: clicks on a drawn page reach the measuring tool
+// and the measurement is painted; the Measure panel draws without a document and
+// with one.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "engine_fixture.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/pagetools/views.hpp"
+#include "zantorel/gui/settings/words.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::pagetools {
+namespace {
+
+void in_window(const std::function<void()>& body) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(gui::testing::Harness::display_size.x, gui::testing::Harness::display_size.y));
+    ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    body();
+    ImGui::End();
+}
+
+TEST(PageToolViews, ClicksOnTheDrawnPageMeasureAndPaint) {
+    engine::Engine engine;
+    auto id = engine.open(engine::OpenRequest::file_bytes(
+        "m.pdf", std::nullopt,
+        engine::testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}),
+        std::nullopt));
+    ASSERT_TRUE(id);
+    const engine::OpenDocument& doc = *engine.document(*id);
+    PageGeometry geometry;
+    geometry.page_box = {0, 0, 612, 792};
+    geometry.size = {612, 792};
+    const MeasurePage page{0, &geometry, canvas::DrawnPage{{{100, 50}, {406, 446}}, 612, 792, 0}};
+    MeasureState state;
+    std::optional<edits::QueuedEdit> pending;
+    gui::testing::Harness h;
+    auto frame = [&] {
+        h.frame([&](Context& ui) {
+            in_window([&] {
+                measure_on_page(ui, state, pending,
+                                {doc, page, MeasureKind::Distance, settings::Unit::Inches, "Ann", true,
+                                 Rect{{0, 0}, {1440, 920}}});
+            });
+        });
+    };
+    frame();
+    const int empty = h.vertex_count();
+    h.click({136, 446 - 36});  // PDF (72, 72) at half size
+    h.frames_until_idle([&](Context& ui) {
+        in_window([&] {
+            measure_on_page(ui, state, pending,
+                            {doc, page, MeasureKind::Distance, settings::Unit::Inches, "Ann", true, Rect{{0, 0}, {1440, 920}}});
+        });
+    });
+    ASSERT_EQ(state.vertices.size(), 1u);
+    EXPECT_NEAR(state.vertices[0].x, 72, 1e-3);
+    EXPECT_NEAR(state.vertices[0].y, 72, 1e-3);
+    h.move_to({208, 410});
+    frame();
+    EXPECT_GT(h.vertex_count(), empty);  // the segment, its dots and the live value
+    ASSERT_TRUE(state.live_value);
+    EXPECT_EQ(state.live_value->text, "2.00 in");
+    h.click({208, 410});
+    h.frames_until_idle([&](Context& ui) {
+        in_window([&] {
+            measure_on_page(ui, state, pending,
+                            {doc, page, MeasureKind::Distance, settings::Unit::Inches, "Ann", true, Rect{{0, 0}, {1440, 920}}});
+        });
+    });
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(pending->edit.get_if<engine::edits::AddMeasurement>());
+
+    // The panel: without a tab it only invites to open a document; with one it reads the
+    // saved measurements and fills the scale form for the current page.
+    MeasurePanelActions none, with_doc;
+    h.frame([&](Context& ui) { in_window([&] { none = measure_tool_page(ui, {}); }); });
+    EXPECT_FALSE(none.kind || none.saved || none.apply_scale || none.export_csv);
+    h.frame([&](Context& ui) {
+        in_window([&] { with_doc = measure_tool_page(ui, {&state, &doc, MeasureKind::Distance, 0, settings::Unit::Inches}); });
+    });
+    EXPECT_TRUE(state.saved);
+    EXPECT_EQ(state.scale_form_page, 0u);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::pagetools
