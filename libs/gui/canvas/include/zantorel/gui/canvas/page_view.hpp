@@ -12,11 +12,25 @@
 #include <string>
 
 #include "zantorel/engine/document.hpp"
+#include "zantorel/gui/canvas/link_actions.hpp"
 #include "zantorel/gui/canvas/notices.hpp"
+#include "zantorel/gui/canvas/page_pointer.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui::canvas {
+
+// The application's active pointer tool, in the order of its tool values.
+enum class PageTool : std::uint8_t {
+    Select, Hand, Comment, Measure, Crop, CameraCorners, FillSign, FormField, RedactMarking, AddText, EditContent,
+    Stamp, CustomStamp, Link, SignatureField, MarqueeZoom, Snapshot, ColumnSelect,
+};
+inline constexpr std::size_t kPageTools = 18;
+
+// The codes of the text-selection row's actions.
+enum class SelectionAction : std::uint8_t {
+    Highlight = 2, Underline = 3, Strikethrough = 4, AddComment = 19, ReplaceText = 21, Copy = 22,
+};
 
 // What the application tells the page view about itself in one frame.
 struct PageViewState {
@@ -34,6 +48,11 @@ struct PageViewState {
     bool camera_corners_tool = false;
     bool form_preparation = false;        // form-preparation mode
     bool content_editing = false;         // content-editing mode
+    PageTool tool = PageTool::Select;
+    std::uint8_t tool_kind = 0;           // the comment tool, stamp, ... of tools with kinds
+    bool text_markup_comment = false;     // Comment with highlight, underline, strikeout, squiggly or replace
+    std::string author;                   // the comment author's name
+    std::string stamp_byline;             // the text line of dynamic stamps
     // The renderer's largest texture side in pixels.
     std::uint32_t max_texture_side = 0;
 };
@@ -58,8 +77,22 @@ public:
     virtual void apply_notice_request(engine::DocId id, const NoticeRequest& request) = 0;
 };
 
+// The note beside the pointer while it rests on a link or a field.
+struct HoverNote {
+    Vec2 at;
+    std::string text;
+};
+
+// What the pages asked for in one frame, carried out by the application after drawing.
+struct PageViewRequests {
+    std::optional<LinkAction> link_to_follow;
+    std::optional<HoverNote> hover_note;
+    std::optional<SelectionAction> selection_action;
+    bool edit_queued = false;  // the tab's `pending_edit` was given an edit by a page tool
+};
+
 // Draws tab `tab_index` into the current toolkit window's remaining area.
-void page_view(PageViewApp& app, std::size_t tab_index, Context& ui);
+PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui);
 
 // The message the page view shows for a document without pages.
 void no_pages_message(Context& ui);
