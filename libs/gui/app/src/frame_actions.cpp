@@ -8,14 +8,14 @@
 namespace zantorel::gui::app {
 
 // In drawing order: the bars (tab strip, mode bar, rail and the Read panel's splitter),
-// the central area (a link clicked on a page, the edit a tool queued for the active
+// the central area (what the pages asked for, the edit a tool queued for the active
 // tab), the palette, then the prompt cards.
 void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     const chrome::ChromeActions actions = std::exchange(chrome_actions, {});
     const std::span<const chrome::ChromeAction> all(actions);
     const std::size_t bars = std::min(bar_actions, all.size());
     apply_chrome_actions(*this, all.first(bars));
-    if (page_view) page_view->follow_clicked_link(*this);
+    if (page_view) page_view->carry_out_requests(*this);
     apply_active_tab_edit(*this);
     apply_chrome_actions(*this, all.subspan(bars));
     prompt_cards.apply_answers(*this, ctx);
