@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/opening.hpp"
 

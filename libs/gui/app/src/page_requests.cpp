@@ -1,5 +1,6 @@
 #include "zantorel/gui/app/page_requests.hpp"
 
+#include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/zoom_snap_jobs.hpp"

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/page_requests.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/clipboard/image_clipboard.hpp"

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::app {
+
+class App;
 
 struct FieldAction {
     struct ResetForm {

@@ -6,10 +6,13 @@
 
 #include <cstddef>
 
-#include "zantorel/gui/app/app.hpp"
-#include "zantorel/gui/canvas/page_view.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/gui/app/canvas_tools.hpp"
+#include "zantorel/gui/canvas/page_requests.hpp"
 
 namespace zantorel::gui::app {
+
+class App;
 
 // Whether the document's permissions allow copying text and images; when not, shows the
 // refusal toast.

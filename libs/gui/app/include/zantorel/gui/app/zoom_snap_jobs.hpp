@@ -4,14 +4,21 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <utility>
 #include <future>
 #include <memory>
 #include <optional>
 
-#include "zantorel/gui/app/app.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/render/pool.hpp"
 
 namespace zantorel::gui::app {
+
+class App;
 
 class PageRenderJobs {
 public:

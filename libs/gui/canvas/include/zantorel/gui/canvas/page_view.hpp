@@ -12,25 +12,12 @@
 #include <string>
 
 #include "zantorel/engine/document.hpp"
-#include "zantorel/gui/canvas/link_actions.hpp"
 #include "zantorel/gui/canvas/notices.hpp"
-#include "zantorel/gui/canvas/page_pointer.hpp"
+#include "zantorel/gui/canvas/page_requests.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui::canvas {
-
-// The application's active pointer tool, in the order of its tool values.
-enum class PageTool : std::uint8_t {
-    Select, Hand, Comment, Measure, Crop, CameraCorners, FillSign, FormField, RedactMarking, AddText, EditContent,
-    Stamp, CustomStamp, Link, SignatureField, MarqueeZoom, Snapshot, ColumnSelect,
-};
-inline constexpr std::size_t kPageTools = 18;
-
-// The codes of the text-selection row's actions.
-enum class SelectionAction : std::uint8_t {
-    Highlight = 2, Underline = 3, Strikethrough = 4, AddComment = 19, ReplaceText = 21, Copy = 22,
-};
 
 // What the application tells the page view about itself in one frame.
 struct PageViewState {
@@ -75,20 +62,6 @@ public:
     virtual PageViewState state() = 0;
     // What a button of the bars asked for.
     virtual void apply_notice_request(engine::DocId id, const NoticeRequest& request) = 0;
-};
-
-// The note beside the pointer while it rests on a link or a field.
-struct HoverNote {
-    Vec2 at;
-    std::string text;
-};
-
-// What the pages asked for in one frame, carried out by the application after drawing.
-struct PageViewRequests {
-    std::optional<LinkAction> link_to_follow;
-    std::optional<HoverNote> hover_note;
-    std::optional<SelectionAction> selection_action;
-    bool edit_queued = false;  // the tab's `pending_edit` was given an edit by a page tool
 };
 
 // Draws tab `tab_index` into the current toolkit window's remaining area.
