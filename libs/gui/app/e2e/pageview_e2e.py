@@ -61,7 +61,7 @@ class View:
 
 
 class Host(WindowShots):
-    def __init__(self, program, folder, args):
+    def __init__(self, program, folder, args, document=DOCUMENT):
         self.folder = folder
         self.out_path = os.path.join(folder, "host.out")
         self.err_path = os.path.join(folder, "host.err")
@@ -70,7 +70,7 @@ class Host(WindowShots):
             path = os.path.join(folder, sub)
             os.makedirs(path, mode=0o700, exist_ok=True)
             env[name] = path
-        self.proc = subprocess.Popen([program] + args + [DOCUMENT], env=env, stdout=open(self.out_path, "w"),
+        self.proc = subprocess.Popen([program] + args + [document], env=env, stdout=open(self.out_path, "w"),
                                      stderr=open(self.err_path, "w"))
         self.window = wait_for(self.find_window, "the host's window")
         run(["xdotool", "windowfocus", "--sync", self.window])
@@ -161,19 +161,62 @@ def case_gl2(host, folder):
     case_fit(host, folder)
 
 
-CASES = {"fit": ([], case_fit), "gl2": (["--gl2"], case_gl2)}
+LINKED = "/usr/share/doc/texlive-doc/latex/hyperref/hyperref-doc.pdf"
+
+
+def section_link_on_first_page(path):
+    """The rectangle of the first link of page 1 to a section after the first, its title
+    as pdftotext reads it inside the rectangle, and the first later page (from 1) that
+    holds that title on a line of its own."""
+    annots = run(["mutool", "show", path, "pages/1/Annots"])
+    for number in re.findall(r"(\d+) 0 R", annots):
+        body = run(["mutool", "show", path, number]).replace("\n", " ")
+        target = re.search(r"/D \(section\.(\d+)\)", body)
+        rect = re.search(r"/Rect \[ ?([\d.\s-]+)\]", body)
+        if not target or not rect or target.group(1) == "1":
+            continue
+        x0, y0, x1, y1 = (float(v) for v in rect.group(1).split())
+        inside = run(["pdftotext", "-f", "1", "-l", "1", "-x", str(int(x0)), "-y", str(int(792 - y1)), "-W",
+                      str(int(x1 - x0) + 1), "-H", str(int(y1 - y0) + 1), path, "-"])
+        title = re.sub(r"^\s*\d+\s+", "", inside).strip()
+        pages = int(re.search(r"Pages:\s+(\d+)", run(["pdfinfo", path])).group(1))
+        for k in range(2, pages + 1):
+            lines = run(["pdftotext", "-f", str(k), "-l", str(k), path, "-"]).splitlines()
+            if title in (line.strip() for line in lines):
+                return (x0, y0, x1, y1), title, k
+        raise Failure(f"no page holds the heading {title!r}")
+    raise Failure("no section link on page 1")
+
+
+def case_link(host, folder):
+    view = host.settled(lambda v: 1 in v.drawn, "page 1 drawn")
+    (x0, y0, x1, y1), title, target = section_link_on_first_page(LINKED)
+    # The page is 612 x 792 points; the drawn rectangle gives the scale.
+    left, top, right, _ = view.drawn[1]
+    scale = (right - left) / 612
+    x = left + (x0 + x1) / 2 * scale
+    y = top + (792 - (y0 + y1) / 2) * scale
+    run(["xdotool", "mousemove", "--window", host.window, str(int(x)), str(int(y))])
+    time.sleep(0.5)
+    run(["xdotool", "click", "--window", host.window, "1"])
+    host.settled(lambda v: v.page == target, f"page {target} after a click on the link to {title!r}")
+
+
+CASES = {"fit": ([], case_fit), "gl2": (["--gl2"], case_gl2), "link": ([], case_link)}
+DOCUMENTS = {"link": LINKED}
 
 
 def main():
     name, program = sys.argv[1], sys.argv[2]
     args, case = CASES[name]
-    if not os.path.exists(DOCUMENT):
-        print(f"SKIPPED: {DOCUMENT} is not installed")
+    document = DOCUMENTS.get(name, DOCUMENT)
+    if not os.path.exists(document):
+        print(f"SKIPPED: {document} is not installed")
         return 0
     folder = tempfile.mkdtemp(prefix=f"pageview-{name}-")
     host = None
     try:
-        host = Host(program, folder, args)
+        host = Host(program, folder, args, document)
         case(host, folder)
         host.stop()
     except Failure as f:

@@ -69,11 +69,19 @@ public:
         DocumentTab& t = tabs.front();
         t.begin_frame();
         gui::canvas::handle_view_keys(t, ui);
-        gui::canvas::page_view(*this, 0, ui);
+        follow_page_link(t, gui::canvas::page_view(*this, 0, ui));
         const gui::canvas::RasterServices services{*textures, ui.repainter().get(), {}, warn_on_stderr};
         gui::canvas::plan_render_requests(t, 1.0f, pages, *source, services);
         report(t);
         if (g_dump_wanted.exchange(false)) dump(t);
+    }
+
+    // A click on a link to a page of the document shows that page, as the program does.
+    void follow_page_link(DocumentTab& t, const gui::canvas::PageViewRequests& requests) {
+        using Link = gui::canvas::LinkAction;
+        if (!requests.link_to_follow) return;
+        if (const auto* go = std::get_if<Link::GoTo>(&requests.link_to_follow->value))
+            t.go_to_destination(go->page, go->view, pages);
     }
 
     void dump(const DocumentTab& t) {

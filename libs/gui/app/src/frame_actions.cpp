@@ -11,8 +11,8 @@
 namespace zantorel::gui::app {
 
 // In drawing order: the bars (tab strip, mode bar, rail and the Read panel's splitter),
-// the central area (a link clicked on a page, the page actions, what the page view left for
-// the active tab, the edit a tool queued for it, the Home view's choices), the palette,
+// the central area (what the pages asked for, the page actions, what the page view left
+// for the active tab, the edit a tool queued for it, the Home view's choices), the palette,
 // then the prompt cards and the tool dialog.
 void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     const bool view_waited = view_change_waiting();
@@ -20,7 +20,7 @@ void App::apply_frame_actions(Context& ctx, std::size_t bar_actions) {
     const std::span<const chrome::ChromeAction> all(actions);
     const std::size_t bars = std::min(bar_actions, all.size());
     apply_chrome_actions(*this, all.first(bars));
-    if (page_view) page_view->follow_clicked_link(*this);
+    if (page_view) page_view->carry_out_requests(*this);
     run_queued_page_actions(*this);
     run_page_view_requests(*this);
     apply_active_tab_edit(*this);

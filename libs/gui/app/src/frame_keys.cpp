@@ -10,6 +10,7 @@
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/closing.hpp"
+#include "zantorel/gui/app/page_requests.hpp"
 #include "zantorel/gui/app/pending_edits.hpp"
 
 namespace zantorel::gui::app {
@@ -129,8 +130,8 @@ void App::active_tab_keys(Context& ctx) {
     tabs[index].handle_view_keys(in, focus);
 
     if (has_copy_event(in) && !focus) {
-        const engine::OpenDocument* doc = engine.document(tabs[index].doc_id);
-        if (std::optional<std::string> text = tabs[index].selected_text(); text && doc && doc->can_copy())
+        if (std::optional<std::string> text = tabs[index].selected_text();
+            text && check_copy_allowed(*this, tabs[index].doc_id))
             copy_to_clipboard(std::move(*text));
     }
 }

@@ -98,13 +98,13 @@ std::string not_available(std::string_view label) { return std::string(label) + 
 // or a branch that ran and changed something the user sees. None ends silently but for
 // the commands whose own action leaves things as they are here: the layout that is
 // already single, the theme that is already light, the panel layout that is already the
-// default, the saved signature or initials that there are none of, and tab cycling with
-// one place or none.
+// default, the saved signature or initials that there are none of, tab cycling with
+// one place or none, and the page-number field that has no window to take the focus in.
 TEST(CommandRunner, EveryCatalogueIdHasABranchAndNoneEndsSilently) {
     ASSERT_TRUE(locked_bytes()) << "qpdf could not encrypt the test page";
     const std::set<std::string_view> own_no_ops{"view.layout.single", "view.theme.light", "ui.dock.reset",
                                                 "sign.fill.signature.remove", "sign.fill.initials.remove",
-                                                "view.next_tab", "view.previous_tab"};
+                                                "view.next_tab", "view.previous_tab", "view.focus_page_input"};
     for (const engine::Command& command : engine::commands()) {
         EXPECT_TRUE(command_row(command.id)) << command.id;
         for (Doc doc : {Doc::None, Doc::Plain, Doc::Locked}) {

@@ -551,6 +551,8 @@ TEST_F(OpeningTest, ALinkedPdfBehindAPasswordOpensAtItsDestinationOnceUnlocked) 
 // Presses and releases the primary button in the middle of `pdf_rect` on the first page
 // the active tab drew.
 void click_on_page(OpeningTest& t, std::array<float, 4> pdf_rect) {
+    // The whole page in view: a click reaches only what the view shows.
+    t.app.tabs[*t.app.active_tab].fit = canvas::FitMode::Page;
     for (int i = 0; i < 5; ++i) t.frame_all();
     const canvas::DocumentTab& tab = t.app.tabs[*t.app.active_tab];
     ASSERT_FALSE(tab.drawn_pages.empty()) << "the page view drew no page";

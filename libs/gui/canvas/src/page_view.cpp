@@ -11,12 +11,15 @@
 #include <imgui_internal.h>
 
 #include "organise_view.hpp"
+#include "page_pass.hpp"
+#include "page_rows.hpp"
 #include "themed.hpp"
 #include "zantorel/gui/canvas/bars.hpp"
 #include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/canvas/layout.hpp"
 #include "zantorel/gui/canvas/page_rasters.hpp"
 #include "zantorel/gui/canvas/placement.hpp"
+#include "zantorel/gui/canvas/tool_keys.hpp"
 #include "zantorel/gui/canvas/view.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/arrows_wheel.hpp"
@@ -169,6 +172,7 @@ struct DrawContext {
     std::span<const PageGeometry> pages;
     const ThemePalette& palette;
     const PageViewState& state;
+    const engine::OpenDocument& document;
     bool allowed = true;
     double now = 0;
 };
@@ -176,6 +180,7 @@ struct DrawContext {
 struct PassResult {
     std::vector<RasterWant> wants;
     std::vector<std::size_t> on_screen;
+    PagePassOut tools;
 };
 
 void paint_page_frame(ImDrawList* painter, const Rect& rect, const ThemePalette& palette) {
@@ -268,6 +273,9 @@ PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoi
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     drag_with_hand(dc.state, offset);
     offset = clamped(offset, limit);
+    const PageFrame frame{dc.state, dc.document, dc.pages, read_page_area(tab), read_pointer(ui),
+                          dc.allowed && !blocked, dc.now};
+    begin_page_pass(tab, frame);
 
     const Rect margin = visible.expanded(kDrawMargin);
     const ContentPoint origin{visible.min.x - offset.x, visible.min.y - offset.y};
@@ -290,6 +298,7 @@ PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoi
                                  dc.state.max_texture_side, dc.now, visible};
         show_page_rasters(ui, painter, tab, in, dc.palette, result.wants);
         paint_page_border(painter, rect, dc.palette);
+        run_page_pass(painter, tab, frame, page, drawn, result.tools);
         chooser.add(page, rect, visible);
     }
     update_current_page(ui, tab, chooser.chosen());
@@ -421,7 +430,7 @@ PassResult page_scroll_area(Context& ui, DocumentTab& tab, DrawContext& dc, floa
 // ---------------------------------------------------------------------------
 // After the scroll area
 
-// The find bar's search: a changed query runs again. The bar itself is not drawn yet.
+// The find bar's search: a changed query runs again.
 void run_changed_find(DocumentTab& tab) {
     if (!tab.find || tab.find->in_search_panel) return;
     if (tab.find->query != tab.find->searched_query) tab.run_find();
@@ -456,6 +465,16 @@ void show_document_notices(Context& ui, const ThemePalette& palette, PageViewApp
     if (request) app.apply_notice_request(tab.doc_id, *request);
 }
 
+// The keys of the link tool and of form preparation; another tool drops the selected link.
+void run_tool_keys(Context& ui, DocumentTab& tab, const PageViewState& state) {
+    const bool focus = any_widget_has_focus(ui);
+    if (state.tool == PageTool::Link)
+        link_tool_keys(ui.input(), focus, tab);
+    else
+        tab.selected_link.reset();
+    if (state.form_preparation) form_field_keys(ui.input(), focus, tab);
+}
+
 void note_frame_counters(const DocumentTab& tab) {
     FrameCounters& counters = frame_counters();
     counters.page = tab.current_page;
@@ -470,21 +489,22 @@ void no_pages_message(Context&) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
 }
 
-void page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
+PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
+    PageViewRequests requests;
     DocumentTab* tab_ptr = app.tab(tab_index);
-    if (!tab_ptr) return;
+    if (!tab_ptr) return requests;
     DocumentTab& tab = *tab_ptr;
     const ThemePalette palette = palette_or_light(ui);
     const float scroll_delta = std::exchange(tab.scroll_delta, 0.0f);
     const PageViewState state = app.state();
     if (tab.find && !state.search_panel_shown) tab.find->in_search_panel = false;
     const engine::OpenDocument* document = app.document(tab.doc_id);
-    if (!document) return;
+    if (!document) return requests;
     const std::span<const PageGeometry> pages = app.page_geometry(tab.doc_id);
     if (pages.empty()) {
         tab.gesture.reset();
         no_pages_message(ui);
-        return;
+        return requests;
     }
     if (!state.print_dialog_open) tab.print_previews.clear();
     ImGui::PushID(static_cast<int>(salted(id_of("document"), tab.doc_id.value)));
@@ -494,11 +514,11 @@ void page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
         organise_view(ui, tab, OrganiseInput{*document, pages, palette, state, allowed});
         note_frame_counters(tab);
         ImGui::PopID();
-        return;
+        return requests;
     }
 
     const Prepared prepared = prepare(ui, tab, pages, state, allowed);
-    DrawContext dc{prepared, pages, palette, state, allowed, ui.time()};
+    DrawContext dc{prepared, pages, palette, state, *document, allowed, ui.time()};
     Rect visible;
     ContentPoint offset;
     PassResult pass = page_scroll_area(ui, tab, dc, scroll_delta, visible, offset);
@@ -515,9 +535,20 @@ void page_view(PageViewApp& app, std::size_t tab_index, Context& ui) {
     // start of a zoom that went on) may be all that was pending.
     if (held_until)
         ui.request_repaint_after(milliseconds(static_cast<int>(std::ceil((*held_until - ui.time()) * 1000.0)) + 1));
+    run_tool_keys(ui, tab, state);
+    if (pass.tools.repaint) ui.request_repaint_after(milliseconds(16));
+    show_pointer_shape(pass.tools.shape);
+    if (pass.tools.note) show_hover_note(*pass.tools.note);
+    apply_find_bar(tab, find_bar_area(ui, palette, tab, prepared.view_rect));
+    const bool annotate = document->can_annotate() && !document->comments_hidden();
+    if (allowed) requests.selection_action = selection_row_area(ui, palette, tab, annotate, prepared.view_rect);
     run_changed_find(tab);
     note_frame_counters(tab);
     ImGui::PopID();
+    requests.link_to_follow = std::move(pass.tools.follow);
+    requests.hover_note = std::move(pass.tools.note);
+    requests.edit_queued = pass.tools.edit_queued;
+    return requests;
 }
 
 }  // namespace zantorel::gui::canvas

@@ -20,6 +20,7 @@
 
 #include "frame_stats.hpp"
 #include "zantorel/base/log.hpp"
+#include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/input/sdl_input.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/shell/window_drag.hpp"
@@ -381,6 +382,27 @@ CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand
     return out;
 }
 
+// The pointer shapes the toolkit has no cursor for, from the system's cursors. The two
+// hands have no system cursor of their own in SDL 2.26: they show the pointing hand the
+// toolkit already gave.
+class PointerShapes {
+public:
+    PointerShapes() = default;
+    PointerShapes(const PointerShapes&) = delete;
+    PointerShapes& operator=(const PointerShapes&) = delete;
+    ~PointerShapes() {
+        if (crosshair_) SDL_FreeCursor(crosshair_);
+    }
+    void show(std::optional<PointerShape> shape) {
+        if (shape != PointerShape::Crosshair) return;
+        if (!crosshair_) crosshair_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+        if (crosshair_) SDL_SetCursor(crosshair_);
+    }
+
+private:
+    SDL_Cursor* crosshair_ = nullptr;
+};
+
 class FrameLoop {
 public:
     FrameLoop(Window& w, Context& ctx, Application& app, Storage* storage, std::shared_ptr<SdlRepainter> repainter,
@@ -483,6 +505,7 @@ private:
         ctx_.input().multi_touch = translator_.fingers_down() >= 2;
         app_.app_logic(ctx_);
         app_.app_ui(ctx_);
+        pointer_shapes_.show(take_pointer_shape());
         end_frame(ctx_);
         std::vector<WindowCommand> window_commands = ctx_.take_window_commands();
         render(window_commands);
@@ -576,6 +599,7 @@ private:
     Clock::time_point start_;
     Clock::time_point next_save_;
     std::unique_ptr<FrameStats> stats_;  // the benchmarks' per-frame figures, when asked for
+    PointerShapes pointer_shapes_;
 };
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/start_options.hpp"
 #include "zantorel/gui/app/workspace.hpp"
+#include "zantorel/gui/app/zoom_snap_jobs.hpp"
+#include "zantorel/gui/canvas/placement.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
 
 namespace zantorel::gui::app {
 
@@ -48,6 +51,18 @@ void toggle_full_screen(App& app) {
     if (app.context) app.context->send_window_command({WindowCommandKind::FullScreen, app.full_screen, {}, {}});
 }
 
+// "Fit visible": the current page is rendered small off the frame and the view zooms to
+// its printed content when it arrives.
+void fit_visible_content(App& app) {
+    if (!app.active_tab) return;
+    if (auto started = fit_visible(app, *app.active_tab); !started)
+        app.show_toast_fmt("Couldn't fit the visible content: {e}", {{"e", started.error()}});
+}
+
+void focus_page_input(App& app) {
+    if (app.context) request_focus(*app.context, canvas::page_input_id());
+}
+
 void dock_reset(App& app) {
     auto done = apply_dock_command(app, true, tavrin::ui::Json(nullptr));
     if (!done) app.show_toast_text(done.error());
@@ -57,7 +72,7 @@ void dock_reset(App& app) {
 
 void add_view_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
-        {"view.focus_page_input", not_built_yet},
+        {"view.focus_page_input", [](App& a, R) { focus_page_input(a); }},
         {"view.palette", [](App& a, R) { a.palette_open = !a.palette_open; }},
         {"view.layout.single", [](App& a, R) { set_layout(a, canvas::PageLayout::Single); }},
         {"view.layout.two_up", [](App& a, R) { set_layout(a, canvas::PageLayout::TwoUp); }},
@@ -65,7 +80,7 @@ void add_view_rows(CommandRows& rows) {
         {"view.layout.cover", [](App& a, R) { toggle_cover(a); }},
         {"view.fit_width_scrolling", [](App& a, R) { fit(a, false); }},
         {"view.fit_one_page", [](App& a, R) { fit(a, true); }},
-        {"view.fit_visible", not_built_yet},
+        {"view.fit_visible", [](App& a, R) { fit_visible_content(a); }},
         {"view.marquee_zoom", [](App& a, R) { choose_tool(a, CanvasTool::Kind::MarqueeZoom); }},
         {"view.full_screen", [](App& a, R) { toggle_full_screen(a); }},
         {"view.read_mode",

@@ -1,6 +1,6 @@
 // The page view of the active tab on the App: its textures on the window's renderer, a
-// raster source per open document and the page list per document revision. A click on a
-// link of a page is kept while the page view draws and followed right after the drawing.
+// raster source per open document and the page list per document revision. What the
+// pages ask for while they are drawn is kept and carried out right after the drawing.
 #pragma once
 
 #include <map>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zantorel/engine/document.hpp"
+#include "zantorel/gui/app/zoom_snap_jobs.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
 #include "zantorel/gui/canvas/raster_source.hpp"
 
@@ -24,10 +25,11 @@ public:
     ~PageViewHost() override;
 
     // Draws the active tab's pages into the current toolkit window and plans their
-    // rasters; notes a click on a link.
+    // rasters; keeps what the pages asked for.
     void draw(App& app, Context& ui);
-    // Follows the link clicked in this frame's drawing, if any.
-    void follow_clicked_link(App& app);
+    // Carries out what the pages asked for in this frame's drawing.
+    void carry_out_requests(App& app);
+    PageRenderJobs& render_jobs() { return jobs_; }
 
     canvas::DocumentTab* tab(std::size_t index) override;
     const engine::OpenDocument* document(engine::DocId id) override;
@@ -45,22 +47,19 @@ private:
         render::RenderPool* pool = nullptr;
         std::unique_ptr<canvas::PoolRasterSource> source;
     };
-    struct ClickedLink {
-        engine::DocId document;
-        engine::LinkTarget target;
+    struct Drawn {
+        std::size_t tab = 0;
+        canvas::PageViewRequests requests;
     };
 
     canvas::RasterSource* source_for(const engine::OpenDocument& doc);
     void forget_closed(const App& app);
-    // A click (press and release in place) on a link of a drawn page, with the select or
-    // hand tool.
-    void note_clicked_link(Context& ui, const canvas::DocumentTab& tab);
 
     std::unique_ptr<canvas::TextureFactory> textures_;
     std::uint32_t max_texture_side_ = 0;
     App* app_ = nullptr;
-    std::optional<Vec2> press_at_;  // where the primary button went down on a page
-    std::optional<ClickedLink> clicked_;
+    std::optional<Drawn> drawn_;
+    PageRenderJobs jobs_;
     std::map<engine::DocId, Source> sources_;
     std::map<engine::DocId, Pages> pages_;
 };

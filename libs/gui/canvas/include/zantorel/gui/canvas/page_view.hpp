@@ -13,6 +13,7 @@
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/canvas/notices.hpp"
+#include "zantorel/gui/canvas/page_requests.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/input/context.hpp"
 
@@ -34,6 +35,11 @@ struct PageViewState {
     bool camera_corners_tool = false;
     bool form_preparation = false;        // form-preparation mode
     bool content_editing = false;         // content-editing mode
+    PageTool tool = PageTool::Select;
+    std::uint8_t tool_kind = 0;           // the comment tool, stamp, ... of tools with kinds
+    bool text_markup_comment = false;     // Comment with highlight, underline, strikeout, squiggly or replace
+    std::string author;                   // the comment author's name
+    std::string stamp_byline;             // the text line of dynamic stamps
     // The renderer's largest texture side in pixels.
     std::uint32_t max_texture_side = 0;
     // Files are being dragged over the window (when the window system tells).
@@ -61,7 +67,7 @@ public:
 };
 
 // Draws tab `tab_index` into the current toolkit window's remaining area.
-void page_view(PageViewApp& app, std::size_t tab_index, Context& ui);
+PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui);
 
 // The message the page view shows for a document without pages.
 void no_pages_message(Context& ui);

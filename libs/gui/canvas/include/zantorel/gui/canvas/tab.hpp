@@ -25,6 +25,7 @@
 #include "zantorel/gui/canvas/gestures.hpp"
 #include "zantorel/gui/canvas/linked_map.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
+#include "zantorel/gui/canvas/page_pointer.hpp"
 #include "zantorel/gui/canvas/raster_source.hpp"
 #include "zantorel/gui/canvas/requests.hpp"
 #include "zantorel/gui/input/events.hpp"
@@ -149,6 +150,42 @@ struct TileKey {
 };
 struct TileKeyHash {
     std::size_t operator()(const TileKey& k) const noexcept;
+};
+
+// A rectangle being dragged on a page: the page it started on and the press point.
+struct PageDrag {
+    bool active = false;
+    std::size_t page = 0;
+    Vec2 start;
+};
+
+// A rectangle finished by the marquee or snapshot drag, on screen and on the page (origin
+// at the top-left corner of the page drawn without the view rotation, y downward).
+struct FinishedArea {
+    std::array<float, 4> screen_rect{};
+    std::size_t page = 0;
+    std::array<float, 4> page_rect{};
+    friend bool operator==(const FinishedArea&, const FinishedArea&) = default;
+};
+
+// A link annotation of a page: the page and the link's index among the page's links.
+struct PageLink {
+    std::size_t page = 0;
+    std::uint64_t link = 0;
+    friend bool operator==(const PageLink&, const PageLink&) = default;
+};
+
+// Rectangles in PDF user space waiting to become redaction marks or a highlight.
+struct PendingMarks {
+    std::size_t page = 0;
+    std::vector<std::array<float, 4>> rects;
+};
+
+// A region another panel points at, painted over its page.
+struct RegionMark {
+    std::array<float, 4> rect{};  // PDF user space
+    std::size_t page = 0;
+    Color32 colour;
 };
 
 // A cached image with the key of the request it was made for.
@@ -360,9 +397,30 @@ public:
     std::vector<std::pair<std::size_t, Rect>> drawn_pages;
     std::vector<std::pair<std::size_t, DrawnPage>> pages_on_screen;
 
-    // --- requests the page view leaves for the application -----------------------------
-    // An edit to apply after the frame as one undoable step; a later one replaces it.
+    // --- pointer tools on the pages -------------------------------------------------------
+    ClickCounter click_counter;
+    bool text_selection_drag = false;
+    bool page_area_dragged = false;             // the page area was dragged in the last frame
+    // One edit a tool or menu asked for in this frame; the application applies it after
+    // the frame as one undoable step. A later writer replaces an earlier one.
     std::optional<engine::Edit> pending_edit;
+    PageDrag area_drag;                         // marquee zoom and snapshot
+    std::optional<FinishedArea> area_done;
+    PageDrag link_drag;                         // a new link's rectangle
+    std::optional<PageLink> selected_link;      // the link tool's selection (Delete removes it)
+    std::optional<PageLink> link_target;        // the link under the last secondary click
+    std::optional<PageLink> link_edit_request;  // the link whose properties the menu asked for
+    std::optional<PendingMarks> pending_marks;
+    std::vector<RegionMark> region_marks;
+    // The form-preparation selection: the focused field, the others in selection order,
+    // the selection a field gesture started from, and the gesture (255 none).
+    std::optional<std::string> focused_field;
+    std::vector<std::string> other_selected_fields;
+    std::optional<std::vector<std::string>> saved_field_selection;
+    std::uint8_t field_gesture = 255;
+    bool ignore_pointer_until_release = false;
+
+    // --- tool states the tab's own operations touch ------------------------------------
     PageCommand page_command;
     // A comment to bring into view and select: its page and its position in the page's Annots.
     std::optional<std::pair<std::size_t, std::size_t>> annotation_focus;

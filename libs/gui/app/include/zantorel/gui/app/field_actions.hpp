@@ -1,0 +1,72 @@
+// What a click on a form field asks for while the form is filled in: reset fields, run a
+// named command, open an address, go to a page, show a message, submit the form. The
+// form-filling handler records the click; the frame carries it out after the drawing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+
+namespace zantorel::gui::app {
+
+class App;
+
+struct FieldAction {
+    struct ResetForm {
+        std::vector<std::string> names;
+        bool exclude = false;
+    };
+    struct Named {
+        std::string name;
+    };
+    struct Uri {
+        std::string address;
+    };
+    struct GoToPage {
+        std::size_t page = 0;
+    };
+    struct HideShow {
+        std::vector<std::string> names;
+        bool hide = true;
+    };
+    struct Layers {};
+    struct Message {
+        std::string text;
+    };
+    struct SubmitForm {
+        std::string url;
+    };
+    struct ImportIcon {};
+    struct JavaScript {
+        std::string script;
+    };
+    std::variant<ResetForm, Named, Uri, GoToPage, HideShow, Layers, Message, SubmitForm, ImportIcon, JavaScript>
+        value;
+};
+
+// Why a click on a field did nothing.
+struct FieldClickNotice {
+    enum class Kind : std::uint8_t { FillingNotAllowed, ReadOnly, NoAction };
+    Kind kind = Kind::NoAction;
+    std::string field;
+};
+
+// The full names among `all` (in their order) that a listed name matches: the name
+// itself and every name that begins with it and a "."; with `exclude`, those matching
+// none.
+std::vector<std::string> matching_fields(std::span<const std::string> all, std::span<const std::string> listed,
+                                         bool exclude);
+// A document's text made fit for a toast of the program: one line, without direction
+// controls, at most 300 characters.
+std::string document_toast_text(std::string_view text);
+
+void show_field_click_notice(App& app, const FieldClickNotice& notice);
+// Carries out field `field`'s action on tab `index`.
+void carry_out_field_action(App& app, std::size_t index, const std::string& field, const FieldAction& action);
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,93 @@
+// What the pages asked for, carried out after the drawing: links, stamps, the tool's
+// return to Select, the text-selection row and copy permission.
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "edits_fixture.hpp"
+#include "engine_fixture.hpp"
+#include "zantorel/gui/app/page_requests.hpp"
+#include "zantorel/gui/canvas/page_tools.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+using canvas::LinkAction;
+
+struct Pages {
+    App app;
+    std::size_t index = 0;
+
+    explicit Pages(base::SharedBytes bytes, std::optional<std::string> password = std::nullopt) {
+        auto prepared = engine::prepare_open(app.engine.open_context(),
+                                             engine::OpenRequest::file_bytes("doc.pdf", std::nullopt,
+                                                                             std::move(bytes), std::move(password)));
+        EXPECT_TRUE(prepared);
+        index = add_document_tab(app, std::move(*prepared)).value();
+    }
+    canvas::DocumentTab& tab() { return app.tabs[index]; }
+    const engine::OpenDocument& doc() { return *app.engine.document(tab().doc_id); }
+};
+
+TEST(PageRequests, LinksGoToPagesAndNameUnsupportedActions) {
+    Pages p(testing::text_pdf(12));
+    canvas::PageViewRequests go;
+    go.link_to_follow = LinkAction{LinkAction::GoTo{7, {}}};
+    carry_out_page_requests(p.app, p.index, std::move(go));
+    EXPECT_EQ(p.tab().current_page, 7u);
+
+    canvas::PageViewRequests launch;
+    launch.link_to_follow = LinkAction{LinkAction::Unsupported{"Launch"}};
+    carry_out_page_requests(p.app, p.index, std::move(launch));
+    EXPECT_EQ(p.app.toast, "This PDF uses the unsupported Launch action.");
+}
+
+TEST(PageRequests, AStampReturnsTheToolToSelectAndIsOneUndoStep) {
+    Pages p(testing::text_pdf(2));
+    p.app.canvas_tool.kind = CanvasTool::Kind::Stamp;
+    const auto pages = page_geometries(p.doc().summary());
+    p.tab().pending_edit = canvas::stamp_edit(annot::StampKind::Approved, 1, {300, 300}, pages, "", "Ann");
+    canvas::PageViewRequests placed;
+    placed.edit_queued = true;
+    const std::size_t before = p.doc().summary().comments.size();
+    carry_out_page_requests(p.app, p.index, std::move(placed));
+    EXPECT_EQ(p.app.canvas_tool.kind, CanvasTool::Kind::Select);
+    EXPECT_FALSE(p.tab().pending_edit);
+    EXPECT_EQ(p.doc().summary().comments.size(), before + 1);
+    EXPECT_TRUE(p.doc().last_undo_label());
+}
+
+TEST(PageRequests, SelectionRowMarksUpAndCopyNeedsPermission) {
+    Pages p(testing::text_pdf(1));
+    render::TextGlyph g;
+    g.text = "x";
+    g.box = {10, 10, 20, 20};
+    auto text = std::make_shared<render::PageText>();
+    text->glyphs = {g, g};
+    text->lines = {0, 0};
+    text->space_before = {0, 0};
+    p.tab().page_texts[0] = text;
+    p.tab().text_selection = canvas::PageTextSelection{0, canvas::GlyphRange{0, 1}};
+    canvas::PageViewRequests highlight;
+    highlight.selection_action = canvas::SelectionAction::Highlight;
+    const std::size_t before = p.doc().summary().comments.size();
+    carry_out_page_requests(p.app, p.index, std::move(highlight));
+    EXPECT_EQ(p.doc().summary().comments.size(), before + 1);
+    EXPECT_FALSE(p.tab().text_selection);
+
+    engine::testing::TempDir dir;
+    const auto locked = engine::testing::qpdf_encrypt(dir, testing::text_pdf(1), "user owner 256 --extract=n");
+    ASSERT_TRUE(locked);
+    Pages q(*locked, "user");
+    EXPECT_FALSE(check_copy_allowed(q.app, q.tab().doc_id));
+    EXPECT_EQ(q.app.toast, "The document's security settings don't allow copying text and images");
+    EXPECT_TRUE(check_copy_allowed(p.app, p.tab().doc_id));
+}
+
+TEST(PageRequests, ToolValuesFollowTheCanvasOrder) {
+    EXPECT_EQ(page_tool(CanvasTool{CanvasTool::Kind::Snapshot}), canvas::PageTool::Snapshot);
+    EXPECT_EQ(page_tool(CanvasTool{CanvasTool::Kind::Link}), canvas::PageTool::Link);
+    EXPECT_EQ(page_tool(CanvasTool{CanvasTool::Kind::ColumnSelect}), canvas::PageTool::ColumnSelect);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

@@ -1,0 +1,41 @@
+// What the pages of the page view ask the application for in one frame, and the tool
+// values the page drawing acts on. Plain records, carried out after the drawing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "zantorel/gui/canvas/link_actions.hpp"
+#include "zantorel/gui/canvas/page_pointer.hpp"
+
+namespace zantorel::gui::canvas {
+
+// The application's active pointer tool, in the order of its tool values.
+enum class PageTool : std::uint8_t {
+    Select, Hand, Comment, Measure, Crop, CameraCorners, FillSign, FormField, RedactMarking, AddText, EditContent,
+    Stamp, CustomStamp, Link, SignatureField, MarqueeZoom, Snapshot, ColumnSelect,
+};
+inline constexpr std::size_t kPageTools = 18;
+
+// The codes of the text-selection row's actions.
+enum class SelectionAction : std::uint8_t {
+    Highlight = 2, Underline = 3, Strikethrough = 4, AddComment = 19, ReplaceText = 21, Copy = 22,
+};
+
+// The note beside the pointer while it rests on a link or a field.
+struct HoverNote {
+    Vec2 at;
+    std::string text;
+};
+
+// What the pages asked for in one frame, carried out by the application after drawing.
+struct PageViewRequests {
+    std::optional<LinkAction> link_to_follow;
+    std::optional<HoverNote> hover_note;
+    std::optional<SelectionAction> selection_action;
+    bool edit_queued = false;  // the tab's `pending_edit` was given an edit by a page tool
+};
+
+}  // namespace zantorel::gui::canvas

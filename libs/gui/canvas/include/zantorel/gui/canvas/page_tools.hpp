@@ -1,0 +1,56 @@
+// The small pointer tools the page drawing carries out itself: placing a standard stamp,
+// dragging the marquee and snapshot rectangle, picking the link under a secondary click
+// and turning selected text into pending redaction marks. Tools of other areas that are
+// not in this build are named steps that answer "not available".
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "zantorel/annot/model.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/gui/canvas/mapping.hpp"
+#include "zantorel/gui/canvas/page_pointer.hpp"
+#include "zantorel/gui/canvas/tab.hpp"
+
+namespace zantorel::gui::canvas {
+
+// The edit that adds a standard stamp of its natural size centred on `centre` (displayed
+// page units) of `page`; dynamic stamps carry the byline.
+std::optional<engine::Edit> stamp_edit(annot::StampKind stamp, std::size_t page, Vec2 centre,
+                                       std::span<const PageGeometry> pages, const std::string& byline,
+                                       const std::string& author);
+
+// One frame of the marquee and snapshot drag on a page.
+struct AreaDragStep {
+    bool hovered = false;       // the pointer is over the page: the crosshair
+    std::optional<Rect> outline;  // the rectangle being dragged
+};
+AreaDragStep area_drag_on_page(DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+                               const PageAreaResponse& area, const PagePointer& pointer);
+// A rectangle on screen as the page rectangle of `FinishedArea` (the view rotation undone).
+std::array<float, 4> screen_rect_to_page_rect(const DrawnPage& drawn, const Rect& rect);
+
+// The first link of `page` whose screen rectangle, grown by `grow` points, holds `at`.
+std::optional<PageLink> link_under(std::span<const engine::LinkRecord> links, std::size_t page,
+                                   std::span<const PageGeometry> pages, const DrawnPage& drawn, Vec2 at, float grow);
+
+// With Redact marking: a finished drag or a double click turns the text selection of
+// `page` into the tab's pending marks and clears it.
+void redact_text_selection(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,
+                           const PageAreaResponse& area);
+
+// Steps of tools that other areas provide. Until they exist in this build each answers
+// `NotAvailable`, which leaves the pointer to the later steps.
+enum class ToolAnswer : std::uint8_t { NotHandled, Handled, NotAvailable };
+// Measuring with its snapping, on a page under the Measure tool.
+ToolAnswer measure_on_page(DocumentTab& tab, std::size_t page);
+// Selecting page objects with the Edit content tool.
+ToolAnswer object_selection_on_page(DocumentTab& tab, std::size_t page);
+inline bool select_objects_on_page(DocumentTab& tab, std::size_t page) {
+    return object_selection_on_page(tab, page) == ToolAnswer::Handled;
+}
+
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,26 @@
+// The keys of the page tools: Delete and Escape on the link tool's selected link and on
+// the selected form fields of form preparation.
+#pragma once
+
+#include <optional>
+
+#include "zantorel/engine/edit.hpp"
+#include "zantorel/gui/canvas/tab.hpp"
+#include "zantorel/gui/input/events.hpp"
+
+namespace zantorel::gui::canvas {
+
+// With the link tool: Delete or Backspace deletes the selected link, Escape drops the
+// selection; nothing while a widget has the keyboard focus.
+void link_tool_keys(const FrameInput& in, bool widget_has_focus, DocumentTab& tab);
+
+// In form preparation: Escape ends a field gesture (restoring the selection it started
+// from) or clears the selection; Delete or Backspace deletes the selected fields.
+void form_field_keys(FrameInput& in, bool text_field_has_focus, DocumentTab& tab);
+// Takes the field selection out of the tab and returns the edit that deletes its fields,
+// each once; none without a focused field.
+std::optional<engine::Edit> delete_selected_fields_edit(DocumentTab& tab);
+// Ends a field gesture and restores the selection saved when it began.
+void cancel_field_gesture(DocumentTab& tab);
+
+}  // namespace zantorel::gui::canvas

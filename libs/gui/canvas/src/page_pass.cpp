@@ -1,0 +1,236 @@
+#include "page_pass.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui_internal.h>
+
+#include "zantorel/annot/model.hpp"
+#include "zantorel/gui/canvas/overlays.hpp"
+#include "zantorel/gui/canvas/page_tools.hpp"
+#include "zantorel/gui/canvas/text_select.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
+
+namespace zantorel::gui::canvas {
+
+namespace {
+
+ImVec2 im(Vec2 v) { return to_toolkit(v); }
+
+void fill(ImDrawList* painter, const Rect& r, Color32 colour, float rounding) {
+    painter->AddRectFilled(im(r.min), im(r.max), to_toolkit(colour), rounding);
+}
+
+// A stroke whose whole width lies inside the rectangle's edge.
+void stroke_inside(ImDrawList* painter, const Rect& r, Color32 colour, float width, float rounding = 0) {
+    const Rect in = r.expanded(-width / 2);
+    painter->AddRect(im(in.min), im(in.max), to_toolkit(colour), rounding, 0, width);
+}
+
+void stroke_outside(ImDrawList* painter, const Rect& r, Color32 colour, float width, float rounding = 0) {
+    const Rect out = r.expanded(width / 2);
+    painter->AddRect(im(out.min), im(out.max), to_toolkit(colour), rounding, 0, width);
+}
+
+void stroke_centred(ImDrawList* painter, const Rect& r, Color32 colour, float width) {
+    painter->AddRect(im(r.min), im(r.max), to_toolkit(colour), 0, 0, width);
+}
+
+bool find_bar_open(const DocumentTab& tab) { return tab.find && !tab.find->in_search_panel; }
+
+TextSelectMode selection_mode(const PageViewState& state) {
+    TextSelectMode mode;
+    switch (state.tool) {
+        case PageTool::Select: mode.enabled = !state.form_preparation; break;
+        case PageTool::Comment: mode.enabled = state.text_markup_comment; break;
+        case PageTool::RedactMarking: mode.enabled = true; break;
+        case PageTool::ColumnSelect: mode.enabled = mode.column_tool = true; break;
+        default: break;
+    }
+    mode.select_tool = state.tool == PageTool::Select;
+    return mode;
+}
+
+std::optional<Vec2> pointer_on(const PageFrame& f, const DrawnPage& drawn) {
+    if (!f.pointer.position || !drawn.rect.contains(*f.pointer.position)) return std::nullopt;
+    return f.pointer.position;
+}
+
+// The standard stamp of the Stamp tool, centred under a click.
+void place_stamp(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out) {
+    const std::optional<Vec2> at = pointer_on(f, drawn);
+    if (!at) return;
+    out.shape = PointerShape::Crosshair;
+    if (!f.area.clicked || f.state.tool_kind >= annot::kStampKinds) return;
+    const auto stamp = static_cast<annot::StampKind>(f.state.tool_kind);
+    const std::optional<engine::Edit> edit = stamp_edit(stamp, page, screen_to_page_point(drawn, *at), f.pages,
+                                                        f.state.stamp_byline, f.state.author);
+    if (!edit) return;
+    tab.pending_edit = *edit;
+    out.edit_queued = true;
+}
+
+void tool_step(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out,
+               ImDrawList* painter) {
+    switch (f.state.tool) {
+        case PageTool::Measure: measure_on_page(tab, page); break;
+        case PageTool::Stamp:
+            if (f.document.can_annotate()) place_stamp(tab, f, page, drawn, out);
+            break;
+        case PageTool::MarqueeZoom:
+        case PageTool::Snapshot: {
+            const AreaDragStep step = area_drag_on_page(tab, page, drawn, f.area, f.pointer);
+            if (step.hovered) out.shape = PointerShape::Crosshair;
+            if (step.outline) stroke_centred(painter, *step.outline, kLinkBlue, 1);
+            break;
+        }
+        default: break;
+    }
+}
+
+// With the Select tool, a secondary click picks the link under the pointer.
+void pick_link_on_secondary_click(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn) {
+    if (f.state.tool != PageTool::Select || !f.area.secondary_clicked || !f.document.can_modify()) return;
+    const std::optional<Vec2> at = pointer_on(f, drawn);
+    if (!at) return;
+    if (const std::optional<PageLink> hit = link_under(f.document.summary().links, page, f.pages, drawn, *at, 2))
+        tab.link_target = hit;
+}
+
+void paint_find_hits(ImDrawList* painter, const DocumentTab& tab, std::size_t page, const PageText& text,
+                     const DrawnPage& drawn) {
+    if (!find_bar_open(tab)) return;
+    for (const HitPaint& hit : find_hit_paint(*tab.find, page, text, drawn))
+        fill(painter, hit.rect, hit.current ? kCurrentHitFill : kFindHitFill, 2);
+}
+
+void paint_selection(ImDrawList* painter, const DocumentTab& tab, std::size_t page, const PageText& text,
+                     const DrawnPage& drawn) {
+    const SelectionPaint paint = selection_paint(tab, page, drawn, text);
+    for (const Rect& r : paint.fills) fill(painter, r, kSelectionFill, 1);
+    if (paint.outline) stroke_centred(painter, *paint.outline, kSelectionOutline, 1);
+}
+
+void paint_link_tool(ImDrawList* painter, const DocumentTab& tab, const PageFrame& f, std::size_t page,
+                     const DrawnPage& drawn) {
+    for (const LinkOutline& o : link_outlines(f.document.summary().links, page, f.pages, drawn, tab.selected_link))
+        stroke_centred(painter, o.rect, o.colour, o.width);
+    if (const std::optional<Rect> r = link_drag_rect(tab, page, f.pointer.position)) {
+        fill(painter, *r, kLinkDragFill, 0);
+        stroke_centred(painter, *r, kLinkBlue, 1);
+    }
+}
+
+void paint_field_highlights(ImDrawList* painter, const DocumentTab& tab, const PageFrame& f, std::size_t page,
+                            const DrawnPage& drawn) {
+    if (!tab.highlight_fields) return;
+    for (const FieldMark& mark : field_marks(*f.document.form_fields(), page, f.pages, drawn)) {
+        if (mark.circle) {
+            const Vec2 centre = (mark.rect.min + mark.rect.max) * 0.5f;
+            const float radius = std::min(mark.rect.width(), mark.rect.height()) / 2;
+            painter->AddCircleFilled(im(centre), radius, to_toolkit(kFieldFill));
+            painter->AddCircle(im(centre), radius - mark.stroke_width() / 2, to_toolkit(mark.stroke()), 0,
+                               mark.stroke_width());
+        } else {
+            fill(painter, mark.rect, kFieldFill, 1);
+            stroke_inside(painter, mark.rect, mark.stroke(), mark.stroke_width());
+        }
+    }
+}
+
+void hover_links(const PageFrame& f, std::size_t page, const DrawnPage& drawn, bool consumed, PagePassOut& out) {
+    if (f.state.tool == PageTool::FillSign || !f.allowed || !f.pointer.position) return;
+    const bool click = f.area.clicked && f.state.tool == PageTool::Select && !consumed;
+    LinkHover hover = link_hover(f.document.summary().links, page, f.pages, drawn, *f.pointer.position, click);
+    if (!hover.over_link) return;
+    out.shape = PointerShape::PointingHand;
+    if (hover.note) out.note = HoverNote{*f.pointer.position, std::move(*hover.note)};
+    if (hover.follow) out.follow = std::move(hover.follow);
+}
+
+void paint_regions_and_flash(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
+                             const DrawnPage& drawn, PagePassOut& out) {
+    for (const RegionPaint& r : region_paint(tab.region_marks, page, f.pages, drawn)) fill(painter, r.rect, r.colour, 2);
+    if (const std::optional<FlashPaint> flash = flash_paint(tab, page, f.pages, drawn, f.now)) {
+        stroke_outside(painter, flash->rect, flash->colour, 2.5f, 3);
+        out.repaint = true;
+    }
+}
+
+}  // namespace
+
+PageAreaResponse read_page_area(DocumentTab& tab) {
+    PageAreaResponse r;
+    const ImGuiIO& io = ImGui::GetIO();
+    r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    const bool active = ImGui::IsItemActive();
+    r.pressed = ImGui::IsItemActivated() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    const int count = r.pressed ? ImGui::GetMouseClickedCount(ImGuiMouseButton_Left) : 0;
+    r.double_clicked = count == 2;
+    r.triple_clicked = count >= 3;
+    r.dragged = active && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+    r.drag_started = r.dragged && !tab.page_area_dragged;
+    r.drag_stopped = tab.page_area_dragged && !r.dragged;
+    const float slop = io.MouseDragThreshold;
+    r.clicked = ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) && r.hovered &&
+                io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < slop * slop;
+    r.secondary_clicked = r.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
+                          io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Right] < slop * slop;
+    tab.page_area_dragged = r.dragged;
+    if (!r.dragged) tab.text_selection_drag = false;
+    return r;
+}
+
+PagePointer read_pointer(Context& ui) {
+    const ImGuiIO& io = ImGui::GetIO();
+    PagePointer p;
+    const FrameInput& in = ui.input();
+    p.position = in.pointer.latest;
+    if (io.MouseDown[ImGuiMouseButton_Left] || io.MouseReleased[ImGuiMouseButton_Left])
+        p.press_origin = from_toolkit(io.MouseClickedPos[ImGuiMouseButton_Left]);
+    p.modifiers = in.modifiers;
+    p.time = in.time;
+    p.double_click_seconds = io.MouseDoubleClickTime;
+    p.click_distance = io.MouseDoubleClickMaxDist;
+    return p;
+}
+
+void begin_page_pass(DocumentTab& tab, const PageFrame& frame) {
+    if (frame.area.secondary_clicked) tab.link_target.reset();
+}
+
+void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
+                   const DrawnPage& drawn, PagePassOut& out) {
+    bool consumed = false;
+    if (f.allowed) {
+        tool_step(tab, f, page, drawn, out, painter);
+        if (f.state.tool == PageTool::EditContent && f.document.can_modify())
+            consumed = select_objects_on_page(tab, page);
+        if (f.state.tool == PageTool::Select) pick_link_on_secondary_click(tab, f, page, drawn);
+    }
+    const auto text = tab.page_texts.find(page);
+    const PageText* page_text = text != tab.page_texts.end() && text->second ? text->second.get() : nullptr;
+    if (page_text) {
+        paint_find_hits(painter, tab, page, *page_text, drawn);
+        paint_selection(painter, tab, page, *page_text, drawn);
+        if (f.allowed) {
+            const std::vector<Rect> links = link_rects_on_page(f.document.summary().links, page, f.pages, drawn);
+            const TextSelectOutcome selected = select_text_on_page(tab, page, drawn, *page_text, f.area, f.pointer,
+                                                                   links, selection_mode(f.state), consumed);
+            if (selected.shape) out.shape = selected.shape;
+        }
+    }
+    if (f.allowed && f.state.tool == PageTool::RedactMarking && f.document.can_modify())
+        redact_text_selection(tab, page, f.pages, f.area);
+    if (f.state.tool == PageTool::Link) paint_link_tool(painter, tab, f, page, drawn);
+    paint_field_highlights(painter, tab, f, page, drawn);
+    hover_links(f, page, drawn, consumed, out);
+    paint_regions_and_flash(painter, tab, f, page, drawn, out);
+}
+
+void show_pointer_shape(std::optional<PointerShape> shape) {
+    if (!shape) return;
+    request_pointer_shape(*shape);
+}
+
+}  // namespace zantorel::gui::canvas

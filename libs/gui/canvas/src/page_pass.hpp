@@ -1,0 +1,46 @@
+// The page drawing's work on one drawn page after its raster: the pointer tools, the
+// text selection and the overlays, in their fixed order.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include <imgui.h>
+
+#include "zantorel/gui/canvas/page_view.hpp"
+#include "zantorel/gui/input/context.hpp"
+
+namespace zantorel::gui::canvas {
+
+// What every page of the frame shares.
+struct PageFrame {
+    const PageViewState& state;
+    const engine::OpenDocument& document;
+    std::span<const PageGeometry> pages;
+    PageAreaResponse area;
+    PagePointer pointer;
+    bool allowed = true;  // nothing blocks the view's input
+    double now = 0;
+};
+
+struct PagePassOut {
+    std::optional<PointerShape> shape;
+    std::optional<HoverNote> note;
+    std::optional<LinkAction> follow;
+    bool edit_queued = false;
+    bool repaint = false;  // a fade runs without input
+};
+
+// The page area's response, read right after its button; `tab` remembers whether the
+// area was dragged in the last frame.
+PageAreaResponse read_page_area(DocumentTab& tab);
+PagePointer read_pointer(Context& ui);
+// Once a frame before the pages: a secondary click drops the link it picked last.
+void begin_page_pass(DocumentTab& tab, const PageFrame& frame);
+void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& frame, std::size_t page,
+                   const DrawnPage& drawn, PagePassOut& out);
+// Gives the pointer the shape the pages asked for.
+void show_pointer_shape(std::optional<PointerShape> shape);
+
+}  // namespace zantorel::gui::canvas

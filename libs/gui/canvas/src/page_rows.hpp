@@ -1,0 +1,21 @@
+// The rows floating over the page view: the find bar and the text-selection row.
+#pragma once
+
+#include <optional>
+
+#include "themed.hpp"
+#include "zantorel/gui/canvas/find_bar.hpp"
+#include "zantorel/gui/canvas/page_view.hpp"
+
+namespace zantorel::gui::canvas {
+
+// The find bar in the floating area "find-bar" at the top right of `view`.
+FindBarRequests find_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab, const Rect& view);
+// The row of comment and copy actions beside the selected text, when the selection's
+// page is on screen.
+std::optional<SelectionAction> selection_row_area(Context& ui, const ThemePalette& palette, const DocumentTab& tab,
+                                                  bool annotate_allowed, const Rect& view);
+// The hover note beside the pointer.
+void show_hover_note(const HoverNote& note);
+
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,117 @@
+#include "zantorel/gui/canvas/page_tools.hpp"
+
+#include <algorithm>
+
+namespace zantorel::gui::canvas {
+
+namespace {
+
+Vec2 clamp_to(const Rect& r, Vec2 p) {
+    return {std::clamp(p.x, r.min.x, r.max.x), std::clamp(p.y, r.min.y, r.max.y)};
+}
+
+Rect spanning(Vec2 a, Vec2 b) {
+    return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
+
+}  // namespace
+
+std::optional<engine::Edit> stamp_edit(annot::StampKind stamp, std::size_t page, Vec2 centre,
+                                       std::span<const PageGeometry> pages, const std::string& byline,
+                                       const std::string& author) {
+    if (page >= pages.size()) return std::nullopt;
+    const annot::Size size = annot::stamp_size(stamp);
+    const auto half_w = static_cast<float>(size.width / 2);
+    const auto half_h = static_cast<float>(size.height / 2);
+    const std::array<float, 4> pdf =
+        pages[page].view_rect_to_pdf(centre.x - half_w, centre.y - half_h, centre.x + half_w, centre.y + half_h);
+    const geom::Rect rect = geom::Rect::from_corners(pdf[0], pdf[1], pdf[2], pdf[3]);
+    annot::CommentKind::Stamp kind{stamp, rect, std::nullopt};
+    if (annot::group(stamp) == annot::StampGroup::Dynamic) kind.by_line = byline;
+    annot::NewComment comment;
+    comment.kind = kind;
+    comment.style = annot::CommentStyle::for_kind(comment.kind);
+    comment.author = author;
+    comment.page = page;
+    return engine::Edit(engine::edits::AddComment{std::move(comment)});
+}
+
+std::array<float, 4> screen_rect_to_page_rect(const DrawnPage& drawn, const Rect& rect) {
+    const Rect& r = drawn.rect;
+    auto page_point = [&](Vec2 p) {
+        const Fraction f{(p.x - r.min.x) / std::max(r.width(), 0.001f), (p.y - r.min.y) / std::max(r.height(), 0.001f)};
+        const Fraction u = unrotate_fraction(drawn.rotation, f);
+        return Vec2{u.u * drawn.width, u.v * drawn.height};
+    };
+    const Vec2 a = page_point(rect.min);
+    const Vec2 b = page_point(rect.max);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+AreaDragStep area_drag_on_page(DocumentTab& tab, std::size_t page, const DrawnPage& drawn,
+                               const PageAreaResponse& area, const PagePointer& pointer) {
+    AreaDragStep step;
+    const Rect& r = drawn.rect;
+    step.hovered = pointer.position && r.contains(*pointer.position);
+    if (area.drag_started && pointer.press_origin && r.contains(*pointer.press_origin))
+        tab.area_drag = PageDrag{true, page, *pointer.press_origin};
+    if (tab.area_drag.active && tab.area_drag.page == page) {
+        if (pointer.position) {
+            const Rect dragged = spanning(tab.area_drag.start, clamp_to(r, *pointer.position));
+            // Painted only while the button is held: a release outside the window leaves
+            // no rectangle behind.
+            if (area.dragged) step.outline = dragged;
+            if (area.drag_stopped) {
+                const std::array<float, 4> screen{dragged.min.x, dragged.min.y, dragged.max.x, dragged.max.y};
+                tab.area_done = FinishedArea{screen, page, screen_rect_to_page_rect(drawn, dragged)};
+            }
+        }
+        if (area.drag_stopped) tab.area_drag.active = false;
+    }
+    if (area.clicked && step.hovered) {
+        const Vec2 at = *pointer.position;
+        tab.area_done = FinishedArea{{at.x, at.y, at.x, at.y}, page, screen_rect_to_page_rect(drawn, {at, at})};
+    }
+    return step;
+}
+
+std::optional<PageLink> link_under(std::span<const engine::LinkRecord> links, std::size_t page,
+                                   std::span<const PageGeometry> pages, const DrawnPage& drawn, Vec2 at, float grow) {
+    if (page >= pages.size()) return std::nullopt;
+    for (const engine::LinkRecord& link : links) {
+        if (link.page != page) continue;
+        const std::array<float, 4> rect{static_cast<float>(link.rect.x0), static_cast<float>(link.rect.y0),
+                                        static_cast<float>(link.rect.x1), static_cast<float>(link.rect.y1)};
+        if (page_rect_to_screen(drawn.rect, drawn.rotation, pages, page, rect).expanded(grow).contains(at))
+            return PageLink{page, link.index};
+    }
+    return std::nullopt;
+}
+
+void redact_text_selection(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,
+                           const PageAreaResponse& area) {
+    if (!area.drag_stopped && !area.double_clicked) return;
+    const auto quads = tab.text_selection_quads(pages);
+    if (!quads || quads->first != page) return;
+    PendingMarks marks{page, {}};
+    for (const DocumentTab::Quad& q : quads->second) {
+        double x0 = q[0].first, y0 = q[0].second, x1 = x0, y1 = y0;
+        for (const auto& [x, y] : q) {
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        marks.rects.push_back({static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+                               static_cast<float>(y1)});
+    }
+    tab.text_selection.reset();
+    tab.pending_marks = std::move(marks);
+}
+
+// Measuring and object selection come with the page tools' own area; this build has
+// neither yet, so their steps leave the pointer alone.
+ToolAnswer measure_on_page(DocumentTab&, std::size_t) { return ToolAnswer::NotAvailable; }
+ToolAnswer object_selection_on_page(DocumentTab&, std::size_t) { return ToolAnswer::NotAvailable; }
+
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,59 @@
+#include "zantorel/gui/canvas/tool_keys.hpp"
+
+#include <algorithm>
+
+#include "zantorel/gui/input/queries.hpp"
+
+namespace zantorel::gui::canvas {
+
+void link_tool_keys(const FrameInput& in, bool widget_has_focus, DocumentTab& tab) {
+    if (!tab.selected_link || widget_has_focus) return;
+    if (key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace)) {
+        const PageLink link = *std::exchange(tab.selected_link, std::nullopt);
+        engine::AnnotRef ref;
+        ref.index = link.link;
+        ref.subtype = "Link";
+        tab.pending_edit = engine::Edit(engine::edits::DeleteLink{link.page, ref});
+        return;
+    }
+    if (key_pressed(in, Key::Escape)) tab.selected_link.reset();
+}
+
+void form_field_keys(FrameInput& in, bool text_field_has_focus, DocumentTab& tab) {
+    if (text_field_has_focus) return;
+    if (tab.saved_field_selection && consume_key(in, Modifiers::none(), Key::Escape)) {
+        cancel_field_gesture(tab);
+        return;
+    }
+    if (!tab.focused_field) return;
+    if (key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace)) {
+        tab.pending_edit = delete_selected_fields_edit(tab);
+    } else if (key_pressed(in, Key::Escape)) {
+        tab.focused_field.reset();
+        tab.other_selected_fields.clear();
+    }
+}
+
+std::optional<engine::Edit> delete_selected_fields_edit(DocumentTab& tab) {
+    const std::optional<std::string> focused = std::exchange(tab.focused_field, std::nullopt);
+    if (!focused) return std::nullopt;
+    std::vector<std::string> names{*focused};
+    for (std::string& name : std::exchange(tab.other_selected_fields, {}))
+        if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+    if (names.size() == 1) return engine::Edit(engine::edits::DeleteField{names.front()});
+    std::vector<engine::Edit> edits;
+    for (std::string& name : names) edits.emplace_back(engine::edits::DeleteField{std::move(name)});
+    const std::string label = "Delete " + std::to_string(edits.size()) + " fields";
+    return engine::Edit(engine::edits::Batch{label, std::move(edits)});
+}
+
+void cancel_field_gesture(DocumentTab& tab) {
+    tab.field_gesture = 255;
+    tab.ignore_pointer_until_release = true;
+    std::optional<std::vector<std::string>> saved = std::exchange(tab.saved_field_selection, std::nullopt);
+    if (!saved) return;
+    tab.focused_field = saved->empty() ? std::nullopt : std::optional(saved->front());
+    tab.other_selected_fields.assign(saved->begin() + (saved->empty() ? 0 : 1), saved->end());
+}
+
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,121 @@
+// The page tools the page drawing carries out itself: stamps, the marquee and snapshot
+// rectangle, redaction marks from selected text.
+#include <gtest/gtest.h>
+
+#include "fakes.hpp"
+#include "zantorel/gui/canvas/page_tools.hpp"
+
+namespace zantorel::gui::canvas {
+namespace {
+
+const DrawnPage kDrawn{{{100, 50}, {712, 842}}, 612, 792, 0};
+
+void expect_near(const std::array<float, 4>& got, const std::array<float, 4>& want) {
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 0.01) << i;
+}
+
+TEST(PageTools, StampCentredUnderThePointer) {
+    auto pages = pages_of(2);
+    pages[1].rotation = 90;  // stored turned: shown 792 wide and 612 high
+    pages[1].size = {792, 612};
+    for (std::size_t page : {0u, 1u}) {
+        const std::optional<engine::Edit> edit =
+            stamp_edit(annot::StampKind::Approved, page, {300, 200}, pages, "By Ann", "Ann");
+        ASSERT_TRUE(edit);
+        const auto* add = edit->get_if<engine::edits::AddComment>();
+        ASSERT_TRUE(add);
+        const auto& stamp = std::get<annot::CommentKind::Stamp>(add->comment.kind.value);
+        EXPECT_FALSE(stamp.by_line) << "only dynamic stamps carry the byline";
+        EXPECT_EQ(add->comment.author, "Ann");
+        EXPECT_EQ(add->comment.page, page);
+        const annot::Size size = annot::stamp_size(annot::StampKind::Approved);
+        const auto centre = pages[page].view_to_pdf(300, 200);
+        EXPECT_NEAR((stamp.rect.x0 + stamp.rect.x1) / 2, centre.first, 0.01);
+        EXPECT_NEAR((stamp.rect.y0 + stamp.rect.y1) / 2, centre.second, 0.01);
+        const bool turned = page == 1;
+        EXPECT_NEAR(stamp.rect.width(), turned ? size.height : size.width, 0.01);
+        EXPECT_NEAR(stamp.rect.height(), turned ? size.width : size.height, 0.01);
+    }
+    const auto dynamic = stamp_edit(annot::StampKind::DynApproved, 0, {300, 200}, pages, "By Ann", "Ann");
+    EXPECT_EQ(std::get<annot::CommentKind::Stamp>(dynamic->get_if<engine::edits::AddComment>()->comment.kind.value)
+                  .by_line,
+              "By Ann");
+    EXPECT_FALSE(stamp_edit(annot::StampKind::Approved, 2, {300, 200}, pages, "", ""));
+}
+
+struct Area {
+    DocumentTab tab{DocId{1}, pages_of(3), ViewOptions{}};
+    AreaDragStep step(const PageAreaResponse& r, std::optional<Vec2> at, std::optional<Vec2> origin,
+                      const DrawnPage& drawn = kDrawn, std::size_t page = 0) {
+        PagePointer p;
+        p.position = at;
+        p.press_origin = origin;
+        return area_drag_on_page(tab, page, drawn, r, p);
+    }
+};
+
+TEST(PageTools, AreaDragClampsToThePageAndFinishes) {
+    Area a;
+    EXPECT_TRUE(a.step({.hovered = true}, Vec2{200, 100}, std::nullopt).hovered);
+    a.step({.drag_started = true, .dragged = true}, Vec2{250, 150}, Vec2{200, 100});
+    ASSERT_TRUE(a.tab.area_drag.active);
+    const AreaDragStep drawing = a.step({.dragged = true}, Vec2{900, 10}, Vec2{200, 100});
+    EXPECT_EQ(drawing.outline, (Rect{{200, 50}, {712, 100}})) << "clamped to the page";
+    a.step({.drag_stopped = true}, Vec2{900, 10}, Vec2{200, 100});
+    EXPECT_FALSE(a.tab.area_drag.active);
+    ASSERT_TRUE(a.tab.area_done);
+    expect_near(a.tab.area_done->page_rect, {100, 0, 612, 50});
+
+    Area outside;
+    outside.step({.drag_started = true, .dragged = true}, Vec2{50, 60}, Vec2{50, 60});
+    EXPECT_FALSE(outside.tab.area_drag.active) << "a drag from outside the page draws nothing";
+
+    // A drag whose release came outside the window is no longer painted and stays undone.
+    Area lost;
+    lost.step({.drag_started = true, .dragged = true}, Vec2{250, 150}, Vec2{200, 100});
+    lost.step({.drag_stopped = true}, std::nullopt, std::nullopt);
+    EXPECT_FALSE(lost.tab.area_drag.active);
+    EXPECT_FALSE(lost.tab.area_done);
+    EXPECT_FALSE(lost.step({}, Vec2{300, 300}, std::nullopt).outline);
+}
+
+TEST(PageTools, AreaClickAndRotatedPage) {
+    Area a;
+    a.step({.clicked = true}, Vec2{400, 450}, Vec2{400, 450});
+    ASSERT_TRUE(a.tab.area_done);
+    EXPECT_EQ(a.tab.area_done->screen_rect, (std::array<float, 4>{400, 450, 400, 450}));
+    expect_near(a.tab.area_done->page_rect, {300, 400, 300, 400});
+
+    // Shown turned a quarter, the drawn top-left corner is the page's bottom-left one.
+    const DrawnPage turned{{{0, 0}, {792, 612}}, 612, 792, 90};
+    expect_near(screen_rect_to_page_rect(turned, {{0, 0}, {79.2f, 61.2f}}), {0, 712.8f, 61.2f, 792});
+}
+
+TEST(PageTools, RedactionMarksFromSelectedText) {
+    const auto pages = pages_of(2);
+    DocumentTab tab(DocId{1}, pages, ViewOptions{});
+    tab.page_texts[1] = text_of({"alpha beta"});
+    tab.text_selection = PageTextSelection{1, GlyphRange{0, 4}};
+    redact_text_selection(tab, 1, pages, {.hovered = true});
+    EXPECT_TRUE(tab.text_selection) << "nothing before the drag ends";
+    redact_text_selection(tab, 0, pages, {.drag_stopped = true});
+    EXPECT_TRUE(tab.text_selection) << "the selection lies on another page";
+    redact_text_selection(tab, 1, pages, {.drag_stopped = true});
+    EXPECT_FALSE(tab.text_selection);
+    ASSERT_TRUE(tab.pending_marks);
+    EXPECT_EQ(tab.pending_marks->page, 1u);
+    ASSERT_EQ(tab.pending_marks->rects.size(), 1u);
+    EXPECT_NEAR(tab.pending_marks->rects[0][0], 0, 0.01);
+    EXPECT_NEAR(tab.pending_marks->rects[0][2], 50, 0.01);
+    EXPECT_NEAR(tab.pending_marks->rects[0][1], 792 - 112, 0.01);
+}
+
+TEST(PageTools, ToolsOfOtherAreasAnswerNotAvailable) {
+    DocumentTab tab(DocId{1}, pages_of(1), ViewOptions{});
+    EXPECT_EQ(measure_on_page(tab, 0), ToolAnswer::NotAvailable);
+    EXPECT_EQ(object_selection_on_page(tab, 0), ToolAnswer::NotAvailable);
+    EXPECT_FALSE(select_objects_on_page(tab, 0));
+}
+
+}  // namespace
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,92 @@
+// Delete and Escape on the link tool's link and on selected form fields.
+#include <gtest/gtest.h>
+
+#include "fakes.hpp"
+#include "zantorel/gui/canvas/tool_keys.hpp"
+
+namespace zantorel::gui::canvas {
+namespace {
+
+FrameInput pressed(Key key) {
+    FrameInput in;
+    in.events.push_back(KeyEvent{key, true, false, Modifiers::none()});
+    return in;
+}
+
+DocumentTab tab_of() { return DocumentTab(DocId{1}, pages_of(4), ViewOptions{}); }
+
+TEST(ToolKeys, LinkToolDeletesOrDropsTheSelectedLink) {
+    DocumentTab tab = tab_of();
+    tab.selected_link = PageLink{2, 5};
+    link_tool_keys(pressed(Key::Delete), true, tab);
+    EXPECT_TRUE(tab.selected_link) << "a focused field keeps the key";
+    EXPECT_FALSE(tab.pending_edit);
+    link_tool_keys(pressed(Key::Backspace), false, tab);
+    EXPECT_FALSE(tab.selected_link);
+    ASSERT_TRUE(tab.pending_edit);
+    const auto* del = tab.pending_edit->get_if<engine::edits::DeleteLink>();
+    ASSERT_TRUE(del);
+    EXPECT_EQ(del->page, 2u);
+    EXPECT_EQ(del->link.index, 5u);
+
+    DocumentTab esc = tab_of();
+    esc.selected_link = PageLink{0, 1};
+    link_tool_keys(pressed(Key::Escape), false, esc);
+    EXPECT_FALSE(esc.selected_link);
+    link_tool_keys(pressed(Key::Delete), false, esc);
+    EXPECT_FALSE(esc.pending_edit);
+}
+
+TEST(ToolKeys, DeleteSelectedFieldsOnceEach) {
+    DocumentTab tab = tab_of();
+    tab.focused_field = "a";
+    tab.other_selected_fields = {"b", "a", "c", "b"};
+    FrameInput in = pressed(Key::Delete);
+    form_field_keys(in, false, tab);
+    ASSERT_TRUE(tab.pending_edit);
+    const auto* batch = tab.pending_edit->get_if<engine::edits::Batch>();
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->name, "Delete 3 fields");
+    ASSERT_EQ(batch->edits.size(), 3u);
+    EXPECT_EQ(batch->edits[2].get_if<engine::edits::DeleteField>()->name, "c");
+    EXPECT_FALSE(tab.focused_field);
+    EXPECT_TRUE(tab.other_selected_fields.empty());
+
+    DocumentTab one = tab_of();
+    one.focused_field = "x";
+    one.other_selected_fields = {"x"};
+    const auto edit = delete_selected_fields_edit(one);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->get_if<engine::edits::DeleteField>()->name, "x");
+    EXPECT_FALSE(delete_selected_fields_edit(one));
+
+    DocumentTab typing = tab_of();
+    typing.focused_field = "a";
+    FrameInput backspace = pressed(Key::Backspace);
+    form_field_keys(backspace, true, typing);
+    EXPECT_FALSE(typing.pending_edit) << "Backspace in a text field never deletes fields";
+}
+
+TEST(ToolKeys, EscapeCancelsAGestureThenClears) {
+    DocumentTab tab = tab_of();
+    tab.focused_field = "new";
+    tab.saved_field_selection = std::vector<std::string>{"a", "b"};
+    tab.field_gesture = 0;
+    FrameInput in = pressed(Key::Escape);
+    form_field_keys(in, false, tab);
+    EXPECT_EQ(tab.focused_field, "a");
+    EXPECT_EQ(tab.other_selected_fields, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(tab.field_gesture, 255);
+    EXPECT_TRUE(tab.ignore_pointer_until_release);
+    EXPECT_FALSE(tab.saved_field_selection);
+    FrameInput again = pressed(Key::Escape);
+    form_field_keys(again, false, tab);
+    EXPECT_FALSE(tab.focused_field);
+    EXPECT_TRUE(tab.other_selected_fields.empty());
+    FrameInput third = pressed(Key::Escape);
+    form_field_keys(third, false, tab);
+    EXPECT_FALSE(tab.pending_edit);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,28 @@
+// Puts a picture on the system clipboard as PNG. The window toolkit's clipboard carries
+// text only, so the picture goes to the desktop's clipboard tool: wl-copy on Wayland,
+// xclip on X11, started with an argument vector and fed through a pipe.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zantorel::gui::clipboard {
+
+// The clipboard tool for the session: its argument vector, or none without a display.
+struct ImageTool {
+    std::vector<std::string> argv;
+};
+std::optional<ImageTool> image_tool_for(const char* wayland_display, const char* x_display);
+
+// Straight-colour RGBA pixels, rows from the top, put on the clipboard as PNG. Fails with
+// "the clipboard can't take images here" without a tool, or with the tool's failure.
+std::expected<void, std::string> copy_image(std::uint32_t width, std::uint32_t height,
+                                            const std::vector<std::uint8_t>& rgba);
+// The same through a given tool (tests hand a program of their own).
+std::expected<void, std::string> copy_image_with(const ImageTool& tool, std::uint32_t width, std::uint32_t height,
+                                                 const std::vector<std::uint8_t>& rgba);
+
+}  // namespace zantorel::gui::clipboard
