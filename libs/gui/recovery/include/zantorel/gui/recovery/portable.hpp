@@ -36,8 +36,4 @@ PortableState detect_portable_dir(const std::optional<std::filesystem::path>& ex
 const PortableState& portable_state();
 std::optional<std::filesystem::path> portable_dir();
 
-// The notice start-up shows for a fallback, in English (the catalogue key).
-inline constexpr const char* kPortableFallbackNotice =
-    "Portable mode is off: {folder} can't be written ({error}). Settings are kept in your user folder instead.";
-
 }  // namespace zantorel::gui::recovery
