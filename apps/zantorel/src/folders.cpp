@@ -47,17 +47,22 @@ std::optional<std::string> process_environment(const char* name) {
     return std::string(v);
 }
 
-Folders Folders::from_environment(const Environment& env) {
+Folders Folders::from_environment(const Environment& env, std::optional<std::filesystem::path> portable) {
     Folders f;
+    f.portable = std::move(portable);
     f.config_root = xdg_root(env, "XDG_CONFIG_HOME", ".config");
     f.state_root = xdg_root(env, "XDG_STATE_HOME", ".local/state");
     f.runtime_root = xdg_root(env, "XDG_RUNTIME_DIR", nullptr);
     return f;
 }
 
-std::optional<std::filesystem::path> Folders::data_folder() const { return join(config_root, app_folder_name); }
+std::optional<std::filesystem::path> Folders::data_folder() const {
+    return portable ? portable : join(config_root, app_folder_name);
+}
 std::optional<std::filesystem::path> Folders::local_folder() const { return join(state_root, app_folder_name); }
-std::optional<std::filesystem::path> Folders::log_folder() const { return join(local_folder(), "logs"); }
+std::optional<std::filesystem::path> Folders::log_folder() const {
+    return portable ? *portable / "logs" : join(local_folder(), "logs");
+}
 std::optional<std::filesystem::path> Folders::runtime_folder() const { return join(runtime_root, app_folder_name); }
 
 void migrate_data_folders(const Folders& folders) {

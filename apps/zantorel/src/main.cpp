@@ -59,12 +59,13 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> start_paths = app::collect_start_paths(cl.file_arguments);
 
-    const app::Folders folders = app::Folders::from_environment();
+    // Portable mode is decided before any data folder is used.
+    const app::Folders folders = app::Folders::from_environment(app::process_environment, app::portable_dir());
     if (!app::portable_dir()) app::migrate_data_folders(folders);
 
     // The election comes before the log file: a launch that hands its documents over
     // must not rotate the log that the running copy writes.
-    const auto socket = app::socket_path(folders.runtime_folder(), app::session_name(), false);
+    const auto socket = app::socket_path(folders.runtime_folder(), app::session_name(), folders.portable.has_value());
     // The running copy has its own current folder: relative paths are handed over whole.
     std::vector<std::string> handed_paths;
     for (const std::string& path : start_paths) {

@@ -21,6 +21,7 @@
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
 #include "zantorel/gui/app/start_options.hpp"
+#include "zantorel/gui/recovery/portable.hpp"
 
 // The logo, built into the program (app_icon.cpp is generated from assets/icon.png).
 extern const unsigned char zantorel_app_icon_png[];
@@ -140,6 +141,10 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     }
 
     report_renderer(*app, context.renderer);
+    if (const auto& fallback = gui::recovery::portable_state().fallback)
+        app->show_toast_fmt(
+            "Portable mode is off: {folder} can't be written ({error}). Settings are kept in your user folder instead.",
+                            {{"folder", fallback->folder.string()}, {"error", fallback->error}});
     gui::app::start_page_view(*app, context.renderer.max_texture_size);
 
     if (args.create_images) {

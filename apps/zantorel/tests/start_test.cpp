@@ -121,6 +121,12 @@ TEST(Folders, XdgRootsAndFallbacks) {
     EXPECT_EQ(f.local_folder(), std::filesystem::path("/s/zantorel"));
     EXPECT_EQ(f.runtime_folder(), std::filesystem::path("/run/user/1/zantorel"));
     EXPECT_FALSE(Folders::from_environment(env({})).data_folder());
+
+    // Portable mode keeps the settings storage and the logs in the portable folder.
+    f = Folders::from_environment(env({{"HOME", "/home/u"}}), std::filesystem::path("/opt/z/ZantorelData"));
+    EXPECT_EQ(f.data_folder(), std::filesystem::path("/opt/z/ZantorelData"));
+    EXPECT_EQ(f.log_folder(), std::filesystem::path("/opt/z/ZantorelData/logs"));
+    EXPECT_EQ(Folders::from_environment(env({}), std::filesystem::path("/p")).data_folder(), std::filesystem::path("/p"));
 }
 
 TEST(Folders, EarlierProductsFoldersMoveOnce) {
