@@ -251,7 +251,7 @@ TEST(ToolDialogCard, SplitOffersItsRequestAndHandsItOverOnSplit) {
     Card c;
     c.doc.page_count = 10;
     c.states.split.pages_per_file = 3;
-    const DialogRef split{Dialog::Split, 0};
+    const DialogRef split{Dialog::Split, {}};
     c.frames(split, 3);
     ASSERT_TRUE(c.last);
     EXPECT_EQ(c.last->split_candidate, SplitChoice(SplitEveryN{3}));
@@ -272,7 +272,7 @@ TEST(ToolDialogCard, WithoutADocumentSplitAndNumberShowOnlyTheirTitleAndEscapeDi
     for (Dialog kind : {Dialog::Split, Dialog::NumberPages}) {
         Card c;
         c.tab = false;
-        const DialogRef open{kind, 0};
+        const DialogRef open{kind, {}};
         c.frames(open, 3);
         EXPECT_FALSE(c.widget("Cancel", WidgetRole::Button));
         EXPECT_FALSE(c.last->page_label_edit);
@@ -288,7 +288,7 @@ TEST(ToolDialogCard, NumberPagesPreparesItsEditEveryFrameAndOkConfirmsIt) {
     Card c;
     c.doc.page_count = 10;
     c.states.number_pages = NumberPagesOptions{"A-", 3, 8, 1, LabelStyle::LowerRoman};
-    const DialogRef open{Dialog::NumberPages, 0};
+    const DialogRef open{Dialog::NumberPages, {}};
     c.frames(open, 3);
     ASSERT_TRUE(c.last->page_label_edit);
     EXPECT_FALSE(c.last->page_label_ok);
@@ -302,7 +302,7 @@ TEST(ToolDialogCard, ReplacePagesDisablesOkForARunLongerThanTheFile) {
     Card c;
     c.doc.page_count = 10;
     std::uint64_t first = 2, last = 5, start = 1;
-    const DialogRef open{Dialog::ReplacePages, 0};
+    const DialogRef open{Dialog::ReplacePages, {}};
     const auto frame = [&] {
         c.h.frame([&](Context& ctx) {
             ToolDialogInput in{c.states, c.extract};
@@ -329,14 +329,14 @@ TEST(ToolDialogCard, ReplacePagesDisablesOkForARunLongerThanTheFile) {
 TEST(ToolDialogCard, KindsNotDrawnHereAndTheViewerWithoutStateCloseAtOnce) {
     for (Dialog kind : {Dialog::Print, Dialog::Marks, Dialog::CertificateViewer}) {
         Card c;
-        c.frame({kind, 0});
+        c.frame({kind, {}});
         EXPECT_TRUE(c.last->close);
     }
 }
 
 TEST(ToolDialogCard, AboutKeepsItsTabAndShowsTheEmptyCreditTables) {
     Card c;
-    const DialogRef about{Dialog::About, 0};
+    const DialogRef about{Dialog::About, {}};
     c.frames(about, 3);
     EXPECT_TRUE(c.text_shown("Version 1.0.0"));
     const std::optional<Rect> card = card_rect(c.h.ui(), "dialog");
