@@ -163,6 +163,17 @@ inline std::expected<base::SharedBytes, EngineError> save_after_edit(Engine& eng
 inline std::string pgf_manual() { return "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"; }
 
 // An engine with one document opened from bytes as "doc.pdf".
+// Runs the job to its end on a runner and gives its one result.
+inline JobResult run_job(JobOrder order) {
+    JobRunner runner;
+    auto started = runner.start(std::move(order));
+    EXPECT_TRUE(started) << started.error().message();
+    runner.wait_for_all();
+    auto results = runner.take_finished();
+    EXPECT_EQ(results.size(), 1u);
+    return results.empty() ? JobResult{} : std::move(results.front());
+}
+
 struct OpenedEngine {
     Engine engine;
     DocId id;

@@ -171,6 +171,61 @@ TEST(FormDetection, DrawnFormBecomesFieldsInOneStep) {
     EXPECT_TRUE(field_names(o).empty());
 }
 
+TEST(FormDetection, AJobDetectsOnASnapshotAndTheFrameAddsTheFields) {
+    OpenedEngine o(drawn_form());
+    auto order = o.engine.detect_fields_job(o.id, {});
+    ASSERT_TRUE(order) << order.error().message();
+    EXPECT_EQ(order->kind, JobKind::DetectFields);
+    JobResult result = testing::run_job(std::move(*order));
+    ASSERT_TRUE(result.outcome) << result.outcome.error().message();
+    // The job itself never changes the document.
+    EXPECT_TRUE(field_names(o).empty());
+    EXPECT_FALSE(o.doc().last_undo_label());
+
+    auto names = o.engine.finish_detect_fields(std::move(result));
+    ASSERT_TRUE(names) << names.error().message();
+    EXPECT_EQ(*names, (std::vector<std::string>{"Name", "Date", "I agree"}));
+    EXPECT_EQ(field_names(o), *names);
+    EXPECT_EQ(o.doc().last_undo_label(), "Detect form fields");
+    const FormField* name = field(o, "Name");
+    ASSERT_TRUE(name);
+    ASSERT_EQ(name->widgets.size(), 1u);
+    EXPECT_GT(name->widgets[0].rect.x0, 80.0);  // over the underscores, after the label
+    ASSERT_TRUE(o.engine.undo(o.id));
+    EXPECT_TRUE(field_names(o).empty());
+    EXPECT_FALSE(o.doc().last_undo_label());
+}
+
+TEST(FormDetection, AJobResultIsRefusedForAChangedOrClosedDocument) {
+    OpenedEngine o(drawn_form());
+    auto changed = o.engine.detect_fields_job(o.id, {});
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::SetDocumentInfo{"Title", "meanwhile"}));
+    auto refused = o.engine.finish_detect_fields(testing::run_job(std::move(*changed)));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "the document changed while its form fields were detected");
+    EXPECT_TRUE(field_names(o).empty());
+    EXPECT_EQ(o.doc().last_undo_label(), "Change Title");
+
+    // Asked to stop, the job stops before its first page.
+    auto cancelled = o.engine.detect_fields_job(o.id, {});
+    ASSERT_TRUE(cancelled);
+    JobControl control;
+    ASSERT_TRUE(control.request_cancel());
+    auto stopped = cancelled->work(control);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Cancelled);
+
+    auto closing = o.engine.detect_fields_job(o.id, {});
+    ASSERT_TRUE(closing);
+    JobResult result = testing::run_job(std::move(*closing));
+    o.engine.close_document(o.id);
+    auto gone = o.engine.finish_detect_fields(std::move(result));
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().kind(), EngineError::Kind::NoSuchDocument);
+    EXPECT_FALSE(o.engine.detect_fields_job(o.id, {}));
+}
+
 TEST(FormDetection, NothingToFindAndClosedDocuments) {
     OpenedEngine o(testing::simple_pdf());
     auto names = o.engine.detect_form_fields(o.id, {});

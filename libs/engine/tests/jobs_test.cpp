@@ -24,17 +24,6 @@ int page_rotation(const std::string& report) {
     return at == std::string::npos ? -1 : std::stoi(report.substr(at + 4));
 }
 
-// Runs the job to its end on a runner and gives its one result.
-JobResult run_job(JobOrder order) {
-    JobRunner runner;
-    auto started = runner.start(std::move(order));
-    EXPECT_TRUE(started) << started.error().message();
-    runner.wait_for_all();
-    auto results = runner.take_finished();
-    EXPECT_EQ(results.size(), 1u);
-    return results.empty() ? JobResult{} : std::move(results.front());
-}
-
 // A job of the given kind on the document that runs until `release` is set.
 JobOrder held_job(DocId doc, JobKind kind, std::shared_future<void> release, std::string operation) {
     JobOrder order{doc, 0, kind, std::move(operation), true, {}};

@@ -26,6 +26,7 @@ using app::App;
 using settings::Dialog;
 using gui::testing::FakeDialogBackend;
 using gui::testing::wait_until;
+using testing::EditsTest;
 
 enum class Doc { None, Plain, Locked };
 
@@ -83,7 +84,7 @@ std::string fingerprint(const App& app) {
         << app.combine_in_front << '|' << app.picker_results.dialog_open->load() << app.recent.size()
         << app.saved_signature.has_value() << app.initials.has_value() << app.update.dialog_open << '|'
         << app.options.last_comment_tools[0].has_value() << app.options.last_comment_tools[1].has_value()
-        << app.options.last_comment_tools[2].has_value() << app.prompt_open();
+        << app.options.last_comment_tools[2].has_value() << app.prompt_open() << app.running_jobs.size();
     for (const canvas::DocumentTab& tab : app.tabs) {
         const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
         out << '|' << int(tab.layout) << tab.continuous << tab.cover << int(tab.fit) << tab.scroll_target.has_value()
@@ -126,6 +127,58 @@ TEST(CommandRunner, EveryCatalogueIdHasABranchAndNoneEndsSilently) {
             }
         }
     }
+}
+
+// A page of blanks in Helvetica: "Name:" and "City:", each followed by underscores.
+base::SharedBytes blanks_pdf() {
+    const std::string text = "BT /F1 12 Tf 50 700 Td (Name: ____________) Tj ET\n"
+                             "BT /F1 12 Tf 50 650 Td (City: ____________) Tj ET";
+    return engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+         "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+std::vector<std::string> field_names(const App& app, engine::DocId id) {
+    std::vector<std::string> names;
+    for (const engine::FormField& field : *app.engine.document(id)->form_fields()) names.push_back(field.name);
+    return names;
+}
+
+// Detection runs on a job; the frame that takes its result adds the fields as one step.
+TEST_F(EditsTest, DetectFormFieldsAddsWhatTheJobFoundInOneStep) {
+    const engine::DocId id = open("blanks.pdf", blanks_pdf());
+    ASSERT_TRUE(app.run_command("form.detect"));
+    EXPECT_EQ(app.running_jobs.size(), 1u);
+    EXPECT_TRUE(field_names(app, id).empty());
+    finish_all_jobs(app);
+    EXPECT_EQ(toast(), "Detected 2 form fields");
+    EXPECT_EQ(field_names(app, id), (std::vector<std::string>{"Name", "City"}));
+    EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Detect form fields"));
+    ASSERT_TRUE(app.engine.undo(id));
+    EXPECT_TRUE(field_names(app, id).empty());
+    EXPECT_FALSE(app.engine.document(id)->last_undo_label());
+
+    // A page of plain text has nothing to fill: the toast says so and nothing changes.
+    const engine::DocId plain = open("plain.pdf", testing::text_pdf(1));
+    const std::uint64_t revision = app.engine.document(plain)->revision();
+    ASSERT_TRUE(app.run_command("form.detect"));
+    finish_all_jobs(app);
+    EXPECT_EQ(toast(), "No form fields were detected");
+    EXPECT_EQ(app.engine.document(plain)->revision(), revision);
+    EXPECT_FALSE(app.engine.document(plain)->last_undo_label());
+}
+
+// A result that comes back after its document changed is not applied.
+TEST_F(EditsTest, DetectedFieldsAreRefusedForADocumentThatChangedMeanwhile) {
+    const engine::DocId id = open("blanks.pdf", blanks_pdf());
+    ASSERT_TRUE(app.run_command("form.detect"));
+    app.jobs.wait_for_all();
+    change(id);
+    take_job_results(app);
+    EXPECT_EQ(toast(), "the document changed while its form fields were detected");
+    EXPECT_TRUE(field_names(app, id).empty());
 }
 
 // One row per command: every catalogue id has exactly one, and no row stands for an id

@@ -254,6 +254,13 @@ public:
     // Adds the proposals as one "Detect form fields" edit; the full names added, in
     // order (none, and no edit, when nothing was found).
     std::expected<std::vector<std::string>, EngineError> detect_form_fields(DocId id, const PageList& pages);
+    // detect_page_fields on a job, over a snapshot of the document taken now; refused
+    // at once for a document without an object tree.
+    std::expected<JobOrder, EngineError> detect_fields_job(DocId id, PageList pages) const;
+    // Adds a finished detection's proposals as detect_form_fields does. Refused when
+    // the document closed or changed since the job started; the job's own failure
+    // (Cancelled too) is answered as it is.
+    std::expected<std::vector<std::string>, EngineError> finish_detect_fields(JobResult result);
 
     // --- comments and links -----------------------------------------------------
     // The written web addresses of the pages that no link covers yet.

@@ -24,6 +24,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/engine/form_detection.hpp"
 
 namespace zantorel::engine {
 
@@ -37,6 +38,7 @@ enum class JobKind : std::uint8_t {
     Split,    // every part written under a temporary name, put in place at the end
     Extract,  // one new file, the same way
     Refresh,  // the page layout read after an edit that may have changed any page
+    DetectFields,  // form fields proposed from the pages' text and line art
 };
 
 // What a running job sees of itself; shared with the runner.
@@ -81,7 +83,12 @@ struct ReadLayout {
     PageLayout layout;
 };
 
-using JobOutput = std::variant<SavedFile, WrittenFiles, ReadLayout>;
+// The fields a detection proposes, page by page in reading order.
+struct DetectedFields {
+    std::vector<DetectedField> fields;
+};
+
+using JobOutput = std::variant<SavedFile, WrittenFiles, ReadLayout, DetectedFields>;
 
 // What starting a job needs: whose document, which revision the snapshot is of,
 // the operation's name for the progress notice ("Saving “a.pdf”…") and the work.

@@ -5,6 +5,7 @@
 
 #include "rows.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/i18n/case.hpp"
@@ -34,6 +35,40 @@ void flatten_fields(App& app) {
 void prepare_form(App& app) {
     app.open_tool_page("form");
     set_side_panel(app, RightPanel::Fields);
+}
+
+void report_detected_fields(App& app, engine::DocId id, std::size_t count) {
+    if (count == 0) {
+        app.show_toast("No form fields were detected");
+        return;
+    }
+    refresh_tab_pages(app, id);
+    if (count == 1)
+        app.show_toast("Detected 1 form field");
+    else
+        app.show_toast_fmt("Detected {n} form fields", {{"n", std::to_string(count)}});
+}
+
+// Detection reads the text of every page, so it runs on a job; the fields it found are
+// added in the frame that takes its result, to the document it was started for.
+void detect_form_fields(App& app) {
+    const engine::OpenDocument* doc = active_document(app);
+    if (!doc) return;
+    auto job = app.engine.detect_fields_job(doc->id(), {});
+    if (!job) {
+        show_error(app, job.error());
+        return;
+    }
+    auto started = start_job(app, std::move(*job), [](App& a, engine::JobResult result) {
+        const engine::DocId id = result.doc;
+        if (!result.outcome && result.outcome.error().kind() == engine::EngineError::Kind::Cancelled) return;
+        auto added = a.engine.finish_detect_fields(std::move(result));
+        if (added)
+            report_detected_fields(a, id, added->size());
+        else
+            show_error(a, added.error());
+    });
+    if (!started) show_error(app, started.error());
 }
 
 constexpr std::array<std::string_view, 9> kFieldToolNames{
@@ -68,7 +103,7 @@ void add_forms_rows(CommandRows& rows) {
         {"form.export_data", not_built_yet},
         {"form.merge_data", [](App& a, R) { a.pick_data_files_to_merge(); }},
         {"form.prepare", [](App& a, R) { prepare_form(a); }},
-        {"form.detect", not_built_yet},
+        {"form.detect", [](App& a, R) { detect_form_fields(a); }},
         {"form.field.properties", not_built_yet},
     });
     add_family_rows(rows, [](std::string_view id) { return bool(field_tool_from_command(id)); }, field_tool);
