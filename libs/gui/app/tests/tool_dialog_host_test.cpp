@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "edits_fixture.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/tool_dialog_host.hpp"
 
 namespace zantorel::gui::app {
@@ -202,6 +203,7 @@ TEST_F(Operations, SplitWritesFourFilesOfThreeThreeThreeAndOnePages) {
     r.close = true;
     carry_out_dialog_requests(app, std::move(r), real);
     close_dialog(1, {out});
+    finish_all_jobs(app);  // the parts are written on a job
     std::size_t files = 0;
     for (const auto& e : fs::directory_iterator(out)) {
         (void)e;

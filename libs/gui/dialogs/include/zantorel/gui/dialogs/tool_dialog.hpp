@@ -19,14 +19,8 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/settings/state_words.hpp"
+#include "zantorel/gui/settings/dialog_page.hpp"
 #include "zantorel/organize/labels.hpp"
-
-// The dialog kinds (settings/state_words.hpp, which reaches the toolkit through the
-// settings words; the enumerators are only needed where a kind is named).
-namespace zantorel::gui::settings {
-enum class Dialog : std::uint8_t;
-}
 
 namespace zantorel::gui {
 
