@@ -199,6 +199,7 @@ TEST_F(Routing, ThePageViewsRequestsAreCarriedOutAfterTheFrame) {
     EXPECT_EQ(toast(), "Copied 1 page");
     const std::string path = dir.file("Moved.pdf").string();
     ASSERT_TRUE(save_document_as(app, id, path));
+    finish_all_jobs(app);
     EXPECT_EQ(testing::qpdf_check_file(path), 0);
     EXPECT_NE(testing::pdftotext_page(path, 1).find("Book page 3"), std::string::npos);
     EXPECT_NE(testing::pdftotext_page(path, 2).find("Book page 1"), std::string::npos);

@@ -190,6 +190,7 @@ struct Operations : Host {
     std::string saved(engine::DocId id, const std::string& name) {
         const std::string path = dir.file(name).string();
         EXPECT_TRUE(save_document_as(app, id, path));
+        finish_all_jobs(app);  // the save runs on a job
         return path;
     }
 };
