@@ -10,7 +10,7 @@ namespace {
 using namespace zantorel::forms;
 
 // Two pages (3, 4); the field F with the widgets 6 and 7 (kids of 5); 8 a Launch
-// action; 9 a file specification.
+// action; 9 a file reference.
 cos::Document two_widgets(const std::string& first, const std::string& second = "") {
     return open_pdf(form_bodies(
         "/AcroForm << /Fields [5 0 R] >>", {"6 0 R", "7 0 R"},

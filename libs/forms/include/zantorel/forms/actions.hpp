@@ -91,7 +91,7 @@ FormResult<void> set_field_actions(cos::Document& document, std::string_view nam
 
 // The field names an object gives: a text string, or the text strings of an array.
 std::vector<std::string> field_name_list(const cos::Document& document, const cos::Object& object);
-// The file name of a file specification: a text string, or a dictionary's F.
+// The file name of a file reference: a text string, or a dictionary's F.
 std::optional<std::string> file_spec_name(const cos::Document& document, const cos::Object* object);
 
 }  // namespace zantorel::forms
