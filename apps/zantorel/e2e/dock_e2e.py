@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from shell_e2e import HOME_MARGIN_Y, centre_colour, check, pixel, run_case, stop, wait_for, wait_windows
+from shell_e2e import HOME_MARGIN_Y, Failure, centre_colour, check, pixel, run_case, stop, wait_for, wait_windows
 
 CANVAS = (241, 241, 243)     # the document view's background (light appearance)
 SIDE_PANEL = (255, 255, 255)  # the Tools panel's background
@@ -80,8 +80,17 @@ def case_dock(s):
     time.sleep(0.2)
     xdotool("mouseup", 1)
 
-    wait_for(lambda: pixel(screenshot(s, "after.png"), x + 1300, row) == SIDE_PANEL, "Tools on the right")
+    # The drop lands over a few frames: wait until Tools shows on the right and the
+    # document view has taken the left, in one picture.
+    def docked_right():
+        shot = screenshot(s, "after.png")
+        return pixel(shot, x + 1300, row) == SIDE_PANEL and pixel(shot, x + 136, home_row) == CANVAS
+    try:
+        wait_for(docked_right, "Tools on the right", timeout=20)
+    except Failure:
+        pass
     shot = s.path("after.png")
+    check(pixel(shot, x + 1300, row) == SIDE_PANEL, f"Tools on the right: {pixel(shot, x + 1300, row)}")
     check(pixel(shot, x + 136, home_row) == CANVAS,
           f"the document view on the left now: {pixel(shot, x + 136, home_row)}")
     stop(proc)

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,7 +88,9 @@ inline std::string q(const std::filesystem::path& p) { return "'" + p.string() +
 
 // A file made by `command` (where "{out}" stands for the file to write) the first
 // time it is asked for, and kept beside the test binary for later runs; slow keys
-// (RSA 8192) are made once. Parallel runs write to their own file and rename it.
+// (RSA 8192) are made once. Parallel runs write to their own file and link it in
+// only if no other run got there first: replacing a key another test already read
+// would hand it a different key for its next signature.
 inline std::optional<std::filesystem::path> material(const std::string& name, const std::string& command) {
     const auto dir = std::filesystem::current_path() / "sign-material";
     std::filesystem::create_directories(dir);
@@ -100,7 +103,10 @@ inline std::optional<std::filesystem::path> material(const std::string& name, co
         std::filesystem::remove(tmp);
         return std::nullopt;
     }
-    std::filesystem::rename(tmp, path);
+    const bool first = ::link(tmp.c_str(), path.c_str()) == 0;
+    const int link_error = errno;
+    std::filesystem::remove(tmp);
+    if (!first && link_error != EEXIST) return std::nullopt;
     return path;
 }
 
