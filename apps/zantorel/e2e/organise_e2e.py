@@ -8,15 +8,19 @@ Organise, card 3 is dragged before card 1 and Ctrl+S saves: qpdf and pdftotext f
 pages with the old page 3 first. A card is rotated, one deleted, a blank page inserted
 after the last (chosen by typing "16" into the range field) and saved again: pdfinfo shows
 the rotation and the blank page's size, qpdf --check passes. Typing "2-4" selects pages
-1, 2 and 3. A copy that forbids assembling pages takes no drag.
+1, 2 and 3. Files dragged from another program over the grid show the outline, the
+insertion line and the plus badge, which go when the drag leaves; dropped before card 3,
+a 200 x 300 pt page becomes page 3. A copy that forbids assembling pages takes no drag.
 """
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
-from control_e2e import Client, Failure, check, run_checks, start
+from control_e2e import Client, Failure, check, run_checks, start, write_pdf
+from xdnd_source import Drag
 
 SOURCE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 
@@ -90,6 +94,53 @@ def sizes_and_rotations(path, pages):
     return info
 
 
+def rgb(image, x, y):
+    _, _, rows = image
+    x, y = int(x), int(y)
+    return tuple(rows[y][x * 4:x * 4 + 3])
+
+
+def shown_within(c, test, what, timeout=10):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        _, image = c.screenshot()
+        if test(image):
+            return image
+        time.sleep(0.1)
+    raise Failure(f"the window did not show {what}")
+
+
+def files_dragged_case(c, proc, root, path):
+    small = os.path.join(root, "small.pdf")
+    write_pdf(small, ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"])
+    x0, y0, x1, y1 = widget(c, "Page 3")["rect"]
+    pointer = (int(x0 + 6), int((y0 + y1) / 2))
+    badge = (pointer[0] + 16 + 5, pointer[1] + 16 - 5)  # inside the badge's disc, off its plus sign
+    line = (x0 + 3, (y0 + y1) / 2)                       # the insertion line before card 3
+    _, before = c.screenshot()
+    drag = Drag(proc.pid)
+    try:
+        drag.enter()
+        drag.move(*pointer)
+        hover = shown_within(c, lambda im: rgb(im, *badge) != rgb(before, *badge) and rgb(im, *badge) == rgb(im, *line),
+                             "the plus badge and the insertion line in one colour")
+        check(rgb(before, *line) != rgb(hover, *line), "the insertion line was there before the drag")
+        drag.leave()
+        shown_within(c, lambda im: rgb(im, *badge) == rgb(before, *badge) and rgb(im, *line) == rgb(before, *line),
+                     "the grid as it was once the drag left")
+        drag.enter()
+        drag.move(*pointer)
+        shown_within(c, lambda im: rgb(im, *line) == rgb(hover, *line), "the insertion line again")
+        check(drag.drop([small]), "the window did not finish the drop")
+    finally:
+        drag.close()
+    c.wait_until(lambda s: document(s)["pages"] == 17, timeout=30)
+    save(c)
+    info = sizes_and_rotations(path, 17)
+    check(info[3]["size"].startswith("200 x 300"), f"the dropped page is not page 3: {info[3]}, {info[4]}")
+
+
 def editable_case(program, root):
     os.makedirs(root)
     path = os.path.join(root, "xyguide.pdf")
@@ -136,6 +187,8 @@ def editable_case(program, root):
         check(all(info[k]["rot"] == "0" for k in range(2, 17)), "another page turned")
         check(info[16]["size"].startswith("612 x 792"), f"the blank page's size: {info[16]}")
         check(page_text(path, 16).strip() == "", "the last page is not blank")
+
+        files_dragged_case(c, proc, root, path)
     finally:
         if proc.poll() is None:
             proc.kill()

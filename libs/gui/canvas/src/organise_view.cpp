@@ -609,7 +609,7 @@ void file_drop_target(Context& ui, DocumentTab& tab, const GridPass& pass, const
     const bool inside = pointer && view.contains(*pointer);
     tab.file_drop_index = inside && pass.editable && !tab.dragged_pages ? drop_insert_index(pass.cards, *pointer)
                                                                          : std::nullopt;
-    if (!pass.editable || !pass.in.state.files_hovering) return;
+    if (!pass.editable || !ui.input().files_hovering) return;
     ImDrawList* painter = ImGui::GetForegroundDrawList();
     const ImU32 accent = to_toolkit(role(pass.in.palette, Role::Accent));
     const Rect outline = view.expanded(-kOutlineInset);

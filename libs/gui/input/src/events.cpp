@@ -84,6 +84,12 @@ void apply_event(FrameInput& s, const Event& e) {
                        }
                    },
                    [&](const PointerGoneEvent&) { s.pointer.latest.reset(); },
+                   [&](const FilesHoverEvent& h) {
+                       s.files_hovering = h.change == FilesHover::Moved;
+                       if (h.change == FilesHover::Moved) s.pointer.latest = h.pos;
+                       if (h.change == FilesHover::Left) s.pointer.latest.reset();
+                   },
+                   [&](const FileDroppedEvent&) { s.files_hovering = false; },
                    [&](const WheelEvent& w) {
                        s.modifiers = w.modifiers;
                        add_wheel(s, w);
@@ -135,6 +141,7 @@ void begin_frame_input(FrameInput& state, std::vector<Event> batch, double time)
     if (state.pointer.interact && !state.pointer.is_down(PointerButton::Primary)) state.pointer.interact.reset();
     for (const Event& e : batch) {
         if (const auto* m = std::get_if<PointerMovedEvent>(&e); m && !finite(m->pos)) continue;
+        if (const auto* h = std::get_if<FilesHoverEvent>(&e); h && !finite(h->pos)) continue;
         apply_event(state, e);
     }
     if (!state.pointer.interact) state.pointer.interact = state.pointer.latest;

@@ -3,6 +3,8 @@
 
 #include "zantorel/gui/input/sdl_input.hpp"
 
+#include "xdnd.hpp"
+
 namespace zantorel::gui {
 
 std::optional<Key> key_from_sdl(SDL_Keycode sym) {
@@ -154,6 +156,13 @@ void SdlEventTranslator::translate(const SDL_Event& e, std::vector<Event>& out) 
             break;
         case SDL_DROPFILE:
             if (e.drop.file) out.push_back(FileDroppedEvent{e.drop.file});
+            break;
+        case SDL_SYSWMEVENT:
+            if (!e.syswm.msg) break;
+            if (auto hover = files_hover_from_window_system(*e.syswm.msg, drag_offers_files_)) {
+                hover->pos = point(hover->pos.x, hover->pos.y);
+                out.push_back(*hover);
+            }
             break;
         default: break;
     }

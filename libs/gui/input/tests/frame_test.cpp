@@ -223,6 +223,33 @@ TEST(Frames, PointerStateOfAFrame) {
     h.frame([](Context& ctx) { EXPECT_EQ(ctx.input().pointer.latest, (Vec2{5, 5})) << "non-finite moves are dropped"; });
 }
 
+// Files dragged from another program: the drag gives the pointer's place while it
+// hovers; leaving forgets the pointer, a drop keeps it where the files fell.
+TEST(Frames, FilesDraggedOverTheWindow) {
+    Harness h;
+    h.queue(FilesHoverEvent{FilesHover::Moved, {40, 50}});
+    h.frame([](Context& ctx) {
+        EXPECT_TRUE(ctx.input().files_hovering);
+        EXPECT_EQ(ctx.input().pointer.latest, (Vec2{40, 50}));
+    });
+    h.frame([](Context& ctx) { EXPECT_TRUE(ctx.input().files_hovering) << "still hovering in a quiet frame"; });
+    h.queue(FilesHoverEvent{FilesHover::Left, {}});
+    h.frame([](Context& ctx) {
+        EXPECT_FALSE(ctx.input().files_hovering);
+        EXPECT_FALSE(ctx.input().pointer.latest);
+    });
+    h.queue(FilesHoverEvent{FilesHover::Moved, {60, 70}});
+    h.queue(FilesHoverEvent{FilesHover::Moved, {NAN, 70}});
+    h.queue(FilesHoverEvent{FilesHover::Dropped, {}});
+    h.frame([](Context& ctx) {
+        EXPECT_FALSE(ctx.input().files_hovering);
+        EXPECT_EQ(ctx.input().pointer.latest, (Vec2{60, 70})) << "non-finite places are dropped";
+    });
+    h.queue(FilesHoverEvent{FilesHover::Moved, {60, 70}});
+    h.queue(FileDroppedEvent{"/tmp/a.pdf"});
+    h.frame([](Context& ctx) { EXPECT_FALSE(ctx.input().files_hovering) << "a drop ends the hover"; });
+}
+
 TEST(Frames, WindowFactsUnknownCountAsFalse) {
     Harness h;
     h.frame([](Context& ctx) {

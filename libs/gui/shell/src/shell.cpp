@@ -254,6 +254,8 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
                              static_cast<int>(options.min_inner_size.y));
     if (options.icon) set_icon(w.window, *options.icon);
     SDL_EventState(SDL_DROPFILE, options.drop_files ? SDL_ENABLE : SDL_DISABLE);
+    // The window-system messages tell when files are dragged over the window.
+    SDL_EventState(SDL_SYSWMEVENT, options.drop_files ? SDL_ENABLE : SDL_DISABLE);
 
     w.renderer = options.renderer;
     w.gl = SDL_GL_CreateContext(w.window);
@@ -455,6 +457,14 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e) == 1) {
             if (e.type == wake_event_) continue;  // the repainter's requests are read separately
+            if (e.type == SDL_SYSWMEVENT) {
+                // Most window-system messages are SDL's own business; a frame is
+                // needed only for those that became events of ours.
+                const std::size_t before = incoming_.size();
+                translator_.translate(e, incoming_);
+                need = need || incoming_.size() != before;
+                continue;
+            }
             need = true;
             if (e.type == SDL_QUIT) close_requested_ = true;
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;

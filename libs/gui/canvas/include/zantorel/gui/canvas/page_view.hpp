@@ -42,8 +42,6 @@ struct PageViewState {
     std::string stamp_byline;             // the text line of dynamic stamps
     // The renderer's largest texture side in pixels.
     std::uint32_t max_texture_side = 0;
-    // Files are being dragged over the window (when the window system tells).
-    bool files_hovering = false;
 };
 
 // Input may reach the pages: no dialog, save prompt, prompt, update or command palette.

@@ -104,6 +104,14 @@ struct WindowFocusEvent {
 struct FileDroppedEvent {
     std::string path;
 };
+// Files dragged from another program over the window: they moved over it (the drag
+// gives the pointer's place, as the window sees no motion meanwhile), left it, or were
+// dropped (their paths follow as drop events; the pointer stays where they fell).
+enum class FilesHover : std::uint8_t { Moved, Left, Dropped };
+struct FilesHoverEvent {
+    FilesHover change = FilesHover::Moved;
+    Vec2 pos;  // where the pointer is, for `Moved`
+};
 // A request of assistive technology (or of the control channel) for one widget: a click
 // acts as a press of the widget, a focus request moves the keyboard focus to it.
 enum class AccessAction : std::uint8_t { Click, Focus };
@@ -127,7 +135,7 @@ struct ScreenshotEvent {
 
 using Event = std::variant<KeyEvent, TextEvent, PointerMovedEvent, PointerButtonEvent, PointerGoneEvent, WheelEvent,
                            ZoomEvent, CopyEvent, CutEvent, PasteEvent, WindowFocusEvent, FileDroppedEvent,
-                           AccessActionEvent, ScreenshotEvent>;
+                           FilesHoverEvent, AccessActionEvent, ScreenshotEvent>;
 
 // What the window system reports about the window. Unknown facts are absent and count as false.
 struct WindowFacts {
@@ -165,6 +173,7 @@ struct FrameInput {
     float dt = 0;                                // seconds since the previous frame
     std::uint64_t pass = 0;                      // running pass counter of the window
     bool multi_touch = false;                    // a pinch or other multi-touch gesture is in progress
+    bool files_hovering = false;                 // files from another program are dragged over the window
 
     // Wheel movement of this frame converted to points (without Ctrl or Command), and
     // the zoom factor from Ctrl+wheel and pinches (1 when nothing zoomed).

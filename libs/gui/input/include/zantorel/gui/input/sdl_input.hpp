@@ -1,5 +1,5 @@
 // Our input events from SDL's: logical keys, text, pointer, wheel lines, pinches,
-// window focus, drops, and copy, cut and paste from their shortcuts. Every event
+// window focus, drops and files dragged over the window, and copy, cut and paste from their shortcuts. Every event
 // carries the modifiers tracked from the key events before it, in order.
 #pragma once
 
@@ -37,6 +37,7 @@ private:
     bool left_ctrl_ = false, right_ctrl_ = false, left_shift_ = false, right_shift_ = false;
     bool left_alt_ = false, right_alt_ = false;
     int fingers_ = 0;
+    bool drag_offers_files_ = false;  // the drag over the window offers files
 };
 
 }  // namespace zantorel::gui
