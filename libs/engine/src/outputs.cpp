@@ -104,6 +104,17 @@ std::expected<std::shared_ptr<const cos::Document>, EngineError> source_snapshot
     return std::make_shared<const cos::Document>(**source);
 }
 
+// The pages from `start` up to but not including `end` (0-based) as one new document.
+std::expected<base::SharedBytes, EngineError> write_page_range(const organize::PreparedSource& prepared,
+                                                               std::uint64_t start, std::uint64_t end,
+                                                               const cos::SaveOptions& options) {
+    std::vector<std::uint64_t> pages;
+    for (std::uint64_t i = start; i < end; ++i) pages.push_back(i);
+    auto part = organize::extract_pages(prepared, pages);
+    if (!part) return std::unexpected(organize_error(part.error()));
+    return write_new_document(*part, options);
+}
+
 std::expected<JobOutput, EngineError> split_into_files(const cos::Document& tree, const SplitRequest& request,
                                                        const std::filesystem::path& folder,
                                                        const std::function<std::string(std::uint64_t, std::uint64_t)>& name,
@@ -115,11 +126,7 @@ std::expected<JobOutput, EngineError> split_into_files(const cos::Document& tree
     StagedFiles staged;
     for (const auto& [start, end] : ranges) {
         if (control.cancel_requested()) return std::unexpected(cancelled());
-        std::vector<std::uint64_t> pages;
-        for (std::uint64_t i = start; i < end; ++i) pages.push_back(i);
-        auto part = organize::extract_pages(*prepared, pages);
-        if (!part) return std::unexpected(organize_error(part.error()));
-        auto bytes = write_new_document(*part, options);
+        auto bytes = write_page_range(*prepared, start, end, options);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto added = staged.add(folder / name(start + 1, end), *bytes); !added) return std::unexpected(added.error());
         control.advance();
@@ -174,11 +181,7 @@ std::expected<std::vector<SplitPart>, EngineError> split_tree_by_size(const cos:
     std::vector<SplitPart> parts;
     for (const auto& [start, end] : organize::split_page_ranges(count, organize::SplitAt{std::move(starts)})) {
         if (control && control->cancel_requested()) return std::unexpected(cancelled());
-        std::vector<std::uint64_t> pages;
-        for (std::uint64_t i = start; i < end; ++i) pages.push_back(i);
-        auto part = organize::extract_pages(*prepared, pages);
-        if (!part) return std::unexpected(organize_error(part.error()));
-        auto bytes = write_new_document(*part, options);
+        auto bytes = write_page_range(*prepared, start, end, options);
         if (!bytes) return std::unexpected(bytes.error());
         parts.push_back(SplitPart{start + 1, end, std::move(*bytes)});
         if (control) control->advance();
@@ -228,11 +231,7 @@ std::expected<std::vector<SplitPart>, EngineError> Engine::split_at(DocId id, co
     if (!prepared) return std::unexpected(organize_error(prepared.error()));
     std::vector<SplitPart> parts;
     for (const auto& [start, end] : organize::split_page_ranges(prepared->pages.size(), organizer_split(request))) {
-        std::vector<std::uint64_t> pages;
-        for (std::uint64_t i = start; i < end; ++i) pages.push_back(i);
-        auto part = organize::extract_pages(*prepared, pages);
-        if (!part) return std::unexpected(organize_error(part.error()));
-        auto bytes = write_document(*part);
+        auto bytes = write_page_range(*prepared, start, end, dated_options(*this));
         if (!bytes) return std::unexpected(bytes.error());
         parts.push_back(SplitPart{start + 1, end, std::move(*bytes)});
     }

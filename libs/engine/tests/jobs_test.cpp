@@ -284,7 +284,7 @@ TEST_F(JobsTest, AChainOfEditsIsOneReadingWithAStepPerEdit) {
     EXPECT_EQ(doc().summary().page_count(), 3u);
     auto other = engine.apply_edit(id, edits::SetDocumentInfo{"Title", "no"});
     ASSERT_FALSE(other);
-    EXPECT_EQ(other.error().message(), "Insert page is still running");
+    EXPECT_EQ(other.error().message(), "Insert blank page is still running");
     EXPECT_FALSE(engine.undo(id));
 
     auto ended = engine.end_chain(id);
