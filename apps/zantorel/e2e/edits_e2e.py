@@ -64,11 +64,16 @@ def main():
             entries = listed["commands"] if isinstance(listed, dict) else listed
             return any(e.get("id") == command and e.get("enabled") for e in entries)
 
+        def active_dirty(s):
+            return any(d["active"] and d["dirty"] for d in s["documents"])
+
         c.wait_until(lambda s: enabled("page.copy"), timeout=60)
         run(c, "page.copy")
         state = c.wait_until(lambda s: s["notice"] == "Copied 1 page")
         run(c, "view.next_tab")
         run(c, "page.paste")
+        # The paste reads the document again on a job; the save waits for it.
+        c.wait_until(active_dirty, timeout=60)
         run(c, "file.save")
         state = c.wait_until(lambda s: (s["notice"] or "").startswith("Saved "), timeout=30)
         saved = state["notice"][len("Saved "):]
@@ -88,6 +93,7 @@ def main():
 
         # Unsaved again: quitting asks first, and "Don't save" (Ctrl+D) finishes the quit.
         run(c, "page.paste")
+        c.wait_until(active_dirty, timeout=60)
         reply = c.request("ui.quit")
         check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
         check(proc.poll() is None, "the program ended without asking")

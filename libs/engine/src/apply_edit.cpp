@@ -10,6 +10,7 @@
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
 
@@ -158,11 +159,13 @@ void commit_step(Editor& editor, cos::Document working, const Edit& edit, UndoLa
     editor.redo.clear();
 }
 
-// Takes the step that was just committed back and refreshes the document as it was.
-std::expected<void, EngineError> roll_back(DocumentState& doc, EngineError failure) {
+// Takes the `steps` newest steps back and refreshes the document as it was.
+std::expected<void, EngineError> roll_back(DocumentState& doc, EngineError failure, std::size_t steps = 1) {
     Editor& editor = *doc.editor;
-    UndoEntry entry = std::move(editor.undo.back());
-    editor.undo.pop_back();
+    steps = std::min(steps, editor.undo.size());
+    if (steps == 0) return std::unexpected(std::move(failure));
+    UndoEntry entry = std::move(editor.undo[editor.undo.size() - steps]);
+    editor.undo.erase(editor.undo.end() - static_cast<std::ptrdiff_t>(steps), editor.undo.end());
     editor.document = std::move(entry.document);
     editor.passwords = std::move(entry.passwords);
     doc.sync_password();
@@ -171,12 +174,14 @@ std::expected<void, EngineError> roll_back(DocumentState& doc, EngineError failu
     return std::unexpected(std::move(failure));
 }
 
-// The refresh's outcome settles the step: kept (the history trimmed to its limit)
-// or taken back.
-std::expected<void, EngineError> settle(DocumentState& doc, GuardOutcome<std::expected<void, EngineError>>& refreshed) {
-    if (refreshed.crashed()) return roll_back(doc, EngineError::reopen_failed(refreshed.crash_message()));
-    if (!refreshed.result()) return roll_back(doc, refreshed.result().error());
-    if (doc.editor->undo.size() > kUndoLimit) doc.editor->undo.erase(doc.editor->undo.begin());
+// The refresh's outcome settles the `steps` newest steps: kept (the history trimmed
+// to its limit) or taken back.
+std::expected<void, EngineError> settle(DocumentState& doc, GuardOutcome<std::expected<void, EngineError>>& refreshed,
+                                        std::size_t steps = 1) {
+    if (refreshed.crashed()) return roll_back(doc, EngineError::reopen_failed(refreshed.crash_message()), steps);
+    if (!refreshed.result()) return roll_back(doc, refreshed.result().error(), steps);
+    std::vector<UndoEntry>& undo = doc.editor->undo;
+    if (undo.size() > kUndoLimit) undo.erase(undo.begin(), undo.begin() + static_cast<std::ptrdiff_t>(undo.size() - kUndoLimit));
     return {};
 }
 
@@ -222,11 +227,14 @@ std::optional<EngineError> refused_while_pending(const DocumentState& doc) {
     return EngineError::message_text(still_running_text(doc.pending_edit->operation));
 }
 
+// `chain`: the open chain the edit joins, whose steps the shown pages already count.
 std::expected<std::optional<StagedEdit>, EngineError> stage_edit(const Engine& engine, DocumentState& doc, DocId id,
-                                                                 const Edit& edit) {
-    if (auto refused = refused_while_pending(doc)) return std::unexpected(*refused);
-    doc.last_changes.clear();
+                                                                 const Edit& edit, const PendingEdit* chain = nullptr) {
+    if (!chain)
+        if (auto refused = refused_while_pending(doc)) return std::unexpected(*refused);
+    if (!chain || chain->steps == 0) doc.last_changes.clear();
     EditContext context = make_edit_context(engine, doc, id);
+    if (chain) context.page_count = chain->page_count;
     if (auto checked = check_editable_and_permitted(doc, edit); !checked) return std::unexpected(checked.error());
     // Nothing to flatten: done, without a step in the history.
     if (edit.get_if<edits::FlattenFillSign>() && !services::has_fill_sign_marks(doc.editor->document))
@@ -254,6 +262,41 @@ bool reads_whole_layout(const DocumentState& doc, const Edit& edit) {
     return doc.editor && !doc.reads_rewrite && change_kind_of(edit) == ChangeKind::Anything;
 }
 
+// The job that reads the page layout of the committed object tree; the pending
+// steps wait for it. Taken back at once when the bytes can't be made.
+std::expected<JobOrder, EngineError> layout_job(DocumentState& doc, DocId id, PendingEdit pending) {
+    doc.sync_password();
+    // The bytes the reading needs are made here; the job reads them.
+    auto bytes = run_guarded([&]() -> std::expected<base::SharedBytes, EngineError> {
+        auto saved = services::save_document(doc.editor->document, cos::SaveOptions{});
+        if (!saved) return std::unexpected(EngineError::write_failed(saved.error().message()));
+        return base::SharedBytes(std::move(*saved));
+    });
+    if (bytes.crashed())
+        return std::unexpected(roll_back(doc, EngineError::write_failed(bytes.crash_message()), pending.steps).error());
+    if (!bytes.result()) return std::unexpected(roll_back(doc, bytes.result().error(), pending.steps).error());
+    JobOrder order{id, doc.revision, JobKind::Refresh, pending.operation, false, {}};
+    pending.open = false;
+    doc.pending_edit = std::move(pending);
+    order.work = [bytes = std::move(*bytes.result()), password = doc.password](JobControl&)
+        -> std::expected<JobOutput, EngineError> {
+        auto layout = services::load_page_layout(bytes, password);
+        if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().message()));
+        return ReadLayout{std::move(*layout)};
+    };
+    return order;
+}
+
+void join_chain(PendingEdit& chain, StagedEdit staged, const cos::Document& document) {
+    if (chain.steps == 0) chain.operation = staged.label;
+    ++chain.steps;
+    append_notices(chain.xfa_lines, staged.xfa_lines);
+    chain.notices.insert(chain.notices.end(), std::make_move_iterator(staged.notices.begin()),
+                         std::make_move_iterator(staged.notices.end()));
+    chain.effects.append(std::move(staged.effects));
+    if (auto pages = organize::collect_pages(document)) chain.page_count = *pages;
+}
+
 }  // namespace
 
 std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
@@ -277,26 +320,43 @@ std::expected<std::optional<JobOrder>, EngineError> Engine::apply_edit_job(DocId
     auto staged = stage_edit(*this, *doc, id, edit);
     if (!staged) return std::unexpected(staged.error());
     if (!*staged) return std::nullopt;
-    doc->sync_password();
-    // The bytes the reading needs are made here; the job reads them.
-    auto bytes = run_guarded([&]() -> std::expected<base::SharedBytes, EngineError> {
-        auto saved = services::save_document(doc->editor->document, cos::SaveOptions{});
-        if (!saved) return std::unexpected(EngineError::write_failed(saved.error().message()));
-        return base::SharedBytes(std::move(*saved));
-    });
-    if (bytes.crashed()) return std::unexpected(roll_back(*doc, EngineError::write_failed(bytes.crash_message())).error());
-    if (!bytes.result()) return std::unexpected(roll_back(*doc, bytes.result().error()).error());
     StagedEdit& step = **staged;
-    JobOrder order{id, doc->revision, JobKind::Refresh, step.label, false, {}};
-    doc->pending_edit =
-        PendingEdit{step.label, std::move(step.xfa_lines), std::move(step.notices), std::move(step.effects)};
-    order.work = [bytes = std::move(*bytes.result()), password = doc->password](JobControl&)
-        -> std::expected<JobOutput, EngineError> {
-        auto layout = services::load_page_layout(bytes, password);
-        if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().message()));
-        return ReadLayout{std::move(*layout)};
-    };
-    return order;
+    auto order = layout_job(
+        *doc, id, PendingEdit{step.label, std::move(step.xfa_lines), std::move(step.notices), std::move(step.effects)});
+    if (!order) return std::unexpected(order.error());
+    return std::move(*order);
+}
+
+std::expected<void, EngineError> Engine::chain_edit(DocId id, Edit edit) {
+    DocumentState* doc = document_state_of(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    if (doc->pending_edit && !doc->pending_edit->open)
+        return std::unexpected(EngineError::message_text(still_running_text(doc->pending_edit->operation)));
+    if (!doc->pending_edit)
+        doc->pending_edit = PendingEdit{edit.label().text, {}, {}, {}, 0, true, doc->summary.page_count()};
+    PendingEdit& chain = *doc->pending_edit;
+    auto staged = stage_edit(*this, *doc, id, edit, &chain);
+    if (!staged) return std::unexpected(staged.error());
+    if (*staged) join_chain(chain, std::move(**staged), doc->editor->document);
+    return {};
+}
+
+std::expected<std::optional<JobOrder>, EngineError> Engine::end_chain(DocId id) {
+    DocumentState* doc = document_state_of(id);
+    if (!doc || !doc->pending_edit || !doc->pending_edit->open) return std::nullopt;
+    PendingEdit chain = std::move(*doc->pending_edit);
+    doc->pending_edit.reset();
+    if (chain.steps == 0) return std::nullopt;
+    if (doc->editor && !doc->reads_rewrite) {
+        auto order = layout_job(*doc, id, std::move(chain));
+        if (!order) return std::unexpected(order.error());
+        return std::move(*order);
+    }
+    doc->sync_password();
+    auto refreshed = run_guarded([&] { return doc->refresh(); });
+    if (auto settled = settle(*doc, refreshed, chain.steps); !settled) return std::unexpected(settled.error());
+    record_success(*doc, chain.xfa_lines, std::move(chain.notices), std::move(chain.effects));
+    return std::nullopt;
 }
 
 std::expected<void, EngineError> Engine::finish_edit(JobResult result) {
@@ -311,7 +371,7 @@ std::expected<void, EngineError> Engine::finish_edit(JobResult result) {
         if (!result.outcome) return std::unexpected(result.outcome.error());
         return doc->refresh(std::move(layout));
     });
-    if (auto settled = settle(*doc, refreshed); !settled) return settled;
+    if (auto settled = settle(*doc, refreshed, pending.steps); !settled) return settled;
     record_success(*doc, pending.xfa_lines, std::move(pending.notices), std::move(pending.effects));
     return {};
 }

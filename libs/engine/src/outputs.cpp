@@ -104,6 +104,17 @@ std::expected<std::shared_ptr<const cos::Document>, EngineError> source_snapshot
     return std::make_shared<const cos::Document>(**source);
 }
 
+// The pages from `start` up to but not including `end` (0-based) as one new document.
+std::expected<base::SharedBytes, EngineError> write_page_range(const organize::PreparedSource& prepared,
+                                                               std::uint64_t start, std::uint64_t end,
+                                                               const cos::SaveOptions& options) {
+    std::vector<std::uint64_t> pages;
+    for (std::uint64_t i = start; i < end; ++i) pages.push_back(i);
+    auto part = organize::extract_pages(prepared, pages);
+    if (!part) return std::unexpected(organize_error(part.error()));
+    return write_new_document(*part, options);
+}
+
 std::expected<JobOutput, EngineError> split_into_files(const cos::Document& tree, const SplitRequest& request,
                                                        const std::filesystem::path& folder,
                                                        const std::function<std::string(std::uint64_t, std::uint64_t)>& name,
@@ -115,11 +126,7 @@ std::expected<JobOutput, EngineError> split_into_files(const cos::Document& tree
     StagedFiles staged;
     for (const auto& [start, end] : ranges) {
         if (control.cancel_requested()) return std::unexpected(cancelled());
-        std::vector<std::uint64_t> pages;
-        for (std::uint64_t i = start; i < end; ++i) pages.push_back(i);
-        auto part = organize::extract_pages(*prepared, pages);
-        if (!part) return std::unexpected(organize_error(part.error()));
-        auto bytes = write_new_document(*part, options);
+        auto bytes = write_page_range(*prepared, start, end, options);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto added = staged.add(folder / name(start + 1, end), *bytes); !added) return std::unexpected(added.error());
         control.advance();
@@ -144,6 +151,64 @@ std::expected<JobOutput, EngineError> extract_into_file(const cos::Document& tre
     return staged.put_in_place();
 }
 
+// The parts of at most `max_bytes` each, as far as single pages allow: each page is
+// written alone to learn its size, and a part ends before the page that would take it
+// over the limit.
+std::expected<std::vector<SplitPart>, EngineError> split_tree_by_size(const cos::Document& tree, std::uint64_t max_bytes,
+                                                                      const cos::SaveOptions& options,
+                                                                      JobControl* control) {
+    auto prepared = organize::PreparedSource::prepare(tree);
+    if (!prepared) return std::unexpected(organize_error(prepared.error()));
+    const std::uint64_t count = prepared->pages.size();
+    if (control) control->set_total(checked_add(count, count));
+    std::vector<std::uint64_t> starts;
+    std::uint64_t sum = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (control && control->cancel_requested()) return std::unexpected(cancelled());
+        const std::uint64_t one[] = {i};
+        auto alone = organize::extract_pages(*prepared, one);
+        if (!alone) return std::unexpected(organize_error(alone.error()));
+        auto bytes = write_new_document(*alone, options);
+        if (!bytes) return std::unexpected(bytes.error());
+        const std::uint64_t size = bytes->size();
+        if (sum > 0 && checked_add(sum, size) > max_bytes) {
+            starts.push_back(i);
+            sum = 0;
+        }
+        sum = checked_add(sum, size);
+        if (control) control->advance();
+    }
+    std::vector<SplitPart> parts;
+    for (const auto& [start, end] : organize::split_page_ranges(count, organize::SplitAt{std::move(starts)})) {
+        if (control && control->cancel_requested()) return std::unexpected(cancelled());
+        auto bytes = write_page_range(*prepared, start, end, options);
+        if (!bytes) return std::unexpected(bytes.error());
+        parts.push_back(SplitPart{start + 1, end, std::move(*bytes)});
+        if (control) control->advance();
+    }
+    return parts;
+}
+
+// Each list of 0-based pages as one new document.
+std::expected<JobOutput, EngineError> extract_into_memory(const cos::Document& tree, const std::vector<PageList>& files,
+                                                          const cos::SaveOptions& options, JobControl& control) {
+    control.set_total(files.size());
+    NewDocuments made;
+    for (const PageList& pages : files) {
+        if (control.cancel_requested()) return std::unexpected(cancelled());
+        auto extracted = organize::extract_pages(tree, pages);
+        if (!extracted) return std::unexpected(organize_error(extracted.error()));
+        auto bytes = write_new_document(*extracted, options);
+        if (!bytes) return std::unexpected(bytes.error());
+        const std::uint64_t first = pages.empty() ? 0 : pages.front() + 1;
+        const std::uint64_t last = pages.empty() ? 0 : pages.back() + 1;
+        made.parts.push_back(SplitPart{first, last, std::move(*bytes)});
+        control.advance();
+    }
+    if (!control.enter_final_step()) return std::unexpected(cancelled());
+    return made;
+}
+
 // The pages of one combine input: its range text resolved against the source.
 std::expected<std::optional<std::vector<std::uint64_t>>, EngineError> combine_pages(const CombineInput& input,
                                                                                      const cos::Document& source) {
@@ -166,11 +231,7 @@ std::expected<std::vector<SplitPart>, EngineError> Engine::split_at(DocId id, co
     if (!prepared) return std::unexpected(organize_error(prepared.error()));
     std::vector<SplitPart> parts;
     for (const auto& [start, end] : organize::split_page_ranges(prepared->pages.size(), organizer_split(request))) {
-        std::vector<std::uint64_t> pages;
-        for (std::uint64_t i = start; i < end; ++i) pages.push_back(i);
-        auto part = organize::extract_pages(*prepared, pages);
-        if (!part) return std::unexpected(organize_error(part.error()));
-        auto bytes = write_document(*part);
+        auto bytes = write_page_range(*prepared, start, end, dated_options(*this));
         if (!bytes) return std::unexpected(bytes.error());
         parts.push_back(SplitPart{start + 1, end, std::move(*bytes)});
     }
@@ -180,24 +241,7 @@ std::expected<std::vector<SplitPart>, EngineError> Engine::split_at(DocId id, co
 std::expected<std::vector<SplitPart>, EngineError> Engine::split_by_size(DocId id, std::uint64_t max_bytes) {
     auto source = assembling_source(document(id), "splitting the document");
     if (!source) return std::unexpected(source.error());
-    auto prepared = organize::PreparedSource::prepare(**source);
-    if (!prepared) return std::unexpected(organize_error(prepared.error()));
-    std::vector<std::uint64_t> starts;
-    std::uint64_t sum = 0;
-    for (std::uint64_t i = 0; i < prepared->pages.size(); ++i) {
-        const std::uint64_t one[] = {i};
-        auto alone = organize::extract_pages(*prepared, one);
-        if (!alone) return std::unexpected(organize_error(alone.error()));
-        auto bytes = write_document(*alone);
-        if (!bytes) return std::unexpected(bytes.error());
-        const std::uint64_t size = bytes->size();
-        if (sum > 0 && checked_add(sum, size) > max_bytes) {
-            starts.push_back(i);
-            sum = 0;
-        }
-        sum = checked_add(sum, size);
-    }
-    return split_at(id, SplitBefore{std::move(starts)});
+    return split_tree_by_size(**source, max_bytes, dated_options(*this), nullptr);
 }
 
 std::expected<base::SharedBytes, EngineError> Engine::extract_pages(DocId id, const PageList& pages) {
@@ -219,6 +263,33 @@ std::expected<JobOrder, EngineError> Engine::split_job(
     order.work = [tree = *tree, request = std::move(request), folder = std::filesystem::path(std::move(folder)),
                  file_name = std::move(file_name), options = dated_options(*this)](JobControl& control) {
         return split_into_files(*tree, request, folder, file_name, options, control);
+    };
+    return order;
+}
+
+std::expected<JobOrder, EngineError> Engine::split_by_size_job(DocId id, std::uint64_t max_bytes) const {
+    const OpenDocument* doc = document(id);
+    auto tree = source_snapshot(doc, "splitting the document");
+    if (!tree) return std::unexpected(tree.error());
+    JobOrder order{id, doc->revision(), JobKind::Split, job_operation_text("Splitting", doc->name()), true, {}};
+    order.work = [tree = *tree, max_bytes, options = dated_options(*this)](
+                     JobControl& control) -> std::expected<JobOutput, EngineError> {
+        auto parts = split_tree_by_size(*tree, max_bytes, options, &control);
+        if (!parts) return std::unexpected(parts.error());
+        if (!control.enter_final_step()) return std::unexpected(cancelled());
+        return NewDocuments{std::move(*parts)};
+    };
+    return order;
+}
+
+std::expected<JobOrder, EngineError> Engine::extract_bytes_job(DocId id, std::vector<PageList> files) const {
+    const OpenDocument* doc = document(id);
+    auto tree = source_snapshot(doc, "extracting pages");
+    if (!tree) return std::unexpected(tree.error());
+    JobOrder order{id, doc->revision(), JobKind::Extract,
+                 job_operation_text("Extracting pages from", doc->name()), true, {}};
+    order.work = [tree = *tree, files = std::move(files), options = dated_options(*this)](JobControl& control) {
+        return extract_into_memory(*tree, files, options, control);
     };
     return order;
 }

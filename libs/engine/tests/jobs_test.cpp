@@ -271,6 +271,106 @@ TEST_F(JobsTest, AFailedReadingTakesTheEditBack) {
     ASSERT_TRUE(doc().render());
 }
 
+TEST_F(JobsTest, AChainOfEditsIsOneReadingWithAStepPerEdit) {
+    const std::uint64_t revision = doc().revision();
+    // Each edit sees the pages the chain's earlier steps left, not the three shown.
+    ASSERT_TRUE(engine.chain_edit(id, edits::InsertBlankPage{3, 200, 300}));
+    ASSERT_TRUE(engine.chain_edit(id, edits::InsertBlankPage{4, 210, 310}));
+    auto refused = engine.chain_edit(id, edits::DeletePages{{9}});
+    EXPECT_FALSE(refused);
+    ASSERT_TRUE(engine.chain_edit(id, edits::RotatePages{{4}, 90}));
+    // While the chain is open or its reading runs, nothing else changes the document.
+    EXPECT_TRUE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 3u);
+    auto other = engine.apply_edit(id, edits::SetDocumentInfo{"Title", "no"});
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error().message(), "Insert blank page is still running");
+    EXPECT_FALSE(engine.undo(id));
+
+    auto ended = engine.end_chain(id);
+    ASSERT_TRUE(ended) << ended.error().message();
+    ASSERT_TRUE(*ended);
+    EXPECT_EQ((*ended)->kind, JobKind::Refresh);
+    EXPECT_FALSE(engine.chain_edit(id, edits::InsertBlankPage{0, 100, 100}));
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(**ended))));
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_EQ(doc().revision(), revision + 1);
+    ASSERT_EQ(doc().summary().page_count(), 5u);
+    EXPECT_EQ(doc().summary().pages[3].width, 200);
+    EXPECT_EQ(doc().summary().pages[4].width, 310);  // turned
+    EXPECT_EQ(doc().editor()->undo.size(), 3u);
+
+    // Undoing the last step takes back only that step.
+    ASSERT_TRUE(engine.undo(id));
+    ASSERT_TRUE(engine.undo(id));
+    EXPECT_EQ(doc().summary().page_count(), 4u);
+    EXPECT_EQ(doc().summary().pages[3].width, 200);
+}
+
+TEST_F(JobsTest, AChainWhoseReadingFailsTakesEveryStepBack) {
+    ASSERT_TRUE(engine.chain_edit(id, edits::InsertBlankPage{0, 200, 300}));
+    ASSERT_TRUE(engine.chain_edit(id, edits::DeletePages{{3}}));
+    auto ended = engine.end_chain(id);
+    ASSERT_TRUE(ended && *ended);
+    JobResult failed{JobId{1}, id, (*ended)->revision, JobKind::Refresh, (*ended)->operation,
+                     std::unexpected(EngineError::reopen_failed("unreadable"))};
+    EXPECT_FALSE(engine.finish_edit(std::move(failed)));
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 3u);
+    EXPECT_TRUE(doc().editor()->undo.empty());
+    EXPECT_FALSE(doc().modified());
+
+    // A chain of refused edits only ends without a job or a step.
+    EXPECT_FALSE(engine.chain_edit(id, edits::DeletePages{{7}}));
+    auto empty = engine.end_chain(id);
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(*empty);
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "after"}));
+}
+
+// The size split and the extract to memory give the same documents as their direct
+// forms, and neither touches the open document.
+TEST_F(JobsTest, SizeSplitAndExtractJobsMakeDocumentsInMemory) {
+    auto direct = engine.split_by_size(id, 1);
+    ASSERT_TRUE(direct) << direct.error().message();
+    auto split = engine.split_by_size_job(id, 1);
+    ASSERT_TRUE(split) << split.error().message();
+    EXPECT_EQ(split->kind, JobKind::Split);
+    JobResult parts = run_job(std::move(*split));
+    ASSERT_TRUE(parts.outcome) << parts.outcome.error().message();
+    const auto* made = std::get_if<NewDocuments>(&*parts.outcome);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->parts.size(), direct->size());
+    for (std::size_t k = 0; k < made->parts.size(); ++k) {
+        EXPECT_EQ(made->parts[k].first_page, (*direct)[k].first_page);
+        EXPECT_EQ(made->parts[k].last_page, (*direct)[k].last_page);
+        EXPECT_EQ(made->parts[k].bytes.size(), (*direct)[k].bytes.size());
+    }
+
+    auto extract = engine.extract_bytes_job(id, {{2, 0}, {1}});
+    ASSERT_TRUE(extract);
+    JobResult extracted = run_job(std::move(*extract));
+    ASSERT_TRUE(extracted.outcome) << extracted.outcome.error().message();
+    const auto* files = std::get_if<NewDocuments>(&*extracted.outcome);
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->parts.size(), 2u);
+    EXPECT_EQ(files->parts[0].first_page, 3u);
+    if (have_tool("qpdf")) {
+        EXPECT_EQ(qpdf_check(dir, files->parts[0].bytes).status, 0);
+        const fs::path out = dir.file("extract.pdf");
+        write_file(out, files->parts[0].bytes);
+        EXPECT_EQ(run_command("qpdf --show-npages '" + out.string() + "'").output, "2\n");
+    }
+
+    auto missing = engine.extract_bytes_job(id, {{7}});
+    ASSERT_TRUE(missing);
+    JobResult failed = run_job(std::move(*missing));
+    ASSERT_FALSE(failed.outcome);
+    EXPECT_EQ(failed.outcome.error().message(), "page 8 does not exist");
+    EXPECT_FALSE(doc().modified());
+}
+
 TEST(JobTextTest, TheStillRunningReasonNamesTheOperation) {
     EXPECT_EQ(job_operation_text("Saving", "a.pdf"), "Saving \u201ca.pdf\u201d\u2026");
     EXPECT_EQ(still_running_text("Saving \u201ca.pdf\u201d\u2026"), "Saving \u201ca.pdf\u201d is still running");

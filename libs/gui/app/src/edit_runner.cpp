@@ -125,6 +125,56 @@ bool start_edit(app::App& app, engine::Edit edit) {
     return false;
 }
 
+EditChain::EditChain(app::App& app, engine::DocId id) : app_(app), id_(id) {}
+
+EditChain::~EditChain() {
+    if (!finished_) finish({});
+}
+
+bool EditChain::add(engine::Edit edit) {
+    if (auto chained = app_.engine.chain_edit(id_, edit); !chained) {
+        app_.show_toast_text(edit_failure_text(edit, chained.error()));
+        return false;
+    }
+    if (!first_) first_ = edit;
+    last_ = std::move(edit);
+    return true;
+}
+
+void EditChain::finish(std::function<void(app::App&)> then) {
+    finished_ = true;
+    // Taken before the engine's refresh, as apply_edit takes it before the edit.
+    const EditSnapshot before = take_snapshot(app_.engine, id_);
+    auto ended = app_.engine.end_chain(id_);
+    if (!last_) return;
+    const engine::Edit& last = *last_;
+    if (!ended) {
+        app_.show_toast_text(edit_failure_text(last, ended.error()));
+        return;
+    }
+    auto settled = [last, before, then](app::App& a, engine::JobResult result) {
+        const engine::DocId id = result.doc;
+        if (auto finished = a.engine.finish_edit(std::move(result)); !finished) {
+            a.show_toast_text(edit_failure_text(last, finished.error()));
+            return;
+        }
+        keep_tab_in_step(a, id, last, before);
+        if (then) then(a);
+    };
+    if (!*ended) {
+        keep_tab_in_step(app_, id_, last, before);
+        if (then) then(app_);
+        return;
+    }
+    engine::JobOrder& order = **ended;
+    order.operation = i18n::tr_edit_label(first_->label());
+    engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
+    auto started = start_job(app_, std::move(order), settled);
+    if (started) return;
+    refused.outcome = std::unexpected(started.error());
+    settled(app_, std::move(refused));
+}
+
 void refresh_tab_pages(app::App& app, engine::DocId id) {
     const engine::OpenDocument* doc = app.engine.document(id);
     const auto index = tab_of(app, id);

@@ -69,8 +69,15 @@ void copy_or_cut_pages(app::App& app, bool cut) {
         return;
     }
     app.page_clipboard = std::move(*clipboard);
-    if (cut && !apply_edit(app, engine::edits::DeletePages{pages})) return;
-    app.show_toast_fmt(cut ? "Cut {what}" : "Copied {what}", {{"what", page_count_text(chosen.size())}});
+    const std::string what = page_count_text(chosen.size());
+    if (!cut) {
+        app.show_toast_fmt("Copied {what}", {{"what", what}});
+        return;
+    }
+    // The document is read again on a job; the toast follows once the tab shows the cut.
+    EditChain chain(app, tab->doc_id);
+    if (!chain.add(engine::edits::DeletePages{pages})) return;
+    chain.finish([what](app::App& a) { a.show_toast_fmt("Cut {what}", {{"what", what}}); });
 }
 
 void paste_pages(app::App& app) {
@@ -92,12 +99,15 @@ void paste_pages(app::App& app) {
     // Pages pasted back into their own document keep their form fields' names.
     insert.keep_names = id == clip.source;
     const std::size_t count = clip.pages.size();
-    if (!apply_edit(app, std::move(insert))) return;
-    canvas::DocumentTab* after = active_tab(app);
-    if (!after || after->doc_id != id) return;
-    std::vector<std::size_t> inserted(count);
-    for (std::size_t i = 0; i < count; ++i) inserted[i] = static_cast<std::size_t>(at) + i;
-    after->select_pages(inserted);
+    EditChain chain(app, id);
+    if (!chain.add(std::move(insert))) return;
+    chain.finish([id, at, count](app::App& a) {
+        canvas::DocumentTab* after = active_tab(a);
+        if (!after || after->doc_id != id) return;
+        std::vector<std::size_t> inserted(count);
+        for (std::size_t i = 0; i < count; ++i) inserted[i] = static_cast<std::size_t>(at) + i;
+        after->select_pages(inserted);
+    });
 }
 
 }  // namespace zantorel::gui::app

@@ -75,9 +75,39 @@ void split_into_folder(app::App& app, engine::DocId id, const engine::SplitReque
     if (!started) show_operation_error(app, "Couldn't split: {e}", started.error());
 }
 
-std::expected<base::SharedBytes, engine::EngineError> engine_extract(app::App& app, engine::DocId id,
-                                                                     const std::vector<std::uint64_t>& pages) {
-    return app.engine.extract_pages(id, pages);
+// The new documents of a finished extract or split by size; none (with the failure
+// shown as `message`) when it failed, and quietly none when it was cancelled or the
+// document closed meanwhile.
+std::optional<std::vector<engine::SplitPart>> made_documents(app::App& app, std::string_view message,
+                                                             engine::JobResult& result) {
+    if (!result.outcome) {
+        if (result.outcome.error().kind() != engine::EngineError::Kind::Cancelled)
+            show_operation_error(app, message, result.outcome.error());
+        return std::nullopt;
+    }
+    auto* made = std::get_if<engine::NewDocuments>(&*result.outcome);
+    if (!made || !app.engine.document(result.doc)) return std::nullopt;
+    return std::move(made->parts);
+}
+
+// Makes the files of the page lists on a job; `done` gets them in the frame that takes
+// the result.
+void extract_on_job(app::App& app, engine::DocId id, std::vector<engine::PageList> files,
+                    std::function<void(app::App&, std::uint64_t, std::vector<engine::SplitPart>)> done) {
+    static constexpr std::string_view kFailed = "Couldn't extract pages: {e}";
+    auto job = app.engine.extract_bytes_job(id, std::move(files));
+    if (!job) {
+        show_operation_error(app, kFailed, job.error());
+        return;
+    }
+    if (const engine::OpenDocument* doc = app.engine.document(id))
+        job->operation =
+            i18n::fill_placeholders(i18n::tr("Extracting pages from \u201c{name}\u201d\u2026"), {{"name", doc->name()}});
+    auto started = start_job(app, std::move(*job), [done = std::move(done)](app::App& a, engine::JobResult result) {
+        const std::uint64_t revision = result.revision;
+        if (auto parts = made_documents(a, kFailed, result)) done(a, revision, std::move(*parts));
+    });
+    if (!started) show_operation_error(app, kFailed, started.error());
 }
 
 std::string page_count_notice(std::size_t n) {
@@ -91,21 +121,24 @@ std::string stem_of(const engine::OpenDocument* doc, std::string_view fallback) 
 
 void extract_to_files(app::App& app, engine::DocId id, const std::vector<std::uint64_t>& pages,
                       const std::string& base, bool custom, bool delete_after) {
-    ExtractedPages extracted{{}, id, app.document_revision(id), delete_after, pages};
-    for (std::uint64_t page : pages) {
-        auto bytes = engine_extract(app, id, {page});
-        if (!bytes) {
-            show_operation_error(app, "Couldn't extract pages: {e}", bytes.error());
-            return;
-        }
-        std::string name = custom && pages.size() == 1 ? base + ".pdf"
-                                                       : base + " (page " + std::to_string(page + 1) + ").pdf";
-        extracted.files.push_back({std::move(name), std::move(*bytes)});
-    }
-    app.show_file_dialog(pickers::extracted_pages_folder_request(), std::nullopt,
-                         [extracted = std::move(extracted)](app::App& a, std::vector<std::filesystem::path> paths) {
-                             if (!paths.empty()) write_extracted_pages(a, paths.front(), extracted);
-                         });
+    std::vector<engine::PageList> files;
+    for (std::uint64_t page : pages) files.push_back({page});
+    extract_on_job(app, id, std::move(files),
+                   [id, pages, base, custom, delete_after](app::App& a, std::uint64_t revision,
+                                                           std::vector<engine::SplitPart> parts) {
+                       ExtractedPages extracted{{}, id, revision, delete_after, pages};
+                       for (engine::SplitPart& part : parts) {
+                           std::string name = custom && pages.size() == 1
+                                                  ? base + ".pdf"
+                                                  : base + " (page " + std::to_string(part.first_page) + ").pdf";
+                           extracted.files.push_back({std::move(name), std::move(part.bytes)});
+                       }
+                       a.show_file_dialog(
+                           pickers::extracted_pages_folder_request(), std::nullopt,
+                           [extracted = std::move(extracted)](app::App& b, std::vector<std::filesystem::path> paths) {
+                               if (!paths.empty()) write_extracted_pages(b, paths.front(), extracted);
+                           });
+                   });
 }
 
 }  // namespace
@@ -130,13 +163,22 @@ void split_document(app::App& app, const SplitRequest& request) {
                              });
         return;
     }
-    auto parts = app.engine.split_by_size(id, std::get<SplitMaxSize>(request).bytes);
-    if (!parts) {
-        show_operation_error(app, "Couldn't split: {e}", parts.error());
+    // The parts are cut on a job; the folder is asked for once they are known.
+    static constexpr std::string_view kFailed = "Couldn't split: {e}";
+    auto job = app.engine.split_by_size_job(id, std::get<SplitMaxSize>(request).bytes);
+    if (!job) {
+        show_operation_error(app, kFailed, job.error());
         return;
     }
-    std::set<std::string> used;
-    save_files_to_folder(app, split_file_names(*parts, stem, bookmarks, used), std::string(kSplitFolderTitle));
+    if (const engine::OpenDocument* doc = app.engine.document(id))
+        job->operation = i18n::fill_placeholders(i18n::tr("Splitting \u201c{name}\u201d\u2026"), {{"name", doc->name()}});
+    auto started = start_job(app, std::move(*job), [stem, bookmarks](app::App& a, engine::JobResult result) {
+        auto parts = made_documents(a, kFailed, result);
+        if (!parts) return;
+        std::set<std::string> used;
+        save_files_to_folder(a, split_file_names(*parts, stem, bookmarks, used), std::string(kSplitFolderTitle));
+    });
+    if (!started) show_operation_error(app, kFailed, started.error());
 }
 
 void extract_pages(app::App& app, const ExtractChoice& choice) {
@@ -153,16 +195,18 @@ void extract_pages(app::App& app, const ExtractChoice& choice) {
         extract_to_files(app, id, pages, base, custom, choice.delete_after);
         return;
     }
-    auto bytes = engine_extract(app, id, pages);
-    if (!bytes) {
-        show_operation_error(app, "Couldn't extract pages: {e}", bytes.error());
-        return;
-    }
-    open_result_document(app, custom ? base + ".pdf" : stem + " (extract).pdf", std::move(*bytes),
-                         page_count_notice(pages.size()));
-    if (!choice.delete_after || source_tab >= app.tabs.size()) return;
-    app.active_tab = source_tab;
-    apply_edit(app, engine::edits::DeletePages{pages});
+    const std::string name = custom ? base + ".pdf" : stem + " (extract).pdf";
+    const bool delete_after = choice.delete_after;
+    extract_on_job(app, id, {pages},
+                   [id, pages, name, delete_after](app::App& a, std::uint64_t revision,
+                                                   std::vector<engine::SplitPart> parts) {
+                       if (parts.empty()) return;
+                       open_result_document(a, name, std::move(parts.front().bytes), page_count_notice(pages.size()));
+                       const auto source_tab = tab_of(a, id);
+                       if (!delete_after || !source_tab || a.document_revision(id) != revision) return;
+                       a.active_tab = *source_tab;
+                       start_edit(a, engine::edits::DeletePages{pages});
+                   });
 }
 
 void open_extract_dialog(app::App& app) {
@@ -197,7 +241,7 @@ void write_extracted_pages(app::App& app, const std::filesystem::path& folder, c
                        "choosing a folder.");
         return;
     }
-    apply_edit(app, engine::edits::DeletePages{extracted.pages});
+    start_edit(app, engine::edits::DeletePages{extracted.pages});
 }
 
 void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes,

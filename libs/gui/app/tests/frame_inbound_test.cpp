@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <fstream>
 
 #include "app_fixture.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::app {
@@ -247,6 +249,42 @@ TEST_F(FrameFixture, CloseRequestWithAndWithoutUnsavedDocuments) {
     EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);
     const auto sent = h.ui().take_window_commands();
     EXPECT_TRUE(std::ranges::any_of(sent, [](const WindowCommand& c) { return c.kind == WindowCommandKind::CancelClose; }));
+}
+
+// Closing the window while a save runs: the close is held back, the window stays with
+// the save's notice, and it closes in the first frame after the save has ended.
+TEST_F(FrameFixture, ACloseRequestedDuringASaveWaitsForIt) {
+    const std::size_t tab = testing::add_tab(app, "a.pdf", "/docs/a.pdf");
+    const engine::DocId id = app.tabs[tab].doc_id;
+    std::promise<void> release;
+    engine::JobOrder order{id, 0, engine::JobKind::Save, "Saving \u201ca.pdf\u201d\u2026", false, {}};
+    order.work = [gate = release.get_future().share()](engine::JobControl&)
+        -> std::expected<engine::JobOutput, engine::EngineError> {
+        gate.wait();
+        return engine::WrittenFiles{};
+    };
+    bool saved = false;
+    ASSERT_TRUE(start_job(app, std::move(order), [&](App&, engine::JobResult) { saved = true; }));
+    const auto sent = [&](WindowCommandKind kind) {
+        return std::ranges::any_of(h.ui().take_window_commands(),
+                                   [kind](const WindowCommand& c) { return c.kind == kind; });
+    };
+
+    h.facts.close_requested = true;
+    frame();
+    EXPECT_TRUE(sent(WindowCommandKind::CancelClose));
+    EXPECT_TRUE(app.quit_after_saves);
+    h.facts.close_requested = false;
+    frame();
+    EXPECT_FALSE(sent(WindowCommandKind::Close)) << "not while the save runs";
+    EXPECT_TRUE(saves_running(app));
+
+    release.set_value();
+    app.jobs.wait_for_all();
+    frame();
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(sent(WindowCommandKind::Close));
+    EXPECT_FALSE(app.quit_after_saves);
 }
 
 TEST_F(FrameFixture, UpdatesPrintingAndExport) {

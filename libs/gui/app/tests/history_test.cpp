@@ -2,6 +2,7 @@
 
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/history.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 
@@ -54,6 +55,9 @@ TEST_F(EditsTest, ACutRemovesThePagesAndKeepsTheCopy) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(3));
     app.tabs[0].select_pages(std::vector<std::size_t>{0, 1});
     copy_or_cut_pages(app, true);
+    // The deletion reads the document again on a job; the toast comes with the reading.
+    EXPECT_EQ(toast(), "");
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Cut 2 pages");
     ASSERT_TRUE(app.page_clipboard);
     EXPECT_EQ(app.page_clipboard->pages, (engine::PageList{0, 1}));
@@ -80,6 +84,7 @@ TEST_F(EditsTest, PastingUsesTheCopiedBytes) {
     const engine::DocId target = app.tabs[1].doc_id;
     app.toast.reset();
     paste_pages(app);
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "");
     // The copied page goes after the last selected page and becomes the selection.
     EXPECT_EQ(app.tabs[1].selected_pages, (std::set<std::size_t>{6}));
@@ -110,6 +115,7 @@ TEST_F(EditsTest, PagesOfAPasswordProtectedDocumentPaste) {
 
     app.toast.reset();
     paste_pages(app);
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "");
     EXPECT_EQ(app.tabs[1].selected_pages, (std::set<std::size_t>{1, 2}));
     const std::string path = dir.file("Target.pdf").string();

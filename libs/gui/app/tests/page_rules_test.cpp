@@ -2,6 +2,7 @@
 
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/inserting.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/edits/page_rules.hpp"
 
 namespace zantorel::gui::app {
@@ -78,19 +79,24 @@ TEST_F(EditsTest, InsertingReportsEachFileThatCannotBeUsed) {
     const std::string fifo = dir.file("pipe").string();
     ASSERT_EQ(testing::run_command("mkfifo '" + fifo + "'").status, 0);
     insert_files_as_pages(app, {{"pipe", std::filesystem::path(fifo)}}, std::nullopt);
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Couldn't read pipe: not a regular file");
     insert_files_as_pages(app, {{"folder", dir.file("")}}, std::nullopt);
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Couldn't read folder: not a regular file");
     app.toast.reset();
     insert_files_as_pages(app, {{"notes.txt", base::SharedBytes::copy_of(std::string_view("hello"))}}, std::nullopt);
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "");  // a text file becomes a page of its own
     EXPECT_EQ(app.tabs[0].page_count, 3u);
     insert_files_as_pages(app, {{"bad.pdf", base::SharedBytes::copy_of(std::string_view("%PDF-1.7 nothing"))}},
                           std::nullopt);
+    finish_all_jobs(app);
     EXPECT_NE(toast().find("bad.pdf"), std::string::npos);
     app.tabs[0].select_pages(std::vector<std::size_t>{1});
     app.toast.reset();
     insert_files_as_pages(app, {{"more.pdf", testing::text_pdf(2, "More")}}, std::nullopt);
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "");
     EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{2, 3}));  // the inserted pages
     EXPECT_EQ(app.tabs[0].page_count, 5u);

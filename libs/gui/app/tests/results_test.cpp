@@ -110,12 +110,49 @@ TEST_F(Results, ExtractOpensTheChosenPagesAsANewTab) {
     const engine::DocId id = open("Book.pdf", testing::text_pdf(4));
     app.tabs[0].select_pages(std::vector<std::size_t>{1, 3});
     extract_pages(app, {"Invoice", false, false});
+    // The pages are written on a job; the tab opens in the frame that takes them.
+    EXPECT_EQ(app.tabs.size(), 1u);
+    finish_all_jobs(app);
     ASSERT_EQ(app.tabs.size(), 2u);
     EXPECT_EQ(toast(), "Extracted 2 pages");
     const engine::OpenDocument* result = app.engine.document(app.tabs[1].doc_id);
     EXPECT_EQ(result->name(), "Invoice.pdf");
     EXPECT_EQ(result->summary().page_count(), 2u);
     EXPECT_EQ(app.engine.document(id)->summary().page_count(), 4u);  // nothing deleted
+}
+
+// With "delete after", the source loses the pages once the extract is open, as one
+// step read again on a job.
+TEST_F(Results, ExtractThenDeleteTakesThePagesFromTheSource) {
+    const engine::DocId id = open("Book.pdf", testing::text_pdf(4));
+    app.tabs[0].select_pages(std::vector<std::size_t>{0, 2});
+    extract_pages(app, {"", false, true});
+    finish_all_jobs(app);
+    ASSERT_EQ(app.tabs.size(), 2u);
+    EXPECT_EQ(app.engine.document(app.tabs[1].doc_id)->name(), "Book (extract).pdf");
+    EXPECT_EQ(app.engine.document(app.tabs[1].doc_id)->summary().page_count(), 2u);
+    EXPECT_EQ(app.active_tab, 0u);
+    EXPECT_EQ(app.engine.document(id)->summary().page_count(), 2u);
+    EXPECT_EQ(app.tabs[0].page_count, 2u);
+    EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Delete pages"));
+}
+
+// A split by size cuts the parts on a job and asks for the folder once they are known.
+TEST_F(Results, ASplitBySizeAsksForTheFolderOnceThePartsAreCut) {
+    open("Book.pdf", testing::text_pdf(3));
+    split_document(app, SplitMaxSize{1});
+    EXPECT_TRUE(backend->calls().empty());
+    finish_all_jobs(app);
+    const fs::path out = folder("sized");
+    close_dialog(1, {out});
+    EXPECT_EQ(toast(), "Wrote 3 files to " + out.string());
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        EXPECT_EQ(testing::qpdf_check_file(entry.path().string()), 0) << entry.path();
+        EXPECT_EQ(testing::qpdf_pages(entry.path().string()), "1\n") << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 3u);
 }
 
 TEST_F(Results, AResultOpensAsANewTab) {

@@ -45,6 +45,7 @@ TEST_F(Routing, ChosenFilesReachTheInsertion) {
     run_page_action(app, {PageActionCode::InsertFilesBefore, false, 1, {}});
     const fs::path more = write("more.pdf", testing::text_pdf(3, "More"));
     close_dialog(1, {more});
+    finish_all_jobs(app);
     ASSERT_EQ(backend->calls().size(), 1u);
     EXPECT_EQ(backend->calls()[0].kind, pickers::DialogKind::OpenFiles);
     ASSERT_EQ(backend->calls()[0].description.filters.size(), 2u);
@@ -54,6 +55,7 @@ TEST_F(Routing, ChosenFilesReachTheInsertion) {
 
     pick_files_to_insert(app);
     close_dialog(2, {dir.file("missing.pdf"), more});
+    finish_all_jobs(app);
     EXPECT_TRUE(toast().starts_with("Couldn't read missing.pdf: ")) << toast();
 }
 
@@ -67,6 +69,7 @@ TEST_F(Routing, ChosenImagesAndTextBecomePages) {
     const fs::path text = write("notes.txt", base::SharedBytes::copy_of(std::string_view("first line\nsecond line\n")));
     pick_files_to_insert(app);
     close_dialog(1, {png, text});
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "");
     ASSERT_EQ(app.tabs[0].page_count, 3u);
     EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{1, 2}));
@@ -220,6 +223,7 @@ TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {
         {"Carried.pdf", std::nullopt, testing::text_pdf(1, "Carried")},
     };
     insert_dropped_files(app, std::move(files));
+    finish_all_jobs(app);
     EXPECT_TRUE(toast().starts_with("Couldn't read missing.pdf: ")) << toast();
     EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{1, 2, 3}));
     EXPECT_EQ(app.tabs[0].current_page, 1u);
@@ -236,8 +240,10 @@ TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {
     app.toast.reset();
     fs::create_directory(dir.file("folder"));
     insert_dropped_files(app, {{"folder", dir.file("folder").string(), {}}});
+    finish_all_jobs(app);
     EXPECT_TRUE(toast().starts_with("Couldn't read folder: ")) << toast();
     insert_dropped_files(app, {{"notes.bin", std::nullopt, base::SharedBytes::copy_of(std::string_view("\x01\x02\x03"))}});
+    finish_all_jobs(app);
     EXPECT_NE(toast().find("notes.bin"), std::string::npos) << toast();
     EXPECT_EQ(app.tabs[0].page_count, 5u);
 }

@@ -231,13 +231,17 @@ struct RenderSnapshot {
     render::RenderConfig params;
 };
 
-// An edit in the history whose refresh reads the whole document on a job: what it
-// reports once the reading is done.
+// Edits in the history whose refresh reads the whole document on a job: what they
+// report once the reading is done. A chain of edits (Engine::chain_edit) gathers
+// its steps here while it is open and is refreshed once when it ends.
 struct PendingEdit {
-    std::string operation;  // the edit's label, for "{operation} is still running"
+    std::string operation;  // the first edit's label, for "{operation} is still running"
     std::vector<std::string> xfa_lines;
     std::vector<UndrawnNotice> notices;
     ScriptEffects effects;
+    std::size_t steps = 1;  // the newest entries of the history that wait for the refresh
+    bool open = false;      // a chain still taking edits
+    std::uint64_t page_count = 0;  // an open chain: the pages its steps have left
 };
 
 // ---------------------------------------------------------------------------

@@ -149,13 +149,6 @@ std::expected<std::uint64_t, EngineError> count_source_pages(std::string_view na
 
 // --- outputs across documents ---------------------------------------------------
 
-// One part of a split: its first and last page (counted from 1) and its bytes.
-struct SplitPart {
-    std::uint64_t first_page = 0;
-    std::uint64_t last_page = 0;
-    base::SharedBytes bytes;
-};
-
 // Cut after every n pages (0 counts as 1), or before each listed 0-based page index.
 struct SplitEvery {
     std::uint64_t pages = 1;
@@ -243,6 +236,15 @@ public:
     // fails the step is taken back, as apply_edit does. A result for a document
     // that closed meanwhile is dropped.
     std::expected<void, EngineError> finish_edit(JobResult result);
+    // Edits that follow one another (inserting several files, say), each its own
+    // step in the history, with one refresh at the end: chain_edit applies the edit
+    // to the object tree only (the first opens the chain; the document shows what it
+    // showed, and takes no other change, until end_chain). A refused edit leaves the
+    // chain as it was. end_chain refreshes for every step: in full here, or as a job
+    // that finish_edit completes, as apply_edit_job does; a failed refresh takes all
+    // of the chain's steps back.
+    std::expected<void, EngineError> chain_edit(DocId id, Edit edit);
+    std::expected<std::optional<JobOrder>, EngineError> end_chain(DocId id);
     std::expected<UndoLabel, EngineError> undo(DocId id);
     std::expected<UndoLabel, EngineError> redo(DocId id);
 
@@ -339,6 +341,11 @@ public:
         std::function<std::string(std::uint64_t, std::uint64_t)> file_name) const;
     // The 0-based pages as one new file at `path`, the same way.
     std::expected<JobOrder, EngineError> extract_job(DocId id, PageList pages, std::string path) const;
+    // split_by_size on a job: the parts as NewDocuments, nothing written.
+    std::expected<JobOrder, EngineError> split_by_size_job(DocId id, std::uint64_t max_bytes) const;
+    // Each list of 0-based pages as one new document in memory (NewDocuments), for a
+    // result opened in a tab or saved where the user chooses afterwards.
+    std::expected<JobOrder, EngineError> extract_bytes_job(DocId id, std::vector<PageList> files) const;
 
     // --- interface state --------------------------------------------------------
     bool set_reading_params(DocId id, std::optional<render::ReadingParams> params);

@@ -39,6 +39,7 @@ enum class JobKind : std::uint8_t {
     Extract,  // one new file, the same way
     Refresh,  // the page layout read after an edit that may have changed any page
     DetectFields,  // form fields proposed from the pages' text and line art
+    Insert,   // files read and turned into PDFs to insert as pages
 };
 
 // What a running job sees of itself; shared with the runner.
@@ -88,7 +89,35 @@ struct DetectedFields {
     std::vector<DetectedField> fields;
 };
 
-using JobOutput = std::variant<SavedFile, WrittenFiles, ReadLayout, DetectedFields>;
+// One part of a split: its first and last page (counted from 1) and its bytes.
+struct SplitPart {
+    std::uint64_t first_page = 0;
+    std::uint64_t last_page = 0;
+    base::SharedBytes bytes;
+};
+
+// New documents kept in memory (the parts of a split by size, extracted pages), in
+// order, each with the first and last page (from 1) it holds.
+struct NewDocuments {
+    std::vector<SplitPart> parts;
+};
+
+// A file made ready to insert as pages: the PDF it became and its page count, or
+// why it could not be read or used.
+struct PreparedFile {
+    std::string name;
+    std::optional<std::string> unreadable;  // the reason the file could not be read
+    std::optional<EngineError> refused;     // the reason it could not become pages
+    base::SharedBytes pdf;
+    std::uint64_t pages = 0;
+};
+
+// The files in the order given.
+struct PreparedFiles {
+    std::vector<PreparedFile> files;
+};
+
+using JobOutput = std::variant<SavedFile, WrittenFiles, ReadLayout, DetectedFields, PreparedFiles, NewDocuments>;
 
 // What starting a job needs: whose document, which revision the snapshot is of,
 // the operation's name for the progress notice ("Saving “a.pdf”…") and the work.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,30 @@ bool apply_edit(app::App& app, engine::Edit edit);
 // failure shown, the step taken back) in the frame that takes the job's result. True
 // when the edit was applied or its reading started.
 bool start_edit(app::App& app, engine::Edit edit);
+
+// Edits that follow one another on one document (the files of one insertion), each
+// its own undoable step, refreshed once: add applies an edit to the object tree and
+// shows a refusal as apply_edit does; finish refreshes for every accepted step (on a
+// job when the whole document must be read again) and then brings the tab in step
+// and runs `then` in the frame that has the refresh. A chain left unfinished is
+// finished without `then`.
+class EditChain {
+public:
+    EditChain(app::App& app, engine::DocId id);
+    EditChain(const EditChain&) = delete;
+    EditChain& operator=(const EditChain&) = delete;
+    ~EditChain();
+
+    bool add(engine::Edit edit);
+    void finish(std::function<void(app::App&)> then);
+
+private:
+    app::App& app_;
+    engine::DocId id_;
+    std::optional<engine::Edit> first_;
+    std::optional<engine::Edit> last_;
+    bool finished_ = false;
+};
 
 // The toast of a refused edit: the translated label and the engine's reason.
 std::string edit_failure_text(const engine::Edit& edit, const engine::EngineError& error);

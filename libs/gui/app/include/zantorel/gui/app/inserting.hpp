@@ -27,7 +27,9 @@ std::expected<base::SharedBytes, std::string> read_file_to_insert(const FileToIn
 
 // Inserts the files into the active document one after another, from `stored` (before
 // that page) or after the last selected page, and selects every page inserted. Each
-// failure is shown and skips its file.
+// failure is shown and skips its file. The files are read and converted on a job (with
+// Cancel) and inserted in the frame that takes its result, with one reading of the
+// document for all of them.
 void insert_files_as_pages(app::App& app, std::vector<FileToInsert> files, std::optional<std::uint64_t> stored);
 
 // Files dropped on the active document's pages: each is read when its turn comes (a

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The longest frame and p99 of the real window while a page of a long PDF is turned and
+# deleted and the document saved, from the program's own frame statistics, driven over
+# the control channel under Xvfb (see frames_during_jobs.py); aim: at most 50 ms.
+set -euo pipefail
+build=${1:?build dir}
+here=$(cd "$(dirname "$0")" && pwd)
+program="$build/apps/zantorel/zantorel"
+pdf=${ZT_BENCH_LONG_PDF:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
+[[ -x "$program" ]] || { echo "frames during jobs: $program missing"; exit 1; }
+[[ -f "$pdf" ]] || { echo "frames during jobs: $pdf missing, skipped"; exit 0; }
+for tool in xvfb-run qpdf pdfinfo; do
+  command -v "$tool" >/dev/null || { echo "frames during jobs: $tool missing, skipped"; exit 0; }
+done
+/usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "frames during jobs: python3-xlib missing, skipped"; exit 0; }
+exec xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/frames_during_jobs.py" "$program" "$pdf"
