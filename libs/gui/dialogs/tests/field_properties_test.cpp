@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "zantorel/gui/dialogs/field_properties.hpp"
+#include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui {
 namespace {
@@ -115,6 +117,28 @@ TEST(FieldProperties, LockedNoticeAndRename) {
     EXPECT_EQ(d.renamed_full_name(), "order.grand");
     d.full_name = "plain";
     EXPECT_EQ(d.renamed_full_name(), "grand");
+}
+
+TEST(FieldProperties, TheWindowShowsTheLockedNoticeUntilLockedIsUnticked) {
+    testing::Harness h;
+    set_access_output(h.ui(), true);
+    FieldPropertiesDialog d = opened();
+    d.kind = FieldDialogKind::CheckBox;
+    d.snapshot->locked = d.values.locked = true;
+    FieldDialogAnswer answer;
+    const auto shown = [&](std::string_view label, WidgetRole role) {
+        for (const auto& [id, w] : access_tree(h.ui())->nodes)
+            if (w.role == role && w.label == label) return true;
+        return false;
+    };
+    const std::string_view notice = "This field is locked. Unlock it to change its properties.";
+    for (int i = 0; i < 2; ++i) h.frame([&](Context& ctx) { answer = field_properties_window(ctx, d); });
+    EXPECT_TRUE(shown(notice, WidgetRole::Label));
+    EXPECT_FALSE(shown("Format", WidgetRole::SelectableLabel));
+    EXPECT_FALSE(answer.apply || answer.cancel);
+    d.values.locked = false;
+    for (int i = 0; i < 2; ++i) h.frame([&](Context& ctx) { answer = field_properties_window(ctx, d); });
+    EXPECT_FALSE(shown(notice, WidgetRole::Label));
 }
 
 forms::FormField field(std::optional<std::string> tooltip, std::string da, std::uint32_t flags = 0) {

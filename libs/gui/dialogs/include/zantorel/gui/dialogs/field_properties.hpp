@@ -78,6 +78,15 @@ struct FieldPropertiesDialog {
     std::string renamed_full_name() const;
 };
 
+class Context;
+// The dialog's body, 600 points wide: title, tab row, the locked notice, the tab's content
+// (the form preparation's; until it exists a muted line says so), "Locked", OK and
+// Cancel. `apply` or `cancel` is set in the frame the user answers.
+struct FieldDialogAnswer {
+    bool apply = false, cancel = false;
+};
+FieldDialogAnswer field_properties_window(Context& ctx, FieldPropertiesDialog& dialog);
+
 // --- values several fields share ---------------------------------------------------------------
 
 template <class T>
