@@ -188,4 +188,161 @@ std::optional<SharedValue<std::optional<forms::RgbColor>>> common_fill_colour(st
                                                         [&](std::size_t i) { return looks[i].background_color; });
 }
 
+// --- the shared properties dialog ----------------------------------------------------------
+
+std::vector<SharedOptionRow> shared_option_rows(FieldSelection fields) {
+    using Kind = forms::FieldKind;
+    const auto all = [&](auto&& test) { return !fields.empty() && std::ranges::all_of(fields, test); };
+    const bool text = all([](const forms::FormField& f) { return f.kind == Kind::Text; });
+    const bool choice = all([](const forms::FormField& f) { return f.kind == Kind::Combo || f.kind == Kind::List; });
+    const bool lists = all([](const forms::FormField& f) { return f.kind == Kind::List; });
+    const bool drops = all([](const forms::FormField& f) { return f.kind == Kind::Combo; });
+    std::vector<SharedOptionRow> rows;
+    const auto add = [&](std::string_view label, std::uint32_t bit, bool inverted) {
+        SharedOptionRow row{label, bit, inverted, {}};
+        if (auto shared = common_flag(fields, bit)) {
+            row.value = *shared;
+            if (inverted) row.value.value = !row.value.value;
+        }
+        rows.push_back(row);
+    };
+    if (text) {
+        add("Scroll long text", 0x800000, true);
+        add("Check spelling", 0x400000, true);
+        add("Password", 0x2000, false);
+        add("Comb of characters", kCombBit, false);
+        add("Field is used for file selection", 0x100000, false);
+    }
+    if (choice) {
+        add("Sort items", 0x80000, false);
+        add("Commit selected value immediately", 0x4000000, false);
+    }
+    if (lists) add("Multiple selection", 0x200000, false);
+    if (drops) add("Allow user to enter custom text", 0x40000, false);
+    return rows;
+}
+
+bool shared_options_tab(const SharedFieldProperties& d) { return d.all_text || d.all_choice || d.all_buttons; }
+
+std::expected<std::vector<engine::Edit>, std::string> SharedFieldProperties::edits(
+    const engine::OpenDocument& document) const {
+    if (document.id() != this->document)
+        return std::unexpected(std::string("The document changed while you were editing field properties."));
+    const std::vector<forms::FormField>& fields = *document.form_fields();
+    std::vector<engine::Edit> out;
+    for (const std::string& name : names) {
+        const auto found = std::ranges::find(fields, name, &forms::FormField::name);
+        if (found == fields.end()) return std::unexpected("The field " + name + " no longer exists.");
+        const forms::FormField& field = *found;
+        forms::FieldPropertyEdit e;
+        bool any = false;
+        const auto ticked_and_differs = [](const auto& shared, const auto& current) {
+            return shared.apply && !(shared.value == current);
+        };
+        if (ticked_and_differs(tooltip, field.alternate_name.value_or(std::string()))) {
+            e.tooltip = tooltip.value;
+            any = true;
+        }
+        if (ticked_and_differs(read_only, field.is_read_only())) {
+            e.read_only = read_only.value;
+            any = true;
+        }
+        if (ticked_and_differs(required, field.has_flag(forms::FieldFlag::Required))) {
+            e.required = required.value;
+            any = true;
+        }
+        if (ticked_and_differs(locked, field.locked())) {
+            e.locked = locked.value;
+            any = true;
+        }
+        if (all_text && ticked_and_differs(multiline, field.has_flag(forms::FieldFlag::Multiline))) {
+            e.multiline = multiline.value;
+            any = true;
+        }
+        if (all_text && ticked_and_differs(max_len, std::uint64_t{field.max_len.value_or(0)})) {
+            e.max_len = max_len.value > 0 ? forms::EntryEdit<std::uint64_t>::set(max_len.value)
+                                          : forms::EntryEdit<std::uint64_t>::remove();
+            any = true;
+        }
+        if ((all_text || all_choice) && alignment.apply && std::int64_t{alignment.value} != field.quadding) {
+            e.alignment = alignment.value;
+            any = true;
+        }
+        if (all_buttons && button_style.apply) {
+            const forms::CheckStyle current = document.field_check_style(name).value_or(forms::CheckStyle::Check);
+            if (current != button_style.value) {
+                e.check_style = button_style.value;
+                any = true;
+            }
+        }
+        // The look is carried whenever one of its parts is ticked, so its appearance is
+        // written again even where the values agree.
+        forms::AppearancePatch patch;
+        bool patched = false;
+        if (border_colour.apply) {
+            patch.border_color = border_colour.value ? forms::ColorChange(forms::ColorChange::Set{*border_colour.value})
+                                                     : forms::ColorChange(forms::ColorChange::Remove{});
+            patched = true;
+        }
+        if (fill_colour.apply) {
+            patch.background_color = fill_colour.value ? forms::ColorChange(forms::ColorChange::Set{*fill_colour.value})
+                                                       : forms::ColorChange(forms::ColorChange::Remove{});
+            patched = true;
+        }
+        if (line_thickness.apply) {
+            patch.border_width = line_thickness.value;
+            patched = true;
+        }
+        if (line_style.apply) {
+            patch.border_style = line_style.value;
+            patched = true;
+        }
+        if (shows_text && text_colour.apply) {
+            patch.text_color = text_colour.value;
+            patched = true;
+        }
+        if (shows_text && font.apply) {
+            patch.font = font.value;
+            patched = true;
+        }
+        if (patched) {
+            e.patch = patch;
+            any = true;
+        }
+        if (shows_text && font_size.apply) {
+            e.font_size = font_size.value;
+            any = true;
+        }
+        for (const SharedOptionRow& row : option_rows) {
+            if (!row.value.apply) continue;
+            const bool on = row.inverted ? !row.value.value : row.value.value;
+            if (field.has_flag(row.bit) != on) {
+                e.flag_changes.push_back({row.bit, on});
+                any = true;
+            }
+        }
+        if (any) out.push_back(engine::edits::SetFieldProperties{name, std::move(e)});
+    }
+    return out;
+}
+
+bool apply_shared_field_properties(std::optional<SharedFieldProperties>& dialog, const engine::Engine& engine,
+                                   std::optional<engine::DocId> active, const SharedApply& apply) {
+    if (!dialog) return true;  // "The field properties dialog is no longer open.": nothing to show it in
+    const auto fail = [&](std::string message) {
+        dialog->error = std::move(message);
+        return false;
+    };
+    if (!active || *active != dialog->document)
+        return fail("The document changed while you were editing field properties.");
+    const engine::OpenDocument* document = engine.document(dialog->document);
+    if (!document) return fail("The document is no longer open.");
+    auto list = dialog->edits(*document);
+    if (!list) return fail(list.error());
+    if (list->empty()) return true;
+    auto applied = apply(engine::edits::Batch{"Change field properties", std::move(*list)});
+    if (applied) return true;
+    return fail(applied.error().value_or("The field properties could not be changed."));
+}
+
 }  // namespace zantorel::gui

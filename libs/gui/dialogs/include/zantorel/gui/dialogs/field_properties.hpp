@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "zantorel/engine/edit.hpp"
+#include "zantorel/engine/engine.hpp"
 #include "zantorel/forms/model.hpp"
 
 namespace zantorel::gui {
@@ -89,10 +92,13 @@ FieldDialogAnswer field_properties_window(Context& ctx, FieldPropertiesDialog& d
 
 // --- values several fields share ---------------------------------------------------------------
 
+// A property of several fields: the value they share (the first field's when they
+// differ, `mixed`), and whether the user ticked it to be applied.
 template <class T>
 struct SharedValue {
     T value{};
     bool mixed = false;
+    bool apply = false;
     friend bool operator==(const SharedValue&, const SharedValue&) = default;
 };
 using FieldSelection = std::span<const forms::FormField>;
@@ -109,5 +115,56 @@ std::optional<SharedValue<double>> common_font_size(FieldSelection fields);
 std::optional<SharedValue<forms::RgbColor>> common_text_colour(std::span<const forms::WidgetLook> looks);
 std::optional<SharedValue<std::optional<forms::RgbColor>>> common_border_colour(std::span<const forms::WidgetLook> looks);
 std::optional<SharedValue<std::optional<forms::RgbColor>>> common_fill_colour(std::span<const forms::WidgetLook> looks);
+
+// --- the shared properties dialog ----------------------------------------------------------
+
+enum class SharedTab : std::uint8_t { General, Appearance, Options };
+
+// An extra yes/no row of the Options tab: the field flag it stands for, shown inverted
+// for "Scroll long text" and "Check spelling".
+struct SharedOptionRow {
+    std::string_view label;
+    std::uint32_t bit = 0;
+    bool inverted = false;
+    SharedValue<bool> value;
+};
+
+struct SharedFieldProperties {
+    engine::DocId document;
+    std::vector<std::string> names;  // in selection order
+    SharedTab tab = SharedTab::General;
+    SharedValue<std::string> tooltip;
+    SharedValue<bool> read_only, required, locked;
+    SharedValue<double> font_size;
+    SharedValue<forms::FontChoice> font;
+    SharedValue<forms::RgbColor> text_colour;
+    SharedValue<std::optional<forms::RgbColor>> border_colour, fill_colour;
+    SharedValue<double> line_thickness;
+    SharedValue<forms::BorderStyle> line_style;
+    SharedValue<std::uint8_t> alignment;
+    SharedValue<bool> multiline;
+    SharedValue<std::uint64_t> max_len;
+    SharedValue<forms::CheckStyle> button_style;
+    std::vector<SharedOptionRow> option_rows;
+    bool all_text = false, all_choice = false, all_buttons = false, shows_text = false;
+    std::optional<std::string> error;
+
+    // One property edit per field whose own values differ where a property is ticked,
+    // in selection order; or the message why none can be made.
+    std::expected<std::vector<engine::Edit>, std::string> edits(const engine::OpenDocument& document) const;
+};
+
+// The option rows a selection offers: text fields, drop-downs and list boxes.
+std::vector<SharedOptionRow> shared_option_rows(FieldSelection fields);
+// Whether the Options tab is shown.
+bool shared_options_tab(const SharedFieldProperties& dialog);
+
+// What OK does, in order: the checks of the dialog and the document, the edits, and one
+// batch "Change field properties"; true when the dialog may close. A failure is kept as
+// the dialog's error. `apply` applies the batch and answers the notice it showed on
+// failure (none on success).
+using SharedApply = std::function<std::expected<void, std::optional<std::string>>(engine::Edit)>;
+bool apply_shared_field_properties(std::optional<SharedFieldProperties>& dialog, const engine::Engine& engine,
+                                   std::optional<engine::DocId> active, const SharedApply& apply);
 
 }  // namespace zantorel::gui
