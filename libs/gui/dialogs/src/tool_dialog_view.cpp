@@ -19,6 +19,7 @@
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
+#include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/logo.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
@@ -616,12 +617,9 @@ void initial_view_tab(Context& ctx, ToolDialogInput& in, const engine::OpenDocum
     checkbox(ctx, i18n::tr("Resize window to initial page"), v.fit_window);
     checkbox(ctx, i18n::tr("Center window on screen"), v.center_window);
     checkbox(ctx, i18n::tr("Open in Full Screen mode"), v.full_screen);
-    ImGui::AlignTextToFramePadding();
-    label(ctx, i18n::tr("Show:"));
-    same_line();
-    if (radio(ctx, i18n::tr("File Name"), !v.display_doc_title)) v.display_doc_title = false;
-    same_line();
-    if (radio(ctx, i18n::tr("Document Title"), v.display_doc_title)) v.display_doc_title = true;
+    std::uint8_t shown_title = v.display_doc_title ? 1 : 0;
+    window_title_choice(ctx, shown_title);
+    v.display_doc_title = shown_title == 1;
     ImGui::EndGroup();
 
     properties_heading(ctx, "User Interface Options");

@@ -202,6 +202,17 @@ std::string word_count_text(std::string_view word_list) {
                                    {{"n", std::to_string(parse_word_list(word_list).size())}});
 }
 
+// --- choice lists -----------------------------------------------------------------------------
+
+std::span<const Choice> bulk_align_choices() {
+    static constexpr std::array<Choice, 3> kChoices{{{0, "Left"}, {1, "Center"}, {2, "Right"}}};
+    return kChoices;
+}
+
+std::string found_count_text(std::uint64_t count) {
+    return count == 0 ? std::string(i18n::tr("None found")) : std::to_string(count);
+}
+
 // --- small rows ---------------------------------------------------------------------------------
 
 void set_no_colour(std::optional<std::array<float, 3>>& colour, bool no_colour) {

@@ -422,6 +422,39 @@ void hidden_info_row(Context& ctx, std::string_view category, bool present, bool
     check(ctx, i18n::tr(category), chosen, present);
 }
 
+// --- choice lists -----------------------------------------------------------------------------
+
+void window_title_choice(Context& ctx, std::uint8_t& field) {
+    text_label(ctx, i18n::tr("Show:"));
+    ImGui::SameLine();
+    if (choice_button(ctx, i18n::tr("File Name"), field == 0)) field = 0;
+    ImGui::SameLine();
+    if (choice_button(ctx, i18n::tr("Document Title"), field == 1)) field = 1;
+}
+
+void yes_no_choices(Context& ctx, bool& value) {
+    const std::string yes(i18n::tr("Yes")), no(i18n::tr("No"));
+    if (ImGui::Selectable(yes.c_str(), value)) value = true;
+    report_widget(ctx, last_item(), WidgetRole::SelectableLabel, yes, value);
+    if (ImGui::Selectable(no.c_str(), !value)) value = false;
+    report_widget(ctx, last_item(), WidgetRole::SelectableLabel, no, !value);
+}
+
+void bulk_align_choices(Context& ctx, std::uint8_t& alignment) {
+    for (const Choice& c : bulk_align_choices()) {
+        const std::string label(i18n::tr(c.label));
+        if (ImGui::Selectable(label.c_str(), alignment == c.value)) alignment = c.value;
+        report_widget(ctx, last_item(), WidgetRole::SelectableLabel, label, alignment == c.value);
+    }
+}
+
+void found_count_cell(Context& ctx, std::uint64_t count) {
+    const std::string text = found_count_text(count);
+    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(palette_or_light(ctx), Swatch::TextSecondary)));
+    text_label(ctx, text);
+    ImGui::PopStyleColor();
+}
+
 // --- small rows ---------------------------------------------------------------------------------
 
 void fit_to_page_check(Context& ctx, bool allowed, bool& fit) { check(ctx, i18n::tr("Fit to page"), fit, allowed); }

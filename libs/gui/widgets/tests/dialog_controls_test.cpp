@@ -127,6 +127,13 @@ TEST(DialogControls, OptimizerResolutionsAndAuditCells) {
     EXPECT_EQ(audit_percent_text(12.5), "12.50%");
 }
 
+TEST(DialogControls, ChoiceListTexts) {
+    EXPECT_EQ(found_count_text(0), "None found");
+    EXPECT_EQ(found_count_text(17), "17");
+    ASSERT_EQ(bulk_align_choices().size(), 3u);
+    EXPECT_EQ(bulk_align_choices()[1].label, "Center");
+}
+
 TEST(DialogControls, SmallRows) {
     std::optional<std::array<float, 3>> colour = std::array<float, 3>{0.2f, 0.4f, 0.6f};
     set_no_colour(colour, true);

@@ -182,6 +182,20 @@ void word_list_editor(Context& ctx, FindRedactFields& fields);
 // One category of "Remove hidden information": disabled when the document has none.
 void hidden_info_row(Context& ctx, std::string_view category, bool present, bool& chosen);
 
+// --- choice lists -----------------------------------------------------------------------------
+
+// "Show:", then "File Name" (0) and "Document Title" (1) as selectable labels; a click
+// stores its value.
+void window_title_choice(Context& ctx, std::uint8_t& field);
+// The entries of a Yes/No drop-down: "Yes" sets true, "No" false.
+void yes_no_choices(Context& ctx, bool& value);
+// The entries of "bulk-align": "Left" (0), "Center" (1), "Right" (2).
+std::span<const Choice> bulk_align_choices();
+void bulk_align_choices(Context& ctx, std::uint8_t& alignment);
+// The number found for a category, or "None found"; in the secondary text colour.
+std::string found_count_text(std::uint64_t count);
+void found_count_cell(Context& ctx, std::uint64_t count);
+
 // --- small rows of page, form and job dialogs -------------------------------------------------
 
 void fit_to_page_check(Context& ctx, bool allowed, bool& fit);
