@@ -92,15 +92,6 @@ void coloured_line(Context& ctx, std::string_view text, Swatch swatch) {
 
 void muted_line(Context& ctx, std::string_view text) { coloured_line(ctx, text, Swatch::TextMuted); }
 
-bool radio(Context& ctx, std::string_view text, bool active, bool enabled = true) {
-    ImGui::BeginDisabled(!enabled);
-    const std::string shown(text);
-    const bool clicked = ImGui::RadioButton(shown.c_str(), active);
-    ImGui::EndDisabled();
-    report_widget(ctx, last_item(enabled), WidgetRole::RadioButton, text, active);
-    return clicked && enabled;
-}
-
 void checkbox(Context& ctx, std::string_view text, bool& value) {
     const std::string shown(text);
     ImGui::Checkbox(shown.c_str(), &value);
@@ -215,7 +206,7 @@ void close_footer(Context& ctx, DialogRequests& r) {
 template <class Row>
 void split_mode_row(Context& ctx, std::string_view choice, std::string_view row_label, SplitMode mode, SplitOptions& o,
                     Row&& row) {
-    if (radio(ctx, i18n::tr(choice), o.mode == mode)) o.mode = mode;
+    if (radio_button(ctx, i18n::tr(choice), o.mode == mode)) o.mode = mode;
     ImGui::Indent(24);
     ImGui::BeginDisabled(o.mode != mode);
     ImGui::AlignTextToFramePadding();
@@ -244,8 +235,8 @@ void split_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     });
     const std::string bookmarks = i18n::fill_placeholders(i18n::tr("Top-level bookmarks ({n})"),
                                                           {{"n", std::to_string(doc.bookmark_pages.size())}});
-    if (radio(ctx, bookmarks, o.mode == SplitMode::Bookmarks, !doc.bookmark_pages.empty())) o.mode = SplitMode::Bookmarks;
-    if (radio(ctx, i18n::tr("Before each selected page (select pages in Organize)"), o.mode == SplitMode::Selection,
+    if (radio_button(ctx, bookmarks, o.mode == SplitMode::Bookmarks, !doc.bookmark_pages.empty())) o.mode = SplitMode::Bookmarks;
+    if (radio_button(ctx, i18n::tr("Before each selected page (select pages in Organize)"), o.mode == SplitMode::Selection,
               !doc.selected.empty()))
         o.mode = SplitMode::Selection;
     SplitSummary summary = split_summary(o, doc.page_count, doc.selected, doc.bookmark_pages);
@@ -363,10 +354,10 @@ void rotate_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
         if (auto chosen = combo(ctx, "rotate-dir", i18n::tr(rotate_direction_text(o.angle)), directions, current, 240))
             o.angle = rotate_directions()[*chosen].angle;
         grid_label(ctx, i18n::tr("Pages:"));
-        if (radio(ctx, i18n::tr("All"), o.scope == 0)) o.scope = 0;
+        if (radio_button(ctx, i18n::tr("All"), o.scope == 0)) o.scope = 0;
         same_line();
-        if (radio(ctx, i18n::tr("Selection"), o.scope == 1)) o.scope = 1;
-        if (radio(ctx, i18n::tr("From"), o.scope == 2)) o.scope = 2;
+        if (radio_button(ctx, i18n::tr("Selection"), o.scope == 1)) o.scope = 1;
+        if (radio_button(ctx, i18n::tr("From"), o.scope == 2)) o.scope = 2;
         same_line();
         range_row(ctx, "rotate", o.from, o.to, n, o.scope == 2);
         grid_label(ctx, i18n::tr("Rotate:"));
@@ -407,7 +398,7 @@ void revert_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
 void summarize_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     title(ctx, "Summarize Options");
     label(ctx, i18n::tr("Choose a layout:"));
-    radio(ctx, i18n::tr("Comments only"), true);
+    radio_button(ctx, i18n::tr("Comments only"), true);
     space(6);
     ImGui::AlignTextToFramePadding();
     label(ctx, i18n::tr("Sort comments by:"));
@@ -432,8 +423,8 @@ void duplicate_field_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r
     const std::uint64_t p = std::max<std::uint64_t>(in.document ? in.document->page_count : 0, 1);
     title(ctx, "Duplicate Field");
     label(ctx, i18n::fill_placeholders(i18n::tr("Duplicate \"{name}\" onto:"), {{"name", d.field_name}}));
-    if (radio(ctx, i18n::tr("All pages"), d.all_pages)) d.all_pages = true;
-    if (radio(ctx, i18n::tr("From"), !d.all_pages)) d.all_pages = false;
+    if (radio_button(ctx, i18n::tr("All pages"), d.all_pages)) d.all_pages = true;
+    if (radio_button(ctx, i18n::tr("From"), !d.all_pages)) d.all_pages = false;
     same_line();
     d.from = clamp_page(d.from, p);
     d.to = clamp_page(d.to, p);
@@ -672,9 +663,9 @@ void advanced_tab(Context& ctx, ToolDialogInput& in, const engine::OpenDocument&
         organize::InitialView& v = copy->view;
         ImGui::BeginDisabled(!doc.can_modify());
         property_label(ctx, i18n::tr("Binding"));
-        if (radio(ctx, i18n::tr("Left Edge"), !v.right_to_left)) v.right_to_left = false;
+        if (radio_button(ctx, i18n::tr("Left Edge"), !v.right_to_left)) v.right_to_left = false;
         same_line();
-        if (radio(ctx, i18n::tr("Right Edge"), v.right_to_left)) v.right_to_left = true;
+        if (radio_button(ctx, i18n::tr("Right Edge"), v.right_to_left)) v.right_to_left = true;
         property_label(ctx, i18n::tr("Language"));
         std::string typed = v.lang.value_or(std::string());
         const std::string before = typed;

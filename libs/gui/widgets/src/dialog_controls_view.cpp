@@ -46,15 +46,6 @@ bool check(Context& ctx, std::string_view text, bool& value, bool enabled = true
     return changed && enabled;
 }
 
-bool radio(Context& ctx, std::string_view text, bool active, bool enabled = true) {
-    ImGui::BeginDisabled(!enabled);
-    const std::string shown(text);
-    const bool clicked = ImGui::RadioButton(shown.c_str(), active);
-    ImGui::EndDisabled();
-    report_widget(ctx, last_item(enabled), WidgetRole::RadioButton, text, active);
-    return clicked && enabled;
-}
-
 // A choice button of a group: selected while its value is current.
 bool choice_button(Context& ctx, std::string_view text, bool selected) {
     const std::string shown(text);
@@ -111,6 +102,15 @@ void space_x(float points) {
 }
 
 }  // namespace
+
+bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled) {
+    ImGui::BeginDisabled(!enabled);
+    const std::string shown(text);
+    const bool clicked = ImGui::RadioButton(shown.c_str(), active);
+    ImGui::EndDisabled();
+    report_widget(ctx, last_item(enabled), WidgetRole::RadioButton, text, active);
+    return clicked && enabled;
+}
 
 // --- document fonts ----------------------------------------------------------------------------
 
@@ -245,8 +245,8 @@ void duplex_choice(Context& ctx, bool enabled, std::uint8_t& duplex) {
 }
 
 void encryption_scope(Context& ctx, std::uint8_t encryption, bool& encrypt_metadata) {
-    if (radio(ctx, i18n::tr("All document contents"), encrypt_metadata)) encrypt_metadata = true;
-    if (radio(ctx, i18n::tr("All document contents except metadata"), !encrypt_metadata,
+    if (radio_button(ctx, i18n::tr("All document contents"), encrypt_metadata)) encrypt_metadata = true;
+    if (radio_button(ctx, i18n::tr("All document contents except metadata"), !encrypt_metadata,
               metadata_scope_choosable(encryption)))
         encrypt_metadata = false;
 }

@@ -23,6 +23,9 @@ namespace zantorel::gui {
 
 class Context;
 
+// A radio button, greyed and not clickable while disabled; true when clicked.
+bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled = true);
+
 // --- names and counts ------------------------------------------------------------------------
 
 // The word the interface shows for a comment's subtype ("Square" → "Rectangle"); any
