@@ -270,51 +270,32 @@ TEST_F(Operations, ReplaceRotateAndRevertChangeTheDocumentAsAsked) {
     EXPECT_EQ(testing::qpdf_pages(saved(ten, "reverted.pdf")), "10\n");
 }
 
-TEST_F(Operations, DocumentPropertiesApplyOneBatchThatOutsideToolsReadBack) {
+// OK of Document Properties applies the copies' edits as one step; with nothing
+// changed it applies nothing. What the saved file holds is checked in the dialogs' tests.
+TEST_F(Operations, DocumentPropertiesOkAppliesOneStep) {
     const engine::DocId id = open("ten.pdf", testing::text_pdf(10));
     const engine::OpenDocument* doc = app.engine.document(id);
     ASSERT_TRUE(doc);
-    app.tool_dialogs.description = DescriptionFields{id, {"Quarterly report", "", "", "pdf, test"}};
-    organize::InitialView view = engine::organizer_initial_view(doc->initial_view());
+    const organize::InitialView unchanged = engine::organizer_initial_view(doc->initial_view());
+    app.tool_dialogs.description = DescriptionFields{id, {}};
+    app.tool_dialogs.initial_view = InitialViewCopy{id, unchanged};
+    DialogRequests nothing = opened(Dialog::Properties, settings::PropertiesPage::Description);
+    nothing.properties_ok = nothing.close = true;
+    carry_out_dialog_requests(app, std::move(nothing), real);
+    EXPECT_FALSE(doc->last_undo_label());
+
+    organize::InitialView view = unchanged;
     view.open_page = 2;
-    view.open_zoom = organize::OpenZoom{organize::OpenZoom::Kind::FitWidth, 100};
-    view.page_layout = organize::PageLayout::TwoPageLeft;
-    view.page_mode = organize::PageMode::UseOutlines;
-    view.full_screen = true;
     view.hide_toolbar = true;
+    app.tool_dialogs.description = DescriptionFields{id, {"Quarterly report", "", "", ""}};
     app.tool_dialogs.initial_view = InitialViewCopy{id, view};
     DialogRequests r = opened(Dialog::Properties, settings::PropertiesPage::InitialView);
     r.properties_ok = r.close = true;
     carry_out_dialog_requests(app, std::move(r), real);
-    ASSERT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Change document properties"));
-
-    const std::string path = saved(id, "properties.pdf");
-    EXPECT_EQ(testing::qpdf_check_file(path), 0);
-    const std::string info = run_command("pdfinfo '" + path + "'").output;
-    EXPECT_NE(info.find("Title:           Quarterly report"), std::string::npos) << info;
-    EXPECT_NE(info.find("Keywords:        pdf, test"), std::string::npos) << info;
-    std::string json = run_command("qpdf --json --json-key=qpdf '" + path + "'").output;
-    std::erase_if(json, [](char ch) { return ch == ' ' || ch == '\n'; });
-    for (const char* entry : {R"("/PageLayout":"/TwoPageLeft")", R"("/PageMode":"/FullScreen")",
-                              R"("/ViewerPreferences":{"/HideToolbar":true})"})
-        EXPECT_NE(json.find(entry), std::string::npos) << entry << "\n" << json;
-    const std::size_t action = json.find(R"("/OpenAction":[)");
-    ASSERT_NE(action, std::string::npos) << json;
-    EXPECT_NE(json.substr(action, 40).find(R"("/FitH",null])"), std::string::npos) << json.substr(action, 40);
-
-    // Reopened, the dialog reads what was written: the third page, full screen on and
-    // the navigation tab back to the page only; with nothing changed there is no edit.
-    const engine::InitialView read = doc->initial_view();
-    const organize::InitialView shown = engine::organizer_initial_view(read);
-    EXPECT_EQ(shown.open_page, 2u);
-    EXPECT_TRUE(shown.full_screen);
-    EXPECT_EQ(shown.page_mode, organize::PageMode::UseNone);
-    EXPECT_EQ(shown.open_zoom.kind, organize::OpenZoom::Kind::FitWidth);
-    app.tool_dialogs.description = DescriptionFields{id, {" Quarterly report ", "", "", "pdf, test"}};
-    app.tool_dialogs.initial_view = InitialViewCopy{id, shown};
-    const auto edits = document_properties_edits(doc, app.tool_dialogs.description, app.tool_dialogs.initial_view);
-    ASSERT_TRUE(edits);
-    EXPECT_TRUE(edits->empty());
+    EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Change document properties"));
+    EXPECT_EQ(doc->info_text("Title"), std::optional<std::string>("Quarterly report"));
+    EXPECT_EQ(engine::organizer_initial_view(doc->initial_view()).open_page, 2u);
+    EXPECT_FALSE(app.dialog);
 }
 
 TEST_F(Operations, OpeningsFillTheirRangesAndTheDrawnKindsAreMarked) {
