@@ -10,6 +10,9 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/dialogs/document_properties.hpp"
 #include "zantorel/gui/dialogs/tool_dialog.hpp"
+#include "zantorel/gui/dialogs/tool_dialog_view.hpp"
+#include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui {
 namespace {
@@ -192,6 +195,79 @@ TEST_F(Properties, TheTabsShowWhatPdfinfoAndQpdfSayOfATexliveDocument) {
         EXPECT_EQ(permissions[1].value, c.changing) << c.args << " " << c.password;
         engine.close_document(locked);
     }
+}
+
+// The dialog as drawn over an open document: the tabs' rows, the units, the tab row's
+// request and the OK button once a copy differs.
+TEST_F(Properties, TheDrawnTabsShowTheirRowsAndRequestTheirSwitch) {
+    const engine::DocId id = open(five_pages());
+    const engine::OpenDocument* doc = engine.document(id);
+    testing::Harness h;
+    set_access_output(h.ui(), true);
+    ToolDialogStates states;
+    ExtractOptions extract;
+    states.description = DescriptionFields{id, {"", "", "", ""}};
+    states.initial_view = InitialViewCopy{id, engine::organizer_initial_view(doc->initial_view())};
+    DialogDocument shown{doc->name(), doc->summary().page_count(), {}, 0, {}};
+    std::optional<DialogRequests> last;
+    const auto draw = [&](settings::PropertiesPage page, settings::Unit unit, bool changed = false) {
+        for (int i = 0; i < 3; ++i)
+            h.frame([&](Context& ctx) {
+                ToolDialogInput in{states, extract};
+                in.tab_active = true;
+                in.document = &shown;
+                in.open_document = doc;
+                in.units = unit;
+                in.properties_changed = changed;
+                DialogRequests r(DialogRef{Dialog::Properties, page});
+                show_tool_dialog(ctx, in, r);
+                last = std::move(r);
+            });
+    };
+    const auto has = [&](std::string_view label, WidgetRole role) {
+        for (const auto& [wid, w] : access_tree(h.ui())->nodes)
+            if (w.role == role && w.label == label) return true;
+        return false;
+    };
+    draw(settings::PropertiesPage::Advanced, settings::Unit::Inches);
+    EXPECT_TRUE(has("8.50 × 11.00 in", WidgetRole::Label));
+    EXPECT_TRUE(has("Left Edge", WidgetRole::RadioButton));
+    EXPECT_TRUE(has("None", WidgetRole::Label));  // no repairs
+    EXPECT_TRUE(has("Close", WidgetRole::Button));
+    draw(settings::PropertiesPage::Advanced, settings::Unit::Millimetres);
+    EXPECT_TRUE(has("215.9 × 279.4 mm", WidgetRole::Label));
+
+    draw(settings::PropertiesPage::Security, settings::Unit::Inches);
+    EXPECT_TRUE(has("No security", WidgetRole::Label));
+    EXPECT_TRUE(has("Protect using password…", WidgetRole::Button));
+
+    draw(settings::PropertiesPage::InitialView, settings::Unit::Inches, true);
+    EXPECT_TRUE(has("Hide toolbars", WidgetRole::Checkbox));
+    EXPECT_TRUE(has("File Name", WidgetRole::SelectableLabel));
+    EXPECT_TRUE(has("OK", WidgetRole::Button));
+
+    // A click on a tab asks for it; the host shows it from the next frame.
+    const AccessTree* tree = access_tree(h.ui());
+    std::optional<Vec2> fonts;
+    for (const auto& [wid, w] : tree->nodes)
+        if (w.label == "Fonts" && tree->places.contains(wid) && tree->places.at(wid).bounds) {
+            const Rect r = *tree->places.at(wid).bounds;
+            fonts = Vec2{(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2};
+        }
+    ASSERT_TRUE(fonts);
+    h.click(*fonts);
+    bool asked = false;
+    for (int i = 0; i < 2; ++i)
+        h.frame([&](Context& ctx) {
+            ToolDialogInput in{states, extract};
+            in.tab_active = true;
+            in.document = &shown;
+            in.open_document = doc;
+            DialogRequests r(DialogRef{Dialog::Properties, settings::PropertiesPage::InitialView});
+            show_tool_dialog(ctx, in, r);
+            asked = asked || r.next_dialog == DialogRef{Dialog::Properties, settings::PropertiesPage::Fonts};
+        });
+    EXPECT_TRUE(asked);
 }
 
 }  // namespace
