@@ -64,9 +64,10 @@ DispatchResult set_labels(cos::Document& document, const edits::SetPageLabels& e
 }
 
 DispatchResult set_view(cos::Document& document, const edits::SetInitialView& e) {
-    auto view = services::organizer_view(e.view, organize::read_initial_view(document));
+    const organize::InitialView before = organize::read_initial_view(document);
+    auto view = services::organizer_view(e.view, before);
     if (!view) return std::unexpected(EngineError::from_organize(view.error()));
-    return organized(organize::write_initial_view(document, *view));
+    return organized(organize::write_initial_view(document, *view, before));
 }
 
 DispatchResult replace_pages(cos::Document& document, const edits::ReplacePages& e) {

@@ -65,6 +65,7 @@ InitialView engine_view(const organize::InitialView& view) {
     out.lang = view.lang;
     for (const FlagPair& flag : kFlags) out.*flag.engine = view.*flag.organizer;
     out.open_page = view.open_page;
+    out.open_zoom = view.open_zoom;
     return out;
 }
 
@@ -96,6 +97,7 @@ std::expected<organize::InitialView, std::string> organizer_view(const InitialVi
     for (const FlagPair& flag : kFlags) base.*flag.organizer = view.*flag.engine;
     // Without an opening page the document keeps its own (and its zoom).
     if (view.open_page) base.open_page = *view.open_page;
+    if (view.open_zoom) base.open_zoom = *view.open_zoom;
     return base;
 }
 
@@ -113,3 +115,19 @@ std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document
 }
 
 }  // namespace zantorel::engine::services
+
+namespace zantorel::engine {
+
+organize::InitialView organizer_initial_view(const InitialView& view) {
+    InitialView known = view;
+    const organize::InitialView blank;
+    if (auto read = services::organizer_view(known, blank)) return *read;
+    known.page_mode.reset();
+    known.page_layout.reset();
+    if (auto read = services::organizer_view(known, blank)) return *read;
+    return blank;
+}
+
+InitialView engine_initial_view(const organize::InitialView& view) { return services::engine_view(view); }
+
+}  // namespace zantorel::engine

@@ -89,6 +89,11 @@ PageLayout from_summary(render::DocumentSummary&& s) {
                               std::move(s.keywords), std::move(s.creator), std::move(s.producer)};
     layout.file_size = s.file_size;
     layout.encrypted = s.encrypted;
+    layout.version = std::move(s.version);
+    layout.fonts = std::move(s.fonts);
+    layout.attachment_count = s.attachments.size();
+    layout.tagged = s.tagged;
+    layout.has_javascript = s.has_javascript;
     return layout;
 }
 

@@ -168,40 +168,60 @@ InitialView read_initial_view(const Document& doc) {
     return view;
 }
 
-OrganizeResult<void> write_initial_view(Document& doc, const InitialView& view) {
+OrganizeResult<void> write_initial_view(Document& doc, const InitialView& view,
+                                        const std::optional<InitialView>& before) {
     auto catalog = catalog_dictionary(doc);
     if (!catalog) return std::unexpected(catalog.error());
     auto pages = walk_page_tree(doc);
     if (!pages) return std::unexpected(pages.error());
     if (view.open_page >= pages->size()) return std::unexpected(OrganizeError::page_missing(view.open_page));
     const Dictionary& cat = catalog->dict;
+    // Without a view to compare with, every member counts as changed.
+    const auto changed = [&](auto InitialView::* member) { return !before || (*before).*member != view.*member; };
 
     Dictionary prefs;
     if (const Object* value = cat.get("ViewerPreferences"))
         if (std::optional<Dictionary> current = doc.resolved_dictionary(*value)) prefs = std::move(*current);
     for (const Flag& flag : kFlags) {
+        if (!changed(flag.field)) continue;
         if (view.*flag.field) prefs.set(std::string(flag.key), Object::boolean(true));
         else prefs.remove(flag.key);
     }
-    if (view.right_to_left) prefs.set("Direction", Object::name("R2L"));
-    else prefs.remove("Direction");
+    if (changed(&InitialView::right_to_left)) {
+        if (view.right_to_left) prefs.set("Direction", Object::name("R2L"));
+        else prefs.remove("Direction");
+    }
+    const bool write_prefs = !before || std::ranges::any_of(kFlags, [&](const Flag& f) { return changed(f.field); }) ||
+                             changed(&InitialView::right_to_left);
+    const bool write_mode = changed(&InitialView::page_mode) || changed(&InitialView::full_screen);
+    const bool write_action = changed(&InitialView::open_page) || changed(&InitialView::open_zoom);
     const bool replaceable = open_action_replaceable(doc, cat);
     const std::optional<Array> destination =
         destination_for(view.open_zoom, view.open_page, (*pages)[view.open_page].id);
     const std::string_view lang = view.lang ? detail::trim_unicode_space(*view.lang) : std::string_view();
 
     auto written = update_object_dictionary(doc, catalog->id, [&](Dictionary& d) {
-        if (view.full_screen) d.set("PageMode", Object::name("FullScreen"));
-        else if (view.page_mode == PageMode::UseNone) d.remove("PageMode");
-        else d.set("PageMode", Object::name(kPageModes[static_cast<std::size_t>(view.page_mode)].second));
-        if (view.page_layout == PageLayout::Unset) d.remove("PageLayout");
-        else d.set("PageLayout", Object::name(kPageLayouts[static_cast<std::size_t>(view.page_layout) - 1].second));
-        if (prefs.empty()) d.remove("ViewerPreferences");
-        else d.set("ViewerPreferences", Object::from_dictionary(prefs));
-        if (lang.empty()) d.remove("Lang");
-        else d.set("Lang", Object::string(cos::encode_text_string(lang)));
-        if (destination) d.set("OpenAction", Object::array(*destination));
-        else if (replaceable) d.remove("OpenAction");
+        if (write_mode) {
+            if (view.full_screen) d.set("PageMode", Object::name("FullScreen"));
+            else if (view.page_mode == PageMode::UseNone) d.remove("PageMode");
+            else d.set("PageMode", Object::name(kPageModes[static_cast<std::size_t>(view.page_mode)].second));
+        }
+        if (changed(&InitialView::page_layout)) {
+            if (view.page_layout == PageLayout::Unset) d.remove("PageLayout");
+            else d.set("PageLayout", Object::name(kPageLayouts[static_cast<std::size_t>(view.page_layout) - 1].second));
+        }
+        if (write_prefs) {
+            if (prefs.empty()) d.remove("ViewerPreferences");
+            else d.set("ViewerPreferences", Object::from_dictionary(prefs));
+        }
+        if (changed(&InitialView::lang)) {
+            if (lang.empty()) d.remove("Lang");
+            else d.set("Lang", Object::string(cos::encode_text_string(lang)));
+        }
+        if (write_action) {
+            if (destination) d.set("OpenAction", Object::array(*destination));
+            else if (replaceable) d.remove("OpenAction");
+        }
     });
     if (!written) return std::unexpected(written.error());
     return {};

@@ -168,4 +168,30 @@ TEST(InitialView, ZoomTableAndTheOpenAction) {
     EXPECT_EQ(empty_lang.page_mode, PageMode::UseNone);
 }
 
+// Given the view the document held, only what changed is written: a language or a flag
+// keeps an opening script, a position on the page, a zoom past the limit and a page
+// mode this reader doesn't know.
+TEST(InitialView, OnlyTheChangedMembersAreWritten) {
+    for (const std::string action : {"<< /S /JavaScript /JS (x) >>", "[10 0 R /XYZ 40 700 100]"}) {
+        Document doc = pages_doc(3, {}, {}, "/PageMode /UseNone /OpenAction " + action);
+        const std::string before = entry_text(doc, id(2), "OpenAction");
+        const InitialView read = read_initial_view(doc);
+        InitialView view = read;
+        view.lang = "de-DE";
+        view.hide_toolbar = true;
+        ASSERT_TRUE(write_initial_view(doc, view, read));
+        EXPECT_EQ(entry_text(doc, id(2), "OpenAction"), before) << action;
+        EXPECT_EQ(entry_text(doc, id(2), "PageMode"), "/UseNone") << action;
+        EXPECT_EQ(entry_text(doc, id(2), "ViewerPreferences"), "<</HideToolbar true>>") << action;
+        EXPECT_EQ(read_initial_view(doc).lang, std::optional<std::string>("de-DE"));
+
+        InitialView moved = read_initial_view(doc);
+        const InitialView held = moved;
+        moved.open_page = 2;
+        moved.open_zoom = OpenZoom{OpenZoom::Kind::FitWidth, 100};
+        ASSERT_TRUE(write_initial_view(doc, moved, held));
+        EXPECT_EQ(entry_text(doc, id(2), "OpenAction"), "[12 0 R/FitH null]") << action;
+    }
+}
+
 }  // namespace

@@ -81,7 +81,7 @@ void prepare_properties(App& app) {
     ToolDialogStates& s = app.tool_dialogs;
     if (s.description && s.description->document == doc->id()) return;
     s.description = DescriptionFields{doc->id(), read_description_fields(*doc)};
-    s.initial_view = InitialViewCopy{doc->id(), doc->initial_view()};
+    s.initial_view = InitialViewCopy{doc->id(), engine::organizer_initial_view(doc->initial_view())};
 }
 
 }  // namespace
@@ -244,6 +244,8 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
         const auto edits = document_properties_edits(active_document_of(app), app.tool_dialogs.description,
                                                      app.tool_dialogs.initial_view);
         input.properties_changed = edits && !edits->empty();
+        input.open_document = active_document_of(app);
+        input.units = app.units;
     }
     DialogRequests requests(open);
     show_tool_dialog(ctx, input, requests);

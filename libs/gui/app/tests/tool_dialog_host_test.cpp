@@ -270,6 +270,34 @@ TEST_F(Operations, ReplaceRotateAndRevertChangeTheDocumentAsAsked) {
     EXPECT_EQ(testing::qpdf_pages(saved(ten, "reverted.pdf")), "10\n");
 }
 
+// OK of Document Properties applies the copies' edits as one step; with nothing
+// changed it applies nothing. What the saved file holds is checked in the dialogs' tests.
+TEST_F(Operations, DocumentPropertiesOkAppliesOneStep) {
+    const engine::DocId id = open("ten.pdf", testing::text_pdf(10));
+    const engine::OpenDocument* doc = app.engine.document(id);
+    ASSERT_TRUE(doc);
+    const organize::InitialView unchanged = engine::organizer_initial_view(doc->initial_view());
+    app.tool_dialogs.description = DescriptionFields{id, {}};
+    app.tool_dialogs.initial_view = InitialViewCopy{id, unchanged};
+    DialogRequests nothing = opened(Dialog::Properties, settings::PropertiesPage::Description);
+    nothing.properties_ok = nothing.close = true;
+    carry_out_dialog_requests(app, std::move(nothing), real);
+    EXPECT_FALSE(doc->last_undo_label());
+
+    organize::InitialView view = unchanged;
+    view.open_page = 2;
+    view.hide_toolbar = true;
+    app.tool_dialogs.description = DescriptionFields{id, {"Quarterly report", "", "", ""}};
+    app.tool_dialogs.initial_view = InitialViewCopy{id, view};
+    DialogRequests r = opened(Dialog::Properties, settings::PropertiesPage::InitialView);
+    r.properties_ok = r.close = true;
+    carry_out_dialog_requests(app, std::move(r), real);
+    EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Change document properties"));
+    EXPECT_EQ(doc->info_text("Title"), std::optional<std::string>("Quarterly report"));
+    EXPECT_EQ(engine::organizer_initial_view(doc->initial_view()).open_page, 2u);
+    EXPECT_FALSE(app.dialog);
+}
+
 TEST_F(Operations, OpeningsFillTheirRangesAndTheDrawnKindsAreMarked) {
     open("ten.pdf", testing::text_pdf(10));
     app.tabs[0].current_page = 4;

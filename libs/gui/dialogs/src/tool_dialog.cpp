@@ -1,4 +1,5 @@
 #include "zantorel/gui/dialogs/tool_dialog.hpp"
+#include "zantorel/gui/dialogs/document_properties.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -228,12 +229,12 @@ bool info_entry_changed(const engine::OpenDocument& document, std::string_view k
     return trimmed(current) != trimmed(typed);
 }
 
-bool same_initial_view(const engine::InitialView& a, const engine::InitialView& b) {
-    return a.page_mode == b.page_mode && a.page_layout == b.page_layout && a.lang == b.lang &&
-           a.fit_window == b.fit_window && a.center_window == b.center_window &&
+bool same_initial_view(const organize::InitialView& a, const organize::InitialView& b) {
+    return same_magnification(a.open_zoom, b.open_zoom) && a.lang == b.lang && a.open_page == b.open_page &&
+           a.fit_window == b.fit_window && a.center_window == b.center_window && a.full_screen == b.full_screen &&
            a.display_doc_title == b.display_doc_title && a.hide_menubar == b.hide_menubar &&
            a.hide_toolbar == b.hide_toolbar && a.hide_window_ui == b.hide_window_ui &&
-           a.direction_r2l == b.direction_r2l && a.open_page == b.open_page;
+           a.right_to_left == b.right_to_left && a.page_mode == b.page_mode && a.page_layout == b.page_layout;
 }
 
 std::optional<std::vector<engine::Edit>> document_properties_edits(const engine::OpenDocument* document,
@@ -245,8 +246,9 @@ std::optional<std::vector<engine::Edit>> document_properties_edits(const engine:
         if (info_entry_changed(*document, kDescriptionKeys[i], description->texts[i]))
             edits.push_back(engine::edits::SetDocumentInfo{std::string(kDescriptionKeys[i]), description->texts[i]});
     }
-    if (view && view->document == document->id() && !same_initial_view(view->view, document->initial_view()))
-        edits.push_back(engine::edits::SetInitialView{view->view});
+    if (view && view->document == document->id() &&
+        !same_initial_view(view->view, engine::organizer_initial_view(document->initial_view())))
+        edits.push_back(engine::edits::SetInitialView{engine::engine_initial_view(view->view)});
     return edits;
 }
 

@@ -10,6 +10,7 @@
 
 #include "zantorel/engine/error.hpp"
 #include "zantorel/gui/dialogs/credits.hpp"
+#include "zantorel/gui/dialogs/document_properties.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/modal.hpp"
@@ -18,6 +19,7 @@
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
+#include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/logo.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
@@ -89,15 +91,6 @@ void coloured_line(Context& ctx, std::string_view text, Swatch swatch) {
 }
 
 void muted_line(Context& ctx, std::string_view text) { coloured_line(ctx, text, Swatch::TextMuted); }
-
-bool radio(Context& ctx, std::string_view text, bool active, bool enabled = true) {
-    ImGui::BeginDisabled(!enabled);
-    const std::string shown(text);
-    const bool clicked = ImGui::RadioButton(shown.c_str(), active);
-    ImGui::EndDisabled();
-    report_widget(ctx, last_item(enabled), WidgetRole::RadioButton, text, active);
-    return clicked && enabled;
-}
 
 void checkbox(Context& ctx, std::string_view text, bool& value) {
     const std::string shown(text);
@@ -213,7 +206,7 @@ void close_footer(Context& ctx, DialogRequests& r) {
 template <class Row>
 void split_mode_row(Context& ctx, std::string_view choice, std::string_view row_label, SplitMode mode, SplitOptions& o,
                     Row&& row) {
-    if (radio(ctx, i18n::tr(choice), o.mode == mode)) o.mode = mode;
+    if (radio_button(ctx, i18n::tr(choice), o.mode == mode)) o.mode = mode;
     ImGui::Indent(24);
     ImGui::BeginDisabled(o.mode != mode);
     ImGui::AlignTextToFramePadding();
@@ -242,8 +235,8 @@ void split_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     });
     const std::string bookmarks = i18n::fill_placeholders(i18n::tr("Top-level bookmarks ({n})"),
                                                           {{"n", std::to_string(doc.bookmark_pages.size())}});
-    if (radio(ctx, bookmarks, o.mode == SplitMode::Bookmarks, !doc.bookmark_pages.empty())) o.mode = SplitMode::Bookmarks;
-    if (radio(ctx, i18n::tr("Before each selected page (select pages in Organize)"), o.mode == SplitMode::Selection,
+    if (radio_button(ctx, bookmarks, o.mode == SplitMode::Bookmarks, !doc.bookmark_pages.empty())) o.mode = SplitMode::Bookmarks;
+    if (radio_button(ctx, i18n::tr("Before each selected page (select pages in Organize)"), o.mode == SplitMode::Selection,
               !doc.selected.empty()))
         o.mode = SplitMode::Selection;
     SplitSummary summary = split_summary(o, doc.page_count, doc.selected, doc.bookmark_pages);
@@ -361,10 +354,10 @@ void rotate_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
         if (auto chosen = combo(ctx, "rotate-dir", i18n::tr(rotate_direction_text(o.angle)), directions, current, 240))
             o.angle = rotate_directions()[*chosen].angle;
         grid_label(ctx, i18n::tr("Pages:"));
-        if (radio(ctx, i18n::tr("All"), o.scope == 0)) o.scope = 0;
+        if (radio_button(ctx, i18n::tr("All"), o.scope == 0)) o.scope = 0;
         same_line();
-        if (radio(ctx, i18n::tr("Selection"), o.scope == 1)) o.scope = 1;
-        if (radio(ctx, i18n::tr("From"), o.scope == 2)) o.scope = 2;
+        if (radio_button(ctx, i18n::tr("Selection"), o.scope == 1)) o.scope = 1;
+        if (radio_button(ctx, i18n::tr("From"), o.scope == 2)) o.scope = 2;
         same_line();
         range_row(ctx, "rotate", o.from, o.to, n, o.scope == 2);
         grid_label(ctx, i18n::tr("Rotate:"));
@@ -405,7 +398,7 @@ void revert_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
 void summarize_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     title(ctx, "Summarize Options");
     label(ctx, i18n::tr("Choose a layout:"));
-    radio(ctx, i18n::tr("Comments only"), true);
+    radio_button(ctx, i18n::tr("Comments only"), true);
     space(6);
     ImGui::AlignTextToFramePadding();
     label(ctx, i18n::tr("Sort comments by:"));
@@ -430,8 +423,8 @@ void duplicate_field_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r
     const std::uint64_t p = std::max<std::uint64_t>(in.document ? in.document->page_count : 0, 1);
     title(ctx, "Duplicate Field");
     label(ctx, i18n::fill_placeholders(i18n::tr("Duplicate \"{name}\" onto:"), {{"name", d.field_name}}));
-    if (radio(ctx, i18n::tr("All pages"), d.all_pages)) d.all_pages = true;
-    if (radio(ctx, i18n::tr("From"), !d.all_pages)) d.all_pages = false;
+    if (radio_button(ctx, i18n::tr("All pages"), d.all_pages)) d.all_pages = true;
+    if (radio_button(ctx, i18n::tr("From"), !d.all_pages)) d.all_pages = false;
     same_line();
     d.from = clamp_page(d.from, p);
     d.to = clamp_page(d.to, p);
@@ -518,12 +511,203 @@ void about_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     close_footer(ctx, r);
 }
 
+// --- Document properties ---------------------------------------------------------------------
+
+// The row conventions of the properties grid: labels in the secondary text colour, an
+// empty value as a muted dash.
+void property_label(Context& ctx, std::string_view text) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    coloured_line(ctx, text, Swatch::TextSecondary);
+    ImGui::TableNextColumn();
+}
+void property_row(Context& ctx, const PropertyRow& row) {
+    property_label(ctx, row.label);
+    if (row.value.empty()) coloured_line(ctx, "—", Swatch::TextMuted);
+    else label(ctx, row.value);
+}
+void property_rows(Context& ctx, const std::vector<PropertyRow>& rows) {
+    for (const PropertyRow& row : rows) property_row(ctx, row);
+}
+void properties_heading(Context& ctx, std::string_view english) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    heading(ctx, i18n::tr(english), 12.5f);
+    ImGui::TableNextColumn();
+}
+void group_row() {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TableNextColumn();
+}
+
+void properties_tab_row(Context& ctx, settings::PropertiesPage current, DialogRequests& r) {
+    for (std::size_t i = 0; i < kPropertiesTabLabels.size(); ++i) {
+        if (i > 0) same_line();
+        const auto page = static_cast<settings::PropertiesPage>(i);
+        if (selectable_tab(ctx, i18n::tr(kPropertiesTabLabels[i]), page == current).clicked)
+            r.next_dialog = DialogRef{Dialog::Properties, page};
+    }
+}
+
+void description_tab(Context& ctx, ToolDialogInput& in, const engine::OpenDocument& doc) {
+    property_row(ctx, PropertyRow{std::string(i18n::tr("File")), doc.name()});
+    std::vector<PropertyRow> rows = description_info_rows(doc.summary());
+    std::optional<DescriptionFields>& fields = in.states.description;
+    if (fields && fields->document == doc.id() && doc.can_modify()) {
+        for (std::size_t i = 0; i < kDescriptionKeys.size(); ++i) {
+            property_label(ctx, rows[i].label);
+            text_field(ctx, std::string("prop-") + std::string(kDescriptionKeys[i]), fields->texts[i], 420);
+        }
+    } else {
+        for (std::size_t i = 0; i < kDescriptionKeys.size(); ++i) property_row(ctx, rows[i]);
+    }
+    for (std::size_t i = kDescriptionKeys.size(); i < rows.size(); ++i) property_row(ctx, rows[i]);
+}
+
+void initial_view_tab(Context& ctx, ToolDialogInput& in, const engine::OpenDocument& doc) {
+    std::optional<InitialViewCopy>& copy = in.states.initial_view;
+    if (!copy || copy->document != doc.id()) return;
+    organize::InitialView& v = copy->view;
+    ImGui::BeginDisabled(!doc.can_modify());
+    properties_heading(ctx, "Layout and Magnification");
+    property_label(ctx, i18n::tr("Navigation tab"));
+    std::vector<std::string> nav;
+    for (std::string_view l : navigation_labels()) nav.emplace_back(i18n::tr(l));
+    if (auto chosen = combo(ctx, "iv-nav", navigation_closed_text(v.page_mode), nav,
+                            static_cast<std::size_t>(v.page_mode), 260))
+        v.page_mode = static_cast<organize::PageMode>(*chosen);
+    property_label(ctx, i18n::tr("Page layout"));
+    std::vector<std::string> layouts;
+    for (std::string_view l : page_layout_labels()) layouts.emplace_back(i18n::tr(l));
+    const auto layout = static_cast<std::size_t>(v.page_layout);
+    if (auto chosen = combo(ctx, "iv-layout", layouts[layout], layouts, layout, 260))
+        v.page_layout = static_cast<organize::PageLayout>(*chosen);
+    property_label(ctx, i18n::tr("Magnification"));
+    const auto zooms = magnification_choices();
+    std::vector<std::string> zoom_labels;
+    std::size_t current_zoom = zooms.size();
+    for (std::size_t i = 0; i < zooms.size(); ++i) {
+        zoom_labels.push_back(magnification_label(zooms[i]));
+        if (same_magnification(zooms[i], v.open_zoom)) current_zoom = i;
+    }
+    if (auto chosen = combo(ctx, "iv-mag", magnification_label(v.open_zoom), zoom_labels, current_zoom, 160))
+        v.open_zoom = zooms[*chosen];
+    property_label(ctx, i18n::tr("Open to page"));
+    const std::uint64_t pages = std::max<std::uint64_t>(doc.summary().page_count(), 1);
+    std::uint64_t page = std::min(v.open_page + 1, pages);
+    drag_u64(ctx, "iv-page", page, 1, pages, 70, doc.can_modify());
+    v.open_page = page - 1;
+    same_line();
+    label(ctx, i18n::fill_placeholders(i18n::tr("of {pages}"), {{"pages", std::to_string(pages)}}));
+
+    properties_heading(ctx, "Window Options");
+    group_row();
+    ImGui::BeginGroup();
+    checkbox(ctx, i18n::tr("Resize window to initial page"), v.fit_window);
+    checkbox(ctx, i18n::tr("Center window on screen"), v.center_window);
+    checkbox(ctx, i18n::tr("Open in Full Screen mode"), v.full_screen);
+    std::uint8_t shown_title = v.display_doc_title ? 1 : 0;
+    window_title_choice(ctx, shown_title);
+    v.display_doc_title = shown_title == 1;
+    ImGui::EndGroup();
+
+    properties_heading(ctx, "User Interface Options");
+    group_row();
+    ImGui::BeginGroup();
+    checkbox(ctx, i18n::tr("Hide menu bar"), v.hide_menubar);
+    checkbox(ctx, i18n::tr("Hide toolbars"), v.hide_toolbar);
+    checkbox(ctx, i18n::tr("Hide window controls"), v.hide_window_ui);
+    ImGui::EndGroup();
+    ImGui::EndDisabled();
+}
+
+void security_tab(Context& ctx, const engine::OpenDocument& doc, DialogRequests& r) {
+    const std::optional<engine::SecuritySummary> summary = doc.security_summary();
+    property_rows(ctx, security_rows(summary));
+    const std::vector<SecurityAction> actions =
+        security_actions(summary, doc.has_full_access(), doc.has_restrictions());
+    if (!actions.empty()) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        for (std::size_t i = 0; i < actions.size(); ++i) {
+            if (i > 0) same_line();
+            if (action_button(ctx, i18n::tr(actions[i].label), false).clicked) r.command = std::string(actions[i].command);
+        }
+        ImGui::TableNextColumn();
+    }
+    if (summary) property_rows(ctx, permission_rows(PermissionTests{summary->permissions, summary->owner}));
+}
+
+void revisions_row(Context& ctx, const engine::OpenDocument& doc, DialogRequests& r) {
+    const std::uint64_t count = doc.revision_ends().size();
+    if (count < 2) return;
+    property_label(ctx, i18n::tr("Revisions"));
+    ImGui::BeginGroup();
+    label(ctx, std::to_string(count));
+    for (std::uint64_t n : revision_buttons(count)) {
+        const std::string text = i18n::fill_placeholders(i18n::tr("View revision {n}"), {{"n", std::to_string(n)}});
+        const Response b = action_button(ctx, text, false);
+        if (b.hovered) ImGui::SetTooltip("%s", std::string(i18n::tr("Open the file as it was saved then")).c_str());
+        if (b.clicked) r.open_revision = n;
+    }
+    ImGui::EndGroup();
+}
+
+void advanced_tab(Context& ctx, ToolDialogInput& in, const engine::OpenDocument& doc, DialogRequests& r) {
+    property_rows(ctx, advanced_fact_rows(doc, in.units));
+    revisions_row(ctx, doc, r);
+    std::optional<InitialViewCopy>& copy = in.states.initial_view;
+    if (copy && copy->document == doc.id()) {
+        organize::InitialView& v = copy->view;
+        ImGui::BeginDisabled(!doc.can_modify());
+        property_label(ctx, i18n::tr("Binding"));
+        if (radio_button(ctx, i18n::tr("Left Edge"), !v.right_to_left)) v.right_to_left = false;
+        same_line();
+        if (radio_button(ctx, i18n::tr("Right Edge"), v.right_to_left)) v.right_to_left = true;
+        property_label(ctx, i18n::tr("Language"));
+        std::string typed = v.lang.value_or(std::string());
+        const std::string before = typed;
+        ImGui::SetNextItemWidth(160);
+        ImGui::InputTextWithHint("##prop-language", std::string(i18n::tr("e.g. en-US")).c_str(), typed.data(),
+                                 typed.capacity() + 1, ImGuiInputTextFlags_CallbackResize, resize_text, &typed);
+        report_text_field(ctx, ImGui::GetItemID(), doc.can_modify(), typed, i18n::tr("e.g. en-US"), false);
+        if (typed != before) v.lang = typed_language(typed);
+        ImGui::EndDisabled();
+    }
+    const std::vector<std::string> notes = doc.warnings();
+    property_row(ctx, PropertyRow{std::string(i18n::tr("Repairs")), repairs_text(notes.size())});
+    if (!notes.empty()) {
+        group_row();
+        if (ImGui::CollapsingHeader(std::string(i18n::tr("Repair log")).c_str()))
+            for (const std::string& note : notes) muted_line(ctx, note);
+    }
+}
+
 void properties_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     title(ctx, "Document Properties");
-    if (!in.document) return;
-    ImGui::BeginChild("properties-view", ImVec2(0, 120), false);
-    muted_line(ctx, engine::not_available_text("Showing document properties"));
-    ImGui::EndChild();
+    const auto* page = std::get_if<settings::PropertiesPage>(&r.dialog.sub);
+    const settings::PropertiesPage tab = page ? *page : settings::PropertiesPage::Description;
+    properties_tab_row(ctx, tab, r);
+    ImGui::Separator();
+    if (in.document && in.open_document) {
+        const engine::OpenDocument& doc = *in.open_document;
+        ImGui::BeginChild("properties-view", ImVec2(0, 460), false);
+        if (begin_grid("props", 18, 8)) {
+            ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed, 140);
+            ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
+            switch (tab) {
+                case settings::PropertiesPage::Description: description_tab(ctx, in, doc); break;
+                case settings::PropertiesPage::InitialView: initial_view_tab(ctx, in, doc); break;
+                case settings::PropertiesPage::Security: security_tab(ctx, doc, r); break;
+                case settings::PropertiesPage::Fonts: property_rows(ctx, font_rows(doc.summary())); break;
+                case settings::PropertiesPage::Advanced: advanced_tab(ctx, in, doc, r); break;
+            }
+            end_grid();
+        }
+        ImGui::EndChild();
+    }
     space(16);
     if (in.properties_changed) {
         confirm_footer(ctx, r, "OK", true, r.properties_ok);

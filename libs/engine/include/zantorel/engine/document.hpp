@@ -31,6 +31,7 @@
 #include "zantorel/measure/viewports.hpp"
 #include "zantorel/organize/boxes.hpp"
 #include "zantorel/render/pool.hpp"
+#include "zantorel/render/summary.hpp"
 #include "zantorel/render/types.hpp"
 #include "zantorel/sign/x509.hpp"
 
@@ -130,6 +131,13 @@ struct PageLayout {
     InfoEntries info;
     std::uint64_t file_size = 0;
     bool encrypted = false;
+    // Facts the properties dialog shows: the PDF version, the fonts the pages use,
+    // whether the document is tagged or has scripts, and its attachments.
+    std::string version;
+    std::vector<render::FontInfo> fonts;
+    std::uint64_t attachment_count = 0;
+    bool tagged = false;
+    bool has_javascript = false;
 
     std::uint64_t page_count() const noexcept { return pages.size(); }
 };

@@ -28,6 +28,7 @@
 #include "zantorel/geom/matrix.hpp"
 #include "zantorel/measure/annotations.hpp"
 #include "zantorel/measure/viewports.hpp"
+#include "zantorel/organize/view.hpp"
 #include "zantorel/render/summary.hpp"
 
 namespace zantorel::engine {
@@ -140,7 +141,14 @@ struct InitialView {
     bool fit_window = false, center_window = false, display_doc_title = false;
     bool hide_menubar = false, hide_toolbar = false, hide_window_ui = false, direction_r2l = false;
     std::optional<std::uint64_t> open_page;
+    // The magnification of the opening destination; none keeps the document's.
+    std::optional<organize::OpenZoom> open_zoom;
+    friend bool operator==(const InitialView&, const InitialView&) = default;
 };
+// The view in the organiser's terms (members the view leaves out at their defaults;
+// an unknown page mode or layout reads as none) and back.
+organize::InitialView organizer_initial_view(const InitialView& view);
+InitialView engine_initial_view(const organize::InitialView& view);
 
 enum class PdfaLevel : std::uint8_t { A2b, A3b };
 std::string_view pdfa_level_name(PdfaLevel level) noexcept;

@@ -48,8 +48,12 @@ struct InitialView {
 
 // Never fails: what cannot be read keeps its default.
 InitialView read_initial_view(const cos::Document& doc);
-// Writes the view into the catalog after checking the page.
-OrganizeResult<void> write_initial_view(cos::Document& doc, const InitialView& view);
+// Writes the view into the catalog after checking the page. Given the view the
+// document held before, only the members that differ from it are written, so an
+// untouched opening action (a script, a position on the page) and entries of
+// values this reader doesn't know stay as they are.
+OrganizeResult<void> write_initial_view(cos::Document& doc, const InitialView& view,
+                                        const std::optional<InitialView>& before = std::nullopt);
 // Whether ViewerPreferences DisplayDocTitle is true (references followed).
 bool wants_document_title(const cos::Document& doc);
 

@@ -20,7 +20,9 @@
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/settings/dialog_page.hpp"
+#include "zantorel/gui/settings/words.hpp"
 #include "zantorel/organize/labels.hpp"
+#include "zantorel/organize/view.hpp"
 
 namespace zantorel::gui {
 
@@ -174,12 +176,14 @@ struct DescriptionFields {
 };
 struct InitialViewCopy {
     engine::DocId document;
-    engine::InitialView view;
+    organize::InitialView view;
 };
 // The typed text differs from the document's entry, both without surrounding white space
 // (a missing entry counts as empty).
 bool info_entry_changed(const engine::OpenDocument& document, std::string_view key, std::string_view typed);
-bool same_initial_view(const engine::InitialView& a, const engine::InitialView& b);
+// The views differ in a member the dialog edits: a magnification's percentage counts
+// only for a percentage, languages compare byte for byte.
+bool same_initial_view(const organize::InitialView& a, const organize::InitialView& b);
 // The edits the properties dialog would apply: none without working copies for this
 // document; each changed Info entry as typed, then the initial view when it changed.
 std::optional<std::vector<engine::Edit>> document_properties_edits(const engine::OpenDocument* document,
@@ -276,6 +280,8 @@ struct ToolDialogInput {
     const DialogDocument* document = nullptr;  // null: no tab, or its document is not open
     std::optional<ReplaceFields> replace;      // present while a replace request waits
     bool properties_changed = false;           // the properties dialog has edits to apply
+    const engine::OpenDocument* open_document = nullptr;  // the properties dialog's document
+    settings::Unit units = settings::Unit::Inches;
     std::string_view version;                  // the edition's version
 };
 

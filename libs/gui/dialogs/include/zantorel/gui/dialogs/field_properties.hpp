@@ -1,0 +1,170 @@
+// The field properties dialog of one form field: its kinds and tabs, the working values
+// it edits against a snapshot taken when it opened, the locked rule, and the change that
+// OK applies; and the values several selected fields share, with which the shared
+// properties dialog starts. Free of the toolkit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zantorel/engine/edit.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/forms/model.hpp"
+
+namespace zantorel::gui {
+
+enum class FieldDialogKind : std::uint8_t { Text, CheckBox, RadioButton, Button, Dropdown, ListBox, Signature };
+enum class FieldPropertiesTab : std::uint8_t { General, Appearance, Position, Options, Format, Validate, Calculate, Actions };
+
+// "Text Field Properties", "Check Box Properties", ...
+std::string_view field_dialog_title(FieldDialogKind kind);
+struct FieldTabEntry {
+    FieldPropertiesTab tab;
+    std::string_view label;
+};
+// General, Appearance, Position; Options but for buttons and signatures; Format,
+// Validate and Calculate for text fields and drop-downs; Actions last.
+std::vector<FieldTabEntry> field_properties_tabs(FieldDialogKind kind);
+
+// Every value the tabs edit.
+struct FieldValues {
+    std::string name;  // the last part of the full name
+    std::string tooltip;
+    bool read_only = false, required = false, multiline = false;
+    std::uint8_t alignment = 0;  // 0 left, 1 centre, 2 right
+    std::uint32_t flags = 0;     // the field's flags word, edited bit by bit
+    std::uint64_t max_len = 0;   // 0: no limit
+    bool comb = false;
+    std::vector<std::string> options;
+    double font_size = 0;  // 0: sized to fit
+    std::size_t widget = 0;
+    double x = 0, y = 0, width = 0, height = 0;
+    std::int64_t rotation = 0;
+    forms::WidgetLook look;
+    std::optional<forms::CheckStyle> check_style;
+    bool locked = false;
+    forms::AfFormat format;
+    std::optional<forms::RangeValidation> validation;
+    forms::FieldCalculation calculation;
+    std::vector<forms::FieldActionEntry> actions;
+    std::string default_value;
+    friend bool operator==(const FieldValues&, const FieldValues&) = default;
+};
+
+// The option bits a change carries, in this order, when their state changed.
+inline constexpr std::array<std::uint32_t, 10> kOptionFlagBits{0x800000, 0x2000000, 0x2000,   0x100000,  0x400000,
+                                                               0x1000000, 0x80000, 0x40000, 0x200000, 0x4000000};
+inline constexpr double kMinFieldSide = 4;  // points
+
+struct FieldPropertiesDialog {
+    std::string full_name;
+    FieldDialogKind kind = FieldDialogKind::Text;
+    FieldPropertiesTab tab = FieldPropertiesTab::General;
+    FieldValues values;
+    std::optional<FieldValues> snapshot;
+
+    // The field was locked when the dialog opened and Locked is still ticked: the
+    // notice shows and the tabs are disabled.
+    bool locked_notice() const;
+    // What OK applies: only the members that differ from the snapshot; none without a
+    // snapshot or a difference.
+    std::optional<forms::FieldPropertyEdit> changes() const;
+    // The field's full name once the change is applied: the old name's parents and the
+    // new last part without surrounding white space.
+    std::string renamed_full_name() const;
+};
+
+class Context;
+// The dialog's body, 600 points wide: title, tab row, the locked notice, the tab's content
+// (the form preparation's; until it exists a muted line says so), "Locked", OK and
+// Cancel. `apply` or `cancel` is set in the frame the user answers.
+struct FieldDialogAnswer {
+    bool apply = false, cancel = false;
+};
+FieldDialogAnswer field_properties_window(Context& ctx, FieldPropertiesDialog& dialog);
+
+// --- values several fields share ---------------------------------------------------------------
+
+// A property of several fields: the value they share (the first field's when they
+// differ, `mixed`), and whether the user ticked it to be applied.
+template <class T>
+struct SharedValue {
+    T value{};
+    bool mixed = false;
+    bool apply = false;
+    friend bool operator==(const SharedValue&, const SharedValue&) = default;
+};
+using FieldSelection = std::span<const forms::FormField>;
+std::optional<SharedValue<std::string>> common_tooltip(FieldSelection fields);
+std::optional<SharedValue<bool>> common_required(FieldSelection fields);
+std::optional<SharedValue<bool>> common_read_only(FieldSelection fields);
+std::optional<SharedValue<bool>> common_locked(FieldSelection fields);
+std::optional<SharedValue<bool>> common_multiline(FieldSelection fields);
+// The style number of each field's check style; a field without one counts as 0.
+std::optional<SharedValue<std::uint8_t>> common_check_style(std::span<const std::optional<forms::CheckStyle>> styles);
+// The size before the last Tf of each default appearance; 0 without a usable one.
+double default_appearance_font_size(std::string_view default_appearance);
+std::optional<SharedValue<double>> common_font_size(FieldSelection fields);
+std::optional<SharedValue<forms::RgbColor>> common_text_colour(std::span<const forms::WidgetLook> looks);
+std::optional<SharedValue<std::optional<forms::RgbColor>>> common_border_colour(std::span<const forms::WidgetLook> looks);
+std::optional<SharedValue<std::optional<forms::RgbColor>>> common_fill_colour(std::span<const forms::WidgetLook> looks);
+
+// --- the shared properties dialog ----------------------------------------------------------
+
+enum class SharedTab : std::uint8_t { General, Appearance, Options };
+
+// An extra yes/no row of the Options tab: the field flag it stands for, shown inverted
+// for "Scroll long text" and "Check spelling".
+struct SharedOptionRow {
+    std::string_view label;
+    std::uint32_t bit = 0;
+    bool inverted = false;
+    SharedValue<bool> value;
+};
+
+struct SharedFieldProperties {
+    engine::DocId document;
+    std::vector<std::string> names;  // in selection order
+    SharedTab tab = SharedTab::General;
+    SharedValue<std::string> tooltip;
+    SharedValue<bool> read_only, required, locked;
+    SharedValue<double> font_size;
+    SharedValue<forms::FontChoice> font;
+    SharedValue<forms::RgbColor> text_colour;
+    SharedValue<std::optional<forms::RgbColor>> border_colour, fill_colour;
+    SharedValue<double> line_thickness;
+    SharedValue<forms::BorderStyle> line_style;
+    SharedValue<std::uint8_t> alignment;
+    SharedValue<bool> multiline;
+    SharedValue<std::uint64_t> max_len;
+    SharedValue<forms::CheckStyle> button_style;
+    std::vector<SharedOptionRow> option_rows;
+    bool all_text = false, all_choice = false, all_buttons = false, shows_text = false;
+    std::optional<std::string> error;
+
+    // One property edit per field whose own values differ where a property is ticked,
+    // in selection order; or the message why none can be made.
+    std::expected<std::vector<engine::Edit>, std::string> edits(const engine::OpenDocument& document) const;
+};
+
+// The option rows a selection offers: text fields, drop-downs and list boxes.
+std::vector<SharedOptionRow> shared_option_rows(FieldSelection fields);
+// Whether the Options tab is shown.
+bool shared_options_tab(const SharedFieldProperties& dialog);
+
+// What OK does, in order: the checks of the dialog and the document, the edits, and one
+// batch "Change field properties"; true when the dialog may close. A failure is kept as
+// the dialog's error. `apply` applies the batch and answers the notice it showed on
+// failure (none on success).
+using SharedApply = std::function<std::expected<void, std::optional<std::string>>(engine::Edit)>;
+bool apply_shared_field_properties(std::optional<SharedFieldProperties>& dialog, const engine::Engine& engine,
+                                   std::optional<engine::DocId> active, const SharedApply& apply);
+
+}  // namespace zantorel::gui

@@ -1,0 +1,348 @@
+#include "zantorel/gui/dialogs/field_properties.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/forms/default_appearance.hpp"
+
+namespace zantorel::gui {
+
+namespace {
+
+constexpr std::uint32_t kCombBit = 0x1000000;
+constexpr double kFontSizeTolerance = 0.000001;
+
+template <class T, class Value, class Same>
+std::optional<SharedValue<T>> common(std::size_t count, Value&& value_of, Same&& same) {
+    if (count == 0) return std::nullopt;
+    SharedValue<T> shared{value_of(0), false};
+    for (std::size_t i = 1; i < count; ++i)
+        if (!same(shared.value, value_of(i))) {
+            shared.mixed = true;
+            break;
+        }
+    return shared;
+}
+
+template <class T, class Value>
+std::optional<SharedValue<T>> common_equal(std::size_t count, Value&& value_of) {
+    return common<T>(count, value_of, [](const T& a, const T& b) { return a == b; });
+}
+
+std::optional<SharedValue<bool>> common_flag(FieldSelection fields, std::uint32_t mask) {
+    return common_equal<bool>(fields.size(), [&](std::size_t i) { return fields[i].has_flag(mask); });
+}
+
+}  // namespace
+
+std::string_view field_dialog_title(FieldDialogKind kind) {
+    switch (kind) {
+        case FieldDialogKind::Text: return "Text Field Properties";
+        case FieldDialogKind::CheckBox: return "Check Box Properties";
+        case FieldDialogKind::RadioButton: return "Radio Button Properties";
+        case FieldDialogKind::Button: return "Button Properties";
+        case FieldDialogKind::Dropdown: return "Dropdown Properties";
+        case FieldDialogKind::ListBox: return "List Box Properties";
+        case FieldDialogKind::Signature: return "Digital Signature Properties";
+    }
+    return "Text Field Properties";
+}
+
+std::vector<FieldTabEntry> field_properties_tabs(FieldDialogKind kind) {
+    std::vector<FieldTabEntry> tabs{{FieldPropertiesTab::General, "General"},
+                                    {FieldPropertiesTab::Appearance, "Appearance"},
+                                    {FieldPropertiesTab::Position, "Position"}};
+    if (kind != FieldDialogKind::Button && kind != FieldDialogKind::Signature)
+        tabs.push_back({FieldPropertiesTab::Options, "Options"});
+    if (kind == FieldDialogKind::Text || kind == FieldDialogKind::Dropdown) {
+        tabs.push_back({FieldPropertiesTab::Format, "Format"});
+        tabs.push_back({FieldPropertiesTab::Validate, "Validate"});
+        tabs.push_back({FieldPropertiesTab::Calculate, "Calculate"});
+    }
+    tabs.push_back({FieldPropertiesTab::Actions, "Actions"});
+    return tabs;
+}
+
+bool FieldPropertiesDialog::locked_notice() const { return snapshot && snapshot->locked && values.locked; }
+
+std::optional<forms::FieldPropertyEdit> FieldPropertiesDialog::changes() const {
+    if (!snapshot) return std::nullopt;
+    const FieldValues& now = values;
+    const FieldValues& was = *snapshot;
+    forms::FieldPropertyEdit edit;
+    bool any = false;
+    const auto carry = [&](auto& member, auto value) {
+        member = std::move(value);
+        any = true;
+    };
+    const std::string_view name = base::trim_white_space(now.name);
+    if (name != base::trim_white_space(was.name)) carry(edit.name, std::string(name));
+    if (now.tooltip != was.tooltip) carry(edit.tooltip, now.tooltip);
+    if (now.read_only != was.read_only) carry(edit.read_only, now.read_only);
+    if (now.required != was.required) carry(edit.required, now.required);
+    if (now.multiline != was.multiline) carry(edit.multiline, now.multiline);
+    if (now.alignment != was.alignment) carry(edit.alignment, std::uint64_t{now.alignment});
+    // The comb travels with the character limit below, as a comb without a limit is
+    // refused; its bit in the flags word is not compared on its own.
+    for (std::uint32_t bit : kOptionFlagBits) {
+        if (bit == kCombBit) continue;
+        const bool on = (now.flags & bit) != 0;
+        if (on != ((was.flags & bit) != 0)) {
+            edit.flag_changes.push_back({bit, on});
+            any = true;
+        }
+    }
+    if (now.max_len != was.max_len || now.comb != was.comb) {
+        edit.max_len = now.max_len > 0 ? forms::EntryEdit<std::uint64_t>::set(now.max_len)
+                                       : forms::EntryEdit<std::uint64_t>::remove();
+        edit.flag_changes.push_back({kCombBit, now.comb && now.max_len != 0});
+        any = true;
+    }
+    if (now.options != was.options) carry(edit.options, now.options);
+    if (std::fabs(now.font_size - was.font_size) > kFontSizeTolerance || std::isnan(now.font_size) != std::isnan(was.font_size))
+        carry(edit.font_size, now.font_size);
+    if (now.x != was.x || now.y != was.y || now.width != was.width || now.height != was.height) {
+        const geom::Rect rect{now.x, now.y, now.x + std::max(now.width, kMinFieldSide),
+                              now.y + std::max(now.height, kMinFieldSide)};
+        carry(edit.rect, std::pair<std::size_t, geom::Rect>{now.widget, rect});
+    }
+    if (now.rotation != was.rotation) carry(edit.rotation, std::pair<std::size_t, std::int64_t>{now.widget, now.rotation});
+    if (now.check_style != was.check_style && now.check_style) carry(edit.check_style, *now.check_style);
+    if (now.locked != was.locked) carry(edit.locked, now.locked);
+    if (now.look != was.look) carry(edit.look, now.look);
+    if (!(now.format == was.format)) carry(edit.format, now.format);
+    if (now.validation != was.validation) {
+        edit.validation = now.validation ? forms::EntryEdit<forms::RangeValidation>::set(*now.validation)
+                                         : forms::EntryEdit<forms::RangeValidation>::remove();
+        any = true;
+    }
+    if (!(now.calculation == was.calculation)) carry(edit.calculation, now.calculation);
+    if (now.actions != was.actions) carry(edit.actions, now.actions);
+    // An emptied default value removes the field's default rather than keeping it.
+    if (now.default_value != was.default_value) {
+        edit.default_value = now.default_value.empty() ? forms::EntryEdit<std::string>::remove()
+                                                       : forms::EntryEdit<std::string>::set(now.default_value);
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return edit;
+}
+
+std::string FieldPropertiesDialog::renamed_full_name() const {
+    const std::size_t dot = full_name.rfind('.');
+    const std::string parents = dot == std::string::npos ? std::string() : full_name.substr(0, dot + 1);
+    return parents + std::string(base::trim_white_space(values.name));
+}
+
+// --- values several fields share ---------------------------------------------------------------
+
+std::optional<SharedValue<std::string>> common_tooltip(FieldSelection fields) {
+    return common_equal<std::string>(fields.size(),
+                                     [&](std::size_t i) { return fields[i].alternate_name.value_or(std::string()); });
+}
+
+std::optional<SharedValue<bool>> common_required(FieldSelection fields) {
+    return common_flag(fields, forms::FieldFlag::Required);
+}
+
+std::optional<SharedValue<bool>> common_read_only(FieldSelection fields) {
+    return common_equal<bool>(fields.size(), [&](std::size_t i) { return fields[i].is_read_only(); });
+}
+
+std::optional<SharedValue<bool>> common_locked(FieldSelection fields) {
+    return common_equal<bool>(fields.size(), [&](std::size_t i) { return fields[i].locked(); });
+}
+
+std::optional<SharedValue<bool>> common_multiline(FieldSelection fields) {
+    return common_flag(fields, forms::FieldFlag::Multiline);
+}
+
+std::optional<SharedValue<std::uint8_t>> common_check_style(std::span<const std::optional<forms::CheckStyle>> styles) {
+    return common_equal<std::uint8_t>(styles.size(), [&](std::size_t i) {
+        return styles[i] ? static_cast<std::uint8_t>(*styles[i]) : std::uint8_t{0};
+    });
+}
+
+double default_appearance_font_size(std::string_view default_appearance) {
+    const double size = forms::parse_default_appearance(default_appearance).size;
+    return std::isfinite(size) && size > 0 ? size : 0;
+}
+
+std::optional<SharedValue<double>> common_font_size(FieldSelection fields) {
+    return common<double>(
+        fields.size(), [&](std::size_t i) { return default_appearance_font_size(fields[i].default_appearance); },
+        [](double a, double b) { return a == b; });
+}
+
+std::optional<SharedValue<forms::RgbColor>> common_text_colour(std::span<const forms::WidgetLook> looks) {
+    return common_equal<forms::RgbColor>(looks.size(), [&](std::size_t i) { return looks[i].text_color; });
+}
+
+std::optional<SharedValue<std::optional<forms::RgbColor>>> common_border_colour(std::span<const forms::WidgetLook> looks) {
+    return common_equal<std::optional<forms::RgbColor>>(looks.size(), [&](std::size_t i) { return looks[i].border_color; });
+}
+
+std::optional<SharedValue<std::optional<forms::RgbColor>>> common_fill_colour(std::span<const forms::WidgetLook> looks) {
+    return common_equal<std::optional<forms::RgbColor>>(looks.size(),
+                                                        [&](std::size_t i) { return looks[i].background_color; });
+}
+
+// --- the shared properties dialog ----------------------------------------------------------
+
+std::vector<SharedOptionRow> shared_option_rows(FieldSelection fields) {
+    using Kind = forms::FieldKind;
+    const auto all = [&](auto&& test) { return !fields.empty() && std::ranges::all_of(fields, test); };
+    const bool text = all([](const forms::FormField& f) { return f.kind == Kind::Text; });
+    const bool choice = all([](const forms::FormField& f) { return f.kind == Kind::Combo || f.kind == Kind::List; });
+    const bool lists = all([](const forms::FormField& f) { return f.kind == Kind::List; });
+    const bool drops = all([](const forms::FormField& f) { return f.kind == Kind::Combo; });
+    std::vector<SharedOptionRow> rows;
+    const auto add = [&](std::string_view label, std::uint32_t bit, bool inverted) {
+        SharedOptionRow row{label, bit, inverted, {}};
+        if (auto shared = common_flag(fields, bit)) {
+            row.value = *shared;
+            if (inverted) row.value.value = !row.value.value;
+        }
+        rows.push_back(row);
+    };
+    if (text) {
+        add("Scroll long text", 0x800000, true);
+        add("Check spelling", 0x400000, true);
+        add("Password", 0x2000, false);
+        add("Comb of characters", kCombBit, false);
+        add("Field is used for file selection", 0x100000, false);
+    }
+    if (choice) {
+        add("Sort items", 0x80000, false);
+        add("Commit selected value immediately", 0x4000000, false);
+    }
+    if (lists) add("Multiple selection", 0x200000, false);
+    if (drops) add("Allow user to enter custom text", 0x40000, false);
+    return rows;
+}
+
+bool shared_options_tab(const SharedFieldProperties& d) { return d.all_text || d.all_choice || d.all_buttons; }
+
+std::expected<std::vector<engine::Edit>, std::string> SharedFieldProperties::edits(
+    const engine::OpenDocument& document) const {
+    if (document.id() != this->document)
+        return std::unexpected(std::string("The document changed while you were editing field properties."));
+    const std::vector<forms::FormField>& fields = *document.form_fields();
+    std::vector<engine::Edit> out;
+    for (const std::string& name : names) {
+        const auto found = std::ranges::find(fields, name, &forms::FormField::name);
+        if (found == fields.end()) return std::unexpected("The field " + name + " no longer exists.");
+        const forms::FormField& field = *found;
+        forms::FieldPropertyEdit e;
+        bool any = false;
+        const auto ticked_and_differs = [](const auto& shared, const auto& current) {
+            return shared.apply && !(shared.value == current);
+        };
+        if (ticked_and_differs(tooltip, field.alternate_name.value_or(std::string()))) {
+            e.tooltip = tooltip.value;
+            any = true;
+        }
+        if (ticked_and_differs(read_only, field.is_read_only())) {
+            e.read_only = read_only.value;
+            any = true;
+        }
+        if (ticked_and_differs(required, field.has_flag(forms::FieldFlag::Required))) {
+            e.required = required.value;
+            any = true;
+        }
+        if (ticked_and_differs(locked, field.locked())) {
+            e.locked = locked.value;
+            any = true;
+        }
+        if (all_text && ticked_and_differs(multiline, field.has_flag(forms::FieldFlag::Multiline))) {
+            e.multiline = multiline.value;
+            any = true;
+        }
+        if (all_text && ticked_and_differs(max_len, std::uint64_t{field.max_len.value_or(0)})) {
+            e.max_len = max_len.value > 0 ? forms::EntryEdit<std::uint64_t>::set(max_len.value)
+                                          : forms::EntryEdit<std::uint64_t>::remove();
+            any = true;
+        }
+        if ((all_text || all_choice) && alignment.apply && std::int64_t{alignment.value} != field.quadding) {
+            e.alignment = alignment.value;
+            any = true;
+        }
+        if (all_buttons && button_style.apply) {
+            const forms::CheckStyle current = document.field_check_style(name).value_or(forms::CheckStyle::Check);
+            if (current != button_style.value) {
+                e.check_style = button_style.value;
+                any = true;
+            }
+        }
+        // The look is carried whenever one of its parts is ticked, so its appearance is
+        // written again even where the values agree.
+        forms::AppearancePatch patch;
+        bool patched = false;
+        if (border_colour.apply) {
+            patch.border_color = border_colour.value ? forms::ColorChange(forms::ColorChange::Set{*border_colour.value})
+                                                     : forms::ColorChange(forms::ColorChange::Remove{});
+            patched = true;
+        }
+        if (fill_colour.apply) {
+            patch.background_color = fill_colour.value ? forms::ColorChange(forms::ColorChange::Set{*fill_colour.value})
+                                                       : forms::ColorChange(forms::ColorChange::Remove{});
+            patched = true;
+        }
+        if (line_thickness.apply) {
+            patch.border_width = line_thickness.value;
+            patched = true;
+        }
+        if (line_style.apply) {
+            patch.border_style = line_style.value;
+            patched = true;
+        }
+        if (shows_text && text_colour.apply) {
+            patch.text_color = text_colour.value;
+            patched = true;
+        }
+        if (shows_text && font.apply) {
+            patch.font = font.value;
+            patched = true;
+        }
+        if (patched) {
+            e.patch = patch;
+            any = true;
+        }
+        if (shows_text && font_size.apply) {
+            e.font_size = font_size.value;
+            any = true;
+        }
+        for (const SharedOptionRow& row : option_rows) {
+            if (!row.value.apply) continue;
+            const bool on = row.inverted ? !row.value.value : row.value.value;
+            if (field.has_flag(row.bit) != on) {
+                e.flag_changes.push_back({row.bit, on});
+                any = true;
+            }
+        }
+        if (any) out.push_back(engine::edits::SetFieldProperties{name, std::move(e)});
+    }
+    return out;
+}
+
+bool apply_shared_field_properties(std::optional<SharedFieldProperties>& dialog, const engine::Engine& engine,
+                                   std::optional<engine::DocId> active, const SharedApply& apply) {
+    if (!dialog) return true;  // "The field properties dialog is no longer open.": nothing to show it in
+    const auto fail = [&](std::string message) {
+        dialog->error = std::move(message);
+        return false;
+    };
+    if (!active || *active != dialog->document)
+        return fail("The document changed while you were editing field properties.");
+    const engine::OpenDocument* document = engine.document(dialog->document);
+    if (!document) return fail("The document is no longer open.");
+    auto list = dialog->edits(*document);
+    if (!list) return fail(list.error());
+    if (list->empty()) return true;
+    auto applied = apply(engine::edits::Batch{"Change field properties", std::move(*list)});
+    if (applied) return true;
+    return fail(applied.error().value_or("The field properties could not be changed."));
+}
+
+}  // namespace zantorel::gui
