@@ -11,7 +11,6 @@ frames from the click to one second after the tab appeared are reported: count, 
 p50/p99/max and wall p99/max (aim: CPU p99 < 16.7 ms), and the time the build took.
 With ZT_BENCH_SHOW_FRAMES set, each frame's swap time after the click and its CPU time too.
 """
-import json
 import os
 import shutil
 import sys
@@ -21,15 +20,8 @@ import time
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
+from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
-
-
-def frames(path):
-    try:
-        with open(path) as f:
-            return [json.loads(line) for line in f if line.strip()]
-    except FileNotFoundError:
-        return []
 
 
 def main():
