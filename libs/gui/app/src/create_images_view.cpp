@@ -4,6 +4,7 @@
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
 

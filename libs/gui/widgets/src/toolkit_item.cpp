@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/theme/response.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 
 namespace zantorel::gui {

@@ -2,13 +2,15 @@
 // accessibility tree like the shared ones.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "zantorel/gui/input/access.hpp"
-#include "zantorel/gui/theme/response.hpp"
-
 namespace zantorel::gui {
+
+class Context;
+struct Response;
+enum class WidgetRole : std::uint8_t;
 
 // The toolkit's last item as a response: its id, rectangle, hover and click.
 Response last_item_response(bool enabled = true);
