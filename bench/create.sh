@@ -14,14 +14,12 @@ done
 count=${ZT_BENCH_CREATE_COUNT:-50}
 tmp=$(mktemp -d)
 source "$(dirname "$0")/best_time.bash"
+source "$(dirname "$0")/photos.bash"
 trap 'rm -rf "$tmp"' EXIT
 
-# Distinct photo-like pictures: smoothed noise, each with its own seed.
-mkdir -p "$tmp/jpeg" "$tmp/png"
-convert -size 1000x750 xc: -seed 1 +noise Random -blur 0x2 -resize 4000x3000! "$tmp/base.ppm"
-for i in $(seq -w 1 "$count"); do
-  convert "$tmp/base.ppm" -roll +$((10#$i * 37))+$((10#$i * 11)) -quality 90 "$tmp/jpeg/p$i.jpg"
-done
+# Distinct photo-like pictures: smoothed noise, each with its own offset.
+mkdir -p "$tmp/png"
+make_photos "$tmp" "$tmp/jpeg" "$count"
 for i in $(seq -w 1 "$count"); do
   convert "$tmp/base.ppm" -roll +$((10#$i * 37))+0 -resize 1000x750! "$tmp/png/p$i.png"
 done

@@ -3,7 +3,12 @@
 
     dialogs_e2e.py PROGRAM [SCREENSHOT_DIR]
 
-A 10-page PDF opens at start. Over the control channel "page.split" opens the Split
+The program starts with --create-images and two pictures: the "Create PDF from images"
+dialog is up, "Use 72 DPI" and "Create" make "Images.pdf", which is saved through the
+scripted file dialog; pdfinfo finds pages as large in points as the pictures in pixels.
+"page.insert" of a PNG and a text file adds their pages, which two undo steps take away
+again; "create.multiple" with a Word file among its inputs names it as left out.
+Then a 10-page PDF is opened over the control channel; "page.split" opens the Split
 document dialog; its pages-per-file value is dragged to 3, the line then counts four files, and "Split" asks for a folder
 through the scripted file dialog. qpdf checks the four files, which hold 3, 3, 3 and 1
 pages, and pdftotext finds their first pages. The About dialog opens and Escape
@@ -17,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-from control_e2e import Client, check, run_checks, start
+from control_e2e import Client, Failure, check, run_checks, start
 from edits_e2e import make_pdf, page_text, run, tool
 
 
@@ -41,23 +46,82 @@ def save_shot(c, folder, name):
         f.write(base64.b64decode(shot["png_base64"]))
 
 
+def page_sizes(path):
+    info = tool("pdfinfo", "-f", "1", "-l", "99", path).stdout
+    return [line.split(":", 1)[1].strip() for line in info.splitlines()
+            if line.startswith("Page ") and " size:" in line]
+
+
+def active_document(state):
+    return next((d for d in state["documents"] if d["active"]), None)
+
+
+def create_from_images(c, root, shots):
+    """The dialog the start opened: 72 DPI, Create, save; then insert, undo and combine."""
+    c.wait_until(lambda s: s["dialog"] == "CreateImages", timeout=60)
+    c.wait_until(lambda s: "Selected image files: 2" in labels(c))
+    save_shot(c, shots, "create-images-dialog.png")
+    c.click(label="Use 72 DPI (one point per pixel)")
+    c.click(label="Create")
+    state = c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
+    made = state["documents"][0]
+    check(made["name"] == "Images.pdf" and made["pages"] == 2, f"made: {made}")
+    check(state["dialog"] is None, f"the dialog stayed: {state['dialog']}")
+
+    run(c, "file.save")
+    saved = os.path.join(root, "Images.pdf")
+    c.wait_until(lambda s: s["documents"][0]["path"] == saved and not s["documents"][0]["dirty"], timeout=60)
+    check(tool("qpdf", "--check", saved).returncode == 0, "qpdf --check Images.pdf failed")
+    sizes = page_sizes(saved)
+    check(sizes == ["300 x 200 pts", "120 x 80 pts"], f"page sizes: {sizes}")
+
+    # A picture and a text file inserted: one undo step each.
+    run(c, "page.insert")
+    c.wait_until(lambda s: s["documents"][0]["pages"] == 4, timeout=60)
+    for pages in (3, 2):
+        run(c, "edit.undo")
+        c.wait_until(lambda s: s["documents"][0]["pages"] == pages, timeout=30)
+
+    run(c, "create.multiple")
+    state = c.wait_until(lambda s: (s["notice"] or "").startswith("Created a PDF"), timeout=60)
+    check(state["notice"] == "Created a PDF from 3 files; left out: a.docx", f"notice: {state['notice']}")
+    combined = active_document(state)
+    check(combined and combined["name"] == "Combined.pdf" and combined["pages"] == 12, f"combined: {combined}")
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
     root = tempfile.mkdtemp(prefix="zt_dialogs_")
     pdf = os.path.join(root, "Ten.pdf")
     make_pdf(pdf, "Ten", 10)
+    pictures = [os.path.join(root, "a.png"), os.path.join(root, "b.jpg")]
+    check(tool("convert", "-size", "300x200", "gradient:red-blue", pictures[0]).returncode == 0, "convert a.png")
+    check(tool("convert", "-size", "120x80", "plasma:", "-density", "300", pictures[1]).returncode == 0,
+          "convert b.jpg")
+    insert = os.path.join(root, "c.png")
+    check(tool("convert", "-size", "40x20", "xc:green", insert).returncode == 0, "convert c.png")
+    notes = os.path.join(root, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("Some notes\n")
+    docx = os.path.join(root, "a.docx")
+    with open(docx, "wb") as f:
+        f.write(b"PK\x03\x04 not a PDF")
     out = os.path.join(root, "parts")
     os.makedirs(out)
     script = os.path.join(root, "dialogs.jsonl")
     with open(script, "w") as f:
-        f.write(json.dumps({"paths": [out]}) + "\n")
+        for paths in ([os.path.join(root, "Images.pdf")], [insert, notes], [pdf, docx, pictures[0], notes], [out]):
+            f.write(json.dumps({"paths": paths}) + "\n")
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
-    proc, details, err = start(program, root, [pdf])
+    proc, details, err = start(program, root, ["--create-images", *pictures])
     try:
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: s["window"]["width"] > 0)
-        c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
+        create_from_images(c, root, shots)
+
+        check(c.request("ui.open", {"path": pdf}) is not None, "ui.open")
+        c.wait_until(lambda s: (active_document(s) or {}).get("name") == "Ten.pdf", timeout=60)
 
         run(c, "page.split")
         c.wait_until(lambda s: s["dialog"] == "Split")
@@ -98,7 +162,15 @@ def main():
         c.key("Escape")
         c.wait_until(lambda s: s["dialog"] is None)
 
-        check(c.request("ui.quit") == {"needs_confirmation": False, "quitting": True}, "quit")
+        # "Combined.pdf" was never saved: quitting asks, and "Don't save" (Ctrl+D) ends it.
+        reply = c.request("ui.quit")
+        check(reply == {"needs_confirmation": True, "quitting": False}, f"quit: {reply}")
+        for _ in range(5):
+            try:
+                c.call("ui.key", {"key": "D", "modifiers": ["ctrl"]})
+                c.wait_until(lambda s: s["close_prompt"] or proc.poll() is not None, timeout=10)
+            except (Failure, OSError):
+                break
         check(proc.wait(timeout=60) == 0, "the program did not end cleanly")
     finally:
         if proc.poll() is None:

@@ -4,41 +4,44 @@
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::app {
 
 namespace {
 
-void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
-
-void mode_radio(std::string_view label, ImageDpiMode value, ImageDpiMode& mode) {
+void mode_radio(Context& ctx, std::string_view label, ImageDpiMode value, ImageDpiMode& mode) {
     const std::string l(i18n::tr(label));
     if (ImGui::RadioButton(l.c_str(), mode == value)) mode = value;
+    report_last_item(ctx, WidgetRole::RadioButton, l, true, mode == value);
 }
 
 }  // namespace
 
 CreateImagesAnswer create_images_dialog(Context& ctx, const CreateImagesState& state) {
     CreateImagesAnswer answer{state.mode, state.dpi, false, false};
-    text(i18n::tr("Create PDF from images"));
+    toolkit_label(ctx, i18n::tr("Create PDF from images"));
     if (!state.images) {
         answer.close = true;
         return answer;
     }
-    text(i18n::fill_placeholders(i18n::tr("Selected image files: {count}"),
+    toolkit_label(ctx, i18n::fill_placeholders(i18n::tr("Selected image files: {count}"),
                                  {{"count", std::to_string(state.images->size())}}));
     ImGui::Dummy(ImVec2(0, 8));
-    mode_radio("Use image resolution", ImageDpiMode::FromImage, answer.mode);
-    text(i18n::tr("Use each image's embedded DPI; use 72 DPI when it is absent."));
-    mode_radio("Use 72 DPI (one point per pixel)", ImageDpiMode::Dpi72, answer.mode);
-    mode_radio("Use custom DPI", ImageDpiMode::CustomDpi, answer.mode);
+    mode_radio(ctx, "Use image resolution", ImageDpiMode::FromImage, answer.mode);
+    toolkit_label(ctx, i18n::tr("Use each image's embedded DPI; use 72 DPI when it is absent."));
+    mode_radio(ctx, "Use 72 DPI (one point per pixel)", ImageDpiMode::Dpi72, answer.mode);
+    mode_radio(ctx, "Use custom DPI", ImageDpiMode::CustomDpi, answer.mode);
     ImGui::BeginDisabled(answer.mode != ImageDpiMode::CustomDpi);
     const std::string format = "%.0f" + std::string(i18n::tr(" DPI"));
     ImGui::DragScalar("##images_dpi", ImGuiDataType_Double, &answer.dpi, 1.0f, &kImagesDpiMin, &kImagesDpiMax,
                       format.c_str(), ImGuiSliderFlags_AlwaysClamp);
     ImGui::EndDisabled();
-    text(i18n::tr("DPI sets the printed page size without resampling the image."));
+    report_last_item(ctx, WidgetRole::Slider, "images-dpi", answer.mode == ImageDpiMode::CustomDpi, std::nullopt,
+                     answer.dpi);
+    toolkit_label(ctx, i18n::tr("DPI sets the printed page size without resampling the image."));
     ImGui::Dummy(ImVec2(0, 12));
     const RowClicks clicks = dialog_buttons(ctx, "Create");
     answer.create = clicks.primary;

@@ -1,15 +1,25 @@
 #include "zantorel/gui/app/creating.hpp"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/channels.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/file_routing.hpp"
+#include "zantorel/gui/app/inserting.hpp"
+#include "zantorel/gui/app/new_documents.hpp"
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/organize/combine.hpp"
 #include "zantorel/gui/commands/routines.hpp"
+#include "zantorel/gui/i18n/case.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
@@ -17,7 +27,8 @@ namespace zantorel::gui::app {
 
 struct CreatingJobs::Finished {
     std::string name;
-    std::expected<base::SharedBytes, std::string> outcome;
+    MadeDocument outcome;
+    AfterCreating after;
 };
 
 struct CreatingJobs::Shared {
@@ -122,23 +133,13 @@ std::string images_document_name(const std::vector<NamedFile>& images) {
     return images.size() == 1 ? converted_document_name(images.front().name) : std::string("Images.pdf");
 }
 
-void create_pdf_from_images(App& app, std::vector<NamedFile> images, std::optional<double> dpi) {
-    if (images.empty()) return;
-    std::string name = images_document_name(images);
-    std::vector<create::ImageInput> inputs;
-    inputs.reserve(images.size());
-    for (NamedFile& image : images) inputs.push_back({std::move(image.name), std::move(image.bytes)});
+void make_document_off_frame(App& app, std::string name, DocumentMaker make, AfterCreating after) {
     std::shared_ptr<CreatingJobs::Shared> shared = app.creating.shared;
     std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
     ++shared->running;
-    auto work = [&engine = app.engine, shared, repainter, name, inputs = std::move(inputs), dpi]() mutable {
-        auto made = engine.image_to_pdf(inputs, dpi);
-        CreatingJobs::Finished finished{std::move(name), {}};
-        if (made)
-            finished.outcome = std::move(*made);
-        else
-            finished.outcome = std::unexpected(made.error().message());
-        shared->finished.push(std::move(finished));
+    auto work = [&engine = app.engine, shared, repainter, name = std::move(name), make = std::move(make),
+                 after = std::move(after)]() mutable {
+        shared->finished.push(CreatingJobs::Finished{std::move(name), make(engine), std::move(after)});
         --shared->running;
         if (repainter) repainter->request_repaint();
     };
@@ -151,15 +152,74 @@ void create_pdf_from_images(App& app, std::vector<NamedFile> images, std::option
     }
 }
 
+void create_pdf_from_images(App& app, std::vector<NamedFile> images, std::optional<double> dpi) {
+    if (images.empty()) return;
+    std::string name = images_document_name(images);
+    std::vector<create::ImageInput> inputs;
+    inputs.reserve(images.size());
+    for (NamedFile& image : images) inputs.push_back({std::move(image.name), std::move(image.bytes)});
+    make_document_off_frame(app, std::move(name),
+                            [inputs = std::move(inputs), dpi](const engine::Engine& engine) -> MadeDocument {
+                                auto made = engine.image_to_pdf(inputs, dpi);
+                                if (!made) return std::unexpected(made.error().message());
+                                return std::move(*made);
+                            });
+}
+
+void create_pdf_from_text(App& app, std::string name, std::string title, std::string text) {
+    make_document_off_frame(app, std::move(name),
+                            [title = std::move(title), text = std::move(text)](const engine::Engine& engine) -> MadeDocument {
+                                auto made = engine.create_from_text(title, text);
+                                if (!made) return std::unexpected(made.error().message());
+                                return std::move(*made);
+                            });
+}
+
 void take_created_documents(App& app) {
     for (CreatingJobs::Finished& done : app.creating.shared->finished.take_all()) {
-        if (!done.outcome) {
-            show_create_failure(app, std::move(done.outcome.error()));
-            continue;
-        }
-        if (auto opened = open_new_document(app, done.name, std::move(*done.outcome)); !opened)
-            show_create_failure(app, std::move(opened.error()));
+        const std::expected<void, std::string> opened =
+            done.outcome ? open_new_document(app, done.name, std::move(*done.outcome))
+                         : std::expected<void, std::string>(std::unexpected(std::move(done.outcome.error())));
+        if (done.after)
+            done.after(app, opened);
+        else if (!opened)
+            show_create_failure(app, opened.error());
     }
+}
+
+bool open_converted_off_frame(App& app, const std::string& name, base::SharedBytes bytes,
+                              std::optional<std::string> command) {
+    if (!converts_on_open(name, bytes)) return false;
+    make_document_off_frame(
+        app, converted_document_name(name),
+        [name, bytes = std::move(bytes)](const engine::Engine&) -> MadeDocument {
+            auto converted = engine::convert_file_to_pdf(name, bytes);
+            if (!converted) return std::unexpected(converted.error().message());
+            return std::move(converted->bytes);
+        },
+        [name, command = std::move(command)](App& app, const std::expected<void, std::string>& opened) {
+            if (!opened)
+                app.show_toast_fmt("Couldn't open {name}: {e}", {{"name", name}, {"e", opened.error()}});
+            else if (command)
+                app.run_command(*command);
+        });
+    return true;
+}
+
+void create_pdf_from_clipboard(App& app, const ClipboardReader& clipboard) {
+    ClipboardContent found = read_clipboard_for_pdf(clipboard);
+    if (auto* text = std::get_if<std::string>(&found.content)) {
+        create_pdf_from_text(app, "Clipboard.pdf", "Clipboard", std::move(*text));
+        return;
+    }
+    if (std::holds_alternative<std::monostate>(found.content)) {
+        app.show_toast(found.images_unreadable
+                           ? "The clipboard has no text, and reading images from the clipboard is not available yet"
+                           : "The clipboard has no image or text");
+        return;
+    }
+    // Only readers that can read pictures find one, and the system reader can't yet.
+    if (const engine::Command* command = engine::find_command("create.clipboard")) show_not_available(app, *command);
 }
 
 std::expected<CombinedBuild, engine::EngineError> build_combined_pdf(const engine::Engine& engine,
@@ -206,6 +266,117 @@ void create_one_pdf(App& app, const std::vector<NamedFile>& inputs) {
     const std::size_t tabs_before = app.tabs.size();
     open_result_document(app, "Combined.pdf", std::move(*build->bytes), message);
     if (app.tabs.size() > tabs_before && app.active_tab) app.tabs[*app.active_tab].organize = true;
+}
+
+namespace {
+
+constexpr unsigned kMaxOutputNameTries = 9999;
+
+// "{base}.pdf", then "{base} (2).pdf" and on.
+std::string numbered_output_name(const std::string& base, unsigned i) {
+    return i == 1 ? base + ".pdf" : base + " (" + std::to_string(i) + ").pdf";
+}
+
+bool folder_has_entry(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    return !ec && status.type() != std::filesystem::file_type::not_found;
+}
+
+enum class NewFileOutcome : std::uint8_t { Written, NameTaken };
+
+// Writes the bytes as a new file under the name: written in full beside it first, then
+// linked into place, so that a file that appeared under the name meanwhile is never
+// replaced. A folder whose file system has no links gets the plain atomic write.
+std::expected<NewFileOutcome, base::FileWriteError> write_new_file(const std::filesystem::path& target,
+                                                                  base::ByteView bytes) {
+    auto temp = base::write_temp_file_beside(target.parent_path(), target.filename().string(), bytes);
+    if (!temp) return std::unexpected(temp.error());
+    const int linked = ::link(temp->c_str(), target.c_str());
+    const int link_errno = errno;
+    if (linked == 0) {
+        ::unlink(temp->c_str());
+        return NewFileOutcome::Written;
+    }
+    if (link_errno == EEXIST) {
+        ::unlink(temp->c_str());
+        return NewFileOutcome::NameTaken;
+    }
+    auto moved = base::move_into_place(*temp, target);
+    if (!moved) {
+        ::unlink(temp->c_str());
+        return std::unexpected(moved.error());
+    }
+    return NewFileOutcome::Written;
+}
+
+std::string left_out_entry(std::string_view name, std::string_view reason) {
+    return std::string(name) + " (" + std::string(reason) + ")";
+}
+
+}  // namespace
+
+SeparateRun write_pdf_per_file(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& folder) {
+    SeparateRun run;
+    std::set<std::string> used;
+    for (const std::filesystem::path& path : inputs) {
+        const std::string name = picked_file_name(path);
+        auto bytes = read_file_to_insert({name, path});
+        if (!bytes) {
+            run.left_out.push_back(left_out_entry(name, bytes.error()));
+            continue;
+        }
+        auto converted = engine::convert_file_to_pdf(name, std::move(*bytes));
+        if (!converted) {
+            run.left_out.push_back(left_out_entry(name, converted.error().message()));
+            continue;
+        }
+        if (converted->kind == engine::InputKind::Pdf) {
+            run.left_out.push_back(left_out_entry(name, i18n::tr("already a PDF")));
+            continue;
+        }
+        const std::size_t dot = name.rfind('.');
+        std::string base = open::safe_file_name(dot == std::string::npos ? name : name.substr(0, dot));
+        if (base.empty()) base = "document";
+        bool placed = false;
+        for (unsigned i = 1; i <= kMaxOutputNameTries && !placed; ++i) {
+            const std::string output = numbered_output_name(base, i);
+            const std::string key = i18n::lower_case(output);
+            if (used.contains(key) || folder_has_entry(folder / output)) continue;
+            auto written = write_new_file(folder / output, converted->bytes.view());
+            if (!written) {
+                run.left_out.push_back(left_out_entry(output, written.error().message()));
+                placed = true;
+                break;
+            }
+            if (*written == NewFileOutcome::NameTaken) continue;
+            used.insert(key);
+            ++run.written;
+            placed = true;
+        }
+        if (!placed) run.left_out.push_back(left_out_entry(name, i18n::tr("no unused output name")));
+    }
+    return run;
+}
+
+void create_pdf_per_file(App& app, const std::vector<std::filesystem::path>& inputs,
+                         const std::filesystem::path& folder) {
+    const SeparateRun run = write_pdf_per_file(inputs, folder);
+    if (!run.left_out.empty()) {
+        std::string names;
+        for (const std::string& entry : run.left_out) names += (names.empty() ? "" : ", ") + entry;
+        app.show_toast_fmt("Left out: {names}", {{"names", names}});
+    } else if (run.written > 0) {
+        report_written(app, folder.string(), run.written);
+    }
+}
+
+void choose_folder_for_separate_pdfs(App& app, std::vector<std::filesystem::path> inputs) {
+    if (inputs.empty()) return;
+    app.show_file_dialog(pickers::export_folder_request(), std::nullopt,
+                         [inputs = std::move(inputs)](App& a, std::vector<std::filesystem::path> folders) {
+                             if (!folders.empty()) create_pdf_per_file(a, inputs, folders.front());
+                         });
 }
 
 bool creating_documents(const App& app) { return app.creating.shared->running.load() > 0; }

@@ -3,6 +3,7 @@
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/inserting.hpp"
+#include "zantorel/gui/app/new_documents.hpp"
 
 namespace zantorel::gui::app {
 
@@ -10,20 +11,15 @@ using namespace edits;
 
 namespace {
 
-std::string name_of(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    return name.empty() || name == ".." ? "file.pdf" : name;
-}
-
 // The purposes whose handlers live in subsystems this build does not have yet.
 std::optional<std::string_view> missing_handler(PickPurpose purpose) {
     switch (purpose) {
         case PickPurpose::Font: return "Loading fonts into the editing tool";
         case PickPurpose::CombineInputs: return "Combining files";
         case PickPurpose::RecognizeFiles: return "Recognising text in files";
-        case PickPurpose::CreateSeparate: return "Creating PDFs from files";
         case PickPurpose::WordList: return "Importing a word list";
         case PickPurpose::CreateOne:
+        case PickPurpose::CreateSeparate:
         case PickPurpose::InsertFiles:
         case PickPurpose::ReplacementPdf: break;
     }
@@ -31,6 +27,11 @@ std::optional<std::string_view> missing_handler(PickPurpose purpose) {
 }
 
 }  // namespace
+
+std::string picked_file_name(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    return name.empty() || name == ".." ? "file.pdf" : name;
+}
 
 bool purpose_binds_document(PickPurpose purpose) {
     return purpose == PickPurpose::Font || purpose == PickPurpose::InsertFiles ||
@@ -65,9 +66,11 @@ void pick_replacement_pdf(app::App& app) {
 
 void handle_picked_files(app::App& app, PickPurpose purpose, std::uint64_t value,
                          const std::vector<std::filesystem::path>& paths, std::optional<std::uint64_t> insert_before) {
+    // The per-file run reads each file at its turn, leaving out those that can't be read.
+    if (purpose == PickPurpose::CreateSeparate) return choose_folder_for_separate_pdfs(app, paths);
     std::vector<NamedFile> files;
     for (const std::filesystem::path& path : paths) {
-        const std::string name = name_of(path);
+        const std::string name = picked_file_name(path);
         auto bytes = read_file_to_insert({name, path});
         if (!bytes) {
             app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
@@ -86,6 +89,8 @@ void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t, std::vect
     }
     if (files.empty()) return;
     if (purpose == PickPurpose::CreateOne) return create_one_pdf(app, files);
+    // Separate PDFs are made from the paths (handle_picked_files), never from read files.
+    if (purpose == PickPurpose::CreateSeparate) return;
     if (purpose == PickPurpose::ReplacementPdf) {
         prepare_replace_pages(app, std::move(files.front()));
         return;

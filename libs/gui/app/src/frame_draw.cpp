@@ -149,7 +149,9 @@ void App::draw_top_layers(Context& ctx) {
     draw_images_dialog(ctx);
     forget_closed_images_dialog(*this);
     PromptHooks hooks;
-    if (dialog) hooks.tool_dialog = [this](Context& c) { draw_tool_dialog_card(*this, c); };
+    // The images dialog draws its own window; the card would close it as a kind it lacks.
+    if (dialog && *dialog != settings::Dialog::CreateImages)
+        hooks.tool_dialog = [this](Context& c) { draw_tool_dialog_card(*this, c); };
     prompt_cards.draw(*this, ctx, hooks);
     draw_job_notice(ctx);
     draw_toast(ctx);

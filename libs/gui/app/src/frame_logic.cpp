@@ -16,6 +16,7 @@
 #include "zantorel/gui/app/inserting.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/operations.hpp"
+#include "zantorel/gui/app/new_documents.hpp"
 #include "zantorel/gui/app/reloading.hpp"
 #include "zantorel/gui/app/saving.hpp"
 
@@ -224,14 +225,10 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
         void operator()(RefusedAnswer& a) const {
             app.show_toast_fmt("Couldn't open {name}: {reason}", {{"name", entry.name}, {"reason", a.reason}});
         }
+        // An image or a text file is converted off the frame, then opened; the waiting
+        // command runs on the converted document.
         void operator()(HandedBackAnswer& a) const {
-            auto opened = open_immediately(app, entry.name, a.bytes);
-            if (!opened) return;
-            if (*opened) {
-                if (entry.command) app.run_command(*entry.command);
-            } else {
-                app.show_toast_fmt("Couldn't open {name}: {e}", {{"name", entry.name}, {"e", opened->error()}});
-            }
+            open_converted_off_frame(app, entry.name, std::move(a.bytes), entry.command);
         }
     };
     (void)name;

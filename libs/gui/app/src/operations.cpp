@@ -16,6 +16,7 @@
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/app/closing.hpp"
 #include "zantorel/gui/app/commands.hpp"
+#include "zantorel/gui/app/new_documents.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
@@ -103,10 +104,14 @@ std::string converted_document_name(std::string_view name) {
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot)) + ".pdf";
 }
 
+bool converts_on_open(const std::string& name, const base::SharedBytes& bytes) {
+    const std::optional<engine::InputKind> kind = engine::detect_input_kind(name, bytes.view());
+    return kind && *kind != engine::InputKind::Pdf;
+}
+
 std::optional<std::expected<void, std::string>> open_immediately(App& app, const std::string& name,
                                                                  const base::SharedBytes& bytes) {
-    const std::optional<engine::InputKind> kind = engine::detect_input_kind(name, bytes.view());
-    if (!kind || *kind == engine::InputKind::Pdf) return std::nullopt;
+    if (!converts_on_open(name, bytes)) return std::nullopt;
     auto converted = engine::convert_file_to_pdf(name, bytes);
     if (!converted) return std::unexpected(converted.error().message());
     return open_new_document(app, converted_document_name(name), std::move(converted->bytes));

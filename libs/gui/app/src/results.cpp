@@ -45,13 +45,6 @@ std::function<std::string(std::uint64_t, std::uint64_t)> split_namer(std::string
     };
 }
 
-void report_written(app::App& app, const std::string& dir, std::size_t count) {
-    if (count == 1)
-        app.show_toast_fmt("Wrote 1 file to {dir}", {{"dir", dir}});
-    else
-        app.show_toast_fmt("Wrote {n} files to {dir}", {{"n", std::to_string(count)}, {"dir", dir}});
-}
-
 // Splits on a job into the chosen folder: the parts appear there only once all are
 // written, and a cancelled split leaves the folder as it was.
 void split_into_folder(app::App& app, engine::DocId id, const engine::SplitRequest& cut, const std::string& folder,
@@ -142,6 +135,13 @@ void extract_to_files(app::App& app, engine::DocId id, const std::vector<std::ui
 }
 
 }  // namespace
+
+void report_written(app::App& app, const std::string& dir, std::size_t count) {
+    if (count == 1)
+        app.show_toast_fmt("Wrote 1 file to {dir}", {{"dir", dir}});
+    else
+        app.show_toast_fmt("Wrote {n} files to {dir}", {{"n", std::to_string(count)}, {"dir", dir}});
+}
 
 void split_document(app::App& app, const SplitRequest& request) {
     if (!commit_text_edit(app) || !app.active_tab || *app.active_tab >= app.tabs.size()) return;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/creating.hpp"
+#include "zantorel/gui/app/new_documents.hpp"
+#include "zantorel/gui/app/operations.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -134,6 +138,119 @@ TEST_F(CreatingTest, SeveralFilesBecomeOneDocumentInThePageOrganiser) {
     close_dialog(2, {docx});
     EXPECT_EQ(toast(), "None of those files can be made into a PDF; use PDFs, images or .txt files");
     EXPECT_EQ(app.tabs.size(), 1u);
+}
+
+// The names the per-file run picks: one per input, never reused whatever the letter
+// case, never over a file already in the folder.
+TEST_F(CreatingTest, SeparatePdfsTakeTheFirstUnusedName) {
+    struct Row {
+        std::vector<std::string> inputs;
+        std::vector<std::string> already_there;
+        std::vector<std::string> written;
+    };
+    const base::SharedBytes bmp = testing::grey_bmp(4, 2);
+    const base::SharedBytes text = base::SharedBytes::copy_of(std::string_view("hello\n"));
+    const base::SharedBytes old = base::SharedBytes::copy_of(std::string_view("kept"));
+    int run = 0;
+    for (const Row& row : std::vector<Row>{
+             {{"a.bmp", "a.txt"}, {}, {"a.pdf", "a (2).pdf"}},
+             {{"A.bmp", "a.bmp"}, {}, {"A.pdf", "a (2).pdf"}},
+             {{"a.bmp"}, {"a.pdf"}, {"a (2).pdf"}},
+             {{" .bmp", "scan.page.txt"}, {}, {"document.pdf", "scan.page.pdf"}},
+         }) {
+        const fs::path in = dir.file("in" + std::to_string(run)), out = dir.file("out" + std::to_string(run));
+        ++run;
+        fs::create_directories(in);
+        fs::create_directories(out);
+        std::vector<fs::path> inputs;
+        for (const std::string& name : row.inputs) {
+            inputs.push_back(in / name);
+            engine::testing::write_file(inputs.back(), name.ends_with(".txt") ? text : bmp);
+        }
+        for (const std::string& name : row.already_there) engine::testing::write_file(out / name, old);
+        const SeparateRun done = write_pdf_per_file(inputs, out);
+        EXPECT_EQ(done.written, row.written.size()) << row.inputs[0];
+        EXPECT_TRUE(done.left_out.empty()) << row.inputs[0];
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(out)) found.insert(entry.path().filename().string());
+        std::set<std::string> expected(row.written.begin(), row.written.end());
+        expected.insert(row.already_there.begin(), row.already_there.end());
+        EXPECT_EQ(found, expected) << "no temporary file stays behind";
+        for (const std::string& name : row.written)
+            EXPECT_EQ(testing::qpdf_check_file((out / name).string()), 0) << name;
+        for (const std::string& name : row.already_there)
+            EXPECT_EQ(engine::testing::read_bytes(out / name).size(), 4u) << "the file already there stays";
+    }
+}
+
+// The command: the files, then the folder; PDFs and what can't be used are named.
+TEST_F(CreatingTest, SeparatePdfsNameWhatWasLeftOut) {
+    const fs::path out = dir.file("out");
+    fs::create_directories(out);
+    const fs::path pdf = write("a.pdf", testing::text_pdf(1));
+    const fs::path bmp = write("b.bmp", testing::grey_bmp(20, 10));
+    const fs::path docx = write("c.docx", base::SharedBytes::copy_of(std::string_view("PK\x03\x04 not a PDF")));
+    app.run_command("create.multiple_separate");
+    close_dialog(1, {pdf, dir.file("gone.bmp"), bmp, docx});
+    ASSERT_TRUE(backend->wait_for_calls(2));
+    const pickers::DialogRequest folder{backend->calls().at(1).kind, backend->calls().at(1).description};
+    EXPECT_EQ(folder.kind, pickers::DialogKind::PickFolder);
+    EXPECT_EQ(folder.description.title, "Choose a folder for the exported files");
+    close_dialog(2, {out});
+    EXPECT_EQ(toast(), "Left out: a.pdf (already a PDF), gone.bmp (No such file or directory), "
+                       "c.docx (couldn't use c.docx: this file type can't be converted; use a PDF, an image or a .txt file)");
+    EXPECT_TRUE(fs::exists(out / "b.pdf"));
+    EXPECT_TRUE(app.tabs.empty()) << "the files are only written";
+
+    app.toast.reset();
+    app.run_command("create.multiple_separate");
+    close_dialog(3, {bmp, bmp});
+    close_dialog(4, {out});
+    EXPECT_EQ(toast(), "Wrote 2 files to " + out.string());
+    EXPECT_TRUE(fs::exists(out / "b (2).pdf"));
+    EXPECT_TRUE(fs::exists(out / "b (3).pdf"));
+
+    app.toast.reset();
+    app.run_command("create.multiple_separate");
+    close_dialog(5, {bmp});
+    close_dialog(6, {});
+    EXPECT_EQ(toast(), "") << "no folder, nothing done and nothing said";
+    EXPECT_FALSE(fs::exists(out / "b (4).pdf"));
+}
+
+// The clipboard's text, unchanged, becomes "Clipboard.pdf"; twice gives two tabs.
+TEST_F(CreatingTest, ClipboardTextBecomesADocument) {
+    const std::string text = "\n\nFirst line\nsecond line\n\n";
+    ClipboardReader clipboard;
+    clipboard.text = [&] { return std::optional<std::string>(text); };
+    for (int i = 0; i < 2; ++i) {
+        create_pdf_from_clipboard(app, clipboard);
+        finish_creating();
+        EXPECT_EQ(toast(), "");
+        const engine::OpenDocument* doc = active_document();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->name(), "Clipboard.pdf");
+        EXPECT_NEAR(doc->summary().pages[0].width, 612, 0.1);
+    }
+    EXPECT_EQ(app.tabs.size(), 2u);
+    EXPECT_EQ(*app.active_tab, 1u) << "the new tab is the current one";
+    const fs::path saved = write("clip.pdf", *app.engine.full_save_bytes(app.tabs[1].doc_id));
+    EXPECT_NE(testing::pdftotext_page(saved.string(), 1).find("First line\nsecond line"), std::string::npos);
+
+    clipboard.text = [] { return std::optional<std::string>(" \n\t "); };
+    create_pdf_from_clipboard(app, clipboard);
+    EXPECT_EQ(toast(), "The clipboard has no text, and reading images from the clipboard is not available yet");
+    clipboard.image = [] { return std::optional<ClipboardImage>(); };
+    create_pdf_from_clipboard(app, clipboard);
+    EXPECT_EQ(toast(), "The clipboard has no image or text");
+    EXPECT_FALSE(creating_documents(app));
+    EXPECT_EQ(app.tabs.size(), 2u);
+
+    clipboard.text = [] { return std::optional<std::string>("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"); };
+    create_pdf_from_clipboard(app, clipboard);
+    finish_creating();
+    EXPECT_TRUE(toast().starts_with("Couldn't create a PDF: ")) << toast();
+    EXPECT_EQ(app.tabs.size(), 2u);
 }
 
 // The dialog drawn headless: without pictures it closes, with them it waits for a button.

@@ -17,6 +17,11 @@ namespace zantorel::gui::app {
 namespace {
 
 struct FrameFixture : testing::AppFrames {
+    // Waits for the conversions of handed-back files, then draws the frame that opens them.
+    void finish_converting() {
+        ASSERT_TRUE(gui::testing::wait_until([&] { return !creating_documents(app); }));
+        frame();
+    }
     // A pending open whose answer the test sends.
     Channel<OpenAnswer>::Sender pending(const std::string& name, std::uint64_t id, std::optional<std::string> command = {}) {
         Channel<OpenAnswer> reply;
@@ -70,13 +75,14 @@ TEST_F(FrameFixture, TheSixKindsOfOpenAnswer) {
     frame();
     EXPECT_EQ(app.password_prompt->message, "Incorrect password. Try again.");
 
-    // Handed back: opened on the interface thread, where images and text are converted
-    // and a PDF the worker could not take is declined.
+    // Handed back: images and text are converted on a worker and opened in a later frame;
+    // a PDF the worker could not take is declined.
     app.toast.reset();
     const std::size_t commands_before = commands.size();
     const auto jpeg = base::SharedBytes::copy_of(std::string_view("\xFF\xD8\xFF\xE0 JFIF", 10));
     pending("photo.jpg", 5, "edit.find").send(OpenAnswer{5, HandedBackAnswer{jpeg}});
     frame();
+    finish_converting();
     ASSERT_TRUE(app.toast);
     EXPECT_TRUE(app.toast->starts_with("Couldn't open photo.jpg: photo.jpg: ")) << *app.toast;
     EXPECT_EQ(commands.size(), commands_before) << "the command waits for a document that did not open";
@@ -87,6 +93,7 @@ TEST_F(FrameFixture, TheSixKindsOfOpenAnswer) {
     const std::size_t tabs_before = app.tabs.size();
     pending("notes.txt", 7, "edit.find").send(OpenAnswer{7, HandedBackAnswer{base::SharedBytes::copy_of(std::string_view("some notes\n"))}});
     frame();
+    finish_converting();
     EXPECT_FALSE(app.toast) << *app.toast;
     ASSERT_EQ(app.tabs.size(), tabs_before + 1);
     EXPECT_EQ(app.engine.document(app.tabs.back().doc_id)->name(), "notes.pdf");

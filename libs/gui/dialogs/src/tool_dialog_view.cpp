@@ -24,22 +24,14 @@
 #include "zantorel/gui/widgets/logo.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui {
 
 namespace dialog_pieces {
 
 // A plain text, described to the accessibility tree as a label.
-void label(Context& ctx, std::string_view text) {
-    ctx.note_text(text);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    describe_widget(ctx, ImGui::GetID(text.data(), text.data() + text.size()), [&] {
-        WidgetDescription d;
-        d.role = WidgetRole::Label;
-        d.label = std::string(text);
-        return d;
-    });
-}
+void label(Context& ctx, std::string_view text) { toolkit_label(ctx, text); }
 
 }  // namespace dialog_pieces
 
@@ -53,16 +45,6 @@ using dialog_pieces::label;
 void space(float points) {
     const float rounded = std::round(points * 32.0f) / 32.0f;
     ImGui::Dummy(ImVec2(0, std::max(0.0f, rounded - ImGui::GetStyle().ItemSpacing.y)));
-}
-
-Response last_item(bool enabled = true) {
-    Response r;
-    r.id = ImGui::GetItemID();
-    r.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y}, {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-    r.hovered = ImGui::IsItemHovered();
-    r.clicked = ImGui::IsItemClicked();
-    r.enabled = enabled;
-    return r;
 }
 
 void heading(Context& ctx, std::string_view text, float size) {
@@ -95,7 +77,7 @@ void muted_line(Context& ctx, std::string_view text) { coloured_line(ctx, text, 
 void checkbox(Context& ctx, std::string_view text, bool& value) {
     const std::string shown(text);
     ImGui::Checkbox(shown.c_str(), &value);
-    report_widget(ctx, last_item(), WidgetRole::Checkbox, text, value);
+    report_widget(ctx, last_item_response(), WidgetRole::Checkbox, text, value);
 }
 
 void drag_u64(Context& ctx, std::string_view id, std::uint64_t& value, std::uint64_t min, std::uint64_t max,
@@ -107,7 +89,7 @@ void drag_u64(Context& ctx, std::string_view id, std::uint64_t& value, std::uint
                       ImGuiSliderFlags_AlwaysClamp);
     ImGui::EndDisabled();
     value = std::clamp(value, min, std::max(min, max));
-    report_widget(ctx, last_item(enabled), WidgetRole::Slider, id, std::nullopt, static_cast<double>(value));
+    report_widget(ctx, last_item_response(enabled), WidgetRole::Slider, id, std::nullopt, static_cast<double>(value));
 }
 
 int resize_text(ImGuiInputTextCallbackData* data) {
@@ -136,12 +118,12 @@ std::optional<std::size_t> combo(Context& ctx, std::string_view id, std::string_
     std::optional<std::size_t> chosen;
     if (width > 0) ImGui::SetNextItemWidth(width);
     const bool open = ImGui::BeginCombo(toolkit_id.c_str(), preview.c_str());
-    if (!open) report_widget(ctx, last_item(), WidgetRole::ComboBox, id);
+    if (!open) report_widget(ctx, last_item_response(), WidgetRole::ComboBox, id);
     if (open) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const std::string entry(entries[i]);
             if (ImGui::Selectable(entry.c_str(), i == current)) chosen = i;
-            report_widget(ctx, last_item(), WidgetRole::SelectableLabel, entry, i == current);
+            report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, entry, i == current);
         }
         ImGui::EndCombo();
     }

@@ -15,26 +15,16 @@
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui {
 
 namespace {
 
-Response last_item(bool enabled = true) {
-    Response r;
-    r.id = ImGui::GetItemID();
-    r.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-              {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-    r.hovered = ImGui::IsItemHovered();
-    r.clicked = ImGui::IsItemClicked();
-    r.enabled = enabled;
-    return r;
-}
-
 void text_label(Context& ctx, std::string_view text) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    report_widget(ctx, last_item(), WidgetRole::Label, text);
+    report_widget(ctx, last_item_response(), WidgetRole::Label, text);
 }
 
 bool check(Context& ctx, std::string_view text, bool& value, bool enabled = true) {
@@ -42,7 +32,7 @@ bool check(Context& ctx, std::string_view text, bool& value, bool enabled = true
     const std::string shown(text);
     const bool changed = ImGui::Checkbox(shown.c_str(), &value);
     ImGui::EndDisabled();
-    report_widget(ctx, last_item(enabled), WidgetRole::Checkbox, text, value);
+    report_widget(ctx, last_item_response(enabled), WidgetRole::Checkbox, text, value);
     return changed && enabled;
 }
 
@@ -50,7 +40,7 @@ bool check(Context& ctx, std::string_view text, bool& value, bool enabled = true
 bool choice_button(Context& ctx, std::string_view text, bool selected) {
     const std::string shown(text);
     const bool clicked = ImGui::Selectable(shown.c_str(), selected, 0, ImVec2(measure(ctx, FontId{}, text).x + 8, 0));
-    report_widget(ctx, last_item(), WidgetRole::SelectableLabel, text, selected);
+    report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, text, selected);
     return clicked;
 }
 
@@ -63,7 +53,7 @@ bool drag_page(Context& ctx, std::string_view id, std::uint64_t& value, std::uin
                                            ImGuiSliderFlags_AlwaysClamp);
     ImGui::EndDisabled();
     value = std::clamp(value, min, max);
-    report_widget(ctx, last_item(enabled), WidgetRole::Slider, id, std::nullopt, static_cast<double>(value));
+    report_widget(ctx, last_item_response(enabled), WidgetRole::Slider, id, std::nullopt, static_cast<double>(value));
     return changed && enabled;
 }
 
@@ -108,7 +98,7 @@ bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled
     const std::string shown(text);
     const bool clicked = ImGui::RadioButton(shown.c_str(), active);
     ImGui::EndDisabled();
-    report_widget(ctx, last_item(enabled), WidgetRole::RadioButton, text, active);
+    report_widget(ctx, last_item_response(enabled), WidgetRole::RadioButton, text, active);
     return clicked && enabled;
 }
 
@@ -121,14 +111,14 @@ void page_font_list(Context& ctx, bool& changed, std::optional<std::string>& cho
     for (const PageFontEntry& f : offered)
         if (choice == f.resource) shown = f.display;
     const bool open = ImGui::BeginCombo("##document-font-resource", shown.c_str());
-    if (!open) report_widget(ctx, last_item(), WidgetRole::ComboBox, "document-font-resource");
+    if (!open) report_widget(ctx, last_item_response(), WidgetRole::ComboBox, "document-font-resource");
     if (!open) return;
     const std::string keep(i18n::tr("Keep source fonts"));
     if (ImGui::Selectable(keep.c_str(), !choice)) {
         choice.reset();
         changed = true;
     }
-    report_widget(ctx, last_item(), WidgetRole::SelectableLabel, keep, !choice);
+    report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, keep, !choice);
     for (std::size_t i = 0; i < offered.size(); ++i) {
         const PageFontEntry& f = offered[i];
         ImGui::PushID(static_cast<int>(i));
@@ -136,7 +126,7 @@ void page_font_list(Context& ctx, bool& changed, std::optional<std::string>& cho
             choice = f.resource;
             changed = true;
         }
-        report_widget(ctx, last_item(), WidgetRole::SelectableLabel, f.display, choice == f.resource);
+        report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, f.display, choice == f.resource);
         ImGui::PopID();
     }
     ImGui::EndCombo();
@@ -147,7 +137,7 @@ std::optional<std::filesystem::path> installed_font_list(Context& ctx,
     std::optional<std::filesystem::path> picked;
     const std::string closed(i18n::tr("Installed fonts…"));
     const bool open = ImGui::BeginCombo("##installed-document-font", closed.c_str());
-    if (!open) report_widget(ctx, last_item(), WidgetRole::ComboBox, "installed-document-font");
+    if (!open) report_widget(ctx, last_item_response(), WidgetRole::ComboBox, "installed-document-font");
     if (!open) return picked;
     if (!fonts) {
         text_label(ctx, i18n::tr("Finding document fonts…"));
@@ -215,12 +205,12 @@ void choice_combo(Context& ctx, std::string_view salt, std::uint8_t& value, std:
     const std::string id = "##" + std::string(salt);
     ImGui::SetNextItemWidth(width);
     const bool open = ImGui::BeginCombo(id.c_str(), shown.c_str());
-    if (!open) report_widget(ctx, last_item(), WidgetRole::ComboBox, salt);
+    if (!open) report_widget(ctx, last_item_response(), WidgetRole::ComboBox, salt);
     if (!open) return;
     for (const Choice& c : choices) {
         const std::string label(i18n::tr(c.label));
         if (ImGui::Selectable(label.c_str(), c.value == value)) value = c.value;
-        report_widget(ctx, last_item(), WidgetRole::SelectableLabel, label, c.value == value);
+        report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, label, c.value == value);
     }
     ImGui::EndCombo();
 }
@@ -263,7 +253,7 @@ void certificate_chain(Context& ctx, std::span<const std::string> subjects, std:
         if (row.indent > 0) space_x(row.indent);
         const std::string& subject = subjects[row.certificate];
         if (ImGui::Selectable(subject.c_str(), chosen == row.certificate)) chosen = row.certificate;
-        report_widget(ctx, last_item(), WidgetRole::SelectableLabel, subject, chosen == row.certificate);
+        report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, subject, chosen == row.certificate);
         ImGui::PopID();
     }
 }
@@ -272,7 +262,7 @@ void special_format_choice(Context& ctx, std::uint8_t& format) {
     for (const Choice& c : special_format_choices()) {
         const std::string label(i18n::tr(c.label));
         if (ImGui::Selectable(label.c_str(), format == c.value)) format = c.value;
-        report_widget(ctx, last_item(), WidgetRole::SelectableLabel, label, format == c.value);
+        report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, label, format == c.value);
     }
 }
 
@@ -312,14 +302,14 @@ void optimizer_image_section(Context& ctx, std::string_view salt, std::string_vi
     ImGui::Dummy(ImVec2(extent.x, extent.y));
     paint_text(ctx, ImGui::GetWindowDrawList(), Vec2{at.x, at.y}, semibold_font(13),
                text_colour(ctx), title);
-    report_widget(ctx, last_item(), WidgetRole::Label, title);
+    report_widget(ctx, last_item_response(), WidgetRole::Label, title);
     ImGui::PushID(std::string(salt).c_str());
     check(ctx, i18n::tr("Bicubic downsampling to"), group.downsample);
     const auto ppi_field = [&](const char* id, std::uint32_t& value) {
         ImGui::SameLine();
         ImGui::SetNextItemWidth(70);
         ImGui::DragScalar(id, ImGuiDataType_U32, &value, 1.0f, &kMinPpi, &kMaxPpi, "%u", ImGuiSliderFlags_AlwaysClamp);
-        report_widget(ctx, last_item(), WidgetRole::Slider, id, std::nullopt, value);
+        report_widget(ctx, last_item_response(), WidgetRole::Slider, id, std::nullopt, value);
         ImGui::SameLine();
         text_label(ctx, i18n::tr(" ppi"));
     };
@@ -356,7 +346,7 @@ void audit_total_bytes_cell(Context& ctx, std::uint64_t bytes) {
     ImGui::Dummy(ImVec2(extent.x, extent.y));
     paint_text(ctx, ImGui::GetWindowDrawList(), Vec2{at.x, at.y}, semibold_font(13),
                text_colour(ctx), text);
-    report_widget(ctx, last_item(), WidgetRole::Label, text);
+    report_widget(ctx, last_item_response(), WidgetRole::Label, text);
 }
 
 void audit_total_percent_cell(Context& ctx) {
@@ -365,7 +355,7 @@ void audit_total_percent_cell(Context& ctx) {
     ImGui::Dummy(ImVec2(extent.x, extent.y));
     paint_text(ctx, ImGui::GetWindowDrawList(), Vec2{at.x, at.y}, semibold_font(13),
                text_colour(ctx), "100.00%");
-    report_widget(ctx, last_item(), WidgetRole::Label, "100.00%");
+    report_widget(ctx, last_item_response(), WidgetRole::Label, "100.00%");
 }
 
 // --- find and redact -----------------------------------------------------------------------------
@@ -435,16 +425,16 @@ void window_title_choice(Context& ctx, std::uint8_t& field) {
 void yes_no_choices(Context& ctx, bool& value) {
     const std::string yes(i18n::tr("Yes")), no(i18n::tr("No"));
     if (ImGui::Selectable(yes.c_str(), value)) value = true;
-    report_widget(ctx, last_item(), WidgetRole::SelectableLabel, yes, value);
+    report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, yes, value);
     if (ImGui::Selectable(no.c_str(), !value)) value = false;
-    report_widget(ctx, last_item(), WidgetRole::SelectableLabel, no, !value);
+    report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, no, !value);
 }
 
 void bulk_align_choices(Context& ctx, std::uint8_t& alignment) {
     for (const Choice& c : bulk_align_choices()) {
         const std::string label(i18n::tr(c.label));
         if (ImGui::Selectable(label.c_str(), alignment == c.value)) alignment = c.value;
-        report_widget(ctx, last_item(), WidgetRole::SelectableLabel, label, alignment == c.value);
+        report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, label, alignment == c.value);
     }
 }
 
@@ -501,12 +491,12 @@ void post_cancel_buttons(Context& ctx, std::uint8_t state, std::string_view text
     const bool clicked = ImGui::Button(post_label.c_str());
     ImGui::PopStyleColor(2);
     ImGui::EndDisabled();
-    report_widget(ctx, last_item(allowed), WidgetRole::Button, post_label);
+    report_widget(ctx, last_item_response(allowed), WidgetRole::Button, post_label);
     post = allowed && (clicked || submit_pressed);
     ImGui::SameLine();
     const std::string cancel_label(i18n::tr("Cancel"));
     cancel = ImGui::Button(cancel_label.c_str());
-    report_widget(ctx, last_item(), WidgetRole::Button, cancel_label);
+    report_widget(ctx, last_item_response(), WidgetRole::Button, cancel_label);
     ImGui::PopStyleVar();
 }
 
@@ -517,7 +507,7 @@ void percent_label(Context& ctx, double fraction, Color32 colour) {
     const Vec2 extent = measure(ctx, font, text);
     ImGui::Dummy(ImVec2(extent.x, extent.y));
     paint_text(ctx, ImGui::GetWindowDrawList(), Vec2{at.x, at.y}, font, seventy_percent(colour), text);
-    report_widget(ctx, last_item(), WidgetRole::Label, text);
+    report_widget(ctx, last_item_response(), WidgetRole::Label, text);
 }
 
 void cancel_link_button(Context& ctx, Color32 colour, bool& cancel) {
@@ -527,7 +517,7 @@ void cancel_link_button(Context& ctx, Color32 colour, bool& cancel) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     cancel = ImGui::InvisibleButton("##cancel-link", ImVec2(std::max(extent.x, 1.0f), std::max(extent.y, 1.0f)));
     paint_text(ctx, ImGui::GetWindowDrawList(), Vec2{at.x, at.y}, font, colour, text);
-    report_widget(ctx, last_item(), WidgetRole::Button, text);
+    report_widget(ctx, last_item_response(), WidgetRole::Button, text);
 }
 
 }  // namespace zantorel::gui

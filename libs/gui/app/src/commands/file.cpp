@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/operations.hpp"
+#include "zantorel/gui/app/new_documents.hpp"
 
 namespace zantorel::gui::app {
 
@@ -12,18 +13,6 @@ namespace {
 
 using settings::Dialog;
 using R = const CommandRun&;
-
-void create_from_clipboard(App& app, const CommandRun& run) {
-    const ClipboardContent found = read_clipboard_for_pdf(system_clipboard());
-    if (std::holds_alternative<std::monostate>(found.content)) {
-        app.show_toast(found.images_unreadable
-                           ? "The clipboard has no text, and reading images from the clipboard is not available yet"
-                           : "The clipboard has no image or text");
-        return;
-    }
-    // Making a PDF from the clipboard's content needs the converter, which comes later.
-    show_not_available(app, run.command);
-}
 
 }  // namespace
 
@@ -46,7 +35,7 @@ void add_file_rows(CommandRows& rows) {
         {"create.multiple", [](App& a, R) { pick_for(a, pickers::PickPurpose::CreateOne); }},
         {"create.multiple_separate", [](App& a, R) { pick_for(a, pickers::PickPurpose::CreateSeparate); }},
         {"create.images", [](App& a, R) { choose_images_for_pdf(a); }},
-        {"create.clipboard", [](App& a, R r) { create_from_clipboard(a, r); }},
+        {"create.clipboard", [](App& a, R) { create_pdf_from_clipboard(a, system_clipboard()); }},
     });
 }
 

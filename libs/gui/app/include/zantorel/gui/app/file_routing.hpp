@@ -19,6 +19,9 @@ using open::NamedFile;
 
 using pickers::PickPurpose;
 
+// The name a picked file goes by: the last part of its path, "file.pdf" when it has none.
+std::string picked_file_name(const std::filesystem::path& path);
+
 // Whether a purpose's request is bound to the active document: a font, files inserted as
 // pages and a replacement PDF change it.
 bool purpose_binds_document(PickPurpose purpose);

@@ -39,6 +39,8 @@ void extract_pages(app::App& app, const ExtractChoice& choice);
 // Fills the Extract dialog's file name from the active document and opens the dialog.
 void open_extract_dialog(app::App& app);
 
+// "Wrote 1 file to {dir}" or "Wrote {n} files to {dir}".
+void report_written(app::App& app, const std::string& dir, std::size_t count);
 // Asks for a folder (titled as given, not translated here) and writes the files into it.
 void save_files_to_folder(app::App& app, std::vector<NamedFile> files, std::string title);
 // Writes the files into the folder and reports "Wrote 1 file to {dir}" / "Wrote {n}
