@@ -12,6 +12,9 @@ Xvfb (scripts/with-xvfb). One start of the program serves every check in turn:
   xdg-open (a stub on PATH that records its arguments)
 - Ctrl+O typed with xdotool asks the (scripted) Open dialog and opens its answer
 - ui-scale 125 (a factor of 1.25) through ui.set makes the interface a quarter larger in the screenshot
+- under fit width the reported zoom is the one the page is drawn at; narrowing the window with
+  xdotool refits the page without further input; leaving full screen gives the layout the
+  window's own size again
 """
 import json
 import os
@@ -134,7 +137,11 @@ def check_ui_scale(c, s):
     fewer points, the screenshot keeps the window's pixels."""
     before = c.state()["window"]
     c.request("ui.set", {"key": "ui-scale", "value": "125"})
-    after = c.wait_until(lambda st: st["window"]["pixels_per_point"] != before["pixels_per_point"])["window"]
+    # No input after the change: the frames it asked for lay the window out at the new scale.
+    time.sleep(1)
+    st = c.state()
+    after = st["window"]
+    check(st["active"]["viewport"][2] <= after["width"], f"viewport {st['active']['viewport']} in {after}")
     ratio = after["pixels_per_point"] / before["pixels_per_point"]
     check(abs(ratio - 1.25) < 0.01, f"pixels per point {before} -> {after}")
     check(abs(before["width"] / after["width"] - 1.25) < 0.01, f"window in points {before} -> {after}")
@@ -143,6 +150,54 @@ def check_ui_scale(c, s):
     check((w, h) == (round(before["width"] * before["pixels_per_point"]),
                      round(before["height"] * before["pixels_per_point"])), f"screenshot {w}x{h} for {before}")
     check(shot["pixels_per_point"] == after["pixels_per_point"], f"screenshot scale {shot['pixels_per_point']}")
+
+
+# A point of a PDF page takes 4/3 of a screen point at 100 %.
+SCREEN_POINTS_PER_PDF_POINT = 4 / 3
+
+
+def drawn_zoom_percent(active):
+    """The zoom the first page on screen is drawn at, from its width (612 points)."""
+    left, _, right, _ = active["pages_on_screen"][0]["rect"]
+    return (right - left) / (612 * SCREEN_POINTS_PER_PDF_POINT) * 100
+
+
+def fits_drawn_page(active):
+    return active["pages_on_screen"] and abs(active["zoom_percent"] - drawn_zoom_percent(active)) <= 1
+
+
+def check_fit_width(c, wid):
+    check(c.request("ui.command", {"id": "view.fit_width_scrolling"}) == {"ran": "view.fit_width_scrolling"},
+          "fit width")
+    st = c.wait_until(lambda st: st["active"]["fit"] == "Width" and st["active"]["pages_on_screen"])
+    time.sleep(0.5)  # settled
+    active = c.state()["active"]
+    check(fits_drawn_page(active), f"zoom {active['zoom_percent']} for a page drawn at {drawn_zoom_percent(active)}")
+    wide = active["viewport"]
+    # Narrowed from outside, with no input after it: the page follows the new width.
+    width = int(st["window"]["width"] * st["window"]["pixels_per_point"])
+    height = int(st["window"]["height"] * st["window"]["pixels_per_point"])
+    subprocess.run(["xdotool", "windowsize", "--sync", wid, str(width * 2 // 3), str(height)], check=True)
+    time.sleep(1.5)
+    # Each request runs a frame of its own: the first one shows what the frames of the resize left.
+    st = c.state()
+    narrow = st["active"]["viewport"]
+    check(narrow[2] < wide[2] - 50 and fits_drawn_page(st["active"]) and
+          drawn_zoom_percent(st["active"]) < active["zoom_percent"] - 5,
+          f"after narrowing {wide} -> {narrow}: zoom {st['active']['zoom_percent']}, "
+          f"drawn at {drawn_zoom_percent(st['active'])}")
+    # Full screen and back: the layout takes the window's size again, not the screen's.
+    c.request("ui.command", {"id": "view.full_screen"})
+    c.wait_until(lambda st: st["active"]["viewport"][2] > narrow[2] + 50, timeout=10)
+    c.request("ui.command", {"id": "view.full_screen"})
+    time.sleep(1.5)
+    st = c.state()
+    left, _, right, _ = st["active"]["pages_on_screen"][0]["rect"]
+    check(abs(st["active"]["viewport"][2] - narrow[2]) < 2 and fits_drawn_page(st["active"]) and
+          right <= st["window"]["width"],
+          f"after full screen: viewport {st['active']['viewport']} (was {narrow}), page {left}..{right}, "
+          f"window {st['window']}")
+    subprocess.run(["xdotool", "windowsize", "--sync", wid, str(width), str(height)], check=True)
 
 
 def main():
@@ -162,6 +217,7 @@ def main():
                            ("tab options and history", lambda: check_tab_options_and_history(c, wid)),
                            ("web link", lambda: check_web_link(c, s)),
                            ("open dialog", lambda: check_open_dialog(c, s, wid)),
+                           ("fit width", lambda: check_fit_width(c, wid)),
                            ("ui scale", lambda: check_ui_scale(c, s))):
             try:
                 step()
