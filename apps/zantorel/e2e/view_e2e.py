@@ -12,9 +12,9 @@ Xvfb (scripts/with-xvfb). One start of the program serves every check in turn:
   xdg-open (a stub on PATH that records its arguments)
 - Ctrl+O typed with xdotool asks the (scripted) Open dialog and opens its answer
 - ui-scale 125 (a factor of 1.25) through ui.set makes the interface a quarter larger in the screenshot
-- under fit width the reported zoom is the one the page is drawn at; narrowing the window with
-  xdotool refits the page without further input; leaving full screen gives the layout the
-  window's own size again
+- under the fit modes the reported zoom is the one the page is drawn at, also for a fit chosen
+  in the organise grid; narrowing the window with xdotool refits the page without further
+  input; leaving full screen gives the layout the window's own size again
 """
 import json
 import os
@@ -167,6 +167,17 @@ def fits_drawn_page(active):
 
 
 def check_fit_width(c, wid):
+    # A fit chosen in the organise grid is reported before the page view draws it.
+    c.request("ui.set", {"key": "organize", "value": "on"})
+    c.request("ui.command", {"id": "view.fit_one_page"})
+    time.sleep(0.5)
+    in_grid = c.state()["active"]["zoom_percent"]
+    c.request("ui.set", {"key": "organize", "value": "off"})
+    st = c.wait_until(lambda st: not st["active"]["organize"] and st["active"]["pages_on_screen"])
+    time.sleep(0.5)
+    active = c.state()["active"]
+    check(fits_drawn_page(active) and active["zoom_percent"] == in_grid,
+          f"fit page: {in_grid} in the grid, {active['zoom_percent']} drawn at {drawn_zoom_percent(active)}")
     check(c.request("ui.command", {"id": "view.fit_width_scrolling"}) == {"ran": "view.fit_width_scrolling"},
           "fit width")
     st = c.wait_until(lambda st: st["active"]["fit"] == "Width" and st["active"]["pages_on_screen"])
