@@ -8,6 +8,9 @@ Xvfb (scripts/with-xvfb). One start of the program serves every check in turn:
   the viewport and the pages drawn on screen)
 - ui.set with the tab options moves to a page and zooms; Ctrl+[ and Ctrl+] typed with
   xdotool go back and forward
+- PageDown, PageUp, the arrows, Home, End and Alt+arrows typed with xdotool each move one
+  step; the Shortcuts and Extract pages dialogs are drawn and Escape closes them; a click on
+  a link to a page moves the view without further input
 - a click on a web link in the page asks first; "Open link" hands the address to
   xdg-open (a stub on PATH that records its arguments)
 - Ctrl+O typed with xdotool asks the (scripted) Open dialog and opens its answer
@@ -34,14 +37,15 @@ ADDRESS = "https://example.org/manual?part=2"
 
 
 def three_pages(path):
-    """Three pages; a web link covers the first."""
+    """Three pages; a web link covers the first, a link to the third the second."""
     hand_made_pdf(path, [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R] >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
         f"<< /Type /Annot /Subtype /Link /Rect [0 0 612 792] /Border [0 0 0] /A << /S /URI /URI ({ADDRESS}) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 612 792] /Border [0 0 0] /Dest [5 0 R /Fit] >>",
     ])
 
 
@@ -106,6 +110,43 @@ def check_tab_options_and_history(c, wid):
     c.request("ui.set", {"key": "zoom", "value": "50"})
     c.request("ui.set", {"key": "page", "value": "1"})
     c.wait_until(lambda st: st["active"]["page"] == 1 and st["active"]["zoom_percent"] == 50.0)
+
+
+def check_keys_dialogs_and_link(c, wid):
+    """Keys typed with xdotool act once each, dialogs are drawn and Escape closes them,
+    and a link to a page moves the view with no input after the click."""
+    check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+    c.wait_until(lambda st: st["active"]["fit"] == "Page" and st["active"]["page"] == 1)
+    for key, page in (("Next", 2), ("Next", 3), ("Prior", 2), ("Left", 1), ("Right", 2), ("End", 3), ("Home", 1),
+                      ("Down", 2), ("Up", 1), ("alt+Right", 2), ("alt+Left", 1)):
+        keys(wid, key)
+        time.sleep(0.5)
+        active = c.state()["active"]
+        drawn = [p["page"] for p in active["pages_on_screen"]]
+        check(active["page"] == page and drawn == [page], f"{key} gave page {active['page']} ({drawn}), not {page}")
+    for command, dialog, title in (("help.shortcuts", "Shortcuts", "Keyboard shortcuts"),
+                                   ("page.extract", "Extract", "Extract pages")):
+        check(c.request("ui.command", {"id": command}) == {"ran": command}, command)
+        c.wait_until(lambda st: st["dialog"] == dialog)
+        wait_for(lambda: any(w.get("label") == title for w in c.request("ui.inspect", {"limit": 500})["widgets"]),
+                 f"the {dialog} dialog drawn")
+        keys(wid, "Escape")
+        c.wait_until(lambda st: st["dialog"] is None)
+    keys(wid, "Next")
+    c.wait_until(lambda st: st["active"]["page"] == 2)
+    time.sleep(0.5)
+    page = c.state()["active"]["pages_on_screen"][0]
+    left, top, right, bottom = page["rect"]
+    c.click(x=(left + right) / 2, y=(top + bottom) / 2)
+    time.sleep(1)
+    # The state is read at the start of a frame: it shows what the frames after the click drew.
+    active = c.state()["active"]
+    drawn = [p["page"] for p in active["pages_on_screen"]]
+    check(active["page"] == 3 and drawn == [3], f"the link left the view on page {active['page']} ({drawn})")
+    keys(wid, "Home")
+    check(c.request("ui.command", {"id": "view.fit_width_scrolling"}) == {"ran": "view.fit_width_scrolling"},
+          "fit width")
+    c.wait_until(lambda st: st["active"]["fit"] == "Width" and st["active"]["page"] == 1)
 
 
 def check_web_link(c, s):
@@ -226,6 +267,7 @@ def main():
         wid = window_id()
         for name, step in (("open and view", lambda: check_open_and_view(c, s.path("doc.pdf"))),
                            ("tab options and history", lambda: check_tab_options_and_history(c, wid)),
+                           ("keys, dialogs and a page link", lambda: check_keys_dialogs_and_link(c, wid)),
                            ("web link", lambda: check_web_link(c, s)),
                            ("open dialog", lambda: check_open_dialog(c, s, wid)),
                            ("fit width", lambda: check_fit_width(c, wid)),
