@@ -94,10 +94,10 @@ Json report_progress(const app::App& app) {
 
 namespace {
 
-// The active tab's view, with its document's pages for the fit modes.
+// The active tab's view, with its document's pages where a fit mode needs them.
 Json report_active_canvas_state(const app::App& app, const canvas::DocumentTab& tab) {
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
-    if (!doc) return report_canvas_state(tab);
+    if (!doc || tab.fit == canvas::FitMode::None || !tab.laid_out) return report_canvas_state(tab);
     return report_canvas_state(tab, app::page_geometries(doc->summary()));
 }
 
