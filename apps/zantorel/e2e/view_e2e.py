@@ -8,10 +8,16 @@ Xvfb (scripts/with-xvfb). One start of the program serves every check in turn:
   the viewport and the pages drawn on screen)
 - ui.set with the tab options moves to a page and zooms; Ctrl+[ and Ctrl+] typed with
   xdotool go back and forward
+- PageDown, PageUp, the arrows, Home, End and Alt+arrows typed with xdotool each move one
+  step; the Shortcuts and Extract pages dialogs are drawn and Escape closes them; a click on
+  a link to a page moves the view without further input
 - a click on a web link in the page asks first; "Open link" hands the address to
   xdg-open (a stub on PATH that records its arguments)
 - Ctrl+O typed with xdotool asks the (scripted) Open dialog and opens its answer
 - ui-scale 125 (a factor of 1.25) through ui.set makes the interface a quarter larger in the screenshot
+- under the fit modes the reported zoom is the one the page is drawn at, also for a fit chosen
+  in the organise grid; narrowing the window with xdotool refits the page without further
+  input; leaving full screen gives the layout the window's own size again
 """
 import json
 import os
@@ -31,14 +37,15 @@ ADDRESS = "https://example.org/manual?part=2"
 
 
 def three_pages(path):
-    """Three pages; a web link covers the first."""
+    """Three pages; a web link covers the first, a link to the third the second."""
     hand_made_pdf(path, [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R] >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [7 0 R] >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
         f"<< /Type /Annot /Subtype /Link /Rect [0 0 612 792] /Border [0 0 0] /A << /S /URI /URI ({ADDRESS}) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 612 792] /Border [0 0 0] /Dest [5 0 R /Fit] >>",
     ])
 
 
@@ -105,6 +112,43 @@ def check_tab_options_and_history(c, wid):
     c.wait_until(lambda st: st["active"]["page"] == 1 and st["active"]["zoom_percent"] == 50.0)
 
 
+def check_keys_dialogs_and_link(c, wid):
+    """Keys typed with xdotool act once each, dialogs are drawn and Escape closes them,
+    and a link to a page moves the view with no input after the click."""
+    check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+    c.wait_until(lambda st: st["active"]["fit"] == "Page" and st["active"]["page"] == 1)
+    for key, page in (("Next", 2), ("Next", 3), ("Prior", 2), ("Left", 1), ("Right", 2), ("End", 3), ("Home", 1),
+                      ("Down", 2), ("Up", 1), ("alt+Right", 2), ("alt+Left", 1)):
+        keys(wid, key)
+        time.sleep(0.5)
+        active = c.state()["active"]
+        drawn = [p["page"] for p in active["pages_on_screen"]]
+        check(active["page"] == page and drawn == [page], f"{key} gave page {active['page']} ({drawn}), not {page}")
+    for command, dialog, title in (("help.shortcuts", "Shortcuts", "Keyboard shortcuts"),
+                                   ("page.extract", "Extract", "Extract pages")):
+        check(c.request("ui.command", {"id": command}) == {"ran": command}, command)
+        c.wait_until(lambda st: st["dialog"] == dialog)
+        wait_for(lambda: any(w.get("label") == title for w in c.request("ui.inspect", {"limit": 500})["widgets"]),
+                 f"the {dialog} dialog drawn")
+        keys(wid, "Escape")
+        c.wait_until(lambda st: st["dialog"] is None)
+    keys(wid, "Next")
+    c.wait_until(lambda st: st["active"]["page"] == 2)
+    time.sleep(0.5)
+    page = c.state()["active"]["pages_on_screen"][0]
+    left, top, right, bottom = page["rect"]
+    c.click(x=(left + right) / 2, y=(top + bottom) / 2)
+    time.sleep(1)
+    # The state is read at the start of a frame: it shows what the frames after the click drew.
+    active = c.state()["active"]
+    drawn = [p["page"] for p in active["pages_on_screen"]]
+    check(active["page"] == 3 and drawn == [3], f"the link left the view on page {active['page']} ({drawn})")
+    keys(wid, "Home")
+    check(c.request("ui.command", {"id": "view.fit_width_scrolling"}) == {"ran": "view.fit_width_scrolling"},
+          "fit width")
+    c.wait_until(lambda st: st["active"]["fit"] == "Width" and st["active"]["page"] == 1)
+
+
 def check_web_link(c, s):
     time.sleep(1)  # the page is drawn and settled before the click
     page = c.state()["active"]["pages_on_screen"][0]
@@ -134,7 +178,11 @@ def check_ui_scale(c, s):
     fewer points, the screenshot keeps the window's pixels."""
     before = c.state()["window"]
     c.request("ui.set", {"key": "ui-scale", "value": "125"})
-    after = c.wait_until(lambda st: st["window"]["pixels_per_point"] != before["pixels_per_point"])["window"]
+    # No input after the change: the frames it asked for lay the window out at the new scale.
+    time.sleep(1)
+    st = c.state()
+    after = st["window"]
+    check(st["active"]["viewport"][2] <= after["width"], f"viewport {st['active']['viewport']} in {after}")
     ratio = after["pixels_per_point"] / before["pixels_per_point"]
     check(abs(ratio - 1.25) < 0.01, f"pixels per point {before} -> {after}")
     check(abs(before["width"] / after["width"] - 1.25) < 0.01, f"window in points {before} -> {after}")
@@ -143,6 +191,65 @@ def check_ui_scale(c, s):
     check((w, h) == (round(before["width"] * before["pixels_per_point"]),
                      round(before["height"] * before["pixels_per_point"])), f"screenshot {w}x{h} for {before}")
     check(shot["pixels_per_point"] == after["pixels_per_point"], f"screenshot scale {shot['pixels_per_point']}")
+
+
+# A point of a PDF page takes 4/3 of a screen point at 100 %.
+SCREEN_POINTS_PER_PDF_POINT = 4 / 3
+
+
+def drawn_zoom_percent(active):
+    """The zoom the first page on screen is drawn at, from its width (612 points)."""
+    left, _, right, _ = active["pages_on_screen"][0]["rect"]
+    return (right - left) / (612 * SCREEN_POINTS_PER_PDF_POINT) * 100
+
+
+def fits_drawn_page(active):
+    return active["pages_on_screen"] and abs(active["zoom_percent"] - drawn_zoom_percent(active)) <= 1
+
+
+def check_fit_width(c, wid):
+    # A fit chosen in the organise grid is reported before the page view draws it.
+    c.request("ui.set", {"key": "organize", "value": "on"})
+    c.request("ui.command", {"id": "view.fit_one_page"})
+    time.sleep(0.5)
+    in_grid = c.state()["active"]["zoom_percent"]
+    c.request("ui.set", {"key": "organize", "value": "off"})
+    st = c.wait_until(lambda st: not st["active"]["organize"] and st["active"]["pages_on_screen"])
+    time.sleep(0.5)
+    active = c.state()["active"]
+    check(fits_drawn_page(active) and active["zoom_percent"] == in_grid,
+          f"fit page: {in_grid} in the grid, {active['zoom_percent']} drawn at {drawn_zoom_percent(active)}")
+    check(c.request("ui.command", {"id": "view.fit_width_scrolling"}) == {"ran": "view.fit_width_scrolling"},
+          "fit width")
+    st = c.wait_until(lambda st: st["active"]["fit"] == "Width" and st["active"]["pages_on_screen"])
+    time.sleep(0.5)  # settled
+    active = c.state()["active"]
+    check(fits_drawn_page(active), f"zoom {active['zoom_percent']} for a page drawn at {drawn_zoom_percent(active)}")
+    wide = active["viewport"]
+    # Narrowed from outside, with no input after it: the page follows the new width.
+    width = int(st["window"]["width"] * st["window"]["pixels_per_point"])
+    height = int(st["window"]["height"] * st["window"]["pixels_per_point"])
+    subprocess.run(["xdotool", "windowsize", "--sync", wid, str(width * 2 // 3), str(height)], check=True)
+    time.sleep(1.5)
+    # Each request runs a frame of its own: the first one shows what the frames of the resize left.
+    st = c.state()
+    narrow = st["active"]["viewport"]
+    check(narrow[2] < wide[2] - 50 and fits_drawn_page(st["active"]) and
+          drawn_zoom_percent(st["active"]) < active["zoom_percent"] - 5,
+          f"after narrowing {wide} -> {narrow}: zoom {st['active']['zoom_percent']}, "
+          f"drawn at {drawn_zoom_percent(st['active'])}")
+    # Full screen and back: the layout takes the window's size again, not the screen's.
+    c.request("ui.command", {"id": "view.full_screen"})
+    c.wait_until(lambda st: st["active"]["viewport"][2] > narrow[2] + 50, timeout=10)
+    c.request("ui.command", {"id": "view.full_screen"})
+    time.sleep(1.5)
+    st = c.state()
+    left, _, right, _ = st["active"]["pages_on_screen"][0]["rect"]
+    check(abs(st["active"]["viewport"][2] - narrow[2]) < 2 and fits_drawn_page(st["active"]) and
+          right <= st["window"]["width"],
+          f"after full screen: viewport {st['active']['viewport']} (was {narrow}), page {left}..{right}, "
+          f"window {st['window']}")
+    subprocess.run(["xdotool", "windowsize", "--sync", wid, str(width), str(height)], check=True)
 
 
 def main():
@@ -160,8 +267,10 @@ def main():
         wid = window_id()
         for name, step in (("open and view", lambda: check_open_and_view(c, s.path("doc.pdf"))),
                            ("tab options and history", lambda: check_tab_options_and_history(c, wid)),
+                           ("keys, dialogs and a page link", lambda: check_keys_dialogs_and_link(c, wid)),
                            ("web link", lambda: check_web_link(c, s)),
                            ("open dialog", lambda: check_open_dialog(c, s, wid)),
+                           ("fit width", lambda: check_fit_width(c, wid)),
                            ("ui scale", lambda: check_ui_scale(c, s))):
             try:
                 step()

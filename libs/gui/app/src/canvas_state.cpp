@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "zantorel/gui/canvas/layout.hpp"
+
 namespace zantorel::gui::app {
 
 using control::float_json;
@@ -29,6 +31,14 @@ Json rect_json(const Rect& rect) {
 // The view's edge on the grid of 1/32 point, so that sub-pixel layout noise does not show.
 float on_32nd_grid(float v) { return std::isfinite(v) ? std::round(v * 32.0f) / 32.0f : v; }
 
+// The zoom the page view applies in its next frame. A tab never laid out has no view to
+// fit yet and keeps the zoom as set.
+float shown_zoom(const canvas::DocumentTab& tab, std::span<const canvas::PageGeometry> pages) {
+    if (tab.fit == canvas::FitMode::None || pages.empty() || !tab.laid_out) return tab.zoom;
+    return canvas::fitted_zoom(tab.fit, tab.layout, canvas::reference_page_size(tab, pages), tab.viewport_size,
+                               tab.zoom);
+}
+
 }  // namespace
 
 std::vector<std::size_t> selected_page_numbers(const canvas::DocumentTab& tab) {
@@ -46,11 +56,11 @@ Json page_on_screen_json(std::size_t page, const Rect& rect) {
     return Json{{"page", page + 1}, {"rect", rect_json(rect)}};
 }
 
-Json report_canvas_state(const canvas::DocumentTab& tab) {
+Json report_canvas_state(const canvas::DocumentTab& tab, std::span<const canvas::PageGeometry> pages) {
     Json state = Json::object();
     state["doc"] = tab.doc_id.value;
     state["page"] = tab.current_page + 1;
-    state["zoom_percent"] = float_json(std::round(tab.zoom * 100.0f));
+    state["zoom_percent"] = float_json(std::round(shown_zoom(tab, pages) * 100.0f));
     state["fit"] = fit_word(tab.fit);
     state["layout"] = layout_word(tab.layout);
     state["organize"] = tab.organize;

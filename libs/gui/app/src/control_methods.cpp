@@ -92,6 +92,17 @@ Json report_progress(const app::App& app) {
 
 }  // namespace
 
+namespace {
+
+// The active tab's view, with its document's pages where a fit mode needs them.
+Json report_active_canvas_state(const app::App& app, const canvas::DocumentTab& tab) {
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!doc || tab.fit == canvas::FitMode::None || !tab.laid_out) return report_canvas_state(tab);
+    return report_canvas_state(tab, app::page_geometries(doc->summary()));
+}
+
+}  // namespace
+
 Json report_app_state(const app::App& app) {
     const DockSettings& dock = app.dock.settings;
     Json state = Json::object();
@@ -103,7 +114,7 @@ Json report_app_state(const app::App& app) {
     state["pending_opens"] = Json::array();
     for (const app::PendingOpen& open : app.pending_opens) state["pending_opens"].push_back(report_pending_open(open));
     state["active"] = app.active_tab && *app.active_tab < app.tabs.size()
-                          ? report_canvas_state(app.tabs[*app.active_tab])
+                          ? report_active_canvas_state(app, app.tabs[*app.active_tab])
                           : Json(nullptr);
     state["home"] = !app.active_tab.has_value();
     state["close_prompt"] = app.awaiting_save_prompt.has_value();

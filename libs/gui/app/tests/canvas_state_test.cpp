@@ -9,6 +9,7 @@
 #include "zantorel/gui/app/canvas_state.hpp"
 #include "zantorel/gui/app/control_methods.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
+#include "zantorel/gui/canvas/layout.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -60,6 +61,32 @@ TEST(CanvasState, ReportsTheTabsViewAndSelectionInByteOrder) {
               R"([{"page":4,"rect":[1.0,2.0,3.0,4.0]},{"page":2,"rect":[5.0,6.0,7.0,8.0]}])");
     tab.zoom = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(report_canvas_state(tab)["zoom_percent"], nullptr);
+}
+
+// The fit modes report the zoom the fit gives in the view last drawn, before the page
+// view has applied it (a fit chosen in the organise grid, a window resized).
+TEST(CanvasState, FitModesReportTheFittedZoom) {
+    App app;
+    canvas::DocumentTab& tab = app.tabs[testing::add_tab(app, "one.pdf")];
+    std::vector<canvas::PageGeometry> pages(2);
+    pages[0].size = {612, 792};
+    pages[1].size = {300, 400};
+    tab.zoom = 0.5f;
+    tab.viewport_size = {956, 800};  // 816 points of page width once the margins are off
+    EXPECT_EQ(report_canvas_state(tab, pages)["zoom_percent"], 50.0) << "never laid out: as set";
+    tab.laid_out = true;
+    const struct {
+        canvas::FitMode fit;
+        double percent;
+    } cases[] = {{canvas::FitMode::Width, 100.0}, {canvas::FitMode::None, 50.0}};
+    for (const auto& c : cases) {
+        tab.fit = c.fit;
+        EXPECT_EQ(report_canvas_state(tab, pages)["zoom_percent"], c.percent) << static_cast<int>(c.fit);
+    }
+    tab.fit = canvas::FitMode::Page;
+    const float by_height = canvas::fitted_zoom(canvas::FitMode::Height, tab.layout, {612, 792}, tab.viewport_size, 1);
+    EXPECT_EQ(report_canvas_state(tab, pages)["zoom_percent"], std::round(by_height * 100.0f));
+    EXPECT_EQ(report_canvas_state(tab)["zoom_percent"], 50.0) << "without the pages: as set";
 }
 
 TEST(CanvasState, TheStateReportsTheActiveTabOnceItIsDrawn) {

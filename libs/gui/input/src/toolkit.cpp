@@ -43,10 +43,13 @@ void install_key_map(ImGuiIO& io) {
 void keyboard_zoom(Context& ctx) {
     FrameInput& in = ctx.input();
     const Modifiers command = Modifiers::make_command();
+    const float before = ctx.zoom_factor;
     if (consume_key(in, command, Key::Plus) || consume_key(in, command, Key::Equals))
         ctx.zoom_factor = std::min(ctx.zoom_factor + 0.1f, 5.0f);
     if (consume_key(in, command, Key::Minus)) ctx.zoom_factor = std::max(ctx.zoom_factor - 0.1f, 0.2f);
     if (consume_key(in, command, Key::Num0)) ctx.zoom_factor = 1;
+    // The new factor lays out from the next frame on.
+    if (ctx.zoom_factor != before) ctx.request_repaint();
 }
 
 // Gives the toolkit the pointer, held keys, modifiers, text and focus of this frame.

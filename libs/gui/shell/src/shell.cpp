@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <SDL.h>
@@ -348,7 +349,33 @@ struct CommandOutcome {
     bool cancel_close = false;
     bool close = false;
 };
-CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand> commands) {
+
+// The window's size in screen coordinates before it went full screen.
+struct WindowedSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Leaving full screen gives the window back the size it had before. Where nothing
+// resizes the window in between (no window manager, or one that leaves the size alone)
+// no size event comes, and the layout would keep the screen's size until the next resize.
+void set_full_screen(SDL_Window* window, bool on, std::optional<WindowedSize>& windowed) {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    const bool was_full_screen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    if (on && !was_full_screen) {
+        WindowedSize size;
+        SDL_GetWindowSize(window, &size.width, &size.height);
+        windowed = size;
+    }
+    SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (on || !was_full_screen) return;
+    if (windowed && (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) == 0)
+        SDL_SetWindowSize(window, windowed->width, windowed->height);
+    windowed.reset();
+}
+
+CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand> commands,
+                                   std::optional<WindowedSize>& windowed) {
     CommandOutcome out;
     for (const WindowCommand& c : commands) {
         switch (c.kind) {
@@ -368,7 +395,7 @@ CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand
                 else
                     SDL_RestoreWindow(window);
                 break;
-            case WindowCommandKind::FullScreen: SDL_SetWindowFullscreen(window, c.flag ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); break;
+            case WindowCommandKind::FullScreen: set_full_screen(window, c.flag, windowed); break;
             case WindowCommandKind::Title: set_title(window, c.text); break;
             case WindowCommandKind::Close: out.close = true; break;
             case WindowCommandKind::CancelClose: out.cancel_close = true; break;
@@ -521,7 +548,7 @@ private:
         render(window_commands);
         for (const WindowCommand& c : window_commands) start_drag(c);
 
-        const CommandOutcome commands = run_window_commands(w_.window, std::move(window_commands));
+        const CommandOutcome commands = run_window_commands(w_.window, std::move(window_commands), windowed_);
         if (commands.close) return true;
         if (close_requested_) {
             close_requested_ = false;
@@ -610,6 +637,7 @@ private:
     Clock::time_point next_save_;
     std::unique_ptr<FrameStats> stats_;  // the benchmarks' per-frame figures, when asked for
     PointerShapes pointer_shapes_;
+    std::optional<WindowedSize> windowed_;
 };
 
 }  // namespace

@@ -80,6 +80,9 @@ float wanted_zoom_factor(const UiScale& option, std::optional<float> setting, st
 void apply_ui_scale(Context& ctx, float factor, std::optional<float>& last_applied) {
     if (!last_applied) disable_keyboard_zoom(ctx);
     if (last_applied && *last_applied == factor) return;
+    // The toolkit lays out at the new scale from the next frame on, which must come
+    // without waiting for input.
+    if (last_applied) ctx.request_repaint();
     ctx.zoom_factor = factor;
     last_applied = factor;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@ namespace zantorel::gui::app {
 
 using control::Json;
 
-// The tab's canvas state; it only reads the tab.
-Json report_canvas_state(const canvas::DocumentTab& tab);
+// The tab's canvas state; it only reads the tab. Under a fit mode the zoom is the one the
+// fit gives the document's `pages` in the view the tab was last drawn in, also before the
+// page view has drawn again since the fit or the window changed.
+Json report_canvas_state(const canvas::DocumentTab& tab, std::span<const canvas::PageGeometry> pages = {});
 // The selected pages counted from 1, ascending.
 std::vector<std::size_t> selected_page_numbers(const canvas::DocumentTab& tab);
 Json page_error_json(std::size_t page, const std::string& message);
