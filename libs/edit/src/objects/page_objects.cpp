@@ -38,6 +38,12 @@ EditResult<cos::Array> contents_elements(const cos::Document& document, const Di
     return cos::Array{*contents};
 }
 
+EditResult<cos::Array> page_contents_elements(const cos::Document& document, std::uint64_t page) {
+    auto entry = page_entry_at(document, page);
+    if (!entry) return std::unexpected(entry.error());
+    return contents_elements(document, entry->dict);
+}
+
 // q and Q across the streams of a page, never below zero.
 struct NestingCount {
     std::size_t depth = 0;
@@ -308,9 +314,7 @@ geom::Rect united(const geom::Rect& a, const geom::Rect& b) {
 }  // namespace
 
 EditResult<std::vector<PageStream>> load_page_streams(const cos::Document& document, std::uint64_t page) {
-    auto entry = page_entry_at(document, page);
-    if (!entry) return std::unexpected(entry.error());
-    auto elements = contents_elements(document, entry->dict);
+    auto elements = page_contents_elements(document, page);
     if (!elements) return std::unexpected(elements.error());
     std::vector<PageStream> streams;
     std::uint64_t budget = kGroupContentBudget;
@@ -407,12 +411,10 @@ EditResult<std::vector<ImagePlacement>> list_page_images(const cos::Document& do
 
 EditResult<std::vector<MovableImage>> list_movable_images(const cos::Document& document, std::uint64_t page,
                                                           const std::unordered_set<cos::ObjectId>& excluded) {
-    auto entry = page_entry_at(document, page);
-    if (!entry) return std::unexpected(entry.error());
+    auto elements = page_contents_elements(document, page);
+    if (!elements) return std::unexpected(elements.error());
     auto placements = list_page_images(document, page);
     if (!placements) return std::unexpected(placements.error());
-    auto elements = contents_elements(document, entry->dict);
-    if (!elements) return std::unexpected(elements.error());
     std::vector<MovableImage> images;
     for (std::size_t i = 0; i < placements->size(); ++i) {
         const ImagePlacement& p = (*placements)[i];
@@ -424,12 +426,10 @@ EditResult<std::vector<MovableImage>> list_movable_images(const cos::Document& d
 
 EditResult<std::vector<MovableParagraph>> list_movable_paragraphs(const cos::Document& document, std::uint64_t page,
                                                                   const std::unordered_set<cos::ObjectId>& excluded) {
-    auto entry = page_entry_at(document, page);
-    if (!entry) return std::unexpected(entry.error());
+    auto elements = page_contents_elements(document, page);
+    if (!elements) return std::unexpected(elements.error());
     auto runs = read_text_runs(document, page);
     if (!runs) return std::unexpected(runs.error());
-    auto elements = contents_elements(document, entry->dict);
-    if (!elements) return std::unexpected(elements.error());
     std::vector<MovableParagraph> paragraphs;
     std::vector<bool> kept;
     const TextRun* previous = nullptr;
