@@ -479,6 +479,22 @@ std::vector<edit::TextRun> DocumentState::page_text_runs(std::uint64_t page) con
     return std::move(*guarded.result());
 }
 
+std::expected<std::vector<edit::ListedObject>, std::string> DocumentState::page_objects(std::uint64_t page) const {
+    if (!editor) return std::unexpected(std::string("the document can't be read"));
+    auto guarded = run_guarded([&] { return edit::list_page_objects(editor->document, page); });
+    if (guarded.crashed()) return std::unexpected(guarded.crash_message());
+    auto listed = std::move(guarded.result());
+    if (!listed) return std::unexpected(listed.error().message());
+    return std::move(*listed);
+}
+
+std::vector<edit::ImagePlacement> DocumentState::page_images(std::uint64_t page) const {
+    if (!editor) return {};
+    auto guarded = run_guarded([&] { return edit::list_page_images(editor->document, page); });
+    if (guarded.crashed() || !guarded.result()) return {};
+    return std::move(*guarded.result());
+}
+
 std::expected<RenderSnapshot, std::string> DocumentState::preview_paragraph_edit(std::uint64_t, std::string_view) const {
     if (!editor) return std::unexpected(std::string("the document can't be read"));
     return std::unexpected(not_available_text("previewing text edits"));

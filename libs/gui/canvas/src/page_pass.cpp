@@ -73,7 +73,6 @@ void place_stamp(DocumentTab& tab, const PageFrame& f, std::size_t page, const D
 void tool_step(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out,
                ImDrawList* painter) {
     switch (f.state.tool) {
-        case PageTool::Measure: measure_on_page(tab, page); break;
         case PageTool::Stamp:
             if (f.document.can_annotate()) place_stamp(tab, f, page, drawn, out);
             break;
@@ -138,9 +137,9 @@ void paint_field_highlights(ImDrawList* painter, const DocumentTab& tab, const P
     }
 }
 
-void hover_links(const PageFrame& f, std::size_t page, const DrawnPage& drawn, bool consumed, PagePassOut& out) {
+void hover_links(const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out) {
     if (f.state.tool == PageTool::FillSign || !f.allowed || !f.pointer.position) return;
-    const bool click = f.area.clicked && f.state.tool == PageTool::Select && !consumed;
+    const bool click = f.area.clicked && f.state.tool == PageTool::Select;
     LinkHover hover = link_hover(f.document.summary().links, page, f.pages, drawn, *f.pointer.position, click);
     if (!hover.over_link) return;
     out.shape = PointerShape::PointingHand;
@@ -201,11 +200,8 @@ void begin_page_pass(DocumentTab& tab, const PageFrame& frame) {
 
 void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
                    const DrawnPage& drawn, PagePassOut& out) {
-    bool consumed = false;
     if (f.allowed) {
         tool_step(tab, f, page, drawn, out, painter);
-        if (f.state.tool == PageTool::EditContent && f.document.can_modify())
-            consumed = select_objects_on_page(tab, page);
         if (f.state.tool == PageTool::Select) pick_link_on_secondary_click(tab, f, page, drawn);
     }
     const auto text = tab.page_texts.find(page);
@@ -216,7 +212,7 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
         if (f.allowed) {
             const std::vector<Rect> links = link_rects_on_page(f.document.summary().links, page, f.pages, drawn);
             const TextSelectOutcome selected = select_text_on_page(tab, page, drawn, *page_text, f.area, f.pointer,
-                                                                   links, selection_mode(f.state), consumed);
+                                                                   links, selection_mode(f.state), false);
             if (selected.shape) out.shape = selected.shape;
         }
     }
@@ -224,7 +220,7 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
         redact_text_selection(tab, page, f.pages, f.area);
     if (f.state.tool == PageTool::Link) paint_link_tool(painter, tab, f, page, drawn);
     paint_field_highlights(painter, tab, f, page, drawn);
-    hover_links(f, page, drawn, consumed, out);
+    hover_links(f, page, drawn, out);
     paint_regions_and_flash(painter, tab, f, page, drawn, out);
 }
 

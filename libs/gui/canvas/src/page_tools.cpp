@@ -109,9 +109,4 @@ void redact_text_selection(DocumentTab& tab, std::size_t page, std::span<const P
     tab.pending_marks = std::move(marks);
 }
 
-// Measuring and object selection come with the page tools' own area; this build has
-// neither yet, so their steps leave the pointer alone.
-ToolAnswer measure_on_page(DocumentTab&, std::size_t) { return ToolAnswer::NotAvailable; }
-ToolAnswer object_selection_on_page(DocumentTab&, std::size_t) { return ToolAnswer::NotAvailable; }
-
 }  // namespace zantorel::gui::canvas

@@ -176,9 +176,9 @@ void DocumentTab::flag_page(std::size_t p, bool visible) {
 }
 
 void DocumentTab::request_print_previews(std::span<const std::pair<std::size_t, float>> previews) {
-    print_previews.erase_if([&](const std::size_t& page, const CachedRaster&) {
-        return std::ranges::none_of(previews, [page](const auto& p) { return p.first == page; });
-    });
+    asked_previews.clear();
+    for (const auto& preview : previews) asked_previews.insert(preview.first);
+    print_previews.erase_if([&](const std::size_t& page, const CachedRaster&) { return !asked_previews.contains(page); });
     for (const auto& [page, scale] : previews) {
         if (page_errors.contains(page) || !std::isfinite(scale) || !(scale > 0)) continue;
         const RasterRequest request = print_preview_request(page, scale);

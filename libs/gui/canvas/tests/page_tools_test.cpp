@@ -110,12 +110,5 @@ TEST(PageTools, RedactionMarksFromSelectedText) {
     EXPECT_NEAR(tab.pending_marks->rects[0][1], 792 - 112, 0.01);
 }
 
-TEST(PageTools, ToolsOfOtherAreasAnswerNotAvailable) {
-    DocumentTab tab(DocId{1}, pages_of(1), ViewOptions{});
-    EXPECT_EQ(measure_on_page(tab, 0), ToolAnswer::NotAvailable);
-    EXPECT_EQ(object_selection_on_page(tab, 0), ToolAnswer::NotAvailable);
-    EXPECT_FALSE(select_objects_on_page(tab, 0));
-}
-
 }  // namespace
 }  // namespace zantorel::gui::canvas

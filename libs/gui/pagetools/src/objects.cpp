@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "zantorel/engine/error.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/arrows_wheel.hpp"
@@ -49,6 +48,15 @@ std::uint8_t engine_object_kind(ObjectKind kind) {
         case ObjectKind::AddedItem: break;
     }
     return 3;
+}
+
+ObjectKind object_kind(edit::PageObjectKind kind) {
+    switch (kind) {
+        case edit::PageObjectKind::Text: return ObjectKind::Text;
+        case edit::PageObjectKind::Image: return ObjectKind::Image;
+        case edit::PageObjectKind::Added: break;
+    }
+    return ObjectKind::AddedItem;
 }
 
 // The topmost object under the pointer: added items before text before images, the
@@ -249,8 +257,15 @@ std::vector<PageObject> filter_objects_in_marquee(std::vector<PageObject> object
     return objects;
 }
 
-PageObjects EnginePageObjects::page_objects(std::size_t) const {
-    return std::unexpected(engine::not_available_text("Selecting page objects"));
+PageObjects EnginePageObjects::page_objects(std::size_t page) const {
+    auto listed = doc_.page_objects(page);
+    if (!listed) return std::unexpected(std::move(listed.error()));
+    std::vector<PageObject> objects;
+    objects.reserve(listed->size());
+    for (edit::ListedObject& o : *listed)
+        objects.push_back({object_kind(o.kind), o.id, std::move(o.label), std::move(o.text),
+                           {o.bounds.x0, o.bounds.y0, o.bounds.x1, o.bounds.y1}});
+    return objects;
 }
 
 std::expected<measure::Point, std::string> EnginePageObjects::page_move_delta(std::size_t page, double dx,
@@ -258,8 +273,11 @@ std::expected<measure::Point, std::string> EnginePageObjects::page_move_delta(st
     return doc_.page_move_delta(page, dx, dy);
 }
 
-std::expected<std::vector<std::array<double, 4>>, std::string> EnginePageObjects::page_images(std::size_t) const {
-    return std::unexpected(engine::not_available_text("Listing page images"));
+std::expected<std::vector<std::array<double, 4>>, std::string> EnginePageObjects::page_images(std::size_t page) const {
+    std::vector<std::array<double, 4>> boxes;
+    for (const edit::ImagePlacement& p : doc_.page_images(page))
+        boxes.push_back({p.bounds.x0, p.bounds.y0, p.bounds.x1, p.bounds.y1});
+    return boxes;
 }
 
 void ObjectSelection::clear() {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "engine_fixture.hpp"
+#include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/pagetools/objects.hpp"
 
 namespace zantorel::gui::pagetools {
@@ -345,6 +347,62 @@ TEST_F(Selection, ArrowKeysNudgeOnScreenWhateverTheZoomAndRotation) {
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->operation.rect, (geom::Rect{9, 10, 19, 20}));
     EXPECT_EQ(pending->edit.label().text, "Move image");
+}
+
+// A real page through the engine: a line of text, an image and two paths (a line and
+// a filled rectangle, which are not selectable objects).
+base::SharedBytes mixed_page() {
+    const std::string content =
+        "BT /F1 12 Tf 72 700 Td (Hello) Tj ET q 200 0 0 100 50 60 cm /Im0 Do Q "
+        "2 w 100 300 m 244 300 l S 100 400 144 72 re f";
+    return engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources << /Font << /F1 4 0 R >> "
+         "/XObject << /Im0 5 0 R >> >> /Contents 6 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+         "/Length 1 >>\nstream\n\x80\nendstream",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
+struct EngineSelection : Selection {
+    engine::Engine engine;
+    std::optional<EnginePageObjects> real;
+
+    void SetUp() override {
+        Selection::SetUp();
+        auto opened = engine.open(engine::OpenRequest::file_bytes("o.pdf", std::nullopt, mixed_page(), std::nullopt));
+        ASSERT_TRUE(opened) << opened.error().message();
+        real.emplace(*engine.document(*opened));
+    }
+    SelectionAnswer on_page(Vec2 at, bool pressed, bool down, bool add = false) {
+        return object_selection_input(tile(0), {at, pressed, down, false, add}, *real, tab());
+    }
+};
+
+TEST_F(EngineSelection, RealPagesListTextAndImagesButNotPaths) {
+    PageObjects listed = real->page_objects(0);
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_EQ((*listed)[0].kind, ObjectKind::Text);
+    EXPECT_EQ((*listed)[0].name, std::optional<std::string>("Hello"));
+    EXPECT_EQ((*listed)[1], (PageObject{ObjectKind::Image, 0, "image", std::nullopt, {50, 60, 250, 160}}));
+    auto images = real->page_images(0);
+    ASSERT_TRUE(images);
+    EXPECT_EQ(*images, (std::vector<std::array<double, 4>>{{50, 60, 250, 160}}));
+
+    // An add-modifier click on the image selects it; a marquee over the whole page
+    // adds the text, and the paths stay out.
+    EXPECT_TRUE(on_page(at(150, 100), true, true, true).taken);
+    on_page(at(150, 100), false, false);
+    ASSERT_EQ(selection.objects.size(), 1u);
+    EXPECT_EQ(selection.objects[0].kind, ObjectKind::Image);
+    on_page(at(1, 799), true, true, true);
+    on_page(at(599, 1), false, true);
+    on_page(at(599, 1), false, false);
+    ASSERT_EQ(selection.objects.size(), 2u);
+    EXPECT_EQ(selection.objects[1].kind, ObjectKind::Text);
+    EXPECT_FALSE(selection.notice);
 }
 
 }  // namespace

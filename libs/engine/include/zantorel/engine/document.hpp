@@ -19,6 +19,7 @@
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/crypt/records.hpp"
+#include "zantorel/edit/page_objects.hpp"
 #include "zantorel/edit/text_runs.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
@@ -403,6 +404,12 @@ struct DocumentState {
     // The text lines of a page as the edit library reads them; empty without an
     // editable object tree or when the page can't be read.
     std::vector<edit::TextRun> page_text_runs(std::uint64_t page) const;
+    // The objects of a page that can be selected together (added items, paragraphs,
+    // images and form artwork), or why the page can't be listed.
+    std::expected<std::vector<edit::ListedObject>, std::string> page_objects(std::uint64_t page) const;
+    // The images and form artwork the page draws, in painting order; empty when the
+    // page can't be read.
+    std::vector<edit::ImagePlacement> page_images(std::uint64_t page) const;
 
     // Previews that depend on text editing and added items.
     std::expected<RenderSnapshot, std::string> preview_paragraph_edit(std::uint64_t page, std::string_view text) const;
@@ -494,6 +501,8 @@ public:
     using DocumentState::page_move_delta;
     using DocumentState::pdf_to_display_point;
     using DocumentState::page_text_runs;
+    using DocumentState::page_objects;
+    using DocumentState::page_images;
     using DocumentState::preview_added_item;
     using DocumentState::preview_paragraph_edit;
     using DocumentState::read_measurement;

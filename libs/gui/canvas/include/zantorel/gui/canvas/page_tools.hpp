@@ -1,7 +1,6 @@
 // The small pointer tools the page drawing carries out itself: placing a standard stamp,
 // dragging the marquee and snapshot rectangle, picking the link under a secondary click
-// and turning selected text into pending redaction marks. Tools of other areas that are
-// not in this build are named steps that answer "not available".
+// and turning selected text into pending redaction marks.
 #pragma once
 
 #include <cstddef>
@@ -41,16 +40,5 @@ std::optional<PageLink> link_under(std::span<const engine::LinkRecord> links, st
 // `page` into the tab's pending marks and clears it.
 void redact_text_selection(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,
                            const PageAreaResponse& area);
-
-// Steps of tools that other areas provide. Until they exist in this build each answers
-// `NotAvailable`, which leaves the pointer to the later steps.
-enum class ToolAnswer : std::uint8_t { NotHandled, Handled, NotAvailable };
-// Measuring with its snapping, on a page under the Measure tool.
-ToolAnswer measure_on_page(DocumentTab& tab, std::size_t page);
-// Selecting page objects with the Edit content tool.
-ToolAnswer object_selection_on_page(DocumentTab& tab, std::size_t page);
-inline bool select_objects_on_page(DocumentTab& tab, std::size_t page) {
-    return object_selection_on_page(tab, page) == ToolAnswer::Handled;
-}
 
 }  // namespace zantorel::gui::canvas

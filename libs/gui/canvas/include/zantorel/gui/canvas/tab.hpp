@@ -386,6 +386,7 @@ public:
     std::unordered_set<TileKey, TileKeyHash> stale_tiles;
     std::unordered_set<std::size_t> text_failed;
     std::unordered_set<std::size_t> slow_pages;
+    std::unordered_set<std::size_t> asked_previews;  // refilled per request, its buckets kept
     std::vector<RasterRequest> wanted;
     std::vector<RasterRequest> submitted;
     std::uint64_t tile_key = 0;

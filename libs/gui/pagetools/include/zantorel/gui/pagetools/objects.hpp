@@ -64,8 +64,7 @@ public:
     virtual std::expected<std::vector<std::array<double, 4>>, std::string> page_images(std::size_t page) const = 0;
 };
 
-// The engine as the source. Listing the objects and images of a page is not in the
-// engine yet: those answer "not available yet".
+// The engine as the source.
 class EnginePageObjects final : public PageObjectSource {
 public:
     explicit EnginePageObjects(const engine::OpenDocument& doc) : doc_(doc) {}

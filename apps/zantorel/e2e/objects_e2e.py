@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""End-to-end check of selecting page objects in a real window, under a private Xvfb.
+
+    objects_e2e.py PROGRAM [SHOT.png]
+
+A one-page PDF holds a line of text, a grey image and two paths. With the text-and-image
+editing tool a marquee is dragged with Shift over the whole page: the text and the image
+are selected (their frames are painted, the window changes around them) and no notice
+says the page can't be listed. The paths are no selectable objects. With a second
+argument the window after the marquee is kept there as a PNG.
+"""
+import base64
+import os
+import sys
+import tempfile
+import time
+
+from control_e2e import Client, check, decode_png, run_checks, start, write_pdf
+
+
+def make_pdf(path):
+    content = ("BT /F1 24 Tf 72 700 Td (Hello) Tj ET q 200 0 0 100 300 400 cm /Im0 Do Q "
+               "2 w 100 300 m 244 300 l S 100 150 144 72 re S")
+    pixel = "\x80"
+    bodies = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+              "/XObject << /Im0 5 0 R >> >> /Contents 6 0 R >>",
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+              "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+              f"/Length 1 >>\nstream\n{pixel}\nendstream",
+              f"<< /Length {len(content)} >>\nstream\n{content}\nendstream"]
+    write_pdf(path, bodies)
+
+
+def main():
+    program = sys.argv[1]
+    keep = sys.argv[2] if len(sys.argv) > 2 else None
+    root = tempfile.mkdtemp(prefix="zt_objects_")
+    path = os.path.join(root, "objects.pdf")
+    make_pdf(path)
+    proc, details, err = start(program, root, [path])
+    try:
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
+        check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+        check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
+        time.sleep(2.5)  # the tool's own hint goes
+        state = c.state()
+        page = state["active"]["pages_on_screen"][0]["rect"]
+        x0, y0, x1, y1 = page
+        s = (x1 - x0) / 612
+
+        def at(px, py):
+            return {"x": x0 + px * s, "y": y0 + (792 - py) * s}
+
+        before, (w, h, rows_before) = c.screenshot()
+        first, last = at(5, 787), at(607, 5)
+        c.request("ui.drag", {"from": [first["x"], first["y"]], "to": [last["x"], last["y"]], "steps": 12,
+                              "modifiers": ["shift"]})
+        time.sleep(1)
+        state = c.state()
+        check(state.get("notice") is None, f"a notice came: {state.get('notice')}")
+        after, (w2, h2, rows_after) = c.screenshot()
+        check((w, h) == (w2, h2), "the window changed size")
+        ppp = after["pixels_per_point"]
+
+        def changed_near(px, py):
+            """Whether the pixels 3 points outside a PDF point changed."""
+            p = at(px, py)
+            for dx in range(-4, 5):
+                for dy in range(-4, 5):
+                    x, y = int((p["x"] + dx) * ppp), int((p["y"] + dy) * ppp)
+                    if 0 <= x < w and 0 <= y < h and rows_before[y][4 * x:4 * x + 3] != rows_after[y][4 * x:4 * x + 3]:
+                        return True
+            return False
+
+        check(changed_near(300, 400), "no frame around the image's corner")
+        check(changed_near(72, 700), "no frame around the text")
+        check(not changed_near(170, 186), "the rectangle path's middle changed")
+        if keep:
+            with open(keep, "wb") as f:
+                f.write(base64.b64decode(after["png_base64"]))
+        c.request("ui.quit")
+        proc.wait(timeout=30)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+if __name__ == "__main__":
+    run_checks(main)
