@@ -39,6 +39,7 @@ enum class JobKind : std::uint8_t {
     Extract,  // one new file, the same way
     Refresh,  // the page layout read after an edit that may have changed any page
     DetectFields,  // form fields proposed from the pages' text and line art
+    Autosave,      // crash-recovery snapshots of the changed documents, of no one document
 };
 
 // What a running job sees of itself; shared with the runner.
