@@ -154,8 +154,8 @@ struct EarlierRun : Recovering {
     RecoveryMeta older{"100-1-1", "older.pdf", std::nullopt, 100, false};
     RecoveryMeta newer{"200-1-2", "newer.pdf", std::string("/gone/newer.pdf"), 200, false};
     EarlierRun() {
-        ASSERT_TRUE(store().write_snapshot(older, testing::text_pdf(1, "Old").view()));
-        ASSERT_TRUE(store().write_snapshot(newer, testing::text_pdf(3, "New").view()));
+        EXPECT_TRUE(store().write_snapshot(older, testing::text_pdf(1, "Old").view()));
+        EXPECT_TRUE(store().write_snapshot(newer, testing::text_pdf(3, "New").view()));
         open_recovery_store(app, folder);
     }
 };
