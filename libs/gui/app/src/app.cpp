@@ -107,6 +107,11 @@ void App::app_logic(Context& ctx) {
     take_reload_request();
     watch_files(ctx);
     autosave_when_due(*this, ctx.time());
+    // An idle window draws no frames: it wakes for the next autosave.
+    if (recovery.store) {
+        const double wait = std::max(recovery.last_autosave + recovery.interval - ctx.time(), 0.05);
+        ctx.request_repaint_after(std::chrono::milliseconds(static_cast<std::int64_t>(wait * 1000)));
+    }
     take_update_results();
     take_printing_results();
     take_created_documents(*this);
