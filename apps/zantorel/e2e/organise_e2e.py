@@ -17,9 +17,9 @@ import stat
 import subprocess
 import sys
 import tempfile
-import time
 
 from control_e2e import Client, Failure, check, run_checks, start
+from shell_e2e import wait_for
 
 SOURCE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 
@@ -119,16 +119,6 @@ def check_snapshot(folder, path, rotated):
     if rotated:
         check(sizes_and_rotations(snapshot, 1)[1]["rot"] == "90", "the snapshot has not the rotation")
     return key
-
-
-def wait_for(probe, what, timeout=30):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        found = probe()
-        if found:
-            return found
-        time.sleep(0.1)
-    check(False, f"timed out waiting for {what}")
 
 
 def editable_case(program, root):
