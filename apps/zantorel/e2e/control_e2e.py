@@ -168,9 +168,11 @@ def write_pdf(path, bodies):
         f.write(out)
 
 
-def start(program, root, paths=()):
+def start(program, root, paths=(), extra_env=None):
     env = dict(os.environ)
-    for name, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "run")):
+    env.update(extra_env or {})
+    for name, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "run"),
+                      ("XDG_DATA_HOME", "data")):
         path = os.path.join(root, sub)
         os.makedirs(path, mode=0o700, exist_ok=True)
         env[name] = path

@@ -12,14 +12,17 @@ the rotation and the blank page's size, qpdf --check passes. Typing "2-4" select
 insertion line and the plus badge, which go when the drag leaves; dropped before card 3,
 a 200 x 300 pt page becomes page 3. A copy that forbids assembling pages takes no drag.
 """
+import json
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
 import time
 
 from control_e2e import Client, Failure, check, run_checks, start, write_pdf
+from shell_e2e import wait_for
 from xdnd_source import Drag
 
 SOURCE = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
@@ -141,13 +144,42 @@ def files_dragged_case(c, proc, root, path):
     check(info[3]["size"].startswith("200 x 300"), f"the dropped page is not page 3: {info[3]}, {info[4]}")
 
 
+def snapshot_files(folder):
+    if not os.path.isdir(folder):
+        return []
+    return sorted(n for n in os.listdir(folder) if not n.endswith(".tmp"))
+
+
+def check_snapshot(folder, path, rotated):
+    """The autosave's two files: the metadata in its written form, the PDF readable."""
+    files = wait_for(lambda: snapshot_files(folder) if len(snapshot_files(folder)) == 2 else None,
+                     "the autosaved snapshot")
+    key = files[0][:-len(".json")]
+    check(files == [key + ".json", key + ".pdf"], f"snapshot files: {files}")
+    check(stat.S_IMODE(os.stat(folder).st_mode) == 0o700, "the recovery folder is not private")
+    for name in files:
+        check(stat.S_IMODE(os.stat(os.path.join(folder, name)).st_mode) == 0o600, f"{name} is not private")
+    with open(os.path.join(folder, key + ".json")) as f:
+        meta = f.read()
+    saved_at = json.loads(meta)["saved_at"]
+    expected = (f'{{\n  "key": "{key}",\n  "name": "xyguide.pdf",\n  "path": {json.dumps(path)},\n'
+                f'  "saved_at": {saved_at},\n  "encrypted": false\n}}')
+    check(meta == expected, f"the metadata file: {meta!r}")
+    snapshot = os.path.join(folder, key + ".pdf")
+    check(tool("qpdf", "--check", snapshot).returncode == 0, "qpdf --check failed on the snapshot")
+    if rotated:
+        check(sizes_and_rotations(snapshot, 1)[1]["rot"] == "90", "the snapshot has not the rotation")
+    return key
+
+
 def editable_case(program, root):
     os.makedirs(root)
     path = os.path.join(root, "xyguide.pdf")
     shutil.copyfile(SOURCE, path)
     os.chmod(path, 0o644)
     third = page_text(path, 3).split()[:6]
-    proc, details, err = start(program, root, [path])
+    recovery = os.path.join(root, "data", "zantorel", "Recovery")
+    proc, details, err = start(program, root, [path], {"ZANTOREL_AUTOSAVE_SECONDS": "1"})
     try:
         c = Client(details["port"], details["token"])
         organise(c)
@@ -155,7 +187,10 @@ def editable_case(program, root):
         drag_card(c, 3, 1)
         state = c.wait_until(lambda s: document(s)["dirty"], timeout=30)
         check(state["active"]["selected_pages"] == [1], f"the moved page is not selected: {state['active']}")
+        # The changed document is autosaved; saving it takes the snapshot away.
+        check_snapshot(recovery, path, rotated=False)
         save(c)
+        wait_for(lambda: not snapshot_files(recovery), "the snapshot to go after the save")
         check(tool("qpdf", "--show-npages", path).stdout.strip() == "16", "the saved file has not 16 pages")
         first = page_text(path, 1).split()[:6]
         check(first == third, f"page 1 is not the old page 3: {first} against {third}")
@@ -169,6 +204,7 @@ def editable_case(program, root):
         c.wait_until(lambda s: s["active"]["selected_pages"] == [1])
         c.click(label="Rotate page 1 clockwise")
         c.wait_until(lambda s: document(s)["dirty"])
+        check_snapshot(recovery, path, rotated=True)
         type_range(c, "2")
         c.wait_until(lambda s: s["active"]["selected_pages"] == [2])
         c.click(label="Delete pages (Delete)")

@@ -21,7 +21,9 @@
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
 #include "zantorel/gui/app/start_options.hpp"
+#include "zantorel/gui/app/recovering.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
+#include "zantorel/gui/recovery/store.hpp"
 
 // The logo, built into the program (app_icon.cpp is generated from assets/icon.png).
 extern const unsigned char zantorel_app_icon_png[];
@@ -146,6 +148,12 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
             "Portable mode is off: {folder} can't be written ({error}). Settings are kept in your user folder instead.",
                             {{"folder", fallback->folder.string()}, {"error", fallback->error}});
     gui::app::start_page_view(*app, context.renderer.max_texture_size);
+    // The snapshots an earlier run left are listed before any document opens.
+    gui::app::open_recovery_store(*app, gui::recovery::recovery_dir());
+#ifdef ZT_TEST_BUILD
+    if (auto seconds = gui::app::autosave_seconds_from(std::getenv("ZANTOREL_AUTOSAVE_SECONDS")))
+        app->recovery.interval = *seconds;
+#endif
 
     if (args.create_images) {
         // The pictures go to the "Create PDF from images" dialog; nothing is opened.

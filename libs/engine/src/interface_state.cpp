@@ -95,19 +95,6 @@ void Engine::restore_document_path(DocId id, std::optional<std::string> path) {
     doc->snapshot_revision = doc->revision;
 }
 
-std::vector<RecoverySnapshot> Engine::recovery_snapshots_due() {
-    std::vector<RecoverySnapshot> due;
-    for (OpenDocument& document : documents_) {
-        DocumentState& doc = document_state(document);
-        if (!doc.modified || doc.revision == doc.snapshot_revision) continue;
-        doc.snapshot_revision = doc.revision;
-        const bool encrypted =
-            doc.summary.encrypted || (doc.editor && doc.editor->document.security_handler() != nullptr);
-        due.push_back(RecoverySnapshot{doc.id, doc.name, doc.path, doc.bytes, encrypted});
-    }
-    return due;
-}
-
 std::vector<std::pair<std::string, std::uint64_t>> Engine::bookmark_pages(DocId id) const {
     const OpenDocument* found = document(id);
     if (!found) return {};

@@ -120,6 +120,22 @@ std::expected<JobOutput, EngineError> write_and_reread(const SaveSnapshot& snaps
 
 }  // namespace
 
+std::vector<RecoverySnapshot> Engine::recovery_snapshots_due() {
+    std::vector<RecoverySnapshot> due;
+    for (OpenDocument& document : documents_) {
+        DocumentState& doc = document_state(document);
+        if (!doc.modified || doc.revision == doc.snapshot_revision) continue;
+        doc.snapshot_revision = doc.revision;
+        const bool encrypted =
+            doc.summary.encrypted || (doc.editor && doc.editor->document.security_handler() != nullptr);
+        auto snapshot = std::make_shared<const SaveSnapshot>(take_save_snapshot(*this, doc, SaveMode::FullIfNeeded, true));
+        due.push_back(RecoverySnapshot{doc.id, doc.name, doc.path, doc.bytes, encrypted, [snapshot] {
+                                           return saved_bytes(*snapshot, snapshot->tree ? &*snapshot->tree : nullptr);
+                                       }});
+    }
+    return due;
+}
+
 std::expected<base::SharedBytes, EngineError> Engine::save_bytes(DocId id, SaveMode mode) {
     const OpenDocument* found = document(id);
     if (!found) return std::unexpected(EngineError::no_such_document());

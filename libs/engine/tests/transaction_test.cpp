@@ -193,6 +193,12 @@ TEST(SaveTest, RecoverySnapshotsOncePerRevision) {
     ASSERT_EQ(due.size(), 1u);
     EXPECT_EQ(due[0].id, id);
     EXPECT_TRUE(due[0].bytes.same_buffer(engine.document(id)->bytes()));
+    // The snapshot is the document as it stands, with its change.
+    auto current = due[0].current_bytes();
+    ASSERT_TRUE(current);
+    auto reread = cos::Document::open(*current, std::nullopt);
+    ASSERT_TRUE(reread);
+    EXPECT_GT(current->size(), due[0].bytes.size());
     EXPECT_TRUE(engine.recovery_snapshots_due().empty());
 }
 

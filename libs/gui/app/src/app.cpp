@@ -12,6 +12,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/app/page_tools.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
+#include "zantorel/gui/app/closing.hpp"
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
@@ -105,6 +106,12 @@ void App::app_logic(Context& ctx) {
     handle_close_request(ctx);
     take_reload_request();
     watch_files(ctx);
+    autosave_when_due(*this, ctx.time());
+    // An idle window draws no frames: it wakes for the next autosave.
+    if (recovery.store) {
+        const double wait = std::max(recovery.last_autosave + recovery.interval - ctx.time(), 0.05);
+        ctx.request_repaint_after(std::chrono::milliseconds(static_cast<std::int64_t>(wait * 1000)));
+    }
     take_update_results();
     take_printing_results();
     take_created_documents(*this);
@@ -114,6 +121,8 @@ void App::app_logic(Context& ctx) {
     take_export_progress(ctx);
     take_picker_results();
 }
+
+void App::on_exit() { prepare_quit(*this); }
 
 void App::app_save(Storage& storage) { storage.set_string("zantorel", settings_to_json(*this)); }
 
@@ -136,6 +145,7 @@ void App::close_tab(std::size_t index) {
     tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
     typed_input.erase(id);
     page_tools.erase(id);
+    discard_recovery_snapshot(*this, id);
     if (const engine::OpenDocument* doc = engine.document(id); doc && doc->path()) {
         if (closed_tab_paths.size() == kClosedTabLimit) closed_tab_paths.erase(closed_tab_paths.begin());
         closed_tab_paths.push_back(*doc->path());

@@ -98,7 +98,11 @@ void close_all_tabs(app::App& app) {
     if (first_unsaved_tab(app)) app.awaiting_save_prompt = PendingAction::CloseAll;
 }
 
-bool prepare_quit(app::App& app) { return first_unsaved_tab(app).has_value(); }
+bool prepare_quit(app::App& app) {
+    if (first_unsaved_tab(app)) return true;
+    remove_run_snapshots(app);
+    return false;
+}
 
 void install_pending_update(app::App& app, Context& ctx) {
     if (std::exchange(app.update.install_on_quit, false) && app.update_install) {

@@ -232,7 +232,11 @@ void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
         }
     };
     (void)name;
+    std::optional<recovery::RecoveryMeta> restored = take_recovery_request(*this, entry.request_id);
+    const std::size_t tabs_before = tabs.size();
+    const std::size_t prompts_before = waiting_password_prompts.size() + (password_prompt ? 1 : 0);
     std::visit(Apply{*this, entry}, answer.kind);
+    if (restored) link_restored_snapshot(*this, std::move(*restored), tabs_before, prompts_before);
 }
 
 // --- files dropped on a page grid --------------------------------------------------------

@@ -274,7 +274,10 @@ void submit_password(App& app, std::optional<std::string> answer) {
     PasswordPrompt prompt = std::move(*app.password_prompt);
     app.password_prompt.reset();
     app.show_next_password_prompt();
-    if (!answer) return;
+    if (!answer) {
+        if (prompt.recovery_key) restore_after_password(app, *prompt.recovery_key, std::nullopt);
+        return;
+    }
     OpenSource source = prompt.source;
     if (!app.context) {
         const std::size_t before = app.tabs.size();
@@ -294,6 +297,8 @@ void submit_password(App& app, std::optional<std::string> answer) {
     auto queued = queue_open(app, prompt.name, std::move(source), answer, prompt.command, prompt.destination,
                              prompt.activate);
     std::fill(answer->begin(), answer->end(), '\0');
+    if (prompt.recovery_key)
+        restore_after_password(app, *prompt.recovery_key, queued ? std::optional(*queued) : std::nullopt);
     if (!queued) toast_couldnt_open(app, prompt.name, queued.error());
 }
 

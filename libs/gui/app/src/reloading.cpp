@@ -11,6 +11,7 @@ void reload_changed_document(app::App& app, std::size_t index, base::SharedBytes
                            {{"name", doc ? doc->name() : std::string()}, {"e", reopened.error().message()}});
         return;
     }
+    discard_recovery_snapshot(app, id);
     for (canvas::DocumentTab& tab : app.tabs) {
         if (tab.doc_id != id) continue;
         if (const engine::OpenDocument* doc = app.engine.document(id))

@@ -52,7 +52,8 @@ void finish_all_jobs(App& app) {
 
 std::optional<JobNotice> job_notice(const App& app, std::chrono::steady_clock::time_point now) {
     for (const RunningJob& job : app.running_jobs) {
-        if (now - job.started < kProgressNoticeDelay) continue;
+        // A job without an operation (the autosave) works unseen.
+        if (job.operation.empty() || now - job.started < kProgressNoticeDelay) continue;
         const std::optional<engine::JobProgress> progress = app.jobs.progress(job.id);
         if (!progress) continue;  // finished: its result comes with the next frame
         JobNotice notice{job.id, job.operation, std::nullopt, progress->cancellable, progress->cancel_requested};

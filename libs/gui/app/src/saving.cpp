@@ -127,6 +127,7 @@ void finish_saving(app::App& app, engine::DocId id, const std::string& name, con
     // The file's new state is the document's own, not a change from outside.
     if (auto state = app::file_state_of(path)) app.known_file_states[id] = *state;
     if (!for_revision) return;  // changed or closed meanwhile: it keeps its changes
+    discard_recovery_snapshot(app, id);
     if (const auto index = tab_of(app, id)) {
         refresh_tab_pages(app, id);
         app.tabs[*index].file_changed = false;
@@ -210,6 +211,7 @@ void revert_to_saved(app::App& app) {
             input->queued_edit.reset();
         }
     }
+    discard_recovery_snapshot(app, id);
     app.show_toast("Reverted to the last saved version");
 }
 

@@ -1,6 +1,7 @@
 #include "zantorel/gui/app/tool_dialog_host.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/document_fields.hpp"
@@ -109,7 +110,7 @@ std::variant<engine::Edit, std::string> replace_pages_edit(const App& app, const
 void carry_out_dialog_requests(App& app, DialogRequests r, DialogSteps& steps) {
     const Dialog kind = r.dialog.kind;
     const bool tab_active = active_tab_of(app) != nullptr;
-    // The recovery answer belongs to the recovery dialog's own step.
+    answer_recovery(app, r.recovery_answer);
     if (r.replace_pages) {
         if (std::optional<ReplacePagesRequest> request = std::exchange(app.replace_pages_request, std::nullopt)) {
             auto edit = replace_pages_edit(app, *request);
@@ -235,6 +236,12 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     input.tab_active = active_tab_of(app) != nullptr;
     input.document = document ? &*document : nullptr;
     input.version = app.edition_version;
+    if (open.kind == Dialog::Recovery) {
+        input.recovery = recovery_rows_of(app);
+        const auto since = std::chrono::system_clock::now().time_since_epoch();
+        input.now = static_cast<std::uint64_t>(std::max<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(since).count(), 0));
+    }
     if (app.replace_pages_request) {
         ReplacePagesRequest& request = *app.replace_pages_request;
         input.replace.emplace(ReplaceFields{request.source_name, request.source_pages, request.first, request.last,
@@ -301,7 +308,7 @@ void open_duplicate_field(App& app, std::string field_name) {
 void mark_drawn_dialogs(App& app) {
     for (Dialog kind : {Dialog::About, Dialog::Shortcuts, Dialog::Split, Dialog::NumberPages, Dialog::ReplacePages,
                         Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
-                        Dialog::DuplicateField, Dialog::CreateImages})
+                        Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

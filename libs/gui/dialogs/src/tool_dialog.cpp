@@ -293,6 +293,21 @@ std::vector<ShortcutRow> shortcut_rows(bool mac_style) {
     return rows;
 }
 
+// --- Recovery ---------------------------------------------------------------------------------------
+
+std::string recovery_age_text(std::uint64_t now, std::uint64_t saved_at, bool encrypted) {
+    const std::uint64_t age = now > saved_at ? now - saved_at : 0;
+    std::string text;
+    if (age <= 59)
+        text = i18n::tr_string("just now");
+    else if (age < 3600)
+        text = i18n::fill_placeholders(i18n::tr("{n} min ago"), {{"n", std::to_string(age / 60)}});
+    else
+        text = i18n::fill_placeholders(i18n::tr("{n} h ago"), {{"n", std::to_string(age / 3600)}});
+    if (encrypted) text += i18n::tr_string(" \u00b7 password-protected");
+    return text;
+}
+
 // --- Which kinds are drawn here ---------------------------------------------------------------------
 
 bool tool_dialog_drawn_here(Dialog kind) {
@@ -308,6 +323,7 @@ bool tool_dialog_drawn_here(Dialog kind) {
         case Dialog::RotatePages:
         case Dialog::SummarizeComments:
         case Dialog::DuplicateField:
+        case Dialog::Recovery:
         case Dialog::CertificateViewer: return true;
         default: return false;
     }

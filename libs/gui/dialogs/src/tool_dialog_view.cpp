@@ -21,6 +21,7 @@
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/logo.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -377,6 +378,39 @@ void revert_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     if (close) r.close = true;
 }
 
+// The recovery dialog answers for the whole list at once; dismissing it answers nothing.
+void recovery_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    const ThemePalette p = palette_or_light(ctx);
+    icon_image(ctx, "clock-3", 22, colour(p, Swatch::Accent));
+    same_line();
+    heading(ctx, i18n::tr("Recover unsaved documents?"), 18);
+    space(6);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520);
+    label(ctx, i18n::tr("Zantorel didn't shut down normally. These documents had changes that were autosaved:"));
+    ImGui::PopTextWrapPos();
+    space(8);
+    if (begin_grid("recoverable", 18, 6)) {
+        for (const RecoveryRow& row : in.recovery) {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            const FontId font{13, "medium"};
+            const Vec2 extent = measure(ctx, font, row.name);
+            Response cell = allocate(ctx, extent, Sense::Hover, scoped_id("recoverable-name", row.name));
+            if (cell.visible)
+                paint_text(ctx, ImGui::GetWindowDrawList(), cell.rect.min, font, colour(p, Swatch::Text), row.name);
+            report_widget(ctx, cell, WidgetRole::Label, row.name);
+            ImGui::TableNextColumn();
+            coloured_line(ctx, recovery_age_text(in.now, row.saved_at, row.encrypted), Swatch::TextMuted);
+        }
+        end_grid();
+    }
+    space(16);
+    if (action_button(ctx, i18n::tr("Recover"), true).clicked) r.recovery_answer = RecoveryAnswer::Recover;
+    same_line();
+    if (action_button(ctx, i18n::tr("Discard"), false).clicked) r.recovery_answer = RecoveryAnswer::Discard;
+    if (r.recovery_answer != RecoveryAnswer::None) r.close = true;
+}
+
 void summarize_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     title(ctx, "Summarize Options");
     label(ctx, i18n::tr("Choose a layout:"));
@@ -714,6 +748,7 @@ void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
         case Dialog::RotatePages: rotate_dialog(ctx, in, r); return;
         case Dialog::SummarizeComments: summarize_dialog(ctx, in, r); return;
         case Dialog::DuplicateField: duplicate_field_dialog(ctx, in, r); return;
+        case Dialog::Recovery: recovery_dialog(ctx, in, r); return;
         // The signing part's viewer draws certificates; without its state there is
         // nothing to show.
         case Dialog::CertificateViewer: r.close = true; return;

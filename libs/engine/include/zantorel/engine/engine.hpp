@@ -48,12 +48,17 @@ struct LayerStateChange {
     cos::ObjectId layer;
 };
 
+// A document due for a crash-recovery snapshot. `bytes` are the file it was opened
+// from; `current_bytes` makes the document as it stands now (its changes appended, or
+// the whole file rewritten, encrypted as a save would be) and may run on a job: it
+// works on a copy of the document taken when the snapshot was handed out.
 struct RecoverySnapshot {
     DocId id;
     std::string name;
     std::optional<std::string> path;
     base::SharedBytes bytes;
     bool encrypted = false;
+    std::function<std::expected<base::SharedBytes, EngineError>()> current_bytes;
 };
 
 enum class CommentSort : std::uint8_t { Page, Author, Date, Type };

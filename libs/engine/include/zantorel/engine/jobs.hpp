@@ -40,6 +40,7 @@ enum class JobKind : std::uint8_t {
     Refresh,  // the page layout read after an edit that may have changed any page
     DetectFields,  // form fields proposed from the pages' text and line art
     Insert,   // files read and turned into PDFs to insert as pages
+    Autosave,      // crash-recovery snapshots of the changed documents, of no one document
 };
 
 // What a running job sees of itself; shared with the runner.

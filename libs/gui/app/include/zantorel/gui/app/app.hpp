@@ -39,6 +39,7 @@
 #include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/frame_sources.hpp"
 #include "zantorel/gui/app/options_state.hpp"
+#include "zantorel/gui/app/recovering.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/updates/updates.hpp"
@@ -123,7 +124,7 @@ public:
     void app_logic(Context& ctx) override;
     void app_ui(Context& ctx) override;
     void app_save(Storage& storage) override;
-    void on_exit() override {}
+    void on_exit() override;
     std::chrono::seconds auto_save_interval() const override { return std::chrono::seconds(30); }
     Color32 clear_colour() const override { return {8, 8, 8, 180}; }  // premultiplied
     bool persist_toolkit_memory() const override { return true; }
@@ -297,8 +298,8 @@ public:
     // requests the open dialog's card raised in this frame, carried out after the drawing.
     ToolDialogStates tool_dialogs;
     std::optional<DialogRequests> dialog_requests;
-    double last_recovery_save = 0;
-    bool recovery_exists = false;
+    // Crash recovery: the store, the snapshots offered at start and this run's keys.
+    RecoveryState recovery;
     LaunchPoll instance_messages;
     pickers::PickerResults picker_results;
     // The update check and install states, with the update dialog's flags.

@@ -207,6 +207,19 @@ std::vector<ShortcutRow> shortcut_rows(bool mac_style);
 
 enum class RecoveryAnswer : std::uint8_t { Discard, Recover, None };
 
+// One autosaved document of the recovery dialog: its name, when it was saved (seconds
+// since 1970-01-01 UTC) and whether it is password-protected.
+struct RecoveryRow {
+    std::string name;
+    std::uint64_t saved_at = 0;
+    bool encrypted = false;
+    friend bool operator==(const RecoveryRow&, const RecoveryRow&) = default;
+};
+// How long ago a snapshot was saved, translated: "just now" up to 59 seconds (also for a
+// time in the future), "{n} min ago" below an hour, "{n} h ago" after; then
+// " · password-protected" for an encrypted one.
+std::string recovery_age_text(std::uint64_t now, std::uint64_t saved_at, bool encrypted);
+
 // Built empty at the start of every frame in which a dialog is open, dropped at its end.
 struct DialogRequests {
     DialogRef dialog;  // as the frame began
@@ -283,6 +296,8 @@ struct ToolDialogInput {
     const engine::OpenDocument* open_document = nullptr;  // the properties dialog's document
     settings::Unit units = settings::Unit::Inches;
     std::string_view version;                  // the edition's version
+    std::vector<RecoveryRow> recovery;         // the recovery dialog's list
+    std::uint64_t now = 0;                     // the system clock, seconds since 1970
 };
 
 // The kinds `draw_tool_dialog` draws; any other kind closes at once.

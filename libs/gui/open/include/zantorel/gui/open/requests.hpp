@@ -106,6 +106,7 @@ struct PasswordPrompt {
     std::optional<std::string> message;  // "Incorrect password. Try again." after a wrong one
     engine::LinkDestination destination;
     bool activate = true;
+    std::optional<std::string> recovery_key{};  // the crash-recovery snapshot being reopened
 };
 
 // Files dropped on a document's page grid, waiting for the drop position.
