@@ -44,6 +44,8 @@ struct PageViewState {
     std::uint32_t max_texture_side = 0;
     // Files are being dragged over the window (when the window system tells).
     bool files_hovering = false;
+    // The quick tool bar over the pages, when the App shows it.
+    std::optional<QuickBarState> quick_bar;
 };
 
 // Input may reach the pages: no dialog, save prompt, prompt, update or command palette.
