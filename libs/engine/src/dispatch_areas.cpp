@@ -11,7 +11,12 @@ DispatchResult not_available(const Edit& edit) { return std::unexpected(EngineEr
 
 }  // namespace
 
-DispatchResult dispatch_accessibility(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
+// The value rules of a tag property are checked here; writing it waits for the tags library.
+DispatchResult dispatch_accessibility(cos::Document&, const Edit& edit, EditContext&) {
+    if (const auto* tag = edit.get_if<edits::SetTagProperties>())
+        if (auto refusal = check_tag_property_value(tag->property, tag->value)) return std::unexpected(*refusal);
+    return not_available(edit);
+}
 DispatchResult dispatch_redaction(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_exchange(cos::Document& document, const Edit& edit, EditContext&) {
     if (edit.get_if<edits::SetFieldImage>()) return set_field_image(document, edit);

@@ -379,6 +379,22 @@ std::uint32_t ProtectOptions::permission_bits() const noexcept {
     return bits;
 }
 
+std::optional<EngineError> check_tag_property_value(TagProperty property, const std::optional<std::string>& value) {
+    constexpr std::size_t kMaxText = 65536;
+    constexpr std::size_t kMaxTagType = 127;
+    if (value && value->size() > kMaxText)
+        return EngineError::message_text("tag property text is too long (maximum 65536 bytes)");
+    if (property != TagProperty::TagType) return std::nullopt;
+    const auto name_character = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '.' ||
+               c == '_' || c == '-';
+    };
+    if (!value || value->empty() || value->size() > kMaxTagType || !std::ranges::all_of(*value, name_character))
+        return EngineError::message_text(
+            "a tag type must be a nonempty PDF name using letters, digits, colon, period, underscore or hyphen");
+    return std::nullopt;
+}
+
 std::optional<EngineError> check_protect_options(const ProtectOptions& options) {
     if (!options.open_password && !options.permissions_password)
         return EngineError::message_text("enter a password to open the document, a permissions password, or both");

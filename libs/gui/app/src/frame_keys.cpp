@@ -12,6 +12,7 @@
 #include "zantorel/gui/app/closing.hpp"
 #include "zantorel/gui/app/page_requests.hpp"
 #include "zantorel/gui/app/pending_edits.hpp"
+#include "zantorel/gui/canvas/list_orderings.hpp"
 
 namespace zantorel::gui::app {
 
@@ -42,8 +43,7 @@ const std::vector<const engine::Command*>& shortcut_order() {
         std::vector<const engine::Command*> out;
         for (const engine::Command& c : engine::commands())
             if (c.shortcut) out.push_back(&c);
-        std::ranges::stable_sort(out, std::greater<>(),
-                                 [](const engine::Command* c) { return c->shortcut->modifier_count(); });
+        canvas::sort_commands_for_shortcuts(out);
         return out;
     }();
     return order;

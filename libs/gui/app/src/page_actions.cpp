@@ -26,6 +26,30 @@ bool dialog_drawn(App& app, settings::Dialog dialog, std::string_view command) {
     return false;
 }
 
+// Drops the active tab's camera corners and result and ends the camera tool.
+void close_camera_tool(App& app) {
+    if (app.active_tab && *app.active_tab < app.tabs.size()) {
+        canvas::DocumentTab& tab = app.tabs[*app.active_tab];
+        tab.camera_capture.reset();
+        tab.camera_result.reset();
+    }
+    if (app.canvas_tool.kind == CanvasTool::Kind::EnhanceCamera) app.canvas_tool = CanvasTool{};
+}
+
+bool camera_page_action(canvas::PageCommandCode code) {
+    using Code = canvas::PageCommandCode;
+    return code == Code::EnhancePhoto || code == Code::RotatePhoto || code == Code::RedoPhoto ||
+           code == Code::CloseCameraAndRun;
+}
+
+// Cancelling belongs to the camera bar while the tab shows it; otherwise it stays for the
+// tab's running operation.
+bool camera_bar_cancel(const App& app, const canvas::DocumentTab& tab, canvas::PageCommandCode code) {
+    const bool camera_shown = app.canvas_tool.kind == CanvasTool::Kind::EnhanceCamera || tab.camera_capture ||
+                              tab.camera_result;
+    return code == canvas::PageCommandCode::CancelOperation && camera_shown;
+}
+
 }  // namespace
 
 void run_page_action(App& app, const edits::PageAction& action) {
@@ -47,8 +71,11 @@ void run_page_action(App& app, const edits::PageAction& action) {
             // which this build does not have yet.
             app.show_toast_text(engine::not_available_text("Enhancing camera images"));
             return;
-        case PageActionCode::ClosePhotoBar: return;
-        case PageActionCode::ClosePhotoBarAndRun: app.run_command(action.command); return;
+        case PageActionCode::ClosePhotoBar: close_camera_tool(app); return;
+        case PageActionCode::ClosePhotoBarAndRun:
+            close_camera_tool(app);
+            app.run_command(action.command);
+            return;
     }
 }
 
@@ -62,12 +89,15 @@ void run_page_view_requests(App& app) {
     if (std::optional<engine::Edit> edit = std::exchange(app.tabs[*app.active_tab].pending_edit, std::nullopt))
         apply_edit(app, std::move(*edit));
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
-    canvas::PageCommand& asked = app.tabs[*app.active_tab].page_command;
-    // Codes past the page actions (none, or cancelling the tab's running operation) stay
-    // for their own owners.
-    if (static_cast<std::uint8_t>(asked.command) > static_cast<std::uint8_t>(PageActionCode::Paste)) return;
+    canvas::DocumentTab& tab = app.tabs[*app.active_tab];
+    canvas::PageCommand& asked = tab.page_command;
+    // Other codes past the page actions (none, or cancelling the tab's running operation)
+    // stay for their own owners.
+    const bool page_action = static_cast<std::uint8_t>(asked.command) <= static_cast<std::uint8_t>(PageActionCode::Paste);
+    if (!page_action && !camera_page_action(asked.command) && !camera_bar_cancel(app, tab, asked.command)) return;
     const canvas::PageCommand command = std::exchange(asked, canvas::PageCommand{});
-    run_page_action(app, PageAction{static_cast<PageActionCode>(command.command), command.cut, command.page, {}});
+    run_page_action(app, PageAction{static_cast<PageActionCode>(command.command), command.cut, command.page,
+                                    command.command_id});
 }
 
 }  // namespace zantorel::gui::app

@@ -128,6 +128,18 @@ void follow_link_action(App& app, std::size_t index, const LinkAction& action) {
 
 canvas::PageTool page_tool(const CanvasTool& tool) { return static_cast<canvas::PageTool>(tool.kind); }
 
+// What the quick tool bar asked for: a plain tool, a tool's command, the Fill & Sign text size.
+void apply_quick_bar(App& app, const canvas::QuickBarRequests& asked) {
+    if (asked.tool == canvas::QuickTool::Select) app.canvas_tool = CanvasTool{};
+    if (asked.tool == canvas::QuickTool::Hand) {
+        CanvasTool hand;
+        hand.kind = CanvasTool::Kind::Hand;
+        app.canvas_tool = hand;
+    }
+    if (asked.fill_text_size) app.fill_text_size = *asked.fill_text_size;
+    if (asked.command) app.run_command(*asked.command);
+}
+
 void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewRequests requests) {
     if (index >= app.tabs.size()) return;
     std::optional<LinkAction> linked_pdf;
@@ -148,6 +160,7 @@ void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewReques
         app.active_tab = index;
         apply_edit(app, std::move(*edit));
     }
+    apply_quick_bar(app, requests.quick_bar);
     if (linked_pdf) follow_link_action(app, index, *linked_pdf);
 }
 

@@ -57,6 +57,34 @@ std::span<const canvas::PageGeometry> PageViewHost::page_geometry(engine::DocId 
     return pages.list;
 }
 
+namespace {
+
+// The quick tool bar's view of the App: the tool in use and the tool each group shows.
+canvas::QuickBarState quick_bar_state(const App& app) {
+    canvas::QuickBarState bar;
+    const CanvasTool& tool = app.canvas_tool;
+    switch (tool.kind) {
+        case CanvasTool::Kind::Select: bar.tool = canvas::QuickTool::Select; break;
+        case CanvasTool::Kind::Hand: bar.tool = canvas::QuickTool::Hand; break;
+        case CanvasTool::Kind::Comment:
+            bar.tool = canvas::QuickTool::Comment;
+            bar.tool_kind = static_cast<std::uint8_t>(tool.comment);
+            break;
+        case CanvasTool::Kind::FillSign:
+            bar.tool = canvas::QuickTool::FillSign;
+            bar.tool_kind = static_cast<std::uint8_t>(tool.fill_sign);
+            break;
+        default: bar.tool = canvas::QuickTool::Other; break;
+    }
+    for (std::size_t group = 0; group < bar.group_tools.size(); ++group)
+        if (const std::optional<CommentTool> last = app.options.last_comment_tools[group])
+            bar.group_tools[group] = static_cast<std::uint8_t>(*last);
+    bar.fill_text_size = app.fill_text_size;
+    return bar;
+}
+
+}  // namespace
+
 canvas::PageViewState PageViewHost::state() {
     canvas::PageViewState s;
     s.prompt_open = app_ && app_->prompt_open();
@@ -78,6 +106,7 @@ canvas::PageViewState PageViewHost::state() {
     } else if (tool.kind == CanvasTool::Kind::Stamp) {
         s.tool_kind = static_cast<std::uint8_t>(tool.stamp);
     }
+    s.quick_bar = quick_bar_state(*app_);
     s.author = app_->author;
     if (tool.kind == CanvasTool::Kind::Stamp) s.stamp_byline = app_->engine.stamp_byline(app_->author);
     return s;

@@ -212,6 +212,35 @@ TEST_F(Routing, ThePageViewsRequestsAreCarriedOutAfterTheFrame) {
     EXPECT_EQ(app.tabs[0].page_command.command, canvas::PageCommandCode::CancelOperation);
 }
 
+// The camera bar's codes: enhancing waits for the engine, Cancel and Done drop the
+// corners and end the tool, and the run codes end it before their command.
+TEST_F(Routing, TheCameraBarsCodesCloseTheToolOrSayWhatIsMissing) {
+    open("Photo.pdf", testing::text_pdf(2, "Photo"));
+    app.run_command("ocr.enhance_camera");
+    ASSERT_EQ(app.canvas_tool.kind, CanvasTool::Kind::EnhanceCamera);
+    canvas::DocumentTab& tab = app.tabs[0];
+    tab.camera_capture = canvas::CameraCapture{};
+    tab.page_command = canvas::PageCommand{canvas::PageCommandCode::EnhancePhoto, false, 0};
+    run_page_view_requests(app);
+    EXPECT_EQ(toast(), "Enhancing camera images is not available yet");
+    EXPECT_EQ(app.canvas_tool.kind, CanvasTool::Kind::EnhanceCamera);
+    EXPECT_TRUE(tab.camera_capture);
+
+    tab.page_command = canvas::PageCommand{canvas::PageCommandCode::CancelOperation, false, 0};
+    run_page_view_requests(app);
+    EXPECT_EQ(tab.page_command.command, canvas::PageCommandCode::None);
+    EXPECT_FALSE(tab.camera_capture);
+    EXPECT_EQ(app.canvas_tool.kind, CanvasTool::Kind::Select);
+
+    app.run_command("ocr.enhance_camera");
+    tab.camera_result = canvas::CameraResult{};
+    tab.page_command = canvas::PageCommand{canvas::PageCommandCode::CloseCameraAndRun, false, 0, "page.organize"};
+    run_page_view_requests(app);
+    EXPECT_FALSE(tab.camera_result);
+    EXPECT_EQ(app.canvas_tool.kind, CanvasTool::Kind::Select);
+    EXPECT_TRUE(tab.organize);
+}
+
 // Files dropped on the pages go in after the selection, each read when its turn comes;
 // one that can't be read or used is shown and skipped, and the rest stay together.
 TEST_F(Routing, DroppedFilesAreInsertedAfterTheSelection) {

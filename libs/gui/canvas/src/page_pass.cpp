@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include "zantorel/annot/model.hpp"
+#include "zantorel/gui/canvas/camera_corners.hpp"
 #include "zantorel/gui/canvas/overlays.hpp"
 #include "zantorel/gui/canvas/page_tools.hpp"
 #include "zantorel/gui/canvas/text_select.hpp"
@@ -94,6 +95,31 @@ void pick_link_on_secondary_click(DocumentTab& tab, const PageFrame& f, std::siz
     if (!at) return;
     if (const std::optional<PageLink> hit = link_under(f.document.summary().links, page, f.pages, drawn, *at, 2))
         tab.link_target = hit;
+}
+
+// The camera tool's frame around the paper: the four corners joined, a handle on each.
+void paint_camera_corners(ImDrawList* painter, const CameraCapture& capture, const DrawnPage& drawn) {
+    constexpr float kHandleRadius = 6;
+    std::array<ImVec2, 4> points{};
+    for (std::size_t i = 0; i < points.size(); ++i) points[i] = im(camera_corner_on_screen(drawn, capture.corners[i]));
+    painter->AddPolyline(points.data(), static_cast<int>(points.size()), to_toolkit(kLinkBlue), ImDrawFlags_Closed, 2);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const bool grabbed = capture.dragging == CameraDrag::Dragging && capture.dragged_corner == i;
+        painter->AddCircleFilled(points[i], kHandleRadius, grabbed ? to_toolkit(kLinkBlue) : IM_COL32_WHITE);
+        painter->AddCircle(points[i], kHandleRadius, to_toolkit(kLinkBlue), 0, 2);
+    }
+}
+
+void camera_step(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn,
+                 PagePassOut& out) {
+    const bool editable = f.document.can_modify();
+    const std::optional<PointerShape> shape =
+        f.allowed ? camera_corner_handles(f.area, f.pointer, drawn, page, tab.current_page, tab.camera_capture,
+                                          tab.camera_result.has_value(), editable)
+                  : std::nullopt;
+    if (shape) out.shape = shape;
+    if (tab.camera_capture && tab.camera_capture->page == page && !tab.camera_result)
+        paint_camera_corners(painter, *tab.camera_capture, drawn);
 }
 
 void paint_find_hits(ImDrawList* painter, const DocumentTab& tab, std::size_t page, const PageText& text,
@@ -219,6 +245,7 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
     if (f.allowed && f.state.tool == PageTool::RedactMarking && f.document.can_modify())
         redact_text_selection(tab, page, f.pages, f.area);
     if (f.state.tool == PageTool::Link) paint_link_tool(painter, tab, f, page, drawn);
+    if (f.state.camera_corners_tool) camera_step(painter, tab, f, page, drawn, out);
     paint_field_highlights(painter, tab, f, page, drawn);
     hover_links(f, page, drawn, out);
     paint_regions_and_flash(painter, tab, f, page, drawn, out);

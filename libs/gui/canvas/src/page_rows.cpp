@@ -5,6 +5,8 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "zantorel/gui/canvas/camera_bar.hpp"
+#include "zantorel/gui/canvas/quick_bar.hpp"
 #include "zantorel/gui/canvas/text_select.hpp"
 #include "zantorel/gui/commands/availability.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -108,6 +110,26 @@ FindBarRequests find_bar_area(Context& ui, const ThemePalette& palette, Document
     ImGui::End();
     ImGui::PopStyleColor();
     return out;
+}
+
+QuickBarRequests quick_bar_area(Context& ui, const ThemePalette& palette, const QuickBarState& state, const Rect& view) {
+    QuickBarRequests out;
+    ImGui::SetNextWindowPos(ImVec2(view.min.x + 12, view.min.y + 8), ImGuiCond_Always);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, to_toolkit(role(palette, Role::Surface)));
+    if (ImGui::Begin("quick-bar", nullptr, kFloatingRow)) out = quick_tool_bar(ui, state, palette);
+    ImGui::End();
+    ImGui::PopStyleColor();
+    return out;
+}
+
+void camera_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab, const Rect& view, bool enabled) {
+    ImGui::SetNextWindowPos(ImVec2(view.min.x + 12, view.max.y - 12), ImGuiCond_Always, ImVec2(0, 1));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, to_toolkit(role(palette, Role::Surface)));
+    const std::string id = "camera-bar##" + std::to_string(tab.doc_id.value);
+    if (ImGui::Begin(id.c_str(), nullptr, kFloatingRow))
+        camera_bar_body(ui, tab.camera_capture, tab.camera_result, tab.page_command, enabled, palette);
+    ImGui::End();
+    ImGui::PopStyleColor();
 }
 
 std::optional<SelectionAction> selection_row_area(Context& ui, const ThemePalette& palette, const DocumentTab& tab,

@@ -231,7 +231,9 @@ std::optional<SaveAnswer> save_prompt_body(Context& ctx, std::string_view docume
     const std::string name = name_for_prompt(document_name);
     const std::string title = i18n::fill_placeholders(
         i18n::tr("Save changes to \xE2\x80\x9C{name}\xE2\x80\x9D before closing?"), {{"name", name}});
-    prompt_title_row(ctx, "save", title, 16);
+    const Response title_row = prompt_title_row(ctx, "save", title, 16);
+    if (title_row.hovered)
+        if (const auto full_name = save_title_tooltip(document_name)) ImGui::SetTooltip("%s", full_name->c_str());
     spacing(6);
     const std::string_view note = i18n::tr("Your changes will be lost if you don't save them.");
     ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(p, Swatch::TextMuted)));
@@ -274,7 +276,7 @@ bool prompt_dismissed(Context& ctx, const ModalResponse& response, std::string_v
     return consume_key(ctx.input(), Modifiers::none(), Key::Escape);
 }
 
-void prompt_title_row(Context& ctx, std::string_view icon, std::string_view title, float size) {
+Response prompt_title_row(Context& ctx, std::string_view icon, std::string_view title, float size) {
     const ThemePalette p = palette_or_light(ctx);
     const FontId font{size, "semibold"};
     const Vec2 text = measure(ctx, font, title);
@@ -286,6 +288,12 @@ void prompt_title_row(Context& ctx, std::string_view icon, std::string_view titl
         paint_icon(ctx, list, {{r.rect.min.x, cy - 11}, {r.rect.min.x + 22, cy + 11}}, icon, 22, colour(p, Swatch::Accent));
         paint_text(ctx, list, {r.rect.min.x + 32, cy - text.y / 2}, font, colour(p, Swatch::Text), title);
     }
+    return r;
+}
+
+std::optional<std::string> save_title_tooltip(std::string_view document_name) {
+    if (name_for_prompt(document_name) == document_name) return std::nullopt;
+    return std::string(document_name);
 }
 
 std::optional<std::size_t> prompt_footer(Context& ctx, float content_width, std::span<const FooterButton> buttons) {

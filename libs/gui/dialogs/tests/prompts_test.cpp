@@ -182,6 +182,9 @@ TEST(Prompts, NamesLongerThanEightyCharactersAreShortenedInTheMiddle) {
     const std::string shown = shorten_middle(long_name, 80, 59);
     EXPECT_EQ(char_count(shown), 80u);
     EXPECT_EQ(shown, std::string(59, 'b') + std::string(ellipsis) + std::string(16, 'c') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    // The title's tooltip shows the full name only when it was shortened.
+    EXPECT_EQ(save_title_tooltip(eighty), std::nullopt);
+    EXPECT_EQ(save_title_tooltip(long_name), long_name);
 }
 
 TEST(LinkPrompt, EmailAddressesAndHosts) {

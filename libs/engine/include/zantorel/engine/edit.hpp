@@ -151,6 +151,10 @@ organize::InitialView organizer_initial_view(const InitialView& view);
 InitialView engine_initial_view(const organize::InitialView& view);
 
 enum class PdfaLevel : std::uint8_t { A2b, A3b };
+
+// One property of a structure tag, in the order of the tags panel's form; the engine
+// writes it under S, T, ActualText, Alt and Lang.
+enum class TagProperty : std::uint8_t { TagType = 0, Title = 1, ActualText = 2, AlternateText = 3, Language = 4 };
 std::string_view pdfa_level_name(PdfaLevel level) noexcept;
 
 struct FormScriptRequest {
@@ -258,6 +262,10 @@ struct ProtectOptions {
 
 // The password rules of protection; nothing or Message with the rule's text.
 std::optional<EngineError> check_protect_options(const ProtectOptions& options);
+
+// The value rules of a tag property (length, and a tag type that is a nonempty PDF name);
+// nothing or Message with the rule's text.
+std::optional<EngineError> check_tag_property_value(TagProperty property, const std::optional<std::string>& value);
 
 // ---------------------------------------------------------------------------
 // The requests
@@ -494,8 +502,9 @@ struct SetAltText {
     std::uint32_t element = 0; std::optional<std::string> text;
     static constexpr EditTraits traits{EditArea::Accessibility, PermissionClass::Changes, ChangeKind::Anything};
 };
+// One property of one tag; an absent value removes the key.
 struct SetTagProperties {
-    std::uint32_t element = 0; std::string role; std::optional<std::string> text;
+    cos::ObjectId tag; TagProperty property = TagProperty::TagType; std::optional<std::string> value;
     static constexpr EditTraits traits{EditArea::Accessibility, PermissionClass::Changes, ChangeKind::Anything};
 };
 struct MoveTag {

@@ -39,6 +39,12 @@ void add_convert_rows(CommandRows& rows) {
         {"ocr.recognize_batch", [](App& a, R) { pick_for(a, pickers::PickPurpose::RecognizeFiles); }},
         {"ocr.enhance_camera",
          [](App& a, R) {
+             // The engine finds no paper edges yet: the corners start at the default
+             // places on the current page.
+             if (a.active_tab && *a.active_tab < a.tabs.size()) {
+                 a.tabs[*a.active_tab].camera_capture.reset();
+                 a.tabs[*a.active_tab].camera_result.reset();
+             }
              choose_tool_with_hint(a, CanvasTool::Kind::EnhanceCamera,
                                    "Drag the corners onto the document's edges, then choose Enhance page.");
          }},

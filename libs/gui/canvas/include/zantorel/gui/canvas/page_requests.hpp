@@ -10,6 +10,8 @@
 #include "zantorel/gui/canvas/link_actions.hpp"
 #include "zantorel/gui/canvas/page_pointer.hpp"
 
+#include "zantorel/gui/canvas/quick_bar.hpp"
+
 namespace zantorel::gui::canvas {
 
 // The application's active pointer tool, in the order of its tool values.
@@ -36,6 +38,7 @@ struct PageViewRequests {
     std::optional<HoverNote> hover_note;
     std::optional<SelectionAction> selection_action;
     bool edit_queued = false;  // the tab's `pending_edit` was given an edit by a page tool
+    QuickBarRequests quick_bar;
 };
 
 }  // namespace zantorel::gui::canvas

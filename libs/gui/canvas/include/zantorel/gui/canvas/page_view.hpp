@@ -42,6 +42,8 @@ struct PageViewState {
     std::string stamp_byline;             // the text line of dynamic stamps
     // The renderer's largest texture side in pixels.
     std::uint32_t max_texture_side = 0;
+    // The quick tool bar over the pages, when the App shows it.
+    std::optional<QuickBarState> quick_bar;
 };
 
 // Input may reach the pages: no dialog, save prompt, prompt, update or command palette.

@@ -22,6 +22,7 @@
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
+#include "zantorel/gui/canvas/camera_corners.hpp"
 #include "zantorel/gui/canvas/gestures.hpp"
 #include "zantorel/gui/canvas/linked_map.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
@@ -209,13 +210,18 @@ enum class PageCommandCode : std::uint8_t {
     Split = 5,
     CopyOrCut = 6,  // `cut`: cut
     Paste = 7,
-    CancelOperation = 9,
+    EnhancePhoto = 8,     // the camera bar's "Enhance page"
+    CancelOperation = 9,  // also the camera bar's "Cancel" and "Done"
+    RotatePhoto = 10,     // `cut`: clockwise
+    RedoPhoto = 11,       // process again with the chosen mode and strength
+    CloseCameraAndRun = 12,  // `command`: page.crop or page.organize
     None = 255,
 };
 struct PageCommand {
     PageCommandCode command = PageCommandCode::None;
     bool cut = false;
     std::size_t page = 0;
+    std::string command_id;
     friend bool operator==(const PageCommand&, const PageCommand&) = default;
 };
 
@@ -423,6 +429,9 @@ public:
 
     // --- tool states the tab's own operations touch ------------------------------------
     PageCommand page_command;
+    // The camera tool's corners, and its enhanced result until "Done".
+    std::optional<CameraCapture> camera_capture;
+    std::optional<CameraResult> camera_result;
     // A comment to bring into view and select: its page and its position in the page's Annots.
     std::optional<std::pair<std::size_t, std::size_t>> annotation_focus;
     // A camera capture or a page operation is running; Escape cancels it.

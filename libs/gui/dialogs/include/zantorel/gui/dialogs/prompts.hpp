@@ -19,6 +19,7 @@
 #include "zantorel/gui/dialogs/secret.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/modal.hpp"
+#include "zantorel/gui/theme/response.hpp"
 
 namespace zantorel::gui {
 
@@ -138,8 +139,11 @@ bool is_topmost_modal(std::string_view modal_id);
 // A prompt is dismissed in a frame without an answer by a click on its backdrop or by
 // Escape, while it is the topmost modal; a matching Escape is consumed.
 bool prompt_dismissed(Context& ctx, const ModalResponse& response, std::string_view modal_id);
-// The icon (22 points, accent) and the title in "semibold".
-void prompt_title_row(Context& ctx, std::string_view icon, std::string_view title, float size);
+// The icon (22 points, accent) and the title in "semibold"; the row's response.
+Response prompt_title_row(Context& ctx, std::string_view icon, std::string_view title, float size);
+// The save prompt's title names documents of 81 characters or more shortened; its
+// tooltip then shows the full name. None when the name is shown whole.
+std::optional<std::string> save_title_tooltip(std::string_view document_name);
 struct FooterButton {
     std::string_view label;  // already translated
     bool primary = false;

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "zantorel/gui/canvas/camera_corners.hpp"
+
 
 namespace zantorel::gui::edits {
 
@@ -38,17 +40,7 @@ struct PageAction {
 };
 
 
-// The record of an enhanced camera photo: the undoable steps that make up the result
-// (the enhancement and one per rotation) and the document revision after the last.
-struct CameraResult {
-    std::array<std::pair<double, double>, 4> corners{};
-    std::uint64_t page = 0;
-    std::int64_t rotation = 0;
-    std::uint64_t steps = 1;
-    std::uint8_t chosen_mode = 1, chosen_strength = 50;
-    std::uint8_t applied_mode = 1, applied_strength = 50;
-    std::uint64_t revision = 0;
-};
+using canvas::CameraResult;
 // Whether the result may be rebuilt by undoing its steps: the document is still at the
 // revision of the bar's last step (so no edit of the user's, a "Rotate page" of its own
 // included, lies on top), and the undo labels, newest first, are the bar's own.

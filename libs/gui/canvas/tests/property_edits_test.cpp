@@ -1,0 +1,191 @@
+// The tags panel's form edits, the document properties grid and the field property controls.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "zantorel/gui/canvas/property_edits.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::canvas {
+namespace {
+
+using engine::TagProperty;
+using engine::edits::SetTagProperties;
+using gui::testing::Harness;
+
+StructureTag tag() {
+    StructureTag t;
+    t.tag_type = "P";
+    t.title = "Intro";
+    t.id = cos::ObjectId{12, 0};
+    return t;
+}
+
+TEST(TagPropertyEdits, OneEditPerChangedProperty) {
+    struct Case {
+        const char* what;
+        TagProperty property;
+        std::optional<std::string> old_value;
+        std::string text;
+        bool adds;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {"same text", TagProperty::Title, "Intro", "Intro", false, {}},
+        {"case alone", TagProperty::Title, "Intro", "intro", true, "intro"},
+        {"emptied", TagProperty::Language, "en-GB", "", true, std::nullopt},
+        {"empty value, empty field", TagProperty::ActualText, "", "", true, std::nullopt},
+        {"absent, empty field", TagProperty::AlternateText, std::nullopt, "", false, {}},
+        {"only spaces", TagProperty::AlternateText, std::nullopt, "   ", true, "   "},
+        {"tag type emptied", TagProperty::TagType, "P", "", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<engine::Edit> edits;
+        push_tag_property_edit(edits, tag(), c.property, c.old_value, c.text);
+        ASSERT_EQ(edits.size(), c.adds ? 1u : 0u) << c.what;
+        if (!c.adds) continue;
+        const auto* set = edits.front().get_if<SetTagProperties>();
+        ASSERT_TRUE(set) << c.what;
+        EXPECT_EQ(set->tag, (cos::ObjectId{12, 0})) << c.what;
+        EXPECT_EQ(set->property, c.property) << c.what;
+        EXPECT_EQ(set->value, c.value) << c.what;
+        EXPECT_EQ(edits.front().label().text, "Change tag properties");
+    }
+}
+
+TEST(TagPropertyEdits, AFormGivesNothingOneEditOrABatch) {
+    const StructureTag t = tag();
+    const auto form = [&](std::string type, std::string title, std::string lang) {
+        std::vector<engine::Edit> edits;
+        push_tag_property_edit(edits, t, TagProperty::TagType, t.tag_type, type);
+        push_tag_property_edit(edits, t, TagProperty::Title, t.title, title);
+        push_tag_property_edit(edits, t, TagProperty::ActualText, t.actual_text, "");
+        push_tag_property_edit(edits, t, TagProperty::AlternateText, t.alternate_text, "");
+        push_tag_property_edit(edits, t, TagProperty::Language, t.language, lang);
+        return tag_form_edit(std::move(edits));
+    };
+    EXPECT_FALSE(form("P", "Intro", ""));
+    const auto single = form("H1", "Intro", "");
+    ASSERT_TRUE(single);
+    EXPECT_TRUE(single->get_if<SetTagProperties>());
+    const auto batch = form("H1", "Intro", "de");
+    ASSERT_TRUE(batch);
+    const auto* edits = batch->get_if<engine::edits::Batch>();
+    ASSERT_TRUE(edits);
+    EXPECT_EQ(edits->name, "Change tag properties");
+    ASSERT_EQ(edits->edits.size(), 2u);
+    EXPECT_EQ(edits->edits[0].get_if<SetTagProperties>()->property, TagProperty::TagType);
+    EXPECT_EQ(edits->edits[1].get_if<SetTagProperties>()->property, TagProperty::Language);
+}
+
+TEST(TagPropertyEdits, EngineRefusesBadValues) {
+    const std::string name_rule =
+        "a tag type must be a nonempty PDF name using letters, digits, colon, period, underscore or hyphen";
+    const std::string too_long = "tag property text is too long (maximum 65536 bytes)";
+    struct Case {
+        TagProperty property;
+        std::optional<std::string> value;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {TagProperty::TagType, std::nullopt, name_rule},
+        {TagProperty::TagType, "", name_rule},
+        {TagProperty::TagType, "H 1", name_rule},
+        {TagProperty::TagType, std::string(128, 'a'), name_rule},
+        {TagProperty::TagType, "my:Tag_1.2-x", std::nullopt},
+        {TagProperty::Title, std::nullopt, std::nullopt},
+        {TagProperty::Title, std::string(65537, 'a'), too_long},
+        {TagProperty::Title, std::string(65536, 'a'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto refusal = engine::check_tag_property_value(c.property, c.value);
+        ASSERT_EQ(refusal.has_value(), c.refusal.has_value());
+        if (refusal) EXPECT_EQ(refusal->message(), *c.refusal);
+    }
+}
+
+TEST(FieldPropertyControls, OptionsPageNeedsAFlagThatCounts) {
+    using P = FieldPropertiesPage;
+    EXPECT_EQ(field_properties_pages({}), (std::vector<P>{P::General, P::Appearance}));
+    EXPECT_EQ(field_properties_pages({2, 0, 0}), (std::vector<P>{P::General, P::Appearance}));
+    EXPECT_EQ(field_properties_pages({1, 0, 0}), (std::vector<P>{P::General, P::Appearance, P::Options}));
+    EXPECT_EQ(field_properties_pages({0, 0, 3}), (std::vector<P>{P::General, P::Appearance, P::Options}));
+}
+
+TEST(FieldPropertyControls, NoColourBox) {
+    const OptionalColour red = std::array<float, 3>{1, 0, 0};
+    EXPECT_EQ(colour_after_no_colour_box(red, true), std::nullopt);
+    EXPECT_EQ(colour_after_no_colour_box(std::nullopt, false), (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(colour_after_no_colour_box(red, false), red);
+}
+
+void in_window(Harness& h, const std::function<void(Context&)>& body) {
+    h.frame([&](Context& ui) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(600, 400));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("props-test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar();
+        body(ui);
+        ImGui::End();
+    });
+}
+
+TEST(FieldPropertyControls, ClicksChooseThePageAndTheNoColourBox) {
+    Harness h;
+    std::uint8_t page = 0;
+    OptionalColour colour = std::array<float, 3>{0, 0.5f, 1};
+    float appearance_x = 0;
+    float checkbox_y = 0;
+    const auto draw = [&](Context& ui) {
+        field_properties_tabs(ui, page, {1, 0, 0});
+        appearance_x = ImGui::GetItemRectMin().x - 10;  // the gap before "Options"
+        checkbox_y = ImGui::GetCursorScreenPos().y + 8;
+        optional_colour_field(ui, colour);
+    };
+    in_window(h, draw);
+    in_window(h, draw);
+    h.click({appearance_x, 6});
+    in_window(h, draw);
+    in_window(h, draw);
+    EXPECT_EQ(page, 1);
+    h.click({8, checkbox_y});
+    in_window(h, draw);
+    in_window(h, draw);
+    EXPECT_EQ(colour, std::nullopt);
+    h.click({8, checkbox_y});
+    in_window(h, draw);
+    in_window(h, draw);
+    EXPECT_EQ(colour, (std::array<float, 3>{0, 0, 0}));
+}
+
+TEST(PropertiesGrid, TwoColumnsWithTheirGaps) {
+    Harness h;
+    float label_x = 0;
+    float value_x = 0;
+    float second_row_y = 0;
+    float first_row_y = 0;
+    Response response;
+    in_window(h, [&](Context& ui) {
+        response = properties_grid(ui, [&] {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            label_x = ImGui::GetCursorScreenPos().x;
+            first_row_y = ImGui::GetCursorScreenPos().y;
+            ImGui::TextUnformatted("Title");
+            ImGui::TableNextColumn();
+            value_x = ImGui::GetCursorScreenPos().x;
+            ImGui::TextUnformatted("A");
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            second_row_y = ImGui::GetCursorScreenPos().y;
+            ImGui::TextUnformatted("Author");
+        });
+    });
+    EXPECT_GE(value_x - label_x, 140 + 18);
+    EXPECT_NEAR(second_row_y - first_row_y, ImGui::GetTextLineHeight() + 8, 0.5);
+    EXPECT_GT(response.rect.width(), 0);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,109 @@
+// The quick tool bar's menus: their tables and orders, and what a row click hands back.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "zantorel/gui/canvas/quick_bar.hpp"
+#include "zantorel/gui/canvas/tool_menus.hpp"
+#include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::canvas {
+namespace {
+
+using gui::testing::Harness;
+
+std::vector<std::string> labels(std::span<const std::uint8_t> order, std::span<const ToolEntry> tools) {
+    std::vector<std::string> out;
+    for (const std::uint8_t n : order) out.emplace_back(tools[n].label);
+    return out;
+}
+
+TEST(ToolMenus, GroupsListTheirToolsInMenuOrder) {
+    EXPECT_EQ(labels(comment_tool_group_order(0), comment_tools()),
+              (std::vector<std::string>{"Add a sticky note", "Add a text box", "Add a callout", "Attach file"}));
+    const auto drawing = labels(comment_tool_group_order(2), comment_tools());
+    ASSERT_EQ(drawing.size(), 9u);
+    EXPECT_EQ(drawing[5], "Connected lines");
+    EXPECT_EQ(drawing[6], "Polygon");
+    EXPECT_TRUE(comment_tool_group_order(3).empty());
+    EXPECT_EQ(labels(fill_sign_menu_order(), fill_sign_tools()),
+              (std::vector<std::string>{"Add text", "Cross", "Checkmark", "Dot", "Line", "Date"}));
+    EXPECT_EQ(comment_tool_group_of(5), 1u);
+    EXPECT_EQ(comment_tool_group_of(16), 1u);
+    EXPECT_EQ(comment_tool_group_of(18), 2u);
+    EXPECT_EQ(comment_tool_group_of(17), 0u);
+    EXPECT_EQ(comment_tool_group_of(200), 0u);
+    for (std::size_t i = 0; i < comment_tools().size(); ++i) EXPECT_EQ(comment_tools()[i].number, i);
+}
+
+TEST(ToolMenus, ARowClickHandsBackItsCommandAndOnlyTheActiveToolIsChecked) {
+    Harness h;
+    std::optional<std::string_view> chosen;
+    const auto draw = [&](Context& ui) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 600));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+        ImGui::Begin("menu", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        if (auto c = comment_tool_menu(ui, 2, std::uint8_t{11}, Color32::rgb(0, 0, 0), Color32::rgb(0, 0, 255)))
+            chosen = c;
+        ImGui::End();
+        ImGui::PopStyleVar(2);
+    };
+    set_access_output(h.ui(), true);
+    h.frame(draw);
+    h.frame(draw);
+    std::vector<std::string> selected;
+    const AccessTree* tree = access_tree(h.ui());
+    ASSERT_TRUE(tree);
+    for (const auto& [id, widget] : tree->nodes)
+        if (widget.role == WidgetRole::Button && widget.selected.value_or(false)) selected.push_back(*widget.label);
+    EXPECT_EQ(selected, (std::vector<std::string>{"Polygon"}));
+    // Rows are 28 points high: the sixth is "Connected lines".
+    h.click({90, 5 * 28 + 14});
+    h.frame(draw);
+    h.frame(draw);
+    EXPECT_EQ(chosen, "comment.polyline");
+}
+
+}  // namespace
+}  // namespace zantorel::gui::canvas
+
+namespace zantorel::gui::canvas {
+namespace {
+
+TEST(QuickBar, GroupButtonsRunTheirToolOrToggleTheirMenu) {
+    QuickBarState state;
+    state.tool = QuickTool::Comment;
+    state.tool_kind = 2;  // Highlight
+    EXPECT_TRUE(group_selected(state, 1));
+    EXPECT_FALSE(group_selected(state, 0));
+    EXPECT_FALSE(group_selected(state, 2));
+    EXPECT_EQ(group_button_click(state, 1), GroupClick::ToggleMenu);
+    EXPECT_EQ(group_button_click(state, 2), GroupClick::RunTool);
+    state.tool = QuickTool::FillSign;
+    EXPECT_FALSE(group_selected(state, 1));  // a Fill & Sign tool selects no comment group
+}
+
+TEST(QuickBar, FillSignIconAndTextSize) {
+    QuickBarState state;
+    EXPECT_EQ(fill_sign_icon(state), "pen-line");
+    EXPECT_FALSE(fill_text_size_shown(state));
+    state.tool = QuickTool::FillSign;
+    state.tool_kind = 0;
+    EXPECT_EQ(fill_sign_icon(state), "type");
+    EXPECT_TRUE(fill_text_size_shown(state));
+    state.tool_kind = 1;
+    EXPECT_EQ(fill_sign_icon(state), "check");
+    EXPECT_FALSE(fill_text_size_shown(state));
+    state.tool_kind = 5;
+    EXPECT_TRUE(fill_text_size_shown(state));
+}
+
+}  // namespace
+}  // namespace zantorel::gui::canvas
