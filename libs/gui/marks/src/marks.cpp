@@ -110,19 +110,36 @@ void ready_watermark_size(MarksDialog& dialog) {
 engine::Edit marks_edit(const MarksDialog& dialog, MarkKind kind, std::uint64_t page_count) {
     engine::PageList pages = mark_pages(dialog, page_count);
     switch (kind) {
-        case MarkKind::HeaderFooter: return edits::SetHeaderFooter{std::move(pages), dialog.header_footer, dialog.update};
+        case MarkKind::HeaderFooter: {
+            const HeaderFooterMark& hf = dialog.header_footer;
+            engine::HeaderFooterSettings settings{hf.texts, hf.font_size, hf.margins};
+            return edits::SetHeaderFooter{std::move(pages), std::move(settings), dialog.update};
+        }
         case MarkKind::Watermark: {
-            engine::WatermarkSettings settings = dialog.watermark;
-            if (dialog.fit_to_page) settings.font_size = 0;
+            const WatermarkMark& wm = dialog.watermark;
+            engine::WatermarkSettings settings;
+            settings.text = wm.text;
+            settings.opacity = wm.opacity;
+            settings.scale = wm.scale;
+            settings.rotation = wm.rotation;
             settings.artwork = artwork_of(dialog);
             return edits::SetWatermark{std::move(pages), std::move(settings), dialog.update};
         }
         case MarkKind::Background: break;
     }
-    engine::BackgroundSettings settings = dialog.background;
+    engine::BackgroundSettings settings;
+    settings.colour = dialog.background.colour;
+    settings.opacity = dialog.background.opacity;
     settings.artwork = artwork_of(dialog);
     return edits::SetBackground{std::move(pages), std::move(settings), dialog.update};
 }
+
+namespace {
+
+// The watermark's font size as the mark takes it: 0 (fitted to the page) with "Fit to page".
+double sent_watermark_size(const MarksDialog& dialog) { return dialog.fit_to_page ? 0 : dialog.watermark.font_size; }
+
+}  // namespace
 
 std::optional<MarkFile> read_mark_file(const std::string& path) {
     auto bytes = base::read_regular_file(path, kArtworkFileLimit);
@@ -146,10 +163,8 @@ MarksPreviewSnapshot marks_preview_snapshot(const MarksDialog& dialog, MarkKind 
     s.page_count = page_count;
     s.header_footer = dialog.header_footer;
     s.watermark = dialog.watermark;
-    s.watermark.artwork.reset();
-    if (dialog.fit_to_page) s.watermark.font_size = 0;
+    s.watermark.font_size = sent_watermark_size(dialog);
     s.background = dialog.background;
-    s.background.artwork.reset();
     if (dialog.source_is_file && dialog.file) s.file_name = dialog.file->name;
     s.range = dialog.range;
     s.update = dialog.update;

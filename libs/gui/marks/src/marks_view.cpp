@@ -164,7 +164,7 @@ void margin_drag(Context& ctx, std::string_view name, const std::string& id, dou
 }
 
 void header_footer_form(Context& ctx, MarksDialog& d, settings::Unit units) {
-    engine::HeaderFooterSettings& hf = d.header_footer;
+    HeaderFooterMark& hf = d.header_footer;
     label(ctx, i18n::tr("Font: Helvetica"));
     ImGui::SameLine();
     label(ctx, i18n::tr("Size"));
@@ -232,7 +232,7 @@ void file_rows(Context& ctx, MarksDialog& d, double& scale, MarksAnswer& answer)
 }
 
 void watermark_form(Context& ctx, MarksDialog& d, MarksAnswer& answer) {
-    engine::WatermarkSettings& wm = d.watermark;
+    WatermarkMark& wm = d.watermark;
     label(ctx, i18n::tr("Source"));
     ImGui::SameLine();
     if (radio(ctx, i18n::tr("Text"), !d.source_is_file)) d.source_is_file = false;
@@ -282,7 +282,7 @@ void watermark_form(Context& ctx, MarksDialog& d, MarksAnswer& answer) {
 }
 
 void background_form(Context& ctx, MarksDialog& d, MarksAnswer& answer) {
-    engine::BackgroundSettings& bg = d.background;
+    BackgroundMark& bg = d.background;
     if (radio(ctx, i18n::tr("From colour"), !d.source_is_file)) d.source_is_file = false;
     ImGui::SameLine();
     colour_button(ctx, "bg-colour", bg.colour, !d.source_is_file);
@@ -330,7 +330,7 @@ Color32 premultiplied(const engine::Colour& c, double opacity) {
 }
 
 void paint_header_footer(const Painter& p, const ImVec2 tl, const ImVec2 br, const PreviewPage& page,
-                         const engine::HeaderFooterSettings& hf) {
+                         const HeaderFooterMark& hf) {
     const float size = preview_text_size(hf.font_size, page.scale);
     const Color32 c = opaque(hf.colour);
     const float cx = (tl.x + br.x) / 2;
@@ -366,7 +366,7 @@ void paint_turned_text(const Painter& p, ImVec2 centre, float size, Color32 c, s
 
 void paint_watermark(const Painter& p, const ImVec2 tl, const ImVec2 br, const PreviewPage& page,
                      const MarksPreviewSnapshot& s) {
-    const engine::WatermarkSettings& wm = s.watermark;
+    const WatermarkMark& wm = s.watermark;
     const ImVec2 centre((tl.x + br.x) / 2 + static_cast<float>(wm.horizontal_offset) * page.scale,
                         (tl.y + br.y) / 2 - static_cast<float>(wm.vertical_offset) * page.scale);
     if (s.file_name) {
@@ -430,7 +430,6 @@ MarksAnswer marks_dialog_ui(Context& ctx, MarksDialog& d, MarkKind kind, const M
     }
     note_page_count(d, document->page_count);
     const ThemePalette palette = palette_or_light(ctx);
-    ImGui::Dummy(ImVec2(720, 0));
     const std::string verb(i18n::tr(d.update ? "Update" : "Add"));
     heading(ctx, i18n::fill_placeholders(i18n::tr(title_of(kind)), {{"verb", verb}}), 18);
     space(8);

@@ -177,33 +177,19 @@ struct StyledText {
     std::optional<Colour> colour;
 };
 
-// A header and footer: six texts whose "<<...>>" placeholders are expanded per page,
-// in Helvetica at one size and colour, placed by margins in points.
 struct HeaderFooterSettings {
     std::array<std::string, 6> texts;  // left, centre, right header; left, centre, right footer
     double font_size = 8;
-    Colour colour{0, 0, 0};
-    std::array<double, 4> margins{36, 36, 72, 72};  // top, bottom, left, right
-    std::uint32_t start_number = 1;                 // what "<<1>>" gives on the first listed page
-    bool underline = false;
+    std::array<double, 4> margins{36, 36, 72, 72};
 };
-// A watermark: a text (font size 0 fits it to the page) or file artwork at a scale of
-// the page, turned by `rotation` degrees counter-clockwise about a centre moved from the
-// page centre by the offsets (points, right and up).
 struct WatermarkSettings {
     std::string text;
-    double scale = 0.5;
-    double font_size = 0;
-    Colour colour{0.6, 0.6, 0.6};
-    double opacity = 0.5, rotation = 45;
-    double horizontal_offset = 0, vertical_offset = 0;
-    bool behind = false;
+    double opacity = 0.5, grey = 0.6, scale = 0.5, rotation = 45;
     std::optional<ArtworkFile> artwork;
 };
 struct BackgroundSettings {
-    Colour colour{1, 1, 0.85};
+    std::optional<Colour> colour;
     double opacity = 1;
-    double scale = 1;
     std::optional<ArtworkFile> artwork;
 };
 using edit::DecorationKind;

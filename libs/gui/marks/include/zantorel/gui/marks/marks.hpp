@@ -29,12 +29,40 @@ struct MarkFile {
 
 inline constexpr std::size_t kMarkBoxes = 6;  // left, centre, right header; left, centre, right footer
 
+// The three marks as the dialog sets them. Colours are RGB fractions.
+struct HeaderFooterMark {
+    std::array<std::string, kMarkBoxes> texts;  // placeholders "<<...>>" kept as typed
+    double font_size = 8;
+    engine::Colour colour{0, 0, 0};
+    std::array<double, 4> margins{36, 36, 72, 72};  // top, bottom, left, right, in points
+    std::uint32_t start_number = 1;                 // what "<<1>>" gives on the first listed page
+    bool underline = false;
+};
+// A text (font size 0 fits it to the page) or file artwork at a scale of the page,
+// turned counter-clockwise about a centre moved from the page centre (points, right and up).
+struct WatermarkMark {
+    std::string text;
+    double scale = 0.5;
+    double font_size = 0;
+    engine::Colour colour{0.6, 0.6, 0.6};
+    double opacity = 0.5;
+    double rotation = 45;  // degrees
+    double horizontal_offset = 0;
+    double vertical_offset = 0;
+    bool behind = false;
+};
+struct BackgroundMark {
+    engine::Colour colour{1, 1, 0.85};
+    double opacity = 1;
+    double scale = 1;
+};
+
 struct MarksDialog {
-    engine::HeaderFooterSettings header_footer;
-    engine::WatermarkSettings watermark;  // its artwork stays empty: the edit fills it from `file`
-    std::optional<MarkFile> file;         // one slot for the watermark and the background
+    HeaderFooterMark header_footer;
+    WatermarkMark watermark;
+    std::optional<MarkFile> file;  // one slot for the watermark and the background
     PageRangeChoice range;
-    engine::BackgroundSettings background;
+    BackgroundMark background;
     std::size_t active_box = 1;  // the box the insert buttons write into
     std::size_t page_format = 0;
     std::size_t date_format = 0;
@@ -53,9 +81,6 @@ inline constexpr std::array<std::string_view, 5> kPageNumberFormats{"<<1>>", "<<
 inline constexpr std::array<std::string_view, 6> kDateFormats{"<<m/d/yyyy>>", "<<mm/dd/yyyy>>", "<<d/m/yyyy>>",
                                                               "<<yyyy-mm-dd>>", "<<m/d/yy>>", "<<mmmm d, yyyy>>"};
 inline constexpr std::string_view kBatesPlaceholder = "<<Bates Number#6#1##>>";
-// The extensions "Browse…" offers under "PDF or image".
-inline constexpr std::array<std::string_view, 11> kArtworkExtensions{"pdf", "png", "jpg", "jpeg", "tif", "tiff",
-                                                                     "gif", "bmp", "jp2", "j2k", "jpx"};
 // The largest artwork file read.
 inline constexpr std::uint64_t kArtworkFileLimit = std::uint64_t{1} << 30;
 
@@ -90,6 +115,9 @@ bool file_is_pdf(const MarkFile& file);
 // A stored font size of 0 shows as 72 when "Fit to page" is cleared.
 void ready_watermark_size(MarksDialog& dialog);
 // The edit OK applies to the active document (its undo label follows kind and update).
+// The engine's mark settings carry the texts, size and margins of a header and footer,
+// and the text, opacity, scale, rotation and artwork of a watermark; the rest of the
+// dialog's values reach the edit once those settings hold them.
 engine::Edit marks_edit(const MarksDialog& dialog, MarkKind kind, std::uint64_t page_count);
 
 // A picked artwork file: read when it is a regular file of at most 1 GiB; none when it
@@ -109,9 +137,9 @@ struct MarksPreviewSnapshot {
     MarkKind kind = MarkKind::HeaderFooter;
     std::uint64_t current_page = 0;  // 0-based
     std::uint64_t page_count = 0;
-    engine::HeaderFooterSettings header_footer;
-    engine::WatermarkSettings watermark;  // font size as sent: 0 with "Fit to page"
-    engine::BackgroundSettings background;
+    HeaderFooterMark header_footer;
+    WatermarkMark watermark;  // font size as sent: 0 with "Fit to page"
+    BackgroundMark background;
     std::optional<std::string> file_name;  // with a file source and a chosen file
     PageRangeChoice range;
     bool update = false;
