@@ -46,6 +46,7 @@ public:
     void comment_properties() override { note("comment"); }
     void export_from_dialog(const settings::DialogPage&) override { note("export"); }
     void page_marks(const settings::DialogPage&) override { note("marks"); }
+    void browse_mark_file() override { note("browse"); }
     void page_boxes() override { note("boxes"); }
     void protect() override { note("protect"); }
     void replace_pages(engine::Edit) override { note("replace"); }

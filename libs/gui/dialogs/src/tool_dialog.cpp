@@ -306,6 +306,7 @@ bool tool_dialog_drawn_here(Dialog kind) {
         case Dialog::RotatePages:
         case Dialog::SummarizeComments:
         case Dialog::DuplicateField:
+        case Dialog::Marks:
         case Dialog::CertificateViewer: return true;
         default: return false;
     }

@@ -139,7 +139,7 @@ TEST(MarksEdit, WatermarkSizeAndArtwork) {
     const auto* hf = edit.get_if<edits::SetHeaderFooter>();
     ASSERT_NE(hf, nullptr);
     EXPECT_EQ(hf->settings.texts[4], "<<1 of n>>");  // kept as typed
-    EXPECT_EQ(hf->pages.size(), 10u);
+    EXPECT_EQ(hf->pages, (Pages{1, 2}));
     EXPECT_EQ(edit.label().text, "Add header & footer");
 }
 

@@ -19,6 +19,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/marks/marks_view.hpp"
 #include "zantorel/gui/settings/dialog_page.hpp"
 #include "zantorel/organize/labels.hpp"
 
@@ -233,6 +234,7 @@ struct DialogRequests {
     bool accessibility_check = false;
     bool export_pages = false;
     bool page_marks = false;
+    bool browse_mark_file = false;  // the marks dialog's "Browse…"
     bool page_boxes = false;
     bool protect = false;
     std::optional<engine::Edit> page_label_edit;
@@ -277,6 +279,9 @@ struct ToolDialogInput {
     std::optional<ReplaceFields> replace;      // present while a replace request waits
     bool properties_changed = false;           // the properties dialog has edits to apply
     std::string_view version;                  // the edition's version
+    marks::MarksDialog* marks = nullptr;       // the App's marks dialog record
+    std::optional<marks::MarksDocument> marks_document;
+    settings::Unit units = settings::Unit::Points;
 };
 
 // The kinds `draw_tool_dialog` draws; any other kind closes at once.
