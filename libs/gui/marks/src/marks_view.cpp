@@ -38,7 +38,9 @@ void label(Context& ctx, std::string_view shown) {
     ctx.note_text(text);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(text.c_str());
-    report_widget(ctx, item_response(), WidgetRole::Label, text);
+    Response r = item_response();
+    r.id = ImGui::GetID(text.c_str());  // a text has no id of its own
+    report_widget(ctx, r, WidgetRole::Label, text);
 }
 
 void heading(Context& ctx, std::string_view text, float size) {
@@ -48,7 +50,9 @@ void heading(Context& ctx, std::string_view text, float size) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(extent.x, extent.y));
     paint_text(ctx, ImGui::GetWindowDrawList(), {at.x, at.y}, font, colour(p, Swatch::Text), text);
-    report_widget(ctx, item_response(), WidgetRole::Label, text);
+    Response r = item_response();
+    r.id = ImGui::GetID(text.data(), text.data() + text.size());
+    report_widget(ctx, r, WidgetRole::Label, text);
 }
 
 bool radio(Context& ctx, std::string_view shown, bool active, bool enabled = true) {

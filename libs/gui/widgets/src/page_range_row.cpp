@@ -27,7 +27,9 @@ void row_label(Context& ctx, std::string_view shown) {
     ctx.note_text(text);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(text.c_str());
-    report_widget(ctx, item_response(true), WidgetRole::Label, text);
+    Response r = item_response(true);
+    r.id = ImGui::GetID(text.c_str());  // a text has no id of its own
+    report_widget(ctx, r, WidgetRole::Label, text);
 }
 
 bool radio(Context& ctx, std::string_view shown, bool active) {
