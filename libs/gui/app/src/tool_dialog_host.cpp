@@ -96,8 +96,8 @@ std::optional<marks::MarksDocument> marks_document(const App& app) {
     d.page_count = pages.size();
     d.current_page = tab->current_page;
     std::vector<std::array<double, 2>> sizes;
-    if (tab->current_page < pages.size())
-        sizes.assign(tab->current_page + 1, {pages[tab->current_page].size[0], pages[tab->current_page].size[1]});
+    sizes.reserve(pages.size());
+    for (const engine::PageRecord& page : pages) sizes.push_back({page.width, page.height});
     d.page_size = marks::preview_page_size(tab->current_page, sizes);
     return d;
 }
