@@ -271,6 +271,37 @@ TEST_F(Operations, ReplaceRotateAndRevertChangeTheDocumentAsAsked) {
     EXPECT_EQ(testing::qpdf_pages(saved(ten, "reverted.pdf")), "10\n");
 }
 
+TEST_F(Operations, MarksCommandsOpenOneDialogAndOkAppliesTheMarkEdit) {
+    open("ten.pdf", testing::text_pdf(10));
+    open_marks_dialog(app, "edit.bates");
+    EXPECT_EQ(app.dialog, Dialog::Marks);
+    EXPECT_EQ(app.dialog_state, settings::DialogPage(settings::MarksKind::HeaderFooter));
+    EXPECT_EQ(app.marks_dialog.header_footer.texts[5], marks::kBatesPlaceholder);
+    open_marks_dialog(app, "edit.watermark.update");
+    EXPECT_EQ(app.dialog_state, settings::DialogPage(settings::MarksKind::Watermark));
+    EXPECT_TRUE(app.marks_dialog.update);
+    EXPECT_EQ(app.marks_dialog.header_footer.texts[5], marks::kBatesPlaceholder);  // kept across kinds
+    open_marks_dialog(app, "edit.header_footer");
+    EXPECT_FALSE(app.marks_dialog.update);
+
+    const std::optional<engine::Edit> edit = page_marks_edit(app, settings::MarksKind::HeaderFooter);
+    ASSERT_TRUE(edit);
+    const auto* hf = edit->get_if<engine::edits::SetHeaderFooter>();
+    ASSERT_NE(hf, nullptr);
+    EXPECT_EQ(hf->pages.size(), 10u);
+    EXPECT_EQ(edit->label().text, "Add header & footer");
+
+    // The engine writes no marks yet: OK says so and the dialog closes.
+    DialogRequests r = opened(Dialog::Marks, settings::MarksKind::HeaderFooter);
+    r.page_marks = r.close = true;
+    carry_out_dialog_requests(app, std::move(r), real);
+    finish_all_jobs(app);
+    EXPECT_FALSE(app.dialog);
+    ASSERT_TRUE(app.toast);
+    EXPECT_EQ(*app.toast, "Add header & footer is not available yet");
+    EXPECT_TRUE(app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::Marks)));
+}
+
 TEST_F(Operations, OpeningsFillTheirRangesAndTheDrawnKindsAreMarked) {
     open("ten.pdf", testing::text_pdf(10));
     app.tabs[0].current_page = 4;

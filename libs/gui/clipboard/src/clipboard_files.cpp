@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "zantorel/gui/clipboard/image_clipboard.hpp"
+#include "write_all.hpp"
 
 namespace zantorel::gui::clipboard {
 
@@ -49,16 +50,6 @@ bool all_digits(std::string_view s) {
 
 std::string system_text(int error) { return std::strerror(error); }
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The folder made when missing (its own mode 0700), then checked without following links.
 std::expected<void, std::string> ready_folder(const fs::path& folder) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "write_all.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 
 extern char** environ;
@@ -21,17 +22,6 @@ bool set(const char* value) { return value && *value; }
 
 std::string errno_text(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// Writes all bytes, going on after interruptions.
-bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // A PIPE signal must not end the program when the tool quits early.
 struct IgnoreBrokenPipe {

@@ -18,6 +18,7 @@
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
+#include "zantorel/gui/widgets/last_item.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/logo.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
@@ -53,15 +54,7 @@ void space(float points) {
     ImGui::Dummy(ImVec2(0, std::max(0.0f, rounded - ImGui::GetStyle().ItemSpacing.y)));
 }
 
-Response last_item(bool enabled = true) {
-    Response r;
-    r.id = ImGui::GetItemID();
-    r.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y}, {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-    r.hovered = ImGui::IsItemHovered();
-    r.clicked = ImGui::IsItemClicked();
-    r.enabled = enabled;
-    return r;
-}
+Response last_item(bool enabled = true) { return last_item_response(enabled); }
 
 void heading(Context& ctx, std::string_view text, float size) {
     const FontId font = semibold_font(size);

@@ -9,6 +9,7 @@
 
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/last_item.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -19,15 +20,6 @@ namespace {
 
 constexpr Color32 kPlaceholderGrey = Color32::rgb(160, 160, 160);
 
-Response item_response(bool enabled = true) {
-    Response r;
-    r.id = ImGui::GetItemID();
-    r.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y}, {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-    r.hovered = ImGui::IsItemHovered();
-    r.clicked = ImGui::IsItemClicked();
-    r.enabled = enabled;
-    return r;
-}
 
 ImU32 packed(Color32 c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
@@ -38,7 +30,7 @@ void label(Context& ctx, std::string_view shown) {
     ctx.note_text(text);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(text.c_str());
-    Response r = item_response();
+    Response r = last_item_response();
     r.id = ImGui::GetID(text.c_str());  // a text has no id of its own
     report_widget(ctx, r, WidgetRole::Label, text);
 }
@@ -50,7 +42,7 @@ void heading(Context& ctx, std::string_view text, float size) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(extent.x, extent.y));
     paint_text(ctx, ImGui::GetWindowDrawList(), {at.x, at.y}, font, colour(p, Swatch::Text), text);
-    Response r = item_response();
+    Response r = last_item_response();
     r.id = ImGui::GetID(text.data(), text.data() + text.size());
     report_widget(ctx, r, WidgetRole::Label, text);
 }
@@ -60,7 +52,7 @@ bool radio(Context& ctx, std::string_view shown, bool active, bool enabled = tru
     ImGui::BeginDisabled(!enabled);
     const bool clicked = ImGui::RadioButton(text.c_str(), active);
     ImGui::EndDisabled();
-    report_widget(ctx, item_response(enabled), WidgetRole::RadioButton, text, active);
+    report_widget(ctx, last_item_response(enabled), WidgetRole::RadioButton, text, active);
     return clicked && enabled;
 }
 
@@ -69,7 +61,7 @@ void checkbox(Context& ctx, std::string_view shown, bool& value, bool enabled = 
     ImGui::BeginDisabled(!enabled);
     ImGui::Checkbox(text.c_str(), &value);
     ImGui::EndDisabled();
-    report_widget(ctx, item_response(enabled), WidgetRole::Checkbox, text, value);
+    report_widget(ctx, last_item_response(enabled), WidgetRole::Checkbox, text, value);
 }
 
 void drag_double(Context& ctx, const std::string& id, double& value, double min, double max, float speed,
@@ -81,7 +73,7 @@ void drag_double(Context& ctx, const std::string& id, double& value, double min,
     ImGui::EndDisabled();
     if (!std::isfinite(value)) value = min;
     value = std::clamp(value, min, max);
-    report_widget(ctx, item_response(enabled), WidgetRole::Slider, id, std::nullopt, value);
+    report_widget(ctx, last_item_response(enabled), WidgetRole::Slider, id, std::nullopt, value);
 }
 
 void drag_u64(Context& ctx, const std::string& id, std::uint64_t& value, std::uint64_t min, std::uint64_t max) {
@@ -89,7 +81,7 @@ void drag_u64(Context& ctx, const std::string& id, std::uint64_t& value, std::ui
     ImGui::DragScalar(("##" + id).c_str(), ImGuiDataType_U64, &value, 0.25f, &min, &max, "%llu",
                       ImGuiSliderFlags_AlwaysClamp);
     value = std::clamp(value, min, max);
-    report_widget(ctx, item_response(), WidgetRole::Slider, id, std::nullopt, static_cast<double>(value));
+    report_widget(ctx, last_item_response(), WidgetRole::Slider, id, std::nullopt, static_cast<double>(value));
 }
 
 // A slider in percent over a fraction.
@@ -98,7 +90,7 @@ void percent_slider(Context& ctx, const std::string& id, double& fraction, int m
     ImGui::SetNextItemWidth(200);
     if (ImGui::SliderInt(("##" + id).c_str(), &percent, min, max, "%d%%", ImGuiSliderFlags_AlwaysClamp))
         fraction = std::clamp(percent, min, max) / 100.0;
-    report_widget(ctx, item_response(), WidgetRole::Slider, id, std::nullopt, percent);
+    report_widget(ctx, last_item_response(), WidgetRole::Slider, id, std::nullopt, percent);
 }
 
 void colour_button(Context& ctx, const std::string& id, engine::Colour& c, bool enabled = true) {
@@ -106,7 +98,7 @@ void colour_button(Context& ctx, const std::string& id, engine::Colour& c, bool 
     ImGui::BeginDisabled(!enabled);
     if (ImGui::ColorEdit3(("##" + id).c_str(), rgb, ImGuiColorEditFlags_NoInputs)) c = {rgb[0], rgb[1], rgb[2]};
     ImGui::EndDisabled();
-    report_widget(ctx, item_response(enabled), WidgetRole::Button, id);
+    report_widget(ctx, last_item_response(enabled), WidgetRole::Button, id);
 }
 
 int resize_text(ImGuiInputTextCallbackData* data) {
@@ -146,11 +138,11 @@ void format_combo(Context& ctx, const char* id, std::size_t& chosen, const std::
         for (std::size_t i = 0; i < N; ++i) {
             const std::string entry(entries[i]);
             if (ImGui::Selectable(entry.c_str(), i == chosen)) chosen = i;
-            report_widget(ctx, item_response(), WidgetRole::SelectableLabel, entry, i == chosen);
+            report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, entry, i == chosen);
         }
         ImGui::EndCombo();
     } else {
-        report_widget(ctx, item_response(), WidgetRole::ComboBox, id + 2);
+        report_widget(ctx, last_item_response(), WidgetRole::ComboBox, id + 2);
     }
 }
 
@@ -262,7 +254,7 @@ void watermark_form(Context& ctx, MarksDialog& d, MarksAnswer& answer) {
         const bool selected = wm.rotation == angle;
         const ImVec2 size(ImGui::CalcTextSize(text.c_str()).x + 12, ImGui::GetFrameHeight());
         if (ImGui::Selectable(("" + text + "##wm-rot").c_str(), selected, 0, size)) wm.rotation = angle;
-        report_widget(ctx, item_response(), WidgetRole::SelectableLabel, text, selected);
+        report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, text, selected);
     }
     ImGui::SameLine();
     drag_double(ctx, "wm-rotation", wm.rotation, -180, 180, 0.5f, "%.0f°");
@@ -412,7 +404,7 @@ void draw_marks_preview(Context& ctx, const ThemePalette& palette, double page_w
         case MarkKind::Watermark: paint_watermark(p, tl, br, page, s); break;
         case MarkKind::Background: paint_background(p, tl, br, s); break;
     }
-    report_widget(ctx, item_response(), WidgetRole::Other, "marks-preview");
+    report_widget(ctx, last_item_response(), WidgetRole::Other, "marks-preview");
 }
 
 void marks_preview_caption(Context& ctx, std::uint64_t current_page, std::uint64_t page_count,

@@ -6,28 +6,19 @@
 
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/last_item.hpp"
 #include "zantorel/gui/widgets/page_range.hpp"
 
 namespace zantorel::gui {
 
 namespace {
 
-Response item_response(bool enabled) {
-    Response r;
-    r.id = ImGui::GetItemID();
-    r.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y}, {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-    r.hovered = ImGui::IsItemHovered();
-    r.clicked = ImGui::IsItemClicked();
-    r.enabled = enabled;
-    return r;
-}
-
 void row_label(Context& ctx, std::string_view shown) {
     const std::string text(shown);
     ctx.note_text(text);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(text.c_str());
-    Response r = item_response(true);
+    Response r = last_item_response(true);
     r.id = ImGui::GetID(text.c_str());  // a text has no id of its own
     report_widget(ctx, r, WidgetRole::Label, text);
 }
@@ -36,7 +27,7 @@ bool radio(Context& ctx, std::string_view shown, bool active) {
     const std::string text(shown);
     ctx.note_text(text);
     const bool clicked = ImGui::RadioButton(text.c_str(), active);
-    report_widget(ctx, item_response(true), WidgetRole::RadioButton, text, active);
+    report_widget(ctx, last_item_response(true), WidgetRole::RadioButton, text, active);
     return clicked;
 }
 
@@ -46,7 +37,7 @@ void page_drag(Context& ctx, const char* id, std::uint64_t& value, std::uint64_t
     ImGui::SetNextItemWidth(70);
     ImGui::DragScalar(id, ImGuiDataType_U64, &value, 0.25f, &min, &max, "%llu", ImGuiSliderFlags_AlwaysClamp);
     ImGui::EndDisabled();
-    report_widget(ctx, item_response(enabled), WidgetRole::Slider, id + 2, std::nullopt, static_cast<double>(value));
+    report_widget(ctx, last_item_response(enabled), WidgetRole::Slider, id + 2, std::nullopt, static_cast<double>(value));
 }
 
 }  // namespace
@@ -71,11 +62,11 @@ void page_range_row(Context& ctx, PageRangeChoice& choice, std::uint64_t page_co
         for (PageSubset subset : kPageSubsets) {
             const std::string text(i18n::tr(page_subset_label(subset)));
             if (ImGui::Selectable(text.c_str(), subset == choice.subset)) choice.subset = subset;
-            report_widget(ctx, item_response(true), WidgetRole::SelectableLabel, text, subset == choice.subset);
+            report_widget(ctx, last_item_response(true), WidgetRole::SelectableLabel, text, subset == choice.subset);
         }
         ImGui::EndCombo();
     } else {
-        report_widget(ctx, item_response(true), WidgetRole::ComboBox, "mark-subset");
+        report_widget(ctx, last_item_response(true), WidgetRole::ComboBox, "mark-subset");
     }
 }
 
