@@ -14,6 +14,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/modal.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/marks/marks_view.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"

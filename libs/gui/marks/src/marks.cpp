@@ -7,6 +7,7 @@
 
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/settings/words.hpp"
 
 namespace zantorel::gui::marks {
 

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/last_item.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "zantorel/gui/marks/marks.hpp"
+#include "zantorel/gui/settings/words.hpp"
 
 namespace zantorel::gui::marks {
 namespace {

@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "zantorel/gui/theme/response.hpp"
+
 namespace zantorel::gui {
 
 Response last_item_response(bool enabled) {

@@ -19,7 +19,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/marks/marks_view.hpp"
+#include "zantorel/gui/marks/marks.hpp"
 #include "zantorel/gui/settings/dialog_page.hpp"
 #include "zantorel/organize/labels.hpp"
 
@@ -281,7 +281,7 @@ struct ToolDialogInput {
     std::string_view version;                  // the edition's version
     marks::MarksDialog* marks = nullptr;       // the App's marks dialog record
     std::optional<marks::MarksDocument> marks_document;
-    settings::Unit units = settings::Unit::Points;
+    settings::Unit units{};                    // the units preference, set by the host
 };
 
 // The kinds `draw_tool_dialog` draws; any other kind closes at once.

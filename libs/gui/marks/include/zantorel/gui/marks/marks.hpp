@@ -14,8 +14,11 @@
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/gui/settings/dialog_page.hpp"
-#include "zantorel/gui/settings/words.hpp"
 #include "zantorel/gui/widgets/page_range.hpp"
+
+namespace zantorel::gui::settings {
+enum class Unit : std::uint8_t;  // the units preference (settings/words.hpp)
+}
 
 namespace zantorel::gui::marks {
 
@@ -83,6 +86,13 @@ inline constexpr std::array<std::string_view, 6> kDateFormats{"<<m/d/yyyy>>", "<
 inline constexpr std::string_view kBatesPlaceholder = "<<Bates Number#6#1##>>";
 // The largest artwork file read.
 inline constexpr std::uint64_t kArtworkFileLimit = std::uint64_t{1} << 30;
+
+// The active document as the dialog sees it in a frame.
+struct MarksDocument {
+    std::uint64_t page_count = 0;
+    std::uint64_t current_page = 0;             // 0-based
+    std::array<double, 2> page_size{612, 792};  // the current page's displayed size in points
+};
 
 // How margins are shown in the units preference: points times `per_point`.
 struct MarginUnit {

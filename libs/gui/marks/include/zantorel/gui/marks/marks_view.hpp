@@ -5,20 +5,13 @@
 #include <cstdint>
 
 #include "zantorel/gui/marks/marks.hpp"
-#include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui {
 class Context;
+struct ThemePalette;
 }
 
 namespace zantorel::gui::marks {
-
-// The active document as the dialog sees it in a frame.
-struct MarksDocument {
-    std::uint64_t page_count = 0;
-    std::uint64_t current_page = 0;          // 0-based
-    std::array<double, 2> page_size{612, 792};  // the current page's displayed size in points
-};
 
 // What the user asked for in the frame.
 struct MarksAnswer {

@@ -2,9 +2,9 @@
 // own widgets and describe them to the accessibility tree.
 #pragma once
 
-#include "zantorel/gui/theme/response.hpp"
-
 namespace zantorel::gui {
+
+struct Response;
 
 // Its id, rectangle, hover and primary click; `enabled` as the caller drew it.
 Response last_item_response(bool enabled = true);
