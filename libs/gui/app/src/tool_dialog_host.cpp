@@ -4,12 +4,14 @@
 #include <chrono>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/document_fields.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/page_subsets.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/dialogs/tool_dialog_view.hpp"
+#include "zantorel/gui/pickers/requests.hpp"
 
 namespace zantorel::gui::app {
 
@@ -85,6 +87,22 @@ void prepare_properties(App& app) {
     s.initial_view = InitialViewCopy{doc->id(), engine::organizer_initial_view(doc->initial_view())};
 }
 
+// The page count, the current page and its displayed size for the marks dialog.
+std::optional<marks::MarksDocument> marks_document(const App& app) {
+    const canvas::DocumentTab* tab = active_tab_of(app);
+    const engine::OpenDocument* doc = active_document_of(app);
+    if (!tab || !doc) return std::nullopt;
+    const auto& pages = doc->summary().pages;
+    marks::MarksDocument d;
+    d.page_count = pages.size();
+    d.current_page = tab->current_page;
+    std::vector<std::array<double, 2>> sizes;
+    sizes.reserve(pages.size());
+    for (const engine::PageRecord& page : pages) sizes.push_back({page.width, page.height});
+    d.page_size = marks::preview_page_size(tab->current_page, sizes);
+    return d;
+}
+
 }  // namespace
 
 std::variant<engine::Edit, std::string> replace_pages_edit(const App& app, const ReplacePagesRequest& request) {
@@ -147,6 +165,7 @@ void carry_out_dialog_requests(App& app, DialogRequests r, DialogSteps& steps) {
         steps.export_from_dialog(r.dialog.sub);
     else if (r.page_marks && kind == Dialog::Marks && tab_active)
         steps.page_marks(r.dialog.sub);
+    if (r.browse_mark_file && kind == Dialog::Marks) steps.browse_mark_file();
     if (r.page_boxes && tab_active) steps.page_boxes();
     if (r.protect) steps.protect();
     if (r.page_label_edit && r.page_label_ok) steps.apply_edit(std::move(*r.page_label_edit));
@@ -211,7 +230,17 @@ bool AppDialogSteps::apply_shared_field_properties() {
 void AppDialogSteps::field_properties() { not_available("Field properties"); }
 void AppDialogSteps::comment_properties() { not_available("Comment properties"); }
 void AppDialogSteps::export_from_dialog(const settings::DialogPage&) { not_available("Exporting"); }
-void AppDialogSteps::page_marks(const settings::DialogPage&) { not_available("Page marks"); }
+void AppDialogSteps::page_marks(const settings::DialogPage& sub) {
+    if (std::optional<engine::Edit> edit = page_marks_edit(app_, sub)) app::apply_edit(app_, std::move(*edit));
+}
+void AppDialogSteps::browse_mark_file() {
+    const std::uint64_t token = ++app_.marks_dialog.browse_token;
+    app_.show_file_dialog(pickers::mark_artwork_request(), std::nullopt,
+                          [token](App& a, std::vector<std::filesystem::path> paths) {
+                              if (paths.empty()) return;
+                              marks::take_picked_file(a.marks_dialog, token, marks::read_mark_file(paths.front().string()));
+                          });
+}
 void AppDialogSteps::page_boxes() { not_available("Setting page boxes"); }
 void AppDialogSteps::protect() { not_available("Protecting with a password"); }
 void AppDialogSteps::replace_pages(engine::Edit edit) { run_document_operation(app_, ReplaceOperation{std::move(edit)}); }
@@ -246,6 +275,11 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
         ReplacePagesRequest& request = *app.replace_pages_request;
         input.replace.emplace(ReplaceFields{request.source_name, request.source_pages, request.first, request.last,
                                             request.replacement_start});
+    }
+    if (open.kind == Dialog::Marks) {
+        input.marks = &app.marks_dialog;
+        input.units = app.units;
+        input.marks_document = marks_document(app);
     }
     if (open.kind == Dialog::Properties) {
         const auto edits = document_properties_edits(active_document_of(app), app.tool_dialogs.description,
@@ -305,10 +339,24 @@ void open_duplicate_field(App& app, std::string field_name) {
     app.dialog_state = {};
 }
 
+void open_marks_dialog(App& app, std::string_view command_id) {
+    const marks::MarksDialog before = app.marks_dialog;
+    const std::optional<marks::MarkKind> kind = marks::open_marks_command(app.marks_dialog, command_id);
+    if (!kind || !show_dialog(app, command_id, Dialog::Marks, *kind)) app.marks_dialog = before;
+}
+
+std::optional<engine::Edit> page_marks_edit(const App& app, const settings::DialogPage& sub) {
+    const auto* kind = std::get_if<settings::MarksKind>(&sub);
+    const engine::OpenDocument* doc = active_document_of(app);
+    if (!kind || !doc) return std::nullopt;
+    return marks::marks_edit(app.marks_dialog, *kind, doc->summary().pages.size());
+}
+
 void mark_drawn_dialogs(App& app) {
     for (Dialog kind : {Dialog::About, Dialog::Shortcuts, Dialog::Split, Dialog::NumberPages, Dialog::ReplacePages,
                         Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
-                        Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery})
+                        Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery,
+                        Dialog::Marks})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

@@ -46,6 +46,7 @@ public:
     void comment_properties() override { note("comment"); }
     void export_from_dialog(const settings::DialogPage&) override { note("export"); }
     void page_marks(const settings::DialogPage&) override { note("marks"); }
+    void browse_mark_file() override { note("browse"); }
     void page_boxes() override { note("boxes"); }
     void protect() override { note("protect"); }
     void replace_pages(engine::Edit) override { note("replace"); }
@@ -296,6 +297,37 @@ TEST_F(Operations, DocumentPropertiesOkAppliesOneStep) {
     EXPECT_EQ(doc->info_text("Title"), std::optional<std::string>("Quarterly report"));
     EXPECT_EQ(engine::organizer_initial_view(doc->initial_view()).open_page, 2u);
     EXPECT_FALSE(app.dialog);
+}
+
+TEST_F(Operations, MarksCommandsOpenOneDialogAndOkAppliesTheMarkEdit) {
+    open("ten.pdf", testing::text_pdf(10));
+    open_marks_dialog(app, "edit.bates");
+    EXPECT_EQ(app.dialog, Dialog::Marks);
+    EXPECT_EQ(app.dialog_state, settings::DialogPage(settings::MarksKind::HeaderFooter));
+    EXPECT_EQ(app.marks_dialog.header_footer.texts[5], marks::kBatesPlaceholder);
+    open_marks_dialog(app, "edit.watermark.update");
+    EXPECT_EQ(app.dialog_state, settings::DialogPage(settings::MarksKind::Watermark));
+    EXPECT_TRUE(app.marks_dialog.update);
+    EXPECT_EQ(app.marks_dialog.header_footer.texts[5], marks::kBatesPlaceholder);  // kept across kinds
+    open_marks_dialog(app, "edit.header_footer");
+    EXPECT_FALSE(app.marks_dialog.update);
+
+    const std::optional<engine::Edit> edit = page_marks_edit(app, settings::MarksKind::HeaderFooter);
+    ASSERT_TRUE(edit);
+    const auto* hf = edit->get_if<engine::edits::SetHeaderFooter>();
+    ASSERT_NE(hf, nullptr);
+    EXPECT_EQ(hf->pages.size(), 10u);
+    EXPECT_EQ(edit->label().text, "Add header & footer");
+
+    // The engine writes no marks yet: OK says so and the dialog closes.
+    DialogRequests r = opened(Dialog::Marks, settings::MarksKind::HeaderFooter);
+    r.page_marks = r.close = true;
+    carry_out_dialog_requests(app, std::move(r), real);
+    finish_all_jobs(app);
+    EXPECT_FALSE(app.dialog);
+    ASSERT_TRUE(app.toast);
+    EXPECT_EQ(*app.toast, "Add header & footer is not available yet");
+    EXPECT_TRUE(app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::Marks)));
 }
 
 TEST_F(Operations, OpeningsFillTheirRangesAndTheDrawnKindsAreMarked) {

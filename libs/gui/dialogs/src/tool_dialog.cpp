@@ -324,6 +324,7 @@ bool tool_dialog_drawn_here(Dialog kind) {
         case Dialog::SummarizeComments:
         case Dialog::DuplicateField:
         case Dialog::Recovery:
+        case Dialog::Marks:
         case Dialog::CertificateViewer: return true;
         default: return false;
     }

@@ -15,6 +15,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/modal.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/marks/marks_view.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
@@ -732,6 +733,19 @@ void properties_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     }
 }
 
+void marks_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    const auto* kind = std::get_if<settings::MarksKind>(&r.dialog.sub);
+    if (!in.marks || !kind) {
+        r.close = true;
+        return;
+    }
+    const marks::MarksAnswer answer =
+        marks::marks_dialog_ui(ctx, *in.marks, *kind, in.marks_document ? &*in.marks_document : nullptr, in.units);
+    r.page_marks = answer.apply;
+    r.browse_mark_file = answer.browse;
+    if (answer.close) r.close = true;
+}
+
 }  // namespace
 
 void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
@@ -749,6 +763,7 @@ void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
         case Dialog::SummarizeComments: summarize_dialog(ctx, in, r); return;
         case Dialog::DuplicateField: duplicate_field_dialog(ctx, in, r); return;
         case Dialog::Recovery: recovery_dialog(ctx, in, r); return;
+        case Dialog::Marks: marks_dialog(ctx, in, r); return;
         // The signing part's viewer draws certificates; without its state there is
         // nothing to show.
         case Dialog::CertificateViewer: r.close = true; return;

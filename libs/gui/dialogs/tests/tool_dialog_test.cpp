@@ -200,6 +200,8 @@ struct Card {
     ToolDialogStates states;
     ExtractOptions extract;
     DialogDocument doc;
+    marks::MarksDialog marks;
+    std::optional<marks::MarksDocument> marks_doc;
     bool tab = true;
     std::optional<DialogRequests> last;
     bool dismissed = false;  // in any frame so far
@@ -211,6 +213,10 @@ struct Card {
             in.tab_active = tab;
             in.document = tab ? &doc : nullptr;
             in.version = "1.0.0";
+            if (open.kind == Dialog::Marks) {
+                in.marks = &marks;
+                in.marks_document = marks_doc;
+            }
             DialogRequests r(open);
             show_tool_dialog(ctx, in, r);
             dismissed = dismissed || r.dismissed;
@@ -332,6 +338,49 @@ TEST(ToolDialogCard, KindsNotDrawnHereAndTheViewerWithoutStateCloseAtOnce) {
         c.frame({kind, {}});
         EXPECT_TRUE(c.last->close);
     }
+}
+
+TEST(ToolDialogCard, MarksDialogEnablesOkByItsRuleAndAsksForTheFile) {
+    Card c;
+    c.marks_doc = marks::MarksDocument{5, 2, {612, 792}};
+    const DialogRef hf{Dialog::Marks, settings::MarksKind::HeaderFooter};
+    c.frames(hf, 3);
+    EXPECT_FALSE(c.last->close);
+    EXPECT_TRUE(c.text_shown("Add Header and Footer"));
+    EXPECT_TRUE(c.text_shown("Preview: page 3 of 5"));
+    EXPECT_TRUE(c.text_shown("Applies to 5 pages"));  // the range was widened on opening
+    ASSERT_TRUE(c.widget("OK", WidgetRole::Button));
+    EXPECT_FALSE(c.widget("OK", WidgetRole::Button)->enabled);
+    c.marks.header_footer.texts[4] = "<<1 of n>>";
+    c.frames(hf, 2);
+    EXPECT_TRUE(c.widget("OK", WidgetRole::Button)->enabled);
+    c.click(hf, "OK");
+    EXPECT_TRUE(c.last->page_marks);
+    EXPECT_TRUE(c.last->close);
+
+    c.marks.update = true;
+    c.marks.source_is_file = true;
+    const DialogRef bg{Dialog::Marks, settings::MarksKind::Background};
+    c.frames(bg, 3);
+    EXPECT_TRUE(c.text_shown("Update Background"));
+    EXPECT_TRUE(c.text_shown("No file chosen"));
+    EXPECT_TRUE(c.text_shown("Replaces the existing one on those pages."));
+    EXPECT_FALSE(c.widget("OK", WidgetRole::Button)->enabled);
+    c.click(bg, "Browse\xE2\x80\xA6");
+    EXPECT_TRUE(c.last->browse_mark_file);
+    EXPECT_FALSE(c.last->close);
+    c.marks.file = marks::MarkFile{"art.pdf", base::SharedBytes::copy_of(std::string_view("%PDF-1.4"))};
+    c.frames(bg, 2);
+    EXPECT_TRUE(c.text_shown("art.pdf"));
+    EXPECT_TRUE(c.text_shown("Page number"));
+    EXPECT_TRUE(c.widget("OK", WidgetRole::Button)->enabled);
+    c.click(bg, "Cancel");
+    EXPECT_TRUE(c.last->close);
+    EXPECT_FALSE(c.last->page_marks);
+
+    c.marks_doc.reset();  // no document: nothing drawn, closed
+    c.frame(bg);
+    EXPECT_TRUE(c.last->close);
 }
 
 TEST(ToolDialogCard, AboutKeepsItsTabAndShowsTheEmptyCreditTables) {

@@ -134,12 +134,16 @@ DialogRequest optimized_copy_request(std::string_view document_name, CopyKind ki
     return request(DialogKind::SaveFile, std::nullopt, {pdf_filter()}, optimized_copy_name(document_name, kind));
 }
 
-DialogRequest stamp_file_request() {
+FileFilter pdf_or_image_filter() {
     std::vector<std::string> extensions{"pdf"};
     extensions.insert(extensions.end(), image_extensions().begin(), image_extensions().end());
-    return request(DialogKind::OpenFile, translated("Select a file for the stamp"),
-                   {{std::string(tr("PDF or image")), std::move(extensions)}});
+    return {std::string(tr("PDF or image")), std::move(extensions)};
 }
+
+DialogRequest stamp_file_request() {
+    return request(DialogKind::OpenFile, translated("Select a file for the stamp"), {pdf_or_image_filter()});
+}
+DialogRequest mark_artwork_request() { return request(DialogKind::OpenFile, std::nullopt, {pdf_or_image_filter()}); }
 DialogRequest searchable_files_folder_request() {
     return request(DialogKind::PickFolder, translated("Choose a folder for the searchable files"));
 }

@@ -4,6 +4,7 @@
 #include "rows.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/history.hpp"
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 
 namespace zantorel::gui::app {
@@ -24,6 +25,8 @@ void open_find(App& app, bool advanced) {
     set_side_panel(app, RightPanel::Search);
 }
 
+void open_marks(App& app, R run) { open_marks_dialog(app, run.command.id); }
+
 void remove_mark(App& app, engine::DecorationKind kind) { apply_edit(app, edits::RemovePageDecoration{kind}); }
 
 }  // namespace
@@ -34,16 +37,16 @@ void add_edit_rows(CommandRows& rows) {
         {"edit.redo", [](App& a, R) { undo_or_redo(a, false); }},
         {"edit.find", [](App& a, R) { open_find(a, false); }},
         {"edit.advanced_search", [](App& a, R) { open_find(a, true); }},
-        {"edit.header_footer", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, settings::MarksKind::HeaderFooter); }},
-        {"edit.watermark", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, settings::MarksKind::Watermark); }},
-        {"edit.background", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, settings::MarksKind::Background); }},
-        {"edit.header_footer.update", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, settings::MarksKind::HeaderFooter); }},
-        {"edit.watermark.update", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, settings::MarksKind::Watermark); }},
-        {"edit.background.update", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, settings::MarksKind::Background); }},
+        {"edit.header_footer", open_marks},
+        {"edit.watermark", open_marks},
+        {"edit.background", open_marks},
+        {"edit.header_footer.update", open_marks},
+        {"edit.watermark.update", open_marks},
+        {"edit.background.update", open_marks},
         {"edit.header_footer.remove", [](App& a, R) { remove_mark(a, engine::DecorationKind::HeaderFooter); }},
         {"edit.watermark.remove", [](App& a, R) { remove_mark(a, engine::DecorationKind::Watermark); }},
         {"edit.background.remove", [](App& a, R) { remove_mark(a, engine::DecorationKind::Background); }},
-        {"edit.bates", [](App& a, R r) { open_dialog(a, r, Dialog::Marks, settings::MarksKind::HeaderFooter); }},
+        {"edit.bates", open_marks},
         {"edit.text",
          [](App& a, R) {
              choose_tool(a, CanvasTool::Kind::AddText);

@@ -297,6 +297,8 @@ public:
     // The tool dialogs' records, kept for the run (tool_dialog_host.hpp), and the
     // requests the open dialog's card raised in this frame, carried out after the drawing.
     ToolDialogStates tool_dialogs;
+    // The header and footer, watermark and background dialog's record, for all three kinds.
+    marks::MarksDialog marks_dialog;
     std::optional<DialogRequests> dialog_requests;
     // Crash recovery: the store, the snapshots offered at start and this run's keys.
     RecoveryState recovery;

@@ -44,6 +44,8 @@ public:
     virtual void comment_properties() = 0;
     virtual void export_from_dialog(const settings::DialogPage& sub) = 0;
     virtual void page_marks(const settings::DialogPage& sub) = 0;
+    // The marks dialog's "Browse…": the artwork file dialog.
+    virtual void browse_mark_file() = 0;
     virtual void page_boxes() = 0;
     virtual void protect() = 0;
     virtual void replace_pages(engine::Edit edit) = 0;
@@ -102,6 +104,7 @@ public:
     void comment_properties() override;
     void export_from_dialog(const settings::DialogPage& sub) override;
     void page_marks(const settings::DialogPage& sub) override;
+    void browse_mark_file() override;
     void page_boxes() override;
     void protect() override;
     void replace_pages(engine::Edit edit) override;
@@ -131,6 +134,11 @@ void apply_tool_dialog_requests(App& app);
 void open_number_pages(App& app);
 void open_rotate_pages(App& app);
 void open_duplicate_field(App& app, std::string field_name);
+// The marks commands ("edit.header_footer", ".update", "edit.bates", ...); the record is
+// left as it was when the dialog can't open.
+void open_marks_dialog(App& app, std::string_view command_id);
+// The marks edit of the active document, none without one.
+std::optional<engine::Edit> page_marks_edit(const App& app, const settings::DialogPage& sub);
 // The dialogs this build draws, for `App::drawn_dialogs`.
 void mark_drawn_dialogs(App& app);
 

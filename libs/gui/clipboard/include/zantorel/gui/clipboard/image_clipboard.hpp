@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zantorel::gui::clipboard {
@@ -24,5 +25,12 @@ std::expected<void, std::string> copy_image(std::uint32_t width, std::uint32_t h
 // The same through a given tool (tests hand a program of their own).
 std::expected<void, std::string> copy_image_with(const ImageTool& tool, std::uint32_t width, std::uint32_t height,
                                                  const std::vector<std::uint8_t>& rgba);
+
+// Starts the clipboard tool with the argument vector and feeds it the bytes on its
+// standard input, then waits for it. A tool that isn't installed fails with
+// `missing_tool`; one that quits early "{tool} did not take {what}".
+std::expected<void, std::string> feed_clipboard_tool(const std::vector<std::string>& tool,
+                                                     const std::vector<std::uint8_t>& bytes,
+                                                     std::string_view missing_tool, std::string_view what);
 
 }  // namespace zantorel::gui::clipboard

@@ -19,6 +19,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/marks/marks.hpp"
 #include "zantorel/gui/settings/dialog_page.hpp"
 #include "zantorel/gui/settings/words.hpp"
 #include "zantorel/organize/labels.hpp"
@@ -250,6 +251,7 @@ struct DialogRequests {
     bool accessibility_check = false;
     bool export_pages = false;
     bool page_marks = false;
+    bool browse_mark_file = false;  // the marks dialog's "Browse…"
     bool page_boxes = false;
     bool protect = false;
     std::optional<engine::Edit> page_label_edit;
@@ -298,6 +300,8 @@ struct ToolDialogInput {
     std::string_view version;                  // the edition's version
     std::vector<RecoveryRow> recovery;         // the recovery dialog's list
     std::uint64_t now = 0;                     // the system clock, seconds since 1970
+    marks::MarksDialog* marks = nullptr;       // the App's marks dialog record
+    std::optional<marks::MarksDocument> marks_document;
 };
 
 // The kinds `draw_tool_dialog` draws; any other kind closes at once.

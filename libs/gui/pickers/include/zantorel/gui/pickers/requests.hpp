@@ -88,6 +88,8 @@ DialogRequest attach_file_request();
 enum class CopyKind : std::uint8_t { Optimized, Reduced };
 DialogRequest optimized_copy_request(std::string_view document_name, CopyKind kind);
 DialogRequest stamp_file_request();
+// The artwork of a watermark or background: one PDF or image.
+DialogRequest mark_artwork_request();
 DialogRequest searchable_files_folder_request();
 // Signing under a new name: the name without trailing ".pdf" endings, then without
 // trailing ".PDF" endings, and "_signed.pdf".
