@@ -8,6 +8,7 @@
 
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/theme/response.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 
 namespace zantorel::gui::canvas {
@@ -19,11 +20,7 @@ constexpr float kMenuMinWidth = 200;
 bool menu_entry(Context& ui, std::string_view english) {
     const std::string label(i18n::tr(english));
     const bool clicked = ImGui::Selectable(label.c_str(), false, ImGuiSelectableFlags_None, ImVec2(kMenuMinWidth, 0));
-    Response response;
-    response.id = ImGui::GetItemID();
-    response.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-                     {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-    response.hovered = ImGui::IsItemHovered();
+    Response response = last_item_response();
     response.clicked = clicked;
     report_widget(ui, response, WidgetRole::Button, label);
     if (clicked) ImGui::CloseCurrentPopup();

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 
 namespace zantorel::gui::canvas {
@@ -18,16 +19,6 @@ using i18n::tr;
 constexpr float kGridMinColumnWidth = 140;
 constexpr float kGridColumnGap = 18;
 constexpr float kGridRowGap = 8;
-
-Response last_item() {
-    Response response;
-    response.id = ImGui::GetItemID();
-    response.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-                     {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-    response.hovered = ImGui::IsItemHovered();
-    response.clicked = ImGui::IsItemClicked();
-    return response;
-}
 
 std::string_view page_label(FieldPropertiesPage page) noexcept {
     switch (page) {
@@ -74,7 +65,7 @@ Response properties_grid(Context&, const std::function<void()>& body) {
         ImGui::TableSetupColumn("##value", ImGuiTableColumnFlags_WidthStretch, kGridMinColumnWidth);
         body();
         ImGui::EndTable();
-        response = last_item();
+        response = last_item_response();
     }
     ImGui::PopStyleVar();
     return response;
@@ -96,7 +87,7 @@ void field_properties_tabs(Context& ui, std::uint8_t& page, FieldOptionsFlags fl
         const ImVec2 size(ImGui::CalcTextSize(label.c_str()).x, 0);
         if (ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_None, size))
             page = static_cast<std::uint8_t>(entry);
-        report_widget(ui, last_item(), WidgetRole::SelectableLabel, label, selected);
+        report_widget(ui, last_item_response(), WidgetRole::SelectableLabel, label, selected);
     }
 }
 
@@ -111,7 +102,7 @@ void optional_colour_field(Context& ui, OptionalColour& colour) {
     bool no_colour = !colour.has_value();
     ImGui::PushID("optional-colour");
     if (ImGui::Checkbox(label.c_str(), &no_colour)) colour = colour_after_no_colour_box(colour, no_colour);
-    report_widget(ui, last_item(), WidgetRole::Checkbox, label, no_colour);
+    report_widget(ui, last_item_response(), WidgetRole::Checkbox, label, no_colour);
     ImGui::SameLine();
     // The colour picker of the comment tools is not built yet: the swatch shows the
     // colour and explains that choosing another one is not available.

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 
 namespace zantorel::gui {
@@ -16,10 +17,8 @@ Response protect_password_box(Context& ctx, std::string_view label, SecretText& 
     ImGui::SetNextItemWidth(290);
     ImGui::InputText(id.c_str(), text.buffer(), SecretText::buffer_size(),
                      ImGuiInputTextFlags_Password | ImGuiInputTextFlags_NoUndoRedo);
-    Response r;
-    r.id = ImGui::GetItemID();
-    r.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y}, {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-    r.hovered = ImGui::IsItemHovered();
+    Response r = last_item_response();
+    r.clicked = false;
     r.focused = ImGui::IsItemActive();
     report_text_field(ctx, r.id, true, text.view(), "", true);
     return r;

@@ -10,7 +10,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
-#include "zantorel/gui/widgets/last_item.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"

@@ -6,7 +6,7 @@
 
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/widgets/access.hpp"
-#include "zantorel/gui/widgets/last_item.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 #include "zantorel/gui/widgets/page_range.hpp"
 
 namespace zantorel::gui {
