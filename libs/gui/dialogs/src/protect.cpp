@@ -4,8 +4,8 @@
 #include <imgui_internal.h>
 
 #include "zantorel/gui/i18n/translate.hpp"
-#include "zantorel/gui/widgets/toolkit_item.hpp"
 #include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui {
 

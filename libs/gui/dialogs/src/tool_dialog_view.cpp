@@ -94,20 +94,11 @@ void drag_u64(Context& ctx, std::string_view id, std::uint64_t& value, std::uint
     report_widget(ctx, last_item_response(enabled), WidgetRole::Slider, id, std::nullopt, static_cast<double>(value));
 }
 
-int resize_text(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-
 void text_field(Context& ctx, std::string_view id, std::string& text, float width) {
     const std::string toolkit_id = "##" + std::string(id);
     ImGui::SetNextItemWidth(width);
     ImGui::InputText(toolkit_id.c_str(), text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
-                     resize_text, &text);
+                     resize_string_callback, &text);
     report_text_field(ctx, ImGui::GetItemID(), true, text, "", false);
 }
 
@@ -688,7 +679,7 @@ void advanced_tab(Context& ctx, ToolDialogInput& in, const engine::OpenDocument&
         const std::string before = typed;
         ImGui::SetNextItemWidth(160);
         ImGui::InputTextWithHint("##prop-language", std::string(i18n::tr("e.g. en-US")).c_str(), typed.data(),
-                                 typed.capacity() + 1, ImGuiInputTextFlags_CallbackResize, resize_text, &typed);
+                                 typed.capacity() + 1, ImGuiInputTextFlags_CallbackResize, resize_string_callback, &typed);
         report_text_field(ctx, ImGui::GetItemID(), doc.can_modify(), typed, i18n::tr("e.g. en-US"), false);
         if (typed != before) v.lang = typed_language(typed);
         ImGui::EndDisabled();

@@ -384,4 +384,13 @@ bool begin_child(ImGuiID id, ImVec2 size, bool border, ImGuiWindowFlags flags) {
     return begin_child_window(nullptr, id, size, border, flags);
 }
 
+int resize_string_callback(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
 }  // namespace zantorel::gui

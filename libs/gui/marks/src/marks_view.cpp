@@ -8,12 +8,13 @@
 #include <imgui_internal.h>
 
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
-#include "zantorel/gui/widgets/toolkit_item.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/pieces.hpp"
 #include "zantorel/gui/widgets/text.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::marks {
 
@@ -102,15 +103,6 @@ void colour_button(Context& ctx, const std::string& id, engine::Colour& c, bool 
     report_widget(ctx, last_item_response(enabled), WidgetRole::Button, id);
 }
 
-int resize_text(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-
 // A text box; true while it has the keyboard focus.
 bool text_box(Context& ctx, const std::string& id, std::string& text, ImVec2 size, std::string_view hint = {},
               bool enabled = true) {
@@ -118,11 +110,11 @@ bool text_box(Context& ctx, const std::string& id, std::string& text, ImVec2 siz
     const std::string hint_text(hint);
     if (hint.empty())
         ImGui::InputTextMultiline(("##" + id).c_str(), text.data(), text.capacity() + 1, size,
-                                  ImGuiInputTextFlags_CallbackResize, resize_text, &text);
+                                  ImGuiInputTextFlags_CallbackResize, resize_string_callback, &text);
     else {
         ImGui::SetNextItemWidth(size.x);
         ImGui::InputTextWithHint(("##" + id).c_str(), hint_text.c_str(), text.data(), text.capacity() + 1,
-                                 ImGuiInputTextFlags_CallbackResize, resize_text, &text);
+                                 ImGuiInputTextFlags_CallbackResize, resize_string_callback, &text);
     }
     ImGui::EndDisabled();
     const bool focused = ImGui::IsItemActive() || ImGui::IsItemFocused();

@@ -57,15 +57,6 @@ bool drag_page(Context& ctx, std::string_view id, std::uint64_t& value, std::uin
     return changed && enabled;
 }
 
-int resize_text(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-
 bool line_field(Context& ctx, std::string_view id, std::string& text, float width, std::string_view hint,
                 bool enabled = true) {
     const std::string toolkit_id = "##" + std::string(id);
@@ -74,7 +65,7 @@ bool line_field(Context& ctx, std::string_view id, std::string& text, float widt
     ImGui::SetNextItemWidth(width);
     const bool changed = ImGui::InputTextWithHint(toolkit_id.c_str(), hint_text.c_str(), text.data(),
                                                   text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
-                                                  resize_text, &text);
+                                                  resize_string_callback, &text);
     ImGui::EndDisabled();
     report_text_field(ctx, ImGui::GetItemID(), enabled, text, hint, false);
     return changed;
@@ -391,7 +382,7 @@ void word_list_editor(Context& ctx, FindRedactFields& fields) {
     ImGui::SetNextWindowSizeConstraints(ImVec2(64, 64), ImVec2(FLT_MAX, 120));
     ImGui::BeginChild("redact-words", ImVec2(0, 120), false);
     ImGui::InputTextMultiline("##redact-word-list", fields.word_list.data(), fields.word_list.capacity() + 1,
-                              ImVec2(380, 0), ImGuiInputTextFlags_CallbackResize, resize_text, &fields.word_list);
+                              ImVec2(380, 0), ImGuiInputTextFlags_CallbackResize, resize_string_callback, &fields.word_list);
     report_text_field(ctx, ImGui::GetItemID(), enabled, fields.word_list, i18n::tr("One word or phrase per line"),
                       false);
     if (fields.word_list.empty()) {

@@ -18,6 +18,10 @@ inline Rect rect_from_toolkit(ImVec2 min, ImVec2 max) { return {{min.x, min.y}, 
 ImU32 to_toolkit(Color32 c);
 ImVec4 to_toolkit_vec4(Color32 c);
 
+// The text-field callback that grows the std::string given as the field's user data,
+// for fields drawn with ImGuiInputTextFlags_CallbackResize.
+int resize_string_callback(ImGuiInputTextCallbackData* data);
+
 // Creates a toolkit context bound to `ctx` and makes it current: no ini file (the shell
 // keeps the toolkit's settings in its storage), our key map, wheel handling off.
 ImGuiContext* create_toolkit_context(Context& ctx);
