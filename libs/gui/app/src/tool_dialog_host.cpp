@@ -353,7 +353,7 @@ std::optional<engine::Edit> page_marks_edit(const App& app, const settings::Dial
 }
 
 void mark_drawn_dialogs(App& app) {
-    for (Dialog kind : {Dialog::About, Dialog::Shortcuts, Dialog::Split, Dialog::NumberPages, Dialog::ReplacePages,
+    for (Dialog kind : {Dialog::Properties, Dialog::About, Dialog::Shortcuts, Dialog::Split, Dialog::NumberPages, Dialog::ReplacePages,
                         Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
                         Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery,
                         Dialog::Marks})
