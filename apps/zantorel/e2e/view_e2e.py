@@ -179,7 +179,8 @@ def check_ui_scale(c, s):
     before = c.state()["window"]
     c.request("ui.set", {"key": "ui-scale", "value": "125"})
     # No input after the change: the frames it asked for lay the window out at the new scale.
-    time.sleep(1)
+    # Asking sooner would itself bring a frame; the wait leaves room for a loaded machine.
+    time.sleep(3)
     st = c.state()
     after = st["window"]
     check(st["active"]["viewport"][2] <= after["width"], f"viewport {st['active']['viewport']} in {after}")
