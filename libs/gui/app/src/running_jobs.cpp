@@ -46,8 +46,12 @@ void take_job_results(App& app) {
 }
 
 void finish_all_jobs(App& app) {
-    app.jobs.wait_for_all();
-    take_job_results(app);
+    // A result may start the job that follows it (an insert's files, then the reading
+    // of the changed document), so this waits until no job is left.
+    do {
+        app.jobs.wait_for_all();
+        take_job_results(app);
+    } while (!app.running_jobs.empty());
 }
 
 std::optional<JobNotice> job_notice(const App& app, std::chrono::steady_clock::time_point now) {

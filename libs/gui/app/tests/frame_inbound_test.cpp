@@ -137,6 +137,7 @@ TEST_F(FrameFixture, DroppedFiles) {
     EXPECT_TRUE(app.pending_insertion);
     frame(0.6);
     EXPECT_FALSE(app.pending_insertion);
+    finish_all_jobs(app);  // the files are read on a job
     // Inserted from its path, which holds no file.
     EXPECT_TRUE(app.toast && app.toast->starts_with("Couldn't read scan.png")) << app.toast.value_or("");
 

@@ -52,6 +52,7 @@ TEST_F(Results, PerPageExtractDeletesOnlyFromAnUnchangedDocument) {
     extracted.revision = app.document_revision(id);
     write_extracted_pages(app, out, extracted);
     EXPECT_EQ(toast(), "Wrote 1 file to " + out.string());
+    finish_all_jobs(app);                   // the deletion runs on a job
     EXPECT_EQ(app.tabs[0].page_count, 2u);  // page 2 left the document
 
     extracted.delete_after = false;
