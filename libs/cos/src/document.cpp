@@ -18,22 +18,17 @@ bool operator==(const XrefEntry& a, const XrefEntry& b) noexcept {
 }
 
 namespace {
-const std::shared_ptr<const XrefIndex>& empty_xref() {
-    static const auto v = std::make_shared<const XrefIndex>();
-    return v;
+// The shared empty tables of a new document. They are never destroyed: documents are
+// still made on background threads while the program's statics are torn down at exit.
+template <typename T>
+const std::shared_ptr<const T>& shared_empty() {
+    static const auto* v = new std::shared_ptr<const T>(std::make_shared<const T>());
+    return *v;
 }
-const std::shared_ptr<const std::vector<XrefSection>>& empty_sections() {
-    static const auto v = std::make_shared<const std::vector<XrefSection>>();
-    return v;
-}
-const std::shared_ptr<const std::vector<XrefAnomaly>>& empty_anomalies() {
-    static const auto v = std::make_shared<const std::vector<XrefAnomaly>>();
-    return v;
-}
-const std::shared_ptr<const std::vector<std::string>>& empty_warnings() {
-    static const auto v = std::make_shared<const std::vector<std::string>>();
-    return v;
-}
+const std::shared_ptr<const XrefIndex>& empty_xref() { return shared_empty<XrefIndex>(); }
+const std::shared_ptr<const std::vector<XrefSection>>& empty_sections() { return shared_empty<std::vector<XrefSection>>(); }
+const std::shared_ptr<const std::vector<XrefAnomaly>>& empty_anomalies() { return shared_empty<std::vector<XrefAnomaly>>(); }
+const std::shared_ptr<const std::vector<std::string>>& empty_warnings() { return shared_empty<std::vector<std::string>>(); }
 }  // namespace
 
 Document::Document()
