@@ -252,7 +252,12 @@ ControlState::Handled ControlState::handle(app::App& app, Context& ctx, const st
     if (method == "ui.key") return key(params);
     if (method == "ui.command") return command(app, params);
     if (method == "ui.commands") return value(command_list(app));
-    if (method == "ui.set") return set(app, params);
+    if (method == "ui.set") {
+        // A setting may change how the window is laid out or drawn, which the next frame must show
+        // without waiting for input.
+        ctx.request_repaint();
+        return set(app, params);
+    }
     if (method == "ui.open") {
         auto path = required_string(params, "ui.open", "path");
         if (!path) return message(path.error());
