@@ -226,6 +226,27 @@ TEST(FormDetection, AJobResultIsRefusedForAChangedOrClosedDocument) {
     EXPECT_FALSE(o.engine.detect_fields_job(o.id, {}));
 }
 
+// Drawn boxes 42 and 32 points tall become fields 40 and 30 tall: only the first is
+// more than 30 tall, so only it takes several lines.
+TEST(FormDetection, TallAreasBecomeMultiLineFields) {
+    const std::string content = "BT /F1 12 Tf 50 715 Td (Notes) Tj ET 120 700 200 42 re S\n"
+                                "BT /F1 12 Tf 50 600 Td (Remarks) Tj ET 120 590 200 32 re S\n";
+    OpenedEngine o(make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                             "/Resources << /Font << /F1 5 0 R >> >> >>",
+                             stream(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    auto names = o.engine.detect_form_fields(o.id, {});
+    ASSERT_TRUE(names) << names.error().message();
+    ASSERT_EQ(*names, (std::vector<std::string>{"Notes", "Remarks"}));
+    const FormField* notes = field(o, "Notes");
+    const FormField* remarks = field(o, "Remarks");
+    ASSERT_TRUE(notes && remarks);
+    EXPECT_DOUBLE_EQ(notes->widgets[0].rect.height(), 40);
+    EXPECT_DOUBLE_EQ(remarks->widgets[0].rect.height(), 30);
+    EXPECT_TRUE(notes->flags & forms::FieldFlag::Multiline);
+    EXPECT_FALSE(remarks->flags & forms::FieldFlag::Multiline);
+}
+
 TEST(FormDetection, NothingToFindAndClosedDocuments) {
     OpenedEngine o(testing::simple_pdf());
     auto names = o.engine.detect_form_fields(o.id, {});
