@@ -5,7 +5,8 @@ Fields of the nine kinds are added to a one-page PDF that qpdf wrote and to the
 LibreOffice form; every result passes qpdf --check, qpdf's view of the form shows
 the numbered names, flags, options and radio kids, and mutool and pdftoppm draw
 ink inside every new widget. A field is deleted, copied onto further pages and
-given a PNG made with ImageMagick as its icon; a drawn paper form is detected.
+given a PNG made with ImageMagick as its icon; a drawn paper form (an underscore
+blank, a line, a square and a box, each beside its label) is detected.
 
 Usage: author_check.py ZTFORMS
 """
@@ -176,7 +177,8 @@ def edits(path, rects, folder):
 def detection(folder):
     content = (b"BT /F1 12 Tf 50 700 Td (Name: ____________) Tj ET\n"
                b"BT /F1 12 Tf 50 650 Td (Date) Tj ET 90 648 m 250 648 l S\n"
-               b"50 600 10 10 re S BT /F1 12 Tf 64 601 Td (I agree) Tj ET\n")
+               b"50 600 10 10 re S BT /F1 12 Tf 64 601 Td (I agree) Tj ET\n"
+               b"BT /F1 12 Tf 50 556 Td (City) Tj ET 90 550 200 20 re S\n")
     drawn = os.path.join(folder, "drawn.pdf")
     with open(drawn, "wb") as f:
         f.write(raw_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -185,15 +187,21 @@ def detection(folder):
                          "<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content.decode()),
                          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]))
     ruling = json.loads(ztforms("detect", drawn, "--ruling", "1").stdout)
-    check(ruling == {"boxes": [[50, 600, 60, 610]], "lines": [[90, 648, 250, 648]]}, "ruling %s" % ruling)
+    check(ruling == {"boxes": [[50, 600, 60, 610], [90, 550, 290, 570]], "lines": [[90, 648, 250, 648]]},
+          "ruling %s" % ruling)
     detected = os.path.join(folder, "detected.pdf")
     result = ztforms("detect", drawn, detected)
     check(result.returncode == 0, "detect (%s)" % result.stderr.decode(errors="replace"))
     names = [json.loads(line)["name"] for line in result.stdout.decode().splitlines()]
-    check(names == ["Name", "Date", "I agree"], "detected %s" % names)
+    check(names == ["Name", "Date", "I agree", "City"], "detected %s" % names)
     qpdf_checks(detected, "detect")
     form = qpdf_acroform(detected)
-    check(sorted(form) == ["Date", "I agree", "Name"], "qpdf lists %s" % sorted(form))
+    check(sorted(form) == ["City", "Date", "I agree", "Name"], "qpdf lists %s" % sorted(form))
+    # The drawn box becomes a text field one point inside it; the square a check box.
+    if "City" in form:
+        check(form["City"][0]["fieldtype"] == "/Tx", "City is a text field")
+    if "I agree" in form:
+        check(form["I agree"][0]["fieldtype"] == "/Btn", "I agree is a check box")
 
 
 def main():
