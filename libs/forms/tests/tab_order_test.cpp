@@ -38,9 +38,20 @@ TEST(TabOrder, PagesGetTabsUntilOneIsMissing) {
 
 TEST(TabOrder, MovingRefillsOnlyWidgetSlots) {
     cos::Document doc = three_fields();
-    ASSERT_TRUE(set_tab_order(doc, {0}, TabOrder::Unspecified));
+    // By structure (none here) the order is that of Annots: A, B, C.
+    ASSERT_TRUE(set_tab_order(doc, {0}, TabOrder::Structure));
     ASSERT_TRUE(move_field_in_tab_order(doc, "C", true));
     EXPECT_EQ(entry_of(doc, 3, "Annots"), "[6 0 R 7 0 R 9 0 R 8 0 R]");
+    EXPECT_EQ(entry_of(doc, 3, "Tabs"), "");
+    // What another reader sees of the page in the saved file: A, the link, C, B and no Tabs.
+    if (have_tool("mutool")) {
+        const std::filesystem::path file = save_to_temp(doc, "tabs.pdf");
+        const auto shown = run_tool("mutool show '" + file.string() + "' 3 2>&1");
+        std::filesystem::remove(file);
+        ASSERT_TRUE(shown);
+        EXPECT_NE(shown->find("/Annots [ 6 0 R 7 0 R 9 0 R 8 0 R ]"), std::string::npos) << *shown;
+        EXPECT_EQ(shown->find("/Tabs"), std::string::npos) << *shown;
+    }
     // At either end nothing is written, Tabs included: by rows C (x 100) comes first.
     ASSERT_TRUE(set_tab_order(doc, {0}, TabOrder::Rows));
     ASSERT_TRUE(move_field_in_tab_order(doc, "C", true));
