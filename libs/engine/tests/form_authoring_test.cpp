@@ -85,6 +85,20 @@ TEST(FormAuthoring, AFailureAfterTheRenameLeavesTheFieldAlone) {
     EXPECT_FALSE(o.doc().modified());
 }
 
+// The field properties list a field's actions through the document; an unknown field
+// lists none.
+TEST(FormAuthoring, ActionsWrittenByAPropertyEditAreListed) {
+    OpenedEngine o(two_fields());
+    forms::FieldPropertyEdit change;
+    change.actions = std::vector<forms::FieldActionEntry>{
+        {forms::ActionTrigger::MouseUp, forms::FieldAction::GoTo{1}},
+        {forms::ActionTrigger::OnBlur, forms::FieldAction::ResetForm{{"B"}}}};
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::SetFieldProperties{"A", change}));
+    EXPECT_EQ(o.doc().field_actions("A"), *change.actions);
+    EXPECT_TRUE(o.doc().field_actions("B").empty());
+    EXPECT_TRUE(o.doc().field_actions("nobody").empty());
+}
+
 TEST(FormAuthoring, TabOrderEditsChangeTheFile) {
     OpenedEngine o(two_fields());
     ASSERT_TRUE(o.engine.apply_edit(o.id, edits::MoveFieldInTabOrder{"B", true}));
@@ -126,6 +140,27 @@ TEST(FormAuthoring, ButtonPictureFromAPng) {
     const auto pixel = testing::run_command("pdftoppm -f 1 -l 1 -r 72 -x 350 -y 242 -W 1 -H 1 '" +
                                             dir.file("button.pdf").string() + "' | tail -c 3 | od -An -tu1");
     EXPECT_NE(pixel.output.find("255   0   0"), std::string::npos) << pixel.output;
+}
+
+// In a document with an XFA form, a button that stands for one of its image fields
+// keeps its picture in the form's data, which cannot be written yet: the edit says so
+// and the document stays as it was.
+TEST(FormAuthoring, AnXfaImageButtonsPictureIsNotAvailableYet) {
+    if (!testing::have_tool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    testing::TempDir dir;
+    const auto png = dir.file("blue.png");
+    ASSERT_EQ(testing::run_command("convert -size 4x4 xc:'#0000ff' '" + png.string() + "'").status, 0);
+    OpenedEngine o(make_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /XFA 5 0 R >> >>",
+                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+                             "<< /T (photo) /ZTXfaImage true /FT /Btn /Ff 65536 /Type /Annot /Subtype /Widget "
+                             "/P 3 0 R /Rect [50 500 150 600] >>",
+                             stream("<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"/>")}));
+    const auto refused = o.engine.apply_edit(o.id, edits::SetFieldImage{"photo", testing::read_bytes(png)});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "Set the image of photo is not available yet");
+    EXPECT_FALSE(o.doc().modified());
+    EXPECT_FALSE(o.doc().last_undo_label());
 }
 
 // "Name:" with an underscore blank, "Date" over a drawn line, a 10 x 10 square

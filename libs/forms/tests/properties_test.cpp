@@ -45,11 +45,11 @@ TEST(FieldProperties, FailuresInCheckingOrder) {
          "font size must be a finite, non-negative number"},
         {"Sum", with([](auto& e) { e.patch = AppearancePatch{}; e.look = WidgetLook{}; }),
          "give an appearance patch or a complete look, not both"},
-        {"Sum", with([](auto& e) { e.patch = AppearancePatch{.border_width = 20, .text_color = RgbColor{-0.1, 0, 0}}; }),
+        {"Sum", with([](auto& e) { e.patch = AppearancePatch{}; e.patch->border_width = 20; e.patch->text_color = RgbColor{-0.1, 0, 0}; }),
          "appearance colours must be finite RGB values between 0 and 1"},
-        {"Sum", with([](auto& e) { e.patch = AppearancePatch{.border_width = 12.5}; }),
+        {"Sum", with([](auto& e) { e.patch = AppearancePatch{}; e.patch->border_width = 12.5; }),
          "border width must be between 0 and 12 points"},
-        {"Sum", with([](auto& e) { e.look = WidgetLook{.border_color = RgbColor{std::nan(""), 0, 0}}; }),
+        {"Sum", with([](auto& e) { e.look = WidgetLook{}; e.look->border_color = RgbColor{std::nan(""), 0, 0}; }),
          "appearance colours must be finite RGB values between 0 and 1"},
         {"Nope", with([](auto& e) { e.rotation = std::pair<std::size_t, std::int64_t>{0, 45}; }),
          "there is no field named \"Nope\""},
@@ -162,8 +162,11 @@ TEST(FieldProperties, LookAndDefaultAppearance) {
     EXPECT_EQ(outcome(doc, "Sum", size), "Sum");
     EXPECT_EQ(entry_of(doc, 4, "DA"), "(/Helv 150 Tf 0 g)");
     FieldPropertyEdit look;
-    look.look = WidgetLook{.border_color = RgbColor{0, 0, 1}, .border_width = 20, .font = FontChoice::TimesRoman,
-                           .border_style = BorderStyle::Dashed};
+    look.look = WidgetLook{};
+    look.look->border_color = RgbColor{0, 0, 1};
+    look.look->border_width = 20;
+    look.look->font = FontChoice::TimesRoman;
+    look.look->border_style = BorderStyle::Dashed;
     look.font_size = 150;
     EXPECT_EQ(outcome(doc, "order.qty", look), "order.qty");
     EXPECT_EQ(entry_of(doc, 6, "DA"), "(/TiRo 100 Tf 0 0 0 rg)");
