@@ -9,6 +9,7 @@
 
 #include "edits_fixture.hpp"
 #include "engine_fixture.hpp"
+#include "zantorel/content/page.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
 #include "zantorel/gui/app/opening.hpp"
@@ -179,6 +180,42 @@ TEST_F(EditsTest, DetectedFieldsAreRefusedForADocumentThatChangedMeanwhile) {
     take_job_results(app);
     EXPECT_EQ(toast(), "the document changed while its form fields were detected");
     EXPECT_TRUE(field_names(app, id).empty());
+}
+
+// Two pages and a text field A on the first.
+base::SharedBytes two_page_form() {
+    return engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Tabs /S >>",
+         "<< /FT /Tx /T (A) /Type /Annot /Subtype /Widget /P 3 0 R /Rect [50 700 200 720] >>"});
+}
+
+std::vector<std::string> page_tabs(const App& app, engine::DocId id) {
+    std::vector<std::string> tabs;
+    for (const content::PageRef& page : content::list_pages(app.engine.document(id)->editor()->document)) {
+        const cos::Object* entry = page.dict.get("Tabs");
+        tabs.emplace_back(entry && entry->as_name() ? *entry->as_name() : "-");
+    }
+    return tabs;
+}
+
+// The tab order rows change the file: every page's Tabs, each row one undo step.
+TEST_F(EditsTest, TabOrderRowsSetEveryPage) {
+    const engine::DocId id = open("form.pdf", two_page_form());
+    const struct {
+        std::string_view command;
+        std::string tabs;
+    } rows[] = {{"form.tab_order.row", "R"}, {"form.tab_order.column", "C"}, {"form.tab_order.structure", "S"}};
+    for (const auto& row : rows) {
+        ASSERT_TRUE(app.run_command(row.command)) << row.command;
+        finish_all_jobs(app);
+        EXPECT_EQ(page_tabs(app, id), (std::vector<std::string>{row.tabs, row.tabs})) << row.command;
+        EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Set tab order"));
+    }
+    ASSERT_TRUE(app.engine.undo(id));
+    EXPECT_EQ(page_tabs(app, id), (std::vector<std::string>{"C", "C"}));
 }
 
 // One row per command: every catalogue id has exactly one, and no row stands for an id
