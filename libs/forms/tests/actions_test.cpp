@@ -90,9 +90,7 @@ TEST(FieldActions, RoundTripThroughMutool) {
     };
     ASSERT_TRUE(set_field_actions(doc, "F", entries));
     if (!have_tool("mutool")) GTEST_SKIP() << "mutool is not installed";
-    const std::filesystem::path file = save_to_temp(doc, "actions.pdf");
-    const auto shown = run_tool("mutool show '" + file.string() + "' grep 2>&1");
-    std::filesystem::remove(file);
+    const auto shown = mutool_show(doc, "actions.pdf", "grep");
     ASSERT_TRUE(shown);
     EXPECT_NE(shown->find("/S/URI"), std::string::npos) << *shown;
     EXPECT_NE(shown->find("(https://example.test/help)"), std::string::npos) << *shown;

@@ -2,6 +2,7 @@
 #include "forms_fixture.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "zantorel/forms/default_appearance.hpp"
 #include "zantorel/forms/widget_box.hpp"
@@ -42,7 +43,7 @@ TEST(DefaultAppearance, ContentNumbers) {
         std::string text;
     } cases[] = {{12, "12"},         {12.5, "12.5"},   {0.1234, "0.123"}, {12.3456, "12.346"}, {1.0005, "1"},
                  {0.0005, "0.001"},  {0.0004, "0"},    {-0.0004, "0"},    {-2.5, "-2.5"},      {100, "100"},
-                 {1e20, "100000000000000000000"},      {-0.0, "0"},       {std::nan(""), "0"}, {-1e400, "0"}};
+                 {1e20, "100000000000000000000"},      {-0.0, "0"},       {std::nan(""), "0"}, {-std::numeric_limits<double>::infinity(), "0"}};
     for (const auto& c : cases) EXPECT_EQ(format_content_number(c.value), c.text) << c.value;
 }
 

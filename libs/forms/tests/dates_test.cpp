@@ -120,7 +120,9 @@ TEST(DatePictures, AgreeWithPythonsCalendar) {
         SCOPED_TRACE(std::to_string(v.year) + "-" + std::to_string(v.month) + "-" + std::to_string(v.day));
         const std::string text = std::to_string(v.month) + "/" + std::to_string(v.day) + "/" + std::to_string(v.year);
         EXPECT_EQ(parse_date_text(text, "m/d/yyyy").has_value(), valid == 1);
-        if (valid) EXPECT_EQ(format_date_value(v, "dddd"), name);
+        if (valid) {
+            EXPECT_EQ(format_date_value(v, "dddd"), name);
+        }
     }
 }
 

@@ -149,6 +149,16 @@ inline bool have_tool(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// What mutool show prints of the document saved under that file name: the objects or
+// commands named by `what`, with its messages.
+inline std::optional<std::string> mutool_show(const cos::Document& doc, const std::string& file,
+                                              const std::string& what) {
+    const std::filesystem::path path = save_to_temp(doc, file);
+    std::optional<std::string> shown = run_tool("mutool show '" + path.string() + "' " + what + " 2>&1");
+    std::filesystem::remove(path);
+    return shown;
+}
+
 // Runs a Python script on the input; its standard output.
 inline std::optional<std::string> python_oracle(const std::string& script, const std::string& input) {
     const std::filesystem::path dir =

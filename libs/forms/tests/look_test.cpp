@@ -146,7 +146,9 @@ TEST(CheckStyles, TheSixMarks) {
         const cos::Dictionary* n = faces->get_dictionary("N");
         EXPECT_EQ(stream_text(*wide.doc.resolve(*n->get("On"))).rfind("1 g\n0 0 40 20 re f\n" + m.mark, 0), 0u) << m.ca;
         EXPECT_EQ(stream_text(*wide.doc.resolve(*n->get("Off"))), "1 g\n0 0 40 20 re f\n");
-        if (m.ca == "l") EXPECT_TRUE(stream_text(*wide.doc.resolve(*n->get("On"))).ends_with(" 25 10 c f\n"));
+        if (m.ca == "l") {
+            EXPECT_TRUE(stream_text(*wide.doc.resolve(*n->get("On"))).ends_with(" 25 10 c f\n"));
+        }
     }
 
     // Turned widgets share BBox and Matrix on both faces; #20 stands for a space.

@@ -128,7 +128,9 @@ TEST(FormModel, KindsFromTypeAndFlags) {
         const auto fields = read_one_page("/AcroForm << /Fields [4 0 R] >>", "",
                                           {"<< /T (f) " + c.entries + " /Rect [0 0 1 1] >>"});
         ASSERT_EQ(fields.size(), c.kind ? 1u : 0u);
-        if (c.kind) EXPECT_EQ(fields[0].kind, *c.kind);
+        if (c.kind) {
+            EXPECT_EQ(fields[0].kind, *c.kind);
+        }
     }
 }
 

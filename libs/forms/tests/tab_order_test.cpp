@@ -45,9 +45,7 @@ TEST(TabOrder, MovingRefillsOnlyWidgetSlots) {
     EXPECT_EQ(entry_of(doc, 3, "Tabs"), "");
     // What another reader sees of the page in the saved file: A, the link, C, B and no Tabs.
     if (have_tool("mutool")) {
-        const std::filesystem::path file = save_to_temp(doc, "tabs.pdf");
-        const auto shown = run_tool("mutool show '" + file.string() + "' 3 2>&1");
-        std::filesystem::remove(file);
+        const auto shown = mutool_show(doc, "tabs.pdf", "3");
         ASSERT_TRUE(shown);
         EXPECT_NE(shown->find("/Annots [ 6 0 R 7 0 R 9 0 R 8 0 R ]"), std::string::npos) << *shown;
         EXPECT_EQ(shown->find("/Tabs"), std::string::npos) << *shown;
