@@ -7,9 +7,12 @@ private Xvfb (scripts/with-xvfb). One start of the program serves every check in
 The view is read over the control channel (the active tab's page, zoom, the pages drawn
 and the raster memory); the window is looked at from outside: screenshots (ImageMagick)
 compared with the pages drawn by mutool and pdftoppm at the same pixel scale, and the
-pointer and keys sent by xdotool.
+pointer and keys sent by xdotool. A click on a section link of a real document goes to the
+page of that section. A second start with the OpenGL 2 renderer (ZANTOREL_RENDERER=gl2)
+shows the page fitted to the width as mutool draws it.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -60,8 +63,11 @@ class View:
 
 
 class Program(WindowShots):
-    def __init__(self, s):
-        self.proc, self.c = connect(s, [DOCUMENT])
+    def __init__(self, s, extra_env=None):
+        # A later start writes its own control file: the one of an earlier start must not be read.
+        if os.path.exists(s.path("control.json")):
+            os.remove(s.path("control.json"))
+        self.proc, self.c = connect(s, [DOCUMENT], extra_env)
         self.c.wait_until(lambda st: st["active"] is not None, timeout=60)
         self.window = wait_for(lambda: (subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^xyguide"],
                                                        capture_output=True, text=True).stdout.split() or [None])[0],
@@ -178,6 +184,69 @@ def check_zoom(p):
     print(f"page {page} at 400 %: {share:.3%} of {region} differs from pdftoppm's")
 
 
+LINKED = "/usr/share/doc/texlive-doc/latex/hyperref/hyperref-doc.pdf"
+
+
+def section_link_on_first_page(path):
+    """The rectangle of the first link of page 1 to a section after the first, its title
+    as pdftotext reads it inside the rectangle, and the first later page (from 1) that
+    holds that title on a line of its own."""
+    annots = run(["mutool", "show", path, "pages/1/Annots"])
+    for number in re.findall(r"(\d+) 0 R", annots):
+        body = run(["mutool", "show", path, number]).replace("\n", " ")
+        target = re.search(r"/D \(section\.(\d+)\)", body)
+        rect = re.search(r"/Rect \[ ?([\d.\s-]+)\]", body)
+        if not target or not rect or target.group(1) == "1":
+            continue
+        x0, y0, x1, y1 = (float(v) for v in rect.group(1).split())
+        inside = run(["pdftotext", "-f", "1", "-l", "1", "-x", str(int(x0)), "-y", str(int(792 - y1)), "-W",
+                      str(int(x1 - x0) + 1), "-H", str(int(y1 - y0) + 1), path, "-"])
+        title = re.sub(r"^\s*\d+\s+", "", inside).strip()
+        pages = int(re.search(r"Pages:\s+(\d+)", run(["pdfinfo", path])).group(1))
+        for k in range(2, pages + 1):
+            lines = run(["pdftotext", "-f", str(k), "-l", str(k), path, "-"]).splitlines()
+            if title in (line.strip() for line in lines):
+                return (x0, y0, x1, y1), title, k
+        raise Failure(f"no page holds the heading {title!r}")
+    raise Failure("no section link on page 1")
+
+
+def check_link(p):
+    """A click on a section link of page 1 goes to the page that holds the section."""
+    if not os.path.exists(LINKED):
+        print(f"link: {LINKED} is not installed, not checked")
+        return
+    opened = p.c.request("ui.open", {"path": LINKED})
+    check("accepted" in opened or "opened" in opened, f"ui.open: {opened}")
+    p.c.wait_until(lambda st: len(st["documents"]) == 2 and st["active"]["doc"] == st["documents"][1]["doc"],
+                   timeout=60)
+    check(p.c.request("ui.command", {"id": "view.fit_width_scrolling"}) == {"ran": "view.fit_width_scrolling"},
+          "fit width")
+    view = p.settled(lambda v: v.page == 1 and 1 in v.drawn, "page 1 drawn")
+    (x0, y0, x1, y1), title, target = section_link_on_first_page(LINKED)
+    # The page is 612 x 792 points; the drawn rectangle gives the scale.
+    left, top, right, _ = view.drawn[1]
+    scale = (right - left) / 612
+    x = left + (x0 + x1) / 2 * scale
+    y = top + (792 - (y0 + y1) / 2) * scale
+    run(["xdotool", "mousemove", "--window", p.window, str(int(x)), str(int(y))])
+    time.sleep(0.5)
+    run(["xdotool", "click", "--window", p.window, "1"])
+    p.settled(lambda v: v.page == target, f"page {target} after a click on the link to {title!r}")
+
+
+def run_checks(p, steps):
+    for name, step in steps:
+        try:
+            step(p)
+        except (Failure, ChannelFailure) as e:
+            raise Failure(f"{name}: {e}")
+        print(f"{name}: passed")
+    check(p.c.request("ui.quit")["quitting"], "quit")
+    code = p.proc.wait(timeout=60)
+    check(code == 0, f"exit code {code}")
+
+
 def main():
     program = sys.argv[1]
     if not os.path.exists(DOCUMENT):
@@ -185,17 +254,11 @@ def main():
         return 0
     s = Session(program, tempfile.mkdtemp(prefix="pageview-"))
     try:
-        p = Program(s)
-        for name, step in (("fit", check_fit), ("wheel", check_wheel), ("resize", check_resize),
-                           ("zoom", check_zoom)):
-            try:
-                step(p)
-            except (Failure, ChannelFailure) as e:
-                raise Failure(f"{name}: {e}")
-            print(f"{name}: passed")
-        check(p.c.request("ui.quit")["quitting"], "quit")
-        code = p.proc.wait(timeout=60)
-        check(code == 0, f"exit code {code}")
+        run_checks(Program(s), (("fit", check_fit), ("wheel", check_wheel), ("resize", check_resize),
+                                ("zoom", check_zoom), ("link", check_link)))
+        # The OpenGL 2 renderer draws the same page.
+        run_checks(Program(s, {"ZANTOREL_RENDERER": "gl2"}), (("gl2 fit", check_fit),))
+        check("renderer: OpenGL (OpenGL 2.1;" in s.log(), "the second start drew with OpenGL 2")
     except (Failure, ChannelFailure) as f:
         print(f"FAILED: {f}\n(files in {s.root})")
         s.print_error_logs()

@@ -11,6 +11,7 @@
 
 #include "zantorel/base/base64.hpp"
 #include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/gui/app/closing.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
@@ -120,11 +121,12 @@ Json report_app_state(const app::App& app) {
     state["close_prompt"] = app.awaiting_save_prompt.has_value();
     state["password_prompt"] = app.password_prompt.has_value();
     state["progress"] = report_progress(app);
+    // The Combine view's tab is there; its list of files is not yet, so it has no entries.
     state["combine"] = Json{{"expanded", Json::array()},
                             {"files", Json::array()},
                             {"preview", nullptr},
                             {"selected", Json::array()},
-                            {"showing", false},
+                            {"showing", !app.active_tab && app.combine_session && app.combine_in_front},
                             {"thumbnails", Json::array()},
                             {"view", app.combine_view == settings::CombineView::List ? "list" : "grid"},
                             {"zoom", float_json(app.combine_zoom)}};
@@ -296,7 +298,10 @@ ControlState::Handled ControlState::quit(app::App& app, Context& ctx, const Json
         ctx.request_repaint();
         return value(Json{{"needs_confirmation", true}, {"quitting", false}});
     }
-    ctx.send_window_command(window_command(WindowCommandKind::Close));
+    // The same end as every quit: this run's snapshots go, then a requested update is
+    // installed or the window closes.
+    app::prepare_quit(app);
+    app::install_pending_update(app, ctx);
     ctx.request_repaint();
     return value(Json{{"needs_confirmation", false}, {"quitting", true}});
 }

@@ -154,6 +154,48 @@ TEST(ControlExecutor, QuitAsksFirstWhenATabHasUnsavedChanges) {
     EXPECT_EQ(closes(), 0) << "the window stays while the prompt asks";
 }
 
+// A quit over the channel ends as every quit does: an update asked for is installed
+// first, and a staged file that no longer holds the verified bytes keeps the window.
+TEST(ControlExecutor, QuitEndsWithTheUpdateAskedFor) {
+    Host host;
+    std::vector<std::string> installed;
+    host.app.update_install = [&](const std::string& path) {
+        installed.push_back(path);
+        return std::optional<std::string>();
+    };
+    host.app.update.install = updates::InstallReady{{"/nonexistent/zt-staged-update.pkg", {}}};
+    host.app.update.install_on_quit = true;
+    const auto closes = [&] {
+        const auto sent = host.h.ui().take_window_commands();
+        return std::ranges::count_if(sent, [](const WindowCommand& c) { return c.kind == WindowCommandKind::Close; });
+    };
+    EXPECT_EQ(host.result("ui.quit"), (Json{{"needs_confirmation", false}, {"quitting", true}}));
+    EXPECT_EQ(closes(), 0) << "the window stays to say why";
+    EXPECT_TRUE(installed.empty());
+    EXPECT_TRUE(host.app.update.dialog_open);
+    EXPECT_EQ(std::get<updates::InstallFailed>(host.app.update.install).message, updates::kStagedChanged);
+    EXPECT_FALSE(host.app.quit_confirmed);
+
+    EXPECT_EQ(host.result("ui.quit"), (Json{{"needs_confirmation", false}, {"quitting", true}}));
+    EXPECT_EQ(closes(), 1) << "the request was used up";
+    EXPECT_TRUE(host.app.quit_confirmed);
+}
+
+// The Combine view shows while its tab is open and chosen and no document tab is.
+TEST(ControlExecutor, TheStateSaysWhenTheCombineViewShows) {
+    Host host;
+    const auto showing = [&] { return host.result("ui.state")["combine"]["showing"]; };
+    EXPECT_EQ(showing(), false);
+    host.app.run_command("page.combine");
+    ASSERT_TRUE(host.app.combine_session && host.app.combine_in_front);
+    EXPECT_EQ(showing(), true);
+    host.app.combine_in_front = false;
+    EXPECT_EQ(showing(), false) << "the Home view in front";
+    host.app.combine_in_front = true;
+    testing::add_tab(host.app, "one.pdf");
+    EXPECT_EQ(showing(), false) << "a document tab in front";
+}
+
 TEST(ControlExecutor, CatalogueCommandsAreListedAndRunWhenEnabled) {
     Host host;
     std::vector<std::string> ran;

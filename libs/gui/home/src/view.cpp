@@ -78,6 +78,16 @@ void card(const ThemePalette& p, std::string_view id, Body&& body) {
     list->ChannelsMerge();
 }
 
+// The shadow a hovered card casts, fading while it is pressed.
+void card_shadow(ImDrawList* list, const ThemePalette& p, const Rect& rc, const ChromeProgress& progress) {
+    const float s = (1 - progress.press) * progress.hover;
+    if (s <= 0.04f) return;
+    const Color32 shadow = scale_channels(colour(p, Swatch::Shadow), 0.85f * s);
+    const float blur = std::floor(14 * s);
+    list->AddRectFilled(to_toolkit(rc.min + Vec2{-blur / 4, 3}), to_toolkit(rc.max + Vec2{blur / 4, 3 + blur / 4}),
+                        to_toolkit(shadow), 10);
+}
+
 // One recommended tool card, 190 × 104 points.
 void tool_card(Context& ctx, const ThemePalette& p, const engine::ToolPage& page, HomeActions& actions) {
     const std::string title = i18n::tr_string(page.title);
@@ -88,13 +98,7 @@ void tool_card(Context& ctx, const ThemePalette& p, const engine::ToolPage& page
         ImDrawList* list = painter();
         const Rect rc = r.rect;
         const float h = progress.hover, pr = progress.press;
-        const float s = (1 - pr) * h;
-        if (s > 0.04f) {
-            const Color32 shadow = scale_channels(colour(p, Swatch::Shadow), 0.85f * s);
-            const float blur = std::floor(14 * s);
-            list->AddRectFilled(to_toolkit(rc.min + Vec2{-blur / 4, 3}), to_toolkit(rc.max + Vec2{blur / 4, 3 + blur / 4}),
-                                to_toolkit(shadow), 10);
-        }
+        card_shadow(list, p, rc, progress);
         const Color32 fill = mix(mix(colour(p, Swatch::Surface), colour(p, Swatch::Hover), h), colour(p, Swatch::Pressed), pr);
         list->AddRectFilled(to_toolkit(rc.min), to_toolkit(rc.max), to_toolkit(fill), 10);
         list->AddRect(to_toolkit(rc.min), to_toolkit(rc.max), to_toolkit(colour(p, Swatch::Separator)), 10, 0, 1);
@@ -121,6 +125,7 @@ void open_file_card(Context& ctx, const ThemePalette& p, HomeActions& actions) {
     if (r.visible) {
         ImDrawList* list = painter();
         const Rect rc = r.rect;
+        card_shadow(list, p, rc, progress);
         const Color32 fill = mix(mix(colour(p, Swatch::Canvas), colour(p, Swatch::Hover), progress.hover),
                                  colour(p, Swatch::Pressed), progress.press);
         list->AddRectFilled(to_toolkit(rc.min), to_toolkit(rc.max), to_toolkit(fill), 10);

@@ -111,6 +111,32 @@ TEST(HomeView, AFolderShowsItsNewestFilesAndItsFooter) {
     EXPECT_TRUE(f.has("Show less"));
 }
 
+// A hovered card casts its shadow: the recommended tools and the "Open file" card alike.
+TEST(HomeView, HoveredCardsCastTheirShadow) {
+    HomeFrames f;
+    f.frame();
+    f.frame();
+    const Color32 shadow = scale_channels(colour(light_palette(), Swatch::Shadow), 0.85f);
+    const auto shadow_drawn = [&] {
+        const ImDrawData* data = f.h.draw_data();
+        for (int i = 0; i < data->CmdListsCount; ++i)
+            for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
+                if (v.col == to_toolkit(shadow)) return true;
+        return false;
+    };
+    EXPECT_FALSE(shadow_drawn());
+    for (const char* card : {"Open file", "Organize pages"}) {
+        ASSERT_TRUE(f.has(card)) << card;
+        f.h.move_to(f.centre(card));
+        f.frame();
+        f.frame();
+        EXPECT_TRUE(shadow_drawn()) << card;
+        f.h.move_to({5, 5});
+        f.frame();
+        f.frame();
+    }
+}
+
 TEST(HomeView, RowTexts) {
     EXPECT_EQ(recent_size_text({"a", "/a", 1, 1536}), "1 page  \u00B7  1.5 KB");
     EXPECT_EQ(recent_size_text({"a", "/a", 3, 10}), "3 pages  \u00B7  10 bytes");

@@ -91,7 +91,7 @@ void update_dialog_buttons(Context& ctx, bool ready, bool built_in_updater, std:
         return action_button(ctx, label, primary).clicked;
     };
     if (ready) {
-        if (button("Install and restart", true)) report.install = true;
+        if (button(tr("Install and restart"), true)) report.install = true;
         if (button(tr("Later"), false)) report.close = true;
         return;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "zantorel/crypt/primitives.hpp"
+#include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/theme/palette.hpp"
@@ -211,6 +212,19 @@ TEST(UpdateDialog, ButtonsRightToLeftAndWhatTheyReport) {
     EXPECT_FALSE(b.offered);
     b.click(true, true, std::nullopt, "Install and restart");
     EXPECT_TRUE(b.report.install);
+}
+
+// Every text of the row passes through the interface language, the install button's too.
+TEST(UpdateDialog, TheButtonsSpeakTheInterfaceLanguage) {
+    static const i18n::Language german("de", "Deutsch",
+                                       "\tInstall and restart\tInstallieren und neu starten\n\tLater\tSp\u00e4ter\n",
+                                       i18n::plural_one_other, false);
+    const i18n::Language& before = i18n::current_language();
+    i18n::set_current_language(german);
+    Buttons b;
+    b.frame(true, true, std::nullopt);
+    EXPECT_EQ(b.labels(), (std::vector<std::string>{"Installieren und neu starten", "Sp\u00e4ter"}));
+    i18n::set_current_language(before);
 }
 
 }  // namespace
