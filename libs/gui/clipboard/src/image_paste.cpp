@@ -2,12 +2,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "tool_process.hpp"
+#include "zantorel/base/text.hpp"
 
 namespace zantorel::gui::clipboard {
 
@@ -40,18 +42,11 @@ std::expected<std::optional<std::vector<std::uint8_t>>, std::string> ask(const s
     return std::optional<std::vector<std::uint8_t>>(std::move(out->bytes));
 }
 
+// One kind a line, each line ended by a line feed (a carriage return before it too).
 bool offers_png(const std::vector<std::uint8_t>& listing) {
     const std::string_view text(reinterpret_cast<const char*>(listing.data()), listing.size());
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line == kPngType) return true;
-        start = end + 1;
-    }
-    return false;
+    const std::vector<std::string_view> kinds = base::split_at_any(text, "\r\n");
+    return std::ranges::find(kinds, kPngType) != kinds.end();
 }
 
 }  // namespace
