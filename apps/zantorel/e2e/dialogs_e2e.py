@@ -8,11 +8,14 @@ dialog is up, "Use 72 DPI" and "Create" make "Images.pdf", which is saved throug
 scripted file dialog; pdfinfo finds pages as large in points as the pictures in pixels.
 "page.insert" of a PNG and a text file adds their pages, which two undo steps take away
 again; "create.multiple" with a Word file among its inputs names it as left out.
+A 30 x 20 PNG put on the X clipboard with xclip becomes "Clipboard.pdf" through
+"create.clipboard": saved, its one page is 30 x 20 points and pdfimages lists the picture.
 Then a 10-page PDF is opened over the control channel; "page.split" opens the Split
 document dialog; its pages-per-file value is dragged to 3, the line then counts four files, and "Split" asks for a folder
 through the scripted file dialog. qpdf checks the four files, which hold 3, 3, 3 and 1
 pages, and pdftotext finds their first pages. The About dialog opens and Escape
-dismisses it. With SCREENSHOT_DIR the two dialogs are saved there as PNGs.
+dismisses it. With SCREENSHOT_DIR the two dialogs and the clipboard document are saved there
+as PNGs.
 """
 import base64
 import json
@@ -89,6 +92,28 @@ def create_from_images(c, root, shots):
     check(combined and combined["name"] == "Combined.pdf" and combined["pages"] == 12, f"combined: {combined}")
 
 
+def create_from_clipboard(c, root, shots):
+    """A picture on the X clipboard becomes a one-page PDF."""
+    picture = os.path.join(root, "clip.png")
+    check(tool("convert", "-size", "30x20", "xc:orange", picture).returncode == 0, "convert clip.png")
+    # xclip forks a server of the selection, which ends with the X server.
+    owner = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", picture],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+    check(owner.returncode == 0, "xclip could not take the picture")
+    run(c, "create.clipboard")
+    state = c.wait_until(lambda s: (active_document(s) or {}).get("name") == "Clipboard.pdf", timeout=60)
+    check(active_document(state)["pages"] == 1, f"clipboard document: {active_document(state)}")
+    run(c, "file.save")
+    saved = os.path.join(root, "Clipboard.pdf")
+    c.wait_until(lambda s: (active_document(s) or {}).get("path") == saved and not active_document(s)["dirty"],
+                 timeout=60)
+    save_shot(c, shots, "clipboard-document.png")
+    check(tool("qpdf", "--check", saved).returncode == 0, "qpdf --check Clipboard.pdf failed")
+    check(page_sizes(saved) == ["30 x 20 pts"], f"page sizes: {page_sizes(saved)}")
+    listed = tool("pdfimages", "-list", saved).stdout.splitlines()
+    check(len(listed) == 3 and listed[2].split()[3:6] == ["30", "20", "rgb"], f"pdfimages: {listed}")
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -111,7 +136,8 @@ def main():
     os.makedirs(out)
     script = os.path.join(root, "dialogs.jsonl")
     with open(script, "w") as f:
-        for paths in ([os.path.join(root, "Images.pdf")], [insert, notes], [pdf, docx, pictures[0], notes], [out]):
+        for paths in ([os.path.join(root, "Images.pdf")], [insert, notes], [pdf, docx, pictures[0], notes],
+                      [os.path.join(root, "Clipboard.pdf")], [out]):
             f.write(json.dumps({"paths": paths}) + "\n")
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     proc, details, err = start(program, root, ["--create-images", *pictures])
@@ -119,6 +145,7 @@ def main():
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: s["window"]["width"] > 0)
         create_from_images(c, root, shots)
+        create_from_clipboard(c, root, shots)
 
         check(c.request("ui.open", {"path": pdf}) is not None, "ui.open")
         c.wait_until(lambda s: (active_document(s) or {}).get("name") == "Ten.pdf", timeout=60)

@@ -6,11 +6,15 @@
 A one-page PDF holds a line of text, a grey image and two paths. With the text-and-image
 editing tool a marquee is dragged with Shift over the whole page: the text and the image
 are selected (their frames are painted, the window changes around them) and no notice
-says the page can't be listed. The paths are no selectable objects. With a second
-argument the window after the marquee is kept there as a PNG.
+says the page can't be listed. The paths are no selectable objects. Shift+Right then
+moves the selection 10 points to the right as one edit; saved, the file passes qpdf,
+pdftotext finds the text 10 points further right and pdftoppm draws the image there
+while the paths stay. With a second argument the window after the marquee is kept
+there as a PNG.
 """
 import base64
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -21,7 +25,7 @@ from control_e2e import Client, check, decode_png, run_checks, start, write_pdf
 def make_pdf(path):
     content = ("BT /F1 24 Tf 72 700 Td (Hello) Tj ET q 200 0 0 100 300 400 cm /Im0 Do Q "
                "2 w 100 300 m 244 300 l S 100 150 144 72 re S")
-    pixel = "\x80"
+    pixel = "\x7f"  # one byte once the bodies are written as UTF-8
     bodies = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
               "/XObject << /Im0 5 0 R >> >> /Contents 6 0 R >>",
@@ -30,6 +34,28 @@ def make_pdf(path):
               f"/Length 1 >>\nstream\n{pixel}\nendstream",
               f"<< /Length {len(content)} >>\nstream\n{content}\nendstream"]
     write_pdf(path, bodies)
+
+
+def check_moved_file(path, root):
+    r = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --check: {r.stdout}{r.stderr}")
+    bbox = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, text=True).stdout
+    words = [line for line in bbox.splitlines() if ">Hello<" in line]
+    check(len(words) == 1, f"pdftotext: {bbox}")
+    x_min = float(words[0].split('xMin="')[1].split('"')[0])
+    check(abs(x_min - 82) < 0.5, f"the text starts at {x_min}, not 82")
+    subprocess.run(["pdftoppm", "-r", "72", "-gray", "-singlefile", path, os.path.join(root, "moved")], check=True)
+    with open(os.path.join(root, "moved.pgm"), "rb") as f:
+        header = [f.readline() for _ in range(3)]
+        width = int(header[1].split()[0])
+        pixels = f.read()
+
+    def grey(px, py):
+        return pixels[(792 - py) * width + px]
+
+    check(grey(305, 450) > 250, f"the image still starts at 300: {grey(305, 450)}")
+    check(abs(grey(505, 450) - 128) < 8, f"the image does not reach 510: {grey(505, 450)}")
+    check(grey(170, 300) < 100, "the line path moved")
 
 
 def main():
@@ -80,6 +106,14 @@ def main():
         if keep:
             with open(keep, "wb") as f:
                 f.write(base64.b64decode(after["png_base64"]))
+
+        c.call("ui.key", {"key": "Right", "modifiers": ["shift"]})
+        c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=20)
+        state = c.state()
+        check(state.get("notice") is None, f"the move failed: {state.get('notice')}")
+        check(c.request("ui.command", {"id": "file.save"}) == {"ran": "file.save"}, "file.save")
+        c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=30)
+        check_moved_file(path, root)
         c.request("ui.quit")
         proc.wait(timeout=30)
     finally:

@@ -1,6 +1,6 @@
 // The arms of page content: the user's added text and image items, the removal of
-// page decorations and new text for a line, each one call of the edit library on the
-// working copy.
+// page decorations, new text for a line and group moves of page objects, each one call
+// of the edit library on the working copy.
 // Page content operations the edit library does not offer yet answer "not
 // available yet".
 #include <numeric>
@@ -10,6 +10,7 @@
 #include "services.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/added.hpp"
+#include "zantorel/edit/group_move.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/edit/text_runs.hpp"
 
@@ -62,6 +63,24 @@ DispatchResult replace_added_image(cos::Document& document, const edits::Replace
     return edited(edit::update_added_item(document, e.page, e.item, params));
 }
 
+// The engine numbers the kinds of a move as text 0, image 1, Form artwork 2, added item 3.
+DispatchResult move_objects(cos::Document& document, const edits::MoveObjects& e) {
+    std::vector<edit::ObjectRef> selection;
+    selection.reserve(e.objects.size());
+    for (const PageObjectRef& ref : e.objects) {
+        switch (ref.kind) {
+            case 0: selection.push_back({ref.index, edit::PageObjectKind::Text}); break;
+            case 1:
+            case 2: selection.push_back({ref.index, edit::PageObjectKind::Image}); break;
+            case 3: selection.push_back({ref.index, edit::PageObjectKind::Added}); break;
+            default:
+                return std::unexpected(EngineError(EngineError::Kind::PageEdit,
+                                                   "a selected object no longer exists; select the objects again"));
+        }
+    }
+    return edited(edit::move_objects(document, e.page, selection, e.dx, e.dy));
+}
+
 }  // namespace
 
 PageAdditions services::collect_added_items(const cos::Document& document) {
@@ -72,7 +91,7 @@ bool addresses_page_content(const Edit& edit) {
     using namespace edits;
     return edit.get_if<AddTextItem>() || edit.get_if<AddImageItem>() || edit.get_if<EditAddedItem>() ||
            edit.get_if<ArrangeAddedItem>() || edit.get_if<DeleteAddedItem>() || edit.get_if<ReplaceAddedImage>() ||
-           edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>();
+           edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>() || edit.get_if<MoveObjects>();
 }
 
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext&) {
@@ -87,6 +106,7 @@ DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, Edi
     if (const auto* e = edit.get_if<ReplaceAddedImage>()) return replace_added_image(document, *e);
     if (const auto* e = edit.get_if<RemovePageDecoration>()) return remove_decorations(document, e->which);
     if (const auto* e = edit.get_if<ReplaceRunText>()) return edited(edit::replace_run_text(document, e->page, e->run, e->text));
+    if (const auto* e = edit.get_if<MoveObjects>()) return move_objects(document, *e);
     return std::unexpected(EngineError::not_available(edit.label().text));
 }
 

@@ -2,6 +2,7 @@
 // EXIF orientation, image and text conversions, blank documents and picture items.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine_fixture.hpp"
@@ -62,6 +63,43 @@ TEST_F(UprightTest, FilesThatNeedNoTurnPassUnchanged) {
     // Grey stays one channel; a density in aspect units is not carried over.
     const base::SharedBytes grey = upright_jpeg(photo(8, "-colorspace Gray -units Undefined -density 2x1"));
     EXPECT_TRUE(size_of(dir, grey).starts_with("150x200 Gray")) << size_of(dir, grey);
+}
+
+// The turned photo keeps the ICC profile of a grey or RGB source; a CMYK source, which
+// comes out as RGB, drops its profile.
+TEST_F(UprightTest, TurnedPhotosKeepTheirGreyAndRgbProfiles) {
+    const std::string icc = "/usr/share/color/icc/ghostscript/";
+    if (!std::filesystem::exists(icc + "srgb.icc")) GTEST_SKIP() << "ghostscript's ICC profiles are not installed";
+    const auto profile_of = [&](const std::string& name, const base::SharedBytes& bytes) {
+        write_file(dir.file(name + ".jpg"), bytes);
+        run_command("convert " + dir.file(name + ".jpg").string() + " " + dir.file(name + ".icc").string() + " 2>/dev/null");
+        if (!std::filesystem::exists(dir.file(name + ".icc"))) return base::ByteVec{};
+        const base::SharedBytes profile = read_bytes(dir.file(name + ".icc"));
+        return base::ByteVec(profile.view().begin(), profile.view().end());
+    };
+    struct Case {
+        const char* source;
+        bool kept;
+    } cases[] = {{"-profile $ICC/srgb.icc", true},
+                 {"-colorspace Gray -profile $ICC/sgray.icc", true},
+                 {"-profile $ICC/srgb.icc -profile $ICC/default_cmyk.icc", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::string extra = c.source;
+        for (std::size_t at; (at = extra.find("$ICC/")) != std::string::npos;) extra.replace(at, 5, icc);
+        const base::SharedBytes original = photo(6, extra);
+        const base::ByteVec wanted = profile_of("original", original);
+        ASSERT_FALSE(wanted.empty()) << "the fixture carries a profile";
+        const base::SharedBytes turned = upright_jpeg(original);
+        ASSERT_FALSE(turned.same_buffer(original));
+        const base::ByteVec got = profile_of("turned", turned);
+        if (c.kept)
+            EXPECT_EQ(got, wanted);
+        else
+            EXPECT_TRUE(got.empty());
+        std::filesystem::remove(dir.file("original.icc"));
+        std::filesystem::remove(dir.file("turned.icc"));
+    }
 }
 
 TEST(CreatingTest, EngineMakesImageTextAndBlankDocuments) {

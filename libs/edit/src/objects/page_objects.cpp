@@ -8,6 +8,7 @@
 #include <map>
 
 #include "../lib/objects.hpp"
+#include "paragraph_groups.hpp"
 #include "zantorel/edit/added.hpp"
 #include "zantorel/edit/lib.hpp"
 #include "zantorel/edit/text_runs.hpp"
@@ -304,14 +305,27 @@ std::optional<ImagePlacement> placement_at_do(const cos::Document& document, con
     return placed;
 }
 
-// Paragraphs: runs of one marked block that follow each other in one stream join.
-bool same_paragraph(const TextRun& a, const TextRun& b) { return a.block && a.block == b.block && a.source == b.source; }
-
 geom::Rect united(const geom::Rect& a, const geom::Rect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
 }  // namespace
+
+std::vector<std::vector<std::size_t>> detail::paragraph_run_groups(std::span<const TextRun> runs) {
+    std::vector<std::vector<std::size_t>> groups;
+    const TextRun* previous = nullptr;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextRun& run = runs[i];
+        if (!(run.bbox.x1 > run.bbox.x0) || !(run.bbox.y1 > run.bbox.y0)) continue;
+        const bool same_paragraph = previous && run.block && run.block == previous->block && run.source == previous->source;
+        if (same_paragraph)
+            groups.back().push_back(i);
+        else
+            groups.push_back({i});
+        previous = &run;
+    }
+    return groups;
+}
 
 EditResult<std::vector<PageStream>> load_page_streams(const cos::Document& document, std::uint64_t page) {
     auto elements = page_contents_elements(document, page);
@@ -430,24 +444,19 @@ EditResult<std::vector<MovableParagraph>> list_movable_paragraphs(const cos::Doc
     if (!elements) return std::unexpected(elements.error());
     auto runs = read_text_runs(document, page);
     if (!runs) return std::unexpected(runs.error());
-    std::vector<MovableParagraph> paragraphs;
-    std::vector<bool> kept;
-    const TextRun* previous = nullptr;
-    for (const TextRun& run : *runs) {
-        if (!(run.bbox.x1 > run.bbox.x0) || !(run.bbox.y1 > run.bbox.y0)) continue;
-        if (previous && same_paragraph(*previous, run)) {
-            MovableParagraph& p = paragraphs.back();
+    std::vector<MovableParagraph> movable;
+    const std::vector<std::vector<std::size_t>> groups = detail::paragraph_run_groups(*runs);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const TextRun& first = (*runs)[groups[i].front()];
+        if (first.source < elements->size() && is_excluded((*elements)[first.source], excluded)) continue;
+        MovableParagraph p{i, first.text, first.bbox};
+        for (std::size_t k = 1; k < groups[i].size(); ++k) {
+            const TextRun& run = (*runs)[groups[i][k]];
             p.text += "\n" + run.text;
             p.bounds = united(p.bounds, run.bbox);
-        } else {
-            paragraphs.push_back({paragraphs.size(), run.text, run.bbox});
-            kept.push_back(!(run.source < elements->size() && is_excluded((*elements)[run.source], excluded)));
         }
-        previous = &run;
+        movable.push_back(std::move(p));
     }
-    std::vector<MovableParagraph> movable;
-    for (std::size_t i = 0; i < paragraphs.size(); ++i)
-        if (kept[i]) movable.push_back(std::move(paragraphs[i]));
     return movable;
 }
 

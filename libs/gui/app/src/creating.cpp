@@ -64,6 +64,23 @@ void show_create_failure(App& app, std::string error) {
     app.show_toast_fmt("Couldn't create a PDF: {e}", {{"e", std::move(error)}});
 }
 
+// The text set on pages under the title.
+MadeDocument text_to_pdf(const engine::Engine& engine, const std::string& title, const std::string& text) {
+    auto made = engine.create_from_text(title, text);
+    if (!made) return std::unexpected(made.error().message());
+    return std::move(*made);
+}
+
+// The clipboard's picture as a one-page document, one point a pixel.
+MadeDocument clipboard_image_to_pdf(const engine::Engine& engine, const ClipboardImage& image) {
+    auto png = encode_clipboard_png(image.width, image.height, image.rgba);
+    if (!png) return std::unexpected(std::move(png.error()));
+    const std::vector<create::ImageInput> inputs{{"Clipboard.png", base::SharedBytes(std::move(*png))}};
+    auto made = engine.image_to_pdf(inputs, std::nullopt);
+    if (!made) return std::unexpected(made.error().message());
+    return std::move(*made);
+}
+
 }  // namespace
 
 std::optional<double> images_resolution(ImageDpiMode mode, double dpi) {
@@ -168,10 +185,8 @@ void create_pdf_from_images(App& app, std::vector<NamedFile> images, std::option
 
 void create_pdf_from_text(App& app, std::string name, std::string title, std::string text) {
     make_document_off_frame(app, std::move(name),
-                            [title = std::move(title), text = std::move(text)](const engine::Engine& engine) -> MadeDocument {
-                                auto made = engine.create_from_text(title, text);
-                                if (!made) return std::unexpected(made.error().message());
-                                return std::move(*made);
+                            [title = std::move(title), text = std::move(text)](const engine::Engine& engine) {
+                                return text_to_pdf(engine, title, text);
                             });
 }
 
@@ -207,19 +222,33 @@ bool open_converted_off_frame(App& app, const std::string& name, base::SharedByt
 }
 
 void create_pdf_from_clipboard(App& app, const ClipboardReader& clipboard) {
-    ClipboardContent found = read_clipboard_for_pdf(clipboard);
-    if (auto* text = std::get_if<std::string>(&found.content)) {
-        create_pdf_from_text(app, "Clipboard.pdf", "Clipboard", std::move(*text));
+    // The text is read now, on the interface thread that owns the toolkit's clipboard;
+    // the picture, which the desktop's clipboard tool hands over, on the worker.
+    std::optional<std::string> text;
+    if (clipboard.text) text = clipboard.text();
+    if (!clipboard.image) {
+        ClipboardContent found = read_clipboard_for_pdf({{}, [&text] { return text; }});
+        if (auto* usable = std::get_if<std::string>(&found.content))
+            return create_pdf_from_text(app, "Clipboard.pdf", "Clipboard", std::move(*usable));
+        app.show_toast("The clipboard has no text, and reading images from the clipboard is not available yet");
         return;
     }
-    if (std::holds_alternative<std::monostate>(found.content)) {
-        app.show_toast(found.images_unreadable
-                           ? "The clipboard has no text, and reading images from the clipboard is not available yet"
-                           : "The clipboard has no image or text");
-        return;
-    }
-    // Only readers that can read pictures find one, and the system reader can't yet.
-    if (const engine::Command* command = engine::find_command("create.clipboard")) show_not_available(app, *command);
+    auto held_nothing = std::make_shared<bool>(false);
+    make_document_off_frame(
+        app, "Clipboard.pdf",
+        [read_image = clipboard.image, text = std::move(text), held_nothing](const engine::Engine& engine) -> MadeDocument {
+            ClipboardContent found = read_clipboard_for_pdf({read_image, [&text] { return text; }});
+            if (auto* image = std::get_if<ClipboardImage>(&found.content)) return clipboard_image_to_pdf(engine, *image);
+            if (auto* usable = std::get_if<std::string>(&found.content)) return text_to_pdf(engine, "Clipboard", *usable);
+            *held_nothing = true;
+            return std::unexpected(std::string());
+        },
+        [held_nothing](App& app, const std::expected<void, std::string>& opened) {
+            if (*held_nothing)
+                app.show_toast("The clipboard has no image or text");
+            else if (!opened)
+                show_create_failure(app, opened.error());
+        });
 }
 
 std::expected<CombinedBuild, engine::EngineError> build_combined_pdf(const engine::Engine& engine,

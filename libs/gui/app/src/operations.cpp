@@ -3,16 +3,21 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
+#include "zantorel/base/log.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/engine/links.hpp"
 #include "zantorel/gui/chrome/tabs.hpp"
+#include "zantorel/gui/clipboard/image_paste.hpp"
+#include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/app/closing.hpp"
 #include "zantorel/gui/app/commands.hpp"
@@ -121,8 +126,20 @@ std::optional<std::expected<void, std::string>> open_immediately(App& app, const
 
 ClipboardReader system_clipboard() {
     ClipboardReader reader;
-    // SDL reads text only, so the image reader stays empty: images are unreadable, which
-    // is not the same as absent.
+    // SDL reads text only; pictures come from the desktop's clipboard tool. Without a
+    // display for one the image reader stays empty: images are unreadable, which is not
+    // the same as absent.
+    if (clipboard::paste_tool_for(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"))) {
+        reader.image = []() -> std::optional<ClipboardImage> {
+            auto pasted = clipboard::paste_image();
+            if (!pasted) {
+                base::log_warn("zantorel_gui::clipboard", "reading the clipboard's picture: " + pasted.error());
+                return std::nullopt;
+            }
+            if (!*pasted) return std::nullopt;
+            return ClipboardImage{(*pasted)->width, (*pasted)->height, std::move((*pasted)->rgba)};
+        };
+    }
     reader.text = []() -> std::optional<std::string> {
         if (!SDL_HasClipboardText()) return std::nullopt;
         char* text = SDL_GetClipboardText();
@@ -147,6 +164,21 @@ ClipboardContent read_clipboard_for_pdf(const ClipboardReader& clipboard) {
         if (auto text = clipboard.text(); text && !only_white_space(*text)) found.content = std::move(*text);
     }
     return found;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_clipboard_png(std::uint32_t width, std::uint32_t height,
+                                                                           const std::vector<std::uint8_t>& pixels) {
+    constexpr std::string_view malformed = "the clipboard image is empty or malformed";
+    std::uint64_t expected = 0;
+    const bool fits = width != 0 && height != 0 &&
+                      !__builtin_mul_overflow(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), &expected) &&
+                      !__builtin_mul_overflow(expected, std::uint64_t{4}, &expected);
+    if (!fits || expected != pixels.size()) return std::unexpected(std::string(malformed));
+    // The encoder takes its sides as int.
+    if (width > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
+        height > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+        return std::unexpected(std::string("the clipboard image is too large"));
+    return control::encode_png_rgba(static_cast<int>(width), static_cast<int>(height), pixels);
 }
 
 // --- updates --------------------------------------------------------------------------------------------

@@ -25,6 +25,15 @@ struct CreatingTest : testing::DialogsTest {
     const engine::OpenDocument* active_document() {
         return app.active_tab ? app.engine.document(app.tabs[*app.active_tab].doc_id) : nullptr;
     }
+    // "create.clipboard" over the reader, waited for: the new "Clipboard.pdf", or null.
+    const engine::OpenDocument* clipboard_document(const ClipboardReader& clipboard) {
+        create_pdf_from_clipboard(app, clipboard);
+        finish_creating();
+        EXPECT_EQ(toast(), "");
+        const engine::OpenDocument* doc = active_document();
+        if (!doc || doc->name() != "Clipboard.pdf") return nullptr;
+        return doc;
+    }
 };
 
 TEST_F(CreatingTest, TheStartUpListLoadsTheDialogWithItsChoicesReset) {
@@ -224,12 +233,8 @@ TEST_F(CreatingTest, ClipboardTextBecomesADocument) {
     ClipboardReader clipboard;
     clipboard.text = [&] { return std::optional<std::string>(text); };
     for (int i = 0; i < 2; ++i) {
-        create_pdf_from_clipboard(app, clipboard);
-        finish_creating();
-        EXPECT_EQ(toast(), "");
-        const engine::OpenDocument* doc = active_document();
+        const engine::OpenDocument* doc = clipboard_document(clipboard);
         ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(doc->name(), "Clipboard.pdf");
         EXPECT_NEAR(doc->summary().pages[0].width, 612, 0.1);
     }
     EXPECT_EQ(app.tabs.size(), 2u);
@@ -242,8 +247,8 @@ TEST_F(CreatingTest, ClipboardTextBecomesADocument) {
     EXPECT_EQ(toast(), "The clipboard has no text, and reading images from the clipboard is not available yet");
     clipboard.image = [] { return std::optional<ClipboardImage>(); };
     create_pdf_from_clipboard(app, clipboard);
+    finish_creating();
     EXPECT_EQ(toast(), "The clipboard has no image or text");
-    EXPECT_FALSE(creating_documents(app));
     EXPECT_EQ(app.tabs.size(), 2u);
 
     clipboard.text = [] { return std::optional<std::string>("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"); };
@@ -251,6 +256,42 @@ TEST_F(CreatingTest, ClipboardTextBecomesADocument) {
     finish_creating();
     EXPECT_TRUE(toast().starts_with("Couldn't create a PDF: ")) << toast();
     EXPECT_EQ(app.tabs.size(), 2u);
+}
+
+// A picture on the clipboard wins over its text and becomes one page, a point a pixel;
+// pixels that don't make the picture are refused.
+TEST_F(CreatingTest, AClipboardPictureBecomesAOnePageDocument) {
+    ClipboardReader clipboard;
+    clipboard.text = [] { return std::optional<std::string>("some text as well"); };
+    clipboard.image = [] { return std::optional<ClipboardImage>(ClipboardImage{1, 1, {10, 200, 30, 255}}); };
+    const engine::OpenDocument* doc = clipboard_document(clipboard);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->summary().pages.size(), 1u);
+    EXPECT_NEAR(doc->summary().pages[0].width, 1, 1e-6);
+    EXPECT_NEAR(doc->summary().pages[0].height, 1, 1e-6);
+
+    const fs::path saved = write("picture.pdf", *app.engine.full_save_bytes(app.tabs[0].doc_id));
+    EXPECT_EQ(testing::qpdf_check_file(saved.string()), 0);
+    const std::string listed = testing::run_command("pdfimages -list '" + saved.string() + "'").output;
+    EXPECT_NE(listed.find("     1     1  rgb     3   8"), std::string::npos) << listed;
+
+    clipboard.image = [] { return std::optional<ClipboardImage>(ClipboardImage{2, 2, std::vector<std::uint8_t>(15, 9)}); };
+    create_pdf_from_clipboard(app, clipboard);
+    finish_creating();
+    EXPECT_EQ(toast(), "Couldn't create a PDF: the clipboard image is empty or malformed");
+    EXPECT_EQ(app.tabs.size(), 1u);
+}
+
+TEST(EncodeClipboardPng, RefusesPixelsThatDontMakeThePicture) {
+    const std::string malformed = "the clipboard image is empty or malformed";
+    EXPECT_EQ(encode_clipboard_png(0, 5, {}).error(), malformed);
+    EXPECT_EQ(encode_clipboard_png(5, 0, {}).error(), malformed);
+    EXPECT_EQ(encode_clipboard_png(2, 1, std::vector<std::uint8_t>(7)).error(), malformed);
+    EXPECT_EQ(encode_clipboard_png(0xFFFFFFFFu, 0xFFFFFFFFu, std::vector<std::uint8_t>(4)).error(), malformed)
+        << "a product that overflows is a mismatch";
+    auto png = encode_clipboard_png(2, 1, std::vector<std::uint8_t>(8, 7));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(std::string(png->begin() + 1, png->begin() + 4), "PNG");
 }
 
 // The dialog drawn headless: without pictures it closes, with them it waits for a button.

@@ -368,11 +368,13 @@ base::SharedBytes mixed_page() {
 struct EngineSelection : Selection {
     engine::Engine engine;
     std::optional<EnginePageObjects> real;
+    engine::DocId id{};
 
     void SetUp() override {
         Selection::SetUp();
         auto opened = engine.open(engine::OpenRequest::file_bytes("o.pdf", std::nullopt, mixed_page(), std::nullopt));
         ASSERT_TRUE(opened) << opened.error().message();
+        id = *opened;
         real.emplace(*engine.document(*opened));
     }
     SelectionAnswer on_page(Vec2 at, bool pressed, bool down, bool add = false) {
@@ -403,6 +405,36 @@ TEST_F(EngineSelection, RealPagesListTextAndImagesButNotPaths) {
     ASSERT_EQ(selection.objects.size(), 2u);
     EXPECT_EQ(selection.objects[1].kind, ObjectKind::Text);
     EXPECT_FALSE(selection.notice);
+}
+
+// The engine carries out the group move as one undoable step; the moved text and image
+// stay selected after the revision change, and undo puts them back.
+TEST_F(EngineSelection, TheEngineMovesTheSelectionAndItStaysSelected) {
+    on_page(at(1, 799), true, true, true);
+    on_page(at(599, 1), false, true);
+    on_page(at(599, 1), false, false);
+    ASSERT_EQ(selection.objects.size(), 2u);
+    const std::vector<PageObject> before = selection.objects;
+    engine::Edit move = selection.move_edit(0, {10, -4});
+    EXPECT_EQ(move.label().text, "Move objects");
+    auto applied = engine.apply_edit(id, move);
+    ASSERT_TRUE(applied) << applied.error().message();
+    EXPECT_EQ(engine.document(id)->last_undo_label(), std::optional<std::string_view>("Move objects"));
+
+    selection.sync(*real, true, input);
+    ASSERT_EQ(selection.objects.size(), 2u) << "the moved objects are found again";
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(selection.objects[i].bbox[0], before[i].bbox[0] + 10, 0.01);
+        EXPECT_NEAR(selection.objects[i].bbox[1], before[i].bbox[1] - 4, 0.01);
+    }
+    PageObjects listed = real->page_objects(0);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ((*listed)[1].bbox, (std::array<double, 4>{60, 56, 260, 156}));
+
+    ASSERT_TRUE(engine.undo(id));
+    listed = real->page_objects(0);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ((*listed)[1].bbox, (std::array<double, 4>{50, 60, 250, 160}));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/gui/app/app.hpp"
-#include "zantorel/gui/app/app.hpp"
 
 namespace zantorel::gui::app {
 
@@ -46,12 +45,14 @@ struct ClipboardImage {
     std::vector<std::uint8_t> rgba;
 };
 // The clipboard as the runner reads it. `image` is empty when the clipboard's images
-// can't be read at all (SDL reads text only); it answers none when there is no image.
+// can't be read at all (no display for the desktop's clipboard tool); it answers none
+// when there is no image or it can't be read. It may be called on a worker thread;
+// `text` only on the interface thread.
 struct ClipboardReader {
     std::function<std::optional<ClipboardImage>()> image;
     std::function<std::optional<std::string>()> text;
 };
-// The system clipboard through SDL.
+// The system clipboard: its text through SDL, its picture through xclip or wl-paste.
 ClipboardReader system_clipboard();
 
 struct ClipboardContent {
@@ -62,6 +63,11 @@ struct ClipboardContent {
 // An image when there is one; else the text, unchanged, when it is not only white space;
 // else nothing.
 ClipboardContent read_clipboard_for_pdf(const ClipboardReader& clipboard);
+// The clipboard's picture as a PNG file (RGBA, 8 bits, no resolution): "the clipboard
+// image is empty or malformed" when a side is 0 or the pixels are not width x height x 4
+// bytes.
+std::expected<std::vector<std::uint8_t>, std::string> encode_clipboard_png(std::uint32_t width, std::uint32_t height,
+                                                                           const std::vector<std::uint8_t>& pixels);
 
 // Opens the update dialog and starts the update check on a worker thread, unless a
 // check runs or a download runs or is staged. Without an update check, "{label} is not
