@@ -71,11 +71,19 @@ def open_dialog(c, command, kind):
     c.wait_until(lambda s: s["dialog"] == kind, timeout=30)
 
 
+def click_shown(c, label):
+    """Clicks the widget once a frame has drawn it."""
+    c.wait_until(lambda s: label in labels(c))
+    c.click(label=label)
+
+
 def choose(c, combo, entry):
     """Opens the drop-down `combo` and picks `entry` from its list."""
-    c.click(label=combo)
+    click_shown(c, combo)
     c.wait_until(lambda s: entry in labels(c))
-    c.click(label=entry)
+    # The open list is drawn last, over the dialog.
+    found = [w for w in c.request("ui.inspect")["widgets"] if w.get("label") == entry and w["clickable"]]
+    c.click(id=found[-1]["id"])
 
 
 def save_in_place(c):
@@ -94,7 +102,7 @@ def page_dialogs(c, pdf, root):
     select(c, "2-4")
     open_dialog(c, "page.replace", "ReplacePages")
     c.wait_until(lambda s: replaced in labels(c))
-    c.click(label="OK")
+    click_shown(c, "OK")
     c.wait_until(lambda s: s["dialog"] is None and active_document(s)["dirty"], timeout=60)
     select(c, "2-5")
     open_dialog(c, "page.replace", "ReplacePages")
@@ -105,23 +113,26 @@ def page_dialogs(c, pdf, root):
     c.wait_until(lambda s: s["dialog"] is None)
 
     open_dialog(c, "page.rotate_dialog", "RotatePages")
-    c.click(label="All")
+    click_shown(c, "All")
     choose(c, "rotate-parity", "Odd Pages Only")
-    c.click(label="OK")
+    click_shown(c, "OK")
     c.wait_until(lambda s: s["dialog"] is None)
 
     select(c, "3-8")
     open_dialog(c, "page.number", "NumberPages")
     choose(c, "label_style", "i, ii, iii")
-    x0, y0, x1, y1 = widget(c, "Prefix")["rect"]
-    fields = [w for w in c.request("ui.inspect")["widgets"]
-              if w["role"] == "TextInput" and w["rect"][0] > x1 and w["rect"][1] < (y0 + y1) / 2 < w["rect"][3]]
-    check(len(fields) == 1, f"the prefix field: {fields}")
+    # The prefix field is the text field of the grid's next row, under the style drop-down.
+    c.wait_until(lambda s: "label_style" in labels(c))
+    sx0, sy0, sx1, sy1 = widget(c, "label_style")["rect"]
+    fields = sorted((w for w in c.request("ui.inspect")["widgets"]
+                     if w["role"] == "TextInput" and "rect" in w and abs(w["rect"][0] - sx0) < 4 and w["rect"][1] > sy1),
+                    key=lambda w: w["rect"][1])
+    check(fields, f"no prefix field under the style drop-down at {sx0, sy1}")
     fx0, fy0, fx1, fy1 = fields[0]["rect"]
     c.click(x=(fx0 + fx1) / 2, y=(fy0 + fy1) / 2)
     c.type("A-")
     c.wait_until(lambda s: "Labels: A-i, A-ii \u2026 A-vi. Later pages keep their labels." in labels(c))
-    c.click(label="OK")
+    click_shown(c, "OK")
     c.wait_until(lambda s: s["dialog"] is None)
     save_in_place(c)
 
@@ -142,7 +153,7 @@ def page_dialogs(c, pdf, root):
     run(c, "page.delete")
     c.wait_until(lambda s: active_document(s)["pages"] == 8, timeout=60)
     open_dialog(c, "file.revert", "Revert")
-    c.click(label="Revert")
+    click_shown(c, "Revert")
     state = c.wait_until(lambda s: s["dialog"] is None and active_document(s)["pages"] == 10, timeout=60)
     check(not active_document(state)["dirty"], "the reverted document is marked changed")
     check(tool("qpdf", "--show-npages", pdf).stdout.strip() == "10", "the saved file lost pages")
