@@ -325,7 +325,35 @@ struct Card {
         frame(open);
     }
     bool text_shown(std::string_view text) { return widget(text, WidgetRole::Label) != nullptr; }
+    std::optional<Rect> bounds(std::string_view label, WidgetRole role) {
+        const AccessTree* tree = access_tree(h.ui());
+        for (const auto& [id, d] : tree->nodes)
+            if (d.role == role && d.label == label)
+                if (const auto place = tree->places.find(id); place != tree->places.end()) return place->second.bounds;
+        return std::nullopt;
+    }
 };
+
+// The page count after a range's two values stays on one line, also in the grids of
+// Rotate Pages and Number pages, whose cells would otherwise wrap it letter by letter and
+// push the next row far down.
+TEST(ToolDialogCard, TheRangeRowsPageCountStaysOnOneLine) {
+    const struct {
+        Dialog kind;
+        std::string_view last_value, next_row;
+    } dialogs[] = {{Dialog::RotatePages, "rotate-to", "rotate-parity"}, {Dialog::NumberPages, "number-to", "label_style"}};
+    for (const auto& d : dialogs) {
+        Card c;
+        c.doc.page_count = 16;
+        const DialogRef open{d.kind, {}};
+        c.frames(open, 3);
+        ASSERT_TRUE(c.text_shown("of 16")) << d.last_value;
+        const std::optional<Rect> value = c.bounds(d.last_value, WidgetRole::Slider);
+        const std::optional<Rect> next = c.bounds(d.next_row, WidgetRole::ComboBox);
+        ASSERT_TRUE(value && next) << d.last_value;
+        EXPECT_LT(next->min.y - value->max.y, 24) << d.last_value;
+    }
+}
 
 TEST(ToolDialogCard, SplitOffersItsRequestAndHandsItOverOnSplit) {
     Card c;
