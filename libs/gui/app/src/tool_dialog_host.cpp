@@ -200,7 +200,7 @@ void run_document_operation(App& app, DocumentOperation operation) {
         App& app;
         void operator()(SplitOperation& o) const { app::split_document(app, split_request_of(o.choice)); }
         void operator()(ExtractOperation& o) const { app::extract_pages(app, o.options); }
-        void operator()(ReplaceOperation& o) const { app::apply_edit(app, std::move(o.edit)); }
+        void operator()(ReplaceOperation& o) const { app::start_edit(app, std::move(o.edit)); }
         void operator()(RevertOperation&) const { app::revert_to_saved(app); }
     };
     std::visit(Run{app}, operation);
@@ -228,7 +228,11 @@ bool AppDialogSteps::apply_shared_field_properties() {
     return true;
 }
 void AppDialogSteps::field_properties() { not_available("Field properties"); }
-void AppDialogSteps::comment_properties() { not_available("Comment properties"); }
+void AppDialogSteps::comment_properties() {
+    const std::optional<CommentPropertiesState> state = std::exchange(app_.tool_dialogs.comment_properties, std::nullopt);
+    if (!state) return;
+    if (std::optional<engine::Edit> step = comment_properties_step(*state)) app::apply_edit(app_, std::move(*step));
+}
 void AppDialogSteps::export_from_dialog(const settings::DialogPage&) { not_available("Exporting"); }
 void AppDialogSteps::page_marks(const settings::DialogPage& sub) {
     if (std::optional<engine::Edit> edit = page_marks_edit(app_, sub)) app::apply_edit(app_, std::move(*edit));
@@ -349,7 +353,10 @@ std::optional<engine::Edit> page_marks_edit(const App& app, const settings::Dial
     const auto* kind = std::get_if<settings::MarksKind>(&sub);
     const engine::OpenDocument* doc = active_document_of(app);
     if (!kind || !doc) return std::nullopt;
-    return marks::marks_edit(app.marks_dialog, *kind, doc->summary().pages.size());
+    const std::uint64_t count = doc->summary().pages.size();
+    // No page chosen: nothing to mark, and no empty step on the undo list.
+    if (marks::mark_pages(app.marks_dialog, count).empty()) return std::nullopt;
+    return marks::marks_edit(app.marks_dialog, *kind, count);
 }
 
 void mark_drawn_dialogs(App& app) {

@@ -245,6 +245,10 @@ TEST_F(Operations, ReplaceRotateAndRevertChangeTheDocumentAsAsked) {
     DialogRequests replace = opened(Dialog::ReplacePages);
     replace.replace_pages = replace.close = true;
     carry_out_dialog_requests(app, std::move(replace), real);
+    // The document is read again on a job; until it is done the document takes no other change.
+    EXPECT_TRUE(busy_reason(app, id));
+    finish_all_jobs(app);
+    EXPECT_FALSE(busy_reason(app, id));
     app.tool_dialogs.rotate = RotateOptions{90, 1, 10, 0, engine::PageParity::OddNumbers, engine::PageOrientation::Any};
     DialogRequests rotate = opened(Dialog::RotatePages);
     rotate.rotate_pages = rotate.close = true;
@@ -318,6 +322,11 @@ TEST_F(Operations, MarksCommandsOpenOneDialogAndOkAppliesTheMarkEdit) {
     ASSERT_NE(hf, nullptr);
     EXPECT_EQ(hf->pages.size(), 10u);
     EXPECT_EQ(edit->label().text, "Add header & footer");
+    // A range that names no page (page 3 to 2) sends nothing.
+    const PageRangeChoice chosen = app.marks_dialog.range;
+    app.marks_dialog.range = PageRangeChoice{3, 2, PageSubset::All, false};
+    EXPECT_FALSE(page_marks_edit(app, settings::MarksKind::HeaderFooter));
+    app.marks_dialog.range = chosen;
 
     // The engine writes no marks yet: OK says so and the dialog closes.
     DialogRequests r = opened(Dialog::Marks, settings::MarksKind::HeaderFooter);

@@ -65,14 +65,19 @@ void title(Context& ctx, std::string_view english) {
 }
 
 
-void coloured_line(Context& ctx, std::string_view text, Swatch swatch) {
+// A text in one of the palette's colours, wrapped at the end of the content region when
+// `wrapped` (a row's short texts stay on one line: in a grid's cell the region ends at
+// the cell).
+void coloured_text(Context& ctx, std::string_view text, Swatch swatch, bool wrapped) {
     const ThemePalette p = palette_or_light(ctx);
     ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(p, swatch)));
-    ImGui::PushTextWrapPos(0);
+    ImGui::PushTextWrapPos(wrapped ? 0.0f : -1.0f);
     label(ctx, text);
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
 }
+
+void coloured_line(Context& ctx, std::string_view text, Swatch swatch) { coloured_text(ctx, text, swatch, true); }
 
 void muted_line(Context& ctx, std::string_view text) { coloured_line(ctx, text, Swatch::TextMuted); }
 
@@ -159,7 +164,7 @@ void range_row(Context& ctx, std::string_view id, std::uint64_t& from, std::uint
     same_line();
     drag_u64(ctx, base + "-to", to, 1, n, 70, enabled);
     same_line();
-    coloured_line(ctx, of_pages(n), of_colour);
+    coloured_text(ctx, of_pages(n), of_colour, false);
 }
 
 // "OK"/"Cancel" and the like: the primary sets `confirm`, both close.
