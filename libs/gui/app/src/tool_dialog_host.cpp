@@ -7,6 +7,7 @@
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/document_fields.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/field_properties.hpp"
 #include "zantorel/gui/app/page_subsets.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/gui/app/saving.hpp"
@@ -58,6 +59,8 @@ void close_tool_dialog(App& app) {
     app.dialog_state = {};
     app.tool_dialogs.description.reset();
     app.tool_dialogs.initial_view.reset();
+    app.tool_dialogs.field_properties.reset();
+    app.tool_dialogs.shared_fields.reset();
 }
 
 // The document facts the dialogs read this frame; bookmarks only for the split dialog,
@@ -223,11 +226,8 @@ void AppDialogSteps::extract_pages() { run_document_operation(app_, ExtractOpera
 void AppDialogSteps::rotate_pages() { rotate_page_subset(app_, rotate_choice_of(app_.tool_dialogs.rotate)); }
 void AppDialogSteps::pick_word_list() { not_available("Choosing a word list"); }
 void AppDialogSteps::redaction_action(Dialog) { not_available("Redaction"); }
-bool AppDialogSteps::apply_shared_field_properties() {
-    not_available("Shared field properties");
-    return true;
-}
-void AppDialogSteps::field_properties() { not_available("Field properties"); }
+bool AppDialogSteps::apply_shared_field_properties() { return app::apply_shared_field_properties(app_); }
+void AppDialogSteps::field_properties() { app::apply_field_properties(app_); }
 void AppDialogSteps::comment_properties() { not_available("Comment properties"); }
 void AppDialogSteps::export_from_dialog(const settings::DialogPage&) { not_available("Exporting"); }
 void AppDialogSteps::page_marks(const settings::DialogPage& sub) {
@@ -356,7 +356,7 @@ void mark_drawn_dialogs(App& app) {
     for (Dialog kind : {Dialog::Properties, Dialog::About, Dialog::Shortcuts, Dialog::Split, Dialog::NumberPages, Dialog::ReplacePages,
                         Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
                         Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery,
-                        Dialog::Marks})
+                        Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

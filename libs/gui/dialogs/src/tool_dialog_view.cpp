@@ -737,6 +737,28 @@ void marks_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     if (answer.close) r.close = true;
 }
 
+// The field properties dialogs close at once without their record.
+void field_properties_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    if (!in.states.field_properties) {
+        r.close = true;
+        return;
+    }
+    const FieldDialogAnswer answer = field_properties_window(ctx, *in.states.field_properties);
+    r.field_properties = answer.apply;
+    r.close = answer.apply || answer.cancel;
+}
+
+// OK's outcome decides whether the shared dialog closes (the host's step); Cancel closes.
+void shared_field_properties_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    if (!in.states.shared_fields) {
+        r.close = true;
+        return;
+    }
+    const FieldDialogAnswer answer = shared_field_properties_window(ctx, *in.states.shared_fields);
+    r.shared_field_properties = answer.apply;
+    r.close = answer.cancel;
+}
+
 }  // namespace
 
 void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
@@ -755,6 +777,8 @@ void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
         case Dialog::DuplicateField: duplicate_field_dialog(ctx, in, r); return;
         case Dialog::Recovery: recovery_dialog(ctx, in, r); return;
         case Dialog::Marks: marks_dialog(ctx, in, r); return;
+        case Dialog::FieldProps: field_properties_dialog(ctx, in, r); return;
+        case Dialog::BulkFieldProps: shared_field_properties_dialog(ctx, in, r); return;
         // The signing part's viewer draws certificates; without its state there is
         // nothing to show.
         case Dialog::CertificateViewer: r.close = true; return;
