@@ -4,6 +4,7 @@
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/engine/error.hpp"
 
 namespace zantorel::gui::app {
 
@@ -76,7 +77,13 @@ void open_field_properties(App& app, std::string_view full_name, std::size_t wid
 
 void open_selected_field_properties(App& app) {
     const canvas::DocumentTab* tab = active_tab_of(app);
-    if (!tab || !tab->focused_field) return;
+    if (!tab) return;
+    // Fields are selected on the page by the form preparation, which this build does
+    // not draw yet: without a selection the command says so rather than doing nothing.
+    if (!tab->focused_field) {
+        app.show_toast_text(engine::not_available_text("Selecting form fields"));
+        return;
+    }
     const std::string name = *tab->focused_field;
     open_field_properties(app, name, 0);
 }

@@ -42,9 +42,10 @@ struct FieldProperties : testing::DialogsTest {
 };
 
 TEST_F(FieldProperties, TheSelectionChoosesTheDialog) {
-    // Nothing selected: the command opens nothing.
+    // Nothing selected: the command opens nothing and says why.
     app.run_command("form.field.properties");
     EXPECT_FALSE(app.dialog);
+    EXPECT_EQ(toast(), "Selecting form fields is not available yet");
 
     tab().focused_field = "name";
     app.run_command("form.field.properties");

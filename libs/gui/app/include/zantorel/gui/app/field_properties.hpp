@@ -23,7 +23,7 @@ std::vector<std::string> selected_field_names(const canvas::DocumentTab& tab);
 // selected fields (a toast when they can't be edited together), else the dialog of the
 // field alone (nothing when the field is gone). Opening either clears the other.
 void open_field_properties(App& app, std::string_view full_name, std::size_t widget);
-// "form.field.properties": the focused field of the active tab, when there is one.
+// "form.field.properties": the focused field of the active tab; without one, a toast.
 void open_selected_field_properties(App& app);
 
 // The single field's OK: the dialog taken out of the App and its change applied as one

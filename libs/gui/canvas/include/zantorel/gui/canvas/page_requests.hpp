@@ -32,12 +32,20 @@ struct HoverNote {
     std::string text;
 };
 
+// A widget of a form field: the field's full name and the widget's index among its widgets.
+struct FieldWidgetHit {
+    std::string name;
+    std::size_t widget = 0;
+    friend bool operator==(const FieldWidgetHit&, const FieldWidgetHit&) = default;
+};
+
 // What the pages asked for in one frame, carried out by the application after drawing.
 struct PageViewRequests {
     std::optional<LinkAction> link_to_follow;
     std::optional<HoverNote> hover_note;
     std::optional<SelectionAction> selection_action;
     bool edit_queued = false;  // the tab's `pending_edit` was given an edit by a page tool
+    std::optional<FieldWidgetHit> field_properties;  // a widget double-clicked in form preparation
     QuickBarRequests quick_bar;
 };
 
