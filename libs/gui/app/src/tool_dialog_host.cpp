@@ -8,6 +8,7 @@
 #include "zantorel/gui/app/document_fields.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/field_properties.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/page_subsets.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/gui/app/saving.hpp"
@@ -246,7 +247,7 @@ void AppDialogSteps::protect() { not_available("Protecting with a password"); }
 void AppDialogSteps::replace_pages(engine::Edit edit) { run_document_operation(app_, ReplaceOperation{std::move(edit)}); }
 void AppDialogSteps::split_document(const SplitChoice& choice) { run_document_operation(app_, SplitOperation{choice}); }
 void AppDialogSteps::run_command(std::string_view id) { app_.run_command(id); }
-void AppDialogSteps::open_revision(std::uint64_t) { not_available("Opening a saved revision"); }
+void AppDialogSteps::open_revision(std::uint64_t revision) { open_saved_revision(app_, revision); }
 void AppDialogSteps::set_alternate_text() { not_available("Setting alternate text"); }
 void AppDialogSteps::apply_stamp_dialog() { not_available("Custom stamps"); }
 void AppDialogSteps::create_from_images() { not_available("Creating a PDF from images"); }
@@ -305,6 +306,27 @@ void apply_tool_dialog_requests(App& app) {
 }
 
 // --- openings ----------------------------------------------------------------------------------
+
+void open_saved_revision(App& app, std::uint64_t n) {
+    const engine::OpenDocument* doc = active_document_of(app);
+    if (!doc) return;
+    const auto fail = [&](const std::string& e) {
+        app.show_toast_fmt("Couldn't open revision {n}: {e}", {{"n", std::to_string(n)}, {"e", e}});
+    };
+    const std::vector<std::uint64_t> ends = doc->revision_ends();
+    if (n < 1 || n > ends.size()) return fail("the document has " + std::to_string(ends.size()) + " revision(s)");
+    // The file as it was then: its bytes up to that revision's end, read by the open
+    // worker like any other file, with the document's password.
+    const base::SharedBytes& bytes = doc->bytes();
+    const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), ends[n - 1]);
+    std::string stem = doc->name();
+    while (stem.ends_with(".pdf")) stem.resize(stem.size() - 4);
+    OpenSource source{std::nullopt, base::SharedBytes::copy_of(bytes.view().subspan(0, end))};
+    if (auto queued = queue_open(app, stem + " (revision " + std::to_string(n) + ").pdf", std::move(source),
+                                 doc->password(), std::nullopt);
+        !queued)
+        fail(queued.error());
+}
 
 void open_number_pages(App& app) {
     NumberPagesOptions& o = app.tool_dialogs.number_pages;
