@@ -12,7 +12,8 @@ Then a 10-page PDF is opened over the control channel; "page.split" opens the Sp
 document dialog; its pages-per-file value is dragged to 3, the line then counts four files, and "Split" asks for a folder
 through the scripted file dialog. qpdf checks the four files, which hold 3, 3, 3 and 1
 pages, and pdftotext finds their first pages. The About dialog opens and Escape
-dismisses it. With SCREENSHOT_DIR the two dialogs are saved there as PNGs.
+dismisses it. Field properties are opened from a form's fields and applied (fields_e2e.py).
+With SCREENSHOT_DIR the dialogs are saved there as PNGs.
 """
 import base64
 import json
@@ -24,6 +25,7 @@ import tempfile
 
 from control_e2e import Client, Failure, check, run_checks, start
 from edits_e2e import make_pdf, page_text, run, tool
+from fields_e2e import field_properties
 
 
 def labels(c):
@@ -161,6 +163,8 @@ def main():
         save_shot(c, shots, "about-dialog.png")
         c.key("Escape")
         c.wait_until(lambda s: s["dialog"] is None)
+
+        field_properties(c, root, shots)
 
         # "Combined.pdf" was never saved: quitting asks, and "Don't save" (Ctrl+D) ends it.
         reply = c.request("ui.quit")
