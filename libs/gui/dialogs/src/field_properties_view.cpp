@@ -1,6 +1,7 @@
 // The field properties dialogs drawn with the toolkit: the frame of one field's dialog and
 // the shared properties of several fields.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
