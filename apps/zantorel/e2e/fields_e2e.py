@@ -115,7 +115,7 @@ def field_properties(c, root, shots):
     save_shot(c, shots, "field-properties-general.png")
 
     name_box = next(w for w in inspect(c) if w["role"] == "TextInput" and w.get("value") == "name")
-    c.click(id=name_box["id"])
+    c.request("ui.focus", {"id": name_box["id"]})
     c.key("End")
     for _ in range(8):
         c.key("Backspace")

@@ -12,6 +12,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/theme/response.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
@@ -38,12 +39,11 @@ void muted(Context& ctx, std::string_view text) { coloured(ctx, text, Swatch::Te
 
 void title(Context& ctx, std::string_view english) {
     const std::string_view text = i18n::tr(english);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const Vec2 extent = measure(ctx, semibold_font(18), text);
-    ImGui::Dummy(ImVec2(extent.x, extent.y));
-    paint_text(ctx, ImGui::GetWindowDrawList(), Vec2{at.x, at.y}, semibold_font(18),
-               colour(palette_or_light(ctx), Swatch::Text), text);
-    report_widget(ctx, last_item_response(), WidgetRole::Label, text);
+    const FontId font = semibold_font(18);
+    Response r = allocate(ctx, measure(ctx, font, text), Sense::Hover, scoped_id("dialog-heading", text));
+    if (r.visible)
+        paint_text(ctx, ImGui::GetWindowDrawList(), r.rect.min, font, colour(palette_or_light(ctx), Swatch::Text), text);
+    report_widget(ctx, r, WidgetRole::Label, text);
 }
 
 bool checkbox(Context& ctx, std::string_view text, bool& value) {
@@ -253,12 +253,11 @@ void hint_text(Context& ctx, std::string_view english) {
     gap(10);
     const std::string_view text = i18n::tr(english);
     const FontId font{10.5f, "proportional"};
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const Vec2 extent = measure(ctx, font, text);
-    ImGui::Dummy(ImVec2(extent.x, extent.y));
-    paint_text(ctx, ImGui::GetWindowDrawList(), Vec2{at.x, at.y}, font,
-               colour(palette_or_light(ctx), Swatch::TextSecondary), text);
-    report_widget(ctx, last_item_response(), WidgetRole::Label, text);
+    Response r = allocate(ctx, measure(ctx, font, text), Sense::Hover, scoped_id("field-caption", text));
+    if (r.visible)
+        paint_text(ctx, ImGui::GetWindowDrawList(), r.rect.min, font,
+                   colour(palette_or_light(ctx), Swatch::TextSecondary), text);
+    report_widget(ctx, r, WidgetRole::Label, text);
     gap(2);
 }
 
