@@ -164,7 +164,7 @@ def main():
         c.key("Escape")
         c.wait_until(lambda s: s["dialog"] is None)
 
-        field_properties(c, root, shots)
+        field_properties(c, root, lambda name: save_shot(c, shots, name))
 
         # "Combined.pdf" was never saved: quitting asks, and "Don't save" (Ctrl+D) ends it.
         reply = c.request("ui.quit")

@@ -71,16 +71,8 @@ def blue_near(c, at):
     return False
 
 
-def save_shot(c, folder, name):
-    if not folder:
-        return
-    import base64
-    shot = c.request("ui.screenshot")
-    with open(os.path.join(folder, name), "wb") as f:
-        f.write(base64.b64decode(shot["png_base64"]))
-
-
-def field_properties(c, root, shots):
+def field_properties(c, root, save_shot):
+    """`save_shot(name)` keeps a screenshot of the window when the run keeps them."""
     if not os.path.exists(FORM):
         print("fields: skipped, no " + FORM)
         return
@@ -103,7 +95,7 @@ def field_properties(c, root, shots):
         if blue_near(c, at):
             break
     check(blue_near(c, at), "the clicked field's plate is not blue")
-    save_shot(c, shots, "form-field-selected.png")
+    save_shot("form-field-selected.png")
 
     run(c, "form.field.properties")
     c.wait_until(lambda s: s["dialog"] == "FieldProps")
@@ -112,7 +104,7 @@ def field_properties(c, root, shots):
     for label in ("General", "Appearance", "Position", "Options", "Actions", "Name:", "Tooltip:", "Read Only",
                   "Locked", "OK", "Cancel"):
         check(label in shown, f"no {label!r} in the dialog: {shown}")
-    save_shot(c, shots, "field-properties-general.png")
+    save_shot("field-properties-general.png")
 
     name_box = next(w for w in inspect(c) if w["role"] == "TextInput" and w.get("value") == "name")
     c.request("ui.focus", {"id": name_box["id"]})
@@ -140,7 +132,7 @@ def field_properties(c, root, shots):
     c.wait_until(lambda s: s["dialog"] == "FieldProps", timeout=20)
     c.click(label="Position")
     c.wait_until(lambda s: "Points from the page's bottom-left corner." in labels(c))
-    save_shot(c, shots, "field-properties-position.png")
+    save_shot("field-properties-position.png")
     c.click(label="Cancel")
     c.wait_until(lambda s: s["dialog"] is None)
     print("fields: passed")

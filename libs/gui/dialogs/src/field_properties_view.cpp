@@ -261,17 +261,11 @@ void hint_text(Context& ctx, std::string_view english) {
     gap(2);
 }
 
+// The tabs' grids: 12 points between columns.
 bool begin_field_grid(std::string_view id, int columns, float row_gap) {
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6, row_gap / 2));
-    const std::string toolkit_id(id);
-    const bool open = ImGui::BeginTable(toolkit_id.c_str(), columns, ImGuiTableFlags_SizingFixedFit);
-    if (!open) ImGui::PopStyleVar();
-    return open;
+    return dialog_pieces::begin_grid(id, 12, row_gap, columns);
 }
-void end_field_grid() {
-    ImGui::EndTable();
-    ImGui::PopStyleVar();
-}
+void end_field_grid() { dialog_pieces::end_grid(); }
 void grid_label(Context& ctx, std::string_view english) {
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();
@@ -612,16 +606,14 @@ FieldDialogAnswer shared_field_properties_window(Context& ctx, SharedFieldProper
     const float rows = static_cast<float>(shared_row_count(dialog)) * (ImGui::GetFrameHeight() + 10);
     const float height = std::min(430.0f, rows + 3 * ImGui::GetTextLineHeightWithSpacing() + 16);
     ImGui::BeginChild("bulk-field-scroll", ImVec2(0, height), false);
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 5));
-    if (ImGui::BeginTable("bulk-field-properties", 3, ImGuiTableFlags_SizingFixedFit)) {
+    if (dialog_pieces::begin_grid("bulk-field-properties", 16, 10, 3)) {
         switch (dialog.tab) {
             case SharedTab::General: general_rows(ctx, dialog); break;
             case SharedTab::Appearance: appearance_rows(ctx, dialog); break;
             case SharedTab::Options: options_rows(ctx, dialog); break;
         }
-        ImGui::EndTable();
+        dialog_pieces::end_grid();
     }
-    ImGui::PopStyleVar();
     if (const std::string_view note = shared_tab_note(dialog); !note.empty()) {
         gap(8);
         muted(ctx, i18n::tr(note));

@@ -35,10 +35,24 @@ namespace dialog_pieces {
 // A plain text, described to the accessibility tree as a label.
 void label(Context& ctx, std::string_view text) { toolkit_label(ctx, text); }
 
+bool begin_grid(std::string_view id, float column_gap, float row_gap, int columns) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(column_gap / 2, row_gap / 2));
+    const std::string toolkit_id(id);
+    const bool open = ImGui::BeginTable(toolkit_id.c_str(), columns, ImGuiTableFlags_SizingFixedFit);
+    if (!open) ImGui::PopStyleVar();
+    return open;
+}
+void end_grid() {
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+
 }  // namespace dialog_pieces
 
 namespace {
 
+using dialog_pieces::begin_grid;
+using dialog_pieces::end_grid;
 using dialog_pieces::label;
 
 // --- small pieces of the dialogs' layout --------------------------------------------------------
@@ -123,18 +137,6 @@ std::optional<std::size_t> combo(Context& ctx, std::string_view id, std::string_
     return chosen;
 }
 
-// A grid of two columns with the given gaps; rows are begun with `grid_row`.
-bool begin_grid(std::string_view id, float column_gap, float row_gap) {
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(column_gap / 2, row_gap / 2));
-    const std::string toolkit_id(id);
-    const bool open = ImGui::BeginTable(toolkit_id.c_str(), 2, ImGuiTableFlags_SizingFixedFit);
-    if (!open) ImGui::PopStyleVar();
-    return open;
-}
-void end_grid() {
-    ImGui::EndTable();
-    ImGui::PopStyleVar();
-}
 void grid_label(Context& ctx, std::string_view text) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
