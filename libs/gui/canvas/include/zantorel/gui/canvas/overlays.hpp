@@ -12,7 +12,6 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/canvas/link_actions.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
-#include "zantorel/gui/canvas/page_requests.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 
 namespace zantorel::gui::canvas {
@@ -48,6 +47,12 @@ struct FieldMark {
 std::vector<FieldMark> field_marks(std::span<const engine::FormField> fields, std::size_t page,
                                    std::span<const PageGeometry> pages, const DrawnPage& drawn);
 
+// A widget of a form field: the field's full name and the widget's index among its widgets.
+struct FieldWidgetHit {
+    std::string name;
+    std::size_t widget = 0;
+    friend bool operator==(const FieldWidgetHit&, const FieldWidgetHit&) = default;
+};
 // Form preparation: the widget of `page` under the point, the one drawn last winning.
 std::optional<FieldWidgetHit> field_widget_at(std::span<const engine::FormField> fields, std::size_t page,
                                               std::span<const PageGeometry> pages, const DrawnPage& drawn, Vec2 at);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zantorel/gui/canvas/link_actions.hpp"
+#include "zantorel/gui/canvas/overlays.hpp"
 #include "zantorel/gui/canvas/page_pointer.hpp"
 
 #include "zantorel/gui/canvas/quick_bar.hpp"
@@ -30,13 +31,6 @@ enum class SelectionAction : std::uint8_t {
 struct HoverNote {
     Vec2 at;
     std::string text;
-};
-
-// A widget of a form field: the field's full name and the widget's index among its widgets.
-struct FieldWidgetHit {
-    std::string name;
-    std::size_t widget = 0;
-    friend bool operator==(const FieldWidgetHit&, const FieldWidgetHit&) = default;
 };
 
 // What the pages asked for in one frame, carried out by the application after drawing.
