@@ -12,8 +12,7 @@ Then a 10-page PDF is opened over the control channel; "page.split" opens the Sp
 document dialog; its pages-per-file value is dragged to 3, the line then counts four files, and "Split" asks for a folder
 through the scripted file dialog. qpdf checks the four files, which hold 3, 3, 3 and 1
 pages, and pdftotext finds their first pages. The About dialog opens and Escape
-dismisses it. Field properties are opened from a form's fields and applied (fields_e2e.py).
-With SCREENSHOT_DIR the dialogs are saved there as PNGs.
+dismisses it. With SCREENSHOT_DIR the two dialogs are saved there as PNGs.
 """
 import base64
 import json
@@ -164,6 +163,7 @@ def main():
         c.key("Escape")
         c.wait_until(lambda s: s["dialog"] is None)
 
+        # Field properties opened from a form's fields and applied (fields_e2e.py).
         field_properties(c, root, lambda name: save_shot(c, shots, name))
 
         # "Combined.pdf" was never saved: quitting asks, and "Don't save" (Ctrl+D) ends it.
