@@ -90,10 +90,11 @@ void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t value, std
     }
     if (files.empty()) return;
     if (purpose == PickPurpose::CreateOne) return create_one_pdf(app, files);
-    // A font file goes into the page given with the purpose; the text editing panel
-    // that offers the document's fonts reads them again from the document.
+    // A font file goes into the page given with the purpose, the document read again on
+    // a job when it must be; the text editing panel that offers the document's fonts
+    // reads them again from the document.
     if (purpose == PickPurpose::Font) {
-        apply_edit(app, engine::edits::LoadDocumentFont{value, std::move(files.front().bytes)});
+        start_edit(app, engine::edits::LoadDocumentFont{value, std::move(files.front().bytes)});
         return;
     }
     // Separate PDFs are made from the paths (handle_picked_files), never from read files.

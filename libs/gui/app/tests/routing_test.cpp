@@ -39,6 +39,7 @@ TEST_F(Routing, AChosenFontIsLoadedIntoItsPage) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(2));
     pick_for_purpose(app, PickPurpose::Font, 1);
     close_dialog(1, {font});
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "");
     EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Load document font"));
     const std::string path = dir.file("font.pdf").string();
