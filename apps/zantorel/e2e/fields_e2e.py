@@ -12,7 +12,7 @@ import json
 import os
 import shutil
 
-from control_e2e import check
+from control_e2e import Failure, check
 from edits_e2e import run, tool
 
 FORM = "/usr/share/doc/texlive-doc/latex/pdfmanagement-testphase/l3pdffield-textfield.pdf"
@@ -127,9 +127,17 @@ def field_properties(c, root, save_shot):
     # A double click on the other field opens its dialog; Position shows its rectangle.
     rect, page = widget_rect(pdf, "test")
     at = on_screen(c, rect, page, size)
-    c.click(x=at[0], y=at[1])
-    c.click(x=at[0], y=at[1])
-    c.wait_until(lambda s: s["dialog"] == "FieldProps", timeout=20)
+    # Two clicks over the channel make a double click when they come within the toolkit's
+    # interval; a loaded machine may be slower, so the pair is tried again.
+    for _ in range(3):
+        c.click(x=at[0], y=at[1])
+        c.click(x=at[0], y=at[1])
+        try:
+            c.wait_until(lambda s: s["dialog"] == "FieldProps", timeout=5)
+            break
+        except Failure:
+            pass
+    check(c.state()["dialog"] == "FieldProps", "a double click on the field opened no dialog")
     c.click(label="Position")
     c.wait_until(lambda s: "Points from the page's bottom-left corner." in labels(c))
     save_shot("field-properties-position.png")
