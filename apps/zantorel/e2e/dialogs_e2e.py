@@ -33,6 +33,7 @@ import time
 
 from control_e2e import Client, Failure, check, run_checks, start
 from edits_e2e import make_pdf, page_text, run, tool
+from fields_e2e import field_properties
 
 
 def labels(c):
@@ -299,6 +300,9 @@ def main():
         save_shot(c, shots, "about-dialog.png")
         c.key("Escape")
         c.wait_until(lambda s: s["dialog"] is None)
+
+        # Field properties opened from a form's fields and applied (fields_e2e.py).
+        field_properties(c, root, lambda name: save_shot(c, shots, name))
 
         # "Combined.pdf" was never saved: quitting asks, and "Don't save" (Ctrl+D) ends it.
         reply = c.request("ui.quit")

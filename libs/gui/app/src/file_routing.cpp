@@ -2,6 +2,7 @@
 
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/creating.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/inserting.hpp"
 #include "zantorel/gui/app/new_documents.hpp"
 
@@ -14,10 +15,10 @@ namespace {
 // The purposes whose handlers live in subsystems this build does not have yet.
 std::optional<std::string_view> missing_handler(PickPurpose purpose) {
     switch (purpose) {
-        case PickPurpose::Font: return "Loading fonts into the editing tool";
         case PickPurpose::CombineInputs: return "Combining files";
         case PickPurpose::RecognizeFiles: return "Recognising text in files";
         case PickPurpose::WordList: return "Importing a word list";
+        case PickPurpose::Font:
         case PickPurpose::CreateOne:
         case PickPurpose::CreateSeparate:
         case PickPurpose::InsertFiles:
@@ -81,7 +82,7 @@ void handle_picked_files(app::App& app, PickPurpose purpose, std::uint64_t value
     on_file_picked(app, purpose, value, std::move(files), insert_before);
 }
 
-void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t, std::vector<NamedFile> files,
+void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t value, std::vector<NamedFile> files,
                     std::optional<std::uint64_t> insert_before) {
     if (const auto missing = missing_handler(purpose)) {
         app.show_toast_text(engine::not_available_text(*missing));
@@ -89,6 +90,13 @@ void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t, std::vect
     }
     if (files.empty()) return;
     if (purpose == PickPurpose::CreateOne) return create_one_pdf(app, files);
+    // A font file goes into the page given with the purpose, the document read again on
+    // a job when it must be; the text editing panel that offers the document's fonts
+    // reads them again from the document.
+    if (purpose == PickPurpose::Font) {
+        start_edit(app, engine::edits::LoadDocumentFont{value, std::move(files.front().bytes)});
+        return;
+    }
     // Separate PDFs are made from the paths (handle_picked_files), never from read files.
     if (purpose == PickPurpose::CreateSeparate) return;
     if (purpose == PickPurpose::ReplacementPdf) {

@@ -7,6 +7,8 @@
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/document_fields.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/field_properties.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/page_subsets.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/gui/app/saving.hpp"
@@ -58,6 +60,8 @@ void close_tool_dialog(App& app) {
     app.dialog_state = {};
     app.tool_dialogs.description.reset();
     app.tool_dialogs.initial_view.reset();
+    app.tool_dialogs.field_properties.reset();
+    app.tool_dialogs.shared_fields.reset();
 }
 
 // The document facts the dialogs read this frame; bookmarks only for the split dialog,
@@ -223,11 +227,8 @@ void AppDialogSteps::extract_pages() { run_document_operation(app_, ExtractOpera
 void AppDialogSteps::rotate_pages() { rotate_page_subset(app_, rotate_choice_of(app_.tool_dialogs.rotate)); }
 void AppDialogSteps::pick_word_list() { not_available("Choosing a word list"); }
 void AppDialogSteps::redaction_action(Dialog) { not_available("Redaction"); }
-bool AppDialogSteps::apply_shared_field_properties() {
-    not_available("Shared field properties");
-    return true;
-}
-void AppDialogSteps::field_properties() { not_available("Field properties"); }
+bool AppDialogSteps::apply_shared_field_properties() { return app::apply_shared_field_properties(app_); }
+void AppDialogSteps::field_properties() { app::apply_field_properties(app_); }
 void AppDialogSteps::comment_properties() {
     const std::optional<CommentPropertiesState> state = std::exchange(app_.tool_dialogs.comment_properties, std::nullopt);
     if (!state) return;
@@ -250,7 +251,7 @@ void AppDialogSteps::protect() { not_available("Protecting with a password"); }
 void AppDialogSteps::replace_pages(engine::Edit edit) { run_document_operation(app_, ReplaceOperation{std::move(edit)}); }
 void AppDialogSteps::split_document(const SplitChoice& choice) { run_document_operation(app_, SplitOperation{choice}); }
 void AppDialogSteps::run_command(std::string_view id) { app_.run_command(id); }
-void AppDialogSteps::open_revision(std::uint64_t) { not_available("Opening a saved revision"); }
+void AppDialogSteps::open_revision(std::uint64_t revision) { open_saved_revision(app_, revision); }
 void AppDialogSteps::set_alternate_text() { not_available("Setting alternate text"); }
 void AppDialogSteps::apply_stamp_dialog() { not_available("Custom stamps"); }
 void AppDialogSteps::create_from_images() { not_available("Creating a PDF from images"); }
@@ -310,6 +311,27 @@ void apply_tool_dialog_requests(App& app) {
 
 // --- openings ----------------------------------------------------------------------------------
 
+void open_saved_revision(App& app, std::uint64_t n) {
+    const engine::OpenDocument* doc = active_document_of(app);
+    if (!doc) return;
+    const auto fail = [&](const std::string& e) {
+        app.show_toast_fmt("Couldn't open revision {n}: {e}", {{"n", std::to_string(n)}, {"e", e}});
+    };
+    const std::vector<std::uint64_t> ends = doc->revision_ends();
+    if (n < 1 || n > ends.size()) return fail("the document has " + std::to_string(ends.size()) + " revision(s)");
+    // The file as it was then: its bytes up to that revision's end, read by the open
+    // worker like any other file, with the document's password.
+    const base::SharedBytes& bytes = doc->bytes();
+    const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), ends[n - 1]);
+    std::string stem = doc->name();
+    while (stem.ends_with(".pdf")) stem.resize(stem.size() - 4);
+    OpenSource source{std::nullopt, base::SharedBytes::copy_of(bytes.view().subspan(0, end))};
+    if (auto queued = queue_open(app, stem + " (revision " + std::to_string(n) + ").pdf", std::move(source),
+                                 doc->password(), std::nullopt);
+        !queued)
+        fail(queued.error());
+}
+
 void open_number_pages(App& app) {
     NumberPagesOptions& o = app.tool_dialogs.number_pages;
     if (const canvas::DocumentTab* tab = active_tab_of(app)) {
@@ -363,7 +385,7 @@ void mark_drawn_dialogs(App& app) {
     for (Dialog kind : {Dialog::Properties, Dialog::About, Dialog::Shortcuts, Dialog::Split, Dialog::NumberPages, Dialog::ReplacePages,
                         Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
                         Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery,
-                        Dialog::Marks})
+                        Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/file_routing.hpp"
 #include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/inserting.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 
@@ -28,6 +29,26 @@ TEST(PurposeRouting, OnlyDocumentChangingPurposesAreBound) {
                            purpose == PickPurpose::ReplacementPdf;
         EXPECT_EQ(purpose_binds_document(purpose), bound) << v;
     }
+}
+
+// A font file chosen for the editing tool goes to the engine as the page's "Load
+// document font" step; pdffonts finds it on that page.
+TEST_F(Routing, AChosenFontIsLoadedIntoItsPage) {
+    const fs::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(font)) GTEST_SKIP() << font;
+    const engine::DocId id = open("a.pdf", testing::text_pdf(2));
+    pick_for_purpose(app, PickPurpose::Font, 1);
+    close_dialog(1, {font});
+    finish_all_jobs(app);
+    // The edit reaches the engine, whose font loading may not be built yet.
+    if (toast() == "Load document font is not available yet") GTEST_SKIP() << toast();
+    EXPECT_EQ(toast(), "");
+    EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Load document font"));
+    const std::string path = dir.file("font.pdf").string();
+    ASSERT_TRUE(save_document_as(app, id, path));
+    finish_all_jobs(app);
+    EXPECT_NE(testing::run_command("pdffonts -f 2 -l 2 '" + path + "'").output.find("DejaVuSans"), std::string::npos);
+    EXPECT_EQ(testing::run_command("pdffonts -f 1 -l 1 '" + path + "'").output.find("DejaVuSans"), std::string::npos);
 }
 
 TEST_F(Routing, InsertingAndReplacingNeedADocument) {

@@ -361,6 +361,8 @@ bool tool_dialog_drawn_here(Dialog kind) {
         case Dialog::DuplicateField:
         case Dialog::Recovery:
         case Dialog::Marks:
+        case Dialog::FieldProps:
+        case Dialog::BulkFieldProps:
         case Dialog::CertificateViewer: return true;
         default: return false;
     }

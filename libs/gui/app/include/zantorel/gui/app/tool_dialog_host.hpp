@@ -135,6 +135,10 @@ void apply_tool_dialog_requests(App& app);
 void open_number_pages(App& app);
 void open_rotate_pages(App& app);
 void open_duplicate_field(App& app, std::string field_name);
+// "View revision {n}": the active document as it was saved at revision n (from 1), opened
+// by the open worker as a document of its own; "Couldn't open revision {n}: {e}" when
+// there is no such revision.
+void open_saved_revision(App& app, std::uint64_t n);
 // The marks commands ("edit.header_footer", ".update", "edit.bates", ...); the record is
 // left as it was when the dialog can't open.
 void open_marks_dialog(App& app, std::string_view command_id);

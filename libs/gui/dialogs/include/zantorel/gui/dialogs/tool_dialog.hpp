@@ -19,6 +19,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/dialogs/field_properties.hpp"
 #include "zantorel/gui/marks/marks.hpp"
 #include "zantorel/gui/settings/dialog_page.hpp"
 #include "zantorel/gui/settings/words.hpp"
@@ -309,6 +310,10 @@ struct ToolDialogStates {
     std::optional<CommentPropertiesState> comment_properties;
     std::optional<DescriptionFields> description;
     std::optional<InitialViewCopy> initial_view;
+    // The field properties dialog of one field and the shared one of several fields;
+    // opening either clears the other.
+    std::optional<FieldPropertiesDialog> field_properties;
+    std::optional<SharedFieldProperties> shared_fields;
 };
 
 // The active document as the dialogs see it in a frame.
