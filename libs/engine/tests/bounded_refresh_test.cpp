@@ -48,6 +48,20 @@ Step edit_step(std::string what, Edit edit, std::optional<PageList> redrawn) {
     return Step{std::move(what), [edit](Engine& e, DocId id) { return e.apply_edit(id, edit); }, std::move(redrawn)};
 }
 
+// The edit as the interface makes it: an edit that may change any page is read again
+// on a job, from a copy of the object tree, and taken in when the job is done.
+Step job_step(std::string what, Edit edit, std::optional<PageList> redrawn) {
+    return Step{std::move(what),
+                [edit](Engine& e, DocId id) -> std::expected<void, EngineError> {
+                    auto job = e.apply_edit_job(id, edit);
+                    if (!job) return std::unexpected(job.error());
+                    if (!*job) return {};
+                    EXPECT_TRUE(e.document(id)->refresh_pending());
+                    return e.finish_edit(run_job(std::move(**job)));
+                },
+                std::move(redrawn)};
+}
+
 Step undo_step(std::optional<PageList> redrawn) {
     return Step{"undo", [](Engine& e, DocId id) -> std::expected<void, EngineError> {
                     auto undone = e.undo(id);
@@ -106,6 +120,25 @@ TEST(BoundedRefreshTest, EditsOfASmallDocumentShowWhatAFullReadShows) {
     expect_same_as_full_read(xyguide(), steps);
 }
 
+TEST(BoundedRefreshTest, EditsReadAgainOnAJobShowWhatAFullReadShows) {
+    using namespace edits;
+    ProtectOptions protect;
+    protect.open_password = "open";
+    const std::vector<Step> steps = {
+        job_step("rotate one page", RotatePages{{0}, 90}, PageList{0}),
+        job_step("delete a page", DeletePages{{4}}, std::nullopt),
+        job_step("move a page", MovePages{{0}, 3}, std::nullopt),
+        job_step("insert a blank page", InsertBlankPage{2, 300, 400}, std::nullopt),
+        job_step("page labels", SetPageLabels{PageLabelRange{0, 3, 2, "A-", 1}}, std::nullopt),
+        job_step("bookmark", AddBookmark{"Added", {}, 0, 2}, std::nullopt),
+        job_step("document information", SetDocumentInfo{"Title", "On a job"}, PageList{}),
+        undo_step(PageList{}),
+        job_step("protection", ProtectWithPassword{protect}, std::nullopt),
+        job_step("delete a page of a protected document", DeletePages{{0}}, std::nullopt),
+    };
+    expect_same_as_full_read(xyguide(), steps);
+}
+
 TEST(BoundedRefreshTest, EditsOfALongDocumentShowWhatAFullReadShows) {
     using namespace edits;
     const std::vector<Step> steps = {
@@ -114,6 +147,7 @@ TEST(BoundedRefreshTest, EditsOfALongDocumentShowWhatAFullReadShows) {
         edit_step("crop page 3", SetPageBoxes{{2}, crop(20, 20, 500, 700), 1}, PageList{2}),
         edit_step("rotate pages 1 and 1321", RotatePages{{1320, 0}, 270}, PageList{0, 1320}),
         edit_step("document information", SetDocumentInfo{"Author", "Bounded"}, PageList{}),
+        job_step("delete page 3", DeletePages{{2}}, std::nullopt),
     };
     // A full read of this document takes long in checked builds: one, at the end.
     expect_same_as_full_read(pgf_manual(), steps, false);
