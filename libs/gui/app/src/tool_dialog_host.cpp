@@ -200,7 +200,7 @@ void run_document_operation(App& app, DocumentOperation operation) {
         App& app;
         void operator()(SplitOperation& o) const { app::split_document(app, split_request_of(o.choice)); }
         void operator()(ExtractOperation& o) const { app::extract_pages(app, o.options); }
-        void operator()(ReplaceOperation& o) const { app::apply_edit(app, std::move(o.edit)); }
+        void operator()(ReplaceOperation& o) const { app::start_edit(app, std::move(o.edit)); }
         void operator()(RevertOperation&) const { app::revert_to_saved(app); }
     };
     std::visit(Run{app}, operation);
@@ -210,7 +210,7 @@ void run_document_operation(App& app, DocumentOperation operation) {
 
 void AppDialogSteps::not_available(std::string_view what) { app_.show_toast_text(engine::not_available_text(what)); }
 
-bool AppDialogSteps::apply_edit(engine::Edit edit) { return app::apply_edit(app_, std::move(edit)); }
+bool AppDialogSteps::apply_edit(engine::Edit edit) { return app::start_edit(app_, std::move(edit)); }
 void AppDialogSteps::show_notice(std::string_view message) { app_.show_toast(message); }
 bool AppDialogSteps::start_print() {
     not_available("Printing");
@@ -231,7 +231,7 @@ void AppDialogSteps::field_properties() { not_available("Field properties"); }
 void AppDialogSteps::comment_properties() { not_available("Comment properties"); }
 void AppDialogSteps::export_from_dialog(const settings::DialogPage&) { not_available("Exporting"); }
 void AppDialogSteps::page_marks(const settings::DialogPage& sub) {
-    if (std::optional<engine::Edit> edit = page_marks_edit(app_, sub)) app::apply_edit(app_, std::move(*edit));
+    if (std::optional<engine::Edit> edit = page_marks_edit(app_, sub)) app::start_edit(app_, std::move(*edit));
 }
 void AppDialogSteps::browse_mark_file() {
     const std::uint64_t token = ++app_.marks_dialog.browse_token;
