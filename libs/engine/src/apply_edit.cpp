@@ -285,10 +285,17 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> stage_edit(const Engin
     return done;
 }
 
-// Whether the refresh after the edit reads the whole page layout again, which is
-// worth a job.
-bool reads_whole_layout(const DocumentState& doc, const Edit& edit) {
-    return doc.editor && !doc.reads_rewrite && change_kind_of(edit) == ChangeKind::Anything;
+// Page trees longer than this are walked on a job: turning or cropping a page walks
+// the whole tree (to check that it holds the pages shown, and to find the page).
+constexpr std::uint64_t kPagesWalkedInTheFrame = 200;
+
+// Whether the edit is worth a job: its refresh reads the whole page layout again, or
+// it changes pages of a long page tree.
+bool worth_a_job(const DocumentState& doc, const Edit& edit) {
+    if (!doc.editor || doc.reads_rewrite) return false;
+    const ChangeKind kind = change_kind_of(edit);
+    return kind == ChangeKind::Anything ||
+           (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame);
 }
 
 // The job that reads the committed object tree again (its bytes, page layout and
@@ -323,6 +330,12 @@ JobOrder edit_job(DocumentState& doc, DocId id, const Edit& edit, EditContext co
         if (!done) return std::unexpected(done.error());
         // Nothing to do: no step, no reading.
         if (!*done) return ReadLayout{};
+        // The changed pages are read again in the frame that takes the edit.
+        if ((*done)->kind != ChangeKind::Anything) {
+            TreeReading unread;
+            unread.edit = std::move(**done);
+            return ReadLayout{std::make_shared<TreeReading>(std::move(unread))};
+        }
         reading.tree = (*done)->working;
         auto read = read_tree(std::move(reading));
         if (!read) return std::unexpected(read.error());
@@ -341,9 +354,13 @@ std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResul
     CarriedOutEdit done = std::move(*read->reading->edit);
     read->reading->edit.reset();
     commit_step(*doc.editor, done);
-    doc.sync_password();
-    take_tree_reading(doc, std::move(*read->reading));
-    trim_history(*doc.editor);
+    if (done.kind != ChangeKind::Anything) {
+        if (auto refreshed = refresh_or_roll_back(doc, done.edit, done.kind); !refreshed) return refreshed;
+    } else {
+        doc.sync_password();
+        take_tree_reading(doc, std::move(*read->reading));
+        trim_history(*doc.editor);
+    }
     record_success(doc, done.xfa_lines, std::move(done.notices), std::move(done.effects));
     return {};
 }
@@ -374,7 +391,7 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
 std::expected<std::optional<JobOrder>, EngineError> Engine::apply_edit_job(DocId id, Edit edit) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    if (!reads_whole_layout(*doc, edit)) {
+    if (!worth_a_job(*doc, edit)) {
         if (auto applied = apply_edit(id, std::move(edit)); !applied) return std::unexpected(applied.error());
         return std::nullopt;
     }

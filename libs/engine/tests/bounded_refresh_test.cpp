@@ -147,6 +147,7 @@ TEST(BoundedRefreshTest, EditsOfALongDocumentShowWhatAFullReadShows) {
         edit_step("crop page 3", SetPageBoxes{{2}, crop(20, 20, 500, 700), 1}, PageList{2}),
         edit_step("rotate pages 1 and 1321", RotatePages{{1320, 0}, 270}, PageList{0, 1320}),
         edit_step("document information", SetDocumentInfo{"Author", "Bounded"}, PageList{}),
+        job_step("rotate page 700 on a job", RotatePages{{699}, 180}, PageList{699}),
         job_step("delete page 3", DeletePages{{2}}, std::nullopt),
     };
     // A full read of this document takes long in checked builds: one, at the end.
