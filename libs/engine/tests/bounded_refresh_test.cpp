@@ -97,46 +97,36 @@ void expect_same_as_full_read(const std::string& path, const std::vector<Step>& 
 
 BoxSettings crop(double x0, double y0, double x1, double y1) { return BoxSettings{1, {x0, y0, x1, y1}}; }
 
-TEST(BoundedRefreshTest, EditsOfASmallDocumentShowWhatAFullReadShows) {
+// The edits of a small document, each made by `step`.
+std::vector<Step> small_document_steps(Step (*step)(std::string, Edit, std::optional<PageList>)) {
     using namespace edits;
     ProtectOptions protect;
     protect.open_password = "open";
-    const std::vector<Step> steps = {
-        edit_step("rotate one page", RotatePages{{0}, 90}, PageList{0}),
-        edit_step("rotate two pages back", RotatePages{{3, 1}, -90}, PageList{1, 3}),
+    return {
+        step("rotate one page", RotatePages{{0}, 90}, PageList{0}),
+        step("rotate two pages back", RotatePages{{3, 1}, -90}, PageList{1, 3}),
         undo_step(PageList{1, 3}),
-        edit_step("crop box", SetPageBoxes{{2}, crop(50, 50, 400, 600), 1}, PageList{2}),
-        edit_step("media box", SetPageBoxes{{2, 5}, crop(0, 0, 300, 300), 0}, PageList{2, 5}),
-        edit_step("document information", SetDocumentInfo{"Title", "Bounded"}, PageList{}),
-        edit_step("delete a page", DeletePages{{4}}, std::nullopt),
-        edit_step("move a page", MovePages{{0}, 3}, std::nullopt),
-        edit_step("insert a blank page", InsertBlankPage{2, 300, 400}, std::nullopt),
-        edit_step("rotate after the page list changed", RotatePages{{2}, 180}, PageList{2}),
-        edit_step("page labels", SetPageLabels{PageLabelRange{0, 3, 2, "A-", 1}}, std::nullopt),
-        edit_step("bookmark", AddBookmark{"Added", {}, 0, 2}, std::nullopt),
-        edit_step("protection", ProtectWithPassword{protect}, std::nullopt),
-        edit_step("rotate a protected document", RotatePages{{1}, 90}, PageList{1}),
+        step("crop box", SetPageBoxes{{2}, crop(50, 50, 400, 600), 1}, PageList{2}),
+        step("media box", SetPageBoxes{{2, 5}, crop(0, 0, 300, 300), 0}, PageList{2, 5}),
+        step("document information", SetDocumentInfo{"Title", "Bounded"}, PageList{}),
+        step("delete a page", DeletePages{{4}}, std::nullopt),
+        step("move a page", MovePages{{0}, 3}, std::nullopt),
+        step("insert a blank page", InsertBlankPage{2, 300, 400}, std::nullopt),
+        step("rotate after the page list changed", RotatePages{{2}, 180}, PageList{2}),
+        step("page labels", SetPageLabels{PageLabelRange{0, 3, 2, "A-", 1}}, std::nullopt),
+        step("bookmark", AddBookmark{"Added", {}, 0, 2}, std::nullopt),
+        step("protection", ProtectWithPassword{protect}, std::nullopt),
+        step("rotate a protected document", RotatePages{{1}, 90}, PageList{1}),
+        step("delete a page of a protected document", DeletePages{{0}}, std::nullopt),
     };
-    expect_same_as_full_read(xyguide(), steps);
+}
+
+TEST(BoundedRefreshTest, EditsOfASmallDocumentShowWhatAFullReadShows) {
+    expect_same_as_full_read(xyguide(), small_document_steps(edit_step));
 }
 
 TEST(BoundedRefreshTest, EditsReadAgainOnAJobShowWhatAFullReadShows) {
-    using namespace edits;
-    ProtectOptions protect;
-    protect.open_password = "open";
-    const std::vector<Step> steps = {
-        job_step("rotate one page", RotatePages{{0}, 90}, PageList{0}),
-        job_step("delete a page", DeletePages{{4}}, std::nullopt),
-        job_step("move a page", MovePages{{0}, 3}, std::nullopt),
-        job_step("insert a blank page", InsertBlankPage{2, 300, 400}, std::nullopt),
-        job_step("page labels", SetPageLabels{PageLabelRange{0, 3, 2, "A-", 1}}, std::nullopt),
-        job_step("bookmark", AddBookmark{"Added", {}, 0, 2}, std::nullopt),
-        job_step("document information", SetDocumentInfo{"Title", "On a job"}, PageList{}),
-        undo_step(PageList{}),
-        job_step("protection", ProtectWithPassword{protect}, std::nullopt),
-        job_step("delete a page of a protected document", DeletePages{{0}}, std::nullopt),
-    };
-    expect_same_as_full_read(xyguide(), steps);
+    expect_same_as_full_read(xyguide(), small_document_steps(job_step));
 }
 
 TEST(BoundedRefreshTest, EditsOfALongDocumentShowWhatAFullReadShows) {
