@@ -324,17 +324,21 @@ JobOrder edit_job(DocumentState& doc, DocId id, const Edit& edit, EditContext co
     const std::string operation = edit.label().text;
     JobOrder order{id, doc.revision, JobKind::Refresh, operation, false, {}};
     doc.pending_edit = PendingEdit{operation, {}, {}, {}, 0, false, doc.summary.page_count()};
-    order.work = [source = edit_source(doc), edit, context = std::move(context),
-                  reading = std::move(reading)](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
+    order.work = [source = edit_source(doc), edit, context = std::move(context), reading = std::move(reading),
+                  page_count = doc.summary.page_count()](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
         auto done = carry_out(source, edit, std::move(context));
         if (!done) return std::unexpected(done.error());
         // Nothing to do: no step, no reading.
         if (!*done) return ReadLayout{};
-        // The changed pages are read again in the frame that takes the edit.
+        // A page edit: only its pages are read again (or, should that fail, in the
+        // frame that takes the edit, which then takes it back).
         if ((*done)->kind != ChangeKind::Anything) {
-            TreeReading unread;
-            unread.edit = std::move(**done);
-            return ReadLayout{std::make_shared<TreeReading>(std::move(unread))};
+            TreeReading pages;
+            if (auto read = read_changed_pages((*done)->working, reading.password, page_count,
+                                               changed_pages_of((*done)->edit)))
+                pages.changed_pages = std::move(*read);
+            pages.edit = std::move(**done);
+            return ReadLayout{std::make_shared<TreeReading>(std::move(pages))};
         }
         reading.tree = (*done)->working;
         auto read = read_tree(std::move(reading));
@@ -354,11 +358,16 @@ std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResul
     CarriedOutEdit done = std::move(*read->reading->edit);
     read->reading->edit.reset();
     commit_step(*doc.editor, done);
+    TreeReading& reading = *read->reading;
     if (done.kind != ChangeKind::Anything) {
-        if (auto refreshed = refresh_or_roll_back(doc, done.edit, done.kind); !refreshed) return refreshed;
+        doc.sync_password();
+        if (reading.changed_pages && take_page_reading(doc, std::move(*reading.changed_pages)))
+            trim_history(*doc.editor);
+        else if (auto refreshed = refresh_or_roll_back(doc, done.edit, done.kind); !refreshed)
+            return refreshed;
     } else {
         doc.sync_password();
-        take_tree_reading(doc, std::move(*read->reading));
+        take_tree_reading(doc, std::move(reading));
         trim_history(*doc.editor);
     }
     record_success(doc, done.xfa_lines, std::move(done.notices), std::move(done.effects));

@@ -324,31 +324,55 @@ std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit
     return {};
 }
 
-std::expected<void, EngineError> DocumentState::refresh_pages(const PageList& pages) {
-    const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
-    // Documents read through a rewrite, a layout already out of date, or a change
-    // of security are read in full.
-    // A page object met twice in the page tree never gets here: page edits refuse
-    // a tree whose pages are not the pages shown.
-    if (!editor || reads_rewrite || layout_stale || summary.encrypted != would_encrypt || pages.empty() ||
-        pages.back() >= summary.page_count())
-        return refresh();
-    park_rendering();
-    auto fresh = current_bytes(editor->document);
+std::expected<PageReading, EngineError> read_changed_pages(const cos::Document& tree,
+                                                          const std::optional<std::string>& password,
+                                                          std::uint64_t page_count, PageList pages) {
+    auto fresh = current_bytes(tree);
     if (!fresh) return std::unexpected(fresh.error());
-    auto reading = reader_bytes(*this, *fresh);
-    if (!reading) return std::unexpected(reading.error());
-    auto records = services::read_page_records(*reading, password, summary.page_count(), pages);
+    auto records = services::read_page_records(*fresh, password, page_count, pages);
     if (!records) return std::unexpected(EngineError::reopen_failed(records.error().message()));
-    for (std::size_t k = 0; k < pages.size(); ++k) summary.pages[pages[k]] = (*records)[k];
-    summary.file_size = reading->size();
-    revalidate(*this, *fresh);
+    return PageReading{std::move(*fresh), std::move(pages), std::move(*records)};
+}
+
+namespace {
+
+// Whether only the listed pages need reading again after a change of their geometry.
+// Documents read through a rewrite, a layout already out of date, or a change of
+// security are read in full. A page object met twice in the page tree never gets
+// here: page edits refuse a tree whose pages are not the pages shown.
+bool reads_only_pages(const DocumentState& doc, const PageList& pages) {
+    const bool would_encrypt = doc.editor ? doc.editor->document.save_security_handler() != nullptr : doc.summary.encrypted;
+    return doc.editor && !doc.reads_rewrite && !doc.layout_stale && doc.summary.encrypted == would_encrypt &&
+           !pages.empty() && pages.back() < doc.summary.page_count();
+}
+
+void take_pages(DocumentState& doc, PageReading reading) {
+    doc.park_rendering();
+    for (std::size_t k = 0; k < reading.pages.size(); ++k) doc.summary.pages[reading.pages[k]] = reading.records[k];
+    doc.summary.file_size = reading.bytes.size();
+    revalidate(doc, reading.bytes);
     // The comments are as they were: when none needed an appearance made for the
     // display, none needs one now.
-    render_bytes = draws_display_copy ? display_bytes(*this, *reading) : *reading;
-    bytes = *fresh;
-    restart_workers();
-    redrawn_pages = pages;
+    doc.render_bytes = doc.draws_display_copy ? display_bytes(doc, reading.bytes) : reading.bytes;
+    doc.bytes = std::move(reading.bytes);
+    doc.restart_workers();
+    doc.redrawn_pages = std::move(reading.pages);
+}
+
+}  // namespace
+
+bool take_page_reading(DocumentState& doc, PageReading reading) {
+    if (!reads_only_pages(doc, reading.pages) || reading.records.size() != reading.pages.size()) return false;
+    take_pages(doc, std::move(reading));
+    return true;
+}
+
+std::expected<void, EngineError> DocumentState::refresh_pages(const PageList& pages) {
+    if (!reads_only_pages(*this, pages)) return refresh();
+    park_rendering();
+    auto reading = read_changed_pages(editor->document, password, summary.page_count(), pages);
+    if (!reading) return std::unexpected(reading.error());
+    take_pages(*this, std::move(*reading));
     return {};
 }
 

@@ -39,6 +39,13 @@ struct CarriedOutEdit {
     ScriptEffects effects;
 };
 
+// The pages a change of page geometry changed, read again from the tree's bytes.
+struct PageReading {
+    base::SharedBytes bytes;  // the tree's current bytes
+    PageList pages;
+    std::vector<PageRecord> records;  // one a page, in the order of `pages`
+};
+
 struct TreeReading {
     base::SharedBytes bytes;         // the tree's current bytes
     base::SharedBytes render_bytes;  // what the render workers draw from
@@ -50,12 +57,21 @@ struct TreeReading {
     std::optional<XfaLayoutSummary> xfa_layout_summary;  // read only when the document shows one
     annot::AppearanceCache comment_cache;                // the appearances made for render_bytes
     std::optional<CarriedOutEdit> edit;                  // the edit a job carried out before reading
+    std::optional<PageReading> changed_pages;            // a page edit's pages, instead of the rest
 };
 
 TreeReadingInputs tree_reading_inputs(const DocumentState& document, std::optional<PageLayout> layout = std::nullopt);
 
 // Reads everything again; any thread.
 std::expected<TreeReading, EngineError> read_tree(TreeReadingInputs inputs);
+
+// The changed pages of a page edit read again; any thread.
+std::expected<PageReading, EngineError> read_changed_pages(const cos::Document& tree,
+                                                          const std::optional<std::string>& password,
+                                                          std::uint64_t page_count, PageList pages);
+// The document continues with the pages' reading, as DocumentState::refresh_pages
+// does; false (and nothing taken) when the document must be read otherwise.
+bool take_page_reading(DocumentState& document, PageReading reading);
 
 // The document continues with the reading: what it shows is replaced, the layers
 // keep their visibility and the render workers start over the new bytes. The
