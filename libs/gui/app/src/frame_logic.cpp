@@ -28,9 +28,10 @@ constexpr std::string_view log_target = "zantorel";
 constexpr std::string_view kDocumentChanged = "The document changed while you were choosing a file, so nothing was changed.";
 // Dropped files are read whole up to this size; larger ones are refused.
 constexpr std::uint64_t kDroppedFileLimit = std::uint64_t{2} << 30;
+constexpr std::string_view kNoFile = "the dropped item has no file";
 
 std::expected<base::SharedBytes, std::string> read_whole(const std::string& path, std::uint64_t limit) {
-    if (path.empty()) return std::unexpected(std::string("the dropped item has no file"));
+    if (path.empty()) return std::unexpected(std::string(kNoFile));
     auto bytes = base::read_regular_file(path, limit);
     if (!bytes) return std::unexpected(bytes.error().message());
     return base::SharedBytes(std::move(*bytes));
@@ -41,7 +42,14 @@ std::string display_name(const std::string& path) {
     return name.empty() ? "dropped.pdf" : name;
 }
 
-bool is_absolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+// A dropped file's path from the program's working folder when it is relative, so that
+// every dropped file is read off the frame by the path it names.
+std::string absolute_path(const std::string& path) {
+    if (path.front() == '/') return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
 
 std::vector<std::string> dropped_paths(const FrameInput& in) {
     std::vector<std::string> out;
@@ -274,16 +282,12 @@ void App::take_dropped_files(Context& ctx) {
         std::vector<DroppedEntry> files;
         for (const std::string& path : paths) {
             const std::string name = display_name(path);
-            if (is_absolute(path)) {
-                files.push_back({name, path, {}});
+            if (path.empty()) {
+                show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", std::string(kNoFile)}});
                 continue;
             }
-            auto bytes = read_whole(path, kDroppedFileLimit);
-            if (!bytes) {
-                show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
-                continue;
-            }
-            files.push_back({name, std::nullopt, std::move(*bytes)});
+            // Read by the insertion's job when its turn comes.
+            files.push_back({name, absolute_path(path), {}});
         }
         drop_files_on_grid(ctx, std::move(files));
         return;
@@ -292,18 +296,12 @@ void App::take_dropped_files(Context& ctx) {
     // The Combine view in front takes no dropped files yet.
     if (!active_tab && combine_in_front) return;
     for (const std::string& path : paths) {
-        const std::string name = display_name(path);
-        if (is_absolute(path)) {
-            open_file(*this, path);
+        if (path.empty()) {
+            show_toast_fmt("Couldn't read {name}: {e}", {{"name", display_name(path)}, {"e", std::string(kNoFile)}});
             continue;
         }
-        auto bytes = read_whole(path, kDroppedFileLimit);
-        if (!bytes) {
-            show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
-            continue;
-        }
-        if (auto queued = submit_open(name, OpenSource{std::nullopt, std::move(*bytes)}, std::nullopt, std::nullopt); !queued)
-            show_toast_fmt("Couldn't open {name}: {e}", {{"name", name}, {"e", queued.error()}});
+        // The open worker reads the file.
+        open_file(*this, absolute_path(path));
     }
 }
 

@@ -214,7 +214,7 @@ void run_document_operation(App& app, DocumentOperation operation) {
 
 void AppDialogSteps::not_available(std::string_view what) { app_.show_toast_text(engine::not_available_text(what)); }
 
-bool AppDialogSteps::apply_edit(engine::Edit edit) { return app::apply_edit(app_, std::move(edit)); }
+bool AppDialogSteps::apply_edit(engine::Edit edit) { return app::start_edit(app_, std::move(edit)); }
 void AppDialogSteps::show_notice(std::string_view message) { app_.show_toast(message); }
 bool AppDialogSteps::start_print() {
     not_available("Printing");
@@ -236,7 +236,7 @@ void AppDialogSteps::comment_properties() {
 }
 void AppDialogSteps::export_from_dialog(const settings::DialogPage&) { not_available("Exporting"); }
 void AppDialogSteps::page_marks(const settings::DialogPage& sub) {
-    if (std::optional<engine::Edit> edit = page_marks_edit(app_, sub)) app::apply_edit(app_, std::move(*edit));
+    if (std::optional<engine::Edit> edit = page_marks_edit(app_, sub)) app::start_edit(app_, std::move(*edit));
 }
 void AppDialogSteps::browse_mark_file() {
     const std::uint64_t token = ++app_.marks_dialog.browse_token;

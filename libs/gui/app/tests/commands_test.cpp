@@ -831,8 +831,11 @@ TEST(PinnedFolders, TheFolderDialogPinsTheChosenFolder) {
 
 TEST(Bookmarks, AddPutsUntitledLastAtTheCurrentPageAndShowsThePanel) {
     Planted p(Doc::Plain);
+    // Each bookmark reads the document again on a job; the next waits for it.
     add_bookmark(p.app);
+    finish_all_jobs(p.app);
     add_bookmark(p.app);
+    finish_all_jobs(p.app);
     const engine::OpenDocument* doc = p.app.engine.document(p.tab().doc_id);
     ASSERT_EQ(doc->summary().outline.size(), 2u);
     for (const engine::OutlineRecord& bookmark : doc->summary().outline) {
@@ -846,6 +849,7 @@ TEST(Bookmarks, AddPutsUntitledLastAtTheCurrentPageAndShowsThePanel) {
     // A document that may not be changed refuses with the engine's reason.
     Planted locked(Doc::Locked);
     add_bookmark(locked.app);
+    finish_all_jobs(locked.app);
     EXPECT_TRUE(locked.app.toast && locked.app.toast->starts_with("Add bookmark failed: ")) << *locked.app.toast;
     EXPECT_TRUE(locked.app.engine.document(locked.tab().doc_id)->summary().outline.empty());
 

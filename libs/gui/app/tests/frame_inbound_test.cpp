@@ -118,12 +118,14 @@ TEST_F(FrameFixture, UnansweredOpensWaitAndAClosedChannelIsReported) {
 }
 
 TEST_F(FrameFixture, DroppedFiles) {
-    // On the home view: an absolute path goes to the open path, a file without one is read
-    // and goes to the open worker.
+    // On the home view: a path goes to the open worker, which reads it (a relative one
+    // from the working folder); an item without a file is refused.
     h.queue(FileDroppedEvent{"/docs/report.pdf"});
+    h.queue(FileDroppedEvent{"drafts/notes.pdf"});
     h.queue(FileDroppedEvent{""});
     frame();
-    EXPECT_EQ(testing::requested_paths(app), std::vector<std::string>{"/docs/report.pdf"});
+    EXPECT_EQ(testing::requested_paths(app),
+              (std::vector<std::string>{"/docs/report.pdf", (std::filesystem::current_path() / "drafts/notes.pdf").string()}));
     EXPECT_EQ(app.toast, "Couldn't read dropped.pdf: the dropped item has no file");
 
     // On a page grid: collected, then inserted at the default place once a second passed

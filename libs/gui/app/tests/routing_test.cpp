@@ -117,6 +117,32 @@ TEST_F(Routing, ChosenFilesAreDroppedWhenTheDocumentChanged) {
     EXPECT_EQ(toast(), "The document changed while you were choosing a file, so nothing was changed.");
 }
 
+// The chosen files are read on a job: the frame that takes them routes them, unless the
+// document they were chosen for changed while they were read.
+TEST_F(Routing, ChosenFilesAreReadOffTheFrame) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(3));
+    app.tabs[0].select_pages(std::vector<std::size_t>{1});
+    pick_replacement_pdf(app);
+    close_dialog(1, {write("new.pdf", testing::text_pdf(4, "New"))});
+    EXPECT_FALSE(app.replace_pages_request) << "nothing is routed before the files are read";
+    app.drawn_dialogs.set();
+    finish_all_jobs(app);
+    ASSERT_TRUE(app.replace_pages_request);
+    EXPECT_EQ(app.replace_pages_request->source_name, "new.pdf");
+    EXPECT_EQ(app.replace_pages_request->source_pages, 4u);
+    EXPECT_EQ(app.replace_pages_request->first, 2u);
+    EXPECT_EQ(app.dialog, settings::Dialog::ReplacePages);
+
+    app.replace_pages_request.reset();
+    app.dialog.reset();
+    pick_files_to_insert(app);
+    close_dialog(2, {write("more.pdf", testing::text_pdf(1))});
+    change(id);
+    finish_all_jobs(app);
+    EXPECT_EQ(toast(), "The document changed while you were choosing a file, so nothing was changed.");
+    EXPECT_EQ(app.tabs[0].page_count, 3u);
+}
+
 TEST_F(Routing, ReplacePagesRequests) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(10));
     struct Case {

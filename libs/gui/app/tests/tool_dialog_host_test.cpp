@@ -297,6 +297,7 @@ TEST_F(Operations, DocumentPropertiesOkAppliesOneStep) {
     DialogRequests r = opened(Dialog::Properties, settings::PropertiesPage::InitialView);
     r.properties_ok = r.close = true;
     carry_out_dialog_requests(app, std::move(r), real);
+    finish_all_jobs(app);  // the document is read again on a job
     EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Change document properties"));
     EXPECT_EQ(doc->info_text("Title"), std::optional<std::string>("Quarterly report"));
     EXPECT_EQ(engine::organizer_initial_view(doc->initial_view()).open_page, 2u);

@@ -23,14 +23,14 @@ void tab_order(App& app, std::uint8_t order) {
     engine::PageList pages;
     if (const engine::OpenDocument* doc = active_document(app))
         for (std::uint64_t i = 0; i < doc->summary().page_count(); ++i) pages.push_back(i);
-    apply_edit(app, edits::SetPageTabOrder{std::move(pages), order});
+    start_edit(app, edits::SetPageTabOrder{std::move(pages), order});
 }
 
 void flatten_fields(App& app) {
     if (app.active_tab && *app.active_tab < app.tabs.size() &&
         !finish_pending_edits(app, app.tabs[*app.active_tab].doc_id))
         return;
-    apply_edit(app, edits::Flatten{false, true});
+    start_edit(app, edits::Flatten{false, true});
 }
 
 void prepare_form(App& app) {
