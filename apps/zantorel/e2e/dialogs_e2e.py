@@ -11,7 +11,8 @@ again; "create.multiple" with a Word file among its inputs names it as left out.
 Then a 10-page PDF is opened over the control channel; "page.split" opens the Split
 document dialog; its pages-per-file value is dragged to 3, the line then counts four files, and "Split" asks for a folder
 through the scripted file dialog. qpdf checks the four files, which hold 3, 3, 3 and 1
-pages, and pdftotext finds their first pages. The About dialog opens and Escape
+pages, and pdftotext finds their first pages. "Add Bates numbering…" numbers the ten pages (pdftotext reads 000001 and
+000010 where the right footer goes). The About dialog opens and Escape
 dismisses it. With SCREENSHOT_DIR the two dialogs are saved there as PNGs.
 """
 import base64
@@ -89,6 +90,29 @@ def create_from_images(c, root, shots):
     check(combined and combined["name"] == "Combined.pdf" and combined["pages"] == 12, f"combined: {combined}")
 
 
+def bates_numbers(c, pdf, shots):
+    """"Add Bates numbering…" opens the marks dialog with the placeholder in the right
+    footer; OK numbers every page as one step, and the saved file reads 000001 on page 1
+    and 000010 on page 10, at the bottom right."""
+    run(c, "edit.bates")
+    c.wait_until(lambda s: s["dialog"] == "Marks(HeaderFooter)")
+    c.wait_until(lambda s: "Add Header and Footer" in labels(c) and "Applies to 10 pages" in labels(c))
+    save_shot(c, shots, "marks-dialog.png")
+    c.click(label="OK")
+    state = c.wait_until(lambda s: s["dialog"] is None and active_document(s)["dirty"], timeout=60)
+    check(not (state["notice"] or "").endswith("not available yet"), f"notice: {state['notice']}")
+    run(c, "file.save")
+    c.wait_until(lambda s: not active_document(s)["dirty"], timeout=60)
+    check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check after the Bates numbers failed")
+    for page, number in ((1, "000001"), (10, "000010")):
+        words = tool("pdftotext", "-f", str(page), "-l", str(page), "-bbox", pdf, "-").stdout
+        line = next((w for w in words.splitlines() if f">{number}<" in w), None)
+        check(line is not None, f"page {page} has no {number}")
+        x_max = float(line.split('xMax="')[1].split('"')[0])
+        y_max = float(line.split('yMax="')[1].split('"')[0])
+        check(abs(x_max - (612 - 72)) < 2 and abs(y_max - (792 - 36)) < 4, f"{number} at {line}")
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -154,6 +178,8 @@ def main():
             count = tool("qpdf", "--show-npages", path).stdout.strip()
             check(count == str(pages), f"{name} has {count} pages, not {pages}")
             check(f"Ten page {first}" in page_text(path, 1), f"{name} does not begin with page {first}")
+
+        bates_numbers(c, pdf, shots)
 
         run(c, "help.about")
         c.wait_until(lambda s: s["dialog"] == "About")
