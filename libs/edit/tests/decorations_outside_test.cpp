@@ -13,15 +13,7 @@
 namespace zantorel::edit {
 namespace {
 
-using testing::Grey;
-using testing::inked_pixels_in;
-using testing::PixelBox;
-using testing::read_file;
-using testing::render;
-using testing::run;
-using testing::save_to;
-using testing::TempDir;
-using testing::tools_present;
+using namespace testing;  // the edit library's test helpers
 using Pages = std::vector<std::uint64_t>;
 
 constexpr const char* kXyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";

@@ -334,7 +334,7 @@ TEST_F(Operations, MarksCommandsOpenOneDialogAndOkAppliesTheMarkEdit) {
     EXPECT_TRUE(app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::Marks)));
 
     // A refusal of the engine is shown with the step's name and changes nothing.
-    app.marks_dialog.header_footer.texts[5] = "Î»";  // λ: no standard font draws it
+    app.marks_dialog.header_footer.texts[5] = "\xCE\xBB";  // λ: no standard font draws it
     r = opened(Dialog::Marks, settings::MarksKind::HeaderFooter);
     r.page_marks = r.close = true;
     carry_out_dialog_requests(app, std::move(r), real);

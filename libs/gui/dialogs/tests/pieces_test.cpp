@@ -107,6 +107,7 @@ TEST(ArrangedWidgets, OnlyRealMovesCount) {
 struct Rows {
     Harness h;
     std::function<void(Context&)> draw;
+    Rows() { set_access_output(h.ui(), true); }
     void frame() { h.frame(draw); }
     const WidgetDescription* widget(std::string_view label, WidgetRole role) {
         for (const auto& [id, d] : access_tree(h.ui())->nodes)
