@@ -18,7 +18,8 @@ takes a 3-page file through the scripted dialog and OK replaces them (pdftotext 
 new text after the save); with 2-5 OK stays disabled. Rotate Pages turns the odd pages
 clockwise (pdfinfo), Number pages gives 3-8 the labels A-i ... (qpdf --json: /S /r, /P A-
 at index 2, page 9 keeps its number), and Revert after a deletion brings back the saved
-file's 10 pages. The About dialog opens and Escape dismisses it. With SCREENSHOT_DIR the
+file's 10 pages. Before them, "Add Bates numbering…" numbers the ten pages (pdftotext reads
+000001 and 000010 where the right footer goes). The About dialog opens and Escape dismisses it. With SCREENSHOT_DIR the
 two dialogs and the clipboard document are saved
 there as PNGs.
 """
@@ -219,6 +220,29 @@ def create_from_clipboard(c, root, shots):
     check(len(listed) == 3 and listed[2].split()[3:6] == ["30", "20", "rgb"], f"pdfimages: {listed}")
 
 
+def bates_numbers(c, pdf, shots):
+    """"Add Bates numbering…" opens the marks dialog with the placeholder in the right
+    footer; OK numbers every page as one step, and the saved file reads 000001 on page 1
+    and 000010 on page 10, at the bottom right."""
+    run(c, "edit.bates")
+    c.wait_until(lambda s: s["dialog"] == "Marks(HeaderFooter)")
+    c.wait_until(lambda s: "Add Header and Footer" in labels(c) and "Applies to 10 pages" in labels(c))
+    save_shot(c, shots, "marks-dialog.png")
+    c.click(label="OK")
+    state = c.wait_until(lambda s: s["dialog"] is None and active_document(s)["dirty"], timeout=60)
+    check(not (state["notice"] or "").endswith("not available yet"), f"notice: {state['notice']}")
+    run(c, "file.save")
+    c.wait_until(lambda s: not active_document(s)["dirty"], timeout=60)
+    check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check after the Bates numbers failed")
+    for page, number in ((1, "000001"), (10, "000010")):
+        words = tool("pdftotext", "-f", str(page), "-l", str(page), "-bbox", pdf, "-").stdout
+        line = next((w for w in words.splitlines() if f">{number}<" in w), None)
+        check(line is not None, f"page {page} has no {number}")
+        x_max = float(line.split('xMax="')[1].split('"')[0])
+        y_max = float(line.split('yMax="')[1].split('"')[0])
+        check(abs(x_max - (612 - 72)) < 2 and abs(y_max - (792 - 36)) < 4, f"{number} at {line}")
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -292,6 +316,7 @@ def main():
             check(count == str(pages), f"{name} has {count} pages, not {pages}")
             check(f"Ten page {first}" in page_text(path, 1), f"{name} does not begin with page {first}")
 
+        bates_numbers(c, pdf, shots)
         page_dialogs(c, pdf, root)
 
         run(c, "help.about")

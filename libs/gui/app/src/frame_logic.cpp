@@ -475,22 +475,29 @@ void App::take_printing_results() {
             }
         }
     }
-    if (!printing.results) return;
-    for (;;) {
-        auto received = printing.results->try_receive();
-        using Result = std::variant<std::string, PrintState::Sent>;
-        auto* result = std::get_if<Result>(&received);
-        if (!result) break;
-        if (const auto* text = std::get_if<std::string>(result)) {
-            show_toast_text(*text);
-        } else {
-            const auto& sent = std::get<PrintState::Sent>(*result);
-            if (sent.message.empty())
-                show_toast_fmt("Sent to {printer}", {{"printer", sent.printer}});
-            else
-                show_toast_fmt("Sent to {printer}: {msg}", {{"printer", sent.printer}, {"msg", sent.message}});
-        }
+    std::vector<FinishedPrintJob> finished;
+    std::erase_if(printing.jobs, [&](RunningPrintJob& job) { return !poll_print_job(job, finished); });
+    for (const FinishedPrintJob& job : finished) {
+        if (!job.answer)
+            show_toast_text(job.answer.error());
+        else if (!*job.answer)
+            show_toast_fmt("Sent to {printer}", {{"printer", job.printer}});
+        else
+            show_toast_fmt("Sent to {printer}: {msg}", {{"printer", job.printer}, {"msg", **job.answer}});
     }
+}
+
+bool poll_print_job(RunningPrintJob& job, std::vector<FinishedPrintJob>& finished) {
+    auto received = job.answer.try_receive();
+    if (auto* answer = std::get_if<PrintAnswer>(&received)) {
+        finished.push_back({job.printer, std::move(*answer)});
+        return false;
+    }
+    if (std::holds_alternative<Channel<PrintAnswer>::Closed>(received)) {
+        finished.push_back({job.printer, std::unexpected(std::string(kPrintJobStopped))});
+        return false;
+    }
+    return true;
 }
 
 void App::take_export_progress(Context& ctx) {

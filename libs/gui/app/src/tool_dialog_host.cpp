@@ -107,7 +107,25 @@ std::optional<marks::MarksDocument> marks_document(const App& app) {
     return d;
 }
 
+// The picked artwork file (up to 1 GiB) is read on a thread of its own, never in the
+// frame; the frame puts it into the dialog when its token is still the current one. A
+// thread that can't start leaves "No file chosen".
+void read_mark_file_off_frame(App& app, std::uint64_t token, std::string path) {
+    std::shared_ptr<SharedQueue<marks::ReadMarkFile>> reads = app.marks_file_reads;
+    std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
+    const bool started = pickers::start_detached_thread("zantorel-artwork", [reads, repainter, token, path] {
+        reads->push({token, marks::read_mark_file(path)});
+        if (repainter) repainter->request_repaint();
+    });
+    if (!started) marks::take_picked_file(app.marks_dialog, token, std::nullopt);
+}
+
 }  // namespace
+
+void take_read_mark_files(App& app) {
+    for (marks::ReadMarkFile& read : app.marks_file_reads->take_all())
+        marks::take_picked_file(app.marks_dialog, read.token, std::move(read.file));
+}
 
 std::variant<engine::Edit, std::string> replace_pages_edit(const App& app, const ReplacePagesRequest& request) {
     // A request is carried out only for the document it was made for, unchanged since:
@@ -243,7 +261,7 @@ void AppDialogSteps::browse_mark_file() {
     app_.show_file_dialog(pickers::mark_artwork_request(), std::nullopt,
                           [token](App& a, std::vector<std::filesystem::path> paths) {
                               if (paths.empty()) return;
-                              marks::take_picked_file(a.marks_dialog, token, marks::read_mark_file(paths.front().string()));
+                              read_mark_file_off_frame(a, token, paths.front().string());
                           });
 }
 void AppDialogSteps::page_boxes() { not_available("Setting page boxes"); }

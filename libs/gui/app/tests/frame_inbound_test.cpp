@@ -337,15 +337,33 @@ TEST_F(FrameFixture, UpdatesPrintingAndExport) {
     frame();
     EXPECT_FALSE(app.printing.loading);
     EXPECT_EQ(app.printing.chosen, "Laser");
-    Channel<std::variant<std::string, PrintState::Sent>> results;
-    app.printing.results = results;
-    auto print_sender = results.sender();
-    print_sender.send(PrintState::Sent{"Laser", ""});
+    // Print jobs: each answers once; a worker gone without an answer stopped unexpectedly.
+    const auto start_job = [&](std::string printer) {
+        RunningPrintJob job{std::move(printer), {}};
+        auto sender = std::make_unique<Channel<PrintAnswer>::Sender>(job.answer.sender());
+        app.printing.jobs.push_back(std::move(job));
+        return sender;
+    };
+    auto plain = start_job("Laser");
+    auto with_message = start_job("Office");
+    plain->send(std::nullopt);
     frame();
     EXPECT_EQ(app.toast, "Sent to Laser");
-    print_sender.send(PrintState::Sent{"Laser", "job 4"});
+    ASSERT_EQ(app.printing.jobs.size(), 1u) << "the job still printing stays";
+    EXPECT_EQ(app.printing.jobs[0].printer, "Office");
+    with_message->send(std::optional<std::string>("job 4"));
     frame();
-    EXPECT_EQ(app.toast, "Sent to Laser: job 4");
+    EXPECT_EQ(app.toast, "Sent to Office: job 4");
+    EXPECT_TRUE(app.printing.jobs.empty());
+    auto failing = start_job("Laser");
+    failing->send(std::unexpected(std::string("printer Laser is off")));
+    frame();
+    EXPECT_EQ(app.toast, "printer Laser is off");
+    auto vanished = start_job("Laser");
+    vanished.reset();
+    frame();
+    EXPECT_EQ(app.toast, "the print job stopped unexpectedly");
+    EXPECT_TRUE(app.printing.jobs.empty());
 
     app.export_progress = std::make_shared<ExportProgress>();
     app.export_progress->done = 3;

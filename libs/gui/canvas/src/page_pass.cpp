@@ -231,6 +231,16 @@ void hover_links(const PageFrame& f, std::size_t page, const DrawnPage& drawn, P
     if (hover.follow) out.follow = std::move(hover.follow);
 }
 
+void pick_and_frame_image(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
+                          const DrawnPage& drawn) {
+    if (f.allowed && f.state.tool == PageTool::Select)
+        pick_image_at_pointer(f.area, drawn, page, f.pages, f.document, f.pointer.position, tab.picked_image);
+    const std::optional<Rect> frame = picked_image_frame(drawn, page, f.pages, tab.picked_image);
+    if (!frame) return;
+    fill(painter, *frame, kPickedImageFill, 0);
+    stroke_centred(painter, *frame, kPickedImageStroke, kPickedImageStrokeWidth);
+}
+
 void paint_regions_and_flash(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
                              const DrawnPage& drawn, PagePassOut& out) {
     for (const RegionPaint& r : region_paint(tab.region_marks, page, f.pages, drawn)) fill(painter, r.rect, r.colour, 2);
@@ -312,6 +322,7 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
     if (f.state.camera_corners_tool) camera_step(painter, tab, f, page, drawn, out);
     paint_field_highlights(painter, tab, f, page, drawn);
     if (f.state.form_preparation && f.state.tool == PageTool::Select) select_fields_on_page(painter, tab, f, page, drawn, out);
+    pick_and_frame_image(painter, tab, f, page, drawn);
     hover_links(f, page, drawn, out);
     paint_regions_and_flash(painter, tab, f, page, drawn, out);
 }

@@ -142,6 +142,8 @@ void open_saved_revision(App& app, std::uint64_t n);
 // The marks commands ("edit.header_footer", ".update", "edit.bates", ...); the record is
 // left as it was when the dialog can't open.
 void open_marks_dialog(App& app, std::string_view command_id);
+// The artwork files read since the last frame go into the marks dialog (older tokens dropped).
+void take_read_mark_files(App& app);
 // The marks edit of the active document, none without one or when the dialog's range
 // names no page.
 std::optional<engine::Edit> page_marks_edit(const App& app, const settings::DialogPage& sub);
