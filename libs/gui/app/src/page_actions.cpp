@@ -76,7 +76,7 @@ void run_page_action(App& app, const edits::PageAction& action) {
         case PageActionCode::InsertFilesBefore: pick_files_to_insert(app, action.page); return;
         case PageActionCode::ReplacePages: pick_replacement_pdf(app); return;
         case PageActionCode::Save:
-            if (const auto id = app.active_document()) save_or_ask(app, *id, {});
+            if (app.active_tab) save_tab(app, *app.active_tab, false);
             return;
         case PageActionCode::Extract: open_extract_dialog(app); return;
         case PageActionCode::Split: show_dialog(app, "page.split", settings::Dialog::Split); return;
