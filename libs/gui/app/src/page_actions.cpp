@@ -19,14 +19,6 @@ using edits::PageActionCode;
 
 namespace {
 
-// A dialog that nothing draws would hold the keyboard without showing: its command
-// says it is not available instead.
-bool dialog_drawn(App& app, settings::Dialog dialog, std::string_view command) {
-    if (app.drawn_dialogs.test(static_cast<std::size_t>(dialog))) return true;
-    if (const engine::Command* row = engine::find_command(command)) show_not_available(app, *row);
-    return false;
-}
-
 // Drops the active tab's camera corners and result and ends the camera tool.
 void close_camera_tool(App& app) {
     if (app.active_tab && *app.active_tab < app.tabs.size()) {
