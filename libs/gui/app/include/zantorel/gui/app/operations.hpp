@@ -45,8 +45,8 @@ struct ClipboardImage {
     std::uint32_t height = 0;
     std::vector<std::uint8_t> rgba;
 };
-// The clipboard as the runner reads it (tests/commands_test.cpp and creating_test.cpp give their own). `image` is
-// empty when the clipboard's images can't be read at all (SDL reads text only); it answers none when there is none.
+// The clipboard as the runner reads it. `image` is empty when the clipboard's images
+// can't be read at all (SDL reads text only); it answers none when there is no image.
 struct ClipboardReader {
     std::function<std::optional<ClipboardImage>()> image;
     std::function<std::optional<std::string>()> text;
