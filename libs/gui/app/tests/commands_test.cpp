@@ -17,6 +17,7 @@
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 

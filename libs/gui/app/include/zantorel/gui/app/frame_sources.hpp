@@ -98,7 +98,7 @@ struct FileChange {
     FileState state;
     base::SharedBytes bytes;
 };
-// The watcher thread: polls the files of its list, posts changes and asks for a repaint.
+// The watcher thread: polls its files, posts changes, asks for a repaint (tests/frame_inbound_test.cpp starts a fake).
 class FileWatcher {
 public:
     virtual ~FileWatcher() = default;

@@ -200,7 +200,8 @@ FieldDialogAnswer shared_field_properties_window(Context& ctx, SharedFieldProper
 // What OK does, in order: the checks of the dialog and the document, the edits, and one
 // batch "Change field properties"; true when the dialog may close. A failure is kept as
 // the dialog's error. `apply` applies the batch and answers the notice it showed on
-// failure (none on success).
+// failure (none on success): the App's edit runner, or the fakes of
+// tests/shared_field_properties_test.cpp.
 using SharedApply = std::function<std::expected<void, std::optional<std::string>>(engine::Edit)>;
 bool apply_shared_field_properties(std::optional<SharedFieldProperties>& dialog, const engine::Engine& engine,
                                    std::optional<engine::DocId> active, const SharedApply& apply);
