@@ -190,6 +190,7 @@ struct Operations : Host {
     AppDialogSteps real{app};
     std::string saved(engine::DocId id, const std::string& name) {
         const std::string path = dir.file(name).string();
+        finish_all_jobs(app);  // the edits before it are in once their jobs are taken
         EXPECT_TRUE(save_document_as(app, id, path));
         finish_all_jobs(app);  // the save runs on a job
         return path;
@@ -245,6 +246,7 @@ TEST_F(Operations, ReplaceRotateAndRevertChangeTheDocumentAsAsked) {
     DialogRequests replace = opened(Dialog::ReplacePages);
     replace.replace_pages = replace.close = true;
     carry_out_dialog_requests(app, std::move(replace), real);
+    finish_all_jobs(app);  // the document takes the next edit once the replacement is in
     app.tool_dialogs.rotate = RotateOptions{90, 1, 10, 0, engine::PageParity::OddNumbers, engine::PageOrientation::Any};
     DialogRequests rotate = opened(Dialog::RotatePages);
     rotate.rotate_pages = rotate.close = true;
