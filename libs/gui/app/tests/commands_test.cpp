@@ -346,6 +346,7 @@ TEST(CommandRunner, OutcomesByDocument) {
     for (const auto& row : rows) {
         Planted p(row.doc);
         p.app.run_command(row.id);
+        finish_all_jobs(p.app);  // an edit that rereads the document is in once its job is taken
         row.check(p, std::string(row.id) + " with document " + std::to_string(int(row.doc)));
     }
 }
@@ -869,6 +870,7 @@ TEST(Bookmarks, FromStructureShowsThePanelAndAsksTheEngine) {
     const std::uint64_t before = p.app.engine.document(p.tab().doc_id)->revision();
     bookmarks_from_structure(p.app);
     EXPECT_EQ(p.app.dock.settings.docking_right, RightPanel::Bookmarks);
+    finish_all_jobs(p.app);  // the engine answers once the edit's job is taken
     EXPECT_EQ(p.app.toast, "New bookmarks from structure is not available yet");
     EXPECT_EQ(p.app.engine.document(p.tab().doc_id)->revision(), before);
 }

@@ -6,6 +6,7 @@
 #include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/new_documents.hpp"
 #include "zantorel/gui/app/operations.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -136,6 +137,7 @@ TEST_F(CreatingTest, SeveralFilesBecomeOneDocumentInThePageOrganiser) {
     const fs::path docx = write("a.docx", base::SharedBytes::copy_of(std::string_view("PK\x03\x04 not a PDF")));
     app.run_command("create.multiple");
     close_dialog(1, {pdf, docx, bmp, txt});
+    finish_all_jobs(app);  // the chosen files are read on a job
     EXPECT_EQ(toast(), "Created a PDF from 3 files; left out: a.docx");
     const engine::OpenDocument* doc = active_document();
     ASSERT_NE(doc, nullptr);
@@ -145,6 +147,7 @@ TEST_F(CreatingTest, SeveralFilesBecomeOneDocumentInThePageOrganiser) {
 
     app.run_command("create.multiple");
     close_dialog(2, {docx});
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "None of those files can be made into a PDF; use PDFs, images or .txt files");
     EXPECT_EQ(app.tabs.size(), 1u);
 }

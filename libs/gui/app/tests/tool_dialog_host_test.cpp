@@ -192,6 +192,7 @@ struct Operations : Host {
     AppDialogSteps real{app};
     std::string saved(engine::DocId id, const std::string& name) {
         const std::string path = dir.file(name).string();
+        finish_all_jobs(app);  // the edits before it are in once their jobs are taken
         EXPECT_TRUE(save_document_as(app, id, path));
         finish_all_jobs(app);  // the save runs on a job
         return path;
