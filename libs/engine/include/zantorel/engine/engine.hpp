@@ -231,11 +231,11 @@ public:
 
     // --- edits ----------------------------------------------------------------
     std::expected<void, EngineError> apply_edit(DocId id, Edit edit);
-    // apply_edit for the interface: an edit whose refresh must read the whole
-    // document goes into the history now and returns that reading as a job (the
-    // document shows what it showed until finish_edit; edits, undo, redo and saves
-    // of it are refused meanwhile). Every other edit is applied in full here and
-    // returns no job.
+    // apply_edit for the interface: an edit whose refresh must read the whole document (or that
+    // changes pages of a long page tree) is carried out on a job over a copy of the object tree,
+    // which also reads what it changed; finish_edit puts the step in the history (the document shows
+    // what it showed until then; edits, undo, redo and saves of it are refused meanwhile).
+    // Every other edit is applied in full here and returns no job.
     std::expected<std::optional<JobOrder>, EngineError> apply_edit_job(DocId id, Edit edit);
     // Completes the edit with the job's reading; when the reading or the refresh
     // fails the step is taken back, as apply_edit does. A result for a document

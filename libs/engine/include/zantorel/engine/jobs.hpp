@@ -37,7 +37,7 @@ enum class JobKind : std::uint8_t {
     Save,     // save or save as: never cancelled once the write starts
     Split,    // every part written under a temporary name, put in place at the end
     Extract,  // one new file, the same way
-    Refresh,  // the page layout read after an edit that may have changed any page
+    Refresh,  // an edit carried out and its document read again, or a chain's steps read again
     DetectFields,  // form fields proposed from the pages' text and line art
     Insert,   // files read and turned into PDFs to insert as pages
     Read,     // chosen files read whole for what they were chosen for
