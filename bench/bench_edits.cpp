@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "zantorel/gui/edits/naming.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/gui/app/saving.hpp"
