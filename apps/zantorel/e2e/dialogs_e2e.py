@@ -13,9 +13,15 @@ A 30 x 20 PNG put on the X clipboard with xclip becomes "Clipboard.pdf" through
 Then a 10-page PDF is opened over the control channel; "page.split" opens the Split
 document dialog; its pages-per-file value is dragged to 3, the line then counts four files, and "Split" asks for a folder
 through the scripted file dialog. qpdf checks the four files, which hold 3, 3, 3 and 1
-pages, and pdftotext finds their first pages. The About dialog opens and Escape
-dismisses it. With SCREENSHOT_DIR the two dialogs and the clipboard document are saved there
-as PNGs.
+pages, and pdftotext finds their first pages. With pages 2-4 selected, "page.replace"
+takes a 3-page file through the scripted dialog and OK replaces them (pdftotext shows the
+new text after the save); with 2-5 OK stays disabled. Rotate Pages turns the odd pages
+clockwise (pdfinfo), Number pages gives 3-8 the labels A-i ... (qpdf --json: /S /r, /P A-
+at index 2, page 9 keeps its number), and Revert after a deletion brings back the saved
+file's 10 pages. Before them, "Add Bates numbering…" numbers the ten pages (pdftotext reads
+000001 and 000010 where the right footer goes). The About dialog opens and Escape dismisses it. With SCREENSHOT_DIR the
+two dialogs and the clipboard document are saved
+there as PNGs.
 """
 import base64
 import json
@@ -24,9 +30,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from control_e2e import Client, Failure, check, run_checks, start
 from edits_e2e import make_pdf, page_text, run, tool
+from fields_e2e import field_properties
 
 
 def labels(c):
@@ -57,6 +65,104 @@ def page_sizes(path):
 
 def active_document(state):
     return next((d for d in state["documents"] if d["active"]), None)
+
+
+def select(c, pages):
+    reply = c.request("ui.set", {"key": "select", "value": pages})
+    check(reply == {"set": "select", "value": pages}, f"select {pages}: {reply}")
+
+
+def open_dialog(c, command, kind):
+    run(c, command)
+    c.wait_until(lambda s: s["dialog"] == kind, timeout=30)
+
+
+def click_shown(c, label):
+    """Clicks the widget once a frame has drawn it."""
+    c.wait_until(lambda s: label in labels(c))
+    c.click(label=label)
+
+
+def choose(c, combo, entry):
+    """Opens the drop-down `combo` and picks `entry` from its list."""
+    click_shown(c, combo)
+    c.wait_until(lambda s: entry in labels(c))
+    # The open list is drawn last, over the dialog.
+    found = [w for w in c.request("ui.inspect")["widgets"] if w.get("label") == entry and w["clickable"]]
+    c.click(id=found[-1]["id"])
+
+
+def save_in_place(c):
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda s: (s["notice"] or "").startswith("Saved") and not active_document(s)["dirty"], timeout=60)
+
+
+def rotations(path, pages):
+    info = tool("pdfinfo", "-f", "1", "-l", str(pages), path).stdout
+    return [int(line.split(":", 1)[1]) for line in info.splitlines() if line.startswith("Page ") and " rot:" in line]
+
+
+def page_dialogs(c, pdf, root):
+    """Replace, Rotate Pages, Number pages and Revert on the 10-page document, saved in place."""
+    replaced = "Only the page content changes: links, comments, form fields and bookmarks on the original pages stay."
+    select(c, "2-4")
+    open_dialog(c, "page.replace", "ReplacePages")
+    c.wait_until(lambda s: replaced in labels(c))
+    click_shown(c, "OK")
+    c.wait_until(lambda s: s["dialog"] is None and active_document(s)["dirty"], timeout=60)
+    select(c, "2-5")
+    open_dialog(c, "page.replace", "ReplacePages")
+    c.wait_until(lambda s: "The replacement file doesn't have that many pages." in labels(c))
+    ok = widget(c, "OK")
+    check(ok is not None and ok.get("enabled") is False, f"OK is offered for 4 pages from 3: {ok}")
+    c.key("Escape")
+    c.wait_until(lambda s: s["dialog"] is None)
+
+    open_dialog(c, "page.rotate_dialog", "RotatePages")
+    click_shown(c, "All")
+    choose(c, "rotate-parity", "Odd Pages Only")
+    click_shown(c, "OK")
+    c.wait_until(lambda s: s["dialog"] is None)
+
+    select(c, "3-8")
+    open_dialog(c, "page.number", "NumberPages")
+    choose(c, "label_style", "i, ii, iii")
+    # The prefix field is the text field of the grid's next row, under the style drop-down.
+    c.wait_until(lambda s: "label_style" in labels(c))
+    sx0, sy0, sx1, sy1 = widget(c, "label_style")["rect"]
+    fields = sorted((w for w in c.request("ui.inspect")["widgets"]
+                     if w["role"] == "TextInput" and "rect" in w and abs(w["rect"][0] - sx0) < 4 and w["rect"][1] > sy1),
+                    key=lambda w: w["rect"][1])
+    check(fields, f"no prefix field under the style drop-down at {sx0, sy1}")
+    fx0, fy0, fx1, fy1 = fields[0]["rect"]
+    c.click(x=(fx0 + fx1) / 2, y=(fy0 + fy1) / 2)
+    c.type("A-")
+    c.wait_until(lambda s: "Labels: A-i, A-ii \u2026 A-vi. Later pages keep their labels." in labels(c))
+    click_shown(c, "OK")
+    c.wait_until(lambda s: s["dialog"] is None)
+    save_in_place(c)
+
+    check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check failed on the changed file")
+    text = tool("pdftotext", "-f", "2", "-l", "4", pdf, "-").stdout
+    for k in (1, 2, 3):
+        check(f"New page {k}" in text, f"pages 2-4 do not show the new page {k}: {text!r}")
+    check("Ten page 5" in page_text(pdf, 5), "page 5 was replaced too")
+    turned = rotations(pdf, 10)
+    check(turned == [90 if k % 2 else 0 for k in range(1, 11)], f"rotations: {turned}")
+    labels_json = json.loads(tool("qpdf", "--json", "--json-key=pagelabels", pdf).stdout)["pagelabels"]
+    at = {entry["index"]: entry["label"] for entry in labels_json}
+    check(at.get(2) == {"/P": "u:A-", "/S": "/r", "/St": 1}, f"the labels at page 3: {labels_json}")
+    check(at.get(8) == {"/S": "/D", "/St": 9}, f"page 9 lost its number: {labels_json}")
+
+    # Revert: two pages deleted, then the saved version again.
+    select(c, "1-2")
+    run(c, "page.delete")
+    c.wait_until(lambda s: active_document(s)["pages"] == 8, timeout=60)
+    open_dialog(c, "file.revert", "Revert")
+    click_shown(c, "Revert")
+    state = c.wait_until(lambda s: s["dialog"] is None and active_document(s)["pages"] == 10, timeout=60)
+    check(not active_document(state)["dirty"], "the reverted document is marked changed")
+    check(tool("qpdf", "--show-npages", pdf).stdout.strip() == "10", "the saved file lost pages")
 
 
 def create_from_images(c, root, shots):
@@ -114,6 +220,29 @@ def create_from_clipboard(c, root, shots):
     check(len(listed) == 3 and listed[2].split()[3:6] == ["30", "20", "rgb"], f"pdfimages: {listed}")
 
 
+def bates_numbers(c, pdf, shots):
+    """"Add Bates numbering…" opens the marks dialog with the placeholder in the right
+    footer; OK numbers every page as one step, and the saved file reads 000001 on page 1
+    and 000010 on page 10, at the bottom right."""
+    run(c, "edit.bates")
+    c.wait_until(lambda s: s["dialog"] == "Marks(HeaderFooter)")
+    c.wait_until(lambda s: "Add Header and Footer" in labels(c) and "Applies to 10 pages" in labels(c))
+    save_shot(c, shots, "marks-dialog.png")
+    c.click(label="OK")
+    state = c.wait_until(lambda s: s["dialog"] is None and active_document(s)["dirty"], timeout=60)
+    check(not (state["notice"] or "").endswith("not available yet"), f"notice: {state['notice']}")
+    run(c, "file.save")
+    c.wait_until(lambda s: not active_document(s)["dirty"], timeout=60)
+    check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check after the Bates numbers failed")
+    for page, number in ((1, "000001"), (10, "000010")):
+        words = tool("pdftotext", "-f", str(page), "-l", str(page), "-bbox", pdf, "-").stdout
+        line = next((w for w in words.splitlines() if f">{number}<" in w), None)
+        check(line is not None, f"page {page} has no {number}")
+        x_max = float(line.split('xMax="')[1].split('"')[0])
+        y_max = float(line.split('yMax="')[1].split('"')[0])
+        check(abs(x_max - (612 - 72)) < 2 and abs(y_max - (792 - 36)) < 4, f"{number} at {line}")
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -134,10 +263,12 @@ def main():
         f.write(b"PK\x03\x04 not a PDF")
     out = os.path.join(root, "parts")
     os.makedirs(out)
+    three = os.path.join(root, "three.pdf")
+    make_pdf(three, "New", 3)
     script = os.path.join(root, "dialogs.jsonl")
     with open(script, "w") as f:
         for paths in ([os.path.join(root, "Images.pdf")], [insert, notes], [pdf, docx, pictures[0], notes],
-                      [os.path.join(root, "Clipboard.pdf")], [out]):
+                      [os.path.join(root, "Clipboard.pdf")], [out], [three], [three]):
             f.write(json.dumps({"paths": paths}) + "\n")
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
     proc, details, err = start(program, root, ["--create-images", *pictures])
@@ -163,6 +294,9 @@ def main():
             x0, y0, x1, y1 = widget(c, "split-pages")["rect"]
             x, y = (x0 + x1) / 2, (y0 + y1) / 2
             c.drag([x, y], [x + (-10 if fewer else 10), y])
+            # A press soon after the last one at the same place is a double click, which turns the
+            # drag field into a text box; the next drag waits that out.
+            time.sleep(0.4)
         check("Creates 4 files from 10 pages." in labels(c), f"the dialog shows: {labels(c)}")
         save_shot(c, shots, "split-dialog.png")
         split = widget(c, "Split")
@@ -182,12 +316,18 @@ def main():
             check(count == str(pages), f"{name} has {count} pages, not {pages}")
             check(f"Ten page {first}" in page_text(path, 1), f"{name} does not begin with page {first}")
 
+        bates_numbers(c, pdf, shots)
+        page_dialogs(c, pdf, root)
+
         run(c, "help.about")
         c.wait_until(lambda s: s["dialog"] == "About")
         c.wait_until(lambda s: "PDF Ostrel \u2013 from Varnell" in labels(c))
         save_shot(c, shots, "about-dialog.png")
         c.key("Escape")
         c.wait_until(lambda s: s["dialog"] is None)
+
+        # Field properties opened from a form's fields and applied (fields_e2e.py).
+        field_properties(c, root, lambda name: save_shot(c, shots, name))
 
         # "Combined.pdf" was never saved: quitting asks, and "Don't save" (Ctrl+D) ends it.
         reply = c.request("ui.quit")

@@ -9,6 +9,7 @@
 #include "undrawn_notices.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
+#include "tree_reading.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
@@ -67,19 +68,33 @@ std::expected<void, EngineError> check_editable_and_permitted(const DocumentStat
     return {};
 }
 
+// What carrying out an edit reads of the document, copied out of it so that the edit
+// can be carried out away from it.
+struct EditSource {
+    cos::Document tree;             // the object tree before the edit
+    std::vector<PageRecord> pages;  // the pages as shown, which applied redactions are checked against
+    std::optional<std::string> password;
+    XfaKind xfa_kind = XfaKind::None;
+    bool is_signed = false;
+};
+
+EditSource edit_source(const DocumentState& doc) {
+    return EditSource{doc.editor->document, doc.summary.pages, doc.password, doc.summary.xfa_kind, doc.is_signed()};
+}
+
 // The redaction marks as they were before applying them; nothing for other edits.
-std::optional<std::expected<std::vector<RedactionMarks>, EngineError>> marks_before(const DocumentState& doc,
+std::optional<std::expected<std::vector<RedactionMarks>, EngineError>> marks_before(const cos::Document& tree,
                                                                                     const Edit& edit) {
     if (!edit.get_if<edits::ApplyRedactions>()) return std::nullopt;
-    auto collected = run_guarded([&] { return services::collect_redaction_marks(doc.editor->document); });
+    auto collected = run_guarded([&] { return services::collect_redaction_marks(tree); });
     if (collected.crashed()) return std::unexpected(EngineError::failed(collected.crash_message()));
     return std::move(collected.result());
 }
 
 // Applied redactions are kept only once the written result shows no text under the marks.
-std::expected<void, EngineError> check_redactions(const DocumentState& doc, const cos::Document& working,
+std::expected<void, EngineError> check_redactions(const EditSource& source, const cos::Document& working,
                                                   const std::vector<RedactionMarks>& marks) {
-    auto checked = run_guarded([&] { return verify_redactions(working, marks, doc.summary.pages, doc.password); });
+    auto checked = run_guarded([&] { return verify_redactions(working, marks, source.pages, source.password); });
     if (checked.crashed()) {
         const std::string& text = checked.crash_message();
         return std::unexpected(EngineError::failed("Apply redactions failed unexpectedly (" + text +
@@ -90,9 +105,9 @@ std::expected<void, EngineError> check_redactions(const DocumentState& doc, cons
 
 // The dispatcher on the working copy, a crash of it caught; applied redactions are
 // checked against the marks collected before.
-std::expected<void, EngineError> dispatch_guarded(const DocumentState& doc, cos::Document& working, const Edit& edit,
+std::expected<void, EngineError> dispatch_guarded(const EditSource& source, cos::Document& working, const Edit& edit,
                                                   EditContext& context, const UndoLabel& label) {
-    auto marks = marks_before(doc, edit);
+    auto marks = marks_before(source.tree, edit);
     auto dispatched = run_guarded([&] { return dispatch_edit(working, edit, context); });
     if (dispatched.crashed())
         return std::unexpected(EngineError::failed(label.text + " failed unexpectedly (" + dispatched.crash_message() +
@@ -100,7 +115,7 @@ std::expected<void, EngineError> dispatch_guarded(const DocumentState& doc, cos:
     if (!dispatched.result()) return std::unexpected(dispatched.result().error());
     if (!marks) return {};
     if (!*marks) return std::unexpected(marks->error());
-    return check_redactions(doc, working, **marks);
+    return check_redactions(source, working, **marks);
 }
 
 // Field names an insertion changed: a warning on the document and a label that says so.
@@ -128,10 +143,10 @@ std::expected<std::vector<std::string>, EngineError> write_back_xfa(cos::Documen
 }
 
 // A signed document refuses the first edit that would rewrite the whole file.
-std::expected<void, EngineError> keep_signatures(const DocumentState& doc, const cos::Document& working,
+std::expected<void, EngineError> keep_signatures(const EditSource& source, const cos::Document& working,
                                                  const UndoLabel& label) {
-    if (!doc.is_signed()) return {};
-    const cos::Document& current = doc.editor->document;
+    if (!source.is_signed) return {};
+    const cos::Document& current = source.tree;
     const bool rewrites = working.needs_full_rewrite() || working.security_changed();
     const bool rewrote_before = current.needs_full_rewrite() || current.security_changed();
     if (rewrites && !rewrote_before) return std::unexpected(EngineError::signed_document(label.text));
@@ -150,13 +165,19 @@ std::vector<UndrawnNotice> notices_after(const cos::Document& before, const cos:
 // The working copy becomes the document and the step goes on the history. The
 // oldest entry is dropped only once the edit has gone through, so a rolled-back
 // edit leaves the history whole.
-void commit_step(Editor& editor, cos::Document working, const Edit& edit, UndoLabel label, ChangeKind kind) {
-    cos::Document before = std::exchange(editor.document, std::move(working));
-    PasswordPair after = passwords_after(edit).value_or(editor.passwords);
+void commit_step(Editor& editor, CarriedOutEdit& done) {
+    cos::Document before = std::exchange(editor.document, std::move(done.working));
+    PasswordPair after = passwords_after(done.edit).value_or(editor.passwords);
     PasswordPair old_passwords = std::exchange(editor.passwords, std::move(after));
-    editor.undo.push_back(
-        UndoEntry{std::move(label), std::move(before), std::move(old_passwords), kind, changed_pages_of(edit)});
+    editor.undo.push_back(UndoEntry{done.label, std::move(before), std::move(old_passwords), done.kind,
+                                    changed_pages_of(done.edit)});
     editor.redo.clear();
+}
+
+// The history kept to its limit, once an edit has gone through.
+void trim_history(Editor& editor) {
+    std::vector<UndoEntry>& undo = editor.undo;
+    if (undo.size() > kUndoLimit) undo.erase(undo.begin(), undo.begin() + static_cast<std::ptrdiff_t>(undo.size() - kUndoLimit));
 }
 
 // Takes the `steps` newest steps back and refreshes the document as it was.
@@ -180,8 +201,7 @@ std::expected<void, EngineError> settle(DocumentState& doc, GuardOutcome<std::ex
                                         std::size_t steps = 1) {
     if (refreshed.crashed()) return roll_back(doc, EngineError::reopen_failed(refreshed.crash_message()), steps);
     if (!refreshed.result()) return roll_back(doc, refreshed.result().error(), steps);
-    std::vector<UndoEntry>& undo = doc.editor->undo;
-    if (undo.size() > kUndoLimit) undo.erase(undo.begin(), undo.begin() + static_cast<std::ptrdiff_t>(undo.size() - kUndoLimit));
+    trim_history(*doc.editor);
     return {};
 }
 
@@ -212,83 +232,150 @@ void record_success(DocumentState& doc, const std::vector<std::string>& xfa_line
 
 namespace {
 
-// An edit carried out on a working copy and committed to the history, with what it
-// reports once its refresh is done; nothing when there was nothing to do.
-struct StagedEdit {
-    ChangeKind kind = ChangeKind::Anything;
-    std::string label;
-    std::vector<std::string> xfa_lines;
-    std::vector<UndrawnNotice> notices;
-    ScriptEffects effects;
-};
-
 std::optional<EngineError> refused_while_pending(const DocumentState& doc) {
     if (!doc.pending_edit) return std::nullopt;
     return EngineError::message_text(still_running_text(doc.pending_edit->operation));
 }
 
-// `chain`: the open chain the edit joins, whose steps the shown pages already count.
-std::expected<std::optional<StagedEdit>, EngineError> stage_edit(const Engine& engine, DocumentState& doc, DocId id,
-                                                                 const Edit& edit, const PendingEdit* chain = nullptr) {
+// The edit carried out on a copy of the source's tree; nothing when there was nothing
+// to do. It reads only the source, so it may run on any thread.
+std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSource& source, const Edit& edit,
+                                                                   EditContext context) {
+    // Nothing to flatten: done, without a step in the history.
+    if (edit.get_if<edits::FlattenFillSign>() && !services::has_fill_sign_marks(source.tree)) return std::nullopt;
+    cos::Document working = source.tree;
+    UndoLabel label = edit.label();
+    if (auto dispatched = dispatch_guarded(source, working, edit, context, label); !dispatched)
+        return std::unexpected(dispatched.error());
+    note_renamed_fields(working, edit, context, label);
+    const ChangeKind kind = change_kind_of(edit);
+    auto xfa_lines = write_back_xfa(working, source.xfa_kind, kind);
+    if (!xfa_lines) return std::unexpected(xfa_lines.error());
+    if (auto kept = keep_signatures(source, working, label); !kept) return std::unexpected(kept.error());
+    std::vector<UndrawnNotice> notices = notices_after(source.tree, working, kind);
+    return CarriedOutEdit{edit,          std::move(working),        std::move(label),
+                          kind,          std::move(*xfa_lines),     std::move(notices),
+                          std::move(context.effects)};
+}
+
+// The checks before an edit: none waits for its refresh (unless `chain` is the open
+// chain the edit joins), the document can be edited and allows the edit.
+std::expected<EditContext, EngineError> prepare_edit(const Engine& engine, DocumentState& doc, DocId id,
+                                                     const Edit& edit, const PendingEdit* chain) {
     if (!chain)
         if (auto refused = refused_while_pending(doc)) return std::unexpected(*refused);
     if (!chain || chain->steps == 0) doc.last_changes.clear();
     EditContext context = make_edit_context(engine, doc, id);
+    // The chain's steps count the pages its earlier steps left, not the ones shown.
     if (chain) context.page_count = chain->page_count;
     if (auto checked = check_editable_and_permitted(doc, edit); !checked) return std::unexpected(checked.error());
-    // Nothing to flatten: done, without a step in the history.
-    if (edit.get_if<edits::FlattenFillSign>() && !services::has_fill_sign_marks(doc.editor->document))
-        return std::nullopt;
+    return context;
+}
 
-    cos::Document working = doc.editor->document;
-    UndoLabel label = edit.label();
-    if (auto dispatched = dispatch_guarded(doc, working, edit, context, label); !dispatched)
-        return std::unexpected(dispatched.error());
-    note_renamed_fields(working, edit, context, label);
+// The edit carried out here and committed to the history, with what it reports once
+// its refresh is done; nothing when there was nothing to do.
+std::expected<std::optional<CarriedOutEdit>, EngineError> stage_edit(const Engine& engine, DocumentState& doc,
+                                                                     DocId id, const Edit& edit,
+                                                                     const PendingEdit* chain = nullptr) {
+    auto context = prepare_edit(engine, doc, id, edit, chain);
+    if (!context) return std::unexpected(context.error());
+    auto done = carry_out(edit_source(doc), edit, std::move(*context));
+    if (!done || !*done) return done;
+    commit_step(*doc.editor, **done);
+    return done;
+}
+
+// Page trees longer than this are walked on a job: turning or cropping a page walks
+// the whole tree (to check that it holds the pages shown, and to find the page).
+constexpr std::uint64_t kPagesWalkedInTheFrame = 200;
+
+// Whether the edit is worth a job: its refresh reads the whole page layout again, or
+// it changes pages of a long page tree.
+bool worth_a_job(const DocumentState& doc, const Edit& edit) {
+    if (!doc.editor || doc.reads_rewrite) return false;
     const ChangeKind kind = change_kind_of(edit);
-    auto xfa_lines = write_back_xfa(working, doc.summary.xfa_kind, kind);
-    if (!xfa_lines) return std::unexpected(xfa_lines.error());
-    if (auto kept = keep_signatures(doc, working, label); !kept) return std::unexpected(kept.error());
-    std::vector<UndrawnNotice> notices = notices_after(doc.editor->document, working, kind);
-
-    StagedEdit staged{kind, label.text, std::move(*xfa_lines), std::move(notices), std::move(context.effects)};
-    commit_step(*doc.editor, std::move(working), edit, std::move(label), kind);
-    return staged;
+    return kind == ChangeKind::Anything ||
+           (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame);
 }
 
-// Whether the refresh after the edit reads the whole page layout again, which is
-// worth a job.
-bool reads_whole_layout(const DocumentState& doc, const Edit& edit) {
-    return doc.editor && !doc.reads_rewrite && change_kind_of(edit) == ChangeKind::Anything;
-}
-
-// The job that reads the page layout of the committed object tree; the pending
-// steps wait for it. Taken back at once when the bytes can't be made.
-std::expected<JobOrder, EngineError> layout_job(DocumentState& doc, DocId id, PendingEdit pending) {
+// The job that reads the committed object tree again (its bytes, page layout and
+// lists) from a copy of it; the pending steps wait for it.
+JobOrder layout_job(DocumentState& doc, DocId id, PendingEdit pending) {
     doc.sync_password();
-    // The bytes the reading needs are made here; the job reads them.
-    auto bytes = run_guarded([&]() -> std::expected<base::SharedBytes, EngineError> {
-        auto saved = services::save_document(doc.editor->document, cos::SaveOptions{});
-        if (!saved) return std::unexpected(EngineError::write_failed(saved.error().message()));
-        return base::SharedBytes(std::move(*saved));
-    });
-    if (bytes.crashed())
-        return std::unexpected(roll_back(doc, EngineError::write_failed(bytes.crash_message()), pending.steps).error());
-    if (!bytes.result()) return std::unexpected(roll_back(doc, bytes.result().error(), pending.steps).error());
     JobOrder order{id, doc.revision, JobKind::Refresh, pending.operation, false, {}};
     pending.open = false;
     doc.pending_edit = std::move(pending);
-    order.work = [bytes = std::move(*bytes.result()), password = doc.password](JobControl&)
-        -> std::expected<JobOutput, EngineError> {
-        auto layout = services::load_page_layout(bytes, password);
-        if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().message()));
-        return ReadLayout{std::move(*layout)};
+    order.work = [inputs = tree_reading_inputs(doc)](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
+        auto reading = read_tree(std::move(inputs));
+        if (!reading) return std::unexpected(reading.error());
+        return ReadLayout{std::make_shared<TreeReading>(std::move(*reading))};
     };
     return order;
 }
 
-void join_chain(PendingEdit& chain, StagedEdit staged, const cos::Document& document) {
-    if (chain.steps == 0) chain.operation = staged.label;
+// The job that carries out an edit whose refresh reads the whole document, on a copy
+// of the object tree, and reads the edited tree again; the frame that takes its result
+// commits the step with the reading (finish_edit). Meanwhile the document shows what
+// it showed and takes no other change.
+JobOrder edit_job(DocumentState& doc, DocId id, const Edit& edit, EditContext context) {
+    const PasswordPair after = passwords_after(edit).value_or(doc.editor->passwords);
+    TreeReadingInputs reading = tree_reading_inputs(doc);
+    reading.password = after.reader_password;
+    const std::string operation = edit.label().text;
+    JobOrder order{id, doc.revision, JobKind::Refresh, operation, false, {}};
+    doc.pending_edit = PendingEdit{operation, {}, {}, {}, 0, false, doc.summary.page_count()};
+    order.work = [source = edit_source(doc), edit, context = std::move(context), reading = std::move(reading),
+                  page_count = doc.summary.page_count()](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
+        auto done = carry_out(source, edit, std::move(context));
+        if (!done) return std::unexpected(done.error());
+        // Nothing to do: no step, no reading.
+        if (!*done) return ReadLayout{};
+        // A page edit: only its pages are read again (or, should that fail, in the
+        // frame that takes the edit, which then takes it back).
+        if ((*done)->kind != ChangeKind::Anything) {
+            TreeReading pages;
+            if (auto read = read_changed_pages((*done)->working, reading.password, page_count,
+                                               changed_pages_of((*done)->edit)))
+                pages.changed_pages = std::move(*read);
+            pages.edit = std::move(**done);
+            return ReadLayout{std::make_shared<TreeReading>(std::move(pages))};
+        }
+        reading.tree = (*done)->working;
+        auto read = read_tree(std::move(reading));
+        if (!read) return std::unexpected(read.error());
+        read->edit = std::move(**done);
+        return ReadLayout{std::make_shared<TreeReading>(std::move(*read))};
+    };
+    return order;
+}
+
+// The frame's part of edit_job: the step goes on the history and the document
+// continues with the reading.
+std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResult& result) {
+    if (!result.outcome) return std::unexpected(result.outcome.error());
+    auto* read = std::get_if<ReadLayout>(&*result.outcome);
+    if (!read || !read->reading || !read->reading->edit) return {};
+    CarriedOutEdit done = std::move(*read->reading->edit);
+    read->reading->edit.reset();
+    commit_step(*doc.editor, done);
+    TreeReading& reading = *read->reading;
+    if (done.kind != ChangeKind::Anything) {
+        doc.sync_password();
+        if (reading.changed_pages && take_page_reading(doc, std::move(*reading.changed_pages)))
+            trim_history(*doc.editor);
+        else if (auto refreshed = refresh_or_roll_back(doc, done.edit, done.kind); !refreshed)
+            return refreshed;
+    } else {
+        doc.sync_password();
+        take_tree_reading(doc, std::move(reading));
+        trim_history(*doc.editor);
+    }
+    record_success(doc, done.xfa_lines, std::move(done.notices), std::move(done.effects));
+    return {};
+}
+
+void join_chain(PendingEdit& chain, CarriedOutEdit staged, const cos::Document& document) {
+    if (chain.steps == 0) chain.operation = staged.label.text;
     ++chain.steps;
     append_notices(chain.xfa_lines, staged.xfa_lines);
     chain.notices.insert(chain.notices.end(), std::make_move_iterator(staged.notices.begin()),
@@ -313,18 +400,13 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
 std::expected<std::optional<JobOrder>, EngineError> Engine::apply_edit_job(DocId id, Edit edit) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    if (!reads_whole_layout(*doc, edit)) {
+    if (!worth_a_job(*doc, edit)) {
         if (auto applied = apply_edit(id, std::move(edit)); !applied) return std::unexpected(applied.error());
         return std::nullopt;
     }
-    auto staged = stage_edit(*this, *doc, id, edit);
-    if (!staged) return std::unexpected(staged.error());
-    if (!*staged) return std::nullopt;
-    StagedEdit& step = **staged;
-    auto order = layout_job(
-        *doc, id, PendingEdit{step.label, std::move(step.xfa_lines), std::move(step.notices), std::move(step.effects)});
-    if (!order) return std::unexpected(order.error());
-    return std::move(*order);
+    auto context = prepare_edit(*this, *doc, id, edit, nullptr);
+    if (!context) return std::unexpected(context.error());
+    return edit_job(*doc, id, edit, std::move(*context));
 }
 
 std::expected<void, EngineError> Engine::chain_edit(DocId id, Edit edit) {
@@ -347,11 +429,7 @@ std::expected<std::optional<JobOrder>, EngineError> Engine::end_chain(DocId id) 
     PendingEdit chain = std::move(*doc->pending_edit);
     doc->pending_edit.reset();
     if (chain.steps == 0) return std::nullopt;
-    if (doc->editor && !doc->reads_rewrite) {
-        auto order = layout_job(*doc, id, std::move(chain));
-        if (!order) return std::unexpected(order.error());
-        return std::move(*order);
-    }
+    if (doc->editor && !doc->reads_rewrite) return layout_job(*doc, id, std::move(chain));
     doc->sync_password();
     auto refreshed = run_guarded([&] { return doc->refresh(); });
     if (auto settled = settle(*doc, refreshed, chain.steps); !settled) return std::unexpected(settled.error());
@@ -364,12 +442,14 @@ std::expected<void, EngineError> Engine::finish_edit(JobResult result) {
     if (!doc || !doc->pending_edit || doc->revision != result.revision) return {};
     PendingEdit pending = std::move(*doc->pending_edit);
     doc->pending_edit.reset();
-    std::optional<PageLayout> layout;
-    if (result.outcome)
-        if (auto* read = std::get_if<ReadLayout>(&*result.outcome)) layout = std::move(read->layout);
+    // An edit carried out on the job: nothing was committed before, so nothing is taken back.
+    if (pending.steps == 0) return commit_carried_out(*doc, result);
     auto refreshed = run_guarded([&]() -> std::expected<void, EngineError> {
         if (!result.outcome) return std::unexpected(result.outcome.error());
-        return doc->refresh(std::move(layout));
+        auto* read = std::get_if<ReadLayout>(&*result.outcome);
+        if (!read || !read->reading) return doc->refresh();
+        take_tree_reading(*doc, std::move(*read->reading));
+        return {};
     });
     if (auto settled = settle(*doc, refreshed, pending.steps); !settled) return settled;
     record_success(*doc, pending.xfa_lines, std::move(pending.notices), std::move(pending.effects));

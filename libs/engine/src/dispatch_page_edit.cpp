@@ -1,6 +1,6 @@
-// The arms of page content: the user's added text and image items, the removal of
-// page decorations, new text for a line and group moves of page objects, each one call
-// of the edit library on the working copy.
+// The arms of page content: the user's added text and image items, page decorations
+// added, replaced and removed, new text for a line and group moves of page objects, each
+// one call of the edit library on the working copy.
 // Page content operations the edit library does not offer yet answer "not
 // available yet".
 #include <numeric>
@@ -10,6 +10,7 @@
 #include "services.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/added.hpp"
+#include "zantorel/edit/decorations.hpp"
 #include "zantorel/edit/group_move.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/edit/text_runs.hpp"
@@ -33,6 +34,35 @@ DispatchResult remove_decorations(cos::Document& document, DecorationKind kind) 
     if (!removed) return std::unexpected(page_edit_error(removed.error()));
     if (*removed == 0) return std::unexpected(EngineError(EngineError::Kind::PageEdit, "there is nothing to remove"));
     return {};
+}
+
+// The settings of a watermark or background with the file's artwork put into the
+// document first, when the request carries a file.
+template <class Settings>
+std::expected<Settings, EngineError> with_file_artwork(cos::Document& document, Settings settings,
+                                                       const std::optional<ArtworkFile>& file) {
+    if (!file) return settings;
+    auto artwork = artwork_from_file(document, *file);
+    if (!artwork) return std::unexpected(artwork.error());
+    settings.artwork = edit::PageArtwork{artwork->id, artwork->width, artwork->height, !artwork->from_image};
+    return settings;
+}
+
+DispatchResult set_watermark(cos::Document& document, const edits::SetWatermark& e) {
+    auto settings = with_file_artwork(document, e.settings, e.artwork);
+    if (!settings) return std::unexpected(settings.error());
+    return edited(edit::apply_watermark(document, e.pages, *settings, e.update));
+}
+
+DispatchResult set_background(cos::Document& document, const edits::SetBackground& e) {
+    auto settings = with_file_artwork(document, e.settings, e.artwork);
+    if (!settings) return std::unexpected(settings.error());
+    return edited(edit::apply_background(document, e.pages, *settings, e.update));
+}
+
+DispatchResult set_header_footer(cos::Document& document, const edits::SetHeaderFooter& e, const Today& today) {
+    const edit::CalendarDate date{today.year, today.month, today.day};
+    return edited(edit::apply_header_footer(document, e.pages, e.settings, e.update, date));
 }
 
 // The image centred on the page, shrunk to at most 80% of either side, never enlarged.
@@ -91,11 +121,15 @@ bool addresses_page_content(const Edit& edit) {
     using namespace edits;
     return edit.get_if<AddTextItem>() || edit.get_if<AddImageItem>() || edit.get_if<EditAddedItem>() ||
            edit.get_if<ArrangeAddedItem>() || edit.get_if<DeleteAddedItem>() || edit.get_if<ReplaceAddedImage>() ||
-           edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>() || edit.get_if<MoveObjects>();
+           edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>() || edit.get_if<MoveObjects>() ||
+           edit.get_if<SetHeaderFooter>() || edit.get_if<SetWatermark>() || edit.get_if<SetBackground>();
 }
 
-DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext&) {
+DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext& context) {
     using namespace edits;
+    if (const auto* e = edit.get_if<SetHeaderFooter>()) return set_header_footer(document, *e, context.today);
+    if (const auto* e = edit.get_if<SetWatermark>()) return set_watermark(document, *e);
+    if (const auto* e = edit.get_if<SetBackground>()) return set_background(document, *e);
     if (const auto* e = edit.get_if<AddTextItem>()) return edited(edit::add_added_item(document, e->page, e->params));
     if (const auto* e = edit.get_if<EditAddedItem>())
         return edited(edit::update_added_item(document, e->page, e->item, e->params));

@@ -3,6 +3,7 @@
 
 #include "repaired_reading.hpp"
 #include "services.hpp"
+#include "tree_reading.hpp"
 #include "zantorel/edit/added.hpp"
 #include "text_util.hpp"
 #include "zantorel/cos/save.hpp"
@@ -27,18 +28,32 @@ std::size_t render_worker_count(unsigned parallelism) noexcept {
     return std::clamp(p, 2U, 8U) - 1U;
 }
 
+namespace {
+
+// The bytes the workers draw from: `bytes`, or a copy in which the comments without
+// an appearance got one (made into `cache`); `drawn_from_copy` tells which.
+base::SharedBytes display_bytes_of(const cos::Document& tree, annot::AppearanceCache& cache,
+                                   const std::vector<CommentEntry>* comments, base::SharedBytes bytes,
+                                   bool& drawn_from_copy) {
+    drawn_from_copy = false;
+    auto copy = services::display_copy(tree, cache, comments);
+    if (!copy) return bytes;
+    auto saved = services::save_document(*copy, cos::SaveOptions{});
+    if (!saved) return bytes;
+    drawn_from_copy = true;
+    return base::SharedBytes(std::move(*saved));
+}
+
+}  // namespace
+
 base::SharedBytes display_bytes(DocumentState& document, base::SharedBytes bytes) {
     document.draws_display_copy = false;
     if (!document.editor) return bytes;
     // The summary's comments carry the object tree's numbers unless the page reader
     // reads a rewrite of the tree.
-    auto copy = services::display_copy(document.editor->document, document.editor->comment_cache,
-                                       document.reads_rewrite ? nullptr : &document.summary.comments);
-    if (!copy) return bytes;
-    auto saved = services::save_document(*copy, cos::SaveOptions{});
-    if (!saved) return bytes;
-    document.draws_display_copy = true;
-    return base::SharedBytes(std::move(*saved));
+    return display_bytes_of(document.editor->document, document.editor->comment_cache,
+                            document.reads_rewrite ? nullptr : &document.summary.comments, std::move(bytes),
+                            document.draws_display_copy);
 }
 
 std::vector<std::uint64_t> filter_page_subset(const std::vector<PageRecord>& pages,
@@ -146,39 +161,74 @@ render::LayerList layer_states(const std::vector<LayerRecord>& layers) {
     return list;
 }
 
+TreeReadingInputs tree_reading_inputs(const DocumentState& document, std::optional<PageLayout> layout) {
+    return TreeReadingInputs{document.editor ? document.editor->document : cos::Document::create(),
+                             document.password,
+                             document.reads_rewrite,
+                             document.xfa_layout_summary.has_value(),
+                             document.trusted_certificates,
+                             document.reads_rewrite ? std::nullopt : std::move(layout)};
+}
+
+std::expected<TreeReading, EngineError> read_tree(TreeReadingInputs inputs) {
+    const cos::Document& tree = inputs.tree;
+    TreeReading reading;
+    if (inputs.reads_xfa_layout) reading.xfa_layout_summary = services::read_xfa_layout_summary(tree);
+    auto fresh = current_bytes(tree);
+    if (!fresh) return std::unexpected(fresh.error());
+    auto for_reader = reader_bytes(tree, inputs.reads_rewrite, *fresh);
+    if (!for_reader) return std::unexpected(for_reader.error());
+    std::expected<PageLayout, render::RenderError> layout =
+        inputs.layout ? std::move(*inputs.layout) : services::load_page_layout(*for_reader, inputs.password);
+    if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().message()));
+    show_tree_info(*layout, tree);
+    layout->links = services::join_link_lists(layout->links, tree);
+    reading.layout = std::move(*layout);
+    reading.form_fields = services::read_form_fields(tree);
+    reading.added_items = services::collect_added_items(tree);
+    reading.signature_reports = services::validate_signatures(tree, *fresh, inputs.trusted_certificates);
+    // The summary's comments carry the object tree's numbers unless the page reader
+    // reads a rewrite of the tree.
+    reading.render_bytes = display_bytes_of(tree, reading.comment_cache,
+                                            inputs.reads_rewrite ? nullptr : &reading.layout.comments, *for_reader,
+                                            reading.draws_display_copy);
+    reading.bytes = std::move(*fresh);
+    return reading;
+}
+
+void take_tree_reading(DocumentState& doc, TreeReading reading) {
+    doc.redrawn_pages.reset();
+    doc.park_rendering();
+    if (reading.xfa_layout_summary) doc.xfa_layout_summary = std::move(reading.xfa_layout_summary);
+    PageLayout& layout = reading.layout;
+    for (LayerRecord& layer : layout.layers)
+        for (const LayerRecord& old : doc.summary.layers)
+            if (old.id == layer.id) {
+                layer.visible = old.visible;
+                break;
+            }
+    append_notices(layout.xfa_warnings, doc.xfa_warnings);
+    doc.summary = std::move(layout);
+    doc.layout_stale = false;
+    doc.render_params.layers = layer_states(doc.summary.layers);
+    doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(reading.form_fields));
+    doc.added_items = std::move(reading.added_items);
+    doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(std::move(reading.signature_reports));
+    doc.editor->comment_cache = std::move(reading.comment_cache);
+    doc.render_bytes = std::move(reading.render_bytes);
+    doc.draws_display_copy = reading.draws_display_copy;
+    doc.bytes = std::move(reading.bytes);
+    doc.restart_workers();
+}
+
 std::expected<void, EngineError> DocumentState::refresh(std::optional<PageLayout> read) {
     redrawn_pages.reset();
     if (editor) editor->comment_cache.clear();
     park_rendering();
     if (!editor) return {};
-    if (xfa_layout_summary)
-        if (auto s = services::read_xfa_layout_summary(editor->document)) xfa_layout_summary = std::move(s);
-    auto fresh = current_bytes(editor->document);
-    if (!fresh) return std::unexpected(fresh.error());
-    auto reading = reader_bytes(*this, *fresh);
+    auto reading = read_tree(tree_reading_inputs(*this, std::move(read)));
     if (!reading) return std::unexpected(reading.error());
-    std::expected<PageLayout, render::RenderError> layout =
-        read && !reads_rewrite ? std::move(*read) : services::load_page_layout(*reading, password);
-    if (!layout) return std::unexpected(EngineError::reopen_failed(layout.error().message()));
-    for (LayerRecord& layer : layout->layers)
-        for (const LayerRecord& old : summary.layers)
-            if (old.id == layer.id) {
-                layer.visible = old.visible;
-                break;
-            }
-    append_notices(layout->xfa_warnings, xfa_warnings);
-    show_tree_info(*layout, editor->document);
-    summary = std::move(*layout);
-    summary.links = services::join_link_lists(summary.links, editor->document);
-    layout_stale = false;
-    render_params.layers = layer_states(summary.layers);
-    form_fields = std::make_shared<const std::vector<FormField>>(services::read_form_fields(editor->document));
-    added_items = services::collect_added_items(editor->document);
-    signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
-        editor->document, *fresh, trusted_certificates));
-    render_bytes = display_bytes(*this, *reading);
-    bytes = *fresh;
-    restart_workers();
+    take_tree_reading(*this, std::move(*reading));
     return {};
 }
 
@@ -274,31 +324,55 @@ std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit
     return {};
 }
 
-std::expected<void, EngineError> DocumentState::refresh_pages(const PageList& pages) {
-    const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
-    // Documents read through a rewrite, a layout already out of date, or a change
-    // of security are read in full.
-    // A page object met twice in the page tree never gets here: page edits refuse
-    // a tree whose pages are not the pages shown.
-    if (!editor || reads_rewrite || layout_stale || summary.encrypted != would_encrypt || pages.empty() ||
-        pages.back() >= summary.page_count())
-        return refresh();
-    park_rendering();
-    auto fresh = current_bytes(editor->document);
+std::expected<PageReading, EngineError> read_changed_pages(const cos::Document& tree,
+                                                          const std::optional<std::string>& password,
+                                                          std::uint64_t page_count, PageList pages) {
+    auto fresh = current_bytes(tree);
     if (!fresh) return std::unexpected(fresh.error());
-    auto reading = reader_bytes(*this, *fresh);
-    if (!reading) return std::unexpected(reading.error());
-    auto records = services::read_page_records(*reading, password, summary.page_count(), pages);
+    auto records = services::read_page_records(*fresh, password, page_count, pages);
     if (!records) return std::unexpected(EngineError::reopen_failed(records.error().message()));
-    for (std::size_t k = 0; k < pages.size(); ++k) summary.pages[pages[k]] = (*records)[k];
-    summary.file_size = reading->size();
-    revalidate(*this, *fresh);
+    return PageReading{std::move(*fresh), std::move(pages), std::move(*records)};
+}
+
+namespace {
+
+// Whether only the listed pages need reading again after a change of their geometry.
+// Documents read through a rewrite, a layout already out of date, or a change of
+// security are read in full. A page object met twice in the page tree never gets
+// here: page edits refuse a tree whose pages are not the pages shown.
+bool reads_only_pages(const DocumentState& doc, const PageList& pages) {
+    const bool would_encrypt = doc.editor ? doc.editor->document.save_security_handler() != nullptr : doc.summary.encrypted;
+    return doc.editor && !doc.reads_rewrite && !doc.layout_stale && doc.summary.encrypted == would_encrypt &&
+           !pages.empty() && pages.back() < doc.summary.page_count();
+}
+
+void take_pages(DocumentState& doc, PageReading reading) {
+    doc.park_rendering();
+    for (std::size_t k = 0; k < reading.pages.size(); ++k) doc.summary.pages[reading.pages[k]] = reading.records[k];
+    doc.summary.file_size = reading.bytes.size();
+    revalidate(doc, reading.bytes);
     // The comments are as they were: when none needed an appearance made for the
     // display, none needs one now.
-    render_bytes = draws_display_copy ? display_bytes(*this, *reading) : *reading;
-    bytes = *fresh;
-    restart_workers();
-    redrawn_pages = pages;
+    doc.render_bytes = doc.draws_display_copy ? display_bytes(doc, reading.bytes) : reading.bytes;
+    doc.bytes = std::move(reading.bytes);
+    doc.restart_workers();
+    doc.redrawn_pages = std::move(reading.pages);
+}
+
+}  // namespace
+
+bool take_page_reading(DocumentState& doc, PageReading reading) {
+    if (!reads_only_pages(doc, reading.pages) || reading.records.size() != reading.pages.size()) return false;
+    take_pages(doc, std::move(reading));
+    return true;
+}
+
+std::expected<void, EngineError> DocumentState::refresh_pages(const PageList& pages) {
+    if (!reads_only_pages(*this, pages)) return refresh();
+    park_rendering();
+    auto reading = read_changed_pages(editor->document, password, summary.page_count(), pages);
+    if (!reading) return std::unexpected(reading.error());
+    take_pages(*this, std::move(*reading));
     return {};
 }
 

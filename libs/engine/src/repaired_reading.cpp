@@ -88,10 +88,16 @@ void show_tree_info(PageLayout& layout, const cos::Document& tree) {
     if (rebuilt) layout.info = read_info_entries(tree);
 }
 
+std::expected<base::SharedBytes, EngineError> reader_bytes(const cos::Document& tree, bool reads_rewrite,
+                                                          const base::SharedBytes& fresh) {
+    if (!reads_rewrite) return fresh;
+    return write_for_reader(tree);
+}
+
 std::expected<base::SharedBytes, EngineError> reader_bytes(const DocumentState& document,
                                                           const base::SharedBytes& fresh) {
-    if (!document.reads_rewrite || !document.editor) return fresh;
-    return write_for_reader(document.editor->document);
+    if (!document.editor) return fresh;
+    return reader_bytes(document.editor->document, document.reads_rewrite, fresh);
 }
 
 }  // namespace zantorel::engine

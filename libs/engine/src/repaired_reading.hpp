@@ -36,6 +36,9 @@ std::optional<RewriteReading> read_through_rewrite(const cos::Document& tree, co
 // tree with a flat page tree.
 std::expected<base::SharedBytes, EngineError> reader_bytes(const DocumentState& document,
                                                           const base::SharedBytes& fresh);
+// The same for a tree whose document is shown from a rewrite when `reads_rewrite`.
+std::expected<base::SharedBytes, EngineError> reader_bytes(const cos::Document& tree, bool reads_rewrite,
+                                                          const base::SharedBytes& fresh);
 
 // The document information entries of an object tree, as a page layout holds them.
 InfoEntries read_info_entries(const cos::Document& tree);

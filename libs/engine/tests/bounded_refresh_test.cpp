@@ -48,6 +48,20 @@ Step edit_step(std::string what, Edit edit, std::optional<PageList> redrawn) {
     return Step{std::move(what), [edit](Engine& e, DocId id) { return e.apply_edit(id, edit); }, std::move(redrawn)};
 }
 
+// The edit as the interface makes it: an edit that may change any page is read again
+// on a job, from a copy of the object tree, and taken in when the job is done.
+Step job_step(std::string what, Edit edit, std::optional<PageList> redrawn) {
+    return Step{std::move(what),
+                [edit](Engine& e, DocId id) -> std::expected<void, EngineError> {
+                    auto job = e.apply_edit_job(id, edit);
+                    if (!job) return std::unexpected(job.error());
+                    if (!*job) return {};
+                    EXPECT_TRUE(e.document(id)->refresh_pending());
+                    return e.finish_edit(run_job(std::move(**job)));
+                },
+                std::move(redrawn)};
+}
+
 Step undo_step(std::optional<PageList> redrawn) {
     return Step{"undo", [](Engine& e, DocId id) -> std::expected<void, EngineError> {
                     auto undone = e.undo(id);
@@ -83,27 +97,36 @@ void expect_same_as_full_read(const std::string& path, const std::vector<Step>& 
 
 BoxSettings crop(double x0, double y0, double x1, double y1) { return BoxSettings{1, {x0, y0, x1, y1}}; }
 
-TEST(BoundedRefreshTest, EditsOfASmallDocumentShowWhatAFullReadShows) {
+// The edits of a small document, each made by `step`.
+std::vector<Step> small_document_steps(Step (*step)(std::string, Edit, std::optional<PageList>)) {
     using namespace edits;
     ProtectOptions protect;
     protect.open_password = "open";
-    const std::vector<Step> steps = {
-        edit_step("rotate one page", RotatePages{{0}, 90}, PageList{0}),
-        edit_step("rotate two pages back", RotatePages{{3, 1}, -90}, PageList{1, 3}),
+    return {
+        step("rotate one page", RotatePages{{0}, 90}, PageList{0}),
+        step("rotate two pages back", RotatePages{{3, 1}, -90}, PageList{1, 3}),
         undo_step(PageList{1, 3}),
-        edit_step("crop box", SetPageBoxes{{2}, crop(50, 50, 400, 600), 1}, PageList{2}),
-        edit_step("media box", SetPageBoxes{{2, 5}, crop(0, 0, 300, 300), 0}, PageList{2, 5}),
-        edit_step("document information", SetDocumentInfo{"Title", "Bounded"}, PageList{}),
-        edit_step("delete a page", DeletePages{{4}}, std::nullopt),
-        edit_step("move a page", MovePages{{0}, 3}, std::nullopt),
-        edit_step("insert a blank page", InsertBlankPage{2, 300, 400}, std::nullopt),
-        edit_step("rotate after the page list changed", RotatePages{{2}, 180}, PageList{2}),
-        edit_step("page labels", SetPageLabels{PageLabelRange{0, 3, 2, "A-", 1}}, std::nullopt),
-        edit_step("bookmark", AddBookmark{"Added", {}, 0, 2}, std::nullopt),
-        edit_step("protection", ProtectWithPassword{protect}, std::nullopt),
-        edit_step("rotate a protected document", RotatePages{{1}, 90}, PageList{1}),
+        step("crop box", SetPageBoxes{{2}, crop(50, 50, 400, 600), 1}, PageList{2}),
+        step("media box", SetPageBoxes{{2, 5}, crop(0, 0, 300, 300), 0}, PageList{2, 5}),
+        step("document information", SetDocumentInfo{"Title", "Bounded"}, PageList{}),
+        step("delete a page", DeletePages{{4}}, std::nullopt),
+        step("move a page", MovePages{{0}, 3}, std::nullopt),
+        step("insert a blank page", InsertBlankPage{2, 300, 400}, std::nullopt),
+        step("rotate after the page list changed", RotatePages{{2}, 180}, PageList{2}),
+        step("page labels", SetPageLabels{PageLabelRange{0, 3, 2, "A-", 1}}, std::nullopt),
+        step("bookmark", AddBookmark{"Added", {}, 0, 2}, std::nullopt),
+        step("protection", ProtectWithPassword{protect}, std::nullopt),
+        step("rotate a protected document", RotatePages{{1}, 90}, PageList{1}),
+        step("delete a page of a protected document", DeletePages{{0}}, std::nullopt),
     };
-    expect_same_as_full_read(xyguide(), steps);
+}
+
+TEST(BoundedRefreshTest, EditsOfASmallDocumentShowWhatAFullReadShows) {
+    expect_same_as_full_read(xyguide(), small_document_steps(edit_step));
+}
+
+TEST(BoundedRefreshTest, EditsReadAgainOnAJobShowWhatAFullReadShows) {
+    expect_same_as_full_read(xyguide(), small_document_steps(job_step));
 }
 
 TEST(BoundedRefreshTest, EditsOfALongDocumentShowWhatAFullReadShows) {
@@ -114,6 +137,8 @@ TEST(BoundedRefreshTest, EditsOfALongDocumentShowWhatAFullReadShows) {
         edit_step("crop page 3", SetPageBoxes{{2}, crop(20, 20, 500, 700), 1}, PageList{2}),
         edit_step("rotate pages 1 and 1321", RotatePages{{1320, 0}, 270}, PageList{0, 1320}),
         edit_step("document information", SetDocumentInfo{"Author", "Bounded"}, PageList{}),
+        job_step("rotate page 700 on a job", RotatePages{{699}, 180}, PageList{699}),
+        job_step("delete page 3", DeletePages{{2}}, std::nullopt),
     };
     // A full read of this document takes long in checked builds: one, at the end.
     expect_same_as_full_read(pgf_manual(), steps, false);

@@ -98,6 +98,20 @@ TEST_F(Pkcs12Files, OpensslExportsInEveryScheme) {
     expect_identity(export_p12("ec", "", "Zoë Müller – 签名"), "ec", "Zoë Müller – 签名", "non-ASCII name");
 }
 
+// Without a MAC, a wrong password shows only in what it decrypts to; about one wrong password in 256 decrypts
+// the certificates or the key to noise that ends in valid padding, and that is still the wrong password.
+TEST_F(Pkcs12Files, WithoutAMacEveryWrongPasswordIsSaidSo) {
+    for (const std::string options : {"-iter 1 -nomac", "-iter 1 -nomac -certpbe AES-256-CBC"}) {
+        const ByteVec file = export_p12("ec", options);
+        for (int i = 0; i < 1500; ++i) {
+            auto wrong = load_identity_file(file, "wrong " + std::to_string(i));
+            ASSERT_FALSE(wrong) << options << ", try " << i;
+            ASSERT_EQ(wrong.error().kind(), SignError::Kind::WrongPassword) << options << ", try " << i << ": "
+                                                                            << wrong.error().message();
+        }
+    }
+}
+
 TEST_F(Pkcs12Files, ArmouredBase64AndTrailingWhitespace) {
     // -iter 10 ends the file with the count 0x0A, which must not be cut off.
     const ByteVec der = export_p12("rsa", "-iter 10");

@@ -242,11 +242,13 @@ EditResult<void> ensure_decoration_resources(cos::Document& document, const cont
         state.set("Type", Object::name("ExtGState"));
         state.set("CA", Object::real(opacity));
         state.set("ca", Object::real(opacity));
-        states.set("ZTGS" + std::to_string(opacity_percent(opacity)), Object::from_dictionary(std::move(state)));
+        states.set(opacity_state_name(opacity), Object::from_dictionary(std::move(state)));
         resources.set("ExtGState", Object::from_dictionary(std::move(states)));
     }
     return store_resources(document, page, std::move(resources));
 }
+
+std::string opacity_state_name(double opacity) { return "ZTGS" + std::to_string(opacity_percent(opacity)); }
 
 EditResult<void> add_artwork_resource(cos::Document& document, const content::PageRef& page,
                                       const PageArtwork& artwork) {

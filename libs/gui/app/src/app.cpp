@@ -120,6 +120,7 @@ void App::app_logic(Context& ctx) {
     run_settled_commands(ctx, std::move(taken));
     take_export_progress(ctx);
     take_picker_results();
+    take_read_mark_files(*this);
 }
 
 void App::on_exit() { prepare_quit(*this); }

@@ -88,18 +88,20 @@ namespace {
 
 // The frame's part of an edit whose reading ran on a job: the same effects as apply_edit
 // once the engine has the reading, against the document as it was before the edit.
-void finish_edit_job(app::App& app, const engine::Edit& edit, const EditSnapshot& before, engine::JobResult result) {
+void finish_edit_job(app::App& app, const engine::Edit& edit, const EditSnapshot& before, engine::JobResult result,
+                     const std::function<void(app::App&)>& then) {
     const engine::DocId id = result.doc;
     if (auto finished = app.engine.finish_edit(std::move(result)); !finished) {
         app.show_toast_text(edit_failure_text(edit, finished.error()));
         return;
     }
     keep_tab_in_step(app, id, edit, before);
+    if (then) then(app);
 }
 
 }  // namespace
 
-bool start_edit(app::App& app, engine::Edit edit) {
+bool start_edit(app::App& app, engine::Edit edit, std::function<void(app::App&)> then) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return false;
     const engine::DocId id = app.tabs[*app.active_tab].doc_id;
     const EditSnapshot before = take_snapshot(app.engine, id);
@@ -110,18 +112,19 @@ bool start_edit(app::App& app, engine::Edit edit) {
     }
     if (!*applied) {
         keep_tab_in_step(app, id, edit, before);
+        if (then) then(app);
         return true;
     }
     engine::JobOrder& order = **applied;
     order.operation = i18n::tr_edit_label(edit.label());
     // Kept to take the step back should the runner refuse the job.
     engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
-    auto started = start_job(app, std::move(order), [edit, before](app::App& a, engine::JobResult result) {
-        finish_edit_job(a, edit, before, std::move(result));
+    auto started = start_job(app, std::move(order), [edit, before, then](app::App& a, engine::JobResult result) {
+        finish_edit_job(a, edit, before, std::move(result), then);
     });
     if (started) return true;
     refused.outcome = std::unexpected(started.error());
-    finish_edit_job(app, edit, before, std::move(refused));
+    finish_edit_job(app, edit, before, std::move(refused), {});
     return false;
 }
 

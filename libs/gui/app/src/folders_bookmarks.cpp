@@ -73,14 +73,14 @@ void add_bookmark(App& app) {
     const std::optional<ActiveDocument> active = active_document(app);
     if (!active) return;
     const std::uint64_t count = active->document ? active->document->summary().outline.size() : 0;
-    apply_edit(app, engine::edits::AddBookmark{"Untitled", {}, count, active->page});
+    start_edit(app, engine::edits::AddBookmark{"Untitled", {}, count, active->page});
     show_bookmarks_panel(app);
 }
 
 void bookmarks_from_structure(App& app) {
     if (!active_document(app)) return;
     show_bookmarks_panel(app);
-    apply_edit(app, engine::edits::BookmarksFromStructure{});
+    start_edit(app, engine::edits::BookmarksFromStructure{});
 }
 
 }  // namespace zantorel::gui::app

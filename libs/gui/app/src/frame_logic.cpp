@@ -28,9 +28,10 @@ constexpr std::string_view log_target = "zantorel";
 constexpr std::string_view kDocumentChanged = "The document changed while you were choosing a file, so nothing was changed.";
 // Dropped files are read whole up to this size; larger ones are refused.
 constexpr std::uint64_t kDroppedFileLimit = std::uint64_t{2} << 30;
+constexpr std::string_view kNoFile = "the dropped item has no file";
 
 std::expected<base::SharedBytes, std::string> read_whole(const std::string& path, std::uint64_t limit) {
-    if (path.empty()) return std::unexpected(std::string("the dropped item has no file"));
+    if (path.empty()) return std::unexpected(std::string(kNoFile));
     auto bytes = base::read_regular_file(path, limit);
     if (!bytes) return std::unexpected(bytes.error().message());
     return base::SharedBytes(std::move(*bytes));
@@ -41,7 +42,14 @@ std::string display_name(const std::string& path) {
     return name.empty() ? "dropped.pdf" : name;
 }
 
-bool is_absolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+// A dropped file's path from the program's working folder when it is relative, so that
+// every dropped file is read off the frame by the path it names.
+std::string absolute_path(const std::string& path) {
+    if (path.front() == '/') return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
 
 std::vector<std::string> dropped_paths(const FrameInput& in) {
     std::vector<std::string> out;
@@ -274,16 +282,12 @@ void App::take_dropped_files(Context& ctx) {
         std::vector<DroppedEntry> files;
         for (const std::string& path : paths) {
             const std::string name = display_name(path);
-            if (is_absolute(path)) {
-                files.push_back({name, path, {}});
+            if (path.empty()) {
+                show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", std::string(kNoFile)}});
                 continue;
             }
-            auto bytes = read_whole(path, kDroppedFileLimit);
-            if (!bytes) {
-                show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
-                continue;
-            }
-            files.push_back({name, std::nullopt, std::move(*bytes)});
+            // Read by the insertion's job when its turn comes.
+            files.push_back({name, absolute_path(path), {}});
         }
         drop_files_on_grid(ctx, std::move(files));
         return;
@@ -292,18 +296,12 @@ void App::take_dropped_files(Context& ctx) {
     // The Combine view in front takes no dropped files yet.
     if (!active_tab && combine_in_front) return;
     for (const std::string& path : paths) {
-        const std::string name = display_name(path);
-        if (is_absolute(path)) {
-            open_file(*this, path);
+        if (path.empty()) {
+            show_toast_fmt("Couldn't read {name}: {e}", {{"name", display_name(path)}, {"e", std::string(kNoFile)}});
             continue;
         }
-        auto bytes = read_whole(path, kDroppedFileLimit);
-        if (!bytes) {
-            show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
-            continue;
-        }
-        if (auto queued = submit_open(name, OpenSource{std::nullopt, std::move(*bytes)}, std::nullopt, std::nullopt); !queued)
-            show_toast_fmt("Couldn't open {name}: {e}", {{"name", name}, {"e", queued.error()}});
+        // The open worker reads the file.
+        open_file(*this, absolute_path(path));
     }
 }
 
@@ -477,22 +475,29 @@ void App::take_printing_results() {
             }
         }
     }
-    if (!printing.results) return;
-    for (;;) {
-        auto received = printing.results->try_receive();
-        using Result = std::variant<std::string, PrintState::Sent>;
-        auto* result = std::get_if<Result>(&received);
-        if (!result) break;
-        if (const auto* text = std::get_if<std::string>(result)) {
-            show_toast_text(*text);
-        } else {
-            const auto& sent = std::get<PrintState::Sent>(*result);
-            if (sent.message.empty())
-                show_toast_fmt("Sent to {printer}", {{"printer", sent.printer}});
-            else
-                show_toast_fmt("Sent to {printer}: {msg}", {{"printer", sent.printer}, {"msg", sent.message}});
-        }
+    std::vector<FinishedPrintJob> finished;
+    std::erase_if(printing.jobs, [&](RunningPrintJob& job) { return !poll_print_job(job, finished); });
+    for (const FinishedPrintJob& job : finished) {
+        if (!job.answer)
+            show_toast_text(job.answer.error());
+        else if (!*job.answer)
+            show_toast_fmt("Sent to {printer}", {{"printer", job.printer}});
+        else
+            show_toast_fmt("Sent to {printer}: {msg}", {{"printer", job.printer}, {"msg", **job.answer}});
     }
+}
+
+bool poll_print_job(RunningPrintJob& job, std::vector<FinishedPrintJob>& finished) {
+    auto received = job.answer.try_receive();
+    if (auto* answer = std::get_if<PrintAnswer>(&received)) {
+        finished.push_back({job.printer, std::move(*answer)});
+        return false;
+    }
+    if (std::holds_alternative<Channel<PrintAnswer>::Closed>(received)) {
+        finished.push_back({job.printer, std::unexpected(std::string(kPrintJobStopped))});
+        return false;
+    }
+    return true;
 }
 
 void App::take_export_progress(Context& ctx) {

@@ -221,12 +221,4 @@ void offer_update_address(App& app, const std::string& address) {
     app.copy_to_clipboard(*checked);
 }
 
-// --- saving ------------------------------------------------------------------------------------------------
-
-bool save_tab(App& app, std::size_t index, bool always_ask) {
-    if (index >= app.tabs.size()) return false;
-    if (!finish_pending_edits(app, app.tabs[index].doc_id)) return false;
-    return save_or_ask(app, app.tabs[index].doc_id, {}, always_ask);
-}
-
 }  // namespace zantorel::gui::app

@@ -1,5 +1,6 @@
 #include "zantorel/gui/app/page_actions.hpp"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,14 +19,6 @@ using edits::PageActionCode;
 
 namespace {
 
-// A dialog that nothing draws would hold the keyboard without showing: its command
-// says it is not available instead.
-bool dialog_drawn(App& app, settings::Dialog dialog, std::string_view command) {
-    if (app.drawn_dialogs.test(static_cast<std::size_t>(dialog))) return true;
-    if (const engine::Command* row = engine::find_command(command)) show_not_available(app, *row);
-    return false;
-}
-
 // Drops the active tab's camera corners and result and ends the camera tool.
 void close_camera_tool(App& app) {
     if (app.active_tab && *app.active_tab < app.tabs.size()) {
@@ -36,18 +29,35 @@ void close_camera_tool(App& app) {
     if (app.canvas_tool.kind == CanvasTool::Kind::EnhanceCamera) app.canvas_tool = CanvasTool{};
 }
 
-bool camera_page_action(canvas::PageCommandCode code) {
-    using Code = canvas::PageCommandCode;
-    return code == Code::EnhancePhoto || code == Code::RotatePhoto || code == Code::RedoPhoto ||
-           code == Code::CloseCameraAndRun;
+// The camera bar shows while its tool is on or the tab holds its corners or its result.
+bool camera_bar_shown(const App& app, const canvas::DocumentTab& tab) {
+    return app.canvas_tool.kind == CanvasTool::Kind::EnhanceCamera || tab.camera_capture || tab.camera_result;
 }
 
-// Cancelling belongs to the camera bar while the tab shows it; otherwise it stays for the
-// tab's running operation.
-bool camera_bar_cancel(const App& app, const canvas::DocumentTab& tab, canvas::PageCommandCode code) {
-    const bool camera_shown = app.canvas_tool.kind == CanvasTool::Kind::EnhanceCamera || tab.camera_capture ||
-                              tab.camera_result;
-    return code == canvas::PageCommandCode::CancelOperation && camera_shown;
+// The page action a page command of the view stands for. None for no command, and for
+// cancelling while the camera bar is not shown: that cancel belongs to the tab's
+// running operation.
+std::optional<PageActionCode> page_action_of(canvas::PageCommandCode code, bool camera_bar) {
+    using Code = canvas::PageCommandCode;
+    switch (code) {
+        case Code::InsertFiles: return PageActionCode::InsertFiles;
+        case Code::InsertFilesBefore: return PageActionCode::InsertFilesBefore;
+        case Code::ReplacePages: return PageActionCode::ReplacePages;
+        case Code::Save: return PageActionCode::Save;
+        case Code::Extract: return PageActionCode::Extract;
+        case Code::Split: return PageActionCode::Split;
+        case Code::CopyOrCut: return PageActionCode::CopyOrCut;
+        case Code::Paste: return PageActionCode::Paste;
+        case Code::EnhancePhoto: return PageActionCode::EnhancePhoto;
+        case Code::CancelOperation:
+            if (camera_bar) return PageActionCode::ClosePhotoBar;
+            return std::nullopt;
+        case Code::RotatePhoto: return PageActionCode::RotatePhoto;
+        case Code::RedoPhoto: return PageActionCode::RedoPhoto;
+        case Code::CloseCameraAndRun: return PageActionCode::ClosePhotoBarAndRun;
+        case Code::None: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -58,7 +68,7 @@ void run_page_action(App& app, const edits::PageAction& action) {
         case PageActionCode::InsertFilesBefore: pick_files_to_insert(app, action.page); return;
         case PageActionCode::ReplacePages: pick_replacement_pdf(app); return;
         case PageActionCode::Save:
-            if (const auto id = app.active_document()) save_or_ask(app, *id, {});
+            if (app.active_tab) save_tab(app, *app.active_tab, false);
             return;
         case PageActionCode::Extract: open_extract_dialog(app); return;
         case PageActionCode::Split: show_dialog(app, "page.split", settings::Dialog::Split); return;
@@ -91,13 +101,10 @@ void run_page_view_requests(App& app) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     canvas::DocumentTab& tab = app.tabs[*app.active_tab];
     canvas::PageCommand& asked = tab.page_command;
-    // Other codes past the page actions (none, or cancelling the tab's running operation)
-    // stay for their own owners.
-    const bool page_action = static_cast<std::uint8_t>(asked.command) <= static_cast<std::uint8_t>(PageActionCode::Paste);
-    if (!page_action && !camera_page_action(asked.command) && !camera_bar_cancel(app, tab, asked.command)) return;
+    const std::optional<PageActionCode> code = page_action_of(asked.command, camera_bar_shown(app, tab));
+    if (!code) return;  // stays for its own owner
     const canvas::PageCommand command = std::exchange(asked, canvas::PageCommand{});
-    run_page_action(app, PageAction{static_cast<PageActionCode>(command.command), command.cut, command.page,
-                                    command.command_id});
+    run_page_action(app, PageAction{*code, command.cut, command.page, command.command_id});
 }
 
 }  // namespace zantorel::gui::app

@@ -2,6 +2,7 @@
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/field_properties.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/zoom_snap_jobs.hpp"
 
@@ -161,6 +162,10 @@ void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewReques
         apply_edit(app, std::move(*edit));
     }
     apply_quick_bar(app, requests.quick_bar);
+    if (requests.field_properties && index < app.tabs.size()) {
+        app.active_tab = index;
+        open_field_properties(app, requests.field_properties->name, requests.field_properties->widget);
+    }
     if (linked_pdf) follow_link_action(app, index, *linked_pdf);
 }
 

@@ -195,6 +195,12 @@ bool save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)>
     return false;
 }
 
+bool save_tab(app::App& app, std::size_t index, bool always_ask) {
+    if (index >= app.tabs.size()) return false;
+    if (!finish_pending_edits(app, app.tabs[index].doc_id)) return false;
+    return save_or_ask(app, app.tabs[index].doc_id, {}, always_ask);
+}
+
 void revert_to_saved(app::App& app) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const engine::DocId id = app.tabs[*app.active_tab].doc_id;

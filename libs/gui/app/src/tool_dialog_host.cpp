@@ -7,6 +7,8 @@
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/document_fields.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/field_properties.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/page_subsets.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/gui/app/saving.hpp"
@@ -58,6 +60,8 @@ void close_tool_dialog(App& app) {
     app.dialog_state = {};
     app.tool_dialogs.description.reset();
     app.tool_dialogs.initial_view.reset();
+    app.tool_dialogs.field_properties.reset();
+    app.tool_dialogs.shared_fields.reset();
 }
 
 // The document facts the dialogs read this frame; bookmarks only for the split dialog,
@@ -103,7 +107,25 @@ std::optional<marks::MarksDocument> marks_document(const App& app) {
     return d;
 }
 
+// The picked artwork file (up to 1 GiB) is read on a thread of its own, never in the
+// frame; the frame puts it into the dialog when its token is still the current one. A
+// thread that can't start leaves "No file chosen".
+void read_mark_file_off_frame(App& app, std::uint64_t token, std::string path) {
+    std::shared_ptr<SharedQueue<marks::ReadMarkFile>> reads = app.marks_file_reads;
+    std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
+    const bool started = pickers::start_detached_thread("zantorel-artwork", [reads, repainter, token, path] {
+        reads->push({token, marks::read_mark_file(path)});
+        if (repainter) repainter->request_repaint();
+    });
+    if (!started) marks::take_picked_file(app.marks_dialog, token, std::nullopt);
+}
+
 }  // namespace
+
+void take_read_mark_files(App& app) {
+    for (marks::ReadMarkFile& read : app.marks_file_reads->take_all())
+        marks::take_picked_file(app.marks_dialog, read.token, std::move(read.file));
+}
 
 std::variant<engine::Edit, std::string> replace_pages_edit(const App& app, const ReplacePagesRequest& request) {
     // A request is carried out only for the document it was made for, unchanged since:
@@ -200,7 +222,7 @@ void run_document_operation(App& app, DocumentOperation operation) {
         App& app;
         void operator()(SplitOperation& o) const { app::split_document(app, split_request_of(o.choice)); }
         void operator()(ExtractOperation& o) const { app::extract_pages(app, o.options); }
-        void operator()(ReplaceOperation& o) const { app::apply_edit(app, std::move(o.edit)); }
+        void operator()(ReplaceOperation& o) const { app::start_edit(app, std::move(o.edit)); }
         void operator()(RevertOperation&) const { app::revert_to_saved(app); }
     };
     std::visit(Run{app}, operation);
@@ -210,7 +232,7 @@ void run_document_operation(App& app, DocumentOperation operation) {
 
 void AppDialogSteps::not_available(std::string_view what) { app_.show_toast_text(engine::not_available_text(what)); }
 
-bool AppDialogSteps::apply_edit(engine::Edit edit) { return app::apply_edit(app_, std::move(edit)); }
+bool AppDialogSteps::apply_edit(engine::Edit edit) { return app::start_edit(app_, std::move(edit)); }
 void AppDialogSteps::show_notice(std::string_view message) { app_.show_toast(message); }
 bool AppDialogSteps::start_print() {
     not_available("Printing");
@@ -223,22 +245,23 @@ void AppDialogSteps::extract_pages() { run_document_operation(app_, ExtractOpera
 void AppDialogSteps::rotate_pages() { rotate_page_subset(app_, rotate_choice_of(app_.tool_dialogs.rotate)); }
 void AppDialogSteps::pick_word_list() { not_available("Choosing a word list"); }
 void AppDialogSteps::redaction_action(Dialog) { not_available("Redaction"); }
-bool AppDialogSteps::apply_shared_field_properties() {
-    not_available("Shared field properties");
-    return true;
+bool AppDialogSteps::apply_shared_field_properties() { return app::apply_shared_field_properties(app_); }
+void AppDialogSteps::field_properties() { app::apply_field_properties(app_); }
+void AppDialogSteps::comment_properties() {
+    const std::optional<CommentPropertiesState> state = std::exchange(app_.tool_dialogs.comment_properties, std::nullopt);
+    if (!state) return;
+    if (std::optional<engine::Edit> step = comment_properties_step(*state)) app::apply_edit(app_, std::move(*step));
 }
-void AppDialogSteps::field_properties() { not_available("Field properties"); }
-void AppDialogSteps::comment_properties() { not_available("Comment properties"); }
 void AppDialogSteps::export_from_dialog(const settings::DialogPage&) { not_available("Exporting"); }
 void AppDialogSteps::page_marks(const settings::DialogPage& sub) {
-    if (std::optional<engine::Edit> edit = page_marks_edit(app_, sub)) app::apply_edit(app_, std::move(*edit));
+    if (std::optional<engine::Edit> edit = page_marks_edit(app_, sub)) app::start_edit(app_, std::move(*edit));
 }
 void AppDialogSteps::browse_mark_file() {
     const std::uint64_t token = ++app_.marks_dialog.browse_token;
     app_.show_file_dialog(pickers::mark_artwork_request(), std::nullopt,
                           [token](App& a, std::vector<std::filesystem::path> paths) {
                               if (paths.empty()) return;
-                              marks::take_picked_file(a.marks_dialog, token, marks::read_mark_file(paths.front().string()));
+                              read_mark_file_off_frame(a, token, paths.front().string());
                           });
 }
 void AppDialogSteps::page_boxes() { not_available("Setting page boxes"); }
@@ -246,7 +269,7 @@ void AppDialogSteps::protect() { not_available("Protecting with a password"); }
 void AppDialogSteps::replace_pages(engine::Edit edit) { run_document_operation(app_, ReplaceOperation{std::move(edit)}); }
 void AppDialogSteps::split_document(const SplitChoice& choice) { run_document_operation(app_, SplitOperation{choice}); }
 void AppDialogSteps::run_command(std::string_view id) { app_.run_command(id); }
-void AppDialogSteps::open_revision(std::uint64_t) { not_available("Opening a saved revision"); }
+void AppDialogSteps::open_revision(std::uint64_t revision) { open_saved_revision(app_, revision); }
 void AppDialogSteps::set_alternate_text() { not_available("Setting alternate text"); }
 void AppDialogSteps::apply_stamp_dialog() { not_available("Custom stamps"); }
 void AppDialogSteps::create_from_images() { not_available("Creating a PDF from images"); }
@@ -306,6 +329,27 @@ void apply_tool_dialog_requests(App& app) {
 
 // --- openings ----------------------------------------------------------------------------------
 
+void open_saved_revision(App& app, std::uint64_t n) {
+    const engine::OpenDocument* doc = active_document_of(app);
+    if (!doc) return;
+    const auto fail = [&](const std::string& e) {
+        app.show_toast_fmt("Couldn't open revision {n}: {e}", {{"n", std::to_string(n)}, {"e", e}});
+    };
+    const std::vector<std::uint64_t> ends = doc->revision_ends();
+    if (n < 1 || n > ends.size()) return fail("the document has " + std::to_string(ends.size()) + " revision(s)");
+    // The file as it was then: its bytes up to that revision's end, read by the open
+    // worker like any other file, with the document's password.
+    const base::SharedBytes& bytes = doc->bytes();
+    const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), ends[n - 1]);
+    std::string stem = doc->name();
+    while (stem.ends_with(".pdf")) stem.resize(stem.size() - 4);
+    OpenSource source{std::nullopt, base::SharedBytes::copy_of(bytes.view().subspan(0, end))};
+    if (auto queued = queue_open(app, stem + " (revision " + std::to_string(n) + ").pdf", std::move(source),
+                                 doc->password(), std::nullopt);
+        !queued)
+        fail(queued.error());
+}
+
 void open_number_pages(App& app) {
     NumberPagesOptions& o = app.tool_dialogs.number_pages;
     if (const canvas::DocumentTab* tab = active_tab_of(app)) {
@@ -349,14 +393,17 @@ std::optional<engine::Edit> page_marks_edit(const App& app, const settings::Dial
     const auto* kind = std::get_if<settings::MarksKind>(&sub);
     const engine::OpenDocument* doc = active_document_of(app);
     if (!kind || !doc) return std::nullopt;
-    return marks::marks_edit(app.marks_dialog, *kind, doc->summary().pages.size());
+    const std::uint64_t count = doc->summary().pages.size();
+    // No page chosen: nothing to mark, and no empty step on the undo list.
+    if (marks::mark_pages(app.marks_dialog, count).empty()) return std::nullopt;
+    return marks::marks_edit(app.marks_dialog, *kind, count);
 }
 
 void mark_drawn_dialogs(App& app) {
     for (Dialog kind : {Dialog::Properties, Dialog::About, Dialog::Shortcuts, Dialog::Split, Dialog::NumberPages, Dialog::ReplacePages,
                         Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
                         Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery,
-                        Dialog::Marks})
+                        Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

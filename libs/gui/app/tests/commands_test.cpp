@@ -17,6 +17,7 @@
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
@@ -831,8 +832,11 @@ TEST(PinnedFolders, TheFolderDialogPinsTheChosenFolder) {
 
 TEST(Bookmarks, AddPutsUntitledLastAtTheCurrentPageAndShowsThePanel) {
     Planted p(Doc::Plain);
+    // Each bookmark reads the document again on a job; the next waits for it.
     add_bookmark(p.app);
+    finish_all_jobs(p.app);
     add_bookmark(p.app);
+    finish_all_jobs(p.app);
     const engine::OpenDocument* doc = p.app.engine.document(p.tab().doc_id);
     ASSERT_EQ(doc->summary().outline.size(), 2u);
     for (const engine::OutlineRecord& bookmark : doc->summary().outline) {
@@ -846,6 +850,7 @@ TEST(Bookmarks, AddPutsUntitledLastAtTheCurrentPageAndShowsThePanel) {
     // A document that may not be changed refuses with the engine's reason.
     Planted locked(Doc::Locked);
     add_bookmark(locked.app);
+    finish_all_jobs(locked.app);
     EXPECT_TRUE(locked.app.toast && locked.app.toast->starts_with("Add bookmark failed: ")) << *locked.app.toast;
     EXPECT_TRUE(locked.app.engine.document(locked.tab().doc_id)->summary().outline.empty());
 

@@ -118,12 +118,14 @@ TEST_F(FrameFixture, UnansweredOpensWaitAndAClosedChannelIsReported) {
 }
 
 TEST_F(FrameFixture, DroppedFiles) {
-    // On the home view: an absolute path goes to the open path, a file without one is read
-    // and goes to the open worker.
+    // On the home view: a path goes to the open worker, which reads it (a relative one
+    // from the working folder); an item without a file is refused.
     h.queue(FileDroppedEvent{"/docs/report.pdf"});
+    h.queue(FileDroppedEvent{"drafts/notes.pdf"});
     h.queue(FileDroppedEvent{""});
     frame();
-    EXPECT_EQ(testing::requested_paths(app), std::vector<std::string>{"/docs/report.pdf"});
+    EXPECT_EQ(testing::requested_paths(app),
+              (std::vector<std::string>{"/docs/report.pdf", (std::filesystem::current_path() / "drafts/notes.pdf").string()}));
     EXPECT_EQ(app.toast, "Couldn't read dropped.pdf: the dropped item has no file");
 
     // On a page grid: collected, then inserted at the default place once a second passed
@@ -335,15 +337,33 @@ TEST_F(FrameFixture, UpdatesPrintingAndExport) {
     frame();
     EXPECT_FALSE(app.printing.loading);
     EXPECT_EQ(app.printing.chosen, "Laser");
-    Channel<std::variant<std::string, PrintState::Sent>> results;
-    app.printing.results = results;
-    auto print_sender = results.sender();
-    print_sender.send(PrintState::Sent{"Laser", ""});
+    // Print jobs: each answers once; a worker gone without an answer stopped unexpectedly.
+    const auto start_job = [&](std::string printer) {
+        RunningPrintJob job{std::move(printer), {}};
+        auto sender = std::make_unique<Channel<PrintAnswer>::Sender>(job.answer.sender());
+        app.printing.jobs.push_back(std::move(job));
+        return sender;
+    };
+    auto plain = start_job("Laser");
+    auto with_message = start_job("Office");
+    plain->send(std::nullopt);
     frame();
     EXPECT_EQ(app.toast, "Sent to Laser");
-    print_sender.send(PrintState::Sent{"Laser", "job 4"});
+    ASSERT_EQ(app.printing.jobs.size(), 1u) << "the job still printing stays";
+    EXPECT_EQ(app.printing.jobs[0].printer, "Office");
+    with_message->send(std::optional<std::string>("job 4"));
     frame();
-    EXPECT_EQ(app.toast, "Sent to Laser: job 4");
+    EXPECT_EQ(app.toast, "Sent to Office: job 4");
+    EXPECT_TRUE(app.printing.jobs.empty());
+    auto failing = start_job("Laser");
+    failing->send(std::unexpected(std::string("printer Laser is off")));
+    frame();
+    EXPECT_EQ(app.toast, "printer Laser is off");
+    auto vanished = start_job("Laser");
+    vanished.reset();
+    frame();
+    EXPECT_EQ(app.toast, "the print job stopped unexpectedly");
+    EXPECT_TRUE(app.printing.jobs.empty());
 
     app.export_progress = std::make_shared<ExportProgress>();
     app.export_progress->done = 3;

@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/file_routing.hpp"
 #include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/inserting.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 
@@ -28,6 +29,26 @@ TEST(PurposeRouting, OnlyDocumentChangingPurposesAreBound) {
                            purpose == PickPurpose::ReplacementPdf;
         EXPECT_EQ(purpose_binds_document(purpose), bound) << v;
     }
+}
+
+// A font file chosen for the editing tool goes to the engine as the page's "Load
+// document font" step; pdffonts finds it on that page.
+TEST_F(Routing, AChosenFontIsLoadedIntoItsPage) {
+    const fs::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(font)) GTEST_SKIP() << font;
+    const engine::DocId id = open("a.pdf", testing::text_pdf(2));
+    pick_for_purpose(app, PickPurpose::Font, 1);
+    close_dialog(1, {font});
+    finish_all_jobs(app);
+    // The edit reaches the engine, whose font loading may not be built yet.
+    if (toast() == "Load document font is not available yet") GTEST_SKIP() << toast();
+    EXPECT_EQ(toast(), "");
+    EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Load document font"));
+    const std::string path = dir.file("font.pdf").string();
+    ASSERT_TRUE(save_document_as(app, id, path));
+    finish_all_jobs(app);
+    EXPECT_NE(testing::run_command("pdffonts -f 2 -l 2 '" + path + "'").output.find("DejaVuSans"), std::string::npos);
+    EXPECT_EQ(testing::run_command("pdffonts -f 1 -l 1 '" + path + "'").output.find("DejaVuSans"), std::string::npos);
 }
 
 TEST_F(Routing, InsertingAndReplacingNeedADocument) {
@@ -94,6 +115,32 @@ TEST_F(Routing, ChosenFilesAreDroppedWhenTheDocumentChanged) {
     change(id);
     close_dialog(1, {write("more.pdf", testing::text_pdf(1))});
     EXPECT_EQ(toast(), "The document changed while you were choosing a file, so nothing was changed.");
+}
+
+// The chosen files are read on a job: the frame that takes them routes them, unless the
+// document they were chosen for changed while they were read.
+TEST_F(Routing, ChosenFilesAreReadOffTheFrame) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(3));
+    app.tabs[0].select_pages(std::vector<std::size_t>{1});
+    pick_replacement_pdf(app);
+    close_dialog(1, {write("new.pdf", testing::text_pdf(4, "New"))});
+    EXPECT_FALSE(app.replace_pages_request) << "nothing is routed before the files are read";
+    app.drawn_dialogs.set();
+    finish_all_jobs(app);
+    ASSERT_TRUE(app.replace_pages_request);
+    EXPECT_EQ(app.replace_pages_request->source_name, "new.pdf");
+    EXPECT_EQ(app.replace_pages_request->source_pages, 4u);
+    EXPECT_EQ(app.replace_pages_request->first, 2u);
+    EXPECT_EQ(app.dialog, settings::Dialog::ReplacePages);
+
+    app.replace_pages_request.reset();
+    app.dialog.reset();
+    pick_files_to_insert(app);
+    close_dialog(2, {write("more.pdf", testing::text_pdf(1))});
+    change(id);
+    finish_all_jobs(app);
+    EXPECT_EQ(toast(), "The document changed while you were choosing a file, so nothing was changed.");
+    EXPECT_EQ(app.tabs[0].page_count, 3u);
 }
 
 TEST_F(Routing, ReplacePagesRequests) {

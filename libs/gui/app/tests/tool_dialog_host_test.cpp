@@ -3,6 +3,8 @@
 // and read back by outside tools.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/tool_dialog_host.hpp"
@@ -245,6 +247,10 @@ TEST_F(Operations, ReplaceRotateAndRevertChangeTheDocumentAsAsked) {
     DialogRequests replace = opened(Dialog::ReplacePages);
     replace.replace_pages = replace.close = true;
     carry_out_dialog_requests(app, std::move(replace), real);
+    // The document is read again on a job; until it is done the document takes no other change.
+    EXPECT_TRUE(busy_reason(app, id));
+    finish_all_jobs(app);
+    EXPECT_FALSE(busy_reason(app, id));
     app.tool_dialogs.rotate = RotateOptions{90, 1, 10, 0, engine::PageParity::OddNumbers, engine::PageOrientation::Any};
     DialogRequests rotate = opened(Dialog::RotatePages);
     rotate.rotate_pages = rotate.close = true;
@@ -293,6 +299,7 @@ TEST_F(Operations, DocumentPropertiesOkAppliesOneStep) {
     DialogRequests r = opened(Dialog::Properties, settings::PropertiesPage::InitialView);
     r.properties_ok = r.close = true;
     carry_out_dialog_requests(app, std::move(r), real);
+    finish_all_jobs(app);  // the document is read again on a job
     EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Change document properties"));
     EXPECT_EQ(doc->info_text("Title"), std::optional<std::string>("Quarterly report"));
     EXPECT_EQ(engine::organizer_initial_view(doc->initial_view()).open_page, 2u);
@@ -318,16 +325,59 @@ TEST_F(Operations, MarksCommandsOpenOneDialogAndOkAppliesTheMarkEdit) {
     ASSERT_NE(hf, nullptr);
     EXPECT_EQ(hf->pages.size(), 10u);
     EXPECT_EQ(edit->label().text, "Add header & footer");
+    // A range that names no page (page 3 to 2) sends nothing.
+    const PageRangeChoice chosen = app.marks_dialog.range;
+    app.marks_dialog.range = PageRangeChoice{3, 2, PageSubset::All, false};
+    EXPECT_FALSE(page_marks_edit(app, settings::MarksKind::HeaderFooter));
+    app.marks_dialog.range = chosen;
 
-    // The engine writes no marks yet: OK says so and the dialog closes.
+    // OK writes the Bates numbers into the pages as one step, and the dialog closes.
     DialogRequests r = opened(Dialog::Marks, settings::MarksKind::HeaderFooter);
     r.page_marks = r.close = true;
     carry_out_dialog_requests(app, std::move(r), real);
     finish_all_jobs(app);
     EXPECT_FALSE(app.dialog);
-    ASSERT_TRUE(app.toast);
-    EXPECT_EQ(*app.toast, "Add header & footer is not available yet");
+    EXPECT_FALSE(app.toast) << *app.toast;
+    const engine::OpenDocument* doc = app.engine.document(app.tabs[0].doc_id);
+    EXPECT_EQ(doc->added_items().decorations, (std::vector<engine::DecorationKind>{engine::DecorationKind::HeaderFooter}));
+    EXPECT_EQ(doc->last_undo_label(), "Add header & footer");
     EXPECT_TRUE(app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::Marks)));
+
+    // A refusal of the engine is shown with the step's name and changes nothing.
+    app.marks_dialog.header_footer.texts[5] = "\xCE\xBB";  // λ: no standard font draws it
+    r = opened(Dialog::Marks, settings::MarksKind::HeaderFooter);
+    r.page_marks = r.close = true;
+    carry_out_dialog_requests(app, std::move(r), real);
+    finish_all_jobs(app);
+    ASSERT_TRUE(app.toast);
+    EXPECT_TRUE(app.toast->starts_with("Add header & footer failed: the standard fonts can't draw")) << *app.toast;
+    EXPECT_EQ(doc->last_undo_label(), "Add header & footer");
+}
+
+TEST_F(Operations, BrowseReadsThePickedArtworkOffTheFrame) {
+    open("ten.pdf", testing::text_pdf(10));
+    const fs::path png = dir.file("logo.png");
+    std::ofstream(png, std::ios::binary) << "\x89PNG\r\n\x1A\n";
+    const auto browse = [&](std::size_t n, fs::path picked) {
+        DialogRequests r = opened(Dialog::Marks, settings::MarksKind::Watermark);
+        r.browse_mark_file = true;
+        carry_out_dialog_requests(app, std::move(r), real);
+        close_dialog(n, {std::move(picked)});
+        // The read arrives after the frame that took the dialog's answer.
+        return gui::testing::wait_until([&] {
+            std::vector<marks::ReadMarkFile> reads = app.marks_file_reads->take_all();
+            if (reads.empty()) return false;
+            for (marks::ReadMarkFile& read : reads) app.marks_file_reads->push(std::move(read));
+            take_read_mark_files(app);
+            return true;
+        });
+    };
+    ASSERT_TRUE(browse(1, png));
+    ASSERT_TRUE(app.marks_dialog.file);
+    EXPECT_EQ(app.marks_dialog.file->name, "logo.png");
+    EXPECT_EQ(app.marks_dialog.file->bytes.size(), 8u);
+    ASSERT_TRUE(browse(2, dir.file("parts-that-are-not-there")));
+    EXPECT_FALSE(app.marks_dialog.file);  // an unreadable pick leaves "No file chosen"
 }
 
 TEST_F(Operations, OpeningsFillTheirRangesAndTheDrawnKindsAreMarked) {

@@ -560,16 +560,18 @@ void organize_grid(Context& ui, DocumentTab& tab, GridPass& pass, Vec2 pan) {
         ImGui::BeginDisabled();
     }
     if (pan.x != 0 || pan.y != 0) ImGui::SetScrollY(ImGui::GetScrollY() - pan.y);
-    ImGui::Dummy(ImVec2(0, kGridTopSpace));
+    // The space above the first row: the space item's own spacing is part of it.
+    ImGui::Dummy(ImVec2(0, std::max(0.0f, kGridTopSpace - ImGui::GetStyle().ItemSpacing.y)));
     const ImVec2 origin_at = ImGui::GetCursorScreenPos();
     const Vec2 origin = from_toolkit(origin_at);
+    const float origin_y = ImGui::GetCursorPosY();  // the grid's origin in content coordinates
     const float width = ImGui::GetContentRegionAvail().x;
     const float view_top = ImGui::GetScrollY();
     const float view_bottom = view_top + window->InnerRect.GetHeight();
     const std::size_t count = pass.in.pages.size();
     const GridRows rows = grid_rows(width, pass.card, count, view_top, view_bottom);
     if (pass.anchor && pass.anchor->page < count) {
-        const float top = kGridTopSpace + static_cast<float>(pass.anchor->page / rows.columns) * pass.card.y;
+        const float top = origin_y + static_cast<float>(pass.anchor->page / rows.columns) * pass.card.y;
         ImGui::SetScrollY(top - pass.anchor->offset);
     }
     for (std::size_t r = rows.first_row; r < rows.end_row; ++r)

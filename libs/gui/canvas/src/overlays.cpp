@@ -65,6 +65,58 @@ std::vector<FieldMark> field_marks(std::span<const engine::FormField> fields, st
     return out;
 }
 
+std::optional<FieldWidgetHit> field_widget_at(std::span<const engine::FormField> fields, std::size_t page,
+                                              std::span<const PageGeometry> pages, const DrawnPage& drawn, Vec2 at) {
+    std::optional<FieldWidgetHit> hit;
+    if (page >= pages.size()) return hit;
+    for (const engine::FormField& field : fields)
+        for (std::size_t i = 0; i < field.widgets.size(); ++i) {
+            const forms::FieldWidget& widget = field.widgets[i];
+            if (widget.page == page && on_screen(drawn, pages, page, single(widget.rect)).contains(at))
+                hit = FieldWidgetHit{field.name, i};
+        }
+    return hit;
+}
+
+std::vector<FieldBox> field_boxes(std::span<const engine::FormField> fields, const DocumentTab& tab, std::size_t page,
+                                  std::span<const PageGeometry> pages, const DrawnPage& drawn) {
+    std::vector<FieldBox> out;
+    if (page >= pages.size()) return out;
+    const std::vector<std::string>& others = tab.other_selected_fields;
+    for (const engine::FormField& field : fields) {
+        const bool focused = tab.focused_field == field.name;
+        const bool selected = std::ranges::find(others, field.name) != others.end();
+        const std::size_t dot = field.name.rfind('.');
+        const std::string label = dot == std::string::npos ? field.name : field.name.substr(dot + 1);
+        for (const forms::FieldWidget& widget : field.widgets)
+            if (widget.page == page)
+                out.push_back({on_screen(drawn, pages, page, single(widget.rect)), label, focused, selected});
+    }
+    return out;
+}
+
+void click_field(DocumentTab& tab, const std::string& name, bool toggle) {
+    std::vector<std::string>& others = tab.other_selected_fields;
+    if (!toggle || !tab.focused_field) {
+        tab.focused_field = name;
+        others.clear();
+        return;
+    }
+    if (*tab.focused_field == name) {
+        if (others.empty()) {
+            tab.focused_field.reset();
+        } else {
+            tab.focused_field = others.front();
+            others.erase(others.begin());
+        }
+        return;
+    }
+    if (const auto found = std::ranges::find(others, name); found != others.end())
+        others.erase(found);
+    else
+        others.push_back(name);
+}
+
 std::vector<Rect> link_rects_on_page(std::span<const engine::LinkRecord> links, std::size_t page,
                                      std::span<const PageGeometry> pages, const DrawnPage& drawn) {
     std::vector<Rect> out;

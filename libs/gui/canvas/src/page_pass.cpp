@@ -11,6 +11,7 @@
 #include "zantorel/gui/canvas/page_tools.hpp"
 #include "zantorel/gui/canvas/text_select.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "themed.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -163,6 +164,63 @@ void paint_field_highlights(ImDrawList* painter, const DocumentTab& tab, const P
     }
 }
 
+// The boxes of form preparation: a translucent fill, a grey edge (blue and wider when
+// selected), the name on a small black plate (blue for the focused field) cut at the
+// box, and a blue outline round the focused field.
+void paint_field_boxes(ImDrawList* painter, Context& ui, const std::vector<FieldBox>& boxes, const DrawnPage& drawn) {
+    constexpr Color32 kBoxFill{27, 52, 84, 89};
+    constexpr Color32 kBoxEdge = Color32::rgb(90, 90, 90);
+    constexpr Color32 kPlate = Color32::rgb(0, 0, 0);
+    const float scale = std::clamp(drawn.rect.width() / std::max(static_cast<float>(drawn.width), 1.0f), 0.5f, 3.0f);
+    const float size = std::clamp(9 * scale, 7.0f, 13.0f);
+    ImFont* font = font_of(ui, {size, "proportional"});
+    for (const FieldBox& box : boxes) {
+        const bool marked = box.focused || box.selected;
+        fill(painter, box.rect, kBoxFill, 0);
+        stroke_inside(painter, box.rect, marked ? kLinkBlue : kBoxEdge, box.selected ? 2.0f : 1.0f);
+        if (!box.label.empty()) {
+            const ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, 0, box.label.c_str());
+            const Vec2 centre = (box.rect.min + box.rect.max) * 0.5f;
+            const Rect plate{{centre.x - (text.x + 6) / 2, centre.y - (text.y + 2) / 2},
+                             {centre.x + (text.x + 6) / 2, centre.y + (text.y + 2) / 2}};
+            painter->PushClipRect(im(box.rect.min), im(box.rect.max), true);
+            fill(painter, plate, box.focused ? kLinkBlue : kPlate, 1);
+            painter->AddText(font, size, im(Vec2{plate.min.x + 3, plate.min.y + 1}), IM_COL32_WHITE, box.label.c_str());
+            painter->PopClipRect();
+        }
+        if (box.focused) stroke_outside(painter, box.rect.expanded(1), kLinkBlue, 2);
+    }
+}
+
+// Form preparation with the Select tool: a click on a widget selects its field (Shift or
+// Ctrl adds or drops it), a click beside every widget clears the selection, a double
+// click asks for the field's properties; the selected fields' widgets are outlined.
+void select_fields_on_page(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
+                           const DrawnPage& drawn, PagePassOut& out) {
+    const std::span<const engine::FormField> fields = *f.document.form_fields();
+    if (f.allowed && (f.area.clicked || f.area.double_clicked)) {
+        const std::optional<Vec2> at = pointer_on(f, drawn);
+        const std::optional<FieldWidgetHit> hit =
+            at ? field_widget_at(fields, page, f.pages, drawn, *at) : std::nullopt;
+        const Modifiers& keys = f.pointer.modifiers;
+        const bool toggle = keys.shift || keys.ctrl || keys.mac_cmd;
+        if (hit && f.area.double_clicked && !toggle) {
+            const std::vector<std::string>& others = tab.other_selected_fields;
+            const bool selected = tab.focused_field == hit->name ||
+                                  std::ranges::find(others, hit->name) != others.end();
+            if (!selected) click_field(tab, hit->name, false);
+            out.field_properties = hit;
+            tab.ignore_pointer_until_release = true;
+        } else if (hit && f.area.clicked) {
+            click_field(tab, hit->name, toggle);
+        } else if (at && f.area.clicked && !toggle) {
+            tab.focused_field.reset();
+            tab.other_selected_fields.clear();
+        }
+    }
+    if (f.ui) paint_field_boxes(painter, *f.ui, field_boxes(fields, tab, page, f.pages, drawn), drawn);
+}
+
 void hover_links(const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out) {
     if (f.state.tool == PageTool::FillSign || !f.allowed || !f.pointer.position) return;
     const bool click = f.area.clicked && f.state.tool == PageTool::Select;
@@ -171,6 +229,16 @@ void hover_links(const PageFrame& f, std::size_t page, const DrawnPage& drawn, P
     out.shape = PointerShape::PointingHand;
     if (hover.note) out.note = HoverNote{*f.pointer.position, std::move(*hover.note)};
     if (hover.follow) out.follow = std::move(hover.follow);
+}
+
+void pick_and_frame_image(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
+                          const DrawnPage& drawn) {
+    if (f.allowed && f.state.tool == PageTool::Select)
+        pick_image_at_pointer(f.area, drawn, page, f.pages, f.document, f.pointer.position, tab.picked_image);
+    const std::optional<Rect> frame = picked_image_frame(drawn, page, f.pages, tab.picked_image);
+    if (!frame) return;
+    fill(painter, *frame, kPickedImageFill, 0);
+    stroke_centred(painter, *frame, kPickedImageStroke, kPickedImageStrokeWidth);
 }
 
 void paint_regions_and_flash(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
@@ -201,6 +269,12 @@ PageAreaResponse read_page_area(DocumentTab& tab) {
                 io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < slop * slop;
     r.secondary_clicked = r.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
                           io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Right] < slop * slop;
+    // The release that ends a field's double click, or a press an Escape cancelled, is
+    // no click; the next press counts again.
+    if (tab.ignore_pointer_until_release) {
+        r.clicked = false;
+        if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) tab.ignore_pointer_until_release = false;
+    }
     tab.page_area_dragged = r.dragged;
     if (!r.dragged) tab.text_selection_drag = false;
     return r;
@@ -247,6 +321,8 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
     if (f.state.tool == PageTool::Link) paint_link_tool(painter, tab, f, page, drawn);
     if (f.state.camera_corners_tool) camera_step(painter, tab, f, page, drawn, out);
     paint_field_highlights(painter, tab, f, page, drawn);
+    if (f.state.form_preparation && f.state.tool == PageTool::Select) select_fields_on_page(painter, tab, f, page, drawn, out);
+    pick_and_frame_image(painter, tab, f, page, drawn);
     hover_links(f, page, drawn, out);
     paint_regions_and_flash(painter, tab, f, page, drawn, out);
 }

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include "zantorel/gui/canvas/overlays.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
 #include "zantorel/gui/input/context.hpp"
 
@@ -22,6 +23,7 @@ struct PageFrame {
     PagePointer pointer;
     bool allowed = true;  // nothing blocks the view's input
     double now = 0;
+    Context* ui = nullptr;  // the fonts of the labels painted on the pages
 };
 
 struct PagePassOut {
@@ -30,6 +32,7 @@ struct PagePassOut {
     std::optional<LinkAction> follow;
     bool edit_queued = false;
     bool repaint = false;  // a fade runs without input
+    std::optional<FieldWidgetHit> field_properties;  // a widget double-clicked in form preparation
 };
 
 // The page area's response, read right after its button; `tab` remembers whether the

@@ -274,7 +274,7 @@ PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoi
     drag_with_hand(dc.state, offset);
     offset = clamped(offset, limit);
     const PageFrame frame{dc.state, dc.document, dc.pages, read_page_area(tab), read_pointer(ui),
-                          dc.allowed && !blocked, dc.now};
+                          dc.allowed && !blocked, dc.now, &ui};
     begin_page_pass(tab, frame);
 
     const Rect margin = visible.expanded(kDrawMargin);
@@ -550,6 +550,7 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     requests.link_to_follow = std::move(pass.tools.follow);
     requests.hover_note = std::move(pass.tools.note);
     requests.edit_queued = pass.tools.edit_queued;
+    requests.field_properties = std::move(pass.tools.field_properties);
     return requests;
 }
 

@@ -56,6 +56,19 @@ struct Organising {
             }
         return std::nullopt;
     }
+    // Whether every widget described with `label` in the last frame is enabled; none with
+    // that label counts as not enabled.
+    bool enabled(std::string_view label) {
+        const AccessTree* tree = access_tree(run.harness.ui());
+        bool found = false;
+        if (tree)
+            for (const auto& [id, d] : tree->nodes)
+                if (d.label == label) {
+                    if (!d.enabled) return false;
+                    found = true;
+                }
+        return found;
+    }
     Vec2 centre(std::string_view label) {
         const std::optional<Rect> r = widget(label);
         EXPECT_TRUE(r) << label;
@@ -277,6 +290,70 @@ TEST(OrganiseView, TheDropIndexIsThePageOfTheCardInAScrolledGrid) {
     o.run.harness.move_to(shown->second.min + Vec2{12, shown->second.height() / 2});
     o.run.frame();
     EXPECT_EQ(o.tab().file_drop_index, shown->first);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::canvas
+
+namespace zantorel::gui::canvas {
+namespace {
+
+// The round buttons on the cards' edges ask for a file before a page, and the one after
+// the last card for a file at the end; a document whose pages can't be assembled shows
+// none, and a click there only selects the card.
+TEST(OrganiseView, GapButtonsAskForAFileBeforeACardOrAtTheEnd) {
+    for (const bool editable : {true, false}) {
+        Organising o(3, editable);
+        const std::optional<Rect> third = o.widget("Page 3");
+        ASSERT_TRUE(third);
+        const float y = third->min.y + 16 + (third->height() - 88) / 2;
+        o.click({third->min.x + 2, y});
+        if (editable) {
+            EXPECT_EQ(o.tab().page_command, (PageCommand{PageCommandCode::InsertFilesBefore, false, 2}));
+            o.tab().page_command = {};
+            o.click({third->max.x - 2, y});
+            EXPECT_EQ(o.tab().page_command, (PageCommand{PageCommandCode::InsertFilesBefore, false, 3}));
+        } else {
+            EXPECT_EQ(o.tab().page_command.command, PageCommandCode::None);
+            EXPECT_EQ(o.tab().selected_pages, (std::set<std::size_t>{2}));
+        }
+    }
+}
+
+// A document that forbids assembling still extracts and copies from the card menu; the
+// items that change it are disabled and choosing one does nothing.
+TEST(OrganiseView, TheCardMenuOfALockedDocumentOffersExtractAndCopyOnly) {
+    Organising o(4, false);
+    o.tab().selected_pages = {0, 1};
+    o.run.frame();
+    o.click(o.centre("Page 2"), PointerButton::Secondary);
+    EXPECT_EQ(o.tab().selected_pages, (std::set<std::size_t>{0, 1}));  // a selected card keeps the selection
+    EXPECT_TRUE(o.enabled("Extract pages"));
+    EXPECT_TRUE(o.enabled("Copy"));
+    EXPECT_FALSE(o.enabled("Cut"));
+    EXPECT_FALSE(o.enabled("Paste after"));
+    EXPECT_FALSE(o.enabled("Replace pages\u2026"));
+    o.click(o.centre("Cut"));
+    EXPECT_EQ(o.tab().page_command.command, PageCommandCode::None);
+    o.click(o.centre("Extract pages"));
+    EXPECT_EQ(o.tab().page_command, (PageCommand{PageCommandCode::Extract, false, 0}));
+}
+
+// A pinch zooms the cards about the one under the pointer, which keeps its height on the
+// screen; the zoom stops at 3.
+TEST(OrganiseView, APinchKeepsTheCardUnderThePointerAtItsHeight) {
+    Organising o(60, true);
+    const std::optional<Rect> before = o.widget("Page 9");
+    ASSERT_TRUE(before);
+    o.run.harness.move_to(before->min + Vec2{30, 40});
+    o.run.frame();
+    o.run.harness.queue(ZoomEvent{4});
+    o.run.frames(4);
+    EXPECT_FLOAT_EQ(o.tab().grid_zoom, 3);
+    const std::optional<Rect> after = o.widget("Page 9");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->height(), card_size(3).y);
+    EXPECT_NEAR(after->min.y, before->min.y, 1);
 }
 
 }  // namespace

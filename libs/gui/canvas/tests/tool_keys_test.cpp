@@ -1,7 +1,9 @@
-// Delete and Escape on the link tool's link and on selected form fields.
+// Delete and Escape on the link tool's link and on selected form fields; the clicks that
+// select fields in form preparation.
 #include <gtest/gtest.h>
 
 #include "fakes.hpp"
+#include "zantorel/gui/canvas/overlays.hpp"
 #include "zantorel/gui/canvas/tool_keys.hpp"
 
 namespace zantorel::gui::canvas {
@@ -86,6 +88,55 @@ TEST(ToolKeys, EscapeCancelsAGestureThenClears) {
     FrameInput third = pressed(Key::Escape);
     form_field_keys(third, false, tab);
     EXPECT_FALSE(tab.pending_edit);
+}
+
+// Form preparation: clicks on fields select them, Shift or Ctrl toggles, and the widget
+// under the pointer is the one drawn last.
+TEST(FieldSelection, ClicksSelectAndToggleTheFieldUnderThePointer) {
+    DocumentTab tab = tab_of();
+    click_field(tab, "a", true);  // nothing selected yet: a toggle selects
+    EXPECT_EQ(tab.focused_field, "a");
+    click_field(tab, "b", true);
+    click_field(tab, "c", true);
+    EXPECT_EQ(tab.other_selected_fields, (std::vector<std::string>{"b", "c"}));
+    click_field(tab, "b", true);  // dropped from the others
+    EXPECT_EQ(tab.other_selected_fields, (std::vector<std::string>{"c"}));
+    click_field(tab, "a", true);  // the focused one dropped: the next takes its place
+    EXPECT_EQ(tab.focused_field, "c");
+    EXPECT_TRUE(tab.other_selected_fields.empty());
+    click_field(tab, "c", true);
+    EXPECT_FALSE(tab.focused_field);
+    click_field(tab, "b", true);
+    click_field(tab, "d", true);
+    click_field(tab, "a", false);  // a plain click: that field alone
+    EXPECT_EQ(tab.focused_field, "a");
+    EXPECT_TRUE(tab.other_selected_fields.empty());
+
+    std::vector<PageGeometry> pages(1);
+    pages[0].page_box = {0, 0, 100, 200};
+    pages[0].size = {100, 200};
+    const DrawnPage drawn{Rect{{0, 0}, {100, 200}}, 100, 200, 0};
+    std::vector<engine::FormField> fields(2);
+    fields[0].name = "under";
+    fields[1].name = "form.over";
+    forms::FieldWidget low, high, elsewhere;
+    low.page = high.page = 0;
+    elsewhere.page = 1;
+    low.rect = {10, 150, 50, 170};
+    high.rect = {30, 140, 60, 165};
+    elsewhere.rect = low.rect;
+    fields[0].widgets = {low};
+    fields[1].widgets = {elsewhere, high};
+    EXPECT_EQ(field_widget_at(fields, 0, pages, drawn, {15, 40}), (FieldWidgetHit{"under", 0}));
+    EXPECT_EQ(field_widget_at(fields, 0, pages, drawn, {40, 45}), (FieldWidgetHit{"form.over", 1}));
+    EXPECT_FALSE(field_widget_at(fields, 0, pages, drawn, {90, 10}));
+
+    tab.focused_field = "form.over";
+    const std::vector<FieldBox> boxes = field_boxes(fields, tab, 0, pages, drawn);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].label, "over");
+    EXPECT_TRUE(boxes[1].focused);
+    EXPECT_FALSE(boxes[0].focused || boxes[0].selected);
 }
 
 }  // namespace

@@ -113,8 +113,6 @@ std::optional<Key> letter_or_digit(std::string_view name) {
     return std::nullopt;
 }
 
-bool is_number(const Json& v) { return v.is_number(); }
-
 }  // namespace
 
 float to_f32(double value) {
@@ -122,6 +120,20 @@ float to_f32(double value) {
     if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
     if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
+}
+
+std::vector<double> json_array_numbers(const Json& array) {
+    std::vector<double> numbers;
+    if (!array.is_array()) return numbers;
+    for (const Json& e : array)
+        if (e.is_number()) numbers.push_back(e.get<double>());
+    return numbers;
+}
+
+std::vector<float> json_array_numbers_f32(const Json& array) {
+    std::vector<float> numbers;
+    for (double n : json_array_numbers(array)) numbers.push_back(to_f32(n));
+    return numbers;
 }
 
 const Json* member(const Json& params, std::string_view name) {
@@ -143,9 +155,7 @@ std::expected<void, std::string> check_params(const Json& params, std::string_vi
 std::expected<Region, std::string> parse_region(const Json& value) {
     const std::string message = "region must be [x0, y0, x1, y1] in points";
     if (!value.is_array()) return std::unexpected(message);
-    std::vector<float> numbers;
-    for (const Json& e : value)
-        if (is_number(e)) numbers.push_back(to_f32(e.get<double>()));
+    const std::vector<float> numbers = json_array_numbers_f32(value);
     if (numbers.size() != 4) return std::unexpected(message);
     const Region r{numbers[0], numbers[1], numbers[2], numbers[3]};
     if (!(r.x0 < r.x1) || !(r.y0 < r.y1)) return std::unexpected(message);
@@ -165,10 +175,7 @@ std::expected<PointerButton, std::string> parse_button(const Json& params, std::
 
 std::expected<Vec2, std::string> parse_point(const Json& params, std::string_view name) {
     const Json* value = member(params, name);
-    std::vector<double> numbers;
-    if (value && value->is_array())
-        for (const Json& e : *value)
-            if (is_number(e)) numbers.push_back(e.get<double>());
+    const std::vector<double> numbers = value ? json_array_numbers(*value) : std::vector<double>();
     if (numbers.size() != 2) return std::unexpected("ui.drag: " + std::string(name) + " must be [x, y] in points");
     const Vec2 p{to_f32(numbers[0]), to_f32(numbers[1])};
     if (!std::isfinite(p.x) || !std::isfinite(p.y))

@@ -49,6 +49,21 @@ TEST(ControlParams, CheckedParameters) {
     EXPECT_EQ(required_string(Json{{"path", "a.pdf"}}, "ui.open", "path").value(), "a.pdf");
 }
 
+TEST(ControlParams, ArrayNumbers) {
+    using Doubles = std::vector<double>;
+    EXPECT_EQ(json_array_numbers(Json::array()), Doubles{});
+    EXPECT_EQ(json_array_numbers(Json{1, nullptr, 2.5}), (Doubles{1.0, 2.5}));
+    EXPECT_EQ(json_array_numbers(Json{true, "3"}), Doubles{});
+    EXPECT_EQ(json_array_numbers(Json{10, "x", 20}), (Doubles{10, 20}));
+    EXPECT_EQ(json_array_numbers(Json{std::uint64_t{18446744073709551615u}, -3}), (Doubles{18446744073709551616.0, -3}));
+    EXPECT_EQ(json_array_numbers(Json{{"a", 1}}), Doubles{});  // an object is no array
+    const std::vector<float> narrowed = json_array_numbers_f32(Json{1e39, -1e39, 0.1});
+    ASSERT_EQ(narrowed.size(), 3u);
+    EXPECT_EQ(narrowed[0], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(narrowed[1], -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(narrowed[2], 0.1f);
+}
+
 TEST(ControlParams, Regions) {
     EXPECT_EQ(parse_region(Json{0, 0, 10, 10}).value(), (Region{0, 0, 10, 10}));
     EXPECT_EQ(parse_region(Json{0, "skip", 0, 10.5, 10}).value(), (Region{0, 0, 10.5f, 10}));

@@ -1,7 +1,9 @@
 #include "zantorel/gui/dialogs/field_properties.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/forms/default_appearance.hpp"
@@ -11,6 +13,7 @@ namespace zantorel::gui {
 namespace {
 
 constexpr std::uint32_t kCombBit = 0x1000000;
+constexpr std::uint32_t kFileSelectBit = 0x100000;
 constexpr double kFontSizeTolerance = 0.000001;
 
 template <class T, class Value, class Same>
@@ -47,6 +50,19 @@ std::string_view field_dialog_title(FieldDialogKind kind) {
         case FieldDialogKind::Signature: return "Digital Signature Properties";
     }
     return "Text Field Properties";
+}
+
+FieldDialogKind field_dialog_kind(forms::FieldKind kind) {
+    switch (kind) {
+        case forms::FieldKind::Text: return FieldDialogKind::Text;
+        case forms::FieldKind::CheckBox: return FieldDialogKind::CheckBox;
+        case forms::FieldKind::Radio: return FieldDialogKind::RadioButton;
+        case forms::FieldKind::PushButton: return FieldDialogKind::Button;
+        case forms::FieldKind::Combo: return FieldDialogKind::Dropdown;
+        case forms::FieldKind::List: return FieldDialogKind::ListBox;
+        case forms::FieldKind::Signature: return FieldDialogKind::Signature;
+    }
+    return FieldDialogKind::Text;
 }
 
 std::vector<FieldTabEntry> field_properties_tabs(FieldDialogKind kind) {
@@ -93,10 +109,11 @@ std::optional<forms::FieldPropertyEdit> FieldPropertiesDialog::changes() const {
             any = true;
         }
     }
-    if (now.max_len != was.max_len || now.comb != was.comb) {
-        edit.max_len = now.max_len > 0 ? forms::EntryEdit<std::uint64_t>::set(now.max_len)
-                                       : forms::EntryEdit<std::uint64_t>::remove();
-        edit.flag_changes.push_back({kCombBit, now.comb && now.max_len != 0});
+    const auto limit = [](const FieldValues& v) { return v.limit_on ? v.max_len : 0; };
+    if (limit(now) != limit(was) || now.comb != was.comb) {
+        edit.max_len = limit(now) > 0 ? forms::EntryEdit<std::uint64_t>::set(limit(now))
+                                      : forms::EntryEdit<std::uint64_t>::remove();
+        edit.flag_changes.push_back({kCombBit, now.comb && limit(now) != 0});
         any = true;
     }
     if (now.options != was.options) carry(edit.options, now.options);
@@ -133,6 +150,91 @@ std::string FieldPropertiesDialog::renamed_full_name() const {
     const std::size_t dot = full_name.rfind('.');
     const std::string parents = dot == std::string::npos ? std::string() : full_name.substr(0, dot + 1);
     return parents + std::string(base::trim_white_space(values.name));
+}
+
+FieldPropertiesDialog FieldPropertiesDialog::from_field(const forms::FormField& field, std::size_t widget) {
+    FieldPropertiesDialog d;
+    d.full_name = field.name;
+    d.kind = field_dialog_kind(field.kind);
+    FieldValues& v = d.values;
+    const std::size_t dot = field.name.rfind('.');
+    v.name = dot == std::string::npos ? field.name : field.name.substr(dot + 1);
+    v.tooltip = field.alternate_name.value_or(std::string());
+    v.default_value = field.default_value.empty() ? std::string() : field.default_value.front();
+    for (const forms::FieldOption& option : field.options)
+        v.options.push_back(option.label.empty() ? option.export_value : option.label);
+    v.flags = field.flags;
+    v.read_only = field.is_read_only();
+    v.required = field.has_flag(forms::FieldFlag::Required);
+    v.multiline = field.has_flag(forms::FieldFlag::Multiline);
+    v.comb = field.has_flag(kCombBit);
+    v.max_len = field.max_len.value_or(0);
+    v.limit_on = field.max_len.has_value();
+    v.alignment = static_cast<std::uint8_t>(std::clamp<std::int64_t>(field.quadding, 0, 2));
+    v.font_size = default_appearance_font_size(field.default_appearance);
+    v.widget = widget;
+    if (widget < field.widgets.size()) {
+        const forms::FieldWidget& w = field.widgets[widget];
+        v.x = w.rect.x0;
+        v.y = w.rect.y0;
+        v.width = w.rect.x1 - w.rect.x0;
+        v.height = w.rect.y1 - w.rect.y0;
+        v.rotation = w.rotation;
+        d.export_value = w.on_state.value_or(std::string());
+    }
+    v.locked = field.locked();
+    v.format = field.scripts.format;
+    v.validation = field.scripts.validation;
+    v.calculation = field.scripts.calculation;
+    d.snapshot = v;
+    return d;
+}
+
+std::string_view border_width_text(double width) {
+    if (width <= 1) return "Thin";
+    if (width <= 2) return "Medium";
+    return "Thick";
+}
+
+void clamp_field_position(FieldValues& v) {
+    constexpr double kFar = 14400;
+    v.x = std::clamp(v.x, -kFar, kFar);
+    v.y = std::clamp(v.y, -kFar, kFar);
+    v.width = std::clamp(v.width, kMinFieldSide, kFar);
+    v.height = std::clamp(v.height, kMinFieldSide, kFar);
+}
+
+void turn_field(FieldValues& v, std::int64_t rotation) {
+    const bool upright = v.rotation % 180 == 0;
+    if (upright != (rotation % 180 == 0)) {
+        v.x = v.x + v.width / 2 - v.height / 2;
+        v.y = v.y + v.height / 2 - v.width / 2;
+        std::swap(v.width, v.height);
+    }
+    v.rotation = rotation;
+}
+
+void settle_comb(FieldValues& v) {
+    if (!v.comb) return;
+    v.limit_on = true;
+    v.multiline = false;
+    v.flags &= ~(forms::FieldFlag::Password | kFileSelectBit);
+    if (v.max_len == 0) v.max_len = 10;
+}
+
+void add_field_item(FieldPropertiesDialog& d) {
+    const std::string_view item = base::trim_white_space(d.new_item);
+    if (item.empty()) return;
+    d.values.options.emplace_back(item);
+    d.new_item.clear();
+}
+
+void remove_field_item(FieldValues& v, std::size_t row) {
+    if (row < v.options.size()) v.options.erase(v.options.begin() + static_cast<std::ptrdiff_t>(row));
+}
+
+void raise_field_item(FieldValues& v, std::size_t row) {
+    if (row > 0 && row < v.options.size()) std::swap(v.options[row - 1], v.options[row]);
 }
 
 // --- values several fields share ---------------------------------------------------------------
@@ -220,6 +322,86 @@ std::vector<SharedOptionRow> shared_option_rows(FieldSelection fields) {
     if (lists) add("Multiple selection", 0x200000, false);
     if (drops) add("Allow user to enter custom text", 0x40000, false);
     return rows;
+}
+
+namespace {
+
+// The standard fonts by their resource and base font names.
+constexpr std::array<std::string_view, 6> kSharedFontNames{"Helv", "Helvetica", "TiRo", "Times-Roman", "Cour", "Courier"};
+
+std::string shared_font_label(FieldSelection fields, std::span<const forms::WidgetLook> looks) {
+    const auto font_name = [](const forms::FormField& f) { return forms::parse_default_appearance(f.default_appearance).font; };
+    const std::string first = font_name(fields.front());
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        if (font_name(fields[i]) != first || looks[i].font != looks.front().font) return "Mixed";
+    if (std::ranges::find(kSharedFontNames, first) != kSharedFontNames.end())
+        return std::string(forms::font_choice_label(looks.front().font));
+    return "Custom font";
+}
+
+template <class T, class Value>
+SharedValue<T> shared_of(std::size_t count, Value&& value_of) {
+    return common_equal<T>(count, value_of).value_or(SharedValue<T>{});
+}
+
+}  // namespace
+
+std::expected<SharedFieldProperties, std::string> SharedFieldProperties::from_fields(
+    std::vector<std::string> names, const engine::OpenDocument& document) {
+    const std::vector<forms::FormField>& all = *document.form_fields();
+    std::vector<forms::FormField> fields;
+    for (const std::string& name : names) {
+        const auto found = std::ranges::find(all, name, &forms::FormField::name);
+        if (found == all.end()) return std::unexpected(std::string("The selected fields could not be found. Select them again."));
+        fields.push_back(*found);
+    }
+    std::vector<forms::WidgetLook> looks;
+    std::vector<std::optional<forms::CheckStyle>> styles;
+    for (const forms::FormField& field : fields) {
+        std::optional<forms::WidgetLook> look = field.widgets.empty() ? std::nullopt : document.widget_look(field.name);
+        if (!look)
+            return std::unexpected(
+                std::string("A selected field has no widget on any page, so the fields can't be edited together."));
+        looks.push_back(*look);
+        styles.push_back(document.field_check_style(field.name));
+    }
+    if (fields.empty()) return std::unexpected(std::string("The selected fields could not be found. Select them again."));
+    using Kind = forms::FieldKind;
+    const auto all_of = [&](std::initializer_list<Kind> kinds) {
+        return std::ranges::all_of(fields, [&](const forms::FormField& f) { return std::ranges::find(kinds, f.kind) != kinds.end(); });
+    };
+    SharedFieldProperties d;
+    d.document = document.id();
+    d.all_text = all_of({Kind::Text});
+    d.all_choice = all_of({Kind::Combo, Kind::List});
+    d.all_buttons = all_of({Kind::CheckBox, Kind::Radio});
+    d.shows_text = all_of({Kind::Text, Kind::PushButton, Kind::Combo, Kind::List});
+    const FieldSelection selection(fields);
+    const std::size_t n = fields.size();
+    d.tooltip = *common_tooltip(selection);
+    d.read_only = *common_read_only(selection);
+    d.required = *common_required(selection);
+    d.locked = *common_locked(selection);
+    d.multiline = *common_multiline(selection);
+    d.font_size = *common_font_size(selection);
+    d.text_colour = *common_text_colour(looks);
+    d.border_colour = *common_border_colour(looks);
+    d.fill_colour = *common_fill_colour(looks);
+    d.font = shared_of<forms::FontChoice>(n, [&](std::size_t i) { return looks[i].font; });
+    d.font_label = shared_font_label(selection, looks);
+    d.font.mixed = d.font_label == "Mixed";
+    d.line_thickness = common<double>(n, [&](std::size_t i) { return looks[i].border_width; },
+                                      [](double a, double b) { return a == b; })
+                           .value_or(SharedValue<double>{});
+    d.line_style = shared_of<forms::BorderStyle>(n, [&](std::size_t i) { return looks[i].border_style; });
+    d.alignment = shared_of<std::uint8_t>(n, [&](std::size_t i) {
+        return static_cast<std::uint8_t>(std::clamp<std::int64_t>(fields[i].quadding, 0, 2));
+    });
+    d.max_len = shared_of<std::uint64_t>(n, [&](std::size_t i) { return std::uint64_t{fields[i].max_len.value_or(0)}; });
+    d.button_style = shared_of<forms::CheckStyle>(n, [&](std::size_t i) { return styles[i].value_or(forms::CheckStyle::Check); });
+    d.option_rows = shared_option_rows(selection);
+    d.names = std::move(names);
+    return d;
 }
 
 bool shared_options_tab(const SharedFieldProperties& d) { return d.all_text || d.all_choice || d.all_buttons; }

@@ -165,7 +165,6 @@ std::vector<std::string> draw_prompts(Context& ctx, Prompts& prompts, PromptOper
     if (prompts.link) cards.push_back({"link_prompt", [&] { link = link_prompt_body(ctx, *prompts.link); }, {}, {}});
     if (prompts.local_link)
         cards.push_back({"remote_link_prompt", [&] { local = local_link_prompt_body(ctx, *prompts.local_link); }, {}, {}});
-    if (hooks.update_dialog) cards.push_back({"updates", {}, hooks.update_dialog, {}});
     if (hooks.tool_dialog) cards.push_back({"dialog", {}, hooks.tool_dialog, {}});
     if (prompts.unlock) {
         cards.push_back({unlock_password_texts.modal_id, [&] {

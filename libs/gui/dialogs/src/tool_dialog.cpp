@@ -222,6 +222,42 @@ std::vector<std::uint64_t> page_box_indices(PageBoxChoice choice, std::uint64_t 
     return out;
 }
 
+// --- Comment properties -----------------------------------------------------------------------
+
+std::vector<engine::Edit> comment_properties_edits(const CommentPropertiesState& state) {
+    constexpr double kOpacityTolerance = 0.000001;
+    const CommentProperties& was = state.read;
+    const CommentProperties& now = state.working;
+    const auto lock = [&](bool locked) { return engine::Edit(engine::edits::LockComment{state.page, state.comment, locked}); };
+    std::vector<engine::Edit> out;
+    if (was.locked && !now.locked) out.push_back(lock(false));
+    if (state.appearance_editable) {
+        engine::CommentStyleChange style;
+        if (now.colour != was.colour) style.colour = now.colour;
+        if (std::abs(now.opacity - was.opacity) > kOpacityTolerance) style.opacity = now.opacity;
+        if (now.width && now.width != was.width) style.width = now.width;
+        if (now.line_endings && now.line_endings != was.line_endings) style.line_endings = now.line_endings;
+        if (style != engine::CommentStyleChange{}) out.emplace_back(engine::edits::SetCommentStyle{state.page, state.comment, style});
+        if (state.takes_fill && now.fill != was.fill)
+            out.emplace_back(engine::edits::SetCommentFill{state.page, state.comment, {now.fill}});
+    }
+    engine::CommentDetailsChange details;
+    if (now.author != was.author) details.author = now.author;
+    if (now.subject != was.subject) details.subject = now.subject;
+    if (now.icon && now.icon != was.icon) details.icon = now.icon;
+    if (details != engine::CommentDetailsChange{})
+        out.emplace_back(engine::edits::SetCommentDetails{state.page, state.comment, details});
+    if (!was.locked && now.locked) out.push_back(lock(true));
+    return out;
+}
+
+std::optional<engine::Edit> comment_properties_step(const CommentPropertiesState& state) {
+    std::vector<engine::Edit> edits = comment_properties_edits(state);
+    if (edits.empty()) return std::nullopt;
+    if (edits.size() == 1) return std::move(edits.front());
+    return engine::Edit(engine::edits::Batch{"Change comment properties", std::move(edits)});
+}
+
 // --- Document properties ------------------------------------------------------------------------
 
 bool info_entry_changed(const engine::OpenDocument& document, std::string_view key, std::string_view typed) {
@@ -325,6 +361,8 @@ bool tool_dialog_drawn_here(Dialog kind) {
         case Dialog::DuplicateField:
         case Dialog::Recovery:
         case Dialog::Marks:
+        case Dialog::FieldProps:
+        case Dialog::BulkFieldProps:
         case Dialog::CertificateViewer: return true;
         default: return false;
     }

@@ -35,10 +35,24 @@ namespace dialog_pieces {
 // A plain text, described to the accessibility tree as a label.
 void label(Context& ctx, std::string_view text) { toolkit_label(ctx, text); }
 
+bool begin_grid(std::string_view id, float column_gap, float row_gap, int columns) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(column_gap / 2, row_gap / 2));
+    const std::string toolkit_id(id);
+    const bool open = ImGui::BeginTable(toolkit_id.c_str(), columns, ImGuiTableFlags_SizingFixedFit);
+    if (!open) ImGui::PopStyleVar();
+    return open;
+}
+void end_grid() {
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+
 }  // namespace dialog_pieces
 
 namespace {
 
+using dialog_pieces::begin_grid;
+using dialog_pieces::end_grid;
 using dialog_pieces::label;
 
 // --- small pieces of the dialogs' layout --------------------------------------------------------
@@ -65,14 +79,19 @@ void title(Context& ctx, std::string_view english) {
 }
 
 
-void coloured_line(Context& ctx, std::string_view text, Swatch swatch) {
+// A text in one of the palette's colours, wrapped at the end of the content region when
+// `wrapped` (a row's short texts stay on one line: in a grid's cell the region ends at
+// the cell).
+void coloured_text(Context& ctx, std::string_view text, Swatch swatch, bool wrapped) {
     const ThemePalette p = palette_or_light(ctx);
     ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(p, swatch)));
-    ImGui::PushTextWrapPos(0);
+    ImGui::PushTextWrapPos(wrapped ? 0.0f : -1.0f);
     label(ctx, text);
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
 }
+
+void coloured_line(Context& ctx, std::string_view text, Swatch swatch) { coloured_text(ctx, text, swatch, true); }
 
 void muted_line(Context& ctx, std::string_view text) { coloured_line(ctx, text, Swatch::TextMuted); }
 
@@ -123,18 +142,6 @@ std::optional<std::size_t> combo(Context& ctx, std::string_view id, std::string_
     return chosen;
 }
 
-// A grid of two columns with the given gaps; rows are begun with `grid_row`.
-bool begin_grid(std::string_view id, float column_gap, float row_gap) {
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(column_gap / 2, row_gap / 2));
-    const std::string toolkit_id(id);
-    const bool open = ImGui::BeginTable(toolkit_id.c_str(), 2, ImGuiTableFlags_SizingFixedFit);
-    if (!open) ImGui::PopStyleVar();
-    return open;
-}
-void end_grid() {
-    ImGui::EndTable();
-    ImGui::PopStyleVar();
-}
 void grid_label(Context& ctx, std::string_view text) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
@@ -159,7 +166,7 @@ void range_row(Context& ctx, std::string_view id, std::uint64_t& from, std::uint
     same_line();
     drag_u64(ctx, base + "-to", to, 1, n, 70, enabled);
     same_line();
-    coloured_line(ctx, of_pages(n), of_colour);
+    coloured_text(ctx, of_pages(n), of_colour, false);
 }
 
 // "OK"/"Cancel" and the like: the primary sets `confirm`, both close.
@@ -737,6 +744,28 @@ void marks_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     if (answer.close) r.close = true;
 }
 
+// The field properties dialogs close at once without their record.
+void field_properties_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    if (!in.states.field_properties) {
+        r.close = true;
+        return;
+    }
+    const FieldDialogAnswer answer = field_properties_window(ctx, *in.states.field_properties);
+    r.field_properties = answer.apply;
+    r.close = answer.apply || answer.cancel;
+}
+
+// OK's outcome decides whether the shared dialog closes (the host's step); Cancel closes.
+void shared_field_properties_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    if (!in.states.shared_fields) {
+        r.close = true;
+        return;
+    }
+    const FieldDialogAnswer answer = shared_field_properties_window(ctx, *in.states.shared_fields);
+    r.shared_field_properties = answer.apply;
+    r.close = answer.cancel;
+}
+
 }  // namespace
 
 void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
@@ -755,6 +784,8 @@ void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
         case Dialog::DuplicateField: duplicate_field_dialog(ctx, in, r); return;
         case Dialog::Recovery: recovery_dialog(ctx, in, r); return;
         case Dialog::Marks: marks_dialog(ctx, in, r); return;
+        case Dialog::FieldProps: field_properties_dialog(ctx, in, r); return;
+        case Dialog::BulkFieldProps: shared_field_properties_dialog(ctx, in, r); return;
         // The signing part's viewer draws certificates; without its state there is
         // nothing to show.
         case Dialog::CertificateViewer: r.close = true; return;

@@ -2,6 +2,8 @@
 // the values several selected fields share.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "zantorel/gui/dialogs/field_properties.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -139,6 +141,59 @@ TEST(FieldProperties, TheWindowShowsTheLockedNoticeUntilLockedIsUnticked) {
     d.values.locked = false;
     for (int i = 0; i < 2; ++i) h.frame([&](Context& ctx) { answer = field_properties_window(ctx, d); });
     EXPECT_FALSE(shown(notice, WidgetRole::Label));
+}
+
+// The tabs' own rules: the border width's text, the turn about the centre, Comb's
+// settling, the item list and an unticked limit.
+TEST(FieldProperties, TabRules) {
+    EXPECT_EQ(border_width_text(1), "Thin");
+    EXPECT_EQ(border_width_text(1.5), "Medium");
+    EXPECT_EQ(border_width_text(2.5), "Thick");
+
+    FieldValues v;
+    v.x = v.y = 10;
+    v.width = 100;
+    v.height = 20;
+    turn_field(v, 90);
+    EXPECT_EQ(std::tie(v.x, v.y, v.width, v.height, v.rotation), std::make_tuple(50.0, -30.0, 20.0, 100.0, std::int64_t{90}));
+    turn_field(v, 270);  // sideways to sideways: only the rotation
+    EXPECT_EQ(std::tie(v.x, v.y, v.width, v.height, v.rotation), std::make_tuple(50.0, -30.0, 20.0, 100.0, std::int64_t{270}));
+    v.width = 0;
+    v.x = -20000;
+    clamp_field_position(v);
+    EXPECT_EQ(std::tie(v.x, v.width), std::make_tuple(-14400.0, 4.0));
+
+    FieldValues comb;
+    comb.multiline = true;
+    comb.limit_on = false;
+    comb.flags = forms::FieldFlag::Password | 0x100000 | forms::FieldFlag::Required;
+    comb.comb = true;
+    settle_comb(comb);
+    EXPECT_TRUE(comb.limit_on);
+    EXPECT_FALSE(comb.multiline);
+    EXPECT_EQ(comb.flags, forms::FieldFlag::Required);
+    EXPECT_EQ(comb.max_len, 10u);
+
+    FieldPropertiesDialog d = opened();
+    d.new_item = "  Red ";
+    add_field_item(d);
+    d.new_item = "   ";
+    add_field_item(d);  // blank: nothing added, the spaces stay
+    EXPECT_EQ(d.new_item, "   ");
+    d.values.options.push_back("Green");
+    d.values.options.push_back("Blue");
+    raise_field_item(d.values, 1);
+    EXPECT_EQ(d.values.options, (std::vector<std::string>{"Green", "Red", "Blue"}));
+    remove_field_item(d.values, 2);
+    EXPECT_EQ(d.values.options, (std::vector<std::string>{"Green", "Red"}));
+
+    // A count kept while "Limit of" is unticked gives the field no limit.
+    FieldPropertiesDialog limited = opened();
+    limited.values.max_len = limited.snapshot->max_len = 8;
+    limited.values.limit_on = false;
+    const auto change = limited.changes();
+    ASSERT_TRUE(change);
+    EXPECT_TRUE(change->max_len.removes());
 }
 
 forms::FormField field(std::optional<std::string> tooltip, std::string da, std::uint32_t flags = 0) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "engine_fixture.hpp"
 #include "zantorel/gui/dialogs/field_properties.hpp"
+#include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui {
 namespace {
@@ -98,6 +101,89 @@ TEST_F(SharedFields, FailuresStayInTheDialog) {
     EXPECT_FALSE(engine.document(id)->last_undo_label());
     std::optional<SharedFieldProperties> closed;
     EXPECT_TRUE(apply_shared_field_properties(closed, engine, id, {}));
+}
+
+// The record of the selection as the document has it: two text fields of one font size
+// whose text colours differ.
+TEST_F(SharedFields, TheRecordOfTheSelectionAndItsMessages) {
+    const engine::OpenDocument& doc = *engine.document(id);
+    auto built = SharedFieldProperties::from_fields(names, doc);
+    ASSERT_TRUE(built) << built.error();
+    EXPECT_EQ(built->names, names);
+    EXPECT_EQ(built->document, id);
+    EXPECT_TRUE(built->all_text && built->shows_text);
+    EXPECT_FALSE(built->all_choice || built->all_buttons);
+    EXPECT_EQ(built->option_rows.size(), 5u);
+    EXPECT_EQ(built->font_label, "Helvetica");
+    EXPECT_FALSE(built->font.mixed);
+    EXPECT_NEAR(built->font_size.value, 9.96265, 1e-9);
+    EXPECT_FALSE(built->font_size.mixed);
+    EXPECT_TRUE(built->text_colour.mixed);  // "0 0.12941 0.38824 rg" against black
+    EXPECT_FALSE(built->read_only.apply || built->tooltip.apply || built->error);
+
+    auto gone = SharedFieldProperties::from_fields({names[0], "gone"}, doc);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error(), "The selected fields could not be found. Select them again.");
+}
+
+// One field's dialog as read from the form model: its last name part, its widget's
+// rectangle, and a snapshot equal to it, so OK at once changes nothing.
+TEST_F(SharedFields, OneFieldsDialogReadsTheFieldAndItsWidget) {
+    const auto& fields = *engine.document(id)->form_fields();
+    const forms::FormField& field = fields.front();
+    FieldPropertiesDialog d = FieldPropertiesDialog::from_field(field, 0);
+    EXPECT_EQ(d.kind, FieldDialogKind::Text);
+    EXPECT_EQ(d.values.name, field.name);  // no parent: the whole name
+    EXPECT_EQ(d.values.tooltip, field.alternate_name.value_or(""));
+    ASSERT_FALSE(field.widgets.empty());
+    const geom::Rect& r = field.widgets[0].rect;
+    EXPECT_EQ(std::tie(d.values.x, d.values.y), std::tie(r.x0, r.y0));
+    EXPECT_DOUBLE_EQ(d.values.width, r.x1 - r.x0);
+    EXPECT_NEAR(d.values.font_size, 9.96265, 1e-9);
+    ASSERT_TRUE(d.snapshot);
+    EXPECT_EQ(*d.snapshot, d.values);
+    EXPECT_FALSE(d.changes());
+
+    forms::FormField nested = field;
+    nested.name = "order.items.total";
+    const FieldPropertiesDialog beyond = FieldPropertiesDialog::from_field(nested, 7);
+    EXPECT_EQ(beyond.values.name, "total");
+    EXPECT_EQ(std::tie(beyond.values.x, beyond.values.y, beyond.values.width, beyond.values.height),
+              std::make_tuple(0.0, 0.0, 0.0, 0.0));
+    EXPECT_EQ(beyond.values.rotation, 0);
+}
+
+// The shared dialog drawn: its count, hint, tabs and rows with "Mixed"; a click on the
+// Appearance tab shows the font size row.
+TEST_F(SharedFields, TheDrawnDialogShowsTheRowsOfItsTab) {
+    auto built = SharedFieldProperties::from_fields(names, *engine.document(id));
+    ASSERT_TRUE(built);
+    testing::Harness h;
+    set_access_output(h.ui(), true);
+    FieldDialogAnswer answer;
+    const auto draw = [&] {
+        for (int i = 0; i < 2; ++i) h.frame([&](Context& ctx) { answer = shared_field_properties_window(ctx, *built); });
+    };
+    const auto shown = [&](std::string_view label, WidgetRole role) {
+        for (const auto& [wid, w] : access_tree(h.ui())->nodes)
+            if (w.role == role && w.label == label) return true;
+        return false;
+    };
+    draw();
+    EXPECT_TRUE(shown("2 fields selected", WidgetRole::Label));
+    EXPECT_TRUE(shown("Tooltip:", WidgetRole::Checkbox));
+    EXPECT_TRUE(shown("Locked", WidgetRole::Checkbox));
+    EXPECT_TRUE(shown("Options", WidgetRole::SelectableLabel));
+    EXPECT_TRUE(shown("To change locked fields, also set Locked to No.", WidgetRole::Label));
+    EXPECT_FALSE(answer.apply || answer.cancel);
+    built->tab = SharedTab::Appearance;
+    draw();
+    EXPECT_TRUE(shown("Font Size:", WidgetRole::Checkbox));
+    EXPECT_TRUE(shown("Mixed", WidgetRole::Label));  // the text colours differ
+    EXPECT_TRUE(shown("Font size 0 uses automatic sizing.", WidgetRole::Label));
+    built->error = "The field gone no longer exists.";
+    draw();
+    EXPECT_TRUE(shown("The field gone no longer exists.", WidgetRole::Label));
 }
 
 TEST(SharedFieldRows, OptionRowsBySelection) {

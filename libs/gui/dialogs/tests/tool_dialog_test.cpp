@@ -1,5 +1,5 @@
 // The tool dialogs' logic (split counts, label previews, replacement limits, page lists,
-// shortcut rows) and the card as drawn: its requests, footers and dismissal.
+// comment property edits, shortcut rows) and the card as drawn: its requests, footers and dismissal.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,6 +155,80 @@ TEST(DuplicateFieldDialog, CutsTheRangeAtThePageCountAndCorrectsIt) {
     EXPECT_EQ(reversed.to, 4u);
 }
 
+// The edits of the comment properties dialog, as a list of undo labels and what each
+// carries, from a sticky note read with opacity 0.5.
+TEST(CommentPropertiesEdits, OnlyWhatChangedInTheOrderTheyApply) {
+    CommentPropertiesState base;
+    base.page = 2;
+    base.appearance_editable = base.takes_fill = true;
+    base.read.colour = annot::Rgb{1, 1, 0};
+    base.read.opacity = 0.5;
+    base.read.author = "Ann";
+    base.read.icon = annot::NoteIcon::Note;
+    base.working = base.read;
+    const auto labels = [](const CommentPropertiesState& s) {
+        std::vector<std::string> out;
+        for (const engine::Edit& e : comment_properties_edits(s)) out.push_back(e.label().text);
+        return out;
+    };
+    using Labels = std::vector<std::string>;
+    const std::string change = "Change comment properties";
+
+    EXPECT_TRUE(comment_properties_edits(base).empty());
+    EXPECT_FALSE(comment_properties_step(base));
+    CommentPropertiesState nudged = base;
+    nudged.working.opacity = 0.5000005;
+    EXPECT_TRUE(comment_properties_edits(nudged).empty());
+    nudged.working.opacity = 0.51;
+    const std::vector<engine::Edit> one = comment_properties_edits(nudged);
+    ASSERT_EQ(one.size(), 1u);
+    const auto* style = one[0].get_if<engine::edits::SetCommentStyle>();
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->page, 2u);
+    EXPECT_EQ(style->style, (engine::CommentStyleChange{std::nullopt, 0.51, std::nullopt, std::nullopt}));
+    EXPECT_EQ(comment_properties_step(nudged)->label().text, change);
+
+    // An unlock goes first and a lock last; several edits make one step.
+    CommentPropertiesState unlocked = base;
+    unlocked.read.locked = true;
+    unlocked.working.colour = annot::Rgb{0, 0, 1};
+    EXPECT_EQ(labels(unlocked), (Labels{"Unlock comment", change}));
+    const std::optional<engine::Edit> step = comment_properties_step(unlocked);
+    ASSERT_TRUE(step);
+    ASSERT_TRUE(step->get_if<engine::edits::Batch>());
+    EXPECT_EQ(step->label().text, change);
+    CommentPropertiesState locked = base;
+    locked.working.locked = true;
+    locked.working.author = "Bea";
+    EXPECT_EQ(labels(locked), (Labels{change, "Lock comment"}));
+    const std::vector<engine::Edit> author_then_lock = comment_properties_edits(locked);
+    const auto* details = author_then_lock[0].get_if<engine::edits::SetCommentDetails>();
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->details, (engine::CommentDetailsChange{std::string("Bea"), std::nullopt, std::nullopt}));
+    CommentPropertiesState only_lock = base;
+    only_lock.working.locked = true;
+    EXPECT_EQ(comment_properties_step(only_lock)->label().text, "Lock comment");
+
+    // An appearance that can't be changed keeps its colour and fill; the subject still goes.
+    CommentPropertiesState fixed = base;
+    fixed.appearance_editable = false;
+    fixed.working.colour = annot::Rgb{0, 0, 0};
+    fixed.working.fill = annot::Rgb{1, 0, 0};
+    fixed.working.subject = "Check";
+    const std::vector<engine::Edit> subject = comment_properties_edits(fixed);
+    ASSERT_EQ(subject.size(), 1u);
+    ASSERT_TRUE(subject[0].get_if<engine::edits::SetCommentDetails>());
+    // A comment without a fill takes no fill edit; one with a fill gets it alone.
+    CommentPropertiesState fill = base;
+    fill.working.fill = annot::Rgb{1, 0, 0};
+    fill.takes_fill = false;
+    EXPECT_TRUE(comment_properties_edits(fill).empty());
+    fill.takes_fill = true;
+    const std::vector<engine::Edit> filled = comment_properties_edits(fill);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(filled[0].get_if<engine::edits::SetCommentFill>()->fill.fill, (annot::Rgb{1, 0, 0}));
+}
+
 TEST(PageBoxIndices, ChoosesAllTheCurrentOrARangeWithinTheDocument) {
     EXPECT_EQ(page_box_indices(PageBoxChoice::Range, 3, 10, 0, 5), (std::vector<std::uint64_t>{2, 3, 4}));
     EXPECT_EQ(page_box_indices(PageBoxChoice::Range, 0, 2, 0, 5), (std::vector<std::uint64_t>{0, 1}));
@@ -251,7 +325,35 @@ struct Card {
         frame(open);
     }
     bool text_shown(std::string_view text) { return widget(text, WidgetRole::Label) != nullptr; }
+    std::optional<Rect> bounds(std::string_view label, WidgetRole role) {
+        const AccessTree* tree = access_tree(h.ui());
+        for (const auto& [id, d] : tree->nodes)
+            if (d.role == role && d.label == label)
+                if (const auto place = tree->places.find(id); place != tree->places.end()) return place->second.bounds;
+        return std::nullopt;
+    }
 };
+
+// The page count after a range's two values stays on one line, also in the grids of
+// Rotate Pages and Number pages, whose cells would otherwise wrap it letter by letter and
+// push the next row far down.
+TEST(ToolDialogCard, TheRangeRowsPageCountStaysOnOneLine) {
+    const struct {
+        Dialog kind;
+        std::string_view last_value, next_row;
+    } dialogs[] = {{Dialog::RotatePages, "rotate-to", "rotate-parity"}, {Dialog::NumberPages, "number-to", "label_style"}};
+    for (const auto& d : dialogs) {
+        Card c;
+        c.doc.page_count = 16;
+        const DialogRef open{d.kind, {}};
+        c.frames(open, 3);
+        ASSERT_TRUE(c.text_shown("of 16")) << d.last_value;
+        const std::optional<Rect> value = c.bounds(d.last_value, WidgetRole::Slider);
+        const std::optional<Rect> next = c.bounds(d.next_row, WidgetRole::ComboBox);
+        ASSERT_TRUE(value && next) << d.last_value;
+        EXPECT_LT(next->min.y - value->max.y, 24) << d.last_value;
+    }
+}
 
 TEST(ToolDialogCard, SplitOffersItsRequestAndHandsItOverOnSplit) {
     Card c;

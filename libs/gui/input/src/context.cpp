@@ -1,4 +1,5 @@
 #include <cmath>
+#include <type_traits>
 
 #include <imgui.h>
 
@@ -6,6 +7,8 @@
 #include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui {
+
+static_assert(std::is_same_v<ToolkitTexture, ImTextureID>, "ToolkitTexture names the toolkit's texture id");
 
 namespace {
 

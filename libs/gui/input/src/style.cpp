@@ -1,7 +1,18 @@
-#include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/style.hpp"
 
+#include <imgui.h>
+
+#include "zantorel/gui/input/context.hpp"
+
 namespace zantorel::gui {
+
+ToolkitStyle::ToolkitStyle() : style_(std::make_unique<ImGuiStyle>()) {}
+ToolkitStyle::ToolkitStyle(const ToolkitStyle& other) : style_(std::make_unique<ImGuiStyle>(*other.style_)) {}
+ToolkitStyle& ToolkitStyle::operator=(const ToolkitStyle& other) {
+    *style_ = *other.style_;
+    return *this;
+}
+ToolkitStyle::~ToolkitStyle() = default;
 
 namespace {
 
@@ -17,9 +28,9 @@ Style base_style(bool dark) {
     Style s;
     s.dark = dark;
     if (dark)
-        ImGui::StyleColorsDark(&s.toolkit);
+        ImGui::StyleColorsDark(&s.toolkit.get());
     else
-        ImGui::StyleColorsLight(&s.toolkit);
+        ImGui::StyleColorsLight(&s.toolkit.get());
     s.text_styles = default_text_styles();
     const std::uint8_t shadow_alpha = dark ? 96 : 25;
     s.window_shadow = {{10, 20}, 15, 0, Color32::black_alpha(shadow_alpha)};
@@ -84,7 +95,7 @@ void disable_keyboard_zoom(Context& ctx) { ctx.keyboard_zoom = false; }
 
 void apply_to_toolkit(const Style& style) {
     ImGuiStyle& s = ImGui::GetStyle();
-    s = style.toolkit;
+    s = style.toolkit.get();
     s.ItemSpacing = {style.item_spacing.x, style.item_spacing.y};
     s.FramePadding = {style.button_padding.x, style.button_padding.y};
     s.ScrollbarSize = style.scroll.bar_width;

@@ -45,6 +45,9 @@ std::optional<engine::ArtworkFile> artwork_of(const MarksDialog& dialog) {
     return engine::ArtworkFile{dialog.file->name, dialog.file->bytes, dialog.file_page == 0 ? 0 : dialog.file_page - 1};
 }
 
+// The watermark's font size as the mark takes it: 0 (fitted to the page) with "Fit to page".
+double sent_watermark_size(const MarksDialog& dialog) { return dialog.fit_to_page ? 0 : dialog.watermark.font_size; }
+
 }  // namespace
 
 std::optional<MarkKind> open_marks_command(MarksDialog& dialog, std::string_view id) {
@@ -111,36 +114,17 @@ void ready_watermark_size(MarksDialog& dialog) {
 engine::Edit marks_edit(const MarksDialog& dialog, MarkKind kind, std::uint64_t page_count) {
     engine::PageList pages = mark_pages(dialog, page_count);
     switch (kind) {
-        case MarkKind::HeaderFooter: {
-            const HeaderFooterMark& hf = dialog.header_footer;
-            engine::HeaderFooterSettings settings{hf.texts, hf.font_size, hf.margins};
-            return edits::SetHeaderFooter{std::move(pages), std::move(settings), dialog.update};
-        }
+        case MarkKind::HeaderFooter:
+            return edits::SetHeaderFooter{std::move(pages), dialog.header_footer, dialog.update};
         case MarkKind::Watermark: {
-            const WatermarkMark& wm = dialog.watermark;
-            engine::WatermarkSettings settings;
-            settings.text = wm.text;
-            settings.opacity = wm.opacity;
-            settings.scale = wm.scale;
-            settings.rotation = wm.rotation;
-            settings.artwork = artwork_of(dialog);
-            return edits::SetWatermark{std::move(pages), std::move(settings), dialog.update};
+            engine::WatermarkSettings settings = dialog.watermark;
+            settings.font_size = sent_watermark_size(dialog);
+            return edits::SetWatermark{std::move(pages), std::move(settings), dialog.update, artwork_of(dialog)};
         }
         case MarkKind::Background: break;
     }
-    engine::BackgroundSettings settings;
-    settings.colour = dialog.background.colour;
-    settings.opacity = dialog.background.opacity;
-    settings.artwork = artwork_of(dialog);
-    return edits::SetBackground{std::move(pages), std::move(settings), dialog.update};
+    return edits::SetBackground{std::move(pages), dialog.background, dialog.update, artwork_of(dialog)};
 }
-
-namespace {
-
-// The watermark's font size as the mark takes it: 0 (fitted to the page) with "Fit to page".
-double sent_watermark_size(const MarksDialog& dialog) { return dialog.fit_to_page ? 0 : dialog.watermark.font_size; }
-
-}  // namespace
 
 std::optional<MarkFile> read_mark_file(const std::string& path) {
     auto bytes = base::read_regular_file(path, kArtworkFileLimit);
@@ -230,10 +214,10 @@ std::uint8_t scaled_byte(double value) {
 
 }  // namespace
 
-std::array<std::uint8_t, 4> preview_colour(const engine::Colour& colour, double opacity) {
+std::array<std::uint8_t, 4> preview_colour(const MarkColour& colour, double opacity) {
     const double o = std::clamp(std::isfinite(opacity) ? opacity : 1.0, 0.0, 1.0);
-    return {scaled_byte(channel_byte(colour.r) * o + 0.5), scaled_byte(channel_byte(colour.g) * o + 0.5),
-            scaled_byte(channel_byte(colour.b) * o + 0.5), scaled_byte(o * 255 + 0.5)};
+    return {scaled_byte(channel_byte(colour[0]) * o + 0.5), scaled_byte(channel_byte(colour[1]) * o + 0.5),
+            scaled_byte(channel_byte(colour[2]) * o + 0.5), scaled_byte(o * 255 + 0.5)};
 }
 
 std::array<float, 2> rotated_text_origin(std::array<float, 2> centre, float hw, float hh, double rotation_degrees) {

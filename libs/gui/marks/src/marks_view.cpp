@@ -95,8 +95,8 @@ void percent_slider(Context& ctx, const std::string& id, double& fraction, int m
     report_widget(ctx, last_item_response(), WidgetRole::Slider, id, std::nullopt, percent);
 }
 
-void colour_button(Context& ctx, const std::string& id, engine::Colour& c, bool enabled = true) {
-    float rgb[3] = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)};
+void colour_button(Context& ctx, const std::string& id, MarkColour& c, bool enabled = true) {
+    float rgb[3] = {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])};
     ImGui::BeginDisabled(!enabled);
     if (ImGui::ColorEdit3(("##" + id).c_str(), rgb, ImGuiColorEditFlags_NoInputs)) c = {rgb[0], rgb[1], rgb[2]};
     ImGui::EndDisabled();
@@ -162,14 +162,14 @@ void header_footer_form(Context& ctx, MarksDialog& d, settings::Unit units) {
     ImGui::SameLine();
     checkbox(ctx, i18n::tr("Underline"), hf.underline);
     ImGui::SameLine();
-    colour_button(ctx, "hf-colour", hf.colour);
+    colour_button(ctx, "hf-colour", hf.color);
     ImGui::SameLine(0, 16);
     const MarginUnit unit = margin_unit(units);
     label(ctx, std::string(i18n::tr("Margins")) + " (" + std::string(unit.abbreviation) + ")");
-    margin_drag(ctx, "Top", "hf-top", hf.margins[0], unit);
-    margin_drag(ctx, "Bottom", "hf-bottom", hf.margins[1], unit);
-    margin_drag(ctx, "Left", "hf-left", hf.margins[2], unit);
-    margin_drag(ctx, "Right", "hf-right", hf.margins[3], unit);
+    margin_drag(ctx, "Top", "hf-top", hf.margin_top, unit);
+    margin_drag(ctx, "Bottom", "hf-bottom", hf.margin_bottom, unit);
+    margin_drag(ctx, "Left", "hf-left", hf.margin_left, unit);
+    margin_drag(ctx, "Right", "hf-right", hf.margin_right, unit);
     space(8);
     static constexpr std::array<std::string_view, kMarkBoxes> kBoxLabels{
         "Left Header Text", "Center Header Text", "Right Header Text",
@@ -239,7 +239,7 @@ void watermark_form(Context& ctx, MarksDialog& d, MarksAnswer& answer) {
     ready_watermark_size(d);
     drag_double(ctx, "wm-size", wm.font_size, 6, 300, 0.5f, "%.1f", !d.fit_to_page);
     ImGui::SameLine();
-    colour_button(ctx, "wm-colour", wm.colour);
+    colour_button(ctx, "wm-colour", wm.color);
     label(ctx, i18n::tr("Rotation"));
     for (double angle : {-45.0, 0.0, 45.0}) {
         ImGui::SameLine();
@@ -263,18 +263,18 @@ void watermark_form(Context& ctx, MarksDialog& d, MarksAnswer& answer) {
     ImGui::SameLine();
     label(ctx, i18n::tr("Horizontal"));
     ImGui::SameLine();
-    drag_double(ctx, "wm-offset-x", wm.horizontal_offset, -20000, 20000, 0.5f, "%.1f pt", true, 90);
+    drag_double(ctx, "wm-offset-x", wm.offset_x, -20000, 20000, 0.5f, "%.1f pt", true, 90);
     ImGui::SameLine();
     label(ctx, i18n::tr("Vertical"));
     ImGui::SameLine();
-    drag_double(ctx, "wm-offset-y", wm.vertical_offset, -20000, 20000, 0.5f, "%.1f pt", true, 90);
+    drag_double(ctx, "wm-offset-y", wm.offset_y, -20000, 20000, 0.5f, "%.1f pt", true, 90);
 }
 
 void background_form(Context& ctx, MarksDialog& d, MarksAnswer& answer) {
     BackgroundMark& bg = d.background;
     if (radio(ctx, i18n::tr("From colour"), !d.source_is_file)) d.source_is_file = false;
     ImGui::SameLine();
-    colour_button(ctx, "bg-colour", bg.colour, !d.source_is_file);
+    colour_button(ctx, "bg-colour", bg.color, !d.source_is_file);
     ImGui::SameLine(0, 12);
     if (radio(ctx, i18n::tr("File"), d.source_is_file)) d.source_is_file = true;
     if (d.source_is_file) file_rows(ctx, d, bg.scale, answer);
@@ -309,11 +309,11 @@ struct Painter {
     }
 };
 
-Color32 opaque(const engine::Colour& c) {
+Color32 opaque(const MarkColour& c) {
     const auto rgba = preview_colour(c, 1.0);
     return Color32{rgba[0], rgba[1], rgba[2], rgba[3]};
 }
-Color32 premultiplied(const engine::Colour& c, double opacity) {
+Color32 premultiplied(const MarkColour& c, double opacity) {
     const auto rgba = preview_colour(c, opacity);
     return Color32{rgba[0], rgba[1], rgba[2], rgba[3]};
 }
@@ -321,18 +321,18 @@ Color32 premultiplied(const engine::Colour& c, double opacity) {
 void paint_header_footer(const Painter& p, const ImVec2 tl, const ImVec2 br, const PreviewPage& page,
                          const HeaderFooterMark& hf) {
     const float size = preview_text_size(hf.font_size, page.scale);
-    const Color32 c = opaque(hf.colour);
+    const Color32 c = opaque(hf.color);
     const float cx = (tl.x + br.x) / 2;
     for (std::size_t box = 0; box < kMarkBoxes; ++box) {
         const std::optional<std::string> shown = preview_mark_text(hf.texts[box]);
         if (!shown) continue;
         const bool header = box < 3;
-        const float line = header ? tl.y + static_cast<float>(hf.margins[0]) * page.scale
-                                  : br.y - static_cast<float>(hf.margins[1]) * page.scale;
+        const float line = header ? tl.y + static_cast<float>(hf.margin_top) * page.scale
+                                  : br.y - static_cast<float>(hf.margin_bottom) * page.scale;
         const Vec2 e = p.extent(size, *shown);
         float x = cx - e.x / 2;
-        if (box % 3 == 0) x = tl.x + static_cast<float>(hf.margins[2]) * page.scale;
-        if (box % 3 == 2) x = br.x - static_cast<float>(hf.margins[3]) * page.scale - e.x;
+        if (box % 3 == 0) x = tl.x + static_cast<float>(hf.margin_left) * page.scale;
+        if (box % 3 == 2) x = br.x - static_cast<float>(hf.margin_right) * page.scale - e.x;
         p.text(ImVec2(x, line - e.y / 2), size, c, *shown);
     }
 }
@@ -356,8 +356,8 @@ void paint_turned_text(const Painter& p, ImVec2 centre, float size, Color32 c, s
 void paint_watermark(const Painter& p, const ImVec2 tl, const ImVec2 br, const PreviewPage& page,
                      const MarksPreviewSnapshot& s) {
     const WatermarkMark& wm = s.watermark;
-    const ImVec2 centre((tl.x + br.x) / 2 + static_cast<float>(wm.horizontal_offset) * page.scale,
-                        (tl.y + br.y) / 2 - static_cast<float>(wm.vertical_offset) * page.scale);
+    const ImVec2 centre((tl.x + br.x) / 2 + static_cast<float>(wm.offset_x) * page.scale,
+                        (tl.y + br.y) / 2 - static_cast<float>(wm.offset_y) * page.scale);
     if (s.file_name) {
         const float r = static_cast<float>(wm.scale) * std::min(page.width, page.height) / 2;
         p.list->AddRect(ImVec2(centre.x - r, centre.y - r), ImVec2(centre.x + r, centre.y + r), packed(kPlaceholderGrey),
@@ -368,7 +368,7 @@ void paint_watermark(const Painter& p, const ImVec2 tl, const ImVec2 br, const P
     const std::string text = preview_watermark_text(wm.text);
     const float size = wm.font_size == 0 ? fitted_watermark_size(std::hypot(page.width, page.height), text.size())
                                          : preview_text_size(wm.font_size, page.scale);
-    paint_turned_text(p, centre, size, premultiplied(wm.colour, wm.opacity), text, wm.rotation);
+    paint_turned_text(p, centre, size, premultiplied(wm.color, wm.opacity), text, wm.rotation);
 }
 
 void paint_background(const Painter& p, const ImVec2 tl, const ImVec2 br, const MarksPreviewSnapshot& s) {
@@ -377,7 +377,7 @@ void paint_background(const Painter& p, const ImVec2 tl, const ImVec2 br, const 
         p.centred_text(ImVec2((tl.x + br.x) / 2, (tl.y + br.y) / 2), 10, kPlaceholderGrey, *s.file_name);
         return;
     }
-    p.list->AddRectFilled(tl, br, packed(premultiplied(s.background.colour, s.background.opacity)));
+    p.list->AddRectFilled(tl, br, packed(premultiplied(s.background.color, s.background.opacity)));
 }
 
 }  // namespace

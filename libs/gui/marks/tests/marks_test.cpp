@@ -107,7 +107,8 @@ TEST(MarksEdit, WatermarkSizeAndArtwork) {
     ASSERT_NE(wm, nullptr);
     EXPECT_EQ(marks_preview_snapshot(d, MarkKind::Watermark, 0, 5).watermark.font_size, 0);  // fit to page sends 0
     EXPECT_EQ(wm->pages, (Pages{1, 2}));
-    EXPECT_FALSE(wm->settings.artwork);
+    EXPECT_FALSE(wm->artwork);
+    EXPECT_EQ(wm->settings.font_size, 0);
     EXPECT_EQ(edit.label().text, "Add watermark");
 
     d.fit_to_page = false;
@@ -120,9 +121,10 @@ TEST(MarksEdit, WatermarkSizeAndArtwork) {
     ASSERT_NE(wm, nullptr);
     EXPECT_EQ(marks_preview_snapshot(d, MarkKind::Watermark, 0, 5).watermark.font_size, 72);
     EXPECT_EQ(wm->settings.rotation, 45);
-    ASSERT_TRUE(wm->settings.artwork);
-    EXPECT_EQ(wm->settings.artwork->page, 2u);
-    EXPECT_EQ(wm->settings.artwork->name, "art.pdf");
+    EXPECT_EQ(wm->settings.font_size, 72);
+    ASSERT_TRUE(wm->artwork);
+    EXPECT_EQ(wm->artwork->page, 2u);
+    EXPECT_EQ(wm->artwork->name, "art.pdf");
     EXPECT_EQ(edit.label().text, "Update watermark");
     EXPECT_TRUE(file_is_pdf(*d.file));
     EXPECT_FALSE(file_is_pdf(file_of("a.png", "\x89PNG")));
@@ -131,7 +133,8 @@ TEST(MarksEdit, WatermarkSizeAndArtwork) {
     edit = marks_edit(d, MarkKind::Background, 5);
     const auto* bg = edit.get_if<edits::SetBackground>();
     ASSERT_NE(bg, nullptr);
-    EXPECT_EQ(bg->settings.artwork->page, 0u);
+    ASSERT_TRUE(bg->artwork);
+    EXPECT_EQ(bg->artwork->page, 0u);
     EXPECT_EQ(edit.label().text, "Update background");
     d.update = false;
     d.header_footer.texts[4] = "<<1 of n>>";

@@ -8,6 +8,8 @@
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_opengl3.h>
 
+#include "gl_upload.hpp"
+
 namespace zantorel::gui::shell {
 
 namespace {
@@ -19,19 +21,9 @@ public:
     std::optional<ImTextureID> create_rgba(int width, int height, std::span<const std::uint8_t> rgba) override {
         if (width <= 0 || height <= 0 || width > max_size_ || height > max_size_) return std::nullopt;
         if (rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) return std::nullopt;
-        GLint previous = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
+        const std::uint32_t texture =
+            upload_rgba_texture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), rgba);
         if (texture == 0) return std::nullopt;
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
         return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
     }
     void destroy(ImTextureID id) override {

@@ -96,8 +96,8 @@ void write_colours(ImGuiStyle& s, const ThemePalette& p) {
 // the palette's colours, corner radii, outlines and shadows.
 Style themed_style(const ThemePalette& p) {
     Style s = p.dark ? Style::dark_style() : Style::light();
-    write_colours(s.toolkit, p);
-    ImGuiStyle& t = s.toolkit;
+    write_colours(s.toolkit.get(), p);
+    ImGuiStyle& t = s.toolkit.get();
     t.FrameRounding = control_radius;
     t.GrabRounding = control_radius;
     t.TabRounding = control_radius;

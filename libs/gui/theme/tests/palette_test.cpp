@@ -83,10 +83,10 @@ TEST(Palette, AppliedThemeWritesTheToolkitStyleForBothAppearances) {
     Harness h;
     apply_theme(h.ui(), true);
     for (const Style* s : {&h.ui().styles().dark, &h.ui().styles().light}) {
-        EXPECT_EQ(s->toolkit.WindowRounding, 10);
-        EXPECT_EQ(s->toolkit.PopupRounding, 8);
-        EXPECT_EQ(s->toolkit.FrameRounding, 6);
-        EXPECT_EQ(s->toolkit.WindowBorderSize, 1);
+        EXPECT_EQ(s->toolkit.get().WindowRounding, 10);
+        EXPECT_EQ(s->toolkit.get().PopupRounding, 8);
+        EXPECT_EQ(s->toolkit.get().FrameRounding, 6);
+        EXPECT_EQ(s->toolkit.get().WindowBorderSize, 1);
         EXPECT_EQ(s->item_spacing, (Vec2{8, 6}));
         EXPECT_EQ(s->button_padding, (Vec2{10, 5}));
         EXPECT_FLOAT_EQ(s->tooltip_delay, 0.35f);

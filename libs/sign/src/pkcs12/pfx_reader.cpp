@@ -64,6 +64,14 @@ SignResult<ByteVec> encrypted_content(const DerElement& element) {
     return joined;
 }
 
+// A wrong password decrypts to noise, and about one time in 256 that noise ends in valid padding; without
+// a MAC to say so first, plaintext that does not read is the wrong password, not a malformed file.
+template <typename T>
+SignResult<T> unreadable_plaintext_is_the_wrong_password(SignResult<T> read) {
+    if (!read && read.error().kind() == SignError::Kind::Malformed) return std::unexpected(SignError::wrong_password());
+    return read;
+}
+
 SignResult<void> read_encrypted_data(const DerElement& element, std::string_view password,
                                      std::vector<Pkcs12Bag>& bags, IterationBudget& budget) {
     auto parts = read_children(element);
@@ -77,7 +85,7 @@ SignResult<void> read_encrypted_data(const DerElement& element, std::string_view
     if (!ciphertext) return std::unexpected(ciphertext.error());
     auto plain = pbe_decrypt((*info)[1], password, *ciphertext, budget);
     if (!plain) return std::unexpected(plain.error());
-    return read_safe_contents(plain->view(), password, bags, budget);
+    return unreadable_plaintext_is_the_wrong_password(read_safe_contents(plain->view(), password, bags, budget));
 }
 
 SignResult<void> read_content_info(const DerElement& element, std::string_view password,
@@ -217,6 +225,8 @@ SignResult<void> read_safe_contents(ByteView bytes, std::string_view password, s
             if (!encrypted) return std::unexpected(encrypted.error());
             auto plain = pbe_decrypt((*shrouded)[0], password, encrypted->view(), budget);
             if (!plain) return std::unexpected(plain.error());
+            if (auto whole = unreadable_plaintext_is_the_wrong_password(parse_der_element(plain->view())); !whole)
+                return std::unexpected(whole.error());
             bag.kind = Pkcs12Bag::Kind::Key;
             bag.bytes = std::move(*plain);
         } else if (*type == kCertBagOid) {

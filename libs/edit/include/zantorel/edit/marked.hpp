@@ -72,6 +72,10 @@ EditResult<std::uint64_t> remove_decorations(cos::Document& document, std::span<
 EditResult<void> ensure_decoration_resources(cos::Document& document, const content::PageRef& page, bool with_opacity,
                                              double opacity, std::optional<base::ByteView> content);
 
+// The name of the opacity state of an opacity clamped to 0..1: "ZTGS" and the opacity in
+// whole percent, halves away from zero.
+std::string opacity_state_name(double opacity);
+
 // Puts the artwork into the page's own Resources under ZTPic{object number}.
 EditResult<void> add_artwork_resource(cos::Document& document, const content::PageRef& page,
                                       const PageArtwork& artwork);

@@ -20,6 +20,7 @@
 #include "zantorel/cos/object.hpp"
 #include "zantorel/crypt/records.hpp"
 #include "zantorel/edit/added.hpp"
+#include "zantorel/edit/decorations.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/engine/error.hpp"
 #include "zantorel/forms/author.hpp"
@@ -189,21 +190,11 @@ struct StyledText {
     std::optional<Colour> colour;
 };
 
-struct HeaderFooterSettings {
-    std::array<std::string, 6> texts;  // left, centre, right header; left, centre, right footer
-    double font_size = 8;
-    std::array<double, 4> margins{36, 36, 72, 72};
-};
-struct WatermarkSettings {
-    std::string text;
-    double opacity = 0.5, grey = 0.6, scale = 0.5, rotation = 45;
-    std::optional<ArtworkFile> artwork;
-};
-struct BackgroundSettings {
-    std::optional<Colour> colour;
-    double opacity = 1;
-    std::optional<ArtworkFile> artwork;
-};
+// The marks' settings are the edit library's records; a watermark's or background's
+// artwork travels as a file, which the engine puts into the document first.
+using HeaderFooterSettings = edit::HeaderFooter;
+using WatermarkSettings = edit::Watermark;
+using BackgroundSettings = edit::Background;
 using edit::DecorationKind;
 
 // A user-added text or image item, as its parameter dictionary describes it.
@@ -573,11 +564,11 @@ struct SetHeaderFooter {
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
 };
 struct SetWatermark {
-    PageList pages; WatermarkSettings settings; bool update = false;
+    PageList pages; WatermarkSettings settings; bool update = false; std::optional<ArtworkFile> artwork;
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
 };
 struct SetBackground {
-    PageList pages; BackgroundSettings settings; bool update = false;
+    PageList pages; BackgroundSettings settings; bool update = false; std::optional<ArtworkFile> artwork;
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Decorations};
 };
 struct RemovePageDecoration {

@@ -40,6 +40,7 @@ enum class JobKind : std::uint8_t {
     Refresh,  // the page layout read after an edit that may have changed any page
     DetectFields,  // form fields proposed from the pages' text and line art
     Insert,   // files read and turned into PDFs to insert as pages
+    Read,     // chosen files read whole for what they were chosen for
     Autosave,      // crash-recovery snapshots of the changed documents, of no one document
 };
 
@@ -80,9 +81,11 @@ struct WrittenFiles {
     std::vector<std::string> paths;
 };
 
-// The page layout of a document's bytes after an edit.
+// What the engine read again of a document after an edit: its bytes, page layout
+// and the lists derived from the object tree (the engine's own record).
+struct TreeReading;
 struct ReadLayout {
-    PageLayout layout;
+    std::shared_ptr<TreeReading> reading;
 };
 
 // The fields a detection proposes, page by page in reading order.
@@ -118,7 +121,22 @@ struct PreparedFiles {
     std::vector<PreparedFile> files;
 };
 
-using JobOutput = std::variant<SavedFile, WrittenFiles, ReadLayout, DetectedFields, PreparedFiles, NewDocuments>;
+// A chosen file read whole, or why it could not be read; with its page count when
+// the reading was asked to count them.
+struct ReadFile {
+    std::string name;
+    base::SharedBytes bytes;
+    std::optional<std::string> unreadable;
+    std::optional<std::expected<std::uint64_t, EngineError>> pages;
+};
+
+// The files in the order given, up to the first that could not be read.
+struct ReadFiles {
+    std::vector<ReadFile> files;
+};
+
+using JobOutput =
+    std::variant<SavedFile, WrittenFiles, ReadLayout, DetectedFields, PreparedFiles, NewDocuments, ReadFiles>;
 
 // What starting a job needs: whose document, which revision the snapshot is of,
 // the operation's name for the progress notice ("Saving “a.pdf”…") and the work.

@@ -38,7 +38,7 @@ void comment_tool(App& app, const CommandRun& run) {
 void add_comments_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
         {"comment.list", [](App& a, R) { set_side_panel(a, RightPanel::Comments); }},
-        {"comment.flatten", [](App& a, R) { apply_edit(a, edits::Flatten{true, false}); }},
+        {"comment.flatten", [](App& a, R) { start_edit(a, edits::Flatten{true, false}); }},
         {"comment.import", not_built_yet},
         {"comment.export", not_built_yet},
         {"comment.summarize", [](App& a, R r) { open_dialog(a, r, Dialog::SummarizeComments); }},

@@ -13,7 +13,7 @@ using R = const CommandRun&;
 namespace edits = engine::edits;
 
 void autotag(App& app) {
-    if (apply_edit(app, edits::AutoTag{})) set_side_panel(app, RightPanel::Tags);
+    start_edit(app, edits::AutoTag{}, [](App& a) { set_side_panel(a, RightPanel::Tags); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/operations.hpp"
+#include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/app/new_documents.hpp"
 
 namespace zantorel::gui::app {

@@ -5,6 +5,7 @@
 
 #include "rows.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/field_properties.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/app/workspace.hpp"
@@ -22,14 +23,14 @@ void tab_order(App& app, std::uint8_t order) {
     engine::PageList pages;
     if (const engine::OpenDocument* doc = active_document(app))
         for (std::uint64_t i = 0; i < doc->summary().page_count(); ++i) pages.push_back(i);
-    apply_edit(app, edits::SetPageTabOrder{std::move(pages), order});
+    start_edit(app, edits::SetPageTabOrder{std::move(pages), order});
 }
 
 void flatten_fields(App& app) {
     if (app.active_tab && *app.active_tab < app.tabs.size() &&
         !finish_pending_edits(app, app.tabs[*app.active_tab].doc_id))
         return;
-    apply_edit(app, edits::Flatten{false, true});
+    start_edit(app, edits::Flatten{false, true});
 }
 
 void prepare_form(App& app) {
@@ -104,7 +105,7 @@ void add_forms_rows(CommandRows& rows) {
         {"form.merge_data", [](App& a, R) { a.pick_data_files_to_merge(); }},
         {"form.prepare", [](App& a, R) { prepare_form(a); }},
         {"form.detect", [](App& a, R) { detect_form_fields(a); }},
-        {"form.field.properties", not_built_yet},
+        {"form.field.properties", [](App& a, R) { open_selected_field_properties(a); }},
     });
     add_family_rows(rows, [](std::string_view id) { return bool(field_tool_from_command(id)); }, field_tool);
 }

@@ -14,7 +14,7 @@ namespace edits = engine::edits;
 
 void remove_security(App& app, const CommandRun& run) {
     if (asked_for_permissions(app, run)) return;
-    if (apply_edit(app, edits::RemoveSecurity{})) app.show_toast("Security will be removed when you save");
+    start_edit(app, edits::RemoveSecurity{}, [](App& a) { a.show_toast("Security will be removed when you save"); });
 }
 
 void redact_apply(App& app, const CommandRun& run) {
@@ -43,7 +43,7 @@ void add_protect_rows(CommandRows& rows) {
         {"redact.properties", [](App& a, R r) { open_dialog(a, r, Dialog::RedactProps); }},
         {"redact.apply", [](App& a, R r) { redact_apply(a, r); }},
         {"redact.sanitize", [](App& a, R r) { open_dialog(a, r, Dialog::Sanitize); }},
-        {"redact.clear", [](App& a, R) { apply_edit(a, edits::RemoveRedactionMarks{}); }},
+        {"redact.clear", [](App& a, R) { start_edit(a, edits::RemoveRedactionMarks{}); }},
     });
 }
 

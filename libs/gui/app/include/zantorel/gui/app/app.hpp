@@ -299,6 +299,8 @@ public:
     ToolDialogStates tool_dialogs;
     // The header and footer, watermark and background dialog's record, for all three kinds.
     marks::MarksDialog marks_dialog;
+    // Artwork files picked with "Browse…", read on threads of their own; the frame takes them.
+    std::shared_ptr<SharedQueue<marks::ReadMarkFile>> marks_file_reads = std::make_shared<SharedQueue<marks::ReadMarkFile>>();
     std::optional<DialogRequests> dialog_requests;
     // Crash recovery: the store, the snapshots offered at start and this run's keys.
     RecoveryState recovery;

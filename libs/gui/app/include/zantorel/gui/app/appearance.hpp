@@ -1,7 +1,7 @@
 // What the frame asks of the interface's look: the system's light or dark report,
 // the fonts of a script, the theme colours and the interface scale. The theme code
-// installs the real answers; until then the system's report is unknown, fonts stay the
-// toolkit's own, and the light and dark styles of the toolkit layer are applied.
+// installs the real answers (tests/frame_keys_test.cpp its own); until then the system's
+// report is unknown, fonts stay the toolkit's own, and the toolkit layer's styles apply.
 #pragma once
 
 #include <cstdint>

@@ -17,11 +17,12 @@ namespace zantorel::gui::app {
 // {e}" (an operation the engine can't do yet is shown in its own words); true when the
 // engine accepted the edit, also when the document closed right after it.
 bool apply_edit(app::App& app, engine::Edit edit);
-// apply_edit for a command's single edit: when the engine must read the whole document
-// again after it, that reading runs on a job and the tab is brought in step (or the
-// failure shown, the step taken back) in the frame that takes the job's result. True
-// when the edit was applied or its reading started.
-bool start_edit(app::App& app, engine::Edit edit);
+// apply_edit for a single edit the user asked for: when the engine must read the whole
+// document again after it, that reading runs on a job and the tab is brought in step
+// (or the failure shown, the step taken back) in the frame that takes the job's result.
+// `then` runs once the edit is in: at once, or in that frame. True when the edit was
+// applied or its reading started.
+bool start_edit(app::App& app, engine::Edit edit, std::function<void(app::App&)> then = {});
 
 // Edits that follow one another on one document (the files of one insertion), each
 // its own undoable step, refreshed once: add applies an edit to the object tree and

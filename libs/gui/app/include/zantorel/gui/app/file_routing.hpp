@@ -35,8 +35,9 @@ void pick_files_to_insert(app::App& app, std::optional<std::uint64_t> insert_bef
 // "page.replace": needs an open document.
 void pick_replacement_pdf(app::App& app);
 
-// Reads the chosen files in order (regular files of at most 1 GiB) and routes them;
-// a file that can't be read is shown and nothing is routed.
+// Reads the chosen files in order (regular files of at most 1 GiB) on a job and routes
+// them in the frame that takes its result; a file that can't be read is shown and
+// nothing is routed, nor when the document the files were chosen for changed meanwhile.
 void handle_picked_files(app::App& app, PickPurpose purpose, std::uint64_t value,
                          const std::vector<std::filesystem::path>& paths,
                          std::optional<std::uint64_t> insert_before = std::nullopt);
@@ -48,8 +49,12 @@ void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t value, std
 // current) pages to replace, the file's page count and the document's revision now.
 // The error text when the file can't be used.
 std::expected<app::ReplacePagesRequest, std::string> replace_pages_request(const app::App& app, NamedFile file);
+// The same with the file's page count already known (or why it can't be counted).
+std::expected<app::ReplacePagesRequest, std::string> replace_pages_request(
+    const app::App& app, NamedFile file, std::expected<std::uint64_t, engine::EngineError> pages);
 // Stores the request and opens the Replace Pages dialog, or shows why the file can't
 // be used.
 void prepare_replace_pages(app::App& app, NamedFile file);
+void prepare_replace_pages(app::App& app, NamedFile file, std::expected<std::uint64_t, engine::EngineError> pages);
 
 }  // namespace zantorel::gui::app

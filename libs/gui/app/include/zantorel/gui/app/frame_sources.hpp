@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -97,7 +98,7 @@ struct FileChange {
     FileState state;
     base::SharedBytes bytes;
 };
-// The watcher thread: polls the files of its list, posts changes and asks for a repaint.
+// The watcher thread: polls its files, posts changes, asks for a repaint (tests/frame_inbound_test.cpp starts a fake).
 class FileWatcher {
 public:
     virtual ~FileWatcher() = default;
@@ -114,17 +115,29 @@ struct Printer {
     std::string name;
     bool is_default = false;
 };
+// What a print job's worker answers once: sent, with the printing back end's message
+// when it gave one, or the error text.
+using PrintAnswer = std::expected<std::optional<std::string>, std::string>;
+struct RunningPrintJob {
+    std::string printer;  // as shown to the user
+    Channel<PrintAnswer> answer;
+};
+struct FinishedPrintJob {
+    std::string printer;
+    PrintAnswer answer;
+};
+inline constexpr std::string_view kPrintJobStopped = "the print job stopped unexpectedly";
+// Takes the job's answer without waiting: an answer, or a worker gone without one
+// (kPrintJobStopped), is appended to `finished` and the job is dropped (false); a job
+// still printing is kept (true).
+bool poll_print_job(RunningPrintJob& job, std::vector<FinishedPrintJob>& finished);
+
 struct PrintState {
     std::optional<Channel<std::vector<Printer>>> enumeration;
     std::vector<Printer> printers;
     bool loading = false;
     std::optional<std::string> chosen;
-    // A text to show as it is, or a job sent to a printer with its message.
-    struct Sent {
-        std::string printer;
-        std::string message;
-    };
-    std::optional<Channel<std::variant<std::string, Sent>>> results;
+    std::vector<RunningPrintJob> jobs;  // in the order they were started
 };
 
 // An export's progress, shared by the App and the "zantorel-export" thread under its

@@ -84,11 +84,6 @@ void offer_update_address(app::App& app, const std::string& address);
 // The updates window, while its flag is set.
 void show_updates_window(app::App& app, Context& ctx);
 
-// Saves the tab's document: straight to its file, or through the save dialog for
-// save-as, a document never saved and one opened from a mail attachment folder. True
-// only when it was saved now; after a dialog the save happens when a path comes back.
-bool save_tab(app::App& app, std::size_t index, bool always_ask);
-
 // --- pinned folders ----------------------------------------------------------------------
 
 // Pins a folder to Home and says so in a toast: refused when the path is not an

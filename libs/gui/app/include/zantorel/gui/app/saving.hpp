@@ -34,6 +34,11 @@ bool save_document_as(app::App& app, engine::DocId id, const std::string& path,
 // in place started.
 bool save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)> then, bool always_ask = false);
 
+// Saves the tab's document, as "file.save" and "file.save_as" and the page view's Save
+// do: what is typed is committed first, then `save_or_ask`. True only when it was saved
+// now; after a dialog the save happens when a path comes back.
+bool save_tab(app::App& app, std::size_t index, bool always_ask);
+
 // Throws the active document's changes away and returns to its last saved state.
 void revert_to_saved(app::App& app);
 

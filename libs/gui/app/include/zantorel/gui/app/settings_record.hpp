@@ -14,9 +14,9 @@ namespace zantorel::gui::app {
 
 class App;
 
-// The parts of the program some keys are read through. One that is missing makes its
-// keys be kept as stored and written back unchanged, so that a save never erases
-// what this build could not read.
+// The parts of the program some keys are read through (tests/settings_record_test.cpp
+// gives its own). One that is missing makes its keys be kept as stored and written back
+// unchanged, so that a save never erases what this build could not read.
 struct SettingsReaders {
     // Decodes a signature picture; absent: pictures are kept as stored.
     settings::SignatureImageLoader load_signature_image;

@@ -70,8 +70,9 @@ void carry_out_dialog_requests(App& app, DialogRequests requests, DialogSteps& s
 std::variant<engine::Edit, std::string> replace_pages_edit(const App& app, const ReplacePagesRequest& request);
 
 // The operations of the dialogs that write files or rewrite a document's pages. They go
-// through `run_document_operation`, the one place that runs them (on the interface
-// thread for now; the place where they move onto the App's job runner).
+// through `run_document_operation`, the one place that runs them; their slow part (the
+// parts cut, the pages extracted, the document read again after a replacement) runs on
+// the App's job runner.
 struct SplitOperation {
     SplitChoice choice;
 };
@@ -134,10 +135,17 @@ void apply_tool_dialog_requests(App& app);
 void open_number_pages(App& app);
 void open_rotate_pages(App& app);
 void open_duplicate_field(App& app, std::string field_name);
+// "View revision {n}": the active document as it was saved at revision n (from 1), opened
+// by the open worker as a document of its own; "Couldn't open revision {n}: {e}" when
+// there is no such revision.
+void open_saved_revision(App& app, std::uint64_t n);
 // The marks commands ("edit.header_footer", ".update", "edit.bates", ...); the record is
 // left as it was when the dialog can't open.
 void open_marks_dialog(App& app, std::string_view command_id);
-// The marks edit of the active document, none without one.
+// The artwork files read since the last frame go into the marks dialog (older tokens dropped).
+void take_read_mark_files(App& app);
+// The marks edit of the active document, none without one or when the dialog's range
+// names no page.
 std::optional<engine::Edit> page_marks_edit(const App& app, const settings::DialogPage& sub);
 // The dialogs this build draws, for `App::drawn_dialogs`.
 void mark_drawn_dialogs(App& app);

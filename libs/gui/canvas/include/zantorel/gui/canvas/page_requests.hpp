@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zantorel/gui/canvas/link_actions.hpp"
+#include "zantorel/gui/canvas/overlays.hpp"
 #include "zantorel/gui/canvas/page_pointer.hpp"
 
 #include "zantorel/gui/canvas/quick_bar.hpp"
@@ -38,6 +39,7 @@ struct PageViewRequests {
     std::optional<HoverNote> hover_note;
     std::optional<SelectionAction> selection_action;
     bool edit_queued = false;  // the tab's `pending_edit` was given an edit by a page tool
+    std::optional<FieldWidgetHit> field_properties;  // a widget double-clicked in form preparation
     QuickBarRequests quick_bar;
 };
 

@@ -99,6 +99,7 @@ struct RasterServices {
     // Frames on request; none in tools without a window.
     Repainter* repainter = nullptr;
     // A monotonic clock for the intake's time budget; the steady clock when empty.
+    // tests/intake_test.cpp moves a clock of its own.
     std::function<std::chrono::nanoseconds()> clock;
     // Warnings of the canvas; the process's log (target "zantorel_gui::canvas")
     // when empty.

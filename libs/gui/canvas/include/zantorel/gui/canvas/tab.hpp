@@ -27,6 +27,7 @@
 #include "zantorel/gui/canvas/linked_map.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
 #include "zantorel/gui/canvas/page_pointer.hpp"
+#include "zantorel/gui/canvas/picked_image.hpp"
 #include "zantorel/gui/canvas/raster_source.hpp"
 #include "zantorel/gui/canvas/requests.hpp"
 #include "zantorel/gui/input/events.hpp"
@@ -419,6 +420,7 @@ public:
     std::optional<PageLink> link_edit_request;  // the link whose properties the menu asked for
     std::optional<PendingMarks> pending_marks;
     std::vector<RegionMark> region_marks;
+    PickedImage picked_image;                   // the picture a click of the default tool picked
     // The form-preparation selection: the focused field, the others in selection order,
     // the selection a field gesture started from, and the gesture (255 none).
     std::optional<std::string> focused_field;

@@ -78,7 +78,8 @@ struct PageItem {
     std::optional<geom::Rect> rect;
 };
 
-// Maps a rectangle of a page to the screen (the page view's geometry and scroll position).
+// Maps a rectangle of a page to the screen (the page view's geometry and scroll position);
+// tests/routines_test.cpp gives a fixed mapping.
 using PageRectToScreen = std::function<Rect(std::uint64_t page, const geom::Rect& rect)>;
 
 // The nothing-outlining rectangle of an item without one.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zantorel/gui/control/json.hpp"
 #include "zantorel/gui/input/events.hpp"
@@ -24,6 +25,11 @@ struct Region {
 
 // A double as a single-precision number, infinite when it lies beyond the float range.
 float to_f32(double value);
+
+// The numbers of a JSON array in their order, as doubles (integers to the nearest
+// double) or narrowed to floats; every element that is not a number is skipped.
+std::vector<double> json_array_numbers(const Json& array);
+std::vector<float> json_array_numbers_f32(const Json& array);
 
 // Null params pass when no name is permitted; otherwise params must be an object whose
 // member names (in byte order) are all permitted.

@@ -25,6 +25,8 @@ enum class FieldPropertiesTab : std::uint8_t { General, Appearance, Position, Op
 
 // "Text Field Properties", "Check Box Properties", ...
 std::string_view field_dialog_title(FieldDialogKind kind);
+// The dialog kind of a field of the form.
+FieldDialogKind field_dialog_kind(forms::FieldKind kind);
 struct FieldTabEntry {
     FieldPropertiesTab tab;
     std::string_view label;
@@ -41,6 +43,7 @@ struct FieldValues {
     std::uint8_t alignment = 0;  // 0 left, 1 centre, 2 right
     std::uint32_t flags = 0;     // the field's flags word, edited bit by bit
     std::uint64_t max_len = 0;   // 0: no limit
+    bool limit_on = true;        // "Limit of": unticked, the field gets no limit whatever the count
     bool comb = false;
     std::vector<std::string> options;
     double font_size = 0;  // 0: sized to fit
@@ -64,7 +67,11 @@ inline constexpr std::array<std::uint32_t, 10> kOptionFlagBits{0x800000, 0x20000
 inline constexpr double kMinFieldSide = 4;  // points
 
 struct FieldPropertiesDialog {
+    engine::DocId document;  // the document the field was read from
     std::string full_name;
+    bool has_look = false;   // the widget's look could be read: the Appearance tab shows it
+    std::string export_value;  // the on state of a check box's or radio button's widget
+    std::string new_item;      // the Options tab's "Item:" box
     FieldDialogKind kind = FieldDialogKind::Text;
     FieldPropertiesTab tab = FieldPropertiesTab::General;
     FieldValues values;
@@ -79,7 +86,29 @@ struct FieldPropertiesDialog {
     // The field's full name once the change is applied: the old name's parents and the
     // new last part without surrounding white space.
     std::string renamed_full_name() const;
+
+    // The dialog of a field copied out of the form model, for its widget at `widget`
+    // (a rectangle of zeros and rotation 0 when there is no such widget), with its
+    // snapshot. The look, check style and actions are the opener's to fill.
+    static FieldPropertiesDialog from_field(const forms::FormField& field, std::size_t widget);
 };
+
+// --- the tabs' values ------------------------------------------------------------------------
+
+// "Thin" up to 1 point, "Medium" up to 2, "Thick" above.
+std::string_view border_width_text(double width);
+// Left and Bottom into -14400..14400, Width and Height into 4..14400.
+void clamp_field_position(FieldValues& values);
+// A new rotation; a turn between upright and sideways turns the rectangle about its centre.
+void turn_field(FieldValues& values, std::int64_t rotation);
+// While Comb is on: a limit (10 for none), neither multi-line, password nor file selection.
+void settle_comb(FieldValues& values);
+// The Options tab's "Add": the text without surrounding white space appended to the items
+// and the box emptied; nothing for a blank text.
+void add_field_item(FieldPropertiesDialog& dialog);
+// A row removed, or moved one place up.
+void remove_field_item(FieldValues& values, std::size_t row);
+void raise_field_item(FieldValues& values, std::size_t row);
 
 class Context;
 // The dialog's body, 600 points wide: title, tab row, the locked notice, the tab's content
@@ -137,6 +166,7 @@ struct SharedFieldProperties {
     SharedValue<bool> read_only, required, locked;
     SharedValue<double> font_size;
     SharedValue<forms::FontChoice> font;
+    std::string font_label;  // "Mixed", the standard font's name or "Custom font"
     SharedValue<forms::RgbColor> text_colour;
     SharedValue<std::optional<forms::RgbColor>> border_colour, fill_colour;
     SharedValue<double> line_thickness;
@@ -149,6 +179,10 @@ struct SharedFieldProperties {
     bool all_text = false, all_choice = false, all_buttons = false, shows_text = false;
     std::optional<std::string> error;
 
+    // The record of the fields with these full names, in this order, with every property
+    // unticked; or the message why they can't be edited together.
+    static std::expected<SharedFieldProperties, std::string> from_fields(std::vector<std::string> names,
+                                                                         const engine::OpenDocument& document);
     // One property edit per field whose own values differ where a property is ticked,
     // in selection order; or the message why none can be made.
     std::expected<std::vector<engine::Edit>, std::string> edits(const engine::OpenDocument& document) const;
@@ -159,10 +193,15 @@ std::vector<SharedOptionRow> shared_option_rows(FieldSelection fields);
 // Whether the Options tab is shown.
 bool shared_options_tab(const SharedFieldProperties& dialog);
 
+// The body, 600 points wide: title, "{n} fields selected", the hint, the tab row, the
+// rows of the tab with their boxes and "Mixed", its note, the error, OK and Cancel.
+FieldDialogAnswer shared_field_properties_window(Context& ctx, SharedFieldProperties& dialog);
+
 // What OK does, in order: the checks of the dialog and the document, the edits, and one
 // batch "Change field properties"; true when the dialog may close. A failure is kept as
 // the dialog's error. `apply` applies the batch and answers the notice it showed on
-// failure (none on success).
+// failure (none on success): the App's edit runner, or the fakes of
+// tests/shared_field_properties_test.cpp.
 using SharedApply = std::function<std::expected<void, std::optional<std::string>>(engine::Edit)>;
 bool apply_shared_field_properties(std::optional<SharedFieldProperties>& dialog, const engine::Engine& engine,
                                    std::optional<engine::DocId> active, const SharedApply& apply);

@@ -27,6 +27,8 @@ private:
     std::optional<OptimizeResult> result_;
 };
 
+// The optimization itself: the engine's in the program, answers and throws of its own in
+// tests/optimize_worker_test.cpp.
 using OptimizeRun = std::function<OptimizeResult()>;
 
 // Runs the optimization and always fills the slot: a throw becomes an error carrying

@@ -110,10 +110,10 @@ public:
 // when the engine's address check accepts it; a refusal comes back as a message.
 std::optional<std::string> open_checked_address(std::string_view address);
 
-// The parts of the frame's prompt order that other windows draw (the update dialog, the
-// tool dialog window); empty ones are skipped.
+// The part of the frame's prompt order that another window draws: the tool dialog
+// window, between the link prompts and the unlock prompt; skipped when empty. The App
+// fills it with its tool dialog card (libs/gui/app/src/frame_draw.cpp).
 struct PromptHooks {
-    std::function<void(Context&)> update_dialog;
     std::function<void(Context&)> tool_dialog;
 };
 

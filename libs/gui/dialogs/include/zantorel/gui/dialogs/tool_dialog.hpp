@@ -19,6 +19,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/dialogs/field_properties.hpp"
 #include "zantorel/gui/marks/marks.hpp"
 #include "zantorel/gui/settings/dialog_page.hpp"
 #include "zantorel/gui/settings/words.hpp"
@@ -167,6 +168,38 @@ enum class PageBoxChoice : std::uint8_t { All, Current, Range };
 std::vector<std::uint64_t> page_box_indices(PageBoxChoice choice, std::uint64_t from, std::uint64_t to,
                                             std::uint64_t current, std::uint64_t count);
 
+// --- Comment properties -----------------------------------------------------------------------
+
+// What the comment properties dialog shows and edits of one comment.
+struct CommentProperties {
+    std::optional<annot::Rgb> colour;
+    std::optional<double> width;  // points; none for comments without a border or line
+    std::optional<annot::Rgb> fill;  // none: no fill
+    std::string author;
+    std::string subject;
+    std::optional<std::vector<annot::LineEnding>> line_endings;  // none for comments without line ends
+    double opacity = 1;
+    std::optional<annot::NoteIcon> icon;  // sticky notes only
+    bool locked = false;
+};
+// The dialog's record while it is open: the comment, its properties as read when the
+// dialog opened and the working copy the dialog edits.
+struct CommentPropertiesState {
+    std::uint64_t page = 0;
+    engine::AnnotRef comment;
+    bool appearance_editable = false;
+    bool takes_fill = false;
+    CommentProperties read;
+    CommentProperties working;
+};
+// The edits of what the working copy changed, in the order they apply: an unlock first, a
+// lock last, between them the appearance, the fill and the author, subject and icon, each
+// carrying only what changed. An opacity counts as changed beyond 0.000001.
+std::vector<engine::Edit> comment_properties_edits(const CommentPropertiesState& state);
+// Those edits as one step: none, the single edit with its own label, or several as one
+// step labelled "Change comment properties".
+std::optional<engine::Edit> comment_properties_step(const CommentPropertiesState& state);
+
 // --- Document properties ------------------------------------------------------------------------
 
 inline constexpr std::array<std::string_view, 4> kDescriptionKeys{"Title", "Author", "Subject", "Keywords"};
@@ -274,8 +307,13 @@ struct ToolDialogStates {
     RotateOptions rotate;
     engine::CommentSort summary_sort = engine::CommentSort::Page;
     std::optional<DuplicateFieldRequest> duplicate_field;
+    std::optional<CommentPropertiesState> comment_properties;
     std::optional<DescriptionFields> description;
     std::optional<InitialViewCopy> initial_view;
+    // The field properties dialog of one field and the shared one of several fields;
+    // opening either clears the other.
+    std::optional<FieldPropertiesDialog> field_properties;
+    std::optional<SharedFieldProperties> shared_fields;
 };
 
 // The active document as the dialogs see it in a frame.

@@ -15,6 +15,7 @@
 namespace zantorel::gui {
 
 // The text shown for a source-language text; the text itself when there is no translation.
+// The App gives the catalogue's; tests/surface_test.cpp and bench/bench_dock.cpp their own.
 using Translate = std::function<std::string(std::string_view)>;
 std::string untranslated(std::string_view text);
 
@@ -45,7 +46,8 @@ private:
 };
 
 // What the three panels show: drawn inside the panel's body area. The document view's body
-// decides between the page view, the Combine Files view and the home view.
+// decides between the page view, the Combine Files view and the home view. The App's
+// frame fills them; tests/pass_test.cpp counts what is drawn.
 struct DockBodies {
     std::function<void(Context&)> document;
     std::function<void(Context&)> tools;  // the tools catalogue or the open tool page

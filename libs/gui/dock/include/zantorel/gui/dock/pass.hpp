@@ -10,7 +10,8 @@
 
 namespace zantorel::gui {
 
-// Shows a toast from a source-language template with "{error}" filled in.
+// Shows a toast from a source-language template with "{error}" filled in; the App shows
+// it, tests/pass_test.cpp records it.
 using ToastWithError = std::function<void(std::string_view template_text, std::string_view error)>;
 
 struct DockPassInputs {

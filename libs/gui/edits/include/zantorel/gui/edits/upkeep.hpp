@@ -38,7 +38,7 @@ struct DocumentAfter {
 };
 DocumentAfter document_after(const engine::OpenDocument& document);
 
-// The page a form widget lies on, when known.
+// The page a form widget lies on, when known (tests/upkeep_test.cpp numbers them itself).
 using WidgetPage = std::function<std::optional<std::size_t>(const cos::ObjectId& widget)>;
 
 // A form field whose new value is drawn over its page until the page's new image arrives.

@@ -99,7 +99,7 @@ std::vector<FolderScan> scan_folders(const std::vector<std::string>& folders);
 void poll_folder_scan(PinnedFolders& state);
 // Starts a scan on "zantorel-folders" when one is asked for, none ran yet, the clock
 // went back or 5 s passed since the last start, and none is running. `start` runs the
-// thread body (tests run it in place); false when no thread could be made.
+// thread body (tests/folders_test.cpp runs it in place); false when no thread could be made.
 using ThreadStart = bool (*)(std::string name, std::function<void()> body);
 bool start_named_thread(std::string name, std::function<void()> body);
 void refresh_folder_scan(PinnedFolders& state, double now, std::shared_ptr<Repainter> repainter,

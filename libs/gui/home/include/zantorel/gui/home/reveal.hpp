@@ -30,6 +30,7 @@ std::expected<ProgramCall, std::string> reveal_command(std::string_view platform
 std::string percent_encode_path(std::string_view path);
 
 // Runs a program and says whether it exited with status 0, or why it could not run.
+// tests/reveal_test.cpp records the programs instead of running them.
 using ProgramRunner =
     std::function<std::expected<bool, std::string>(const std::string& program, const std::vector<std::string>& args)>;
 

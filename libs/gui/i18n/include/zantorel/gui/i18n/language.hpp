@@ -101,7 +101,7 @@ const Language* language_for_locale(std::string_view locale);
 // parenthesised, quoted and comma-separated.
 const Language* first_supported_language(std::string_view list);
 
-// Reads one environment variable; none when unset.
+// Reads one environment variable; none when unset. tests/language_test.cpp gives a table.
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
 // The process environment.
 std::optional<std::string> process_environment(std::string_view name);

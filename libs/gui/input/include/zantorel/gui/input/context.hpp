@@ -65,6 +65,10 @@ struct WindowCommand {
     friend bool operator==(const WindowCommand&, const WindowCommand&) = default;
 };
 
+// A texture as the toolkit draws it: the toolkit's own texture id (`ImTextureID`, an
+// opaque pointer), named here so that this header stays free of the toolkit.
+using ToolkitTexture = void*;
+
 // The renderer's textures made from pixels (icons, pictures). Creating one during a
 // frame is allowed; it can be drawn in the same frame.
 class TextureHost {
@@ -72,8 +76,8 @@ public:
     virtual ~TextureHost() = default;
     // A texture of 8-bit RGBA pixels with straight alpha, rows top first; none when the
     // renderer can't make it (a size of 0 or above `max_texture_size`).
-    virtual std::optional<ImTextureID> create_rgba(int width, int height, std::span<const std::uint8_t> rgba) = 0;
-    virtual void destroy(ImTextureID texture) = 0;
+    virtual std::optional<ToolkitTexture> create_rgba(int width, int height, std::span<const std::uint8_t> rgba) = 0;
+    virtual void destroy(ToolkitTexture texture) = 0;
     // The largest width or height a texture may have, in pixels.
     virtual int max_texture_size() const = 0;
 };

@@ -18,7 +18,8 @@ std::optional<Key> key_from_sdl(SDL_Keycode sym);
 
 class SdlEventTranslator {
 public:
-    // `clipboard` gives the clipboard text for paste events.
+    // `clipboard` gives the clipboard text for paste events: SDL's in the shell, a fixed
+    // text in tests/frame_test.cpp.
     explicit SdlEventTranslator(std::function<std::string()> clipboard);
 
     // Appends the events that `e` stands for to `out`. `points_per_pixel` converts

@@ -7,12 +7,13 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include <imgui.h>
-
 #include "zantorel/gui/input/types.hpp"
+
+struct ImGuiStyle;
 
 namespace zantorel::gui {
 
@@ -49,8 +50,25 @@ struct ScrollBarStyle {
     bool foreground_colour = false;
 };
 
+// The toolkit's own style record (colours, roundings, outlines), held behind a source
+// file so that this header stays free of the toolkit. Copies are deep; the toolkit
+// layer and the theme's sources reach the record through `get()`.
+class ToolkitStyle {
+public:
+    ToolkitStyle();  // the toolkit's defaults
+    ToolkitStyle(const ToolkitStyle& other);
+    ToolkitStyle& operator=(const ToolkitStyle& other);
+    ~ToolkitStyle();
+
+    ImGuiStyle& get() { return *style_; }
+    const ImGuiStyle& get() const { return *style_; }
+
+private:
+    std::unique_ptr<ImGuiStyle> style_;
+};
+
 struct Style {
-    ImGuiStyle toolkit;  // the toolkit's own style (colours, roundings) the rest is written onto
+    ToolkitStyle toolkit;  // the toolkit's own style (colours, roundings) the rest is written onto
     bool dark = false;
     Vec2 item_spacing{8, 4};
     Vec2 button_padding{6, 3};

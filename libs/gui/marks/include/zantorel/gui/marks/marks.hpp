@@ -32,33 +32,14 @@ struct MarkFile {
 
 inline constexpr std::size_t kMarkBoxes = 6;  // left, centre, right header; left, centre, right footer
 
-// The three marks as the dialog sets them. Colours are RGB fractions.
-struct HeaderFooterMark {
-    std::array<std::string, kMarkBoxes> texts;  // placeholders "<<...>>" kept as typed
-    double font_size = 8;
-    engine::Colour colour{0, 0, 0};
-    std::array<double, 4> margins{36, 36, 72, 72};  // top, bottom, left, right, in points
-    std::uint32_t start_number = 1;                 // what "<<1>>" gives on the first listed page
-    bool underline = false;
-};
-// A text (font size 0 fits it to the page) or file artwork at a scale of the page,
-// turned counter-clockwise about a centre moved from the page centre (points, right and up).
-struct WatermarkMark {
-    std::string text;
-    double scale = 0.5;
-    double font_size = 0;
-    engine::Colour colour{0.6, 0.6, 0.6};
-    double opacity = 0.5;
-    double rotation = 45;  // degrees
-    double horizontal_offset = 0;
-    double vertical_offset = 0;
-    bool behind = false;
-};
-struct BackgroundMark {
-    engine::Colour colour{1, 1, 0.85};
-    double opacity = 1;
-    double scale = 1;
-};
+// The three marks as the dialog sets them: the engine's settings records (colours are
+// RGB fractions, margins and offsets points). A header and footer's texts keep their
+// placeholders "<<...>>" as typed; a watermark's font size 0 fits it to the page; the
+// artwork slots stay empty, the engine fills them from the chosen file.
+using HeaderFooterMark = engine::HeaderFooterSettings;
+using WatermarkMark = engine::WatermarkSettings;
+using BackgroundMark = engine::BackgroundSettings;
+using MarkColour = edit::Rgb;
 
 struct MarksDialog {
     HeaderFooterMark header_footer;
@@ -124,15 +105,18 @@ bool marks_ok_allowed(const MarksDialog& dialog, MarkKind kind, std::uint64_t pa
 bool file_is_pdf(const MarkFile& file);
 // A stored font size of 0 shows as 72 when "Fit to page" is cleared.
 void ready_watermark_size(MarksDialog& dialog);
-// The edit OK applies to the active document (its undo label follows kind and update).
-// The engine's mark settings carry the texts, size and margins of a header and footer,
-// and the text, opacity, scale, rotation and artwork of a watermark; the rest of the
-// dialog's values reach the edit once those settings hold them.
+// The edit OK applies to the active document (its undo label follows kind and update):
+// the mark's record, the page list and, for a file source with a chosen file, the file.
 engine::Edit marks_edit(const MarksDialog& dialog, MarkKind kind, std::uint64_t page_count);
 
 // A picked artwork file: read when it is a regular file of at most 1 GiB; none when it
 // can't be read.
 std::optional<MarkFile> read_mark_file(const std::string& path);
+// An artwork file read off the frame, with the token of the "Browse…" that asked for it.
+struct ReadMarkFile {
+    std::uint64_t token = 0;
+    std::optional<MarkFile> file;
+};
 // The picked file put into the dialog when its token is the current one: the file, or
 // none when it could not be read. False when the result was dropped.
 bool take_picked_file(MarksDialog& dialog, std::uint64_t token, std::optional<MarkFile> file);
@@ -174,7 +158,7 @@ float fitted_watermark_size(float diagonal, std::size_t text_bytes);
 // A text size scaled into the mock-up, at least 5 points.
 float preview_text_size(double font_size, float scale);
 // RGBA of a colour at an opacity, premultiplied, each channel rounded and clamped.
-std::array<std::uint8_t, 4> preview_colour(const engine::Colour& colour, double opacity);
+std::array<std::uint8_t, 4> preview_colour(const MarkColour& colour, double opacity);
 // Where the rotated text's start corner goes: the centre minus the turned half size.
 std::array<float, 2> rotated_text_origin(std::array<float, 2> centre, float half_width, float half_height,
                                          double rotation_degrees);

@@ -37,7 +37,7 @@ struct OpenJob {
 };
 
 // The steps of serving one request. The default reads the source, recognises the input
-// and parses it with the engine; tests put their own in.
+// and parses it with the engine; tests/worker_test.cpp puts its own in.
 using OpenStep = std::function<decltype(OpenAnswer::kind)(const OpenJob& job)>;
 decltype(OpenAnswer::kind) serve_open_job(const OpenJob& job);
 

@@ -160,7 +160,8 @@ struct PickerJob {
 void run_file_picker(PickerJob job);
 
 // Starts `body` on a new, never joined thread named `name`; false when no thread could
-// be started (the body is then destroyed without running).
+// be started (the body is then destroyed without running). tests/picker_test.cpp gives
+// its own.
 using ThreadStarter = std::function<bool(std::string name, std::function<void()> body)>;
 bool start_detached_thread(std::string name, std::function<void()> body);
 

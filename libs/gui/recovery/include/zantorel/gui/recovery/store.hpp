@@ -49,6 +49,7 @@ std::optional<pid_t> pid_of_key(std::string_view key);
 // The running process `pid` is another copy of this program (its executable is ours).
 bool is_live_instance(pid_t pid);
 
+// Reads one environment variable: the process's, or a table in tests/store_test.cpp.
 using Environment = std::function<std::optional<std::string>(const char* name)>;
 // The portable folder's "Recovery", else $XDG_DATA_HOME/zantorel/Recovery (with
 // ~/.local/share in place of a missing or relative XDG_DATA_HOME); none without HOME.

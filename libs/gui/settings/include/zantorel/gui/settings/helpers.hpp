@@ -43,7 +43,8 @@ std::weak_ordering compare_by_distance_to_point(Vec2 point, const Rect& a, const
 bool field_in_list(std::string_view full_name, std::span<const std::string> names);
 bool field_not_in_list(std::string_view full_name, std::span<const std::string> names);
 
-// The width of a text on one line.
+// The width of a text on one line: the toolkit's measure in the views, a fixed width per
+// character in tests/helpers_test.cpp.
 using TextWidth = std::function<float(std::string_view)>;
 
 inline constexpr std::size_t kFitCharacterLimit = 64;

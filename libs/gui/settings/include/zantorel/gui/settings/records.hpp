@@ -131,7 +131,8 @@ struct SignatureImage {
     }
 };
 // Decodes a picture and keeps it as PNG. Empty while the picture loader is not part
-// of the program: pictures then can't be read and are kept as stored.
+// of the program: pictures then can't be read and are kept as stored. tests/records_test.cpp
+// gives a stand-in.
 using SignatureImageLoader = std::function<std::expected<SignatureImage, std::string>(base::ByteView)>;
 
 // Image texts longer than this (4 MiB of bytes, rounded up to whole Base64 groups)

@@ -75,8 +75,8 @@ struct RendererInfo {
     int max_texture_size = 0;
     DeviceType device_type = DeviceType::Other;
 };
-
-// What the shell hands its application creator.
+// What the shell hands its application creator: the program's start gives the App's,
+// the page view's end-to-end host (libs/gui/app/e2e/pageview_host.cpp) its own.
 struct CreationContext {
     Context& ui;
     Storage* storage;  // null without a state file

@@ -20,7 +20,7 @@ class Repainter;
 using DocumentFontList = std::vector<engine::SystemFont>;
 
 // One search and the slot it fills. The process has one (`document_fonts_snapshot`);
-// tests make their own with a search and a thread start of their choice.
+// tests/document_fonts_test.cpp makes its own with a search and a thread start of its choice.
 class DocumentFontDiscovery {
 public:
     using Search = std::function<DocumentFontList()>;

@@ -41,7 +41,7 @@ void apply_ui_scale(Context& ctx, float factor, std::optional<float>& last_appli
 enum class AnimationSetting : std::uint8_t { System, On, Off };
 
 // Asks the system whether it wants reduced animations: true (reduce), false (not), none
-// (can't tell).
+// (can't tell). The program asks the desktop portal; tests/scale_test.cpp answers itself.
 using ReducedMotionQuery = std::function<std::optional<bool>()>;
 
 struct AnimationState {

@@ -52,6 +52,8 @@ struct StagedUpdate {
 
 using CheckResult = std::expected<AvailableRelease, std::string>;
 using DownloadResult = std::expected<StagedUpdate, std::string>;
+// The check, download and install operations: the program's start gives the update
+// service's; tests/updates_test.cpp gives answers of its own.
 using CheckOperation = std::function<CheckResult()>;
 using DownloadOperation = std::function<DownloadResult(const AvailableRelease&)>;
 // None when the installer has taken over (the program closes), else why it refused.
@@ -89,7 +91,8 @@ struct UpdateState {
     bool install_on_quit = false;
 };
 
-// Starts a thread by name for a body; false when none could be made.
+// Starts a thread by name for a body; false when none could be made. tests/updates_test.cpp
+// runs the body in place or refuses.
 using ThreadStart = std::function<bool(std::string name, std::function<void()> body)>;
 bool start_update_thread(std::string name, std::function<void()> body);
 

@@ -60,7 +60,7 @@ struct WatchEntry {
     std::optional<FileStamp> pending;
 };
 
-// The file system as the poll sees it; tests replace it.
+// The file system as the poll sees it; tests/watch_test.cpp replaces it.
 struct FileProbe {
     std::function<std::optional<FileStamp>(const std::string& path)> stamp = [](const std::string& p) {
         return stamp_of(p);
@@ -83,7 +83,8 @@ inline constexpr std::chrono::milliseconds kIdlePoll{250};
 inline constexpr std::chrono::milliseconds kSettlingPoll{40};
 
 // The thread "zantorel-watch": polls the latest list, hands confirmed changes to
-// `report` (on the thread) and ends when the watcher is destroyed.
+// `report` (on the thread) and ends when the watcher is destroyed. The program's report
+// posts to the frame's queue; tests/watch_test.cpp collects the changes itself.
 class Watcher {
 public:
     using Report = std::function<void(std::vector<FileChange>)>;

@@ -27,7 +27,8 @@ struct WrappedLine {
 inline constexpr std::size_t single_line_cut = 1024;
 inline constexpr std::size_t rtl_cache_limit = 256;
 
-// Measures one line of text in points.
+// Measures one line of text in points: the toolkit's font in the views, a fixed width
+// per character in tests/rtl_label_test.cpp.
 using LineMeasure = std::function<float(std::string_view)>;
 
 // The lines of `text` wrapped at `width` points (at least 1; NaN counts as 1); in

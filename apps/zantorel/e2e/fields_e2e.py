@@ -1,0 +1,146 @@
+"""Field properties in the real window, a part of the dialogs run (dialogs_e2e.py).
+
+A texlive form with two text fields is opened. "form.field.properties" without a selected
+field says that selecting is not available; "form.prepare" shows the fields as labelled
+boxes, a click on the first one selects it (its plate turns blue in a screenshot) and the
+command opens "Text Field Properties". The name is typed anew, "Read Only" is ticked and
+OK applies it: the saved file, read by qpdf, holds the field under its new name with
+field flag bit 1, and the undo step is "Change field properties". A double click on the
+other field opens its dialog, whose Position tab shows the widget's rectangle.
+"""
+import json
+import os
+import shutil
+
+from control_e2e import Failure, check
+from edits_e2e import run, tool
+
+FORM = "/usr/share/doc/texlive-doc/latex/pdfmanagement-testphase/l3pdffield-textfield.pdf"
+BLUE = (20, 115, 230)
+
+
+def inspect(c):
+    return c.request("ui.inspect", {"limit": 800})["widgets"]
+
+
+def labels(c):
+    return [w.get("label") for w in inspect(c) if w.get("label")]
+
+
+def widget(c, label):
+    return next((w for w in inspect(c) if w.get("label") == label), None)
+
+
+def acroform(path):
+    return json.loads(tool("qpdf", "--json=2", "--json-key=acroform", path).stdout)["acroform"]["fields"]
+
+
+def widget_rect(path, name):
+    """The PDF rectangle of the field's widget and its page (from 1)."""
+    field = next(f for f in acroform(path) if f["fullname"] == name)
+    ref = field["annotation"]["object"]
+    objects = json.loads(tool("qpdf", "--json=2", "--json-key=qpdf", "--json-object=" + ref.split()[0],
+                              path).stdout)["qpdf"][1]
+    return objects["obj:" + ref]["value"]["/Rect"], field["pageposfrom1"]
+
+
+def on_screen(c, rect, page, size):
+    """The centre on screen of a PDF rectangle of a page shown in the view, in points."""
+    for _ in range(40):
+        drawn = {d["page"]: d["rect"] for d in c.state()["active"].get("pages_on_screen", [])}
+        if page in drawn:
+            break
+        c.request("ui.set", {"key": "page", "value": str(page)})
+    check(page in drawn, f"page {page} is not on screen")
+    x0, y0, x1, y1 = drawn[page]
+    w, h = size
+    cx, cy = (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2
+    return [x0 + cx / w * (x1 - x0), y0 + (h - cy) / h * (y1 - y0)]
+
+
+def blue_near(c, at):
+    """Whether the row through the point holds the focused field's blue plate."""
+    shot, (width, height, rows) = c.screenshot()
+    ppp = c.state()["window"]["pixels_per_point"]
+    x, y = int(at[0] * ppp), int(at[1] * ppp)
+    row = rows[y]
+    for dx in range(-40, 41):
+        px = x + dx
+        if 0 <= px < width and all(abs(row[px * 4 + i] - BLUE[i]) <= 6 for i in range(3)):
+            return True
+    return False
+
+
+def field_properties(c, root, save_shot):
+    """`save_shot(name)` keeps a screenshot of the window when the run keeps them."""
+    if not os.path.exists(FORM):
+        print("fields: skipped, no " + FORM)
+        return
+    pdf = os.path.join(root, "form.pdf")
+    shutil.copy(FORM, pdf)
+    check(c.request("ui.open", {"path": pdf}) is not None, "ui.open form.pdf")
+    c.wait_until(lambda s: any(d["active"] and d["name"] == "form.pdf" for d in s["documents"]), timeout=60)
+    size = (595.276, 841.89)
+
+    run(c, "form.field.properties")
+    c.wait_until(lambda s: s["notice"] == "Selecting form fields is not available yet")
+    check(c.state()["dialog"] is None, "a dialog opened without a selected field")
+
+    run(c, "form.prepare")
+    c.wait_until(lambda s: (s["left_panel"] or "").startswith("Tool"))
+    rect, page = widget_rect(pdf, "name")
+    at = on_screen(c, rect, page, size)
+    c.click(x=at[0], y=at[1])
+    for _ in range(40):
+        if blue_near(c, at):
+            break
+    check(blue_near(c, at), "the clicked field's plate is not blue")
+    save_shot("form-field-selected.png")
+
+    run(c, "form.field.properties")
+    c.wait_until(lambda s: s["dialog"] == "FieldProps")
+    c.wait_until(lambda s: "Text Field Properties" in labels(c))
+    shown = labels(c)
+    for label in ("General", "Appearance", "Position", "Options", "Actions", "Name:", "Tooltip:", "Read Only",
+                  "Locked", "OK", "Cancel"):
+        check(label in shown, f"no {label!r} in the dialog: {shown}")
+    save_shot("field-properties-general.png")
+
+    name_box = next(w for w in inspect(c) if w["role"] == "TextInput" and w.get("value") == "name")
+    c.request("ui.focus", {"id": name_box["id"]})
+    c.key("End")
+    for _ in range(8):
+        c.key("Backspace")
+    c.type("surname")
+    c.wait_until(lambda s: any(w["role"] == "TextInput" and w.get("value") == "surname" for w in inspect(c)))
+    c.click(label="Read Only")
+    c.click(label="OK")
+    c.wait_until(lambda s: s["dialog"] is None)
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda s: (s["notice"] or "").startswith("Saved"), timeout=60)
+    check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check form.pdf failed")
+    fields = {f["fullname"]: f for f in acroform(pdf)}
+    check("surname" in fields and "name" not in fields, f"fields after the rename: {sorted(fields)}")
+    check(fields["surname"]["fieldflags"] & 1 == 1, f"not read-only: {fields['surname']}")
+    check(fields["test"]["fieldflags"] & 1 == 0, "the other field changed")
+
+    # A double click on the other field opens its dialog; Position shows its rectangle.
+    rect, page = widget_rect(pdf, "test")
+    at = on_screen(c, rect, page, size)
+    # Two clicks over the channel make a double click when they come within the toolkit's
+    # interval; a loaded machine may be slower, so the pair is tried again.
+    for _ in range(3):
+        c.click(x=at[0], y=at[1])
+        c.click(x=at[0], y=at[1])
+        try:
+            c.wait_until(lambda s: s["dialog"] == "FieldProps", timeout=5)
+            break
+        except Failure:
+            pass
+    check(c.state()["dialog"] == "FieldProps", "a double click on the field opened no dialog")
+    c.click(label="Position")
+    c.wait_until(lambda s: "Points from the page's bottom-left corner." in labels(c))
+    save_shot("field-properties-position.png")
+    c.click(label="Cancel")
+    c.wait_until(lambda s: s["dialog"] is None)
+    print("fields: passed")

@@ -1,0 +1,81 @@
+// What a full refresh reads again from an object tree: the current bytes, the page
+// layout the page reader finds in them and the lists derived from the tree. It is
+// made from a copy of the tree, so a job can make it while the interface keeps
+// drawing the document as it was; taking it into the document is cheap.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/engine/document.hpp"
+#include "zantorel/engine/edit.hpp"
+#include "zantorel/engine/error.hpp"
+
+namespace zantorel::engine {
+
+// What the reading needs of the document, copied out of it.
+struct TreeReadingInputs {
+    cos::Document tree;
+    std::optional<std::string> password;
+    bool reads_rewrite = false;
+    bool reads_xfa_layout = false;  // the document shows an XFA layout summary
+    TrustedList trusted_certificates;
+    std::optional<PageLayout> layout;  // the page layout of the tree's bytes, when read already
+};
+
+// An edit carried out on a copy of the object tree, waiting to be committed to the
+// history with what it reports.
+struct CarriedOutEdit {
+    Edit edit;
+    cos::Document working;  // the tree after the edit
+    UndoLabel label;
+    ChangeKind kind = ChangeKind::Anything;
+    std::vector<std::string> xfa_lines;
+    std::vector<UndrawnNotice> notices;
+    ScriptEffects effects;
+};
+
+// The pages a change of page geometry changed, read again from the tree's bytes.
+struct PageReading {
+    base::SharedBytes bytes;  // the tree's current bytes
+    PageList pages;
+    std::vector<PageRecord> records;  // one a page, in the order of `pages`
+};
+
+struct TreeReading {
+    base::SharedBytes bytes;         // the tree's current bytes
+    base::SharedBytes render_bytes;  // what the render workers draw from
+    bool draws_display_copy = false;
+    PageLayout layout;  // with the tree's own information and link lists
+    std::vector<FormField> form_fields;
+    PageAdditions added_items;
+    std::vector<SignatureReport> signature_reports;
+    std::optional<XfaLayoutSummary> xfa_layout_summary;  // read only when the document shows one
+    annot::AppearanceCache comment_cache;                // the appearances made for render_bytes
+    std::optional<CarriedOutEdit> edit;                  // the edit a job carried out before reading
+    std::optional<PageReading> changed_pages;            // a page edit's pages, instead of the rest
+};
+
+TreeReadingInputs tree_reading_inputs(const DocumentState& document, std::optional<PageLayout> layout = std::nullopt);
+
+// Reads everything again; any thread.
+std::expected<TreeReading, EngineError> read_tree(TreeReadingInputs inputs);
+
+// The changed pages of a page edit read again; any thread.
+std::expected<PageReading, EngineError> read_changed_pages(const cos::Document& tree,
+                                                          const std::optional<std::string>& password,
+                                                          std::uint64_t page_count, PageList pages);
+// The document continues with the pages' reading, as DocumentState::refresh_pages
+// does; false (and nothing taken) when the document must be read otherwise.
+bool take_page_reading(DocumentState& document, PageReading reading);
+
+// The document continues with the reading: what it shows is replaced, the layers
+// keep their visibility and the render workers start over the new bytes. The
+// document must have an object tree.
+void take_tree_reading(DocumentState& document, TreeReading reading);
+
+}  // namespace zantorel::engine

@@ -1,0 +1,36 @@
+// The field properties of form fields: opening the dialog of one field or the shared one
+// of several selected fields, and what their OK applies.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zantorel::gui::canvas {
+class DocumentTab;
+}
+
+namespace zantorel::gui::app {
+
+class App;
+
+// The distinct full names of the tab's selected fields, the focused one first.
+std::vector<std::string> selected_field_names(const canvas::DocumentTab& tab);
+
+// The properties of the active tab's field with this full name, for its widget at
+// `widget`: the shared dialog of the selection when the field is one of two or more
+// selected fields (a toast when they can't be edited together), else the dialog of the
+// field alone (nothing when the field is gone). Opening either clears the other.
+void open_field_properties(App& app, std::string_view full_name, std::size_t widget);
+// "form.field.properties": the focused field of the active tab; without one, a toast.
+void open_selected_field_properties(App& app);
+
+// The single field's OK: the dialog taken out of the App and its change applied as one
+// step; a renamed field stays selected under its new name. Refused, with a toast, when
+// the active tab no longer shows the dialog's document.
+void apply_field_properties(App& app);
+// The shared dialog's OK; true closes it, false keeps it open with its error.
+bool apply_shared_field_properties(App& app);
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,149 @@
+// Field properties from the App: which dialog opens for the selection, and what the OK
+// of each applies to a real form, read back by qpdf.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "edits_fixture.hpp"
+#include "zantorel/gui/app/field_properties.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/app/tool_dialog_host.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+const std::string kTextFields = "/usr/share/doc/texlive-doc/latex/pdfmanagement-testphase/l3pdffield-textfield.pdf";
+
+struct FieldProperties : testing::DialogsTest {
+    engine::DocId id;
+    AppDialogSteps steps{app};
+
+    void SetUp() override {
+        if (!std::filesystem::exists(kTextFields)) GTEST_SKIP() << kTextFields;
+        id = open("fields.pdf", engine::testing::read_bytes(kTextFields));
+    }
+    canvas::DocumentTab& tab() { return app.tabs[*app.active_tab]; }
+    const forms::FormField* field(std::string_view name) {
+        for (const forms::FormField& f : *app.engine.document(id)->form_fields())
+            if (f.name == name) return &f;
+        return nullptr;
+    }
+    // The frame's requests of the open dialog after its OK.
+    void press_ok() {
+        DialogRequests r({*app.dialog, app.dialog_state});
+        if (app.dialog == Dialog::FieldProps) {
+            r.field_properties = r.close = true;
+        } else {
+            r.shared_field_properties = true;
+        }
+        carry_out_dialog_requests(app, std::move(r), steps);
+    }
+};
+
+TEST_F(FieldProperties, TheSelectionChoosesTheDialog) {
+    // Nothing selected: the command opens nothing and says why.
+    app.run_command("form.field.properties");
+    EXPECT_FALSE(app.dialog);
+    EXPECT_EQ(toast(), "Selecting form fields is not available yet");
+
+    tab().focused_field = "name";
+    app.run_command("form.field.properties");
+    ASSERT_EQ(app.dialog, Dialog::FieldProps);
+    ASSERT_TRUE(app.tool_dialogs.field_properties);
+    EXPECT_EQ(app.tool_dialogs.field_properties->full_name, "name");
+    EXPECT_EQ(app.tool_dialogs.field_properties->document, id);
+    EXPECT_TRUE(app.tool_dialogs.field_properties->has_look);
+    EXPECT_FALSE(app.tool_dialogs.field_properties->changes());  // the look and actions are in the snapshot
+
+    // Two selected fields: the shared dialog, and the single one's record cleared.
+    tab().other_selected_fields = {"test", "name"};
+    EXPECT_EQ(selected_field_names(tab()), (std::vector<std::string>{"name", "test"}));
+    open_field_properties(app, "test", 0);
+    EXPECT_EQ(app.dialog, Dialog::BulkFieldProps);
+    ASSERT_TRUE(app.tool_dialogs.shared_fields);
+    EXPECT_EQ(app.tool_dialogs.shared_fields->names, (std::vector<std::string>{"name", "test"}));
+    EXPECT_FALSE(app.tool_dialogs.field_properties);
+
+    // A selection that went stale is a toast; the open dialog stays as it was.
+    tab().other_selected_fields = {"gone"};
+    open_field_properties(app, "name", 0);
+    EXPECT_EQ(toast(), "The selected fields could not be found. Select them again.");
+    EXPECT_EQ(app.dialog, Dialog::BulkFieldProps);
+
+    // A field outside the selection opens alone; a missing one opens nothing.
+    tab().other_selected_fields = {"test"};
+    app.dialog.reset();
+    open_field_properties(app, "nowhere", 0);
+    EXPECT_FALSE(app.dialog);
+    EXPECT_FALSE(app.tool_dialogs.shared_fields);
+}
+
+TEST_F(FieldProperties, OneFieldsOkAppliesOneStepAndKeepsTheRenamedFieldSelected) {
+    tab().focused_field = "name";
+    open_field_properties(app, "name", 0);
+    // OK without a change records nothing.
+    press_ok();
+    EXPECT_FALSE(app.dialog);
+    EXPECT_FALSE(app.engine.document(id)->last_undo_label());
+
+    open_field_properties(app, "name", 0);
+    FieldValues& v = app.tool_dialogs.field_properties->values;
+    v.name = "  surname ";
+    v.read_only = true;
+    v.locked = true;
+    press_ok();
+    EXPECT_FALSE(app.dialog);
+    EXPECT_FALSE(app.tool_dialogs.field_properties);
+    EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Change field properties"));
+    EXPECT_EQ(tab().focused_field, std::optional<std::string>("surname"));
+    const forms::FormField* renamed = field("surname");
+    ASSERT_TRUE(renamed);
+    EXPECT_TRUE(renamed->is_read_only());
+    EXPECT_TRUE(renamed->locked());
+
+    const std::string path = dir.file("renamed.pdf").string();
+    ASSERT_TRUE(save_document_as(app, id, path));
+    finish_all_jobs(app);
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    const std::string json = testing::run_command("qpdf --json --json-key=acroform '" + path + "'").output;
+    EXPECT_NE(json.find("\"fullname\": \"surname\""), std::string::npos) << json;
+
+    // A dialog of another document than the active tab's applies nothing.
+    open_field_properties(app, "test", 0);
+    app.tool_dialogs.field_properties->document = engine::DocId{};
+    app.tool_dialogs.field_properties->values.required = true;
+    press_ok();
+    EXPECT_EQ(toast(), "The document changed while you were editing field properties.");
+    EXPECT_FALSE(field("test")->has_flag(forms::FieldFlag::Required));
+}
+
+TEST_F(FieldProperties, SharedOkAppliesOneBatchOrStaysOpenWithTheError) {
+    tab().focused_field = "name";
+    tab().other_selected_fields = {"test"};
+    open_field_properties(app, "name", 0);
+    ASSERT_EQ(app.dialog, Dialog::BulkFieldProps);
+    app.tool_dialogs.shared_fields->required = SharedValue<bool>{true, false, true};
+    // Another document active: the dialog stays with the message.
+    open("other.pdf", testing::text_pdf(1));
+    app.dialog = Dialog::BulkFieldProps;
+    press_ok();
+    EXPECT_EQ(app.dialog, Dialog::BulkFieldProps);
+    ASSERT_TRUE(app.tool_dialogs.shared_fields);
+    EXPECT_EQ(app.tool_dialogs.shared_fields->error,
+              std::optional<std::string>("The document changed while you were editing field properties."));
+
+    app.active_tab = 0;
+    press_ok();
+    EXPECT_FALSE(app.dialog);
+    EXPECT_FALSE(app.tool_dialogs.shared_fields);
+    EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Change field properties"));
+    EXPECT_TRUE(field("name")->has_flag(forms::FieldFlag::Required));
+    EXPECT_TRUE(field("test")->has_flag(forms::FieldFlag::Required));
+    ASSERT_TRUE(app.engine.undo(id));  // one step takes both back
+    EXPECT_FALSE(field("name")->has_flag(forms::FieldFlag::Required));
+    EXPECT_FALSE(field("test")->has_flag(forms::FieldFlag::Required));
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app
