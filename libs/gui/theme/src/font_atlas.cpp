@@ -243,6 +243,9 @@ void InterfaceFonts::request_build(Context& ctx) {
         ImGui::GetIO().FontDefault = body;
         ctx.memory().insert(id_of("zantorel-font-atlas"), AtlasKeep{set, baked.keep_alive});
     });
+    // The atlas is baked before the next frame: that frame follows now, so that a window
+    // left idle does not bake it in the frame of the user's next click or key.
+    ctx.request_repaint();
 }
 
 }  // namespace zantorel::gui

@@ -80,11 +80,16 @@ TEST(FontAtlas, TheSymbolsOfTheProgramsOwnTextsAreBakedFromTheStart) {
 TEST(FontAtlas, ASizeAskedForIsBakedForTheNextFrame) {
     Fixture f;
     f.frames();
+    f.h.repainter().reset();
     ImFont* stand_in = nullptr;
+    int repaints_before_bake = 0;
     f.frames([&](Context& ctx) {
         if (!stand_in) stand_in = ctx.font_for({15.5f, "medium"});
+        if (f.h.font_atlas_rebuilds() == 1) repaints_before_bake = f.h.repainter().repaints();
     });
     EXPECT_NE(stand_in, nullptr);  // the nearest size served meanwhile
+    // The frame that bakes it is asked for at once, not left for the next input.
+    EXPECT_GT(repaints_before_bake, 0);
     ImFont* exact = f.h.ui().font_for({15.5f, "medium"});
     ASSERT_NE(exact, nullptr);
     EXPECT_FLOAT_EQ(exact->FontSize, 15.5f);
