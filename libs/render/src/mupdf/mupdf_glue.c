@@ -44,8 +44,7 @@ static void futex_wait(atomic_int *addr, int val) {
 }
 static void futex_wake(atomic_int *addr) { syscall(SYS_futex, (int *)addr, FUTEX_WAKE_PRIVATE, 1, NULL, NULL, 0); }
 
-static void lock_fn(void *user, int lock) {
-    atomic_int *st = &((zt_lock *)user)[lock].state;
+static void acquire(atomic_int *st) {
     int c = 0, i;
     if (atomic_compare_exchange_strong_explicit(st, &c, 1, memory_order_acquire, memory_order_relaxed)) return;
     for (i = 0; i < 2000; ++i) {
@@ -58,8 +57,24 @@ static void lock_fn(void *user, int lock) {
     while (atomic_exchange_explicit(st, 2, memory_order_acquire) != 0) futex_wait(st, 2);
 }
 
+/* The library's store look-up compares keys with the allocation lock held, and comparing two
+   PDF objects may resolve a reference, whose cross-reference table may allocate: the
+   allocator then takes the allocation lock again on the same thread. So that thread may take
+   the allocation lock again; the other locks are never taken twice. */
+static _Thread_local int t_alloc_depth;
+
+static void lock_fn(void *user, int lock) {
+    if (lock == FZ_LOCK_ALLOC && t_alloc_depth > 0) {
+        ++t_alloc_depth;
+        return;
+    }
+    acquire(&((zt_lock *)user)[lock].state);
+    if (lock == FZ_LOCK_ALLOC) t_alloc_depth = 1;
+}
+
 static void unlock_fn(void *user, int lock) {
     atomic_int *st = &((zt_lock *)user)[lock].state;
+    if (lock == FZ_LOCK_ALLOC && --t_alloc_depth > 0) return;
     if (atomic_exchange_explicit(st, 0, memory_order_release) == 2) futex_wake(st);
 }
 
