@@ -28,7 +28,8 @@ TEST(App, TheFirstFrameDrawsNothingAndAsksForASecond) {
     vertices_first = h.vertex_count();
     EXPECT_EQ(vertices_first, 0);
     EXPECT_FALSE(app.ready_to_draw);
-    EXPECT_EQ(h.repainter().repaints(), 1);
+    // The frame asks for the next one, and the interface fonts it asked to bake ask too.
+    EXPECT_GE(h.repainter().repaints(), 1);
     h.frame([&](Context& ctx) {
         app.app_logic(ctx);
         app.app_ui(ctx);
