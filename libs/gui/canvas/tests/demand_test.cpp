@@ -136,6 +136,7 @@ TEST(Demand, TextsForPagesOnScreenAndForASearch) {
     EXPECT_TRUE(d.tab.wanted.empty());
 
     d.tab.find->query = "x";
+    d.tab.run_find();  // as the page view does for a changed query: page 5's text is searched
     build_raster_demand(d.tab, d.frame({d.whole(5)}, {7}, 10.0, false));
     texts.clear();
     for (const RasterRequest& r : d.tab.wanted)
