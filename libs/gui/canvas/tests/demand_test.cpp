@@ -154,6 +154,14 @@ TEST(Demand, TextsForPagesOnScreenAndForASearch) {
     texts.clear();
     for (const RasterRequest& r : d.tab.wanted) texts.push_back(r.page);
     EXPECT_EQ(texts, want);
+
+    // Page 5 was searched and its text let go: on screen it is read again first, with the
+    // Hand tool too, so that its hits are drawn.
+    d.tab.page_texts.erase(5);
+    build_raster_demand(d.tab, d.frame({}, {5}));
+    ASSERT_FALSE(d.tab.wanted.empty());
+    EXPECT_EQ(d.tab.wanted.front().page, 5u);
+    EXPECT_TRUE(extracts_text(d.tab.wanted.front()));
 }
 
 }  // namespace
