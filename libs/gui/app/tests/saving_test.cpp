@@ -2,13 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <imgui_internal.h>
-
 #include "edits_fixture.hpp"
 #include "signed_fixture.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/saving.hpp"
-#include "zantorel/gui/input/access.hpp"
 
 namespace zantorel::gui::app {
 
@@ -105,32 +102,10 @@ struct FullSaveCard : testing::DialogsTest {
         app::start_page_view(app, 4096);
         set_access_output(h.ui(), true);
     }
-    void frames() {
-        for (int i = 0; i < 4; ++i)
-            h.frame([&](Context& ctx) {
-                app.app_logic(ctx);
-                app.app_ui(ctx);
-            });
-    }
-    static bool card_open() {
-        for (const ImGuiPopupData& p : GImGui->OpenPopupStack)
-            if (p.PopupId == id_of("full_save_prompt")) return true;
-        return false;
-    }
-    void click(std::string_view label) {
-        const AccessTree* tree = access_tree(h.ui());
-        ASSERT_TRUE(tree);
-        for (const auto& [id, node] : tree->nodes)
-            if (node.label && node.label->starts_with(label))
-                if (auto place = tree->places.find(id); place != tree->places.end() && place->second.bounds) {
-                    const Rect at = *place->second.bounds;
-                    h.click({(at.min.x + at.max.x) / 2, (at.min.y + at.max.y) / 2});
-                    frames();
-                    return;
-                }
-        FAIL() << "no widget labelled " << label;
-    }
-    // Opens the signed file at `path` in a new tab, changes it and asks to save it in place.
+    void frames() { testing::app_frames(h, app); }
+    static bool card_open() { return testing::card_open("full_save_prompt"); }
+    void click(std::string_view label) { testing::click_widget(h, app, label); }
+    // Opens the signed file `name` of the folder in a new tab, changes it and asks to save it in place.
     engine::DocId open_change_and_save(const std::string& name) {
         const std::string path = dir.file(name).string();
         auto doc = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::file(path));

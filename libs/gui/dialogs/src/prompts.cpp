@@ -70,6 +70,15 @@ void keep_message(std::vector<std::string>& out, std::optional<std::string> mess
     if (message) out.push_back(std::move(*message));
 }
 
+// The muted text under a save card's title, wrapped to the card's width.
+void save_card_note(const ThemePalette& p, std::string_view note) {
+    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(p, Swatch::TextMuted)));
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + save_card_width);
+    ImGui::TextUnformatted(note.data(), note.data() + note.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
 // A document name of more than 80 characters: its first 59, "…" and its last 20.
 std::string name_for_prompt(std::string_view name) { return shorten_middle(name, 80, 59); }
 
@@ -248,12 +257,7 @@ std::optional<SaveAnswer> save_prompt_body(Context& ctx, std::string_view docume
     if (title_row.hovered)
         if (const auto full_name = save_title_tooltip(document_name)) ImGui::SetTooltip("%s", full_name->c_str());
     spacing(6);
-    const std::string_view note = i18n::tr("Your changes will be lost if you don't save them.");
-    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(p, Swatch::TextMuted)));
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + save_card_width);
-    ImGui::TextUnformatted(note.data(), note.data() + note.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
+    save_card_note(p, i18n::tr("Your changes will be lost if you don't save them."));
     spacing(14);
     const FooterButton buttons[] = {{i18n::tr("Save"), true, 0}, {i18n::tr("Cancel"), false, 0},
                                     {i18n::tr("Don't save"), false, 24}};
@@ -289,11 +293,7 @@ std::optional<FullSaveAnswer> full_save_prompt_body(Context& ctx, const PendingF
             : i18n::tr("This file's cross-reference data was damaged and had to be rebuilt, so the changes can't be "
                        "added to it as an update. Save it as a new file, or write the whole file again in its place.");
     ctx.note_text(note);
-    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(p, Swatch::TextMuted)));
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + save_card_width);
-    ImGui::TextUnformatted(note.data(), note.data() + note.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
+    save_card_note(p, note);
     spacing(14);
     const FooterButton buttons[] = {{i18n::tr("Save as\xE2\x80\xA6"), true, 0}, {i18n::tr("Cancel"), false, 0},
                                     {i18n::tr("Save in full"), false, 24}};
