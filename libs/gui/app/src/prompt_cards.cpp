@@ -79,6 +79,10 @@ public:
         answers_.push_back(SavePromptReply{answer});
         return std::nullopt;
     }
+    std::optional<std::string> answer_full_save(PendingFullSave record, FullSaveAnswer answer) override {
+        answers_.push_back(FullSaveReply{std::move(record), answer});
+        return std::nullopt;
+    }
     std::optional<std::string> open_url(const std::string& address) override {
         answers_.push_back(OpenAddress{address});
         return std::nullopt;
@@ -117,6 +121,9 @@ void PromptCards::apply_answers(App& app, Context& ctx) {
                     PendingUnlock{r.name, SecretText(), std::string(kWrongPassword), r.document, r.waiting_command};
         }
         void operator()(SavePromptReply& a) const { resume_pending_action(app, ctx, save_prompt_answer(a.answer)); }
+        void operator()(FullSaveReply& a) const {
+            answer_full_save_prompt(app, a.record, a.answer, std::exchange(cards.after_full_save, {}));
+        }
         void operator()(OpenAddress& a) const {
             if (std::optional<std::string> message = open_checked_address(a.address)) app.show_toast_text(*message);
         }

@@ -136,9 +136,21 @@ void finish_saving(app::App& app, engine::DocId id, const std::string& name, con
     if (then) then(app);
 }
 
-}  // namespace
+// Whether a save over the document's own file can't be an update and the user is asked
+// first: the card is raised with `then` kept for the save it leads to.
+bool asked_before_full_save(app::App& app, engine::DocId id, const std::string& path,
+                            std::function<void(app::App&)>& then) {
+    const auto plan = app.engine.save_plan(id);
+    if (!plan || plan->kind != engine::SaveKind::FullRewrite || plan->reason != engine::FullRewriteReason::DamagedFile)
+        return false;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    app.prompt_cards.prompts.full_save = PendingFullSave{id, path, doc ? doc->name() : path, plan->breaks_signatures};
+    app.prompt_cards.after_full_save = std::move(then);
+    return true;
+}
 
-bool save_document_as(app::App& app, engine::DocId id, const std::string& path, std::function<void(app::App&)> then) {
+bool start_save(app::App& app, engine::DocId id, const std::string& path, engine::SaveMode mode,
+                std::function<void(app::App&)> then) {
     if (!finish_pending_edits(app, id)) return false;
     if (!flatten_fill_sign_marks(app, id)) return false;
     const engine::OpenDocument* doc = app.engine.document(id);
@@ -147,10 +159,7 @@ bool save_document_as(app::App& app, engine::DocId id, const std::string& path, 
         return false;
     }
     const std::string name = doc->name();
-    // Over the document's own file the changes are appended; another file may be
-    // written whole when an update is not possible.
-    const engine::SaveMode mode =
-        doc->path() == path ? engine::SaveMode::Incremental : engine::SaveMode::FullIfNeeded;
+    if (mode == engine::SaveMode::Incremental && asked_before_full_save(app, id, path, then)) return false;
     auto job = app.engine.save_job(id, mode, path);
     if (job) {
         job->operation = i18n::fill_placeholders(i18n::tr("Saving \u201c{name}\u201d\u2026"),
@@ -164,6 +173,28 @@ bool save_document_as(app::App& app, engine::DocId id, const std::string& path, 
     }
     app.show_toast_fmt("Couldn't save {name}: {e}", {{"name", name}, {"e", job.error().message()}});
     return false;
+}
+
+}  // namespace
+
+bool save_document_as(app::App& app, engine::DocId id, const std::string& path, std::function<void(app::App&)> then) {
+    // Over the document's own file the changes are appended; another file may be
+    // written whole when an update is not possible.
+    const engine::OpenDocument* doc = app.engine.document(id);
+    const engine::SaveMode mode =
+        doc && doc->path() == path ? engine::SaveMode::Incremental : engine::SaveMode::FullIfNeeded;
+    return start_save(app, id, path, mode, std::move(then));
+}
+
+void answer_full_save_prompt(app::App& app, const PendingFullSave& record, FullSaveAnswer answer,
+                             std::function<void(app::App&)> then) {
+    switch (answer) {
+        case FullSaveAnswer::SaveAs: save_or_ask(app, record.document, std::move(then), true); return;
+        case FullSaveAnswer::SaveInFull:
+            start_save(app, record.document, record.path, engine::SaveMode::FullIfNeeded, std::move(then));
+            return;
+        case FullSaveAnswer::Cancel: return;
+    }
 }
 
 namespace {

@@ -196,33 +196,9 @@ struct SaveCard : Quitting {
         app::start_page_view(app, 4096);
         set_access_output(h.ui(), true);
     }
-    void frames() {
-        for (int i = 0; i < 4; ++i)
-            h.frame([&](Context& ctx) {
-                app.app_logic(ctx);
-                app.app_ui(ctx);
-            });
-    }
-    static bool card_open() {
-        for (const ImGuiPopupData& p : GImGui->OpenPopupStack)
-            if (p.PopupId == id_of("save_prompt")) return true;
-        return false;
-    }
-    // The described widget whose label holds `text`, from the last frame.
-    std::optional<Rect> widget_with(std::string_view text) {
-        const AccessTree* tree = access_tree(h.ui());
-        if (!tree) return std::nullopt;
-        for (const auto& [id, node] : tree->nodes)
-            if (node.label && node.label->find(text) != std::string::npos)
-                if (auto place = tree->places.find(id); place != tree->places.end()) return place->second.bounds;
-        return std::nullopt;
-    }
-    void click(std::string_view label) {
-        const std::optional<Rect> at = widget_with(label);
-        ASSERT_TRUE(at) << "no widget labelled " << label;
-        h.click({(at->min.x + at->max.x) / 2, (at->min.y + at->max.y) / 2});
-        frames();
-    }
+    void frames() { testing::app_frames(h, app); }
+    static bool card_open() { return testing::card_open("save_prompt"); }
+    void click(std::string_view label) { testing::click_widget(h, app, label); }
 };
 
 // Closing an unsaved tab shows the card about that document; "Cancel" keeps the tab and

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <imgui_internal.h>
+
 #include "engine_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
@@ -97,6 +100,40 @@ struct DialogsTest : EditsTest {
         app.take_picker_results();
     }
 };
+
+// Frames of the whole App, as the window draws them.
+inline void app_frames(gui::testing::Harness& h, App& app, int n = 4) {
+    for (int i = 0; i < n; ++i)
+        h.frame([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
+}
+
+// Whether the modal card `id` is open.
+inline bool card_open(std::string_view id) {
+    for (const ImGuiPopupData& p : GImGui->OpenPopupStack)
+        if (p.PopupId == id_of(id)) return true;
+    return false;
+}
+
+// The described widget whose label holds `text`, from the last frame.
+inline std::optional<Rect> widget_with(gui::testing::Harness& h, std::string_view text) {
+    const AccessTree* tree = access_tree(h.ui());
+    if (!tree) return std::nullopt;
+    for (const auto& [id, node] : tree->nodes)
+        if (node.label && node.label->find(text) != std::string::npos)
+            if (auto place = tree->places.find(id); place != tree->places.end()) return place->second.bounds;
+    return std::nullopt;
+}
+
+// Clicks the widget labelled with `text`, then lets the App draw its answer.
+inline void click_widget(gui::testing::Harness& h, App& app, std::string_view text) {
+    const std::optional<Rect> at = widget_with(h, text);
+    ASSERT_TRUE(at) << "no widget labelled " << text;
+    h.click({(at->min.x + at->max.x) / 2, (at->min.y + at->max.y) / 2});
+    app_frames(h, app);
+}
 
 // The outside tools' view of a file.
 inline std::string pdftotext_page(const std::string& path, std::size_t page) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "edits_fixture.hpp"
+#include "signed_fixture.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/saving.hpp"
 
 namespace zantorel::gui::app {
@@ -90,6 +92,86 @@ TEST_F(EditsTest, RevertReturnsToTheSavedState) {
     EXPECT_EQ(toast(), "Reverted to the last saved version");
     EXPECT_FALSE(app.engine.document(id)->modified());
     EXPECT_NE(app.engine.document(id)->info_text("Title"), "Draft");
+}
+
+// A signed file whose cross-reference data was rebuilt when it was opened, saved in
+// place from a frame: the card says that the signatures would break and offers a new
+// file first.
+struct FullSaveCard : testing::DialogsTest {
+    FullSaveCard() {
+        app::start_page_view(app, 4096);
+        set_access_output(h.ui(), true);
+    }
+    void frames() { testing::app_frames(h, app); }
+    static bool card_open() { return testing::card_open("full_save_prompt"); }
+    void click(std::string_view label) { testing::click_widget(h, app, label); }
+    // Opens the signed file `name` of the folder in a new tab, changes it and asks to save it in place.
+    engine::DocId open_change_and_save(const std::string& name) {
+        const std::string path = dir.file(name).string();
+        auto doc = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::file(path));
+        EXPECT_TRUE(doc);
+        const std::size_t tab = add_document_tab(app, std::move(*doc)).value();
+        app.active_tab = tab;
+        const engine::DocId id = app.tabs[tab].doc_id;
+        EXPECT_TRUE(app.engine.document(id)->is_signed());
+        change(id, "Changed after signing");
+        EXPECT_FALSE(save_tab(app, tab, false));
+        frames();
+        return id;
+    }
+};
+
+TEST_F(FullSaveCard, ASignedFileThatCantTakeAnUpdateIsSavedOnlyAsTheUserChooses) {
+    if (!engine::testing::have_tool("qpdf") || !engine::testing::have_tool("openssl"))
+        GTEST_SKIP() << "qpdf or openssl missing";
+    const std::optional<std::string> signed_file = engine::testing::damaged_signed_file(dir);
+    ASSERT_TRUE(signed_file);
+    const std::string path = dir.file("signed.pdf").string();
+    const auto write_original = [&] { engine::testing::write_file(path, base::SharedBytes::copy_of(*signed_file)); };
+    const auto original_kept = [&] {
+        const std::string now = engine::testing::signed_detail::read_text(path);
+        return now == *signed_file && engine::testing::signature_holds(dir, now);
+    };
+    write_original();
+
+    // Escape: nothing is written and the document keeps its changes.
+    const engine::DocId cancelled = open_change_and_save("signed.pdf");
+    ASSERT_TRUE(card_open());
+    ASSERT_TRUE(app.prompt_cards.prompts.full_save);
+    EXPECT_TRUE(app.prompt_cards.prompts.full_save->breaks_signatures);
+    EXPECT_EQ(app.prompt_cards.prompts.full_save->path, path);
+    h.press(Key::Escape);
+    frames();
+    finish_all_jobs(app);
+    EXPECT_FALSE(card_open());
+    EXPECT_TRUE(original_kept());
+    EXPECT_TRUE(app.engine.document(cancelled)->modified());
+    EXPECT_TRUE(backend->calls().empty());
+
+    // "Save as…", the default: the copy is written in full, the signed file stays whole.
+    const engine::DocId copied = open_change_and_save("signed.pdf");
+    ASSERT_TRUE(card_open());
+    click("Save as");
+    const std::string copy = dir.file("signed copy.pdf").string();
+    close_dialog(1, {copy});
+    finish_all_jobs(app);
+    EXPECT_EQ(toast(), "Saved signed copy.pdf");
+    EXPECT_EQ(app.engine.document(copied)->path(), copy);
+    EXPECT_EQ(testing::qpdf_check_file(copy), 0);
+    EXPECT_NE(run_command("pdfinfo '" + copy + "'").output.find("Changed after signing"), std::string::npos);
+    EXPECT_TRUE(original_kept());
+
+    // "Save in full": the file is written anew in its place and its signature breaks.
+    const engine::DocId rewritten = open_change_and_save("signed.pdf");
+    ASSERT_TRUE(card_open());
+    click("Save in full");
+    finish_all_jobs(app);
+    EXPECT_FALSE(card_open());
+    EXPECT_EQ(toast(), "Saved signed.pdf");
+    EXPECT_FALSE(app.engine.document(rewritten)->modified());
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    EXPECT_NE(run_command("pdfinfo '" + path + "'").output.find("Changed after signing"), std::string::npos);
+    EXPECT_FALSE(engine::testing::signature_holds(dir, engine::testing::signed_detail::read_text(path)));
 }
 
 }  // namespace

@@ -70,6 +70,15 @@ void keep_message(std::vector<std::string>& out, std::optional<std::string> mess
     if (message) out.push_back(std::move(*message));
 }
 
+// The muted text under a save card's title, wrapped to the card's width.
+void save_card_note(const ThemePalette& p, std::string_view note) {
+    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(p, Swatch::TextMuted)));
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + save_card_width);
+    ImGui::TextUnformatted(note.data(), note.data() + note.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
 // A document name of more than 80 characters: its first 59, "…" and its last 20.
 std::string name_for_prompt(std::string_view name) { return shorten_middle(name, 80, 59); }
 
@@ -113,6 +122,11 @@ std::optional<std::string> UnavailablePromptOperations::resume_pending_action(Pe
     return "Saving before closing is not available yet";
 }
 
+std::optional<std::string> UnavailablePromptOperations::answer_full_save(PendingFullSave, FullSaveAnswer answer) {
+    if (answer == FullSaveAnswer::Cancel) return std::nullopt;
+    return "Saving is not available yet";
+}
+
 std::optional<std::string> UnavailablePromptOperations::open_url(const std::string& address) {
     return open_checked_address(address);
 }
@@ -147,6 +161,7 @@ std::vector<std::string> draw_prompts(Context& ctx, Prompts& prompts, PromptOper
     PasswordAnswer password = PasswordAnswer::None;
     PasswordAnswer unlock = PasswordAnswer::None;
     std::optional<SaveAnswer> save;
+    std::optional<FullSaveAnswer> full_save;
     LinkAnswer link = LinkAnswer::None;
     LinkAnswer local = LinkAnswer::None;
     std::vector<Card> cards;
@@ -162,6 +177,8 @@ std::vector<std::string> draw_prompts(Context& ctx, Prompts& prompts, PromptOper
     if (prompts.close && close_name) {
         cards.push_back({"save_prompt", [&] { save = save_prompt_body(ctx, *close_name); }, {}, {}});
     }
+    if (prompts.full_save)
+        cards.push_back({"full_save_prompt", [&] { full_save = full_save_prompt_body(ctx, *prompts.full_save); }, {}, {}});
     if (prompts.link) cards.push_back({"link_prompt", [&] { link = link_prompt_body(ctx, *prompts.link); }, {}, {}});
     if (prompts.local_link)
         cards.push_back({"remote_link_prompt", [&] { local = local_link_prompt_body(ctx, *prompts.local_link); }, {}, {}});
@@ -185,6 +202,7 @@ std::vector<std::string> draw_prompts(Context& ctx, Prompts& prompts, PromptOper
     if (password == PasswordAnswer::None && prompts.password && dismissed(open_password_texts.modal_id))
         password = PasswordAnswer::Cancel;
     if (!save && prompts.close && close_name && dismissed("save_prompt")) save = SaveAnswer::Cancel;
+    if (!full_save && prompts.full_save && dismissed("full_save_prompt")) full_save = FullSaveAnswer::Cancel;
     if (link == LinkAnswer::None && prompts.link && dismissed("link_prompt")) link = LinkAnswer::Deny;
     if (local == LinkAnswer::None && prompts.local_link && dismissed("remote_link_prompt")) local = LinkAnswer::Deny;
     if (unlock == PasswordAnswer::None && prompts.unlock && dismissed(unlock_password_texts.modal_id))
@@ -202,6 +220,11 @@ std::vector<std::string> draw_prompts(Context& ctx, Prompts& prompts, PromptOper
         PendingClose record = std::move(*prompts.close);
         prompts.close.reset();
         keep_message(messages, operations.resume_pending_action(std::move(record), *save));
+    }
+    if (full_save) {
+        PendingFullSave record = std::move(*prompts.full_save);
+        prompts.full_save.reset();
+        keep_message(messages, operations.answer_full_save(std::move(record), *full_save));
     }
     if (link != LinkAnswer::None) {
         PendingLink record = std::move(*prompts.link);
@@ -234,12 +257,7 @@ std::optional<SaveAnswer> save_prompt_body(Context& ctx, std::string_view docume
     if (title_row.hovered)
         if (const auto full_name = save_title_tooltip(document_name)) ImGui::SetTooltip("%s", full_name->c_str());
     spacing(6);
-    const std::string_view note = i18n::tr("Your changes will be lost if you don't save them.");
-    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(p, Swatch::TextMuted)));
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + save_card_width);
-    ImGui::TextUnformatted(note.data(), note.data() + note.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
+    save_card_note(p, i18n::tr("Your changes will be lost if you don't save them."));
     spacing(14);
     const FooterButton buttons[] = {{i18n::tr("Save"), true, 0}, {i18n::tr("Cancel"), false, 0},
                                     {i18n::tr("Don't save"), false, 24}};
@@ -255,6 +273,36 @@ std::optional<SaveAnswer> save_prompt(Context& ctx, std::string_view document_na
     store_card_rect(ctx, r);
     if (!answer && prompt_dismissed(ctx, r, "save_prompt")) answer = SaveAnswer::Cancel;
     return answer;
+}
+
+std::optional<FullSaveAnswer> full_save_prompt_body(Context& ctx, const PendingFullSave& record) {
+    const ThemePalette p = palette_or_light(ctx);
+    const DialogStyle style = apply_dialog_style(ctx);
+    ImGui::Dummy(ImVec2(save_card_width, 0));
+    const std::string title = i18n::fill_placeholders(i18n::tr("Save \xE2\x80\x9C{name}\xE2\x80\x9D as a new file?"),
+                                                      {{"name", name_for_prompt(record.name)}});
+    const Response title_row = prompt_title_row(ctx, "save", title, 16);
+    if (title_row.hovered)
+        if (const auto full_name = save_title_tooltip(record.name)) ImGui::SetTooltip("%s", full_name->c_str());
+    spacing(6);
+    const std::string_view note =
+        record.breaks_signatures
+            ? i18n::tr("This file's cross-reference data was damaged and had to be rebuilt, so the changes can't be "
+                       "added to it as an update. If the whole file is written again, its signatures will no longer "
+                       "be valid. Save it as a new file to keep the signed original.")
+            : i18n::tr("This file's cross-reference data was damaged and had to be rebuilt, so the changes can't be "
+                       "added to it as an update. Save it as a new file, or write the whole file again in its place.");
+    ctx.note_text(note);
+    save_card_note(p, note);
+    spacing(14);
+    const FooterButton buttons[] = {{i18n::tr("Save as\xE2\x80\xA6"), true, 0}, {i18n::tr("Cancel"), false, 0},
+                                    {i18n::tr("Save in full"), false, 24}};
+    const std::optional<std::size_t> clicked = prompt_footer(ctx, save_card_width, buttons);
+    const FullSaveAnswer answers[] = {FullSaveAnswer::SaveAs, FullSaveAnswer::Cancel, FullSaveAnswer::SaveInFull};
+    if (clicked) return answers[*clicked];
+    if (is_topmost_modal("full_save_prompt") && consume_key(ctx.input(), Modifiers::none(), Key::Enter))
+        return FullSaveAnswer::SaveAs;
+    return std::nullopt;
 }
 
 std::string yes_no_text(bool flag) { return std::string(i18n::tr(flag ? "Yes" : "No")); }

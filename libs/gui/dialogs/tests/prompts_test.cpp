@@ -34,6 +34,10 @@ public:
         saves.push_back(answer);
         return std::nullopt;
     }
+    std::optional<std::string> answer_full_save(PendingFullSave record, FullSaveAnswer answer) override {
+        full_saves.emplace_back(std::move(record.path), answer);
+        return std::nullopt;
+    }
     std::optional<std::string> open_url(const std::string& address) override {
         opened.push_back(address);
         return std::nullopt;
@@ -47,6 +51,7 @@ public:
     std::vector<std::optional<std::string>> passwords, unlocks;
     std::vector<std::string> names, opened;
     std::vector<SaveAnswer> saves;
+    std::vector<std::pair<std::string, FullSaveAnswer>> full_saves;
     std::vector<LinkAnswer> local;
 };
 
@@ -134,6 +139,28 @@ TEST(Prompts, EnterSubmitsTheTypedPasswordAndAnEmptyOneIsStillAPassword) {
         EXPECT_EQ(*f.ops.passwords[0], typed);
         EXPECT_EQ(f.ops.names[0], "secret.pdf");
         EXPECT_FALSE(f.prompts.password);
+    }
+}
+
+// The card of a save that can't be an update: Enter takes the default, a new file;
+// Escape saves nothing; each answer carries the file the save was asked for.
+TEST(Prompts, TheFullSaveCardDefaultsToANewFile) {
+    for (const auto& [key, expected] : {std::pair{Key::Enter, FullSaveAnswer::SaveAs},
+                                        std::pair{Key::Escape, FullSaveAnswer::Cancel}}) {
+        for (bool breaks_signatures : {true, false}) {
+            Fixture f;
+            f.prompts.full_save = PendingFullSave{engine::DocId{4}, "/tmp/signed.pdf", "signed.pdf", breaks_signatures};
+            f.frames(3);
+            ASSERT_TRUE(popup_open("full_save_prompt"));
+            EXPECT_TRUE(is_topmost_modal("full_save_prompt"));
+            f.h.press(key);
+            f.h.frames_until_idle([&](Context& ctx) { draw_prompts(ctx, f.prompts, f.ops); });
+            ASSERT_EQ(f.ops.full_saves.size(), 1u);
+            EXPECT_EQ(f.ops.full_saves[0], std::pair(std::string("/tmp/signed.pdf"), expected));
+            EXPECT_FALSE(f.prompts.full_save);
+            f.frames(2);
+            EXPECT_FALSE(popup_open("full_save_prompt"));
+        }
     }
 }
 

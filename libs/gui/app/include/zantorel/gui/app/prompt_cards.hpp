@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -27,6 +28,10 @@ struct UnlockAnswer {
 struct SavePromptReply {
     SaveAnswer answer;
 };
+struct FullSaveReply {
+    PendingFullSave record;
+    FullSaveAnswer answer;
+};
 struct OpenAddress {
     std::string address;
 };
@@ -34,16 +39,19 @@ struct LocalLinkAnswer {
     PendingLocalLink record;
     bool allowed = false;
 };
-using PromptAnswer = std::variant<PasswordAnswer, UnlockAnswer, SavePromptReply, OpenAddress, LocalLinkAnswer>;
+using PromptAnswer =
+    std::variant<PasswordAnswer, UnlockAnswer, SavePromptReply, FullSaveReply, OpenAddress, LocalLinkAnswer>;
 
 struct PromptCards {
     Prompts prompts;
     std::uint64_t raised = 0;
     const void* shown_bytes = nullptr;  // the bytes of the App's prompt the card stands for
     std::vector<PromptAnswer> answers;  // of this frame, in order
+    // What runs after the save the full-save card asks about, once it is written.
+    std::function<void(App&)> after_full_save;
 
     // A prompt of the cards other than the password prompt is open.
-    bool other_open() const { return prompts.unlock || prompts.link || prompts.local_link; }
+    bool other_open() const { return prompts.unlock || prompts.full_save || prompts.link || prompts.local_link; }
 
     // Draws the cards, and the windows of the hooks in their places; what was answered
     // waits in `answers`.

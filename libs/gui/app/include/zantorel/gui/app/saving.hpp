@@ -23,9 +23,17 @@ bool finish_pending_edits(app::App& app, engine::DocId id);
 // Writes the document to `path` (a temporary file beside it, renamed over it) and reads
 // it back from there, on a job: true when the save started. What the save shows, and
 // `then`, follow in the frame that takes its result (then only when it worked); every
-// failure is shown.
+// failure is shown. Over the document's own file the changes are appended; when they
+// can't be (the file's cross-reference data was rebuilt) the full-save card asks first
+// and nothing is written yet.
 bool save_document_as(app::App& app, engine::DocId id, const std::string& path,
                       std::function<void(app::App&)> then = {});
+
+// Carries out the full-save card's answer: Save As asks for a new file, Save in full
+// writes the whole file again in its place, Cancel saves nothing. `then` follows a
+// save that worked.
+void answer_full_save_prompt(app::App& app, const PendingFullSave& record, FullSaveAnswer answer,
+                             std::function<void(app::App&)> then);
 
 // Saves the document where it lives, or first asks where when it has no file or its
 // file lies in a mail program's attachment folder; `then` runs after a successful save

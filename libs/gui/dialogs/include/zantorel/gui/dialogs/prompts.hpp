@@ -26,6 +26,7 @@ namespace zantorel::gui {
 enum class PasswordAnswer : std::uint8_t { Submit, Cancel, None };
 enum class SaveAnswer : std::uint8_t { DontSave, Save, Cancel };
 enum class LinkAnswer : std::uint8_t { Deny, Allow, None };
+enum class FullSaveAnswer : std::uint8_t { SaveAs, SaveInFull, Cancel };
 
 enum class LinkSource : std::uint8_t { Link, Button, Script };
 // "A link", "A button", "A script" (English; translated when shown).
@@ -53,6 +54,16 @@ struct PendingClose {
     std::variant<engine::DocId, AppAction> waiting;
 };
 
+// A save over the document's own file that can't be an update, because the file's
+// cross-reference data was rebuilt when it was read: the user chooses a new file (the
+// default), the whole file written again in its place, or nothing.
+struct PendingFullSave {
+    engine::DocId document;
+    std::string path;  // the file the save was asked for
+    std::string name;  // the document's display name
+    bool breaks_signatures = false;  // the document is signed
+};
+
 struct PendingLink {
     std::string address;
     LinkSource source = LinkSource::Link;
@@ -68,6 +79,7 @@ struct PendingLocalLink {
 struct Prompts {
     std::optional<PendingPassword> password;
     std::optional<PendingClose> close;
+    std::optional<PendingFullSave> full_save;
     std::optional<PendingLink> link;
     std::optional<PendingLocalLink> local_link;
     std::optional<PendingUnlock> unlock;
@@ -89,6 +101,7 @@ public:
     // waiting action then goes on as if "Don't save" was answered).
     virtual std::optional<std::string> save_prompt_document(const PendingClose& record) = 0;
     virtual std::optional<std::string> resume_pending_action(PendingClose record, SaveAnswer answer) = 0;
+    virtual std::optional<std::string> answer_full_save(PendingFullSave record, FullSaveAnswer answer) = 0;
     virtual std::optional<std::string> open_url(const std::string& address) = 0;
     virtual std::optional<std::string> answer_local_link(PendingLocalLink record, LinkAnswer answer) = 0;
 };
@@ -102,6 +115,7 @@ public:
     std::optional<std::string> answer_unlock(PendingUnlock record, std::optional<SecretText> password) override;
     std::optional<std::string> save_prompt_document(const PendingClose& record) override;
     std::optional<std::string> resume_pending_action(PendingClose record, SaveAnswer answer) override;
+    std::optional<std::string> answer_full_save(PendingFullSave record, FullSaveAnswer answer) override;
     std::optional<std::string> open_url(const std::string& address) override;
     std::optional<std::string> answer_local_link(PendingLocalLink record, LinkAnswer answer) override;
 };
@@ -126,6 +140,10 @@ std::vector<std::string> draw_prompts(Context& ctx, Prompts& prompts, PromptOper
 std::optional<SaveAnswer> save_prompt_body(Context& ctx, std::string_view document_name);
 // The save prompt as its own modal: dismissal answers Cancel.
 std::optional<SaveAnswer> save_prompt(Context& ctx, std::string_view document_name);
+
+// The body of the card that asks how to save a file that can't take an update, 420
+// points wide: none while no answer was given. Enter answers "Save as…".
+std::optional<FullSaveAnswer> full_save_prompt_body(Context& ctx, const PendingFullSave& record);
 
 // "Yes" or "No", translated.
 std::string yes_no_text(bool flag);
