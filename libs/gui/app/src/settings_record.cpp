@@ -9,6 +9,7 @@
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/text.hpp"
+#include "zantorel/engine/signature_image.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/settings/folders.hpp"
 #include "zantorel/gui/app/app.hpp"
@@ -168,19 +169,14 @@ void read_language(App& app, const Json& record) {
     }
 }
 
-void read_fill_sign(App& app, const Json& record, const SettingsReaders& readers) {
+void read_fill_sign(App& app, const Json& record) {
     read_flag(record, "flatten_fill_sign", app.flatten_fill_sign);
     if (auto size = number(member(record, "fill_text_size")); size && *size >= 4 && *size <= 300) app.fill_text_size = *size;
     if (const Json* v = member(record, "reading_colors"))
         if (auto colors = st::read_reading_colors(*v)) app.reading_colors = *colors;
     if (auto scale = single(member(record, "ui_scale")); scale && *scale >= 0.5f && *scale <= 3.0f) app.ui_scale = *scale;
-    if (const Json* v = member(record, "date_format"); v && v->is_string()) {
-        if (!readers.check_date_format) {
-            keep(app, "date_format", record);
-        } else if (auto format = readers.check_date_format(v->get_ref<const std::string&>())) {
-            app.engine.date_format = *format;
-        }
-    }
+    // The engine's date-format check is not built yet: a stored format is written back as it was.
+    if (const Json* v = member(record, "date_format"); v && v->is_string()) keep(app, "date_format", record);
     if (const Json* v = member(record, "date_language"); v && v->is_string())
         (void)app.engine.set_date_language(v->get_ref<const std::string&>());
     if (const Json* v = member(record, "author"))
@@ -253,6 +249,13 @@ std::optional<bool> read_stored_workspace(App& app, const Json& docking) {
     return app.dock.workspace.layout.contains(Panel::Tools);
 }
 
+// A stored signature picture decoded as a picked one is, kept as its PNG re-encoding.
+std::expected<st::SignatureImage, std::string> load_stored_picture(base::ByteView bytes) {
+    auto image = engine::load_signature_image(bytes);
+    if (!image) return std::unexpected(image.error().message());
+    return st::SignatureImage{image->png()};
+}
+
 bool metadata_readable(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0;
@@ -264,6 +267,7 @@ SettingsReaders SettingsReaders::available() {
     SettingsReaders r;
     r.file_exists = metadata_readable;
     r.read_workspace = read_stored_workspace;
+    r.load_signature_image = load_stored_picture;
     return r;
 }
 
@@ -338,7 +342,7 @@ void apply_settings_json(App& app, std::string_view text, const SettingsReaders&
         if (auto theme = st::deserialize_word<ThemePreference>(*v)) app.set_theme(*theme);
     read_view(app, record);
     read_language(app, record);
-    read_fill_sign(app, record, readers);
+    read_fill_sign(app, record);
     if (const Json* v = member(record, "comment_styles")) st::merge_comment_styles(app.comment_styles, *v);
     read_signatures(app, record, readers);
     read_lists(app, record);
