@@ -169,14 +169,19 @@ void read_language(App& app, const Json& record) {
     }
 }
 
-void read_fill_sign(App& app, const Json& record) {
+void read_fill_sign(App& app, const Json& record, const SettingsReaders& readers) {
     read_flag(record, "flatten_fill_sign", app.flatten_fill_sign);
     if (auto size = number(member(record, "fill_text_size")); size && *size >= 4 && *size <= 300) app.fill_text_size = *size;
     if (const Json* v = member(record, "reading_colors"))
         if (auto colors = st::read_reading_colors(*v)) app.reading_colors = *colors;
     if (auto scale = single(member(record, "ui_scale")); scale && *scale >= 0.5f && *scale <= 3.0f) app.ui_scale = *scale;
-    // The engine's date-format check is not built yet: a stored format is written back as it was.
-    if (const Json* v = member(record, "date_format"); v && v->is_string()) keep(app, "date_format", record);
+    if (const Json* v = member(record, "date_format"); v && v->is_string()) {
+        if (!readers.check_date_format) {
+            keep(app, "date_format", record);
+        } else if (auto format = readers.check_date_format(v->get_ref<const std::string&>())) {
+            app.engine.date_format = *format;
+        }
+    }
     if (const Json* v = member(record, "date_language"); v && v->is_string())
         (void)app.engine.set_date_language(v->get_ref<const std::string&>());
     if (const Json* v = member(record, "author"))
@@ -265,9 +270,9 @@ bool metadata_readable(const std::string& path) {
 
 SettingsReaders SettingsReaders::available() {
     SettingsReaders r;
+    r.load_signature_image = load_stored_picture;
     r.file_exists = metadata_readable;
     r.read_workspace = read_stored_workspace;
-    r.load_signature_image = load_stored_picture;
     return r;
 }
 
@@ -342,7 +347,7 @@ void apply_settings_json(App& app, std::string_view text, const SettingsReaders&
         if (auto theme = st::deserialize_word<ThemePreference>(*v)) app.set_theme(*theme);
     read_view(app, record);
     read_language(app, record);
-    read_fill_sign(app, record);
+    read_fill_sign(app, record, readers);
     if (const Json* v = member(record, "comment_styles")) st::merge_comment_styles(app.comment_styles, *v);
     read_signatures(app, record, readers);
     read_lists(app, record);

@@ -21,6 +21,9 @@ struct SettingsReaders {
     // Decodes a signature picture (the engine's picture loader); absent: pictures are kept
     // as stored, which tests/settings_record_test.cpp checks.
     settings::SignatureImageLoader load_signature_image;
+    // Validates a Fill & Sign date format and gives the format to store (none for the
+    // default); absent: "date_format" is kept as stored.
+    std::function<std::expected<std::optional<std::string>, std::string>(std::string_view)> check_date_format;
     // The dock's workspace: reads "docking" and answers whether it was accepted and
     // whether it holds the Tools panel; absent: "docking" and the two keys it governs
     // are kept as stored.
