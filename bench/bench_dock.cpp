@@ -13,6 +13,7 @@
 
 #include <imgui.h>
 
+#include "surface_host.hpp"
 #include "zantorel/gui/dock/host.hpp"
 #include "zantorel/gui/dock/workspace.hpp"
 #include "zantorel/gui/testing/harness.hpp"

@@ -356,7 +356,9 @@ def full_record(s):
     recent = s.path("recent.pdf")
     with open(recent, "wb") as f:
         f.write(SAMPLE_PDF)
-    picture = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="
+    # A 1 x 1 picture in the form this program stores pictures in (its PNG re-encoding), which
+    # reading decodes and writes back the same.
+    picture = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAAXNSR0IArs4c6QAAAA1JREFUCJlj+M/AUA8ABIABf1uCGLkAAAAASUVORK5CYII="
     stored = {
         "actions": [{"description": "Ready to send", "name": "Tidy", "steps": [["add_footer", "p. 1"], ["sanitize", ""]]}],
         "animation_effects": "off", "author": "  Ann Lee ",

@@ -9,6 +9,7 @@
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/text.hpp"
+#include "zantorel/engine/signature_image.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/settings/folders.hpp"
 #include "zantorel/gui/app/app.hpp"
@@ -253,6 +254,13 @@ std::optional<bool> read_stored_workspace(App& app, const Json& docking) {
     return app.dock.workspace.layout.contains(Panel::Tools);
 }
 
+// A stored signature picture decoded as a picked one is, kept as its PNG re-encoding.
+std::expected<st::SignatureImage, std::string> load_stored_picture(base::ByteView bytes) {
+    auto image = engine::load_signature_image(bytes);
+    if (!image) return std::unexpected(image.error().message());
+    return st::SignatureImage{image->png()};
+}
+
 bool metadata_readable(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0;
@@ -262,6 +270,7 @@ bool metadata_readable(const std::string& path) {
 
 SettingsReaders SettingsReaders::available() {
     SettingsReaders r;
+    r.load_signature_image = load_stored_picture;
     r.file_exists = metadata_readable;
     r.read_workspace = read_stored_workspace;
     return r;

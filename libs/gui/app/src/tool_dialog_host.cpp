@@ -42,9 +42,9 @@ SplitRequest split_request_of(const SplitChoice& choice) {
 edits::RotateChoice rotate_choice_of(const RotateOptions& o) {
     edits::RotateChoice choice;
     choice.angle = o.angle;
-    if (o.scope == 1)
+    if (o.scope == RotateScope::Selection)
         choice.pages = edits::SelectedPages{};
-    else if (o.scope == 2)
+    else if (o.scope == RotateScope::Range)
         choice.pages = edits::PagesFromTo{o.from, o.to};
     choice.parity = o.parity;
     choice.orientation = o.orientation;
@@ -172,14 +172,14 @@ void carry_out_dialog_requests(App& app, DialogRequests r, DialogSteps& steps) {
     if (r.link_edit) steps.apply_edit(std::move(*r.link_edit));
     if (r.rotate_pages) steps.rotate_pages();
     if (r.pick_word_list) steps.pick_word_list();
-    switch (static_cast<Dialog>(r.action_code)) {
-        case Dialog::RedactPages:
-        case Dialog::RedactSearch:
-        case Dialog::RedactApply:
-        case Dialog::RemoveHidden:
-        case Dialog::Sanitize: steps.redaction_action(static_cast<Dialog>(r.action_code)); break;
-        default: break;
-    }
+    if (r.redaction_action) switch (*r.redaction_action) {
+            case Dialog::RedactPages:
+            case Dialog::RedactSearch:
+            case Dialog::RedactApply:
+            case Dialog::RemoveHidden:
+            case Dialog::Sanitize: steps.redaction_action(*r.redaction_action); break;
+            default: break;
+        }
     if (r.shared_field_properties) r.close = steps.apply_shared_field_properties();
     if (r.field_properties) steps.field_properties();
     if (r.comment_properties) steps.comment_properties();
@@ -370,7 +370,7 @@ void open_rotate_pages(App& app) {
     RotateOptions& o = app.tool_dialogs.rotate;
     const engine::OpenDocument* doc = app.engine.document(tab->doc_id);
     o.to = doc ? std::max<std::uint64_t>(doc->summary().pages.size(), 1) : 1;
-    o.scope = tab->selected_pages.empty() ? 0 : 1;
+    o.scope = tab->selected_pages.empty() ? RotateScope::AllPages : RotateScope::Selection;
     app.dialog = Dialog::RotatePages;
     app.dialog_state = {};
 }

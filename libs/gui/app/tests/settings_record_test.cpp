@@ -10,6 +10,7 @@
 
 #include "app_fixture.hpp"
 #include "zantorel/base/base64.hpp"
+#include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
 #include "python_json.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
@@ -195,7 +196,9 @@ TEST(SettingsRecord, KeysThisBuildCannotReadAreKeptAsStored) {
                                R"("signature_text":"Ann","initials":{"Image":")" + picture + R"("},)"
                                R"("sign_graphic":{"Image":")" + picture + R"("},"date_format":"dd.mm.yyyy"})";
     const Json in = st::parse_json(stored).value();
-    const Json out = read_back(stored);
+    SettingsReaders without_pictures = readers_with_files();
+    without_pictures.load_signature_image = nullptr;
+    const Json out = read_back(stored, without_pictures);
     for (const char* key : {"signature_image", "initials", "sign_graphic", "date_format"})
         EXPECT_EQ(out[key], in[key]) << key;
     EXPECT_EQ(out["signature_text"], "Ann");
@@ -208,6 +211,31 @@ TEST(SettingsRecord, KeysThisBuildCannotReadAreKeptAsStored) {
     EXPECT_EQ(fresh["date_format"], "m/d/yyyy");
     // A picture that is not valid Base64 is no picture: nothing to keep.
     EXPECT_EQ(read_back(R"({"initials":{"Image":"Zh=="}})")["initials"], nullptr);
+}
+
+// This build decodes stored pictures as picked ones are: a picture that decodes is kept as
+// its PNG re-encoding, one that does not is no picture.
+TEST(SettingsRecord, StoredPicturesAreDecoded) {
+    const std::vector<std::uint8_t> pixels(4 * 3 * 4, 0x80);
+    const std::vector<std::uint8_t> png = control::encode_png_rgba(4, 3, pixels).value();
+    const std::string picture = base::encode_base64(png);
+    const std::string stored = R"({"signature_image":{"Image":")" + picture + R"("},"initials":{"Image":")" + picture +
+                               R"("},"sign_graphic":{"Image":")" + picture + R"("}})";
+    const Json out = read_back(stored);
+    for (const char* key : {"signature_image", "initials", "sign_graphic"}) {
+        ASSERT_TRUE(out[key].is_object()) << key;
+        const auto kept = base::decode_base64(out[key]["Image"].get<std::string>());
+        ASSERT_TRUE(kept) << key;
+        EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(kept->data()), kept->size()).starts_with("\x89PNG"))
+            << key;
+    }
+    EXPECT_EQ(read_back(out.dump()), out) << "a kept picture reads back the same";
+    const std::string broken = base::encode_base64(std::string_view("\x89PNG\r\n\x1a\n picture"));
+    const Json dropped = read_back(R"({"signature_image":{"Image":")" + broken + R"("},"initials":{"Image":")" + broken +
+                                   R"("},"sign_graphic":{"Image":")" + broken + R"("}})");
+    EXPECT_EQ(dropped["signature_image"], nullptr);
+    EXPECT_EQ(dropped["initials"], nullptr);
+    EXPECT_EQ(dropped["sign_graphic"], "Name");
 }
 
 TEST(SettingsRecord, SavedSignatureOverThreeKeys) {

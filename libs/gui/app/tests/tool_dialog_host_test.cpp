@@ -99,7 +99,7 @@ TEST_F(Host, CarriesOutEveryRequestInItsOrderThenClosesThenRunsTheRest) {
     r.extract_pages = true;
     r.link_edit = engine::edits::RemoveAllLinks{};
     r.rotate_pages = r.pick_word_list = true;
-    r.action_code = static_cast<std::uint8_t>(Dialog::Sanitize);
+    r.redaction_action = Dialog::Sanitize;
     r.shared_field_properties = r.field_properties = r.comment_properties = true;
     r.export_pages = r.page_marks = r.page_boxes = r.protect = true;
     r.page_label_edit = engine::edits::SetPageLabels{};
@@ -252,7 +252,7 @@ TEST_F(Operations, ReplaceRotateAndRevertChangeTheDocumentAsAsked) {
     EXPECT_TRUE(busy_reason(app, id));
     finish_all_jobs(app);
     EXPECT_FALSE(busy_reason(app, id));
-    app.tool_dialogs.rotate = RotateOptions{90, 1, 10, 0, engine::PageParity::OddNumbers, engine::PageOrientation::Any};
+    app.tool_dialogs.rotate = RotateOptions{90, 1, 10, RotateScope::AllPages, engine::PageParity::OddNumbers, engine::PageOrientation::Any};
     DialogRequests rotate = opened(Dialog::RotatePages);
     rotate.rotate_pages = rotate.close = true;
     carry_out_dialog_requests(app, std::move(rotate), real);
@@ -394,7 +394,7 @@ TEST_F(Operations, OpeningsFillTheirRangesAndTheDrawnKindsAreMarked) {
     EXPECT_EQ(app.tool_dialogs.number_pages.to, 7u);
     open_rotate_pages(app);
     EXPECT_EQ(app.tool_dialogs.rotate.to, 10u);
-    EXPECT_EQ(app.tool_dialogs.rotate.scope, 1);
+    EXPECT_EQ(app.tool_dialogs.rotate.scope, RotateScope::Selection);
     EXPECT_TRUE(app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::Split)));
     EXPECT_FALSE(app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::Print)));
     // Every kind the dialog card draws opens; the certificate viewer needs the signing

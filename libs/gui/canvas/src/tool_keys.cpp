@@ -48,7 +48,7 @@ std::optional<engine::Edit> delete_selected_fields_edit(DocumentTab& tab) {
 }
 
 void cancel_field_gesture(DocumentTab& tab) {
-    tab.field_gesture = 255;
+    tab.field_gesture.reset();
     tab.ignore_pointer_until_release = true;
     std::optional<std::vector<std::string>> saved = std::exchange(tab.saved_field_selection, std::nullopt);
     if (!saved) return;

@@ -51,8 +51,8 @@ bool press_may_start_drag(Context& ui, Vec2 press, const Rect& area) {
 
 }  // namespace
 
-ImTextureID toolkit_texture(std::uint64_t id) {
-    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+ToolkitTexture toolkit_texture(std::uint64_t id) {
+    return reinterpret_cast<ToolkitTexture>(static_cast<std::uintptr_t>(id));
 }
 
 void paint_rotated_texture(const DrawnPage& page, ImDrawList* painter, std::uint64_t texture, float l, float t,

@@ -73,12 +73,12 @@ TEST(ToolKeys, EscapeCancelsAGestureThenClears) {
     DocumentTab tab = tab_of();
     tab.focused_field = "new";
     tab.saved_field_selection = std::vector<std::string>{"a", "b"};
-    tab.field_gesture = 0;
+    tab.field_gesture = FieldGesture::Draw;
     FrameInput in = pressed(Key::Escape);
     form_field_keys(in, false, tab);
     EXPECT_EQ(tab.focused_field, "a");
     EXPECT_EQ(tab.other_selected_fields, (std::vector<std::string>{"b"}));
-    EXPECT_EQ(tab.field_gesture, 255);
+    EXPECT_EQ(tab.field_gesture, std::nullopt);
     EXPECT_TRUE(tab.ignore_pointer_until_release);
     EXPECT_FALSE(tab.saved_field_selection);
     FrameInput again = pressed(Key::Escape);

@@ -336,12 +336,12 @@ void rotate_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
         if (auto chosen = combo(ctx, "rotate-dir", i18n::tr(rotate_direction_text(o.angle)), directions, current, 240))
             o.angle = rotate_directions()[*chosen].angle;
         grid_label(ctx, i18n::tr("Pages:"));
-        if (radio_button(ctx, i18n::tr("All"), o.scope == 0)) o.scope = 0;
+        if (radio_button(ctx, i18n::tr("All"), o.scope == RotateScope::AllPages)) o.scope = RotateScope::AllPages;
         same_line();
-        if (radio_button(ctx, i18n::tr("Selection"), o.scope == 1)) o.scope = 1;
-        if (radio_button(ctx, i18n::tr("From"), o.scope == 2)) o.scope = 2;
+        if (radio_button(ctx, i18n::tr("Selection"), o.scope == RotateScope::Selection)) o.scope = RotateScope::Selection;
+        if (radio_button(ctx, i18n::tr("From"), o.scope == RotateScope::Range)) o.scope = RotateScope::Range;
         same_line();
-        range_row(ctx, "rotate", o.from, o.to, n, o.scope == 2);
+        range_row(ctx, "rotate", o.from, o.to, n, o.scope == RotateScope::Range);
         grid_label(ctx, i18n::tr("Rotate:"));
         const std::string parities[] = {i18n::tr_string("Even and Odd Pages"), i18n::tr_string("Even Pages Only"),
                                         i18n::tr_string("Odd Pages Only")};

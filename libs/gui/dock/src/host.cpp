@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "surface_host.hpp"
+
 namespace zantorel::gui {
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "surface_host.hpp"
+
 namespace zantorel::gui {
 
 namespace {

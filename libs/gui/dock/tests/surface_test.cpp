@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "surface_host.hpp"
 #include "zantorel/gui/dock/host.hpp"
 #include "zantorel/gui/dock/workspace.hpp"
 #include "zantorel/gui/testing/harness.hpp"

@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view log_target = "zantorel_gui::fonts";
 
+// The ranges every font bakes.
 constexpr ImWchar base_ranges[] = {
     0x0020, 0x007E,  // ASCII
     0x00A0, 0x017F,  // Latin-1 and Latin Extended-A
@@ -108,8 +109,6 @@ bool fits(const ImFontAtlas& atlas, int max_texture_size) {
 }
 
 }  // namespace
-
-std::span<const ImWchar> base_glyph_ranges() { return {base_ranges, std::size(base_ranges)}; }
 
 std::vector<FontId> default_font_sizes() {
     std::vector<FontId> out;

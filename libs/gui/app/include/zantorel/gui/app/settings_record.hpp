@@ -18,7 +18,8 @@ class App;
 // gives its own). One that is missing makes its keys be kept as stored and written back
 // unchanged, so that a save never erases what this build could not read.
 struct SettingsReaders {
-    // Decodes a signature picture; absent: pictures are kept as stored.
+    // Decodes a signature picture (the engine's picture loader); absent: pictures are kept
+    // as stored, which tests/settings_record_test.cpp checks.
     settings::SignatureImageLoader load_signature_image;
     // Validates a Fill & Sign date format and gives the format to store (none for the
     // default); absent: "date_format" is kept as stored.

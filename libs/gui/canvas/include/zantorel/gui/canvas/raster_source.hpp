@@ -102,7 +102,7 @@ struct RasterServices {
     // tests/intake_test.cpp moves a clock of its own.
     std::function<std::chrono::nanoseconds()> clock;
     // Warnings of the canvas; the process's log (target "zantorel_gui::canvas")
-    // when empty.
+    // when empty. tests/intake_test.cpp and tests/pool_test.cpp collect them.
     std::function<void(const std::string&)> warn;
 
     std::chrono::nanoseconds now() const;

@@ -236,6 +236,8 @@ struct PageCommand {
 // Where a drag of pages began: the organise grid or the Pages panel beside it. Each
 // drops only what it started itself.
 enum class PageDragOrigin : std::uint8_t { Grid, PagesPanel };
+// A pointer gesture on form fields in progress: drawing a new field, moving or resizing.
+enum class FieldGesture : std::uint8_t { Draw, Move, Resize };
 
 // The organise view's field of typed page ranges.
 struct PageRangeField {
@@ -436,11 +438,11 @@ public:
     std::vector<RegionMark> region_marks;
     PickedImage picked_image;                   // the picture a click of the default tool picked
     // The form-preparation selection: the focused field, the others in selection order,
-    // the selection a field gesture started from, and the gesture (255 none).
+    // the selection a field gesture started from, and the gesture in progress.
     std::optional<std::string> focused_field;
     std::vector<std::string> other_selected_fields;
     std::optional<std::vector<std::string>> saved_field_selection;
-    std::uint8_t field_gesture = 255;
+    std::optional<FieldGesture> field_gesture;
     bool ignore_pointer_until_release = false;
 
     // --- tool states the tab's own operations touch ------------------------------------

@@ -2,10 +2,9 @@
 // gap marker, reading the middle-button drag and the page view's keys from the toolkit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-
-#include <imgui.h>
 
 #include "zantorel/gui/canvas/gestures.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
@@ -13,10 +12,12 @@
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/style.hpp"
 
+struct ImDrawList;
+
 namespace zantorel::gui::canvas {
 
 // The toolkit's id of a texture.
-ImTextureID toolkit_texture(std::uint64_t id);
+ToolkitTexture toolkit_texture(std::uint64_t id);
 
 // Paints the whole texture into the part (l, t, r, b) of the page, in page fractions.
 void paint_rotated_texture(const DrawnPage& page, ImDrawList* painter, std::uint64_t texture, float l, float t,

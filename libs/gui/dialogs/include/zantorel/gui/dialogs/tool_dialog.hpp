@@ -134,12 +134,14 @@ struct ReplaceLimits {
 // Clamps the range into the document and the replacement's start into 1..=max_start.
 ReplaceLimits clamp_replace_range(ReplaceFields& fields, std::uint64_t page_count);
 
+// The pages the Rotate Pages dialog turns: all, the selected ones, or the From-To range.
+enum class RotateScope : std::uint8_t { AllPages, Selection, Range };
 // The Rotate Pages dialog's choices; the angle is clockwise (270 reads counterclockwise).
 struct RotateOptions {
     std::uint64_t angle = 90;
     std::uint64_t from = 1;
     std::uint64_t to = 1;
-    std::uint8_t scope = 0;        // 0 all pages, 1 the selection, 2 the range
+    RotateScope scope = RotateScope::AllPages;
     engine::PageParity parity = engine::PageParity::All;
     engine::PageOrientation orientation = engine::PageOrientation::Any;
 };
@@ -264,7 +266,7 @@ struct DialogRequests {
     std::optional<std::uint64_t> open_revision;
     std::optional<SplitChoice> split_candidate;  // the split dialog's valid request of the frame
     bool replace_pages = false;
-    std::uint8_t action_code = 255;
+    std::optional<Dialog> redaction_action;  // the redaction dialog whose action was asked for
     bool pick_word_list = false;
     std::optional<engine::Edit> link_edit;
     bool extract_pages = false;

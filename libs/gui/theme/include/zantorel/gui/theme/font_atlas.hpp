@@ -15,15 +15,15 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <imgui.h>
-
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/theme/fonts.hpp"
+
+struct ImFont;
+struct ImFontAtlas;
 
 namespace zantorel::gui {
 
@@ -35,10 +35,6 @@ struct FontBake {
     std::set<char32_t> glyphs;      // characters beyond the base ranges
     friend bool operator==(const FontBake&, const FontBake&) = default;
 };
-
-// The ranges every font bakes: ASCII, Latin-1, Latin Extended-A, general punctuation,
-// currency signs, arrows, the keyboard symbols and the replacement character.
-std::span<const ImWchar> base_glyph_ranges();
 
 // The (family, size) pairs baked before any is asked for: the text styles and the
 // sizes of the shared widgets.
