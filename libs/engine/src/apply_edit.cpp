@@ -298,18 +298,23 @@ bool worth_a_job(const DocumentState& doc, const Edit& edit) {
            (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame);
 }
 
-// The job that reads the committed object tree again (its bytes, page layout and
-// lists) from a copy of it; the pending steps wait for it.
+// A job's work that reads the document's committed object tree again (its bytes, page
+// layout and lists) from a copy of it.
+std::function<std::expected<JobOutput, EngineError>(JobControl&)> tree_reading_work(const DocumentState& doc) {
+    return [inputs = tree_reading_inputs(doc)](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
+        auto reading = read_tree(std::move(inputs));
+        if (!reading) return std::unexpected(reading.error());
+        return ReadLayout{std::make_shared<TreeReading>(std::move(*reading))};
+    };
+}
+
+// The job that reads the committed object tree again; the pending steps wait for it.
 JobOrder layout_job(DocumentState& doc, DocId id, PendingEdit pending) {
     doc.sync_password();
     JobOrder order{id, doc.revision, JobKind::Refresh, pending.operation, false, {}};
     pending.open = false;
     doc.pending_edit = std::move(pending);
-    order.work = [inputs = tree_reading_inputs(doc)](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
-        auto reading = read_tree(std::move(inputs));
-        if (!reading) return std::unexpected(reading.error());
-        return ReadLayout{std::make_shared<TreeReading>(std::move(*reading))};
-    };
+    order.work = tree_reading_work(doc);
     return order;
 }
 
@@ -437,11 +442,16 @@ std::expected<std::optional<JobOrder>, EngineError> Engine::end_chain(DocId id) 
     return std::nullopt;
 }
 
+namespace {
+std::expected<void, EngineError> take_step_reading(DocumentState& doc, JobResult& result);
+}  // namespace
+
 std::expected<void, EngineError> Engine::finish_edit(JobResult result) {
     DocumentState* doc = document_state_of(result.doc);
     if (!doc || !doc->pending_edit || doc->revision != result.revision) return {};
     PendingEdit pending = std::move(*doc->pending_edit);
     doc->pending_edit.reset();
+    if (pending.history_step) return take_step_reading(*doc, result);
     // An edit carried out on the job: nothing was committed before, so nothing is taken back.
     if (pending.steps == 0) return commit_carried_out(*doc, result);
     auto refreshed = run_guarded([&]() -> std::expected<void, EngineError> {
@@ -458,8 +468,9 @@ std::expected<void, EngineError> Engine::finish_edit(JobResult result) {
 
 namespace {
 
-// Moves the newest entry of `from` across to `to`, swapping states with the editor.
-std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
+// Moves the newest entry of `from` across to `to`, swapping states with the editor;
+// the entry as `to` now holds it.
+const UndoEntry& swap_step(DocumentState& doc, bool undoing) {
     Editor& editor = *doc.editor;
     std::vector<UndoEntry>& from = undoing ? editor.undo : editor.redo;
     std::vector<UndoEntry>& to = undoing ? editor.redo : editor.undo;
@@ -467,16 +478,15 @@ std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
     from.pop_back();
     std::swap(entry.document, editor.document);
     std::swap(entry.passwords, editor.passwords);
-    UndoLabel label = entry.label;
-    const ChangeKind kind = entry.change_kind;
-    const PageList pages = entry.changed_pages;
     to.push_back(std::move(entry));
     doc.sync_password();
-    // The step is done either way; the revision rises even when the refresh fails,
-    // so caches keyed on it never show the state before the step.
-    auto refreshed = run_guarded([&] {
-        return kind == ChangeKind::PageGeometry ? doc.refresh_pages(pages) : doc.refresh_after_change(kind);
-    });
+    return to.back();
+}
+
+// The step is done either way; the revision rises even when the refresh fails, so
+// caches keyed on it never show the state before the step.
+std::expected<void, EngineError> settle_step(DocumentState& doc,
+                                             GuardOutcome<std::expected<void, EngineError>>& refreshed) {
     doc.modified = true;
     doc.revision = checked_increment(doc.revision);
     if (refreshed.crashed()) {
@@ -487,7 +497,92 @@ std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
         doc.restart_workers();
         return std::unexpected(refreshed.result().error());
     }
+    return {};
+}
+
+std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
+    const UndoEntry& entry = swap_step(doc, undoing);
+    UndoLabel label = entry.label;
+    const ChangeKind kind = entry.change_kind;
+    const PageList pages = entry.changed_pages;
+    auto refreshed = run_guarded([&] {
+        return kind == ChangeKind::PageGeometry ? doc.refresh_pages(pages) : doc.refresh_after_change(kind);
+    });
+    if (auto settled = settle_step(doc, refreshed); !settled) return std::unexpected(settled.error());
     return label;
+}
+
+// Whether the refresh of the step on top of the stack is worth a job, as an edit's is.
+bool step_worth_a_job(const DocumentState& doc, bool undoing) {
+    if (!doc.editor || doc.reads_rewrite) return false;
+    const std::vector<UndoEntry>& from = undoing ? doc.editor->undo : doc.editor->redo;
+    if (from.empty()) return false;
+    const ChangeKind kind = from.back().change_kind;
+    return kind == ChangeKind::Anything ||
+           (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame);
+}
+
+// The step taken, with the job that reads the tree it left: only the changed pages
+// after a page edit, else everything. finish_edit takes the reading.
+JobOrder step_job(DocumentState& doc, DocId id, bool undoing) {
+    const UndoEntry& entry = swap_step(doc, undoing);
+    const std::string operation = fill_placeholder(undoing ? "Undo {}" : "Redo {}", entry.label.text);
+    JobOrder order{id, doc.revision, JobKind::Refresh, operation, false, {}};
+    if (entry.change_kind != ChangeKind::PageGeometry) {
+        order.work = tree_reading_work(doc);
+    } else {
+        order.work = [tree = doc.editor->document, password = doc.password, page_count = doc.summary.page_count(),
+                      pages = entry.changed_pages](JobControl&) -> std::expected<JobOutput, EngineError> {
+            auto read = read_changed_pages(tree, password, page_count, pages);
+            if (!read) return std::unexpected(read.error());
+            TreeReading reading;
+            reading.changed_pages = std::move(*read);
+            return ReadLayout{std::make_shared<TreeReading>(std::move(reading))};
+        };
+    }
+    doc.pending_edit = PendingEdit{operation, {}, {}, {}, 0, false, doc.summary.page_count(), true};
+    return order;
+}
+
+// The frame's part of step_job: the document continues with the reading (a page
+// reading it can't take is read again here). As with a step refreshed in the frame,
+// the step stays taken when the reading failed.
+std::expected<void, EngineError> take_step_reading(DocumentState& doc, JobResult& result) {
+    auto taken = run_guarded([&]() -> std::expected<void, EngineError> {
+        if (!result.outcome) return std::unexpected(result.outcome.error());
+        auto* read = std::get_if<ReadLayout>(&*result.outcome);
+        if (!read || !read->reading) return doc.refresh();
+        TreeReading& reading = *read->reading;
+        if (!reading.changed_pages) {
+            take_tree_reading(doc, std::move(reading));
+            return {};
+        }
+        if (take_page_reading(doc, std::move(*reading.changed_pages))) return {};
+        return doc.refresh();
+    });
+    return settle_step(doc, taken);
+}
+
+// The checks before a step of the history: none waits for its refresh, and there is
+// a step to take.
+std::expected<void, EngineError> prepare_step(DocumentState& doc, bool undoing) {
+    if (auto refused = refused_while_pending(doc)) return std::unexpected(*refused);
+    doc.last_changes.clear();
+    const std::vector<UndoEntry>* from = doc.editor ? (undoing ? &doc.editor->undo : &doc.editor->redo) : nullptr;
+    if (!from || from->empty())
+        return std::unexpected(EngineError(undoing ? EngineError::Kind::NothingToUndo : EngineError::Kind::NothingToRedo));
+    return {};
+}
+
+std::expected<Engine::HistoryStep, EngineError> step_or_job(DocumentState& doc, DocId id, bool undoing) {
+    if (auto prepared = prepare_step(doc, undoing); !prepared) return std::unexpected(prepared.error());
+    if (!step_worth_a_job(doc, undoing)) {
+        auto label = step(doc, undoing);
+        if (!label) return std::unexpected(label.error());
+        return Engine::HistoryStep{std::move(*label), std::nullopt};
+    }
+    const UndoLabel label = (undoing ? doc.editor->undo : doc.editor->redo).back().label;
+    return Engine::HistoryStep{label, step_job(doc, id, undoing)};
 }
 
 }  // namespace
@@ -495,19 +590,27 @@ std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
 std::expected<UndoLabel, EngineError> Engine::undo(DocId id) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    if (auto refused = refused_while_pending(*doc)) return std::unexpected(*refused);
-    doc->last_changes.clear();
-    if (!doc->editor || doc->editor->undo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToUndo));
+    if (auto prepared = prepare_step(*doc, true); !prepared) return std::unexpected(prepared.error());
     return step(*doc, true);
 }
 
 std::expected<UndoLabel, EngineError> Engine::redo(DocId id) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    if (auto refused = refused_while_pending(*doc)) return std::unexpected(*refused);
-    doc->last_changes.clear();
-    if (!doc->editor || doc->editor->redo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToRedo));
+    if (auto prepared = prepare_step(*doc, false); !prepared) return std::unexpected(prepared.error());
     return step(*doc, false);
+}
+
+std::expected<Engine::HistoryStep, EngineError> Engine::undo_job(DocId id) {
+    DocumentState* doc = document_state_of(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    return step_or_job(*doc, id, true);
+}
+
+std::expected<Engine::HistoryStep, EngineError> Engine::redo_job(DocId id) {
+    DocumentState* doc = document_state_of(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    return step_or_job(*doc, id, false);
 }
 
 }  // namespace zantorel::engine

@@ -256,6 +256,72 @@ TEST_F(JobsTest, AnEditThatRereadsEveryPageWaitsForItsJob) {
     EXPECT_EQ(doc().summary().page_count(), 3u);
 }
 
+TEST_F(JobsTest, AnUndoThatRereadsEveryPageWaitsForItsJob) {
+    auto deleted = engine.apply_edit_job(id, edits::DeletePages{{1}});
+    ASSERT_TRUE(deleted && *deleted);
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(**deleted))));
+    const std::uint64_t revision = doc().revision();
+
+    auto undone = engine.undo_job(id);
+    ASSERT_TRUE(undone) << undone.error().message();
+    EXPECT_EQ(undone->label.text, "Delete page");
+    ASSERT_TRUE(undone->job);
+    EXPECT_EQ(undone->job->operation, "Undo Delete page");
+    // The step is taken; the document shows what it showed until the reading is back.
+    EXPECT_TRUE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 2u);
+    EXPECT_EQ(doc().revision(), revision);
+    ASSERT_TRUE(doc().render());
+    auto refused = engine.redo_job(id);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "Undo Delete page is still running");
+    EXPECT_FALSE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "no"}));
+    EXPECT_FALSE(engine.save_bytes(id, SaveMode::Incremental));
+
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(*undone->job))));
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 3u);
+    EXPECT_EQ(doc().revision(), revision + 1);
+    EXPECT_TRUE(doc().modified());
+    EXPECT_EQ(doc().editor()->redo.size(), 1u);
+
+    auto redone = engine.redo_job(id);
+    ASSERT_TRUE(redone && redone->job);
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(*redone->job))));
+    EXPECT_EQ(doc().summary().page_count(), 2u);
+    EXPECT_EQ(doc().revision(), revision + 2);
+
+    // A step the engine refreshes in bounds is taken at once.
+    ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Bounded"}));
+    auto info = engine.undo_job(id);
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(info->job);
+    EXPECT_EQ(info->label.text, "Change Title");
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_EQ(doc().editor()->redo.size(), 1u);
+    engine.close_document(id);
+    EXPECT_EQ(engine.undo_job(id).error().kind(), EngineError::Kind::NoSuchDocument);
+}
+
+// As in the frame, an undo whose reading fails stays taken: the document goes on
+// from the bytes it showed and keeps drawing.
+TEST_F(JobsTest, AnUndoWhoseReadingFailsStaysTaken) {
+    auto deleted = engine.apply_edit_job(id, edits::DeletePages{{0}});
+    ASSERT_TRUE(deleted && *deleted);
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(**deleted))));
+    auto undone = engine.undo_job(id);
+    ASSERT_TRUE(undone && undone->job);
+    JobResult failed{JobId{1}, id, undone->job->revision, JobKind::Refresh, "Undo Delete page",
+                     std::unexpected(EngineError::reopen_failed("unreadable"))};
+    auto finished = engine.finish_edit(std::move(failed));
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().kind(), EngineError::Kind::ReopenFailed);
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_TRUE(doc().editor()->undo.empty());
+    EXPECT_EQ(doc().editor()->redo.size(), 1u);
+    ASSERT_TRUE(doc().render());
+}
+
 TEST_F(JobsTest, AFailedReadingTakesTheEditBack) {
     auto deleted = engine.apply_edit_job(id, edits::DeletePages{{0}});
     ASSERT_TRUE(deleted && *deleted);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
@@ -38,17 +39,49 @@ std::expected<app::PageClipboard, engine::EngineError> clipboard_of(app::App& ap
 
 }  // namespace
 
+namespace {
+
+void show_step(app::App& app, engine::DocId id, bool undo, const engine::UndoLabel& label) {
+    refresh_tab_pages(app, id);
+    app.show_toast_fmt(undo ? "Undid {label}" : "Redid {label}", {{"label", i18n::tr_edit_label(label)}});
+}
+
+// The frame's part of a step whose reading ran on a job; nothing for a document that
+// closed meanwhile.
+void finish_step(app::App& app, bool undo, const engine::UndoLabel& label, engine::JobResult result) {
+    const engine::DocId id = result.doc;
+    if (auto finished = app.engine.finish_edit(std::move(result)); !finished) {
+        show_error(app, finished.error());
+        return;
+    }
+    if (app.engine.document(id)) show_step(app, id, undo, label);
+}
+
+}  // namespace
+
 void undo_or_redo(app::App& app, bool undo) {
     canvas::DocumentTab* tab = active_tab(app);
     if (!tab) return;
     const engine::DocId id = tab->doc_id;
-    auto step = undo ? app.engine.undo(id) : app.engine.redo(id);
+    auto step = undo ? app.engine.undo_job(id) : app.engine.redo_job(id);
     if (!step) {
         show_error(app, step.error());
         return;
     }
-    refresh_tab_pages(app, id);
-    app.show_toast_fmt(undo ? "Undid {label}" : "Redid {label}", {{"label", i18n::tr_edit_label(*step)}});
+    if (!step->job) {
+        show_step(app, id, undo, step->label);
+        return;
+    }
+    // The document is read again on a job; the toast follows once the tab shows the step.
+    engine::JobOrder& order = *step->job;
+    order.operation = i18n::tr_label(order.operation);
+    engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
+    auto started = start_job(app, std::move(order), [undo, label = step->label](app::App& a, engine::JobResult result) {
+        finish_step(a, undo, label, std::move(result));
+    });
+    if (started) return;
+    refused.outcome = std::unexpected(started.error());
+    finish_step(app, undo, step->label, std::move(refused));
 }
 
 void copy_or_cut_pages(app::App& app, bool cut) {
