@@ -6,11 +6,13 @@
 
 #include "dispatch.hpp"
 #include "redaction_check.hpp"
+#include "registered_document.hpp"
 #include "undrawn_notices.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
 #include "tree_reading.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
@@ -298,23 +300,18 @@ bool worth_a_job(const DocumentState& doc, const Edit& edit) {
            (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame);
 }
 
-// A job's work that reads the document's committed object tree again (its bytes, page
-// layout and lists) from a copy of it.
-std::function<std::expected<JobOutput, EngineError>(JobControl&)> tree_reading_work(const DocumentState& doc) {
-    return [inputs = tree_reading_inputs(doc)](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
-        auto reading = read_tree(std::move(inputs));
-        if (!reading) return std::unexpected(reading.error());
-        return ReadLayout{std::make_shared<TreeReading>(std::move(*reading))};
-    };
-}
-
-// The job that reads the committed object tree again; the pending steps wait for it.
+// The job that reads the committed object tree again (its bytes, page layout and
+// lists) from a copy of it; the pending steps wait for it.
 JobOrder layout_job(DocumentState& doc, DocId id, PendingEdit pending) {
     doc.sync_password();
     JobOrder order{id, doc.revision, JobKind::Refresh, pending.operation, false, {}};
     pending.open = false;
     doc.pending_edit = std::move(pending);
-    order.work = tree_reading_work(doc);
+    order.work = [inputs = tree_reading_inputs(doc)](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
+        auto reading = read_tree(std::move(inputs));
+        if (!reading) return std::unexpected(reading.error());
+        return ReadLayout{std::make_shared<TreeReading>(std::move(*reading))};
+    };
     return order;
 }
 
@@ -443,6 +440,7 @@ std::expected<std::optional<JobOrder>, EngineError> Engine::end_chain(DocId id) 
 }
 
 namespace {
+bool is_step_reading(const JobResult& result);
 std::expected<void, EngineError> take_step_reading(DocumentState& doc, JobResult& result);
 }  // namespace
 
@@ -451,7 +449,7 @@ std::expected<void, EngineError> Engine::finish_edit(JobResult result) {
     if (!doc || !doc->pending_edit || doc->revision != result.revision) return {};
     PendingEdit pending = std::move(*doc->pending_edit);
     doc->pending_edit.reset();
-    if (pending.history_step) return take_step_reading(*doc, result);
+    if (pending.steps == 0 && is_step_reading(result)) return take_step_reading(*doc, result);
     // An edit carried out on the job: nothing was committed before, so nothing is taken back.
     if (pending.steps == 0) return commit_carried_out(*doc, result);
     auto refreshed = run_guarded([&]() -> std::expected<void, EngineError> {
@@ -522,37 +520,53 @@ bool step_worth_a_job(const DocumentState& doc, bool undoing) {
            (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame);
 }
 
+// A history step's reading; its failure travels in the reading, so that the frame
+// knows the step is taken either way.
+std::expected<JobOutput, EngineError> step_reading(std::expected<TreeReading, EngineError> read) {
+    TreeReading reading;
+    if (read) reading = std::move(*read);
+    else reading.failure = std::move(read.error());
+    reading.history_step = true;
+    return ReadLayout{std::make_shared<TreeReading>(std::move(reading))};
+}
+
 // The step taken, with the job that reads the tree it left: only the changed pages
 // after a page edit, else everything. finish_edit takes the reading.
 JobOrder step_job(DocumentState& doc, DocId id, bool undoing) {
     const UndoEntry& entry = swap_step(doc, undoing);
     const std::string operation = fill_placeholder(undoing ? "Undo {}" : "Redo {}", entry.label.text);
     JobOrder order{id, doc.revision, JobKind::Refresh, operation, false, {}};
-    if (entry.change_kind != ChangeKind::PageGeometry) {
-        order.work = tree_reading_work(doc);
-    } else {
-        order.work = [tree = doc.editor->document, password = doc.password, page_count = doc.summary.page_count(),
-                      pages = entry.changed_pages](JobControl&) -> std::expected<JobOutput, EngineError> {
-            auto read = read_changed_pages(tree, password, page_count, pages);
-            if (!read) return std::unexpected(read.error());
+    const bool pages_only = entry.change_kind == ChangeKind::PageGeometry;
+    order.work = [inputs = tree_reading_inputs(doc), page_count = doc.summary.page_count(), pages = entry.changed_pages,
+                  pages_only](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
+        auto read = run_guarded([&]() -> std::expected<TreeReading, EngineError> {
+            if (!pages_only) return read_tree(std::move(inputs));
+            auto changed = read_changed_pages(inputs.tree, inputs.password, page_count, pages);
+            if (!changed) return std::unexpected(changed.error());
             TreeReading reading;
-            reading.changed_pages = std::move(*read);
-            return ReadLayout{std::make_shared<TreeReading>(std::move(reading))};
-        };
-    }
-    doc.pending_edit = PendingEdit{operation, {}, {}, {}, 0, false, doc.summary.page_count(), true};
+            reading.changed_pages = std::move(*changed);
+            return reading;
+        });
+        if (read.crashed()) return step_reading(std::unexpected(EngineError::reopen_failed(read.crash_message())));
+        return step_reading(std::move(read.result()));
+    };
+    doc.pending_edit = PendingEdit{operation, {}, {}, {}, 0, false, doc.summary.page_count()};
     return order;
+}
+
+bool is_step_reading(const JobResult& result) {
+    if (!result.outcome) return false;
+    const auto* read = std::get_if<ReadLayout>(&*result.outcome);
+    return read && read->reading && read->reading->history_step;
 }
 
 // The frame's part of step_job: the document continues with the reading (a page
 // reading it can't take is read again here). As with a step refreshed in the frame,
 // the step stays taken when the reading failed.
 std::expected<void, EngineError> take_step_reading(DocumentState& doc, JobResult& result) {
+    TreeReading& reading = *std::get<ReadLayout>(*result.outcome).reading;
     auto taken = run_guarded([&]() -> std::expected<void, EngineError> {
-        if (!result.outcome) return std::unexpected(result.outcome.error());
-        auto* read = std::get_if<ReadLayout>(&*result.outcome);
-        if (!read || !read->reading) return doc.refresh();
-        TreeReading& reading = *read->reading;
+        if (reading.failure) return std::unexpected(*reading.failure);
         if (!reading.changed_pages) {
             take_tree_reading(doc, std::move(reading));
             return {};
@@ -574,15 +588,18 @@ std::expected<void, EngineError> prepare_step(DocumentState& doc, bool undoing) 
     return {};
 }
 
-std::expected<Engine::HistoryStep, EngineError> step_or_job(DocumentState& doc, DocId id, bool undoing) {
+std::expected<HistoryStep, EngineError> step_or_job(Engine& engine, DocId id, bool undoing) {
+    OpenDocument* found = registered_document(engine, id);
+    if (!found) return std::unexpected(EngineError::no_such_document());
+    DocumentState& doc = document_state(*found);
     if (auto prepared = prepare_step(doc, undoing); !prepared) return std::unexpected(prepared.error());
     if (!step_worth_a_job(doc, undoing)) {
         auto label = step(doc, undoing);
         if (!label) return std::unexpected(label.error());
-        return Engine::HistoryStep{std::move(*label), std::nullopt};
+        return HistoryStep{std::move(*label), std::nullopt};
     }
     const UndoLabel label = (undoing ? doc.editor->undo : doc.editor->redo).back().label;
-    return Engine::HistoryStep{label, step_job(doc, id, undoing)};
+    return HistoryStep{label, step_job(doc, id, undoing)};
 }
 
 }  // namespace
@@ -601,16 +618,7 @@ std::expected<UndoLabel, EngineError> Engine::redo(DocId id) {
     return step(*doc, false);
 }
 
-std::expected<Engine::HistoryStep, EngineError> Engine::undo_job(DocId id) {
-    DocumentState* doc = document_state_of(id);
-    if (!doc) return std::unexpected(EngineError::no_such_document());
-    return step_or_job(*doc, id, true);
-}
-
-std::expected<Engine::HistoryStep, EngineError> Engine::redo_job(DocId id) {
-    DocumentState* doc = document_state_of(id);
-    if (!doc) return std::unexpected(EngineError::no_such_document());
-    return step_or_job(*doc, id, false);
-}
+std::expected<HistoryStep, EngineError> undo_job(Engine& engine, DocId id) { return step_or_job(engine, id, true); }
+std::expected<HistoryStep, EngineError> redo_job(Engine& engine, DocId id) { return step_or_job(engine, id, false); }
 
 }  // namespace zantorel::engine

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine_fixture.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 
 namespace zantorel::engine {
 namespace {
@@ -85,7 +86,7 @@ Step redo_step(std::optional<PageList> redrawn) {
 Step history_job_step(bool undoing, std::optional<PageList> redrawn) {
     return Step{undoing ? "undo on a job" : "redo on a job",
                 [undoing](Engine& e, DocId id) -> std::expected<void, EngineError> {
-                    auto step = undoing ? e.undo_job(id) : e.redo_job(id);
+                    auto step = undoing ? undo_job(e, id) : redo_job(e, id);
                     if (!step) return std::unexpected(step.error());
                     if (!step->job) return {};
                     EXPECT_TRUE(e.document(id)->refresh_pending());

@@ -251,7 +251,6 @@ struct PendingEdit {
     std::size_t steps = 1;  // the newest entries of the history that wait for the refresh
     bool open = false;      // a chain still taking edits
     std::uint64_t page_count = 0;  // an open chain: the pages its steps have left
-    bool history_step = false;     // an undo or redo, taken already, waiting for its reading
 };
 
 // ---------------------------------------------------------------------------

@@ -252,15 +252,6 @@ public:
     std::expected<std::optional<JobOrder>, EngineError> end_chain(DocId id);
     std::expected<UndoLabel, EngineError> undo(DocId id);
     std::expected<UndoLabel, EngineError> redo(DocId id);
-    // undo and redo for the interface: the step is taken at once; when its refresh must read the
-    // whole document (or pages of a long page tree) that reading is the job, which finish_edit
-    // completes (the document shows what it showed until then and takes no other change).
-    struct HistoryStep {
-        UndoLabel label;
-        std::optional<JobOrder> job;
-    };
-    std::expected<HistoryStep, EngineError> undo_job(DocId id);
-    std::expected<HistoryStep, EngineError> redo_job(DocId id);
 
     // --- forms ----------------------------------------------------------------
     // Proposed text fields and check boxes for the pages (0-based; empty: every page),
