@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::app {
@@ -63,7 +64,7 @@ void undo_or_redo(app::App& app, bool undo) {
     canvas::DocumentTab* tab = active_tab(app);
     if (!tab) return;
     const engine::DocId id = tab->doc_id;
-    auto step = undo ? app.engine.undo_job(id) : app.engine.redo_job(id);
+    auto step = undo ? engine::undo_job(app.engine, id) : engine::redo_job(app.engine, id);
     if (!step) {
         show_error(app, step.error());
         return;

@@ -97,7 +97,7 @@ void run_queued_page_actions(App& app) {
 void run_page_view_requests(App& app) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     if (std::optional<engine::Edit> edit = std::exchange(app.tabs[*app.active_tab].pending_edit, std::nullopt))
-        apply_edit(app, std::move(*edit));
+        start_edit(app, std::move(*edit));
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     canvas::DocumentTab& tab = app.tabs[*app.active_tab];
     canvas::PageCommand& asked = tab.page_command;
