@@ -200,6 +200,7 @@ TEST_F(FrameFixture, FileChangesReloadSavedDocumentsOnly) {
     app.file_changes->push(FileChange{a, FileState{10, 20}, {}});
     app.file_changes->push(FileChange{b, FileState{10, 20}, {}});
     frame();
+    finish_all_jobs(app);
     // The saved document is read again from the event's bytes (none here: the reload fails).
     EXPECT_TRUE(app.toast && app.toast->starts_with("Couldn't reload a.pdf")) << app.toast.value_or("");
     EXPECT_TRUE(app.tabs[edited].file_changed);

@@ -151,6 +151,7 @@ TEST_F(Results, ASplitBySizeAsksForTheFolderOnceThePartsAreCut) {
     finish_all_jobs(app);
     const fs::path out = folder("sized");
     close_dialog(1, {out});
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Wrote 3 files to " + out.string());
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(out)) {
