@@ -108,10 +108,9 @@ void copy_or_cut_pages(app::App& app, bool cut) {
         app.show_toast_fmt("Copied {what}", {{"what", what}});
         return;
     }
-    // The document is read again on a job; the toast follows once the tab shows the cut.
-    EditChain chain(app, tab->doc_id);
-    if (!chain.add(engine::edits::DeletePages{pages})) return;
-    chain.finish([what](app::App& a) { a.show_toast_fmt("Cut {what}", {{"what", what}}); });
+    // The deletion is carried out on a job; the toast follows once the tab shows the cut.
+    start_edit_on(app, tab->doc_id, engine::edits::DeletePages{pages},
+                  [what](app::App& a) { a.show_toast_fmt("Cut {what}", {{"what", what}}); });
 }
 
 void paste_pages(app::App& app) {
@@ -133,9 +132,7 @@ void paste_pages(app::App& app) {
     // Pages pasted back into their own document keep their form fields' names.
     insert.keep_names = id == clip.source;
     const std::size_t count = clip.pages.size();
-    EditChain chain(app, id);
-    if (!chain.add(std::move(insert))) return;
-    chain.finish([id, at, count](app::App& a) {
+    start_edit_on(app, id, std::move(insert), [id, at, count](app::App& a) {
         canvas::DocumentTab* after = active_tab(a);
         if (!after || after->doc_id != id) return;
         std::vector<std::size_t> inserted(count);
