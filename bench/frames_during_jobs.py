@@ -103,6 +103,12 @@ def split_files_report(folder, expected):
           f"{len(names) - len(failed)} of one page that qpdf accepts{'' if not failed and len(names) == expected else ', WRONG'}")
 
 
+def scripted_dialogs(root):
+    """Whether the program took the scripted file dialog (builds with the test hooks do)."""
+    with open(os.path.join(root, "program.err")) as f:
+        return "has no scripted file dialog" not in f.read()
+
+
 def labels(c):
     return [w.get("label") for w in c.request("ui.inspect")["widgets"] if w.get("label")]
 
@@ -157,47 +163,51 @@ def main():
             measure(c, stats, "undo the deletion", run("edit.undo"), pages_are(pages))
             measure(c, stats, "redo the deletion", run("edit.redo"), pages_are(pages - 1))
             measure(c, stats, "save in place", run("file.save"), clean)
-            measure(c, stats, "save as", run("file.save_as"),
-                    lambda s: clean(s) and document(s)["path"] == saved_as)
-            now = pages - 1
-            if inserted_pages:
-                measure(c, stats, f"insert a {inserted_pages}-page file", run("page.insert"),
-                        pages_are(now + inserted_pages))
-                now += inserted_pages
-                measure(c, stats, "save the insertion", run("file.save"), clean)
+            if not scripted_dialogs(root):
+                print("frames during jobs: save as, insert, split and extract skipped: this build answers no "
+                      "scripted file dialogs (build with ZT_TEST_HOOKS)")
+            else:
+                measure(c, stats, "save as", run("file.save_as"),
+                        lambda s: clean(s) and document(s)["path"] == saved_as)
+                now = pages - 1
+                if inserted_pages:
+                    measure(c, stats, f"insert a {inserted_pages}-page file", run("page.insert"),
+                            pages_are(now + inserted_pages))
+                    now += inserted_pages
+                    measure(c, stats, "save the insertion", run("file.save"), clean)
 
-            def split():
-                c.request("ui.command", {"id": "page.split"})
-                c.wait_until(lambda s: s["dialog"] == "Split", timeout=30)
-                c.wait_until(lambda s: f"Creates {now} files from {now} pages." in labels(c), timeout=30)
-                c.click(label="Split")
+                def split():
+                    c.request("ui.command", {"id": "page.split"})
+                    c.wait_until(lambda s: s["dialog"] == "Split", timeout=30)
+                    c.wait_until(lambda s: f"Creates {now} files from {now} pages." in labels(c), timeout=30)
+                    c.click(label="Split")
 
-            def split_done(s):
-                nonlocal split_shown
-                if s["progress"] and split_shown is None:
-                    shot = c.request("ui.screenshot")
-                    split_shown = s["progress"]["label"]
-                    if shots:
-                        with open(os.path.join(shots, "split-progress.png"), "wb") as f:
-                            f.write(base64.b64decode(shot["png_base64"]))
-                return (s["notice"] or "").startswith("Wrote ") and not s["progress"]
+                def split_done(s):
+                    nonlocal split_shown
+                    if s["progress"] and split_shown is None:
+                        shot = c.request("ui.screenshot")
+                        split_shown = s["progress"]["label"]
+                        if shots:
+                            with open(os.path.join(shots, "split-progress.png"), "wb") as f:
+                                f.write(base64.b64decode(shot["png_base64"]))
+                    return (s["notice"] or "").startswith("Wrote ") and not s["progress"]
 
-            measure(c, stats, "split into single pages", split, split_done)
-            print(f"frames during jobs: the window while the split ran: progress notice {split_shown!r}")
+                measure(c, stats, "split into single pages", split, split_done)
+                print(f"frames during jobs: the window while the split ran: progress notice {split_shown!r}")
 
-            c.request("ui.set", {"key": "select", "value": "1-50"})
-            time.sleep(0.3)
+                c.request("ui.set", {"key": "select", "value": "1-50"})
+                time.sleep(0.3)
 
-            def extract():
-                c.request("ui.command", {"id": "page.extract"})
-                c.wait_until(lambda s: s["dialog"] == "Extract", timeout=30)
-                c.click(label="Extract")
+                def extract():
+                    c.request("ui.command", {"id": "page.extract"})
+                    c.wait_until(lambda s: s["dialog"] == "Extract", timeout=30)
+                    c.click(label="Extract")
 
-            measure(c, stats, "extract pages 1-50", extract,
-                    lambda s: document(s) is not None and document(s)["name"].endswith("(extract).pdf")
-                    and document(s)["pages"] == 50 and not s["progress"])
-            measure(c, stats, "save the extract", run("file.save"),
-                    lambda s: clean(s) and document(s)["path"] == extracted)
+                measure(c, stats, "extract pages 1-50", extract,
+                        lambda s: document(s) is not None and document(s)["name"].endswith("(extract).pdf")
+                        and document(s)["pages"] == 50 and not s["progress"])
+                measure(c, stats, "save the extract", run("file.save"),
+                        lambda s: clean(s) and document(s)["path"] == extracted)
         finally:
             try:
                 c.request("ui.quit")
@@ -212,9 +222,11 @@ def main():
                               capture_output=True, text=True).stdout
         rotated = [line for line in info.splitlines() if "rot:" in line]
         print(f"frames during jobs: pdfinfo of the turned page: {rotated[0].strip() if rotated else 'no page line'}")
-        qpdf_report("the file saved as", saved_as, pages - 1 + inserted_pages)
-        split_files_report(split_folder, pages - 1 + inserted_pages)
-        qpdf_report("the extract", extracted, 50)
+        if os.path.exists(saved_as):
+            qpdf_report("the file saved as", saved_as, pages - 1 + inserted_pages)
+            split_files_report(split_folder, pages - 1 + inserted_pages)
+        if os.path.exists(extracted):
+            qpdf_report("the extract", extracted, 50)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -63,23 +63,19 @@ Step job_step(std::string what, Edit edit, std::optional<PageList> redrawn) {
                 std::move(redrawn)};
 }
 
-Step undo_step(std::optional<PageList> redrawn) {
-    return Step{"undo", [](Engine& e, DocId id) -> std::expected<void, EngineError> {
-                    auto undone = e.undo(id);
-                    if (!undone) return std::unexpected(undone.error());
+// Undo or redo refreshed at once.
+Step history_step(bool undoing, std::optional<PageList> redrawn) {
+    return Step{undoing ? "undo" : "redo",
+                [undoing](Engine& e, DocId id) -> std::expected<void, EngineError> {
+                    auto step = undoing ? e.undo(id) : e.redo(id);
+                    if (!step) return std::unexpected(step.error());
                     return {};
                 },
                 std::move(redrawn)};
 }
 
-Step redo_step(std::optional<PageList> redrawn) {
-    return Step{"redo", [](Engine& e, DocId id) -> std::expected<void, EngineError> {
-                    auto redone = e.redo(id);
-                    if (!redone) return std::unexpected(redone.error());
-                    return {};
-                },
-                std::move(redrawn)};
-}
+Step undo_step(std::optional<PageList> redrawn) { return history_step(true, std::move(redrawn)); }
+Step redo_step(std::optional<PageList> redrawn) { return history_step(false, std::move(redrawn)); }
 
 // Undo or redo as the interface takes it: a step whose refresh reads every page (or
 // pages of a long page tree) is read again on a job.
