@@ -1,17 +1,24 @@
 #!/usr/bin/python3
 """The longest frames while document work runs, in the real window under Xvfb.
 
-    frames_during_jobs.py PROGRAM PDF
+    frames_during_jobs.py PROGRAM PDF [INSERTED_PDF] [SCREENSHOT_DIR]
 
 PROGRAM runs with ZANTOREL_FRAME_STATS (one JSON line a frame: the interface thread's
 CPU time up to the swap, the frame's wall time and the monotonic time after the swap)
 and is driven over the control channel on a copy of PDF: rotate page 700 (or the last
-page of a shorter file), delete page 3, save in place, save as. For each operation the
-frames swapped from the request until the document shows the result are taken, with a
-scroll running meanwhile so that the window keeps asking for frames; printed are their
-count, p99 and longest wall time, against the aim of at most 50 ms (three frames).
-The written files are checked with qpdf --check and pdfinfo shows the rotation.
+page of a shorter file), delete page 3, undo and redo the deletion, save in place, save
+as, insert INSERTED_PDF (16 pages: xyguide.pdf) and save, split into single pages into a
+folder, extract pages 1-50 into a new tab and save that. The file dialogs are answered by
+a script. For each operation the frames swapped from the request until the window shows
+the result are taken, with a scroll running meanwhile so that the window keeps asking for
+frames; printed are their count, p99 and longest wall time, against the aim of at most
+50 ms (three frames), and the interface thread's CPU time. Every written file is checked
+with qpdf --check and qpdf --show-npages, pdfinfo shows the rotation, the split folder
+holds one file a page. A screenshot is taken while the split runs, with the progress
+notice the window reports then (saved in SCREENSHOT_DIR when given).
 """
+import base64
+import json
 import os
 import shutil
 import subprocess
@@ -78,17 +85,59 @@ def measure(client, stats, label, start_request, finished, timeout=600):
           f"interface CPU ms p99 {percentile(cpu, 99):.1f}, longest {max(cpu):.1f}")
 
 
+def qpdf_report(label, path, expected_pages):
+    check = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
+    pages = page_count(path)
+    fine = check.returncode in (0, 3) and pages == expected_pages
+    print(f"frames during jobs: {label}: qpdf --check {'ok' if check.returncode in (0, 3) else 'FAILED'}, "
+          f"{pages} pages (expected {expected_pages}){'' if fine else ', WRONG'}")
+    return fine
+
+
+def split_files_report(folder, expected):
+    names = sorted(os.listdir(folder))
+    failed = [n for n in names
+              if subprocess.run(["qpdf", "--check", os.path.join(folder, n)], capture_output=True).returncode
+              not in (0, 3) or page_count(os.path.join(folder, n)) != 1]
+    print(f"frames during jobs: split folder: {len(names)} files (expected {expected}), "
+          f"{len(names) - len(failed)} of one page that qpdf accepts{'' if not failed and len(names) == expected else ', WRONG'}")
+
+
+def scripted_dialogs(root):
+    """Whether the program took the scripted file dialog (builds with the test hooks do)."""
+    with open(os.path.join(root, "program.err")) as f:
+        return "has no scripted file dialog" not in f.read()
+
+
+def labels(c):
+    return [w.get("label") for w in c.request("ui.inspect")["widgets"] if w.get("label")]
+
+
 def main():
     program, source = sys.argv[1], sys.argv[2]
+    inserted = sys.argv[3] if len(sys.argv) > 3 else ""
+    shots = sys.argv[4] if len(sys.argv) > 4 else None
     root = tempfile.mkdtemp(prefix="zt_frames_jobs_")
     try:
         pdf = os.path.join(root, "copy.pdf")
         shutil.copyfile(source, pdf)
         pages = page_count(pdf)
         target = min(700, pages)
+        inserted_pages = page_count(inserted) if inserted and os.path.exists(inserted) else 0
+        saved_as = os.path.join(root, "saved as.pdf")
+        split_folder = os.path.join(root, "split")
+        os.makedirs(split_folder)
+        extracted = os.path.join(root, "extract.pdf")
+        script = os.path.join(root, "dialogs.jsonl")
+        with open(script, "w") as f:
+            answers = [[saved_as]] + ([[inserted]] if inserted_pages else []) + [[split_folder], [extracted]]
+            for paths in answers:
+                f.write(json.dumps({"paths": paths}) + "\n")
+        os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
         stats = os.path.join(root, "frames.jsonl")
         os.environ["ZANTOREL_FRAME_STATS"] = stats
         proc, details, _ = control_e2e.start(program, root, [pdf])
+        split_shown = None
         try:
             c = control_e2e.Client(details["port"], details["token"])
             c.wait_until(lambda s: document(s) is not None and s["active"] is not None
@@ -111,7 +160,54 @@ def main():
             c.request("ui.set", {"key": "page", "value": "3"})
             time.sleep(0.5)
             measure(c, stats, "delete page 3", run("page.delete"), pages_are(pages - 1))
+            measure(c, stats, "undo the deletion", run("edit.undo"), pages_are(pages))
+            measure(c, stats, "redo the deletion", run("edit.redo"), pages_are(pages - 1))
             measure(c, stats, "save in place", run("file.save"), clean)
+            if not scripted_dialogs(root):
+                print("frames during jobs: save as, insert, split and extract skipped: this build answers no "
+                      "scripted file dialogs (build with ZT_TEST_HOOKS)")
+            else:
+                measure(c, stats, "save as", run("file.save_as"),
+                        lambda s: clean(s) and document(s)["path"] == saved_as)
+                now = pages - 1
+                if inserted_pages:
+                    measure(c, stats, f"insert a {inserted_pages}-page file", run("page.insert"),
+                            pages_are(now + inserted_pages))
+                    now += inserted_pages
+                    measure(c, stats, "save the insertion", run("file.save"), clean)
+
+                def split():
+                    c.request("ui.command", {"id": "page.split"})
+                    c.wait_until(lambda s: s["dialog"] == "Split", timeout=30)
+                    c.wait_until(lambda s: f"Creates {now} files from {now} pages." in labels(c), timeout=30)
+                    c.click(label="Split")
+
+                def split_done(s):
+                    nonlocal split_shown
+                    if s["progress"] and split_shown is None:
+                        shot = c.request("ui.screenshot")
+                        split_shown = s["progress"]["label"]
+                        if shots:
+                            with open(os.path.join(shots, "split-progress.png"), "wb") as f:
+                                f.write(base64.b64decode(shot["png_base64"]))
+                    return (s["notice"] or "").startswith("Wrote ") and not s["progress"]
+
+                measure(c, stats, "split into single pages", split, split_done)
+                print(f"frames during jobs: the window while the split ran: progress notice {split_shown!r}")
+
+                c.request("ui.set", {"key": "select", "value": "1-50"})
+                time.sleep(0.3)
+
+                def extract():
+                    c.request("ui.command", {"id": "page.extract"})
+                    c.wait_until(lambda s: s["dialog"] == "Extract", timeout=30)
+                    c.click(label="Extract")
+
+                measure(c, stats, "extract pages 1-50", extract,
+                        lambda s: document(s) is not None and document(s)["name"].endswith("(extract).pdf")
+                        and document(s)["pages"] == 50 and not s["progress"])
+                measure(c, stats, "save the extract", run("file.save"),
+                        lambda s: clean(s) and document(s)["path"] == extracted)
         finally:
             try:
                 c.request("ui.quit")
@@ -121,13 +217,16 @@ def main():
                 proc.wait(timeout=60)
             except subprocess.TimeoutExpired:
                 proc.kill()
-        check = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
-        print(f"frames during jobs: qpdf --check of the saved file: {'ok' if check.returncode in (0, 3) else 'FAILED'}; "
-              f"{page_count(pdf)} pages (expected {pages - 1})")
-        info = subprocess.run(["pdfinfo", "-f", str(target - 1), "-l", str(target - 1), pdf], capture_output=True,
-                              text=True).stdout
+        qpdf_report("the file saved in place", pdf, pages - 1)
+        info = subprocess.run(["pdfinfo", "-f", str(target - 1), "-l", str(target - 1), pdf],
+                              capture_output=True, text=True).stdout
         rotated = [line for line in info.splitlines() if "rot:" in line]
         print(f"frames during jobs: pdfinfo of the turned page: {rotated[0].strip() if rotated else 'no page line'}")
+        if os.path.exists(saved_as):
+            qpdf_report("the file saved as", saved_as, pages - 1 + inserted_pages)
+            split_files_report(split_folder, pages - 1 + inserted_pages)
+        if os.path.exists(extracted):
+            qpdf_report("the extract", extracted, 50)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -6,11 +6,13 @@
 
 #include "dispatch.hpp"
 #include "redaction_check.hpp"
+#include "registered_document.hpp"
 #include "undrawn_notices.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
 #include "tree_reading.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
@@ -437,11 +439,17 @@ std::expected<std::optional<JobOrder>, EngineError> Engine::end_chain(DocId id) 
     return std::nullopt;
 }
 
+namespace {
+bool is_step_reading(const JobResult& result);
+std::expected<void, EngineError> take_step_reading(DocumentState& doc, JobResult& result);
+}  // namespace
+
 std::expected<void, EngineError> Engine::finish_edit(JobResult result) {
     DocumentState* doc = document_state_of(result.doc);
     if (!doc || !doc->pending_edit || doc->revision != result.revision) return {};
     PendingEdit pending = std::move(*doc->pending_edit);
     doc->pending_edit.reset();
+    if (pending.steps == 0 && is_step_reading(result)) return take_step_reading(*doc, result);
     // An edit carried out on the job: nothing was committed before, so nothing is taken back.
     if (pending.steps == 0) return commit_carried_out(*doc, result);
     auto refreshed = run_guarded([&]() -> std::expected<void, EngineError> {
@@ -458,8 +466,9 @@ std::expected<void, EngineError> Engine::finish_edit(JobResult result) {
 
 namespace {
 
-// Moves the newest entry of `from` across to `to`, swapping states with the editor.
-std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
+// Moves the newest entry of `from` across to `to`, swapping states with the editor;
+// the entry as `to` now holds it.
+const UndoEntry& swap_step(DocumentState& doc, bool undoing) {
     Editor& editor = *doc.editor;
     std::vector<UndoEntry>& from = undoing ? editor.undo : editor.redo;
     std::vector<UndoEntry>& to = undoing ? editor.redo : editor.undo;
@@ -467,16 +476,15 @@ std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
     from.pop_back();
     std::swap(entry.document, editor.document);
     std::swap(entry.passwords, editor.passwords);
-    UndoLabel label = entry.label;
-    const ChangeKind kind = entry.change_kind;
-    const PageList pages = entry.changed_pages;
     to.push_back(std::move(entry));
     doc.sync_password();
-    // The step is done either way; the revision rises even when the refresh fails,
-    // so caches keyed on it never show the state before the step.
-    auto refreshed = run_guarded([&] {
-        return kind == ChangeKind::PageGeometry ? doc.refresh_pages(pages) : doc.refresh_after_change(kind);
-    });
+    return to.back();
+}
+
+// The step is done either way; the revision rises even when the refresh fails, so
+// caches keyed on it never show the state before the step.
+std::expected<void, EngineError> settle_step(DocumentState& doc,
+                                             GuardOutcome<std::expected<void, EngineError>>& refreshed) {
     doc.modified = true;
     doc.revision = checked_increment(doc.revision);
     if (refreshed.crashed()) {
@@ -487,7 +495,111 @@ std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
         doc.restart_workers();
         return std::unexpected(refreshed.result().error());
     }
+    return {};
+}
+
+std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
+    const UndoEntry& entry = swap_step(doc, undoing);
+    UndoLabel label = entry.label;
+    const ChangeKind kind = entry.change_kind;
+    const PageList pages = entry.changed_pages;
+    auto refreshed = run_guarded([&] {
+        return kind == ChangeKind::PageGeometry ? doc.refresh_pages(pages) : doc.refresh_after_change(kind);
+    });
+    if (auto settled = settle_step(doc, refreshed); !settled) return std::unexpected(settled.error());
     return label;
+}
+
+// Whether the refresh of the step on top of the stack is worth a job, as an edit's is.
+bool step_worth_a_job(const DocumentState& doc, bool undoing) {
+    if (!doc.editor || doc.reads_rewrite) return false;
+    const std::vector<UndoEntry>& from = undoing ? doc.editor->undo : doc.editor->redo;
+    if (from.empty()) return false;
+    const ChangeKind kind = from.back().change_kind;
+    return kind == ChangeKind::Anything ||
+           (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame);
+}
+
+// A history step's reading; its failure travels in the reading, so that the frame
+// knows the step is taken either way.
+std::expected<JobOutput, EngineError> step_reading(std::expected<TreeReading, EngineError> read) {
+    TreeReading reading;
+    if (read) reading = std::move(*read);
+    else reading.failure = std::move(read.error());
+    reading.history_step = true;
+    return ReadLayout{std::make_shared<TreeReading>(std::move(reading))};
+}
+
+// The step taken, with the job that reads the tree it left: only the changed pages
+// after a page edit, else everything. finish_edit takes the reading.
+JobOrder step_job(DocumentState& doc, DocId id, bool undoing) {
+    const UndoEntry& entry = swap_step(doc, undoing);
+    const std::string operation = fill_placeholder(undoing ? "Undo {}" : "Redo {}", entry.label.text);
+    JobOrder order{id, doc.revision, JobKind::Refresh, operation, false, {}};
+    const bool pages_only = entry.change_kind == ChangeKind::PageGeometry;
+    order.work = [inputs = tree_reading_inputs(doc), page_count = doc.summary.page_count(), pages = entry.changed_pages,
+                  pages_only](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
+        auto read = run_guarded([&]() -> std::expected<TreeReading, EngineError> {
+            if (!pages_only) return read_tree(std::move(inputs));
+            auto changed = read_changed_pages(inputs.tree, inputs.password, page_count, pages);
+            if (!changed) return std::unexpected(changed.error());
+            TreeReading reading;
+            reading.changed_pages = std::move(*changed);
+            return reading;
+        });
+        if (read.crashed()) return step_reading(std::unexpected(EngineError::reopen_failed(read.crash_message())));
+        return step_reading(std::move(read.result()));
+    };
+    doc.pending_edit = PendingEdit{operation, {}, {}, {}, 0, false, doc.summary.page_count()};
+    return order;
+}
+
+bool is_step_reading(const JobResult& result) {
+    if (!result.outcome) return false;
+    const auto* read = std::get_if<ReadLayout>(&*result.outcome);
+    return read && read->reading && read->reading->history_step;
+}
+
+// The frame's part of step_job: the document continues with the reading (a page
+// reading it can't take is read again here). As with a step refreshed in the frame,
+// the step stays taken when the reading failed.
+std::expected<void, EngineError> take_step_reading(DocumentState& doc, JobResult& result) {
+    TreeReading& reading = *std::get<ReadLayout>(*result.outcome).reading;
+    auto taken = run_guarded([&]() -> std::expected<void, EngineError> {
+        if (reading.failure) return std::unexpected(*reading.failure);
+        if (!reading.changed_pages) {
+            take_tree_reading(doc, std::move(reading));
+            return {};
+        }
+        if (take_page_reading(doc, std::move(*reading.changed_pages))) return {};
+        return doc.refresh();
+    });
+    return settle_step(doc, taken);
+}
+
+// The checks before a step of the history: none waits for its refresh, and there is
+// a step to take.
+std::expected<void, EngineError> prepare_step(DocumentState& doc, bool undoing) {
+    if (auto refused = refused_while_pending(doc)) return std::unexpected(*refused);
+    doc.last_changes.clear();
+    const std::vector<UndoEntry>* from = doc.editor ? (undoing ? &doc.editor->undo : &doc.editor->redo) : nullptr;
+    if (!from || from->empty())
+        return std::unexpected(EngineError(undoing ? EngineError::Kind::NothingToUndo : EngineError::Kind::NothingToRedo));
+    return {};
+}
+
+std::expected<HistoryStep, EngineError> step_or_job(Engine& engine, DocId id, bool undoing) {
+    OpenDocument* found = registered_document(engine, id);
+    if (!found) return std::unexpected(EngineError::no_such_document());
+    DocumentState& doc = document_state(*found);
+    if (auto prepared = prepare_step(doc, undoing); !prepared) return std::unexpected(prepared.error());
+    if (!step_worth_a_job(doc, undoing)) {
+        auto label = step(doc, undoing);
+        if (!label) return std::unexpected(label.error());
+        return HistoryStep{std::move(*label), std::nullopt};
+    }
+    const UndoLabel label = (undoing ? doc.editor->undo : doc.editor->redo).back().label;
+    return HistoryStep{label, step_job(doc, id, undoing)};
 }
 
 }  // namespace
@@ -495,19 +607,18 @@ std::expected<UndoLabel, EngineError> step(DocumentState& doc, bool undoing) {
 std::expected<UndoLabel, EngineError> Engine::undo(DocId id) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    if (auto refused = refused_while_pending(*doc)) return std::unexpected(*refused);
-    doc->last_changes.clear();
-    if (!doc->editor || doc->editor->undo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToUndo));
+    if (auto prepared = prepare_step(*doc, true); !prepared) return std::unexpected(prepared.error());
     return step(*doc, true);
 }
 
 std::expected<UndoLabel, EngineError> Engine::redo(DocId id) {
     DocumentState* doc = document_state_of(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    if (auto refused = refused_while_pending(*doc)) return std::unexpected(*refused);
-    doc->last_changes.clear();
-    if (!doc->editor || doc->editor->redo.empty()) return std::unexpected(EngineError(EngineError::Kind::NothingToRedo));
+    if (auto prepared = prepare_step(*doc, false); !prepared) return std::unexpected(prepared.error());
     return step(*doc, false);
 }
+
+std::expected<HistoryStep, EngineError> undo_job(Engine& engine, DocId id) { return step_or_job(engine, id, true); }
+std::expected<HistoryStep, EngineError> redo_job(Engine& engine, DocId id) { return step_or_job(engine, id, false); }
 
 }  // namespace zantorel::engine

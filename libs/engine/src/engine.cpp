@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "dispatch.hpp"
+#include "registered_document.hpp"
 #include "repaired_reading.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
@@ -71,6 +72,10 @@ DocumentState* Engine::document_state_of(DocId id) {
     for (OpenDocument& d : documents_)
         if (d.id() == id) return &document_state(d);
     return nullptr;
+}
+
+OpenDocument* registered_document(Engine& engine, DocId id) {
+    return const_cast<OpenDocument*>(engine.document(id));
 }
 
 DocId Engine::add_document(OpenDocument document) {

@@ -3,12 +3,15 @@
 #include <filesystem>
 
 #include "save_checks.hpp"
+#include "registered_document.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/base/atomic_write.hpp"
+#include "zantorel/base/regular_file.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/jobs.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 
 namespace zantorel::engine {
 
@@ -247,26 +250,83 @@ std::expected<void, EngineError> Engine::reload_document(DocId id, std::optional
     return {};
 }
 
-std::expected<void, EngineError> Engine::reopen_document(DocId id, base::SharedBytes bytes) {
-    // An id that is not registered is about the registry, not the file, so it is
-    // not reported as an unreadable file.
-    const DocumentState* old = document_state_of(id);
-    if (!old) return std::unexpected(EngineError::failed("the document is not open"));
+namespace {
+
+// What opening new bytes of a registered document in its place asks of the reader.
+OpenRequest reopen_request_of(const DocumentState& old, std::optional<base::SharedBytes> bytes) {
     std::optional<std::string> password =
-        old->editor && old->editor->passwords.reopen_password ? old->editor->passwords.reopen_password : old->password;
-    auto opened = prepare_open(open_context(), OpenRequest::file_bytes(old->name, old->path, std::move(bytes),
-                                                                       std::move(password)));
-    if (!opened) return std::unexpected(opened.error());
-    // The new version takes the old one's place and id; caches keyed on the
-    // revision see a change.
-    const std::uint64_t revision = checked_increment(old->revision);
-    DocumentState& fresh = document_state(*opened);
+        old.editor && old.editor->passwords.reopen_password ? old.editor->passwords.reopen_password : old.password;
+    OpenRequest request = OpenRequest::file_bytes(old.name, old.path, {}, std::move(password));
+    request.bytes = std::move(bytes);
+    return request;
+}
+
+// The new version takes the old one's place and id; caches keyed on the revision see
+// a change.
+void put_in_place(DocumentState& old, OpenDocument& place, OpenDocument opened) {
+    const DocId id = old.id;
+    const std::uint64_t revision = checked_increment(old.revision);
+    DocumentState& fresh = document_state(opened);
     fresh.id = id;
     fresh.revision = revision;
     fresh.snapshot_revision = revision;
+    place = std::move(opened);
+}
+
+}  // namespace
+
+std::expected<void, EngineError> Engine::reopen_document(DocId id, base::SharedBytes bytes) {
+    // An id that is not registered is about the registry, not the file, so it is
+    // not reported as an unreadable file.
+    DocumentState* old = document_state_of(id);
+    if (!old) return std::unexpected(EngineError::failed("the document is not open"));
+    auto opened = prepare_open(open_context(), reopen_request_of(*old, std::move(bytes)));
+    if (!opened) return std::unexpected(opened.error());
     for (OpenDocument& d : documents_)
-        if (d.id() == id) d = std::move(*opened);
+        if (d.id() == id) put_in_place(*old, d, std::move(*opened));
     return {};
+}
+
+OpeningJob opening_job(OpenContext context, OpenRequest request, std::uint64_t max_bytes) {
+    OpeningJob job{JobOrder{{}, 0, JobKind::Read, request.name, true, {}},
+                   std::make_shared<std::optional<OpenDocument>>()};
+    job.order.work = [context = std::move(context), request = std::move(request), max_bytes,
+                      opened = job.opened](JobControl& control) mutable -> std::expected<JobOutput, EngineError> {
+        if (!request.bytes) {
+            if (!request.path) return std::unexpected(EngineError::failed("the document has no file"));
+            auto read = base::read_regular_file(*request.path, max_bytes);
+            // The file's own failure is a message; the reader's failures keep their kinds.
+            if (!read) return std::unexpected(EngineError::message_text(read.error().message()));
+            request.bytes = base::SharedBytes(std::move(*read));
+        }
+        if (!control.enter_final_step()) return std::unexpected(EngineError(EngineError::Kind::Cancelled));
+        ReadFile file{request.name, *request.bytes, {}, {}};
+        auto document = prepare_open(context, std::move(request));
+        if (!document) {
+            if (document.error().kind() == EngineError::Kind::Message)
+                return std::unexpected(EngineError::failed(document.error().message()));
+            return std::unexpected(document.error());
+        }
+        *opened = std::move(*document);
+        return ReadFiles{{std::move(file)}};
+    };
+    return job;
+}
+
+std::expected<OpenRequest, EngineError> reopen_request(const Engine& engine, DocId id,
+                                                       std::optional<base::SharedBytes> bytes) {
+    const OpenDocument* found = engine.document(id);
+    if (!found) return std::unexpected(EngineError::failed("the document is not open"));
+    const DocumentState& old = document_state(*found);
+    if (!bytes && !old.path) return std::unexpected(EngineError::failed("the document has no file"));
+    return reopen_request_of(old, std::move(bytes));
+}
+
+bool put_reopened(Engine& engine, DocId id, std::uint64_t revision, OpenDocument opened) {
+    OpenDocument* place = registered_document(engine, id);
+    if (!place || place->revision() != revision) return false;
+    put_in_place(document_state(*place), *place, std::move(opened));
+    return true;
 }
 
 std::expected<void, EngineError> Engine::revert_to_saved(DocId id) {

@@ -58,6 +58,8 @@ struct TreeReading {
     annot::AppearanceCache comment_cache;                // the appearances made for render_bytes
     std::optional<CarriedOutEdit> edit;                  // the edit a job carried out before reading
     std::optional<PageReading> changed_pages;            // a page edit's pages, instead of the rest
+    bool history_step = false;            // an undo or redo's reading: the step is taken already
+    std::optional<EngineError> failure;  // why a history step's reading failed
 };
 
 TreeReadingInputs tree_reading_inputs(const DocumentState& document, std::optional<PageLayout> layout = std::nullopt);

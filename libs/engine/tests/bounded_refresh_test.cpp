@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine_fixture.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 
 namespace zantorel::engine {
 namespace {
@@ -62,14 +63,36 @@ Step job_step(std::string what, Edit edit, std::optional<PageList> redrawn) {
                 std::move(redrawn)};
 }
 
-Step undo_step(std::optional<PageList> redrawn) {
-    return Step{"undo", [](Engine& e, DocId id) -> std::expected<void, EngineError> {
-                    auto undone = e.undo(id);
-                    if (!undone) return std::unexpected(undone.error());
+// Undo or redo refreshed at once.
+Step history_step(bool undoing, std::optional<PageList> redrawn) {
+    return Step{undoing ? "undo" : "redo",
+                [undoing](Engine& e, DocId id) -> std::expected<void, EngineError> {
+                    auto step = undoing ? e.undo(id) : e.redo(id);
+                    if (!step) return std::unexpected(step.error());
                     return {};
                 },
                 std::move(redrawn)};
 }
+
+Step undo_step(std::optional<PageList> redrawn) { return history_step(true, std::move(redrawn)); }
+Step redo_step(std::optional<PageList> redrawn) { return history_step(false, std::move(redrawn)); }
+
+// Undo or redo as the interface takes it: a step whose refresh reads every page (or
+// pages of a long page tree) is read again on a job.
+Step history_job_step(bool undoing, std::optional<PageList> redrawn) {
+    return Step{undoing ? "undo on a job" : "redo on a job",
+                [undoing](Engine& e, DocId id) -> std::expected<void, EngineError> {
+                    auto step = undoing ? undo_job(e, id) : redo_job(e, id);
+                    if (!step) return std::unexpected(step.error());
+                    if (!step->job) return {};
+                    EXPECT_TRUE(e.document(id)->refresh_pending());
+                    return e.finish_edit(run_job(std::move(*step->job)));
+                },
+                std::move(redrawn)};
+}
+
+Step undo_job_step(std::optional<PageList> redrawn) { return history_job_step(true, std::move(redrawn)); }
+Step redo_job_step(std::optional<PageList> redrawn) { return history_job_step(false, std::move(redrawn)); }
 
 // Runs the steps in order; after each (or, for a long document, after the last)
 // the summary the engine keeps is compared with the one a full re-read of the
@@ -97,19 +120,22 @@ void expect_same_as_full_read(const std::string& path, const std::vector<Step>& 
 
 BoxSettings crop(double x0, double y0, double x1, double y1) { return BoxSettings{1, {x0, y0, x1, y1}}; }
 
-// The edits of a small document, each made by `step`.
-std::vector<Step> small_document_steps(Step (*step)(std::string, Edit, std::optional<PageList>)) {
+// The edits of a small document, each made by `step`, undone and redone by `undo` and `redo`.
+std::vector<Step> small_document_steps(Step (*step)(std::string, Edit, std::optional<PageList>),
+                                       Step (*undo)(std::optional<PageList>), Step (*redo)(std::optional<PageList>)) {
     using namespace edits;
     ProtectOptions protect;
     protect.open_password = "open";
     return {
         step("rotate one page", RotatePages{{0}, 90}, PageList{0}),
         step("rotate two pages back", RotatePages{{3, 1}, -90}, PageList{1, 3}),
-        undo_step(PageList{1, 3}),
+        undo(PageList{1, 3}),
         step("crop box", SetPageBoxes{{2}, crop(50, 50, 400, 600), 1}, PageList{2}),
         step("media box", SetPageBoxes{{2, 5}, crop(0, 0, 300, 300), 0}, PageList{2, 5}),
         step("document information", SetDocumentInfo{"Title", "Bounded"}, PageList{}),
         step("delete a page", DeletePages{{4}}, std::nullopt),
+        undo(std::nullopt),
+        redo(std::nullopt),
         step("move a page", MovePages{{0}, 3}, std::nullopt),
         step("insert a blank page", InsertBlankPage{2, 300, 400}, std::nullopt),
         step("rotate after the page list changed", RotatePages{{2}, 180}, PageList{2}),
@@ -122,11 +148,11 @@ std::vector<Step> small_document_steps(Step (*step)(std::string, Edit, std::opti
 }
 
 TEST(BoundedRefreshTest, EditsOfASmallDocumentShowWhatAFullReadShows) {
-    expect_same_as_full_read(xyguide(), small_document_steps(edit_step));
+    expect_same_as_full_read(xyguide(), small_document_steps(edit_step, undo_step, redo_step));
 }
 
 TEST(BoundedRefreshTest, EditsReadAgainOnAJobShowWhatAFullReadShows) {
-    expect_same_as_full_read(xyguide(), small_document_steps(job_step));
+    expect_same_as_full_read(xyguide(), small_document_steps(job_step, undo_job_step, redo_job_step));
 }
 
 TEST(BoundedRefreshTest, EditsOfALongDocumentShowWhatAFullReadShows) {
@@ -138,7 +164,10 @@ TEST(BoundedRefreshTest, EditsOfALongDocumentShowWhatAFullReadShows) {
         edit_step("rotate pages 1 and 1321", RotatePages{{1320, 0}, 270}, PageList{0, 1320}),
         edit_step("document information", SetDocumentInfo{"Author", "Bounded"}, PageList{}),
         job_step("rotate page 700 on a job", RotatePages{{699}, 180}, PageList{699}),
+        undo_job_step(PageList{699}),
         job_step("delete page 3", DeletePages{{2}}, std::nullopt),
+        undo_job_step(std::nullopt),
+        redo_job_step(std::nullopt),
     };
     // A full read of this document takes long in checked builds: one, at the end.
     expect_same_as_full_read(pgf_manual(), steps, false);

@@ -4,7 +4,9 @@
 #include <set>
 
 #include "engine_fixture.hpp"
+#include "tree_reading.hpp"
 #include "zantorel/engine/jobs.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 
 namespace zantorel::engine {
 namespace {
@@ -254,6 +256,120 @@ TEST_F(JobsTest, AnEditThatRereadsEveryPageWaitsForItsJob) {
     EXPECT_EQ(doc().summary().pages[1].width, 842);  // the third page, turned by its own /Rotate
     ASSERT_TRUE(engine.undo(id));
     EXPECT_EQ(doc().summary().page_count(), 3u);
+}
+
+TEST_F(JobsTest, AnUndoThatRereadsEveryPageWaitsForItsJob) {
+    auto deleted = engine.apply_edit_job(id, edits::DeletePages{{1}});
+    ASSERT_TRUE(deleted && *deleted);
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(**deleted))));
+    const std::uint64_t revision = doc().revision();
+
+    auto undone = undo_job(engine, id);
+    ASSERT_TRUE(undone) << undone.error().message();
+    EXPECT_EQ(undone->label.text, "Delete page");
+    ASSERT_TRUE(undone->job);
+    EXPECT_EQ(undone->job->operation, "Undo Delete page");
+    // The step is taken; the document shows what it showed until the reading is back.
+    EXPECT_TRUE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 2u);
+    EXPECT_EQ(doc().revision(), revision);
+    ASSERT_TRUE(doc().render());
+    auto refused = redo_job(engine, id);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "Undo Delete page is still running");
+    EXPECT_FALSE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "no"}));
+    EXPECT_FALSE(engine.save_bytes(id, SaveMode::Incremental));
+
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(*undone->job))));
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_EQ(doc().summary().page_count(), 3u);
+    EXPECT_EQ(doc().revision(), revision + 1);
+    EXPECT_TRUE(doc().modified());
+    EXPECT_EQ(doc().editor()->redo.size(), 1u);
+
+    auto redone = redo_job(engine, id);
+    ASSERT_TRUE(redone && redone->job);
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(*redone->job))));
+    EXPECT_EQ(doc().summary().page_count(), 2u);
+    EXPECT_EQ(doc().revision(), revision + 2);
+
+    // A step the engine refreshes in bounds is taken at once.
+    ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Bounded"}));
+    auto info = undo_job(engine, id);
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(info->job);
+    EXPECT_EQ(info->label.text, "Change Title");
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_EQ(doc().editor()->redo.size(), 1u);
+    engine.close_document(id);
+    EXPECT_EQ(undo_job(engine, id).error().kind(), EngineError::Kind::NoSuchDocument);
+}
+
+// As in the frame, an undo whose reading fails stays taken: the document goes on
+// from the bytes it showed and keeps drawing.
+TEST_F(JobsTest, AnUndoWhoseReadingFailsStaysTaken) {
+    auto deleted = engine.apply_edit_job(id, edits::DeletePages{{0}});
+    ASSERT_TRUE(deleted && *deleted);
+    ASSERT_TRUE(engine.finish_edit(run_job(std::move(**deleted))));
+    auto undone = undo_job(engine, id);
+    ASSERT_TRUE(undone && undone->job);
+    auto reading = std::make_shared<TreeReading>();
+    reading->history_step = true;
+    reading->failure = EngineError::reopen_failed("unreadable");
+    JobResult failed{JobId{1}, id, undone->job->revision, JobKind::Refresh, "Undo Delete page",
+                     ReadLayout{std::move(reading)}};
+    auto finished = engine.finish_edit(std::move(failed));
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().kind(), EngineError::Kind::ReopenFailed);
+    EXPECT_FALSE(doc().refresh_pending());
+    EXPECT_TRUE(doc().editor()->undo.empty());
+    EXPECT_EQ(doc().editor()->redo.size(), 1u);
+    ASSERT_TRUE(doc().render());
+}
+
+// A changed file is read and opened on a job and takes the document's place under its id;
+// a file that can't be read is a Message, bytes that can't be opened keep their kind, and
+// a document edited meanwhile keeps the edit.
+TEST_F(JobsTest, AReopenReadsTheFileOnAJobAndTakesTheDocumentsPlace) {
+    // Opens the document again from `bytes` (else its file) on a job, and puts it in place.
+    const auto reopen = [&](std::optional<base::SharedBytes> bytes, std::uint64_t limit,
+                            const std::function<void()>& meanwhile = {}) -> std::expected<bool, EngineError> {
+        auto request = reopen_request(engine, id, std::move(bytes));
+        if (!request) return std::unexpected(request.error());
+        const std::uint64_t revision = doc().revision();
+        OpeningJob job = opening_job(engine.open_context(), std::move(*request), limit);
+        if (meanwhile) meanwhile();
+        JobResult result = run_job(std::move(job.order));
+        if (!result.outcome) return std::unexpected(result.outcome.error());
+        return put_reopened(engine, id, revision, std::move(**job.opened));
+    };
+    write_file(original, unsigned_field_pdf());  // one page
+    const std::uint64_t revision = doc().revision();
+    auto reopened = reopen(std::nullopt, 1 << 20);
+    ASSERT_TRUE(reopened && *reopened);
+    EXPECT_EQ(doc().summary().page_count(), 1u);
+    EXPECT_EQ(doc().id(), id);
+    EXPECT_EQ(doc().path(), std::optional<std::string>(original.string()));
+    EXPECT_EQ(doc().revision(), revision + 1);
+    ASSERT_TRUE(doc().render());
+
+    auto too_large = reopen(std::nullopt, 10);
+    ASSERT_FALSE(too_large);
+    EXPECT_EQ(too_large.error().kind(), EngineError::Kind::Message);
+    auto garbled = reopen(base::SharedBytes::copy_of(std::string_view("not a PDF")), 1 << 20);
+    ASSERT_FALSE(garbled);
+    EXPECT_NE(garbled.error().kind(), EngineError::Kind::Message);
+    EXPECT_EQ(doc().summary().page_count(), 1u);
+
+    auto later = reopen(simple_pdf(), 1 << 20, [&] {
+        ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "Kept"}));
+    });
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(*later);
+    EXPECT_EQ(doc().summary().page_count(), 1u);
+    EXPECT_TRUE(doc().modified());
+    engine.close_document(id);
+    EXPECT_FALSE(reopen_request(engine, id, std::nullopt));
 }
 
 TEST_F(JobsTest, AFailedReadingTakesTheEditBack) {

@@ -292,9 +292,10 @@ void create_one_pdf(App& app, const std::vector<NamedFile>& inputs) {
         names.empty() ? i18n::fill_placeholders(i18n::tr("Created a PDF from {n} files"), {{"n", count}})
                       : i18n::fill_placeholders(i18n::tr("Created a PDF from {n} files; left out: {names}"),
                                                 {{"n", count}, {"names", names}});
-    const std::size_t tabs_before = app.tabs.size();
-    open_result_document(app, "Combined.pdf", std::move(*build->bytes), message);
-    if (app.tabs.size() > tabs_before && app.active_tab) app.tabs[*app.active_tab].organize = true;
+    // The combined document opens in the page organiser.
+    open_result_document(app, "Combined.pdf", std::move(*build->bytes), message, [](App& a) {
+        if (a.active_tab) a.tabs[*a.active_tab].organize = true;
+    });
 }
 
 namespace {

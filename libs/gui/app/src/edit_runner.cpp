@@ -103,7 +103,10 @@ void finish_edit_job(app::App& app, const engine::Edit& edit, const EditSnapshot
 
 bool start_edit(app::App& app, engine::Edit edit, std::function<void(app::App&)> then) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return false;
-    const engine::DocId id = app.tabs[*app.active_tab].doc_id;
+    return start_edit_on(app, app.tabs[*app.active_tab].doc_id, std::move(edit), std::move(then));
+}
+
+bool start_edit_on(app::App& app, engine::DocId id, engine::Edit edit, std::function<void(app::App&)> then) {
     const EditSnapshot before = take_snapshot(app.engine, id);
     auto applied = app.engine.apply_edit_job(id, edit);
     if (!applied) {

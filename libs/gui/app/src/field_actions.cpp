@@ -42,7 +42,7 @@ void reset_form(App& app, canvas::DocumentTab& tab, const FieldAction::ResetForm
         found->second.field_editor.reset();
     // The field action comes after the frame's edit was applied: the reset is its own step.
     app.active_tab = static_cast<std::size_t>(&tab - app.tabs.data());
-    apply_edit(app, engine::Edit(engine::edits::ClearForm{std::move(names)}));
+    start_edit(app, engine::Edit(engine::edits::ClearForm{std::move(names)}));
 }
 
 void named_action(App& app, canvas::DocumentTab& tab, const std::string& field, const std::string& name) {

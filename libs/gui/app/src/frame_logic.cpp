@@ -26,16 +26,7 @@ namespace {
 
 constexpr std::string_view log_target = "zantorel";
 constexpr std::string_view kDocumentChanged = "The document changed while you were choosing a file, so nothing was changed.";
-// Dropped files are read whole up to this size; larger ones are refused.
-constexpr std::uint64_t kDroppedFileLimit = std::uint64_t{2} << 30;
 constexpr std::string_view kNoFile = "the dropped item has no file";
-
-std::expected<base::SharedBytes, std::string> read_whole(const std::string& path, std::uint64_t limit) {
-    if (path.empty()) return std::unexpected(std::string(kNoFile));
-    auto bytes = base::read_regular_file(path, limit);
-    if (!bytes) return std::unexpected(bytes.error().message());
-    return base::SharedBytes(std::move(*bytes));
-}
 
 std::string display_name(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
@@ -370,15 +361,9 @@ void App::take_reload_request() {
         if (tabs[i].doc_id == *id) tab = i;
     const engine::OpenDocument* doc = engine.document(*id);
     if (!tab || !doc || !doc->path()) return;
-    const std::string path = *doc->path();
-    const std::string name = doc->name();
-    auto bytes = read_whole(path, kDroppedFileLimit);
-    if (!bytes) {
-        show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
-        return;
-    }
-    if (auto state = file_state_of(path)) known_file_states[*id] = *state;
-    reload_changed_document(*this, *tab, std::move(*bytes));
+    if (auto state = file_state_of(*doc->path())) known_file_states[*id] = *state;
+    // Read and opened on a job.
+    reload_changed_document(*this, *tab, std::nullopt);
 }
 
 // --- file watching -----------------------------------------------------------------------

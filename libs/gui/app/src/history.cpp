@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::app {
@@ -38,17 +40,49 @@ std::expected<app::PageClipboard, engine::EngineError> clipboard_of(app::App& ap
 
 }  // namespace
 
+namespace {
+
+void show_step(app::App& app, engine::DocId id, bool undo, const engine::UndoLabel& label) {
+    refresh_tab_pages(app, id);
+    app.show_toast_fmt(undo ? "Undid {label}" : "Redid {label}", {{"label", i18n::tr_edit_label(label)}});
+}
+
+// The frame's part of a step whose reading ran on a job; nothing for a document that
+// closed meanwhile.
+void finish_step(app::App& app, bool undo, const engine::UndoLabel& label, engine::JobResult result) {
+    const engine::DocId id = result.doc;
+    if (auto finished = app.engine.finish_edit(std::move(result)); !finished) {
+        show_error(app, finished.error());
+        return;
+    }
+    if (app.engine.document(id)) show_step(app, id, undo, label);
+}
+
+}  // namespace
+
 void undo_or_redo(app::App& app, bool undo) {
     canvas::DocumentTab* tab = active_tab(app);
     if (!tab) return;
     const engine::DocId id = tab->doc_id;
-    auto step = undo ? app.engine.undo(id) : app.engine.redo(id);
+    auto step = undo ? engine::undo_job(app.engine, id) : engine::redo_job(app.engine, id);
     if (!step) {
         show_error(app, step.error());
         return;
     }
-    refresh_tab_pages(app, id);
-    app.show_toast_fmt(undo ? "Undid {label}" : "Redid {label}", {{"label", i18n::tr_edit_label(*step)}});
+    if (!step->job) {
+        show_step(app, id, undo, step->label);
+        return;
+    }
+    // The document is read again on a job; the toast follows once the tab shows the step.
+    engine::JobOrder& order = *step->job;
+    order.operation = i18n::tr_label(order.operation);
+    engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
+    auto started = start_job(app, std::move(order), [undo, label = step->label](app::App& a, engine::JobResult result) {
+        finish_step(a, undo, label, std::move(result));
+    });
+    if (started) return;
+    refused.outcome = std::unexpected(started.error());
+    finish_step(app, undo, step->label, std::move(refused));
 }
 
 void copy_or_cut_pages(app::App& app, bool cut) {
@@ -74,10 +108,9 @@ void copy_or_cut_pages(app::App& app, bool cut) {
         app.show_toast_fmt("Copied {what}", {{"what", what}});
         return;
     }
-    // The document is read again on a job; the toast follows once the tab shows the cut.
-    EditChain chain(app, tab->doc_id);
-    if (!chain.add(engine::edits::DeletePages{pages})) return;
-    chain.finish([what](app::App& a) { a.show_toast_fmt("Cut {what}", {{"what", what}}); });
+    // The deletion is carried out on a job; the toast follows once the tab shows the cut.
+    start_edit_on(app, tab->doc_id, engine::edits::DeletePages{pages},
+                  [what](app::App& a) { a.show_toast_fmt("Cut {what}", {{"what", what}}); });
 }
 
 void paste_pages(app::App& app) {
@@ -99,9 +132,7 @@ void paste_pages(app::App& app) {
     // Pages pasted back into their own document keep their form fields' names.
     insert.keep_names = id == clip.source;
     const std::size_t count = clip.pages.size();
-    EditChain chain(app, id);
-    if (!chain.add(std::move(insert))) return;
-    chain.finish([id, at, count](app::App& a) {
+    start_edit_on(app, id, std::move(insert), [id, at, count](app::App& a) {
         canvas::DocumentTab* after = active_tab(a);
         if (!after || after->doc_id != id) return;
         std::vector<std::size_t> inserted(count);

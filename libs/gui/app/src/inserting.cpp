@@ -77,6 +77,19 @@ void select_inserted(app::App& app, engine::DocId id, std::uint64_t start, std::
 // each usable file inserted at the running position as its own step.
 void insert_prepared(app::App& app, engine::DocId id, std::uint64_t start, engine::PreparedFiles prepared) {
     if (!tab_of(app, id)) return;
+    // A single file is inserted on a job: carried out and read there.
+    const auto usable = [](const engine::PreparedFile& f) { return !f.unreadable && !f.refused; };
+    if (prepared.files.size() == 1 && usable(prepared.files.front())) {
+        engine::PreparedFile& file = prepared.files.front();
+        engine::edits::InsertPagesFrom insert;
+        insert.source_name = file.name;
+        insert.source_bytes = std::move(file.pdf);
+        insert.position = start;
+        const std::optional<std::uint64_t> inserted[] = {file.pages};
+        const std::uint64_t end = running_positions(start, inserted).end;
+        start_edit_on(app, id, std::move(insert), [id, start, end](app::App& a) { select_inserted(a, id, start, end); });
+        return;
+    }
     std::uint64_t position = start;
     EditChain chain(app, id);
     for (engine::PreparedFile& file : prepared.files) {

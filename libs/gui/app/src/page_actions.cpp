@@ -96,15 +96,21 @@ void run_queued_page_actions(App& app) {
 
 void run_page_view_requests(App& app) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
-    if (std::optional<engine::Edit> edit = std::exchange(app.tabs[*app.active_tab].pending_edit, std::nullopt))
-        apply_edit(app, std::move(*edit));
-    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     canvas::DocumentTab& tab = app.tabs[*app.active_tab];
+    std::optional<engine::Edit> edit = std::exchange(tab.pending_edit, std::nullopt);
+    std::optional<PageAction> action;
     canvas::PageCommand& asked = tab.page_command;
-    const std::optional<PageActionCode> code = page_action_of(asked.command, camera_bar_shown(app, tab));
-    if (!code) return;  // stays for its own owner
-    const canvas::PageCommand command = std::exchange(asked, canvas::PageCommand{});
-    run_page_action(app, PageAction{*code, command.cut, command.page, command.command_id});
+    // A command without a page action stays for its own owner.
+    if (const std::optional<PageActionCode> code = page_action_of(asked.command, camera_bar_shown(app, tab))) {
+        const canvas::PageCommand command = std::exchange(asked, canvas::PageCommand{});
+        action = PageAction{*code, command.cut, command.page, command.command_id};
+    }
+    const auto run_action = [action](App& a) {
+        if (action) run_page_action(a, *action);
+    };
+    // The page action follows the edit once that is in (its job may read the document).
+    if (edit && start_edit(app, std::move(*edit), run_action)) return;
+    run_action(app);
 }
 
 }  // namespace zantorel::gui::app

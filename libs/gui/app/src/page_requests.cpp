@@ -159,7 +159,7 @@ void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewReques
     if (requests.selection_action) selection_action(app, tab, *requests.selection_action);
     if (std::optional<engine::Edit> edit = std::exchange(tab.pending_edit, std::nullopt)) {
         app.active_tab = index;
-        apply_edit(app, std::move(*edit));
+        start_edit(app, std::move(*edit));
     }
     apply_quick_bar(app, requests.quick_bar);
     if (requests.field_properties && index < app.tabs.size()) {

@@ -30,7 +30,7 @@ void rotate_page_subset(App& app, const RotateChoice& choice) {
         app.show_toast("No pages match those choices");
         return;
     }
-    apply_edit(app, engine::edits::RotatePages{pages, static_cast<std::int64_t>(choice.angle)});
+    start_edit(app, engine::edits::RotatePages{pages, static_cast<std::int64_t>(choice.angle)});
 }
 
 void summarize_comments(App& app, engine::CommentSort sort) {

@@ -46,6 +46,12 @@ bool apply_pending_edit(App& app, std::size_t index) {
     const bool same_field = is_fill_in_of(queued.edit, queued.committing_field);
     // The edit reaches the document of its own tab.
     app.active_tab = index;
+    // A tool's own edit may go on a job. Typed input is committed at once: what follows
+    // (a save, say) must see it, and refused typing goes back to its editor.
+    if (!queued.committing_paragraph && !queued.committing_field) {
+        start_edit(app, std::move(queued.edit));
+        return true;
+    }
     const bool applied = apply_edit(app, queued.edit);
     input = typed_input_of(app, id);
     if (applied) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <span>
 
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
@@ -201,11 +202,15 @@ void extract_pages(app::App& app, const ExtractChoice& choice) {
                    [id, pages, name, delete_after](app::App& a, std::uint64_t revision,
                                                    std::vector<engine::SplitPart> parts) {
                        if (parts.empty()) return;
-                       open_result_document(a, name, std::move(parts.front().bytes), page_count_notice(pages.size()));
-                       const auto source_tab = tab_of(a, id);
-                       if (!delete_after || !source_tab || a.document_revision(id) != revision) return;
-                       a.active_tab = *source_tab;
-                       start_edit(a, engine::edits::DeletePages{pages});
+                       // The source's pages go once the result shows in its tab.
+                       open_result_document(a, name, std::move(parts.front().bytes), page_count_notice(pages.size()),
+                                            [id, pages, delete_after, revision](app::App& b) {
+                                                const auto source_tab = tab_of(b, id);
+                                                if (!delete_after || !source_tab || b.document_revision(id) != revision)
+                                                    return;
+                                                b.active_tab = *source_tab;
+                                                start_edit(b, engine::edits::DeletePages{pages});
+                                            });
                    });
 }
 
@@ -222,41 +227,96 @@ void save_files_to_folder(app::App& app, std::vector<NamedFile> files, std::stri
                          });
 }
 
-bool write_files_reporting(app::App& app, const std::filesystem::path& folder, const std::vector<NamedFile>& files) {
-    if (auto written = write_named_files(folder, files); !written) {
-        app.show_toast_fmt("Couldn't write {name}: {e}", {{"name", written.error().name}, {"e", written.error().reason}});
-        return false;
-    }
-    report_written(app, folder.string(), files.size());
-    return true;
+namespace {
+
+// The writing of the files on a job; `then` runs once every file is written. The job's
+// failure names the file it stopped at through `failure`, which it shares with the frame.
+void write_files_on_job(app::App& app, engine::DocId document, const std::filesystem::path& folder,
+                        std::vector<NamedFile> files, std::function<void(app::App&)> then) {
+    auto failure = std::make_shared<std::optional<WriteFailure>>();
+    const std::size_t count = files.size();
+    engine::JobOrder order{document, app.document_revision(document).value_or(0), engine::JobKind::Extract,
+                           i18n::fill_placeholders(i18n::tr("Writing {n} files to {dir}\u2026"),
+                                                   {{"n", std::to_string(count)}, {"dir", folder.string()}}),
+                           false, {}};
+    order.work = [folder, files = std::move(files),
+                  failure](engine::JobControl&) -> std::expected<engine::JobOutput, engine::EngineError> {
+        if (auto written = write_named_files(folder, files); !written) {
+            *failure = written.error();
+            return std::unexpected(engine::EngineError::write_failed(written.error().reason));
+        }
+        return engine::WrittenFiles{};
+    };
+    const auto written = [folder = folder.string(), count, failure, then = std::move(then)](app::App& a,
+                                                                                          engine::JobResult result) {
+        if (!result.outcome) {
+            const WriteFailure shown = failure->value_or(WriteFailure{{}, result.outcome.error().message()});
+            a.show_toast_fmt("Couldn't write {name}: {e}", {{"name", shown.name}, {"e", shown.reason}});
+            return;
+        }
+        report_written(a, folder, count);
+        if (then) then(a);
+    };
+    if (auto started = start_job(app, std::move(order), written); !started)
+        app.show_toast_fmt("Couldn't write {name}: {e}", {{"name", folder.string()}, {"e", started.error().message()}});
+}
+
+}  // namespace
+
+void write_files_reporting(app::App& app, const std::filesystem::path& folder, std::vector<NamedFile> files) {
+    write_files_on_job(app, engine::DocId{}, folder, std::move(files), {});
 }
 
 void write_extracted_pages(app::App& app, const std::filesystem::path& folder, const ExtractedPages& extracted) {
-    if (!write_files_reporting(app, folder, extracted.files) || !extracted.delete_after) return;
-    const bool same_document = app.active_tab && *app.active_tab < app.tabs.size() &&
-                               app.tabs[*app.active_tab].doc_id == extracted.document &&
-                               app.document_revision(extracted.document) == extracted.revision;
-    if (!same_document) {
-        app.show_toast("The pages were extracted but not deleted, because the document changed while you were "
-                       "choosing a folder.");
-        return;
-    }
-    start_edit(app, engine::edits::DeletePages{extracted.pages});
+    write_files_on_job(app, extracted.document, folder, extracted.files, [extracted](app::App& a) {
+        if (!extracted.delete_after) return;
+        const bool same_document = a.active_tab && *a.active_tab < a.tabs.size() &&
+                                   a.tabs[*a.active_tab].doc_id == extracted.document &&
+                                   a.document_revision(extracted.document) == extracted.revision;
+        if (!same_document) {
+            a.show_toast("The pages were extracted but not deleted, because the document changed while you were "
+                         "choosing a folder.");
+            return;
+        }
+        start_edit(a, engine::edits::DeletePages{extracted.pages});
+    });
 }
 
-void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes,
-                          std::string_view notice) {
-    auto opened = engine::prepare_open(app.engine.open_context(), engine::OpenRequest::memory(name, std::move(bytes)));
-    if (!opened) {
-        app.show_toast_fmt("Couldn't open the result: {e}", {{"e", opened.error().message()}});
+namespace {
+
+// The frame's part of opening a result: the document opened on the job becomes the
+// active tab.
+void take_result_document(app::App& app, engine::JobResult result,
+                          const std::shared_ptr<std::optional<engine::OpenDocument>>& opened, const std::string& notice,
+                          const std::function<void(app::App&)>& then) {
+    if (!result.outcome) {
+        app.show_toast_fmt("Couldn't open the result: {e}", {{"e", result.outcome.error().message()}});
         return;
     }
-    if (auto added = add_document_tab(app, std::move(*opened)); !added) {
+    if (!*opened) return;
+    if (auto added = add_document_tab(app, std::move(**opened)); !added) {
         app.show_toast_fmt("Couldn't open the result: {e}", {{"e", added.error()}});
         return;
     }
     if (const auto id = app.active_document()) app.engine.set_reading_params(*id, app.reading_colors.params);
     app.show_toast(notice);
+    if (then) then(app);
+}
+
+}  // namespace
+
+void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes, std::string_view notice,
+                          std::function<void(app::App&)> then) {
+    engine::OpeningJob job =
+        engine::opening_job(app.engine.open_context(), engine::OpenRequest::memory(name, std::move(bytes)), 0);
+    job.order.operation = i18n::fill_placeholders(i18n::tr("Reading \u201c{name}\u201d\u2026"), {{"name", name}});
+    job.order.cancellable = false;
+    auto taken = [opened = job.opened, notice = std::string(notice), then = std::move(then)](app::App& a,
+                                                                                          engine::JobResult result) {
+        take_result_document(a, std::move(result), opened, notice, then);
+    };
+    if (auto started = start_job(app, std::move(job.order), std::move(taken)); !started)
+        app.show_toast_fmt("Couldn't open the result: {e}", {{"e", started.error().message()}});
 }
 
 }  // namespace zantorel::gui::app

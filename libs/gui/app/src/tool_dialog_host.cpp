@@ -250,7 +250,7 @@ void AppDialogSteps::field_properties() { app::apply_field_properties(app_); }
 void AppDialogSteps::comment_properties() {
     const std::optional<CommentPropertiesState> state = std::exchange(app_.tool_dialogs.comment_properties, std::nullopt);
     if (!state) return;
-    if (std::optional<engine::Edit> step = comment_properties_step(*state)) app::apply_edit(app_, std::move(*step));
+    if (std::optional<engine::Edit> step = comment_properties_step(*state)) app::start_edit(app_, std::move(*step));
 }
 void AppDialogSteps::export_from_dialog(const settings::DialogPage&) { not_available("Exporting"); }
 void AppDialogSteps::page_marks(const settings::DialogPage& sub) {

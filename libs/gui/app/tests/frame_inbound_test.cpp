@@ -200,6 +200,7 @@ TEST_F(FrameFixture, FileChangesReloadSavedDocumentsOnly) {
     app.file_changes->push(FileChange{a, FileState{10, 20}, {}});
     app.file_changes->push(FileChange{b, FileState{10, 20}, {}});
     frame();
+    finish_all_jobs(app);
     // The saved document is read again from the event's bytes (none here: the reload fails).
     EXPECT_TRUE(app.toast && app.toast->starts_with("Couldn't reload a.pdf")) << app.toast.value_or("");
     EXPECT_TRUE(app.tabs[edited].file_changed);
@@ -386,12 +387,15 @@ TEST_F(FrameFixture, AReloadRequestReadsTheFile) {
     engine::testing::write_file(file.string(), engine::testing::simple_pdf());
     app.reload_request = app.tabs[tab].doc_id;
     frame();
+    // The file is read and opened on a job.
+    finish_all_jobs(app);
     EXPECT_EQ(app.tabs[tab].page_count, 3u);
     EXPECT_FALSE(app.toast) << app.toast.value_or("");
     EXPECT_TRUE(app.known_file_states.contains(app.tabs[tab].doc_id));
     std::filesystem::remove(file);
     app.reload_request = app.tabs[tab].doc_id;
     frame();
+    finish_all_jobs(app);
     EXPECT_TRUE(app.toast && app.toast->starts_with("Couldn't read r.pdf: ")) << app.toast.value_or("");
     EXPECT_FALSE(app.reload_request);
 }

@@ -26,6 +26,28 @@ TEST_F(EditsTest, UndoAndRedoNameTheStep) {
     EXPECT_EQ(toast(), "nothing to redo");
 }
 
+// Undoing a step that changed which pages there are reads the document again on a job:
+// the tab and the toast follow once the reading is in.
+TEST_F(EditsTest, UndoingADeletionWaitsForItsReading) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(3));
+    app.tabs[0].current_page = 1;
+    ASSERT_TRUE(start_edit(app, engine::edits::DeletePages{{1}}, {}));
+    finish_all_jobs(app);
+    ASSERT_EQ(app.tabs[0].page_count, 2u);
+    undo_or_redo(app, true);
+    EXPECT_EQ(toast(), "");
+    EXPECT_TRUE(app.engine.document(id)->refresh_pending());
+    EXPECT_EQ(app.tabs[0].page_count, 2u);
+    finish_all_jobs(app);
+    EXPECT_EQ(toast(), "Undid Delete page");
+    EXPECT_EQ(app.tabs[0].page_count, 3u);
+    EXPECT_EQ(app.engine.document(id)->summary().page_count(), 3u);
+    undo_or_redo(app, false);
+    finish_all_jobs(app);
+    EXPECT_EQ(toast(), "Redid Delete page");
+    EXPECT_EQ(app.tabs[0].page_count, 2u);
+}
+
 TEST_F(EditsTest, CopyingFillsTheClipboard) {
     const engine::DocId id = open("Source.pdf", testing::text_pdf(3));
     app.tabs[0].current_page = 1;

@@ -9,6 +9,7 @@
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/page_tools.hpp"
 #include "zantorel/gui/app/pending_edits.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
 namespace zantorel::gui::app {
@@ -104,6 +105,7 @@ TEST_F(PageToolsTest, PanelRequestsAreCarriedOutInOrder) {
     ASSERT_TRUE(slot);
     EXPECT_TRUE(slot->edit.get_if<engine::edits::SetMeasureScale>());
     ASSERT_TRUE(apply_active_tab_edit(app));
+    finish_all_jobs(app);
     EXPECT_EQ(app.engine.document(tab().doc_id)->last_undo_label(), "Set measurement scale");
 }
 

@@ -2,6 +2,7 @@
 
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/results.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 
@@ -23,6 +24,7 @@ TEST_F(Results, NamedFilesGoIntoTheChosenFolder) {
     save_files_to_folder(app, {{"a.pdf", testing::text_pdf(1, "A")}, {"b.pdf", testing::text_pdf(2, "B")}},
                          "Choose a folder for the split files");
     close_dialog(1, {out});
+    finish_all_jobs(app);  // the files are written on a job
     ASSERT_EQ(backend->calls().size(), 1u);
     EXPECT_EQ(backend->calls()[0].kind, pickers::DialogKind::PickFolder);
     EXPECT_EQ(backend->calls()[0].description.title, "Choose a folder for the split files");
@@ -45,18 +47,21 @@ TEST_F(Results, PerPageExtractDeletesOnlyFromAnUnchangedDocument) {
     ExtractedPages extracted{{{"a (page 2).pdf", testing::text_pdf(1)}}, id, app.document_revision(id), true, {1}};
     change(id);
     write_extracted_pages(app, out, extracted);
+    finish_all_jobs(app);
     EXPECT_TRUE(fs::exists(out / "a (page 2).pdf"));
     EXPECT_EQ(toast(), "The pages were extracted but not deleted, because the document changed while you were "
                        "choosing a folder.");
 
     extracted.revision = app.document_revision(id);
     write_extracted_pages(app, out, extracted);
+    finish_all_jobs(app);  // the writing and then the deletion run on jobs
     EXPECT_EQ(toast(), "Wrote 1 file to " + out.string());
-    finish_all_jobs(app);                   // the deletion runs on a job
+    finish_all_jobs(app);
     EXPECT_EQ(app.tabs[0].page_count, 2u);  // page 2 left the document
 
     extracted.delete_after = false;
     write_extracted_pages(app, out, extracted);
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Wrote 1 file to " + out.string());
 }
 
@@ -146,6 +151,7 @@ TEST_F(Results, ASplitBySizeAsksForTheFolderOnceThePartsAreCut) {
     finish_all_jobs(app);
     const fs::path out = folder("sized");
     close_dialog(1, {out});
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), "Wrote 3 files to " + out.string());
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(out)) {
@@ -159,12 +165,16 @@ TEST_F(Results, ASplitBySizeAsksForTheFolderOnceThePartsAreCut) {
 TEST_F(Results, AResultOpensAsANewTab) {
     open("a.pdf", testing::text_pdf(1));
     open_result_document(app, "a (extract).pdf", testing::text_pdf(2), "Extracted 2 pages");
+    // Opened on a job: the tab comes with the frame that takes it.
+    EXPECT_EQ(app.tabs.size(), 1u);
+    finish_all_jobs(app);
     ASSERT_EQ(app.tabs.size(), 2u);
     EXPECT_EQ(app.active_tab, 1u);
     EXPECT_EQ(app.engine.document(app.tabs[1].doc_id)->name(), "a (extract).pdf");
     EXPECT_EQ(app.tabs[1].page_count, 2u);
     EXPECT_EQ(toast(), "Extracted 2 pages");
     open_result_document(app, "x.pdf", base::SharedBytes::copy_of(std::string_view("nope")), "Opened");
+    finish_all_jobs(app);
     EXPECT_TRUE(toast().starts_with("Couldn't open the result: ")) << toast();
     EXPECT_EQ(app.tabs.size(), 2u);
 }

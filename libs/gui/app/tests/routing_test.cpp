@@ -102,9 +102,11 @@ TEST_F(Routing, ChosenImagesAndTextBecomePages) {
     EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Insert pages from notes.txt"));
 
     undo_or_redo(app, true);
+    finish_all_jobs(app);  // the document is read again on a job
     EXPECT_EQ(app.tabs[0].page_count, 2u) << "only the text file's page goes";
     EXPECT_EQ(doc->last_undo_label(), std::optional<std::string_view>("Insert pages from photo.png"));
     undo_or_redo(app, true);
+    finish_all_jobs(app);
     EXPECT_EQ(app.tabs[0].page_count, 1u);
 }
 
@@ -245,6 +247,9 @@ TEST_F(Routing, ThePageViewsRequestsAreCarriedOutAfterTheFrame) {
     run_page_view_requests(app);
     EXPECT_FALSE(app.tabs[0].pending_edit);
     EXPECT_EQ(app.tabs[0].page_command.command, canvas::PageCommandCode::None);
+    // The move reads the document on a job; the copy follows it.
+    EXPECT_EQ(toast(), "");
+    finish_all_jobs(app);
     EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{0}));
     EXPECT_EQ(toast(), "Copied 1 page");
     const std::string path = dir.file("Moved.pdf").string();

@@ -2,6 +2,7 @@
 
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/pending_edits.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
@@ -246,6 +247,7 @@ TEST_F(EditsTest, TheFrameAppliesTheQueuedEdit) {
     EXPECT_TRUE(apply_active_tab_edit(app));
     app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::DeletePages{{1}}, {}, {}, {}};
     EXPECT_TRUE(apply_active_tab_edit(app));
+    finish_all_jobs(app);  // a tool's edit that reads every page goes on a job
     EXPECT_EQ(app.tabs[0].page_count, 1u);
     EXPECT_FALSE(app.typed_input[id].queued_edit);
     app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::EditParagraph{0, 0, "x"},

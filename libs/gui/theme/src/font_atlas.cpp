@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include <imgui_freetype.h>
 
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/language.hpp"
@@ -177,6 +181,13 @@ void apply_glyph_gamma(ImFontAtlas& atlas, float gamma) {
     }
 }
 
+// A set being made on a kept thread; `set` is filled before `done` is ready.
+struct InterfaceFonts::Lookup {
+    InterfaceFontKind kind;
+    std::shared_ptr<FontSet> set = std::make_shared<FontSet>();
+    std::future<void> done;
+};
+
 InterfaceFonts::InterfaceFonts() = default;
 InterfaceFonts::~InterfaceFonts() = default;
 
@@ -184,13 +195,56 @@ void InterfaceFonts::update(Context& ctx, InterfaceFontKind kind, std::string_vi
     update_with(ctx, kind, language_code, [kind] { return add_system_fallback_fonts(kind); });
 }
 
+void InterfaceFonts::take_set(Context& ctx, std::shared_ptr<const FontSet> set, InterfaceFontKind kind) {
+    set_ = std::move(set);
+    kind_ = kind;
+    drawn_glyphs_.clear();
+    ctx.forget_missing_glyphs();
+    // The atlas is baked again from the new faces, even for the same sizes and characters.
+    requested_.reset();
+}
+
+// The set for another kind is made off the frame; asking for the kind in hand again
+// drops the lookup (its thread ends on its own).
+void InterfaceFonts::look_up_set(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set) {
+    if (kind == kind_) {
+        lookup_.reset();
+        return;
+    }
+    if (lookup_ && lookup_->kind == kind) return;
+    auto lookup = std::make_unique<Lookup>();
+    lookup->kind = kind;
+    try {
+        lookup->done = base::run_on_kept_thread([set = lookup->set, make_set, repainter = ctx.repainter()] {
+            *set = make_set();
+            if (repainter) repainter->request_repaint();
+        });
+    } catch (const std::system_error& e) {
+        base::log_warn(log_target, std::string("looking up the fonts here: no thread could be started: ") + e.what());
+        take_set(ctx, std::make_shared<const FontSet>(make_set()), kind);
+        lookup_.reset();
+        return;
+    }
+    lookup_ = std::move(lookup);
+}
+
 void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::string_view language_code,
                                  const std::function<FontSet()>& make_set) {
-    if (!kind_ || *kind_ != kind || !set_) {
-        set_ = std::make_shared<const FontSet>(make_set());
-        kind_ = kind;
-        drawn_glyphs_.clear();
-        ctx.forget_missing_glyphs();
+    if (!set_) {
+        take_set(ctx, std::make_shared<const FontSet>(make_set()), kind);
+    } else {
+        look_up_set(ctx, kind, make_set);
+    }
+    if (lookup_ && lookup_->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        std::unique_ptr<Lookup> ready = std::move(lookup_);
+        try {
+            ready->done.get();
+            take_set(ctx, std::move(ready->set), ready->kind);
+        } catch (const std::exception& e) {
+            // The set in hand stays, under the new kind, so that the lookup is not tried every frame.
+            base::log_warn(log_target, std::string("looking up the interface fonts failed: ") + e.what());
+            kind_ = ready->kind;
+        }
     }
     take_language(language_code);
     wanted_.pixels_per_point = ctx.pixels_per_point();
@@ -199,7 +253,8 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
     take_misses(ctx);
     wanted_.glyphs = language_glyphs_;
     wanted_.glyphs.insert(drawn_glyphs_.begin(), drawn_glyphs_.end());
-    if (!requested_ || *requested_ != wanted_) request_build(ctx);
+    // While the set of a new kind is coming, the atlas waits for its faces.
+    if (!lookup_ && (!requested_ || *requested_ != wanted_)) request_build(ctx);
 }
 
 void InterfaceFonts::take_language(std::string_view language_code) {

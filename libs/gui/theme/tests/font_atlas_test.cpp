@@ -1,8 +1,10 @@
 // Baking the interface fonts into the toolkit's atlas, between frames.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include <imgui.h>
 
@@ -127,12 +129,25 @@ TEST(FontAtlas, TheLanguageCatalogueCharactersAreBaked) {
     EXPECT_FALSE(f.fonts.wanted().glyphs.empty());
     ImFont* body = f.h.ui().font_for({13, "proportional"});
     for (char32_t c : f.fonts.wanted().glyphs) EXPECT_NE(body->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr);
-    // Switching to Traditional Chinese builds the set again, once.
+    // Switching to Traditional Chinese builds the set again, once, off the frame: the
+    // window keeps the atlas it has until the new faces are read.
     const std::size_t builds = f.fonts.builds_requested();
+    const FontSet* before = f.fonts.font_set();
     f.kind = InterfaceFontKind::TraditionalChinese;
     f.language = "zh-hant";
     f.frames();
+    for (int i = 0; i < 1000 && f.fonts.set_coming(); ++i) {
+        EXPECT_EQ(f.fonts.font_set(), before);
+        EXPECT_EQ(f.fonts.builds_requested(), builds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        f.frames();
+    }
+    ASSERT_FALSE(f.fonts.set_coming());
+    f.frames();
+    EXPECT_NE(f.fonts.font_set(), before);
     EXPECT_EQ(f.fonts.builds_requested(), builds + 1);
+    body = f.h.ui().font_for({13, "proportional"});
+    for (char32_t c : f.fonts.wanted().glyphs) EXPECT_NE(body->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr);
 }
 
 TEST(FontAtlas, ExtraCharactersThatDoNotFitTheLargestTextureAreLeftOut) {

@@ -27,7 +27,7 @@ void open_find(App& app, bool advanced) {
 
 void open_marks(App& app, R run) { open_marks_dialog(app, run.command.id); }
 
-void remove_mark(App& app, engine::DecorationKind kind) { apply_edit(app, edits::RemovePageDecoration{kind}); }
+void remove_mark(App& app, engine::DecorationKind kind) { start_edit(app, edits::RemovePageDecoration{kind}); }
 
 }  // namespace
 

@@ -23,6 +23,8 @@ bool apply_edit(app::App& app, engine::Edit edit);
 // `then` runs once the edit is in: at once, or in that frame. True when the edit was
 // applied or its reading started.
 bool start_edit(app::App& app, engine::Edit edit, std::function<void(app::App&)> then = {});
+// start_edit on the document `id`, whichever tab is active.
+bool start_edit_on(app::App& app, engine::DocId id, engine::Edit edit, std::function<void(app::App&)> then = {});
 
 // Edits that follow one another on one document (the files of one insertion), each
 // its own undoable step, refreshed once: add applies an edit to the object tree and

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -43,9 +44,9 @@ void open_extract_dialog(app::App& app);
 void report_written(app::App& app, const std::string& dir, std::size_t count);
 // Asks for a folder (titled as given, not translated here) and writes the files into it.
 void save_files_to_folder(app::App& app, std::vector<NamedFile> files, std::string title);
-// Writes the files into the folder and reports "Wrote 1 file to {dir}" / "Wrote {n}
-// files to {dir}", or the first failure; true when every file was written.
-bool write_files_reporting(app::App& app, const std::filesystem::path& folder, const std::vector<NamedFile>& files);
+// Writes the files into the folder on a job and reports "Wrote 1 file to {dir}" / "Wrote
+// {n} files to {dir}", or the first failure.
+void write_files_reporting(app::App& app, const std::filesystem::path& folder, std::vector<NamedFile> files);
 
 // Per-page files waiting for their folder, and what deleting the pages afterwards needs:
 // the document, its revision when the files were made and the pages.
@@ -56,12 +57,13 @@ struct ExtractedPages {
     bool delete_after = false;
     std::vector<std::uint64_t> pages;
 };
-// Writes the per-page files; deletes the pages only when all were written, deleting was
-// asked for, and the active tab still shows the document at the same revision.
+// Writes the per-page files on a job; deletes the pages only when all were written,
+// deleting was asked for, and the active tab still shows the document at the same revision.
 void write_extracted_pages(app::App& app, const std::filesystem::path& folder, const ExtractedPages& extracted);
 
-// Opens bytes an operation produced as a new active tab and shows `notice`.
-void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes,
-                          std::string_view notice);
+// Opens bytes an operation produced (on a job) as a new active tab, shows `notice`, then
+// runs `then`.
+void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes, std::string_view notice,
+                          std::function<void(app::App&)> then = {});
 
 }  // namespace zantorel::gui::app

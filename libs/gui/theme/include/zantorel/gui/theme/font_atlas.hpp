@@ -58,7 +58,9 @@ inline constexpr float light_glyph_gamma = 0.75f;
 // The interface fonts of one window. `update` runs once per frame on the interface
 // thread; it never touches the atlas itself but asks for an atlas job (run between
 // frames) when the font set's kind, the language, the pixels per point, the appearance
-// (glyph gamma), a size asked for or a character drawn calls for a new atlas.
+// (glyph gamma), a size asked for or a character drawn calls for a new atlas. The set
+// of a new kind (the system's fallback faces for another script) is looked up and read
+// on a kept thread: the window draws with the set it has until that one is ready.
 class InterfaceFonts {
 public:
     InterfaceFonts();
@@ -66,7 +68,8 @@ public:
     InterfaceFonts(const InterfaceFonts&) = delete;
     InterfaceFonts& operator=(const InterfaceFonts&) = delete;
 
-    // The set is built for `kind` on the first call and rebuilt only when it changes.
+    // The set is built for `kind` on the first call and rebuilt (off the frame) only when
+    // it changes.
     void update(Context& ctx, InterfaceFontKind kind, std::string_view language_code);
     // The same with a set given by the caller (tests, benchmarks); `kind` only tells
     // sets apart.
@@ -74,6 +77,8 @@ public:
                      const std::function<FontSet()>& make_set);
 
     const FontSet* font_set() const { return set_.get(); }
+    // Whether the set of another kind is still being looked up.
+    bool set_coming() const { return lookup_ != nullptr; }
     std::size_t builds_requested() const { return builds_requested_; }
     const FontBake& wanted() const { return wanted_; }
 
@@ -81,8 +86,12 @@ private:
     void take_language(std::string_view language_code);
     void take_misses(Context& ctx);
     void request_build(Context& ctx);
+    void look_up_set(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set);
+    void take_set(Context& ctx, std::shared_ptr<const FontSet> set, InterfaceFontKind kind);
 
+    struct Lookup;
     std::shared_ptr<const FontSet> set_;
+    std::unique_ptr<Lookup> lookup_;
     std::optional<InterfaceFontKind> kind_;
     std::string language_;
     std::set<char32_t> language_glyphs_;

@@ -1,0 +1,48 @@
+// Reading a document again off the frame: undo and redo of steps whose refresh reads
+// every page, and opening a document's file (or new bytes of it) again, or a result, on
+// a job. What the frame keeps is cheap: it takes the reading when the job is done.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/jobs.hpp"
+
+namespace zantorel::engine {
+
+// An undo or redo as the interface takes it: the step is taken at once; when its
+// refresh must read the whole document (or pages of a long page tree) that reading is
+// the job, which Engine::finish_edit completes (until then the document shows what it
+// showed and takes no other change; a reading that fails leaves the step taken, as
+// Engine::undo does). Without a job the step was refreshed here.
+struct HistoryStep {
+    UndoLabel label;
+    std::optional<JobOrder> job;
+};
+std::expected<HistoryStep, EngineError> undo_job(Engine& engine, DocId id);
+std::expected<HistoryStep, EngineError> redo_job(Engine& engine, DocId id);
+
+// prepare_open on a job. The job reads the request's file when the request carries no
+// bytes (at most `max_bytes`; a file that can't be read answers a Message, the reader's
+// own failures keep their kinds), opens it, puts the document in `opened` and posts the
+// bytes it opened as one ReadFiles entry; the frame that takes the result registers the
+// document.
+struct OpeningJob {
+    JobOrder order;
+    std::shared_ptr<std::optional<OpenDocument>> opened;
+};
+OpeningJob opening_job(OpenContext context, OpenRequest request, std::uint64_t max_bytes);
+
+// What opening a registered document again asks: its name, path and password (the one
+// its edits set, when they set one), with the bytes given, else none (its file is read).
+std::expected<OpenRequest, EngineError> reopen_request(const Engine& engine, DocId id,
+                                                       std::optional<base::SharedBytes> bytes);
+// The document opened again takes the place and id of `id`, when that is still the
+// `revision` it was opened for; false (and nothing changed) otherwise.
+bool put_reopened(Engine& engine, DocId id, std::uint64_t revision, OpenDocument opened);
+
+}  // namespace zantorel::engine
