@@ -124,6 +124,50 @@ TEST_F(AtomicWriteTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(missing.error().code, ENOENT);
 }
 
+// A file made piece by piece replaces the old one only when it is complete: pieces in
+// order; a fill that gives up or a piece that can't be written leaves the old file.
+TEST_F(AtomicWriteTest, AFileWrittenInPiecesReplacesTheOldOneOnlyWhenComplete) {
+    const auto target = dir / "made.pdf";
+    std::ofstream(target, std::ios::binary) << "old content";
+    auto done = write_file_atomically_from(target, [](const ByteWriter& write) {
+        return write(as_bytes("first ")) && write(as_bytes("second"));
+    });
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_TRUE(*done);
+    EXPECT_EQ(read(target), "first second");
+
+    auto gave_up = write_file_atomically_from(target, [](const ByteWriter& write) {
+        write(as_bytes("half"));
+        return false;
+    });
+    ASSERT_TRUE(gave_up);
+    EXPECT_FALSE(*gave_up);
+    EXPECT_EQ(read(target), "first second");
+    EXPECT_EQ(names(), std::vector<std::string>{"made.pdf"});
+
+    struct sigaction ignore {}, old_action {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &old_action);
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    bool later_piece_refused = false;
+    auto failed = write_file_atomically_from(target, [&](const ByteWriter& write) {
+        const bool first = write(as_bytes(std::string(100000, 'x')));
+        later_piece_refused = !first && !write(as_bytes("more"));
+        return true;
+    });
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::sigaction(SIGXFSZ, &old_action, nullptr);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, EFBIG);
+    EXPECT_TRUE(later_piece_refused);
+    EXPECT_EQ(read(target), "first second");
+    EXPECT_EQ(names(), std::vector<std::string>{"made.pdf"});
+}
+
 TEST_F(AtomicWriteTest, TemporaryNamesAfterTheTargetAndAllTakenFails) {
     struct Case {
         std::string name;
