@@ -20,16 +20,14 @@ import time
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
-from measure_e2e import page_on_screen  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 
 
 def sweep(client, stats, box, moves):
     """Moves the pointer row by row over the page; the frame records of the sweep."""
-    x0, y0, x1 = box
-    width = x1 - x0
-    height = width * 1.3
+    x0, y0, x1, y1 = box
+    width, height = x1 - x0, y1 - y0
     before = len(frames(stats))
     for i in range(moves):
         x = x0 + ((i * 7) % 97) / 97 * width
@@ -56,11 +54,11 @@ def main():
         c.wait_until(lambda s: len(s["documents"]) == 1, timeout=120)
         c.request("ui.command", {"id": "view.fit_one_page"})
         time.sleep(2)
-        box = page_on_screen(c)
+        box = c.state()["active"]["pages_on_screen"][0]["rect"]
         c.request("ui.command", {"id": "measure.perimeter"})
         time.sleep(1)
-        x0, y0, x1 = box
-        first = {"x": x0 + (x1 - x0) * 0.75, "y": y0 + (x1 - x0) * 0.9}
+        x0, y0, x1, y1 = box
+        first = {"x": x0 + (x1 - x0) * 0.75, "y": y0 + (y1 - y0) * 0.75}
         c.request("ui.move", first)
         c.click(**first)
         time.sleep(1.5)  # the page geometry is collected once, off the measured frames
