@@ -4,6 +4,9 @@
 #   the measuring tool on a dense TikZ page of pgfmanual.pdf (page 400), the pointer moving:
 #     p99 with snapping against p99 without (aim <= 1.5), the page geometry collected once
 #   a page tile's selection input and overlay with 1,000 objects selected against none
+# and the whole frame in the window under Xvfb (its own frame statistics): the measuring
+# tool on the same page with the pointer moving, p99 of the interface thread's frame CPU
+# with snapping against without (aim <= 1.5; see pagetools_frames_bench.py).
 set -euo pipefail
 build=${1:?build dir}
 ours="$build/bench/bench_pagetools"
@@ -15,3 +18,16 @@ else
   echo "pagetools: $manual missing, measure skipped"
 fi
 "$ours" select 2000 | sed 's/^/pagetools: select: /'
+
+program="$build/apps/zantorel/zantorel"
+if [[ ! -x "$program" ]]; then
+  echo "pagetools: $program not built, whole frame skipped"
+elif [[ ! -f "$manual" ]] || ! command -v xvfb-run >/dev/null || ! command -v qpdf >/dev/null; then
+  echo "pagetools: pgfmanual, xvfb-run or qpdf missing, whole frame skipped"
+else
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  qpdf "$manual" --pages . 400 -- "$tmp/page400.pdf" || [[ -f "$tmp/page400.pdf" ]]  # 3: warnings only
+  xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$(dirname "$0")/pagetools_frames_bench.py" \
+    "$program" "$tmp/page400.pdf" 600
+fi

@@ -10,6 +10,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/create/assembly.hpp"
 #include "zantorel/create/text.hpp"
+#include "zantorel/engine/create_files.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/input_kind.hpp"
 
@@ -91,7 +92,10 @@ int images(const engine::Engine& zt, std::vector<std::string> args) {
         if (!bytes) return fail(error);
         inputs.push_back({file_name(args[i]), std::move(*bytes)});
     }
-    return write(args[0], dpi ? zt.image_to_pdf(inputs, dpi) : zt.create_from_images(inputs));
+    // Written into the file as it is made: the pictures are held once, by the document.
+    if (auto written = engine::write_images_pdf(zt, inputs, dpi, args[0]); !written)
+        return fail(written.error().message());
+    return 0;
 }
 
 int text(const engine::Engine& zt, const std::vector<std::string>& args) {

@@ -11,13 +11,19 @@ moves the selection 10 points to the right as one edit; saved, the file passes q
 pdftotext finds the text 10 points further right and pdftoppm draws the image there
 while the paths stay. With a second argument the window after the marquee is kept
 there as a PNG.
+
+Before that, with the default tool, a click picks the image and Ctrl+C (a key of the X
+server, through xdotool) copies it as a file of the clipboard folder: the toast says so,
+xclip pastes the file's URI as text/uri-list and ImageMagick reads a 1 x 1 PNG there.
 """
 import base64
 import os
 import subprocess
 import sys
 import tempfile
+import shutil
 import time
+import urllib.parse
 
 from control_e2e import Client, check, decode_png, run_checks, start, write_pdf
 
@@ -58,17 +64,44 @@ def check_moved_file(path, root):
     check(grey(170, 300) < 100, "the line path moved")
 
 
+def check_copied_image(c, at):
+    """Picks the image with the default tool and copies it with Ctrl+C."""
+    if not shutil.which("xdotool") or not shutil.which("xclip"):
+        print("objects: xdotool or xclip missing, the image copy is not checked")
+        return
+    picture = at(400, 450)
+    c.request("ui.move", picture)
+    time.sleep(0.2)
+    c.click(**picture)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "search", "--name", "objects", "windowfocus", "--sync", "key", "ctrl+c"],
+                   check=True, timeout=20)
+    state = c.wait_until(lambda s: (s["notice"] or "").startswith(("The image", "Couldn't")), timeout=30)
+    check(state["notice"] == "The image has been copied as a png file", f"notice: {state['notice']}")
+    uris = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"], capture_output=True,
+                          timeout=10).stdout
+    check(uris.startswith(b"file://") and uris.endswith(b"/Clipboard/objects%20p1%20img1.png\r\n"), f"uris: {uris!r}")
+    copied = urllib.parse.unquote(uris.decode().strip()[len("file://"):])
+    shown = subprocess.run(["identify", copied], capture_output=True, text=True).stdout
+    check(" PNG 1x1 " in shown, f"identify: {shown}")
+    time.sleep(3)  # the toast goes before the marquee's check that no notice comes
+
+
 def main():
     program = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
     root = tempfile.mkdtemp(prefix="zt_objects_")
     path = os.path.join(root, "objects.pdf")
     make_pdf(path)
-    proc, details, err = start(program, root, [path])
+    proc, details, err = start(program, root, [path], {"LOCALAPPDATA": os.path.join(root, "local")})
     try:
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: len(s["documents"]) == 1, timeout=60)
         check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+        time.sleep(1)
+        page = c.state()["active"]["pages_on_screen"][0]["rect"]
+        check_copied_image(c, lambda px, py: {"x": page[0] + px * (page[2] - page[0]) / 612,
+                                              "y": page[1] + (792 - py) * (page[2] - page[0]) / 612})
         check(c.request("ui.command", {"id": "edit.edit_text"}) == {"ran": "edit.edit_text"}, "edit.edit_text")
         time.sleep(2.5)  # the tool's own hint goes
         state = c.state()

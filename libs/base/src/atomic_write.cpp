@@ -180,4 +180,29 @@ std::expected<void, FileWriteError> write_file_atomically(const fs::path& target
     return detail::fill_and_replace(std::move(*temp), *file, bytes, mode);
 }
 
+std::expected<bool, FileWriteError> write_file_atomically_from(const fs::path& target,
+                                                               const std::function<bool(const ByteWriter&)>& fill) {
+    auto file = final_target(target);
+    if (!file) return std::unexpected(file.error());
+    struct stat st {};
+    const mode_t mode = ::stat(file->c_str(), &st) == 0 ? (st.st_mode & 07777) : new_file_mode();
+    auto temp = create_temp_file_beside(folder_of(*file), temp_base_name(file->filename().native()));
+    if (!temp) return std::unexpected(temp.error());
+    std::expected<void, FileWriteError> written;
+    const ByteWriter write = [&](ByteView bytes) {
+        if (written) written = write_all(temp->fd, bytes);
+        return written.has_value();
+    };
+    const bool complete = fill(write);
+    if (!written || !complete) {
+        ::close(temp->fd);
+        ::unlink(temp->path.c_str());
+        if (!written) return std::unexpected(written.error());
+        return false;
+    }
+    auto replaced = detail::fill_and_replace(std::move(*temp), *file, {}, mode);
+    if (!replaced) return std::unexpected(replaced.error());
+    return true;
+}
+
 }  // namespace zantorel::base

@@ -19,6 +19,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Files of this process may grow to 4 KiB while it lives, as if the disk were full.
+struct SmallFileLimit {
+    struct sigaction old_action {};
+    rlimit old_limit{};
+    SmallFileLimit() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &old_action);
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        rlimit small = old_limit;
+        small.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~SmallFileLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        ::sigaction(SIGXFSZ, &old_action, nullptr);
+    }
+};
+
 class AtomicWriteTest : public ::testing::Test {
 protected:
     fs::path dir;
@@ -96,17 +115,11 @@ TEST_F(AtomicWriteTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     const auto target = dir / "keep.pdf";
     std::ofstream(target, std::ios::binary) << "old content";
     // A file size limit makes the write fail half-way, as a full disk would.
-    struct sigaction ignore {}, old_action {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &old_action);
-    rlimit old_limit{};
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    auto written = write_file_atomically(target, as_bytes(std::string(100000, 'x')));
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    ::sigaction(SIGXFSZ, &old_action, nullptr);
+    std::expected<void, FileWriteError> written;
+    {
+        const SmallFileLimit limit;
+        written = write_file_atomically(target, as_bytes(std::string(100000, 'x')));
+    }
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, EFBIG);
     EXPECT_FALSE(written.error().message().empty());
@@ -122,6 +135,44 @@ TEST_F(AtomicWriteTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     auto missing = write_file_atomically(dir / "no" / "such" / "folder.pdf", as_bytes("x"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+// A file made piece by piece replaces the old one only when it is complete: pieces in
+// order; a fill that gives up or a piece that can't be written leaves the old file.
+TEST_F(AtomicWriteTest, AFileWrittenInPiecesReplacesTheOldOneOnlyWhenComplete) {
+    const auto target = dir / "made.pdf";
+    std::ofstream(target, std::ios::binary) << "old content";
+    auto done = write_file_atomically_from(target, [](const ByteWriter& write) {
+        return write(as_bytes("first ")) && write(as_bytes("second"));
+    });
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_TRUE(*done);
+    EXPECT_EQ(read(target), "first second");
+
+    auto gave_up = write_file_atomically_from(target, [](const ByteWriter& write) {
+        write(as_bytes("half"));
+        return false;
+    });
+    ASSERT_TRUE(gave_up);
+    EXPECT_FALSE(*gave_up);
+    EXPECT_EQ(read(target), "first second");
+    EXPECT_EQ(names(), std::vector<std::string>{"made.pdf"});
+
+    bool later_piece_refused = false;
+    std::expected<bool, FileWriteError> failed;
+    {
+        const SmallFileLimit limit;
+        failed = write_file_atomically_from(target, [&](const ByteWriter& write) {
+            const bool first = write(as_bytes(std::string(100000, 'x')));
+            later_piece_refused = !first && !write(as_bytes("more"));
+            return true;
+        });
+    }
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, EFBIG);
+    EXPECT_TRUE(later_piece_refused);
+    EXPECT_EQ(read(target), "first second");
+    EXPECT_EQ(names(), std::vector<std::string>{"made.pdf"});
 }
 
 TEST_F(AtomicWriteTest, TemporaryNamesAfterTheTargetAndAllTakenFails) {

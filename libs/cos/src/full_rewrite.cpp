@@ -13,6 +13,7 @@
 #include "save_internal.hpp"
 #include "zantorel/cos/parser.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/cos/save_stream.hpp"
 #include "zantorel/cos/writer.hpp"
 
 namespace zantorel::cos {
@@ -220,6 +221,11 @@ struct PendingStream {
 
 struct Writer {
     base::ByteVec out;
+    // With a sink, `out` is handed over whenever it holds a buffer's worth, and
+    // `flushed` bytes of the file went before it.
+    const ByteSink* sink = nullptr;
+    std::uint64_t flushed = 0;
+    bool sink_stopped = false;
     XrefEntryMap entries;
     std::shared_ptr<const crypt::SecurityHandler> handler;
     PendingStream pending;
@@ -280,10 +286,29 @@ struct Writer {
         return {};
     }
 
+    // Where the next byte goes in the file.
+    std::uint64_t offset() const { return flushed + out.size(); }
+
+    // Hands the bytes made so far to the sink once they are a buffer's worth (all of
+    // them when `all`); false once the sink stopped.
+    bool hand_over(bool all = false) {
+        constexpr std::size_t kSinkBuffer = 4194304;
+        if (sink_stopped) out.clear();  // nothing more reaches the file
+        if (!sink || sink_stopped || (!all && out.size() < kSinkBuffer)) return !sink_stopped;
+        if (!out.empty() && !(*sink)(out)) {
+            sink_stopped = true;
+            return false;
+        }
+        flushed += out.size();
+        out.clear();
+        return true;
+    }
+
 private:
     void emit(std::uint32_t number, const Object& stream) {
-        entries[number] = XrefEntry::in_file(0, out.size());
+        entries[number] = XrefEntry::in_file(0, offset());
         save_detail::put_indirect(out, number, 0, stream);
+        hand_over();
     }
     CosResult<void> write_oldest() {
         Compressing c = std::move(compressing.front());
@@ -440,8 +465,9 @@ CosResult<std::vector<std::size_t>> write_unpacked_objects(Writer& w, Reachable&
             if (!enc) return std::unexpected(enc.error());
             object = std::move(*enc);
         }
-        w.entries[n] = XrefEntry::in_file(0, w.out.size());
+        w.entries[n] = XrefEntry::in_file(0, w.offset());
         save_detail::put_indirect(w.out, n, 0, object);
+        if (!w.hand_over()) return deferred;
     }
     return deferred;
 }
@@ -503,10 +529,11 @@ CosResult<void> write_trailer_and_xref(Writer& w, const Document& doc, const Dic
 
     if (options.object_streams) {
         if (w.next_stream_number > kNoNumberLeft) return std::unexpected(too_many_objects());
-        write_xref_stream(w.out, 0, trailer, std::move(w.entries), static_cast<std::uint32_t>(w.next_stream_number));
+        write_xref_stream(w.out, w.flushed, trailer, std::move(w.entries),
+                          static_cast<std::uint32_t>(w.next_stream_number));
     } else {
         trailer.set("Size", Object::from_i64(static_cast<std::int64_t>(reachable.kept.size()) + 1));
-        const std::uint64_t table_offset = w.out.size();
+        const std::uint64_t table_offset = w.offset();
         write_xref_table(w.out, w.entries, true);
         put(w.out, "trailer\n");
         write_dictionary(trailer, w.out);
@@ -519,7 +546,11 @@ CosResult<void> write_trailer_and_xref(Writer& w, const Document& doc, const Dic
 
 }  // namespace
 
-CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions& options) {
+namespace {
+
+// The full rewrite into the writer, whose sink (when it has one) takes the bytes as
+// they are made.
+CosResult<void> rewrite(const Document& document, const SaveOptions& options, Writer& w) {
     if (document.decode_limit() < kMaxDecodeLimit) return std::unexpected(CosError::read_only());
     const Document work = working_copy(document, options);
     const DocumentSnapshot snapshot = work.snapshot();
@@ -535,8 +566,7 @@ CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions&
 
     std::string version = snap_doc.version();
     if (options.object_streams && version < std::string("1.5")) version = "1.5";
-    Writer w;
-    w.out.reserve(snap_doc.file_bytes().size() + 4096);
+    if (!w.sink) w.out.reserve(snap_doc.file_bytes().size() + 4096);
     w.handler = snap_doc.save_security_handler();
     const bool encrypts = w.handler != nullptr;
     put(w.out, "%PDF-");
@@ -552,8 +582,23 @@ CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions&
         return std::unexpected(packed.error());
     if (auto ended = write_trailer_and_xref(w, snap_doc, old_trailer, reachable, lookup, options); !ended)
         return std::unexpected(ended.error());
+    return {};
+}
+
+}  // namespace
+
+CosResult<base::ByteVec> write_full(const Document& document, const SaveOptions& options) {
+    Writer w;
+    if (auto written = rewrite(document, options, w); !written) return std::unexpected(written.error());
     w.out.shrink_to_fit();
     return std::move(w.out);
+}
+
+CosResult<bool> write_full_to(const Document& document, const SaveOptions& options, const ByteSink& sink) {
+    Writer w;
+    w.sink = &sink;
+    if (auto written = rewrite(document, options, w); !written) return std::unexpected(written.error());
+    return w.hand_over(true);
 }
 
 }  // namespace zantorel::cos

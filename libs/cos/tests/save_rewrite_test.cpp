@@ -3,6 +3,7 @@
 
 #include "save_test_util.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/cos/save_stream.hpp"
 #include "zantorel/cos/writer.hpp"
 
 namespace {
@@ -222,6 +223,50 @@ TEST(SaveFullRewrite, LoadedFileRoundTripsWithAndWithoutObjectStreams) {
         ASSERT_TRUE(contents);
         EXPECT_EQ(base::as_chars(back->get_object(contents->as_reference()->number)->as_stream()->raw_data()),
                   "0 0 1 rg 10 10 50 50 re f");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The file handed to a sink is write_full's, byte for byte, in pieces of a few
+// megabytes; a sink that stops ends the write.
+TEST(SaveFullRewrite, TheFileHandedToASinkIsTheSameFile) {
+    Document doc = Document::create();
+    Array list;
+    for (int i = 0; i < 150; ++i)
+        list.push_back(Object::reference(*doc.add_dictionary(Dictionary::from_entries({{"I", Object::from_i64(i)}}))));
+    for (char c : {'a', 'b', 'c'})
+        list.push_back(Object::reference(*doc.add_object(Object::stream(Stream::make({}, std::string(3 << 20, c))))));
+    Dictionary catalog = *doc.get_object(2)->as_dictionary();
+    catalog.set("L", Object::array(std::move(list)));
+    doc.set_object(2, 0, Object::from_dictionary(catalog));
+    doc.trailer_mut().set("ID", Object::array({Object::string(PdfString::literal("0102")),
+                                               Object::string(PdfString::literal("0304"))}));
+    for (bool objstm : {true, false}) {
+        SaveOptions o;
+        o.object_streams = objstm;
+        auto whole = write_full(doc, o);
+        ASSERT_TRUE(whole) << whole.error();
+        base::ByteVec handed;
+        std::size_t pieces = 0;
+        auto streamed = write_full_to(doc, o, [&](base::ByteView bytes) {
+            handed.insert(handed.end(), bytes.begin(), bytes.end());
+            ++pieces;
+            return true;
+        });
+        ASSERT_TRUE(streamed) << streamed.error();
+        EXPECT_TRUE(*streamed);
+        EXPECT_EQ(handed, *whole) << "object streams " << objstm;
+        EXPECT_GE(pieces, 2u);
+        expect_qpdf_clean(handed);
+
+        std::size_t calls = 0;
+        auto stopped = write_full_to(doc, o, [&](base::ByteView) { return ++calls < 2; });
+        ASSERT_TRUE(stopped) << stopped.error();
+        EXPECT_FALSE(*stopped);
+        EXPECT_EQ(calls, 2u) << "nothing more after the sink stopped";
     }
 }
 

@@ -3,11 +3,15 @@
 // open document's working copy.
 #include "creating.hpp"
 
+#include "save_checks.hpp"
 #include "services.hpp"
 #include "upright_image.hpp"
+#include "zantorel/base/atomic_write.hpp"
+#include "zantorel/cos/save_stream.hpp"
 #include "zantorel/create/assembly.hpp"
 #include "zantorel/create/input_kind.hpp"
 #include "zantorel/create/text.hpp"
+#include "zantorel/engine/create_files.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/organize/form_xobject.hpp"
 
@@ -87,6 +91,22 @@ std::expected<base::SharedBytes, EngineError> Engine::create_from_text(std::stri
 std::expected<base::SharedBytes, EngineError> Engine::new_blank_document(double width, double height,
                                                                          std::uint64_t count) const {
     return written(*this, [&] { return create::blank_document(width, height, count); });
+}
+
+std::expected<void, EngineError> write_images_pdf(const Engine& engine, const std::vector<create::ImageInput>& images,
+                                                  std::optional<double> dpi, const std::filesystem::path& target) {
+    auto document = dpi ? create::images_to_pdf_with_dpi(upright(images), dpi) : create::images_to_pdf(upright(images));
+    if (!document) return std::unexpected(create_error(document.error()));
+    std::optional<cos::CosError> failed;
+    auto written = base::write_file_atomically_from(target, [&](const base::ByteWriter& write) {
+        auto handed = cos::write_full_to(*document, dated_options(engine), write);
+        if (!handed) failed = handed.error();
+        return handed && *handed;
+    });
+    if (failed) return std::unexpected(EngineError::write_failed(failed->message()));
+    if (!written) return std::unexpected(EngineError::message_text("cannot write " + target.string() + ": " +
+                                                                   written.error().message()));
+    return {};
 }
 
 }  // namespace zantorel::engine

@@ -7,6 +7,7 @@
 
 #include "engine_fixture.hpp"
 #include "upright_image.hpp"
+#include "zantorel/engine/create_files.hpp"
 #include "zantorel/engine/engine.hpp"
 
 namespace zantorel::engine {
@@ -136,6 +137,25 @@ TEST(CreatingTest, EngineMakesImageTextAndBlankDocuments) {
     const auto damaged = engine.create_from_images({images[0], {"c.gif", base::SharedBytes::copy_of(std::string_view("GIF89a"))}});
     ASSERT_FALSE(damaged);
     EXPECT_TRUE(damaged.error().message().starts_with("c.gif: ")) << damaged.error().message();
+
+    // Written straight into a file: the same pages, and a failure leaves no file behind.
+    const std::filesystem::path out = dir.file("written.pdf");
+    ASSERT_TRUE(write_images_pdf(engine, images, 72, out));
+    const auto file_bytes = read_bytes(out);
+    EXPECT_EQ(qpdf_check(dir, file_bytes).status, 0);
+    EXPECT_NE(pdfinfo(dir, file_bytes, "-f 1 -l 2").output.find("Page    2 size:  30 x 20 pts"), std::string::npos);
+    const auto listed = [&](const base::SharedBytes& pdf) {
+        write_file(dir.file("listed.pdf"), pdf);
+        return run_command("pdfimages -list '" + dir.file("listed.pdf").string() + "'").output;
+    };
+    EXPECT_EQ(listed(file_bytes), listed(*at72)) << "the same pictures, only written as they are made";
+    const auto refused = write_images_pdf(engine, {}, std::nullopt, dir.file("none.pdf"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "no images");
+    const auto unwritable = write_images_pdf(engine, images, std::nullopt, dir.file("missing/x.pdf"));
+    ASSERT_FALSE(unwritable);
+    EXPECT_TRUE(unwritable.error().message().starts_with("cannot write ")) << unwritable.error().message();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.pdf")));
 }
 
 }  // namespace

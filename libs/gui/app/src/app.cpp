@@ -115,6 +115,7 @@ void App::app_logic(Context& ctx) {
     take_update_results();
     take_printing_results();
     take_created_documents(*this);
+    take_copied_images(*this);
     std::vector<DeferredCommand> taken = std::exchange(deferred_commands, {});
     handle_keyboard(ctx);
     run_settled_commands(ctx, std::move(taken));

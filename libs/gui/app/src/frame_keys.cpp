@@ -130,9 +130,11 @@ void App::active_tab_keys(Context& ctx) {
     tabs[index].handle_view_keys(in, focus);
 
     if (has_copy_event(in) && !focus) {
-        if (std::optional<std::string> text = tabs[index].selected_text();
-            text && check_copy_allowed(*this, tabs[index].doc_id))
+        std::optional<std::string> text = tabs[index].selected_text();
+        if (text && check_copy_allowed(*this, tabs[index].doc_id))
             copy_to_clipboard(std::move(*text));
+        else if (!text)
+            copy_picked_image(*this, index);
     }
 }
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "zantorel/gui/clipboard/clipboard_files.hpp"
+#include "zantorel/gui/clipboard/image_clipboard.hpp"
+#include "zantorel/gui/clipboard/image_paste.hpp"
 
 namespace zantorel::gui::clipboard {
 namespace {
@@ -41,6 +43,30 @@ TEST(ClipboardUnderX, TheCopiedFileIsPastedAsItsUri) {
     ASSERT_TRUE(copy_file_list(uri + "\r\n"));
     EXPECT_EQ(pasted(folder, "text/uri-list"), uri + "\r\n");
     EXPECT_NE(pasted(folder, "TARGETS").find("text/uri-list"), std::string::npos);
+    fs::remove_all(folder.parent_path());
+}
+
+// Pixels put on the clipboard come back as the same PNG picture, which ImageMagick reads.
+TEST(ClipboardUnderX, PixelsArePastedAsAPngPicture) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || std::getenv("WAYLAND_DISPLAY") || std::system("command -v xclip >/dev/null") != 0)
+        GTEST_SKIP() << "no X display or no xclip";
+    const std::vector<std::uint8_t> pixels{255, 0, 0, 255, 0, 0, 255, 128, 0, 255, 0, 255, 9, 9, 9, 0};
+    ASSERT_TRUE(copy_image(2, 2, pixels));
+    const fs::path folder = fs::temp_directory_path() / ("zt-clipx-png-" + std::to_string(::getpid())) / "x";
+    fs::create_directories(folder);
+    const std::string png = pasted(folder, "image/png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto back = decode_png_rgba(std::vector<std::uint8_t>(png.begin(), png.end()), 16);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->width, 2u);
+    EXPECT_EQ(back->rgba, pixels);
+    if (std::system("command -v identify >/dev/null") == 0) {
+        const fs::path file = folder / "pasted.png";
+        std::system(("xclip -o -selection clipboard -t image/png > '" + file.string() + "'").c_str());
+        EXPECT_EQ(std::system(("identify '" + file.string() + "' | grep -q 'PNG 2x2'").c_str()), 0);
+    }
     fs::remove_all(folder.parent_path());
 }
 

@@ -12,6 +12,8 @@
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/pagetools/views.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::pagetools {
 
@@ -122,16 +124,23 @@ void read_out(const MeasureState& state) {
     if (state.scale) text_line(state.scale->ratio);
 }
 
-void snapping_controls(MeasureState& state) {
+// A checkbox the accessibility tree (and so the control channel) knows by its label.
+void checkbox(Context& ui, std::string_view shown, bool& value) {
+    const std::string text(shown);
+    ImGui::Checkbox(text.c_str(), &value);
+    report_widget(ui, last_item_response(), WidgetRole::Checkbox, text, value);
+}
+
+void snapping_controls(Context& ui, MeasureState& state) {
     ImGui::Separator();
-    ImGui::Checkbox(std::string(i18n::tr("Snap to drawing")).c_str(), &state.snap_to_drawing);
+    checkbox(ui, i18n::tr("Snap to drawing"), state.snap_to_drawing);
     if (!state.snap_to_drawing) return;
-    ImGui::Checkbox(std::string(i18n::tr("Endpoints")).c_str(), &state.snap_kinds.endpoints);
+    checkbox(ui, i18n::tr("Endpoints"), state.snap_kinds.endpoints);
     ImGui::SameLine();
-    ImGui::Checkbox(std::string(i18n::tr("Midpoints")).c_str(), &state.snap_kinds.midpoints);
-    ImGui::Checkbox(std::string(i18n::tr("Intersections")).c_str(), &state.snap_kinds.intersections);
+    checkbox(ui, i18n::tr("Midpoints"), state.snap_kinds.midpoints);
+    checkbox(ui, i18n::tr("Intersections"), state.snap_kinds.intersections);
     ImGui::SameLine();
-    ImGui::Checkbox(std::string(i18n::tr("Paths")).c_str(), &state.snap_kinds.path);
+    checkbox(ui, i18n::tr("Paths"), state.snap_kinds.path);
     const double low = 1, high = 20;
     ImGui::SliderScalar(std::string(i18n::tr("Sensitivity")).c_str(), ImGuiDataType_Double, &state.sensitivity, &low,
                         &high, "%.1f");
@@ -204,7 +213,7 @@ void saved_rows(const MeasureState& state, MeasurePanelActions& actions) {
     ImGui::EndChild();
 }
 
-MeasurePanelActions measure_panel(const MeasurePanelView& view) {
+MeasurePanelActions measure_panel(Context& ui, const MeasurePanelView& view) {
     MeasurePanelActions actions;
     if (!view.state) {
         text_line(i18n::tr("Open a PDF to measure it."));
@@ -227,7 +236,7 @@ MeasurePanelActions measure_panel(const MeasurePanelView& view) {
     text_line(i18n::tr("Label"));
     ImGui::SameLine();
     text_box("##label", state.label, 130, 128);
-    snapping_controls(state);
+    snapping_controls(ui, state);
     scale_form(state, view.doc->can_annotate(), actions);
     if (state.notice) coloured_line(kNoticeRed, *state.notice);
     ImGui::Separator();
@@ -265,9 +274,8 @@ void measure_on_page(Context& ui, MeasureState& state, std::optional<edits::Queu
 }
 
 MeasurePanelActions measure_tool_page(Context& ui, const MeasurePanelView& view) {
-    (void)ui;
     MeasurePanelActions actions;
-    if (ImGui::BeginChild("measure-panel")) actions = measure_panel(view);
+    if (ImGui::BeginChild("measure-panel")) actions = measure_panel(ui, view);
     ImGui::EndChild();
     return actions;
 }

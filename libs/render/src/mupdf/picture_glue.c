@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-int zt_pic_draw(fz_context *ctx, int is_svg, const unsigned char *data, size_t length, int width, int height,
+int zt_pic_draw(fz_context *ctx, int kind, const unsigned char *data, size_t length, int width, int height,
                 unsigned char *rgba) {
     fz_stream *volatile stream = NULL;
     fz_document *volatile doc = NULL;
@@ -15,9 +15,9 @@ int zt_pic_draw(fz_context *ctx, int is_svg, const unsigned char *data, size_t l
     if (!ctx || !data || length == 0 || width <= 0 || height <= 0) return -1;
     fz_try(ctx) {
         fz_matrix m;
-        if (is_svg) {
+        if (kind != ZT_PIC_IMAGE) {
             stream = fz_open_memory(ctx, data, length);
-            doc = fz_open_document_with_stream(ctx, "image/svg+xml", stream);
+            doc = fz_open_document_with_stream(ctx, kind == ZT_PIC_SVG ? "image/svg+xml" : "application/pdf", stream);
             page = fz_load_page(ctx, doc, 0);
             fz_rect bounds = fz_bound_page(ctx, page);
             float bw = bounds.x1 - bounds.x0, bh = bounds.y1 - bounds.y0;
@@ -32,7 +32,7 @@ int zt_pic_draw(fz_context *ctx, int is_svg, const unsigned char *data, size_t l
         pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), width, height, NULL, 1);
         fz_clear_pixmap(ctx, pix);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
-        if (is_svg)
+        if (kind != ZT_PIC_IMAGE)
             fz_run_page(ctx, page, dev, m, NULL);
         else
             fz_fill_image(ctx, dev, image, m, 1.0f, fz_default_color_params);

@@ -11,10 +11,13 @@
 extern "C" {
 #endif
 
-/* Draws SVG text (is_svg non-zero) or a picture file scaled to exactly width x height
-   pixels into `rgba` (width * height * 4 bytes, premultiplied RGBA on a transparent
-   ground). Returns 0 on success, -1 when the bytes can't be read or drawn. */
-int zt_pic_draw(fz_context *ctx, int is_svg, const unsigned char *data, size_t length, int width, int height,
+/* What the bytes of zt_pic_draw are. */
+enum { ZT_PIC_IMAGE = 0, ZT_PIC_SVG = 1, ZT_PIC_PDF = 2 };
+
+/* Draws a picture file, SVG text or the first page of a PDF file scaled to exactly
+   width x height pixels into `rgba` (width * height * 4 bytes, premultiplied RGBA on a
+   transparent ground). Returns 0 on success, -1 when the bytes can't be read or drawn. */
+int zt_pic_draw(fz_context *ctx, int kind, const unsigned char *data, size_t length, int width, int height,
                 unsigned char *rgba);
 
 /* The pixel size of a picture file. Returns 0 on success. */

@@ -24,8 +24,8 @@ std::optional<std::vector<std::uint8_t>> draw_picture(base::ByteView picture, Pi
     fz_context* ctx = thread_context();
     if (!ctx || picture.empty() || size.width <= 0 || size.height <= 0) return std::nullopt;
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
-    const int is_svg = format == PictureFormat::Svg ? 1 : 0;
-    if (zt_pic_draw(ctx, is_svg, picture.data(), picture.size(), size.width, size.height, rgba.data()) != 0)
+    const int kind = format == PictureFormat::Svg ? ZT_PIC_SVG : format == PictureFormat::Pdf ? ZT_PIC_PDF : ZT_PIC_IMAGE;
+    if (zt_pic_draw(ctx, kind, picture.data(), picture.size(), size.width, size.height, rgba.data()) != 0)
         return std::nullopt;
     return rgba;
 }

@@ -46,6 +46,14 @@ std::expected<TempFile, FileWriteError> create_temp_file_beside(
 // On failure the temporary file is removed and the target is unchanged.
 std::expected<void, FileWriteError> write_file_atomically(const std::filesystem::path& target, ByteView bytes);
 
+// Takes the next piece of a file being written; false once a piece could not be.
+using ByteWriter = std::function<bool(ByteView)>;
+// write_file_atomically for a file made piece by piece: `fill` hands the pieces to the
+// writer it is given, in order, and returns whether the file is complete. The file is
+// put in place only then (true); false when `fill` gave up, with nothing changed.
+std::expected<bool, FileWriteError> write_file_atomically_from(const std::filesystem::path& target,
+                                                               const std::function<bool(const ByteWriter&)>& fill);
+
 // Writes `bytes` into a new temporary file in `folder` (see create_temp_file_beside),
 // flushed to disk and closed, for a caller that puts several files in place only
 // once all are written. On failure nothing is left behind.

@@ -1,5 +1,5 @@
 // Pictures the interface draws for itself (icons as SVG text, picture files such as
-// PNG and JPEG), drawn by the same MuPDF as the pages, on a context of the calling
+// PNG and JPEG, the first page of a small PDF), drawn by the same MuPDF as the pages, on a context of the calling
 // thread.
 #pragma once
 
@@ -14,6 +14,7 @@ namespace zantorel::render {
 enum class PictureFormat : std::uint8_t {
     Svg,    // SVG text
     Image,  // a picture file: PNG, JPEG and the other formats MuPDF decodes
+    Pdf,    // a PDF file: its first page
 };
 
 struct PictureSize {

@@ -36,6 +36,7 @@
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/app/appearance.hpp"
+#include "zantorel/gui/app/copying_images.hpp"
 #include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/outside_work.hpp"
 #include "zantorel/gui/app/options_state.hpp"
@@ -165,6 +166,8 @@ public:
     // Form fields are being edited: the form tools' page or the field tool, not previewing.
     bool form_editing_active() const;
     void copy_to_clipboard(std::string text);
+    // A picture of the active document's page copied as a file (copying_images.hpp).
+    void copy_image_to_clipboard(std::uint64_t page, std::size_t image);
     // Stores the theme and applies its darkness when the toolkit context exists.
     void set_theme(ThemePreference preference);
     // The dark appearance is wanted for the theme and the system's report.
@@ -451,6 +454,8 @@ private:
 public:
     // Documents being made on workers; last, so that they end before the engine goes.
     CreatingJobs creating;
+    // A picture being copied as a file.
+    ImageCopies image_copies;
 };
 
 // Fills each "{name}" of a translated template.
