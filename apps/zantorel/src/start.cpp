@@ -21,6 +21,7 @@
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
 #include "zantorel/gui/app/start_options.hpp"
+#include "zantorel/gui/app/last_session.hpp"
 #include "zantorel/gui/app/recovering.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
 #include "zantorel/gui/recovery/store.hpp"
@@ -159,6 +160,8 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         // The pictures go to the "Create PDF from images" dialog; nothing is opened.
         if (auto message = gui::app::open_images_dialog(*app, args.start_paths)) app->show_toast_text(*message);
     } else {
+        // The last session first, so that a file named on the command line is the one shown.
+        gui::app::restore_last_session(*app, args.start_paths);
         for (const std::string& path : args.start_paths) open_file(*app, path);
     }
     for (const StartOption& option : args.start_options)

@@ -1,5 +1,7 @@
 #include "zantorel/gui/app/settings_record.hpp"
 
+#include "zantorel/gui/app/last_session.hpp"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -272,8 +274,9 @@ settings::LastSession capture_last_session(const App& app) {
     for (std::size_t i = 0; i < app.tabs.size() && session.files.size() < st::kLastSessionLimit; ++i) {
         const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
         if (!doc || !doc->path()) continue;
-        session.files.push_back({*doc->path(), app.tabs[i].current_page});
-        if (app.active_tab == i) session.active = *doc->path();
+        const std::string path = canonical_path(*doc->path());
+        session.files.push_back({path, app.tabs[i].current_page});
+        if (app.active_tab == i) session.active = path;
     }
     return session;
 }
