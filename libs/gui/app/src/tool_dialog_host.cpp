@@ -11,6 +11,7 @@
 #include "zantorel/gui/app/field_properties.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/page_subsets.hpp"
+#include "zantorel/gui/app/preferences_host.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/dialogs/tool_dialog_view.hpp"
@@ -311,6 +312,7 @@ void AppDialogSteps::run_accessibility_check() { not_available("The accessibilit
 void draw_tool_dialog_card(App& app, Context& ctx) {
     if (!app.dialog) return;
     const DialogRef open{*app.dialog, app.dialog_state};
+    if (open.kind == Dialog::Preferences) return draw_preferences_card(app, ctx);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -353,6 +355,7 @@ void apply_tool_dialog_requests(App& app) {
         app.tool_dialogs.description.reset();
         app.tool_dialogs.initial_view.reset();
     }
+    if (auto frame = std::exchange(app.preferences_frame, std::nullopt)) apply_preferences_frame(app, std::move(*frame));
     std::optional<DialogRequests> requests = std::exchange(app.dialog_requests, std::nullopt);
     if (!requests) return;
     AppDialogSteps steps(app);
@@ -434,7 +437,7 @@ std::optional<engine::Edit> page_marks_edit(const App& app, const settings::Dial
 void mark_drawn_dialogs(App& app) {
     for (Dialog kind : {Dialog::Properties, Dialog::About, Dialog::Shortcuts, Dialog::Split, Dialog::NumberPages, Dialog::ReplacePages,
                         Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
-                        Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery, Dialog::Protect, Dialog::JsConsole,
+                        Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery, Dialog::Protect, Dialog::JsConsole, Dialog::Preferences,
                         Dialog::DocumentJs,
                         Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
