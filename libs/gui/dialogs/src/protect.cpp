@@ -166,21 +166,14 @@ template <std::size_t N>
 std::optional<std::size_t> value_combo(Context& ctx, std::string_view id, std::size_t current,
                                        const std::array<std::string_view, N>& labels,
                                        std::span<const std::size_t> order) {
-    const std::string toolkit_id = "##" + std::string(id);
-    const std::string preview(i18n::tr(labels[current]));
-    std::optional<std::size_t> chosen;
-    ImGui::SetNextItemWidth(300);
-    const bool open = ImGui::BeginCombo(toolkit_id.c_str(), preview.c_str());
-    if (!open) report_widget(ctx, last_item_response(), WidgetRole::ComboBox, id);
-    if (open) {
-        for (std::size_t value : order) {
-            const std::string entry(i18n::tr(labels[value]));
-            if (ImGui::Selectable(entry.c_str(), value == current)) chosen = value;
-            report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, entry, value == current);
-        }
-        ImGui::EndCombo();
+    std::vector<std::string> texts;
+    std::optional<std::size_t> selected;
+    for (std::size_t value : order) {
+        if (value == current) selected = texts.size();
+        texts.emplace_back(i18n::tr(labels[value]));
     }
-    return chosen;
+    const auto chosen = text_combo(ctx, id, i18n::tr(labels[current]), texts, selected, 300);
+    return chosen ? std::optional<std::size_t>(order[*chosen]) : std::nullopt;
 }
 
 void grid_row_label(Context& ctx, std::string_view english) {

@@ -125,21 +125,9 @@ void text_field(Context& ctx, std::string_view id, std::string& text, float widt
 template <class Entries>
 std::optional<std::size_t> combo(Context& ctx, std::string_view id, std::string_view shown, const Entries& entries,
                                  std::size_t current, float width = 0) {
-    const std::string toolkit_id = "##" + std::string(id);
-    const std::string preview(shown);
-    std::optional<std::size_t> chosen;
-    if (width > 0) ImGui::SetNextItemWidth(width);
-    const bool open = ImGui::BeginCombo(toolkit_id.c_str(), preview.c_str());
-    if (!open) report_widget(ctx, last_item_response(), WidgetRole::ComboBox, id);
-    if (open) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const std::string entry(entries[i]);
-            if (ImGui::Selectable(entry.c_str(), i == current)) chosen = i;
-            report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, entry, i == current);
-        }
-        ImGui::EndCombo();
-    }
-    return chosen;
+    std::vector<std::string> texts;
+    for (const auto& entry : entries) texts.emplace_back(entry);
+    return text_combo(ctx, id, shown, texts, current, width);
 }
 
 void grid_label(Context& ctx, std::string_view text) {

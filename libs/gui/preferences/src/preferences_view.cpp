@@ -78,27 +78,10 @@ std::optional<std::size_t> options(Context& ctx, std::string_view salt, const La
     return clicked;
 }
 
-// A drop-down with an id; answers the index chosen in this frame.
-template <class Entries>
-std::optional<std::size_t> combo(Context& ctx, std::string_view id, std::string_view shown, const Entries& entries,
-                                 std::optional<std::size_t> current, float width = 0) {
-    const std::string toolkit_id = "##" + std::string(id);
-    const std::string preview(shown);
-    std::optional<std::size_t> chosen;
-    if (width > 0) ImGui::SetNextItemWidth(width);
-    const bool open = ImGui::BeginCombo(toolkit_id.c_str(), preview.c_str());
-    if (!open) report_widget(ctx, last_item_response(), WidgetRole::ComboBox, id);
-    if (open) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const std::string entry(entries[i]);
-            ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(entry.c_str(), current == i)) chosen = i;
-            report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, entry, current == i);
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
-    }
-    return chosen;
+std::optional<std::size_t> combo(Context& ctx, std::string_view id, std::string_view shown,
+                                 const std::vector<std::string>& entries, std::optional<std::size_t> current,
+                                 float width = 0) {
+    return text_combo(ctx, id, shown, entries, current, width);
 }
 
 void language_row(Context& ctx, PreferenceValues& v) {
