@@ -1,6 +1,7 @@
 #include "zantorel/gui/app/settings_record.hpp"
 
 #include "zantorel/gui/app/last_session.hpp"
+#include "zantorel/engine/dates.hpp"
 
 #include <sys/stat.h>
 
@@ -266,6 +267,12 @@ SettingsReaders SettingsReaders::available() {
     SettingsReaders r;
     r.file_exists = metadata_readable;
     r.read_workspace = read_stored_workspace;
+    r.check_date_format = [](std::string_view text) -> std::expected<std::optional<std::string>, std::string> {
+        auto valid = engine::validate_date_format(text);
+        if (!valid) return std::unexpected(valid.error());
+        if (*valid == engine::kDefaultDateFormat) return std::optional<std::string>();
+        return std::optional<std::string>(std::move(*valid));
+    };
     return r;
 }
 

@@ -69,7 +69,8 @@ TEST(StartOptions, Texts) {
         {"quick", "field-slider", "unknown tool field-slider"},
         {"quick", "fill-check", "ok"},
         {"quick", "Highlight", "unknown tool Highlight"},
-        {"date-format", "d.m.yyyy", "date formats are not available yet"},
+        {"date-format", "d.m.yyyy", "ok"},
+        {"date-format", "yyy", "`yyy` is not a date code; use yy or yyyy"},
         {"dialog", "sign", "signing is not available yet"},
     };
     for (const auto& c : cases) {
