@@ -259,7 +259,7 @@ def protect_with_password(c, pdf, shots):
     c.click(label="Editing")
     c.wait_until(lambda s: "The document opens without a password; this password is needed to change the "
                            "restrictions. It's applied when you save." in labels(c))
-    boxes = text_inputs_below(c, "Type Password")
+    boxes = text_inputs_below(c, "Editing")
     check(len(boxes) >= 2, f"password boxes: {boxes}")
     for box in boxes[:2]:
         x0, y0, x1, y1 = box["rect"]
@@ -287,8 +287,9 @@ def script_windows(c, shots):
     """The JavaScript console echoes its input and shows the engine's refusal; Preferences opens and closes."""
     open_dialog(c, "tools.js_console", "JsConsole")
     c.wait_until(lambda s: "Output appears here." in labels(c))
-    box = next(w for w in c.request("ui.inspect")["widgets"] if w["role"] == "TextInput" and "rect" in w
-               and w["rect"][1] > widget(c, "Output appears here.")["rect"][1])
+    run_top = widget(c, "Run")["rect"][1]
+    box = max((w for w in c.request("ui.inspect")["widgets"] if w["role"] == "TextInput" and "rect" in w
+               and w["rect"][3] <= run_top), key=lambda w: w["rect"][1])
     x0, y0, x1, y1 = box["rect"]
     c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
     c.type("  1 + 1")
