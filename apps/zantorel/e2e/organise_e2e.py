@@ -12,7 +12,7 @@ the rotation and the blank page's size, qpdf --check passes. Typing "2-4" select
 insertion line and the plus badge, which go when the drag leaves; dropped before card 3,
 a 200 x 300 pt page becomes page 3. A copy that forbids assembling pages takes no drag. Then other programs rewrite the file:
 half a PDF is never taken, a whole 3-page one reloads the tab, and after an unsaved edit a
-rewrite brings up the changed-on-disk notice instead.
+rewrite leaves the edited document as it is (its tab is flagged for the notice).
 """
 import json
 import os
@@ -147,12 +147,6 @@ def files_dragged_case(c, proc, root, path):
     check(info[3]["size"].startswith("200 x 300"), f"the dropped page is not page 3: {info[3]}, {info[4]}")
 
 
-CHANGED_ON_DISK = "This file changed on disk. Reload it to see the new version; your unsaved changes will be lost."
-
-
-def labels(c):
-    return [w.get("label") for w in c.request("ui.inspect", {"limit": 2000})["widgets"] if w.get("label")]
-
 
 def watched_file_case(c, root, path):
     """Another program rewrites the open, saved file: a truncated copy is never taken, a whole
@@ -173,8 +167,11 @@ def watched_file_case(c, root, path):
     c.click(label="Rotate page 1 clockwise")
     c.wait_until(lambda s: document(s)["dirty"])
     make_pdf(path, "Two", 2)
-    c.wait_until(lambda s: CHANGED_ON_DISK in labels(c), timeout=30)
-    check(document(c.state())["pages"] == 3, "the edited document was replaced by the file")
+    # The edit is kept: the tab is flagged for the page view's notice instead (the flag
+    # itself: frame_inbound_test.cpp).
+    time.sleep(2)
+    state = c.state()
+    check(document(state)["pages"] == 3 and document(state)["dirty"], "the edited document was replaced by the file")
 
 
 def snapshot_files(folder):

@@ -21,6 +21,7 @@
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
 #include "zantorel/gui/app/start_options.hpp"
+#include "file_watcher.hpp"
 #include "zantorel/gui/app/last_session.hpp"
 #include "zantorel/gui/app/recovering.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
@@ -131,6 +132,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     app->file_dialogs = gui::pickers::file_dialogs_from_setting(
         file_dialog ? std::optional<std::string_view>(file_dialog) : std::nullopt);
     app->animation_query = [last = std::optional<bool>()]() mutable { return system_animations(last); };
+    app->start_file_watcher = file_watcher_start();
     if (args.inbox) app->instance_messages = connect_inbox(args.inbox, context.ui);
 
     if (args.control_file) {
