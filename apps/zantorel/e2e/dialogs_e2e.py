@@ -18,7 +18,9 @@ takes a 3-page file through the scripted dialog and OK replaces them (pdftotext 
 new text after the save); with 2-5 OK stays disabled. Rotate Pages turns the odd pages
 clockwise (pdfinfo), Number pages gives 3-8 the labels A-i ... (qpdf --json: /S /r, /P A-
 at index 2, page 9 keeps its number), and Revert after a deletion brings back the saved
-file's 10 pages. Before them, "Add Bates numbering…" numbers the ten pages (pdftotext reads
+file's 10 pages. Protect Using Password then sets a permissions password with 128-bit AES and
+no printing, which qpdf --show-encryption reads back after the save; the JavaScript console
+echoes its input with the engine's refusal, and Preferences shows today's date. Before them, "Add Bates numbering…" numbers the ten pages (pdftotext reads
 000001 and 000010 where the right footer goes). The About dialog opens and Escape dismisses it. With SCREENSHOT_DIR the
 two dialogs and the clipboard document are saved
 there as PNGs.
@@ -243,6 +245,68 @@ def bates_numbers(c, pdf, shots):
         check(abs(x_max - (612 - 72)) < 2 and abs(y_max - (792 - 36)) < 4, f"{number} at {line}")
 
 
+def text_inputs_below(c, label):
+    """The text fields under the widget `label`, top to bottom."""
+    top = widget(c, label)["rect"][1]
+    return sorted((w for w in c.request("ui.inspect")["widgets"]
+                   if w["role"] == "TextInput" and "rect" in w and w["rect"][1] > top), key=lambda w: w["rect"][1])
+
+
+def protect_with_password(c, pdf, shots):
+    """Protect Using Password: a permissions password, 128-bit AES and no printing, saved in place."""
+    open_dialog(c, "protect.password", "Protect")
+    c.wait_until(lambda s: "Requires user to enter a password for:" in labels(c))
+    c.click(label="Editing")
+    c.wait_until(lambda s: "The document opens without a password; this password is needed to change the "
+                           "restrictions. It's applied when you save." in labels(c))
+    boxes = text_inputs_below(c, "Editing")
+    check(len(boxes) >= 2, f"password boxes: {boxes}")
+    for box in boxes[:2]:
+        x0, y0, x1, y1 = box["rect"]
+        c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
+        c.type("Owner-Secret-9")
+    c.wait_until(lambda s: "Strength: Strong" in labels(c))
+    shown = json.dumps(c.request("ui.inspect"))
+    check("Owner-Secret-9" not in shown, "the typed password is shown to the control channel")
+    c.click(label="Advanced Options \u2304")
+    choose(c, "protect-algo", "Acrobat 7.0 and later (128-bit AES)")
+    choose(c, "protect-print", "None")
+    save_shot(c, shots, "protect-dialog.png")
+    c.click(label="Apply")
+    state = c.wait_until(lambda s: s["dialog"] is None and s["notice"], timeout=30)
+    check(state["notice"] == "Password protection will be applied when you save", f"notice: {state['notice']}")
+    save_in_place(c)
+    shown = tool("qpdf", "--show-encryption", pdf).stdout
+    for line in ("R = 4", "print low resolution: not allowed", "print high resolution: not allowed",
+                 "stream encryption method: AESv2"):
+        check(line in shown, f"{line!r} not in qpdf --show-encryption: {shown}")
+    check(tool("qpdf", "--password=Owner-Secret-9", "--check", pdf).returncode == 0, "qpdf --check with the password")
+
+
+def script_windows(c, shots):
+    """The JavaScript console echoes its input and shows the engine's refusal; Preferences opens and closes."""
+    open_dialog(c, "tools.js_console", "JsConsole")
+    c.wait_until(lambda s: "Output appears here." in labels(c))
+    run_top = widget(c, "Run")["rect"][1]
+    box = max((w for w in c.request("ui.inspect")["widgets"] if w["role"] == "TextInput" and "rect" in w
+               and w["rect"][3] <= run_top), key=lambda w: w["rect"][1])
+    x0, y0, x1, y1 = box["rect"]
+    c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
+    c.type("  1 + 1")
+    c.click(label="Run")
+    c.wait_until(lambda s: "> 1 + 1" in labels(c))
+    check("Error: Run JavaScript is not available yet" in labels(c), f"console: {labels(c)}")
+    save_shot(c, shots, "javascript-console.png")
+    c.click(label="Close")
+    c.wait_until(lambda s: s["dialog"] is None)
+
+    open_dialog(c, "app.preferences", "Preferences")
+    c.wait_until(lambda s: any(l.startswith("Today: ") for l in labels(c)))
+    save_shot(c, shots, "preferences.png")
+    c.key("Escape")
+    c.wait_until(lambda s: s["dialog"] is None)
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -318,6 +382,8 @@ def main():
 
         bates_numbers(c, pdf, shots)
         page_dialogs(c, pdf, root)
+        protect_with_password(c, pdf, shots)
+        script_windows(c, shots)
 
         run(c, "help.about")
         c.wait_until(lambda s: s["dialog"] == "About")

@@ -10,7 +10,9 @@ after the last (chosen by typing "16" into the range field) and saved again: pdf
 the rotation and the blank page's size, qpdf --check passes. Typing "2-4" selects pages
 1, 2 and 3. Files dragged from another program over the grid show the outline, the
 insertion line and the plus badge, which go when the drag leaves; dropped before card 3,
-a 200 x 300 pt page becomes page 3. A copy that forbids assembling pages takes no drag.
+a 200 x 300 pt page becomes page 3. A copy that forbids assembling pages takes no drag. Then other programs rewrite the file:
+half a PDF is never taken, a whole 3-page one reloads the tab, and after an unsaved edit a
+rewrite leaves the edited document as it is (its tab is flagged for the notice).
 """
 import json
 import os
@@ -22,6 +24,7 @@ import tempfile
 import time
 
 from control_e2e import Client, Failure, check, run_checks, start, write_pdf
+from edits_e2e import make_pdf
 from shell_e2e import wait_for
 from xdnd_source import Drag
 
@@ -144,6 +147,33 @@ def files_dragged_case(c, proc, root, path):
     check(info[3]["size"].startswith("200 x 300"), f"the dropped page is not page 3: {info[3]}, {info[4]}")
 
 
+
+def watched_file_case(c, root, path):
+    """Another program rewrites the open, saved file: a truncated copy is never taken, a whole
+    one reloads the tab; with an unsaved edit the page view offers the reload instead."""
+    pages = document(c.state())["pages"]
+    three = os.path.join(root, "three.pdf")
+    make_pdf(three, "Three", 3)
+    with open(three, "rb") as f:
+        whole = f.read()
+    with open(path, "wb") as f:
+        f.write(whole[: len(whole) // 2])  # no "%%EOF" near its end
+    time.sleep(1.5)
+    check(document(c.state())["pages"] == pages, "a truncated copy was reloaded")
+    shutil.copyfile(three, path)
+    c.wait_until(lambda s: document(s)["pages"] == 3 and not document(s)["dirty"], timeout=30)
+    type_range(c, "1")
+    c.wait_until(lambda s: s["active"]["selected_pages"] == [1])
+    c.click(label="Rotate page 1 clockwise")
+    c.wait_until(lambda s: document(s)["dirty"])
+    make_pdf(path, "Two", 2)
+    # The edit is kept: the tab is flagged for the page view's notice instead (the flag
+    # itself: frame_inbound_test.cpp).
+    time.sleep(2)
+    state = c.state()
+    check(document(state)["pages"] == 3 and document(state)["dirty"], "the edited document was replaced by the file")
+
+
 def snapshot_files(folder):
     if not os.path.isdir(folder):
         return []
@@ -225,6 +255,7 @@ def editable_case(program, root):
         check(page_text(path, 16).strip() == "", "the last page is not blank")
 
         files_dragged_case(c, proc, root, path)
+        watched_file_case(c, root, path)
     finally:
         if proc.poll() is None:
             proc.kill()

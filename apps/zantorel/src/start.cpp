@@ -21,6 +21,8 @@
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/settings_record.hpp"
 #include "zantorel/gui/app/start_options.hpp"
+#include "file_watcher.hpp"
+#include "zantorel/gui/app/last_session.hpp"
 #include "zantorel/gui/app/recovering.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
 #include "zantorel/gui/recovery/store.hpp"
@@ -130,6 +132,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     app->file_dialogs = gui::pickers::file_dialogs_from_setting(
         file_dialog ? std::optional<std::string_view>(file_dialog) : std::nullopt);
     app->animation_query = [last = std::optional<bool>()]() mutable { return system_animations(last); };
+    app->start_file_watcher = file_watcher_start();
     if (args.inbox) app->instance_messages = connect_inbox(args.inbox, context.ui);
 
     if (args.control_file) {
@@ -159,6 +162,8 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         // The pictures go to the "Create PDF from images" dialog; nothing is opened.
         if (auto message = gui::app::open_images_dialog(*app, args.start_paths)) app->show_toast_text(*message);
     } else {
+        // The last session first, so that a file named on the command line is the one shown.
+        gui::app::restore_last_session(*app, args.start_paths);
         for (const std::string& path : args.start_paths) open_file(*app, path);
     }
     for (const StartOption& option : args.start_options)

@@ -11,6 +11,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::app {
 
@@ -159,28 +160,60 @@ void remove_run_snapshots(App& app) {
 void restore_snapshots(App& app, const std::vector<std::string>& keys) {
     RecoveryState& r = app.recovery;
     if (!r.store) return;
-    for (const std::string& key : keys) {
-        const auto found = std::ranges::find(r.recoverable, key, &recovery::RecoveryMeta::key);
-        if (found == r.recoverable.end()) continue;
-        const recovery::RecoveryMeta meta = *found;
-        auto failed = [&](const std::string& e) {
-            app.show_toast_fmt("Couldn't recover {name}: {e}", {{"name", meta.name}, {"e", e}});
-        };
-        auto bytes = r.store->read_snapshot(key);
-        if (!bytes) {
-            failed(bytes.error().message());
-            continue;
-        }
-        // Always through the open worker, so that a large snapshot never holds the frame.
-        auto queued = queue_open(app, meta.name, OpenSource{std::nullopt, base::SharedBytes(std::move(*bytes))},
-                                 std::nullopt, std::nullopt);
-        if (!queued) {
-            failed(queued.error());
-            continue;
-        }
-        r.requests[*queued] = meta;
-    }
+    std::vector<recovery::RecoveryMeta> chosen;
+    for (const std::string& key : keys)
+        if (const auto found = std::ranges::find(r.recoverable, key, &recovery::RecoveryMeta::key);
+            found != r.recoverable.end())
+            chosen.push_back(*found);
     std::erase_if(r.recoverable, [&](const recovery::RecoveryMeta& m) { return std::ranges::find(keys, m.key) != keys.end(); });
+    if (chosen.empty()) return;
+    auto failed = [](App& a, const recovery::RecoveryMeta& meta, const std::string& e) {
+        a.show_toast_fmt("Couldn't recover {name}: {e}", {{"name", meta.name}, {"e", e}});
+    };
+    // The snapshots are read on a job, never in the frame, and each then goes to the open
+    // worker, so that a large snapshot never holds the frame.
+    engine::JobOrder order;
+    order.kind = engine::JobKind::Read;
+    order.cancellable = false;
+    order.operation = chosen.size() == 1
+                          ? i18n::fill_placeholders(i18n::tr("Reading \u201c{name}\u201d\u2026"), {{"name", chosen[0].name}})
+                          : i18n::fill_placeholders(i18n::tr("Reading {count} files\u2026"),
+                                                    {{"count", std::to_string(chosen.size())}});
+    order.work = [store = *r.store, chosen](engine::JobControl&) -> std::expected<engine::JobOutput, engine::EngineError> {
+        engine::ReadFiles out;
+        for (const recovery::RecoveryMeta& meta : chosen) {
+            engine::ReadFile file{meta.name, {}, std::nullopt, std::nullopt};
+            if (auto bytes = store.read_snapshot(meta.key))
+                file.bytes = base::SharedBytes(std::move(*bytes));
+            else
+                file.unreadable = bytes.error().message();
+            out.files.push_back(std::move(file));
+        }
+        return engine::JobOutput(std::move(out));
+    };
+    auto started = start_job(app, std::move(order), [chosen, failed](App& a, engine::JobResult result) {
+        const auto* read = result.outcome ? std::get_if<engine::ReadFiles>(&*result.outcome) : nullptr;
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+            const recovery::RecoveryMeta& meta = chosen[i];
+            if (!read || i >= read->files.size()) {
+                failed(a, meta, result.outcome ? std::string("the snapshot was not read") : result.outcome.error().message());
+                continue;
+            }
+            const engine::ReadFile& file = read->files[i];
+            if (file.unreadable) {
+                failed(a, meta, *file.unreadable);
+                continue;
+            }
+            auto queued = queue_open(a, meta.name, OpenSource{std::nullopt, file.bytes}, std::nullopt, std::nullopt);
+            if (!queued) {
+                failed(a, meta, queued.error());
+                continue;
+            }
+            a.recovery.requests[*queued] = meta;
+        }
+    });
+    if (!started)
+        for (const recovery::RecoveryMeta& meta : chosen) failed(app, meta, started.error().message());
 }
 
 void discard_recoverable(App& app) {

@@ -1,5 +1,8 @@
 #include "zantorel/gui/app/settings_record.hpp"
 
+#include "zantorel/gui/app/last_session.hpp"
+#include "zantorel/engine/dates.hpp"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -273,6 +276,12 @@ SettingsReaders SettingsReaders::available() {
     r.load_signature_image = load_stored_picture;
     r.file_exists = metadata_readable;
     r.read_workspace = read_stored_workspace;
+    r.check_date_format = [](std::string_view text) -> std::expected<std::optional<std::string>, std::string> {
+        auto valid = engine::validate_date_format(text);
+        if (!valid) return std::unexpected(valid.error());
+        if (*valid == engine::kDefaultDateFormat) return std::optional<std::string>();
+        return std::optional<std::string>(std::move(*valid));
+    };
     return r;
 }
 
@@ -281,8 +290,9 @@ settings::LastSession capture_last_session(const App& app) {
     for (std::size_t i = 0; i < app.tabs.size() && session.files.size() < st::kLastSessionLimit; ++i) {
         const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
         if (!doc || !doc->path()) continue;
-        session.files.push_back({*doc->path(), app.tabs[i].current_page});
-        if (app.active_tab == i) session.active = *doc->path();
+        const std::string path = canonical_path(*doc->path());
+        session.files.push_back({path, app.tabs[i].current_page});
+        if (app.active_tab == i) session.active = path;
     }
     return session;
 }

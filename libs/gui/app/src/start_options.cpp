@@ -1,6 +1,8 @@
 #include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/start_options.hpp"
 
+#include "zantorel/engine/dates.hpp"
+
 #include <array>
 #include <cmath>
 #include <tuple>
@@ -445,7 +447,7 @@ Result apply_option(App& app, std::string_view name, std::string_view value) {
         return {};
     }
     if (name == "date-language") return date_language(app, value);
-    if (name == "date-format") return fail("date formats are not available yet");
+    if (name == "date-format") return engine::set_date_format(app.engine, value);
     if (name == "tool") {
         for (std::string_view page : kToolPages)
             if (page == value) return choose_tool_page(app, std::string(value)), Result{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "zantorel/engine/console.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/document_fields.hpp"
@@ -10,6 +11,7 @@
 #include "zantorel/gui/app/field_properties.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/page_subsets.hpp"
+#include "zantorel/gui/app/preferences_host.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/gui/dialogs/tool_dialog_view.hpp"
@@ -62,6 +64,9 @@ void close_tool_dialog(App& app) {
     app.tool_dialogs.initial_view.reset();
     app.tool_dialogs.field_properties.reset();
     app.tool_dialogs.shared_fields.reset();
+    // Typed passwords never outlive the card: Cancel, Escape and Apply all wipe them.
+    app.tool_dialogs.protect.password.clear();
+    app.tool_dialogs.protect.confirm_password.clear();
 }
 
 // The document facts the dialogs read this frame; bookmarks only for the split dialog,
@@ -147,6 +152,19 @@ std::variant<engine::Edit, std::string> replace_pages_edit(const App& app, const
                                                     request.source_bytes});
 }
 
+void run_console_input(App& app, const ConsoleRun& run) {
+    const engine::OpenDocument* doc = active_document_of(app);
+    if (!doc) return;
+    std::vector<std::string>& output = app.tool_dialogs.scripts.console_output;
+    output.push_back(run.echo);
+    auto printed = engine::run_console_script(app.engine, doc->id(), run.source);
+    if (!printed) {
+        output.push_back("Error: " + printed.error().message());
+        return;
+    }
+    output.insert(output.end(), printed->begin(), printed->end());
+}
+
 void carry_out_dialog_requests(App& app, DialogRequests r, DialogSteps& steps) {
     const Dialog kind = r.dialog.kind;
     const bool tab_active = active_tab_of(app) != nullptr;
@@ -190,6 +208,11 @@ void carry_out_dialog_requests(App& app, DialogRequests r, DialogSteps& steps) {
     if (r.browse_mark_file && kind == Dialog::Marks) steps.browse_mark_file();
     if (r.page_boxes && tab_active) steps.page_boxes();
     if (r.protect) steps.protect();
+    if (r.console_clear)
+        app.tool_dialogs.scripts.console_output.clear();
+    else if (r.console_run)
+        run_console_input(app, *r.console_run);
+    if (r.script_edit) steps.apply_edit(std::move(*r.script_edit));
     if (r.page_label_edit && r.page_label_ok) steps.apply_edit(std::move(*r.page_label_edit));
     if (r.split) steps.split_document(*r.split);
     if (r.properties_ok) {
@@ -265,7 +288,14 @@ void AppDialogSteps::browse_mark_file() {
                           });
 }
 void AppDialogSteps::page_boxes() { not_available("Setting page boxes"); }
-void AppDialogSteps::protect() { not_available("Protecting with a password"); }
+void AppDialogSteps::protect() {
+    ProtectDialogState& state = app_.tool_dialogs.protect;
+    if (!active_tab_of(app_) || !protect_input_valid(state)) return;
+    app::start_edit(app_, protect_edit(state), [](App& a) {
+        reset_protect_dialog(a.tool_dialogs.protect);
+        a.show_toast("Password protection will be applied when you save");
+    });
+}
 void AppDialogSteps::replace_pages(engine::Edit edit) { run_document_operation(app_, ReplaceOperation{std::move(edit)}); }
 void AppDialogSteps::split_document(const SplitChoice& choice) { run_document_operation(app_, SplitOperation{choice}); }
 void AppDialogSteps::run_command(std::string_view id) { app_.run_command(id); }
@@ -282,12 +312,16 @@ void AppDialogSteps::run_accessibility_check() { not_available("The accessibilit
 void draw_tool_dialog_card(App& app, Context& ctx) {
     if (!app.dialog) return;
     const DialogRef open{*app.dialog, app.dialog_state};
+    if (open.kind == Dialog::Preferences) return draw_preferences_card(app, ctx);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
     input.tab_active = active_tab_of(app) != nullptr;
     input.document = document ? &*document : nullptr;
     input.version = app.edition_version;
+    input.javascript_off = app.engine.javascript_off;
+    if (open.kind == Dialog::DocumentJs)
+        if (const engine::OpenDocument* doc = active_document_of(app)) input.document_scripts = doc->document_scripts();
     if (open.kind == Dialog::Recovery) {
         input.recovery = recovery_rows_of(app);
         const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -321,6 +355,7 @@ void apply_tool_dialog_requests(App& app) {
         app.tool_dialogs.description.reset();
         app.tool_dialogs.initial_view.reset();
     }
+    if (auto frame = std::exchange(app.preferences_frame, std::nullopt)) apply_preferences_frame(app, std::move(*frame));
     std::optional<DialogRequests> requests = std::exchange(app.dialog_requests, std::nullopt);
     if (!requests) return;
     AppDialogSteps steps(app);
@@ -402,7 +437,8 @@ std::optional<engine::Edit> page_marks_edit(const App& app, const settings::Dial
 void mark_drawn_dialogs(App& app) {
     for (Dialog kind : {Dialog::Properties, Dialog::About, Dialog::Shortcuts, Dialog::Split, Dialog::NumberPages, Dialog::ReplacePages,
                         Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
-                        Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery,
+                        Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery, Dialog::Protect, Dialog::JsConsole, Dialog::Preferences,
+                        Dialog::DocumentJs,
                         Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }

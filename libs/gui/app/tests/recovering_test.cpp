@@ -44,6 +44,7 @@ struct Recovering : testing::EditsTest {
         h.frame([&](Context& ctx) { app.app_logic(ctx); });
     }
     void frames_until_answered() {
+        finish_all_jobs(app);  // the snapshots are read on a job, then opened by the worker
         for (int i = 0; i < 3000 && !app.pending_opens.empty(); ++i) {
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -227,6 +228,7 @@ TEST_F(EarlierRun, RecoverReopensThroughTheWorkerAndLinksTheKeys) {
 TEST_F(EarlierRun, AVanishedSnapshotIsToldAndLeavesTheList) {
     fs::remove(store().pdf_path(older.key));
     restore_snapshots(app, {older.key});
+    finish_all_jobs(app);  // the snapshot is read on a job
     EXPECT_EQ(toast().rfind("Couldn't recover older.pdf: ", 0), 0u) << toast();
     ASSERT_EQ(app.recovery.recoverable.size(), 1u);
     EXPECT_EQ(app.recovery.recoverable[0].key, newer.key);

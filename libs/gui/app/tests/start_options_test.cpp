@@ -69,7 +69,8 @@ TEST(StartOptions, Texts) {
         {"quick", "field-slider", "unknown tool field-slider"},
         {"quick", "fill-check", "ok"},
         {"quick", "Highlight", "unknown tool Highlight"},
-        {"date-format", "d.m.yyyy", "date formats are not available yet"},
+        {"date-format", "d.m.yyyy", "ok"},
+        {"date-format", "yyy", "`yyy` is not a date code; use yy or yyyy"},
         {"dialog", "sign", "signing is not available yet"},
     };
     for (const auto& c : cases) {
@@ -96,7 +97,7 @@ TEST(StartOptions, Effects) {
     ASSERT_EQ(run(app, "mode", "read"), "ok");
     EXPECT_EQ(app.options.forced_mode, Mode::Read);
 
-    EXPECT_EQ(run(app, "dialog", "protect"), "the dialog protect is not available yet");
+    EXPECT_EQ(run(app, "dialog", "page-boxes"), "the dialog page-boxes is not available yet");
     EXPECT_FALSE(app.dialog) << "no dialog the frame does not draw";
     app.drawn_dialogs.set();
     ASSERT_EQ(run(app, "dialog", "nonsense"), "ok");

@@ -278,6 +278,43 @@ TEST_F(Operations, ReplaceRotateAndRevertChangeTheDocumentAsAsked) {
     EXPECT_EQ(testing::qpdf_pages(saved(ten, "reverted.pdf")), "10\n");
 }
 
+// Apply protects the active document when it is saved: a permissions password with
+// 128-bit AES and no printing, as qpdf reads it back; the typed passwords are gone after
+// Apply and after Cancel.
+TEST_F(Operations, ProtectAppliesTheChoicesAndWipesThePasswords) {
+    const engine::DocId id = open("ten.pdf", testing::text_pdf(10));
+    app.run_command("protect.password");
+    ASSERT_EQ(app.dialog, Dialog::Protect);
+    ProtectDialogState& s = app.tool_dialogs.protect;
+    s.for_opening = false;
+    s.password = SecretText("Owner-Secret-9");
+    s.confirm_password = SecretText("Owner-Secret-9");
+    s.options.method = crypt::EncryptionMethod::Aes128;
+    s.options.printing = 0;
+    DialogRequests r = opened(Dialog::Protect);
+    r.protect = r.close = true;
+    carry_out_dialog_requests(app, std::move(r), real);
+    finish_all_jobs(app);
+    EXPECT_FALSE(app.dialog);
+    EXPECT_TRUE(s.password.empty());
+    EXPECT_TRUE(s.confirm_password.empty());
+    EXPECT_EQ(s.options.method, crypt::EncryptionMethod::Aes256) << "a successful Apply starts afresh";
+    const std::string path = saved(id, "protected.pdf");
+    const std::string shown = run_command("qpdf --show-encryption '" + path + "'").output;
+    EXPECT_NE(shown.find("R = 4"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("print low resolution: not allowed"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("print high resolution: not allowed"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("stream encryption method: AESv2"), std::string::npos) << shown;
+    EXPECT_EQ(run_command("qpdf --password=Owner-Secret-9 --check '" + path + "'").status, 0);
+
+    app.run_command("protect.password");
+    s.password = SecretText("left behind");
+    DialogRequests cancel = opened(Dialog::Protect);
+    cancel.close = true;
+    carry_out_dialog_requests(app, std::move(cancel), real);
+    EXPECT_TRUE(s.password.empty());
+}
+
 // OK of Document Properties applies the copies' edits as one step; with nothing
 // changed it applies nothing. What the saved file holds is checked in the dialogs' tests.
 TEST_F(Operations, DocumentPropertiesOkAppliesOneStep) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/commands/availability.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
@@ -344,6 +345,28 @@ std::string recovery_age_text(std::uint64_t now, std::uint64_t saved_at, bool en
     return text;
 }
 
+// --- JavaScript console and document scripts ---------------------------------------------------------
+
+std::optional<ConsoleRun> console_run_of(std::string_view input) {
+    const std::string_view trimmed = base::trim_white_space(input);
+    if (trimmed.empty()) return std::nullopt;
+    return ConsoleRun{std::string(input), "> " + std::string(trimmed)};
+}
+
+std::optional<engine::Edit> save_script_edit(std::string_view name, const std::string& source) {
+    const std::string_view trimmed = base::trim_white_space(name);
+    if (trimmed.empty()) return std::nullopt;
+    return engine::Edit(engine::edits::SetDocumentScript{std::string(trimmed), source});
+}
+
+std::optional<engine::Edit> delete_script_edit(std::span<const engine::DocumentScript> scripts, std::string_view name) {
+    const std::string_view trimmed = base::trim_white_space(name);
+    for (const engine::DocumentScript& script : scripts)
+        if (script.name == trimmed)
+            return engine::Edit(engine::edits::SetDocumentScript{std::string(trimmed), std::nullopt});
+    return std::nullopt;
+}
+
 // --- Which kinds are drawn here ---------------------------------------------------------------------
 
 bool tool_dialog_drawn_here(Dialog kind) {
@@ -360,6 +383,9 @@ bool tool_dialog_drawn_here(Dialog kind) {
         case Dialog::SummarizeComments:
         case Dialog::DuplicateField:
         case Dialog::Recovery:
+        case Dialog::Protect:
+        case Dialog::JsConsole:
+        case Dialog::DocumentJs:
         case Dialog::Marks:
         case Dialog::FieldProps:
         case Dialog::BulkFieldProps:

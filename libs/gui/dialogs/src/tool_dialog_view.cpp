@@ -125,21 +125,9 @@ void text_field(Context& ctx, std::string_view id, std::string& text, float widt
 template <class Entries>
 std::optional<std::size_t> combo(Context& ctx, std::string_view id, std::string_view shown, const Entries& entries,
                                  std::size_t current, float width = 0) {
-    const std::string toolkit_id = "##" + std::string(id);
-    const std::string preview(shown);
-    std::optional<std::size_t> chosen;
-    if (width > 0) ImGui::SetNextItemWidth(width);
-    const bool open = ImGui::BeginCombo(toolkit_id.c_str(), preview.c_str());
-    if (!open) report_widget(ctx, last_item_response(), WidgetRole::ComboBox, id);
-    if (open) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const std::string entry(entries[i]);
-            if (ImGui::Selectable(entry.c_str(), i == current)) chosen = i;
-            report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, entry, i == current);
-        }
-        ImGui::EndCombo();
-    }
-    return chosen;
+    std::vector<std::string> texts;
+    for (const auto& entry : entries) texts.emplace_back(entry);
+    return text_combo(ctx, id, shown, texts, current, width);
 }
 
 void grid_label(Context& ctx, std::string_view text) {
@@ -408,6 +396,138 @@ void recovery_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
     same_line();
     if (action_button(ctx, i18n::tr("Discard"), false).clicked) r.recovery_answer = RecoveryAnswer::Discard;
     if (r.recovery_answer != RecoveryAnswer::None) r.close = true;
+}
+
+// --- JavaScript console and document scripts --------------------------------------------------
+
+// A multi-line code editor over a text, in monospace, Tab kept in the field; its hint is
+// painted over it while it is empty and not being edited.
+bool code_editor(Context& ctx, std::string_view id, std::string& text, int rows, std::string_view hint) {
+    const std::string toolkit_id = "##" + std::string(id);
+    const FontId mono{13, "monospace"};
+    ImFont* font = ctx.font_for(mono);
+    if (font) ImGui::PushFont(font);
+    const float height = ImGui::GetTextLineHeight() * static_cast<float>(rows) + ImGui::GetStyle().FramePadding.y * 2;
+    ImGui::InputTextMultiline(toolkit_id.c_str(), text.data(), text.capacity() + 1, ImVec2(-1, height),
+                              ImGuiInputTextFlags_AllowTabInput | ImGuiInputTextFlags_CallbackResize,
+                              resize_string_callback, &text);
+    const bool active = ImGui::IsItemActive();
+    if (text.empty() && !active && !hint.empty()) {
+        const ImVec2 at = ImGui::GetItemRectMin();
+        const ThemePalette p = palette_or_light(ctx);
+        ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + ImGui::GetStyle().FramePadding.x,
+                                                   at.y + ImGui::GetStyle().FramePadding.y),
+                                            to_toolkit(colour(p, Swatch::TextMuted)), hint.data(),
+                                            hint.data() + hint.size());
+    }
+    if (font) ImGui::PopFont();
+    report_text_field(ctx, ImGui::GetItemID(), true, text, hint, false);
+    return active;
+}
+
+// A framed group with the palette's panel fill, 8 points inside, corners of 6.
+template <class Body>
+void framed_group(Context& ctx, std::string_view id, float height, Body body) {
+    const ThemePalette p = palette_or_light(ctx);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, to_toolkit_vec4(colour(p, Swatch::Panel)));
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 6);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 8));
+    const std::string toolkit_id(id);
+    ImGui::BeginChild(toolkit_id.c_str(), ImVec2(-1, height), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    body();
+    ImGui::EndChild();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor();
+}
+
+void console_output_list(Context& ctx, const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        coloured_line(ctx, i18n::tr("Output appears here."), Swatch::TextSecondary);
+        return;
+    }
+    ImFont* font = ctx.font_for(FontId{13, "monospace"});
+    if (font) ImGui::PushFont(font);
+    for (const std::string& line : lines) label(ctx, line);
+    if (font) ImGui::PopFont();
+}
+
+void document_script_list(Context& ctx, std::span<const engine::DocumentScript> scripts, ScriptWindows& editor) {
+    if (scripts.empty()) {
+        coloured_line(ctx, i18n::tr("This document has no document-level scripts."), Swatch::TextSecondary);
+        return;
+    }
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        const engine::DocumentScript& script = scripts[i];
+        ImGui::PushID(static_cast<int>(i));
+        const bool selected = script.name == editor.script_name;
+        if (ImGui::Selectable(script.name.c_str(), selected)) {
+            editor.script_name = script.name;
+            editor.script_source = script.script;
+        }
+        report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, script.name, selected);
+        ImGui::PopID();
+    }
+}
+
+void javascript_console_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    ScriptWindows& w = in.states.scripts;
+    heading(ctx, i18n::tr("JavaScript Console"), 18);
+    space(6);
+    if (in.javascript_off) muted_line(ctx, i18n::tr("JavaScript is turned off (Preferences \xE2\x96\xB8 JavaScript)."));
+    const float lines = static_cast<float>(std::max<std::size_t>(w.console_output.size(), 1));
+    const float wanted = lines * ImGui::GetTextLineHeightWithSpacing() + 16;
+    framed_group(ctx, "js-console-output", std::min(220.0f, wanted), [&] { console_output_list(ctx, w.console_output); });
+    space(6);
+    const bool editing = code_editor(ctx, "js-console-input", w.console_input, 4,
+                                     i18n::tr("JavaScript, e.g. getField(\"total\").value"));
+    const bool ctrl_enter = editing && ImGui::GetIO().KeyCtrl && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
+    space(8);
+    static constexpr std::string_view kFurther[] = {"Close", "Clear"};
+    const std::optional<std::string_view> clicked = dialog_button_row(ctx, "Run", kFurther);
+    if (clicked == "Clear") {
+        r.console_clear = true;
+    } else if (clicked == "Close") {
+        r.close = true;
+    } else if (clicked == "Run" || ctrl_enter) {
+        r.console_run = console_run_of(w.console_input);
+    }
+}
+
+void document_scripts_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    ScriptWindows& w = in.states.scripts;
+    heading(ctx, i18n::tr("Document JavaScripts"), 18);
+    space(6);
+    ImGui::AlignTextToFramePadding();
+    label(ctx, i18n::tr("Script Name:"));
+    same_line();
+    text_field(ctx, "doc-js-name", w.script_name, 240);
+    space(4);
+    const float rows = static_cast<float>(std::max<std::size_t>(in.document_scripts.size(), 1));
+    const float wanted = rows * ImGui::GetTextLineHeightWithSpacing() + 16;
+    framed_group(ctx, "doc-js-list", std::min(120.0f, wanted), [&] { document_script_list(ctx, in.document_scripts, w); });
+    space(6);
+    code_editor(ctx, "doc-js-script", w.script_source, 8, "");
+    space(8);
+    static constexpr std::string_view kFurther[] = {"Close", "Delete"};
+    const std::optional<std::string_view> clicked = dialog_button_row(ctx, "Save", kFurther);
+    if (clicked == "Save") {
+        r.script_edit = save_script_edit(w.script_name, w.script_source);
+    } else if (clicked == "Delete") {
+        r.script_edit = delete_script_edit(in.document_scripts, w.script_name);
+        if (r.script_edit) {
+            w.script_name.clear();
+            w.script_source.clear();
+        }
+    } else if (clicked == "Close") {
+        r.close = true;
+    }
+}
+
+// "Apply" hands the state to the host's protection step; both answers close the card.
+void protect_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    const ProtectClicks clicks = protect_password_dialog(ctx, in.states.protect);
+    if (clicks.apply) r.protect = true;
+    if (clicks.apply || clicks.cancel) r.close = true;
 }
 
 void summarize_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
@@ -783,6 +903,9 @@ void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
         case Dialog::SummarizeComments: summarize_dialog(ctx, in, r); return;
         case Dialog::DuplicateField: duplicate_field_dialog(ctx, in, r); return;
         case Dialog::Recovery: recovery_dialog(ctx, in, r); return;
+        case Dialog::Protect: protect_dialog(ctx, in, r); return;
+        case Dialog::JsConsole: javascript_console_dialog(ctx, in, r); return;
+        case Dialog::DocumentJs: document_scripts_dialog(ctx, in, r); return;
         case Dialog::Marks: marks_dialog(ctx, in, r); return;
         case Dialog::FieldProps: field_properties_dialog(ctx, in, r); return;
         case Dialog::BulkFieldProps: shared_field_properties_dialog(ctx, in, r); return;

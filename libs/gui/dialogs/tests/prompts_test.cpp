@@ -343,8 +343,62 @@ TEST(Protect, TheApplyRule) {
         s.password = SecretText(c.password);
         s.confirm_password = SecretText(c.again);
         s.options.method = c.method;
-        EXPECT_EQ(protect_apply_enabled(s), c.enabled) << c.password << " " << static_cast<int>(c.method);
+        EXPECT_EQ(protect_input_valid(s), c.enabled) << c.password << " " << static_cast<int>(c.method);
     }
+}
+
+TEST(Protect, StrengthCountsCharactersAndClasses) {
+    const std::pair<const char*, PasswordStrength> cases[] = {
+        {"abcdefgHIJ1", PasswordStrength::Medium},   // 11 characters, three classes
+        {"abcdefgHIJ12", PasswordStrength::Strong},  // the twelfth makes it strong
+        {"aB3$xY7", PasswordStrength::Weak},         // all four classes but seven characters
+        {"abcd1234", PasswordStrength::Medium},      // eight of lower case and digits
+        {"abcdefghijklmnop", PasswordStrength::Weak},
+        // Cyrillic lower case counts the lower-case class only: thirteen of them and two
+        // digits are two classes.
+        {"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\xD0\xBC\xD0\xB8\xD1\x80\xD0\xB4\xD1\x80\xD1\x83\xD0\xB3"
+         "12",
+         PasswordStrength::Medium},
+        // Twelve characters counted as characters, not bytes: an accented e is one, and lower case.
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" "AAAA11!", PasswordStrength::Medium},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" "AAAA111!", PasswordStrength::Strong},
+        {"", PasswordStrength::Weak},
+    };
+    for (const auto& [password, strength] : cases) EXPECT_EQ(password_strength(password), strength) << password;
+    EXPECT_EQ(password_strength_word(PasswordStrength::Medium), "Medium");
+    EXPECT_EQ(password_strength_colour(PasswordStrength::Strong), Color32::rgb(45, 157, 91));
+}
+
+TEST(Protect, TheInputMessageAndTheRc4Scope) {
+    struct Case {
+        const char* password;
+        const char* again;
+        crypt::EncryptionMethod method;
+        std::optional<std::string_view> message;
+    };
+    const Case cases[] = {
+        {"", "", crypt::EncryptionMethod::Aes256, std::nullopt},  // nothing typed: no message
+        {"", "x", crypt::EncryptionMethod::Aes256, "Type a password."},
+        {"abc", "abd", crypt::EncryptionMethod::Aes256, "The passwords don't match."},
+        {"caf\xC3\xA9", "caf\xC3\xA9", crypt::EncryptionMethod::Rc4_40,
+         "This compatibility level supports only plain ASCII passwords."},
+        {"caf\xC3\xA9", "caf\xC3\xA9", crypt::EncryptionMethod::Aes256, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ProtectDialogState s;
+        s.password = SecretText(c.password);
+        s.confirm_password = SecretText(c.again);
+        s.options.method = c.method;
+        EXPECT_EQ(protect_input_message(s), c.message) << c.password;
+        EXPECT_EQ(protect_input_valid(s), !c.message && !s.password.empty()) << c.password;
+    }
+    engine::ProtectOptions o;
+    o.encrypt_metadata = false;
+    settle_protect_options(o);
+    EXPECT_FALSE(o.encrypt_metadata) << "AES may leave the metadata in the clear";
+    o.method = crypt::EncryptionMethod::Rc4_128;
+    settle_protect_options(o);
+    EXPECT_TRUE(o.encrypt_metadata);
 }
 
 TEST(Protect, TheTwoBoxesKeepTheirOwnTexts) {

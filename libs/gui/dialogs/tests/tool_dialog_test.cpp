@@ -277,6 +277,8 @@ struct Card {
     marks::MarksDialog marks;
     std::optional<marks::MarksDocument> marks_doc;
     bool tab = true;
+    std::vector<engine::DocumentScript> scripts;
+    bool javascript_off = false;
     std::optional<DialogRequests> last;
     bool dismissed = false;  // in any frame so far
 
@@ -287,6 +289,8 @@ struct Card {
             in.tab_active = tab;
             in.document = tab ? &doc : nullptr;
             in.version = "1.0.0";
+            in.document_scripts = scripts;
+            in.javascript_off = javascript_off;
             if (open.kind == Dialog::Marks) {
                 in.marks = &marks;
                 in.marks_document = marks_doc;
@@ -501,6 +505,103 @@ TEST(ToolDialogCard, AboutKeepsItsTabAndShowsTheEmptyCreditTables) {
     c.h.frame([&](Context& ctx) { ctx.memory().insert(id_of("about_tab"), std::uint8_t{2}); });
     c.frames(about, 2);
     EXPECT_TRUE(c.text_shown("No model credits were built into this copy."));
+}
+
+}  // namespace
+}  // namespace zantorel::gui
+
+namespace zantorel::gui {
+namespace {
+
+// --- JavaScript console, document scripts, password protection -------------------------------
+
+TEST(ScriptWindows, TrimmedEchoesNamesAndExactDeletes) {
+    EXPECT_FALSE(console_run_of("  \n\t "));
+    const std::optional<ConsoleRun> run = console_run_of("  getField(\"a\").value \n");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->echo, "> getField(\"a\").value");
+    EXPECT_EQ(run->source, "  getField(\"a\").value \n") << "the engine receives the input unchanged";
+
+    EXPECT_FALSE(save_script_edit("   ", "x"));
+    const std::optional<engine::Edit> saved = save_script_edit("  init  ", " var a = 1; ");
+    ASSERT_TRUE(saved);
+    const auto* set = saved->get_if<engine::edits::SetDocumentScript>();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->name, "init");
+    EXPECT_EQ(set->script, " var a = 1; ");
+
+    const std::vector<engine::DocumentScript> scripts{{"init", "1"}};
+    EXPECT_FALSE(delete_script_edit(scripts, "Init")) << "letter case counts";
+    const std::optional<engine::Edit> gone = delete_script_edit(scripts, " init ");
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(gone->get_if<engine::edits::SetDocumentScript>()->script);
+}
+
+TEST(ToolDialogCard, TheConsoleRowRunsFromTheRightAndClearRunsNothing) {
+    Card c;
+    c.javascript_off = true;
+    c.states.scripts.console_input = "  1 + 1";
+    const DialogRef open{Dialog::JsConsole, {}};
+    c.frames(open, 3);
+    EXPECT_TRUE(c.text_shown("JavaScript is turned off (Preferences \xE2\x96\xB8 JavaScript)."));
+    EXPECT_TRUE(c.text_shown("Output appears here."));
+    const auto run = c.bounds("Run", WidgetRole::Button), close = c.bounds("Close", WidgetRole::Button),
+               clear = c.bounds("Clear", WidgetRole::Button);
+    ASSERT_TRUE(run && close && clear);
+    EXPECT_GT(run->min.x, close->max.x);
+    EXPECT_GT(close->min.x, clear->max.x);
+    c.click(open, "Clear");
+    EXPECT_TRUE(c.last->console_clear);
+    EXPECT_FALSE(c.last->console_run);
+    c.click(open, "Run");
+    ASSERT_TRUE(c.last->console_run);
+    EXPECT_EQ(c.last->console_run->echo, "> 1 + 1");
+    EXPECT_FALSE(c.last->close);
+    c.click(open, "Close");
+    EXPECT_TRUE(c.last->close);
+}
+
+TEST(ToolDialogCard, DocumentScriptsListCopiesAScriptAndDeleteEmptiesTheFields) {
+    Card c;
+    const DialogRef open{Dialog::DocumentJs, {}};
+    c.frames(open, 3);
+    EXPECT_TRUE(c.text_shown("This document has no document-level scripts."));
+    c.scripts = {{"init", "app.alert(1);"}, {"calc", "2"}};
+    c.frames(open, 2);
+    c.click(open, "calc", WidgetRole::SelectableLabel);
+    EXPECT_EQ(c.states.scripts.script_name, "calc");
+    EXPECT_EQ(c.states.scripts.script_source, "2");
+    c.click(open, "Delete");
+    ASSERT_TRUE(c.last->script_edit);
+    EXPECT_EQ(c.last->script_edit->get_if<engine::edits::SetDocumentScript>()->name, "calc");
+    EXPECT_TRUE(c.states.scripts.script_name.empty());
+    EXPECT_TRUE(c.states.scripts.script_source.empty());
+}
+
+TEST(ToolDialogCard, ProtectShowsStrengthMessagesAndThePermissionRowsForEditingOnly) {
+    Card c;
+    const DialogRef open{Dialog::Protect, {}};
+    c.states.protect.password = SecretText("abcd1234");
+    c.states.protect.confirm_password = SecretText("abcd123");
+    c.frames(open, 3);
+    EXPECT_TRUE(c.text_shown("Strength: Medium"));
+    EXPECT_TRUE(c.text_shown("The passwords don't match."));
+    EXPECT_FALSE(c.widget("Apply", WidgetRole::Button)->enabled);
+    c.states.protect.confirm_password = SecretText("abcd1234");
+    c.states.protect.advanced_open = true;
+    c.frames(open, 2);
+    EXPECT_TRUE(c.widget("Apply", WidgetRole::Button)->enabled);
+    EXPECT_TRUE(c.text_shown("Compatibility"));
+    EXPECT_FALSE(c.text_shown("Printing allowed")) << "Viewing hides the permission rows";
+    c.click(open, "Editing", WidgetRole::RadioButton);
+    EXPECT_FALSE(c.states.protect.for_opening);
+    c.frame(open);
+    EXPECT_TRUE(c.text_shown("Printing allowed"));
+    EXPECT_TRUE(c.text_shown("The document opens without a password; this password is needed to change the "
+                             "restrictions. It's applied when you save."));
+    c.click(open, "Apply");
+    EXPECT_TRUE(c.last->protect);
+    EXPECT_TRUE(c.last->close);
 }
 
 }  // namespace

@@ -21,6 +21,26 @@ RowClicks button_row(Context& ctx, std::string_view primary_label, bool primary_
     return clicks;
 }
 
+std::optional<std::string_view> dialog_button_row(Context& ctx, std::string_view primary,
+                                                  std::span<const std::string_view> further) {
+    // Drawn left to right from where the row must begin so that the primary button ends
+    // at the right edge: the further buttons in reverse order, then the primary one.
+    const float gap = ImGui::GetStyle().ItemSpacing.x;
+    float total = action_button_width(ctx, i18n::tr(primary));
+    for (std::string_view label : further) total += gap + action_button_width(ctx, i18n::tr(label));
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - total));
+    std::optional<std::string_view> clicked;
+    for (std::size_t i = further.size(); i-- > 0;) {
+        ImGui::PushID(static_cast<int>(i));
+        if (action_button(ctx, i18n::tr(further[i]), false).clicked) clicked = further[i];
+        ImGui::PopID();
+        ImGui::SameLine();
+    }
+    if (action_button(ctx, i18n::tr(primary), true).clicked) clicked = primary;
+    return clicked;
+}
+
 void confirm_close_row(Context& ctx, std::string_view primary_label, bool enabled, bool& confirm, bool& close) {
     const RowClicks c = button_row(ctx, primary_label, enabled);
     if (c.primary) confirm = close = true;

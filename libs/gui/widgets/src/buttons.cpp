@@ -159,9 +159,11 @@ PillButton pill_button(Context& ctx, Vec2 size, WidgetId id, std::string_view la
 
 }  // namespace
 
+float action_button_width(Context& ctx, std::string_view label) { return measure(ctx, button_font, label).x + 26; }
+
 Response action_button(Context& ctx, std::string_view label, bool primary, bool enabled) {
     const Vec2 text = measure(ctx, button_font, label);
-    const PillButton b = pill_button(ctx, {text.x + 26, 28}, scoped_id("action-button", label), label, primary, enabled);
+    const PillButton b = pill_button(ctx, {action_button_width(ctx, label), 28}, scoped_id("action-button", label), label, primary, enabled);
     const Rect& rect = b.response.rect;
     if (b.response.visible) {
         const Vec2 centre{(rect.min.x + rect.max.x) / 2, (rect.min.y + rect.max.y) / 2 + b.progress.press};

@@ -84,6 +84,27 @@ void space_x(float points) {
 
 }  // namespace
 
+std::optional<std::size_t> text_combo(Context& ctx, std::string_view id, std::string_view shown,
+                                      std::span<const std::string> entries, std::optional<std::size_t> current,
+                                      float width) {
+    const std::string toolkit_id = "##" + std::string(id);
+    const std::string preview(shown);
+    std::optional<std::size_t> chosen;
+    if (width > 0) ImGui::SetNextItemWidth(width);
+    const bool open = ImGui::BeginCombo(toolkit_id.c_str(), preview.c_str());
+    if (!open) report_widget(ctx, last_item_response(), WidgetRole::ComboBox, id);
+    if (open) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::Selectable(entries[i].c_str(), current == i)) chosen = i;
+            report_widget(ctx, last_item_response(), WidgetRole::SelectableLabel, entries[i], current == i);
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    return chosen;
+}
+
 bool radio_button(Context& ctx, std::string_view text, bool active, bool enabled) {
     ImGui::BeginDisabled(!enabled);
     const std::string shown(text);

@@ -17,6 +17,13 @@ void remove_security(App& app, const CommandRun& run) {
     start_edit(app, edits::RemoveSecurity{}, [](App& a) { a.show_toast("Security will be removed when you save"); });
 }
 
+// A fresh state each time: no password and the default choices.
+void protect_with_password(App& app, const CommandRun& run) {
+    if (asked_for_permissions(app, run)) return;
+    reset_protect_dialog(app.tool_dialogs.protect);
+    open_dialog(app, run, Dialog::Protect);
+}
+
 void redact_apply(App& app, const CommandRun& run) {
     const engine::OpenDocument* doc = active_document(app);
     if (!doc || doc->redaction_mark_count() == 0) return app.show_toast("There are no redaction marks to apply");
@@ -33,7 +40,7 @@ void mark_for_redaction(App& app) {
 void add_protect_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
         {"protect.properties", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, settings::PropertiesPage::Security); }},
-        {"protect.password", [](App& a, R r) { if (!asked_for_permissions(a, r)) open_dialog(a, r, Dialog::Protect); }},
+        {"protect.password", [](App& a, R r) { protect_with_password(a, r); }},
         {"protect.remove", [](App& a, R r) { remove_security(a, r); }},
         {"protect.unlock", [](App& a, R) { request_permissions_password(a, std::nullopt); }},
         {"protect.remove_hidden", not_built_yet},

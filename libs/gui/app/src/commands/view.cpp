@@ -94,7 +94,11 @@ void add_view_rows(CommandRows& rows) {
         {"ui.dock.reset", [](App& a, R) { dock_reset(a); }},
         {"app.preferences", [](App& a, R r) { open_dialog(a, r, Dialog::Preferences); }},
         {"tools.js_console", [](App& a, R r) { open_dialog(a, r, Dialog::JsConsole); }},
-        {"tools.document_js", [](App& a, R r) { open_dialog(a, r, Dialog::DocumentJs); }},
+        {"tools.document_js", [](App& a, R r) {
+             a.tool_dialogs.scripts.script_name.clear();  // the editor starts empty
+             a.tool_dialogs.scripts.script_source.clear();
+             open_dialog(a, r, Dialog::DocumentJs);
+         }},
     });
 }
 

@@ -32,6 +32,7 @@
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/pagetools/tab_tools.hpp"
 #include "zantorel/gui/pickers/picker.hpp"
+#include "zantorel/gui/preferences/preferences.hpp"
 #include "zantorel/gui/settings/comment_styles.hpp"
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
@@ -300,6 +301,10 @@ public:
     // The tool dialogs' records, kept for the run (tool_dialog_host.hpp), and the
     // requests the open dialog's card raised in this frame, carried out after the drawing.
     ToolDialogStates tool_dialogs;
+    // The Preferences window's typed date pattern, and its frame waiting to be applied.
+    std::optional<std::string> pending_date_pattern;
+    std::optional<preferences::PreferencesFrame> preferences_frame;
+    float system_text_scale = 1.0f;  // not stored; nothing changes it yet
     // The header and footer, watermark and background dialog's record, for all three kinds.
     marks::MarksDialog marks_dialog;
     // Artwork files picked with "Browse…", read on threads of their own; the frame takes them.

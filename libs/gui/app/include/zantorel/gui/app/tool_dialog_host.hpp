@@ -60,6 +60,10 @@ public:
     virtual void run_accessibility_check() = 0;
 };
 
+// The console's "Run" on the active document: the echo line, then what the script printed
+// or "Error: " and why it did not run. Nothing without an active open document.
+void run_console_input(App& app, const ConsoleRun& run);
+
 // Carries out the frame's requests in their order, then closes the dialog or keeps it
 // (under `next_dialog`), then runs what may only run after the close decision.
 void carry_out_dialog_requests(App& app, DialogRequests requests, DialogSteps& steps);

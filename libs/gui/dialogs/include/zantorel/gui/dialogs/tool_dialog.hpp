@@ -20,6 +20,7 @@
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/dialogs/field_properties.hpp"
+#include "zantorel/gui/dialogs/protect.hpp"
 #include "zantorel/gui/marks/marks.hpp"
 #include "zantorel/gui/settings/dialog_page.hpp"
 #include "zantorel/gui/settings/words.hpp"
@@ -256,6 +257,27 @@ struct RecoveryRow {
 // " · password-protected" for an encrypted one.
 std::string recovery_age_text(std::uint64_t now, std::uint64_t saved_at, bool encrypted);
 
+// --- JavaScript console and document scripts --------------------------------------------------
+
+// The console's texts and the script editor's fields, kept for the whole run.
+struct ScriptWindows {
+    std::string console_input;
+    std::vector<std::string> console_output;  // oldest first
+    std::string script_name;
+    std::string script_source;
+};
+// What "Run" hands to the engine: the input unchanged, with its trimmed form for the
+// echo line; none for an input of only white space.
+struct ConsoleRun {
+    std::string source;
+    std::string echo;  // "> " and the trimmed input
+};
+std::optional<ConsoleRun> console_run_of(std::string_view input);
+// "Save": the script under the trimmed name with the whole source; none for a blank name.
+std::optional<engine::Edit> save_script_edit(std::string_view name, const std::string& source);
+// "Delete": the script whose name is the trimmed name byte for byte; none without one.
+std::optional<engine::Edit> delete_script_edit(std::span<const engine::DocumentScript> scripts, std::string_view name);
+
 // Built empty at the start of every frame in which a dialog is open, dropped at its end.
 struct DialogRequests {
     DialogRef dialog;  // as the frame began
@@ -289,6 +311,9 @@ struct DialogRequests {
     bool browse_mark_file = false;  // the marks dialog's "Browse…"
     bool page_boxes = false;
     bool protect = false;
+    std::optional<ConsoleRun> console_run;
+    bool console_clear = false;
+    std::optional<engine::Edit> script_edit;
     std::optional<engine::Edit> page_label_edit;
     RecoveryAnswer recovery_answer = RecoveryAnswer::None;
     bool page_label_ok = false;
@@ -316,6 +341,9 @@ struct ToolDialogStates {
     // opening either clears the other.
     std::optional<FieldPropertiesDialog> field_properties;
     std::optional<SharedFieldProperties> shared_fields;
+    // "Protect Using Password": kept while closed, its passwords wiped when it closes.
+    ProtectDialogState protect;
+    ScriptWindows scripts;
 };
 
 // The active document as the dialogs see it in a frame.
@@ -342,6 +370,8 @@ struct ToolDialogInput {
     std::uint64_t now = 0;                     // the system clock, seconds since 1970
     marks::MarksDialog* marks = nullptr;       // the App's marks dialog record
     std::optional<marks::MarksDocument> marks_document;
+    bool javascript_off = false;                       // the engine's JavaScript switch
+    std::vector<engine::DocumentScript> document_scripts;  // the active document's
 };
 
 // The kinds `draw_tool_dialog` draws; any other kind closes at once.

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "zantorel/gui/input/context.hpp"
@@ -21,6 +23,12 @@ struct RowClicks {
 RowClicks dialog_buttons(Context& ctx, std::string_view primary_label);
 // The same with the primary button enabled or not, and "Cancel" left out on request.
 RowClicks button_row(Context& ctx, std::string_view primary_label, bool primary_enabled, bool with_cancel = true);
+
+// A row laid out from the right edge: the primary button rightmost, then each further
+// button to the left of the one before, all translated; the English label of the button
+// clicked in this frame, as it was passed in.
+std::optional<std::string_view> dialog_button_row(Context& ctx, std::string_view primary,
+                                                  std::span<const std::string_view> further = {});
 
 // Primary sets confirm and close, "Cancel" sets close ("OK" of Replace Pages and Rotate
 // Pages, "Extract", "Create PDF Comment Summary").

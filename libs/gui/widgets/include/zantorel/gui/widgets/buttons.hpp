@@ -19,6 +19,8 @@ namespace zantorel::gui {
 // A push button: "medium" 12.5 pt, (label width + 26) × 28 points, round ends. The
 // primary one is filled with the accent colour.
 Response action_button(Context& ctx, std::string_view label, bool primary, bool enabled = true);
+// The width `action_button` gives a label.
+float action_button_width(Context& ctx, std::string_view label);
 // The same with a 15-point icon before the label: (label width + 46) × 30 points.
 Response icon_action_button(Context& ctx, std::string_view icon, std::string_view label, bool primary,
                             bool enabled = true);

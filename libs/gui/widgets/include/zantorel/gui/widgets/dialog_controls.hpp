@@ -88,6 +88,12 @@ void print_scope_row(Context& ctx, std::uint8_t& scope, std::string& pages, std:
 // "More options:", the subset drop-down (all, odd, even) and "Reverse pages".
 void print_subset_row(Context& ctx, std::uint8_t& subset, bool& reverse);
 
+// A drop-down with an id over texts shown as given, the current one (if any) selected;
+// the index chosen in this frame.
+std::optional<std::size_t> text_combo(Context& ctx, std::string_view id, std::string_view shown,
+                                      std::span<const std::string> entries, std::optional<std::size_t> current,
+                                      float width = 0);
+
 // A drop-down over (value, English label) choices; the labels are translated.
 struct Choice {
     std::uint8_t value;
