@@ -92,7 +92,7 @@ std::string pattern_text(const engine::Engine& engine, const std::optional<std::
 // check is dropped, so the field shows the engine's format again.
 void settle_pending_pattern(std::optional<std::string>& pending, bool focused);
 
-// The reading-colour choices in their order, with the names of Part 0.3's schemes.
+// The reading-colour choices in their order, with the names of the theme's schemes.
 inline constexpr std::array<std::string_view, 6> kReadingModes{"off",           "black-on-white", "white-on-black",
                                                                 "yellow-on-black", "green-on-black", "custom"};
 std::string_view reading_mode_label(std::string_view mode);  // English: "Off", "Black on white", ...
