@@ -13,7 +13,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
-#include "themed.hpp"
+#include "palette_buttons.hpp"
 
 namespace zantorel::gui::canvas {
 
