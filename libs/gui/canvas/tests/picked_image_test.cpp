@@ -114,7 +114,8 @@ TEST(PickedImage, AClickPicksTheTopmostPictureAndOtherGesturesDropIt) {
 // The context menu looks for the picture under its anchor once per anchor.
 TEST(PickedImage, TheContextMenuLooksUpThePictureUnderItsAnchorOnce) {
     engine::testing::OpenedEngine o(picture_page());
-    DocumentTab tab(o.doc().id(), {geometry(200, 100)}, ViewOptions{});
+    const std::vector<PageGeometry> pages{geometry(200, 100)};
+    DocumentTab tab(o.doc().id(), pages, ViewOptions{});
     EXPECT_EQ(image_under_menu(tab, o.doc(), false), std::nullopt) << "no anchor";
     tab.menu_anchor = MenuAnchor{0, 50, 50};
     EXPECT_EQ(image_under_menu(tab, o.doc(), false), 1u);
