@@ -116,7 +116,7 @@ TEST(PageRequests, CopyingAPictureFromTheMenuNeedsCopyPermission) {
     ASSERT_TRUE(locked);
     Pages q(*locked, "user");
     canvas::PageViewRequests copy;
-    copy.menu.request = canvas::PageViewRequest{canvas::PageViewRequest::CopyImage{0, 0}};
+    copy.menu.request = canvas::PageViewRequest{canvas::PageViewRequest::CopyImage{{0, 0}}};
     carry_out_page_requests(q.app, q.index, std::move(copy));
     EXPECT_EQ(q.app.toast, "The document's security settings don't allow copying text and images");
 }

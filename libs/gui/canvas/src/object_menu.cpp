@@ -103,11 +103,11 @@ void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optiona
             break;
         case Item::CopyImage:
             if (image && tab.menu_anchor)
-                out.request = PageViewRequest{PageViewRequest::CopyImage{tab.menu_anchor->page, *image}};
+                out.request = PageViewRequest{PageViewRequest::CopyImage{{tab.menu_anchor->page, *image}}};
             break;
         case Item::CopyImageAsStored:
             if (image && tab.menu_anchor)
-                out.request = PageViewRequest{PageViewRequest::CopyImageAsStored{tab.menu_anchor->page, *image}};
+                out.request = PageViewRequest{PageViewRequest::CopyImageAsStored{{tab.menu_anchor->page, *image}}};
             break;
     }
 }

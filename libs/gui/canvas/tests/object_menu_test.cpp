@@ -122,10 +122,10 @@ TEST(ObjectMenu, ImageItemsAskForTheAnchoredPicture) {
     ObjectMenuRequests out;
     choose_object_menu_item(ObjectMenuItem::CopyImage, tab, 1, out);
     ASSERT_TRUE(out.request);
-    EXPECT_EQ(std::get<PageViewRequest::CopyImage>(out.request->value), (PageViewRequest::CopyImage{3, 1}));
+    EXPECT_EQ(std::get<PageViewRequest::CopyImage>(out.request->value), (PageViewRequest::CopyImage{{3, 1}}));
     choose_object_menu_item(ObjectMenuItem::CopyImageAsStored, tab, 1, out);
     EXPECT_EQ(std::get<PageViewRequest::CopyImageAsStored>(out.request->value),
-              (PageViewRequest::CopyImageAsStored{3, 1}));
+              (PageViewRequest::CopyImageAsStored{{3, 1}}));
 }
 
 }  // namespace

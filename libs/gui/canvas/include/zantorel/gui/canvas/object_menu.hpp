@@ -23,16 +23,14 @@ namespace zantorel::gui::canvas {
 // What the menu asks of the page view. `CopyImage` copies the picture's pixels,
 // `CopyImageAsStored` the picture as the file it is stored as.
 struct PageViewRequest {
-    struct CopyImage {
+    // A picture of a page: its position in the page's image list.
+    struct PagePicture {
         std::size_t page = 0;
         std::size_t image = 0;
-        friend bool operator==(const CopyImage&, const CopyImage&) = default;
+        friend bool operator==(const PagePicture&, const PagePicture&) = default;
     };
-    struct CopyImageAsStored {
-        std::size_t page = 0;
-        std::size_t image = 0;
-        friend bool operator==(const CopyImageAsStored&, const CopyImageAsStored&) = default;
-    };
+    struct CopyImage : PagePicture {};
+    struct CopyImageAsStored : PagePicture {};
     std::variant<engine::Edit, CopyImage, CopyImageAsStored> value;
 };
 
