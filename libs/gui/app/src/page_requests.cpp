@@ -4,6 +4,7 @@
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/field_properties.hpp"
 #include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/zoom_snap_jobs.hpp"
 
 namespace zantorel::gui::app {
@@ -100,6 +101,45 @@ void take_pending_marks(App& app, canvas::DocumentTab& tab) {
     app.show_toast("Marking text for redaction is not available yet.");
 }
 
+// What the page's context menu asked for, before the link is followed: its edit takes
+// the place of the tab's edit.
+void take_menu_edit(canvas::DocumentTab& tab, canvas::ObjectMenuRequests& menu) {
+    if (!menu.request) return;
+    if (auto* edit = std::get_if<engine::Edit>(&menu.request->value)) {
+        tab.pending_edit = std::move(*edit);
+        menu.request.reset();
+    }
+}
+
+// The form-field items: the focused field's properties, or the duplicate dialog.
+void take_field_menu(App& app, std::size_t index, const std::optional<canvas::FieldMenuRequest>& asked,
+                     std::optional<canvas::FieldWidgetHit>& properties) {
+    if (!asked) return;
+    const canvas::DocumentTab& tab = app.tabs[index];
+    if (std::holds_alternative<canvas::FieldMenuRequest::OpenProperties>(asked->value)) {
+        if (tab.focused_field) properties = canvas::FieldWidgetHit{*tab.focused_field, 0};
+        return;
+    }
+    app.active_tab = index;
+    open_duplicate_field(app, std::get<canvas::FieldMenuRequest::Duplicate>(asked->value).field);
+}
+
+// The link section's "Properties…" asks for the link dialog, which comes with the link
+// tool's own dialog.
+void take_link_edit_request(App& app, canvas::DocumentTab& tab) {
+    if (!std::exchange(tab.link_edit_request, std::nullopt)) return;
+    app.show_toast("Editing a link's properties is not available yet.");
+}
+
+void take_image_request(App& app, std::size_t index, const std::optional<canvas::PageViewRequest>& request) {
+    if (!request) return;
+    app.active_tab = index;
+    if (const auto* copy = std::get_if<canvas::PageViewRequest::CopyImage>(&request->value))
+        copy_object_image(app, copy->page, copy->image);
+    else if (std::holds_alternative<canvas::PageViewRequest::CopyImageAsStored>(request->value))
+        app.show_toast("Copying a picture in its original format is not available yet.");
+}
+
 }  // namespace
 
 bool check_copy_allowed(App& app, engine::DocId id) {
@@ -143,6 +183,7 @@ void apply_quick_bar(App& app, const canvas::QuickBarRequests& asked) {
 
 void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewRequests requests) {
     if (index >= app.tabs.size()) return;
+    take_menu_edit(app.tabs[index], requests.menu);
     std::optional<LinkAction> linked_pdf;
     if (requests.link_to_follow) {
         if (std::holds_alternative<LinkAction::LinkedPdf>(requests.link_to_follow->value))
@@ -155,7 +196,10 @@ void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewReques
     if (requests.edit_queued) app.canvas_tool = CanvasTool{};
     if (index >= app.tabs.size()) return;
     canvas::DocumentTab& tab = app.tabs[index];
+    take_field_menu(app, index, requests.menu.field, requests.field_properties);
+    take_link_edit_request(app, tab);
     take_pending_marks(app, tab);
+    take_image_request(app, index, requests.menu.request);
     if (requests.selection_action) selection_action(app, tab, *requests.selection_action);
     if (std::optional<engine::Edit> edit = std::exchange(tab.pending_edit, std::nullopt)) {
         app.active_tab = index;

@@ -109,6 +109,14 @@ canvas::PageViewState PageViewHost::state() {
     s.quick_bar = quick_bar_state(*app_);
     s.author = app_->author;
     if (tool.kind == CanvasTool::Kind::Stamp) s.stamp_byline = app_->engine.stamp_byline(app_->author);
+    if (tool.kind == CanvasTool::Kind::CustomStamp && tool.custom_stamp < app_->custom_stamps.size()) {
+        const settings::CustomStamp& stamp = app_->custom_stamps[tool.custom_stamp];
+        engine::edits::AddStamp add;
+        add.artwork = engine::ArtworkFile{stamp.file, stamp.data, stamp.page};
+        add.label = stamp.name;
+        add.author = app_->author;
+        s.custom_stamp = std::move(add);
+    }
     return s;
 }
 

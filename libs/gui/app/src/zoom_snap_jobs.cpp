@@ -118,6 +118,16 @@ void finish_area(App& app, std::size_t index, const canvas::FinishedArea& area) 
     }
 }
 
+void copy_object_image(App& app, std::size_t page, std::size_t image) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    const engine::DocId id = app.tabs[*app.active_tab].doc_id;
+    if (!check_copy_allowed(app, id)) return;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc || image >= doc->page_images(page).size()) return;
+    // The engine does not decode a page's pictures into pixels yet.
+    app.show_toast_fmt("Couldn't copy the image: {e}", {{"e", "reading a picture's pixels is not available yet"}});
+}
+
 std::expected<void, std::string> fit_visible(App& app, std::size_t index) {
     if (index >= app.tabs.size()) return std::unexpected(std::string("no document"));
     const canvas::DocumentTab& tab = app.tabs[index];

@@ -83,6 +83,44 @@ TEST(PageRequests, SelectionRowMarksUpAndCopyNeedsPermission) {
     EXPECT_TRUE(check_copy_allowed(p.app, p.tab().doc_id));
 }
 
+TEST(PageRequests, TheContextMenuQueuesItsEditAndOpensTheDuplicateDialog) {
+    Pages p(testing::text_pdf(12));
+    // The menu's edit replaces what a tool queued and is one undo step.
+    p.tab().pending_edit = engine::Edit(engine::edits::RotatePages{{0}, 90});
+    canvas::PageViewRequests menu;
+    menu.menu.request = canvas::PageViewRequest{engine::Edit(engine::edits::RotatePages{{3}, 180})};
+    carry_out_page_requests(p.app, p.index, std::move(menu));
+    EXPECT_FALSE(p.tab().pending_edit);
+    ASSERT_TRUE(p.doc().last_undo_label());
+    EXPECT_EQ(p.doc().summary().pages[0].rotation, 0);
+    EXPECT_EQ(p.doc().summary().pages[3].rotation, 180);
+
+    canvas::PageViewRequests duplicate;
+    duplicate.menu.field = canvas::FieldMenuRequest{canvas::FieldMenuRequest::Duplicate{"address"}};
+    carry_out_page_requests(p.app, p.index, std::move(duplicate));
+    EXPECT_EQ(p.app.dialog, Dialog::DuplicateField);
+    ASSERT_TRUE(p.app.tool_dialogs.duplicate_field);
+    EXPECT_EQ(p.app.tool_dialogs.duplicate_field->field_name, "address");
+    EXPECT_EQ(p.app.tool_dialogs.duplicate_field->from, 1u);
+    EXPECT_EQ(p.app.tool_dialogs.duplicate_field->to, 12u);
+
+    // A link's properties wait for the link dialog; the request is taken all the same.
+    p.tab().link_edit_request = canvas::PageLink{0, 0};
+    carry_out_page_requests(p.app, p.index, {});
+    EXPECT_FALSE(p.tab().link_edit_request);
+}
+
+TEST(PageRequests, CopyingAPictureFromTheMenuNeedsCopyPermission) {
+    engine::testing::TempDir dir;
+    const auto locked = engine::testing::qpdf_encrypt(dir, testing::text_pdf(1), "user owner 256 --extract=n");
+    ASSERT_TRUE(locked);
+    Pages q(*locked, "user");
+    canvas::PageViewRequests copy;
+    copy.menu.request = canvas::PageViewRequest{canvas::PageViewRequest::CopyImage{{0, 0}}};
+    carry_out_page_requests(q.app, q.index, std::move(copy));
+    EXPECT_EQ(q.app.toast, "The document's security settings don't allow copying text and images");
+}
+
 TEST(PageRequests, ToolValuesFollowTheCanvasOrder) {
     EXPECT_EQ(page_tool(CanvasTool{CanvasTool::Kind::Snapshot}), canvas::PageTool::Snapshot);
     EXPECT_EQ(page_tool(CanvasTool{CanvasTool::Kind::Link}), canvas::PageTool::Link);

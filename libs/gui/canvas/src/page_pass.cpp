@@ -10,6 +10,8 @@
 #include "zantorel/gui/canvas/overlays.hpp"
 #include "zantorel/gui/canvas/page_tools.hpp"
 #include "zantorel/gui/canvas/text_select.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "palette_buttons.hpp"
 
@@ -72,11 +74,29 @@ void place_stamp(DocumentTab& tab, const PageFrame& f, std::size_t page, const D
     out.edit_queued = true;
 }
 
+// The Custom stamp tool's stamp, centred on the clicked point of the page.
+void place_custom_stamp(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn,
+                        PagePassOut& out) {
+    const std::optional<Vec2> at = pointer_on(f, drawn);
+    if (!at || page >= f.pages.size()) return;
+    out.shape = PointerShape::Crosshair;
+    if (!f.area.clicked || !f.state.custom_stamp) return;
+    const auto [x, y] = pointer_on_pdf_page(drawn, f.pages[page], *at);
+    engine::edits::AddStamp stamp = *f.state.custom_stamp;
+    stamp.page = page;
+    stamp.rect = engine::Rect{x, y, x, y};  // a point: the stamp keeps its own size
+    tab.pending_edit = engine::Edit(std::move(stamp));
+    out.edit_queued = true;
+}
+
 void tool_step(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn, PagePassOut& out,
                ImDrawList* painter) {
     switch (f.state.tool) {
         case PageTool::Stamp:
             if (f.document.can_annotate()) place_stamp(tab, f, page, drawn, out);
+            break;
+        case PageTool::CustomStamp:
+            if (f.document.can_annotate()) place_custom_stamp(tab, f, page, drawn, out);
             break;
         case PageTool::MarqueeZoom:
         case PageTool::Snapshot: {
@@ -96,6 +116,15 @@ void pick_link_on_secondary_click(DocumentTab& tab, const PageFrame& f, std::siz
     if (!at) return;
     if (const std::optional<PageLink> hit = link_under(f.document.summary().links, page, f.pages, drawn, *at, 2))
         tab.link_target = hit;
+}
+
+// A secondary click on a page anchors the context menu at that point of the page.
+void anchor_menu_on_secondary_click(DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn) {
+    if (!f.area.secondary_clicked || page >= f.pages.size()) return;
+    const std::optional<Vec2> at = pointer_on(f, drawn);
+    if (!at) return;
+    const auto [x, y] = pointer_on_pdf_page(drawn, f.pages[page], *at);
+    tab.menu_anchor = MenuAnchor{page, x, y};
 }
 
 // The camera tool's frame around the paper: the four corners joined, a handle on each.
@@ -295,7 +324,43 @@ PagePointer read_pointer(Context& ui) {
 }
 
 void begin_page_pass(DocumentTab& tab, const PageFrame& frame) {
-    if (frame.area.secondary_clicked) tab.link_target.reset();
+    if (!frame.area.secondary_clicked) return;
+    tab.link_target.reset();
+    tab.menu_anchor.reset();
+}
+
+void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, PagePassOut& out) {
+    constexpr const char* kMenu = "object-menu";
+    if (f.allowed && f.area.secondary_clicked && tab.menu_anchor) ImGui::OpenPopup(kMenu);
+    if (!ImGui::BeginPopup(kMenu)) return;
+    // The comment layer's selection comes with its tools: nothing is selected yet.
+    const ObjectMenuFacts facts{f.state.form_preparation, f.document.can_modify(), false};
+    const ObjectMenuSection section = object_menu_section(facts, tab);
+    const std::optional<std::size_t> image =
+        section == ObjectMenuSection::ImageAndComments ? image_under_menu(tab, f.document, facts.comment_selected)
+                                                       : std::nullopt;
+    const std::vector<ObjectMenuRow> rows = object_menu_rows(section, facts, tab, image);
+    if (rows.empty()) ImGui::CloseCurrentPopup();
+    for (const ObjectMenuRow& row : rows) {
+        if (!row.item) {
+            ImGui::Separator();
+            continue;
+        }
+        const std::string label(i18n::tr(row.label));
+        const bool chosen = ImGui::MenuItem(label.c_str(), nullptr, false, row.enabled);
+        describe_widget(ui, static_cast<WidgetId>(ImGui::GetItemID()), [&] {
+            WidgetDescription d;
+            d.role = WidgetRole::Button;
+            d.enabled = row.enabled;
+            d.label = label;
+            return d;
+        });
+        if (!chosen) continue;
+        choose_object_menu_item(*row.item, tab, image, out.menu);
+        ImGui::CloseCurrentPopup();
+        break;
+    }
+    ImGui::EndPopup();
 }
 
 void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
@@ -303,6 +368,7 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
     if (f.allowed) {
         tool_step(tab, f, page, drawn, out, painter);
         if (f.state.tool == PageTool::Select) pick_link_on_secondary_click(tab, f, page, drawn);
+        anchor_menu_on_secondary_click(tab, f, page, drawn);
     }
     const auto text = tab.page_texts.find(page);
     const PageText* page_text = text != tab.page_texts.end() && text->second ? text->second.get() : nullptr;

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include "zantorel/gui/canvas/object_menu.hpp"
 #include "zantorel/gui/canvas/overlays.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
 #include "zantorel/gui/input/context.hpp"
@@ -33,6 +34,7 @@ struct PagePassOut {
     bool edit_queued = false;
     bool repaint = false;  // a fade runs without input
     std::optional<FieldWidgetHit> field_properties;  // a widget double-clicked in form preparation
+    ObjectMenuRequests menu;                         // what the page area's context menu asked for
 };
 
 // The page area's response, read right after its button; `tab` remembers whether the
@@ -43,6 +45,8 @@ PagePointer read_pointer(Context& ui);
 void begin_page_pass(DocumentTab& tab, const PageFrame& frame);
 void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& frame, std::size_t page,
                    const DrawnPage& drawn, PagePassOut& out);
+// The page area's context menu: opened by a secondary click on a page, drawn while open.
+void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& frame, PagePassOut& out);
 // Gives the pointer the shape the pages asked for.
 void show_pointer_shape(std::optional<PointerShape> shape);
 

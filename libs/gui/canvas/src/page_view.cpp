@@ -306,6 +306,7 @@ PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoi
         ImGui::EndDisabled();
         ImGui::PopStyleVar();
     }
+    object_context_menu(ui, tab, frame, result.tools);
     return result;
 }
 
@@ -551,6 +552,7 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     requests.hover_note = std::move(pass.tools.note);
     requests.edit_queued = pass.tools.edit_queued;
     requests.field_properties = std::move(pass.tools.field_properties);
+    requests.menu = std::move(pass.tools.menu);
     return requests;
 }
 

@@ -325,5 +325,36 @@ TEST(PageView, ThePageFieldIsLeftAloneWhileItIsEdited) {
     EXPECT_EQ(run.tab().page_field, "1");
 }
 
+// A secondary click on a page opens its context menu there; the focused form field's
+// "Properties…" comes back as the frame's request and closes the menu.
+TEST(PageView, ASecondaryClickOpensTheContextMenuOfTheFocusedField) {
+    PageViewRun run(uniform_pages(1, kLetterWidth, kLetterHeight), at_zoom(1));
+    run.app.view_state.form_preparation = true;
+    run.tab().focused_field = "name";
+    PageViewRequests asked;
+    auto draw = [&](Context& ui) {
+        testing::central_area(ui, [&](Context& c) {
+            PageViewRequests r = page_view(run.app, 0, c);
+            if (r.menu.field) asked = std::move(r);
+        });
+    };
+    run.harness.frames_until_idle(draw);
+    const std::optional<Rect> page = run.drawn(0);
+    ASSERT_TRUE(page);
+    const Vec2 at{page->min.x + 100, page->min.y + 100};
+    run.harness.click(at, PointerButton::Secondary);
+    run.harness.frames_until_idle(draw);
+    ASSERT_TRUE(run.tab().menu_anchor);
+    EXPECT_EQ(run.tab().menu_anchor->page, 0u);
+    EXPECT_NEAR(run.tab().menu_anchor->y, kLetterHeight - 75, 1) << "100 screen points are 75 page points down";
+    for (int i = 0; i < 3; ++i) run.harness.frame(draw);  // the menu is measured before it shows
+    // The first row, "Properties…", sits just inside the menu's corner.
+    run.harness.click({at.x + 20, at.y + 12});
+    run.harness.frames_until_idle(draw);
+    ASSERT_TRUE(asked.menu.field);
+    EXPECT_TRUE(std::holds_alternative<FieldMenuRequest::OpenProperties>(asked.menu.field->value));
+    EXPECT_EQ(run.tab().focused_field, "name") << "the properties keep the selection";
+}
+
 }  // namespace
 }  // namespace zantorel::gui::canvas

@@ -9,6 +9,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/image_hits.hpp"
+#include "zantorel/gui/canvas/object_menu.hpp"
 #include "zantorel/gui/canvas/picked_image.hpp"
 
 namespace zantorel::gui::canvas {
@@ -108,6 +109,23 @@ TEST(PickedImage, AClickPicksTheTopmostPictureAndOtherGesturesDropIt) {
     // A frame over a box that is not finite is not drawn.
     const PickedImage odd{true, {0, 0, std::numeric_limits<double>::infinity(), 10}, 0, 0};
     EXPECT_FALSE(picked_image_frame(drawn, 0, pages, odd));
+}
+
+// The context menu looks for the picture under its anchor once per anchor.
+TEST(PickedImage, TheContextMenuLooksUpThePictureUnderItsAnchorOnce) {
+    engine::testing::OpenedEngine o(picture_page());
+    const std::vector<PageGeometry> pages{geometry(200, 100)};
+    DocumentTab tab(o.doc().id(), pages, ViewOptions{});
+    EXPECT_EQ(image_under_menu(tab, o.doc(), false), std::nullopt) << "no anchor";
+    tab.menu_anchor = MenuAnchor{0, 50, 50};
+    EXPECT_EQ(image_under_menu(tab, o.doc(), false), 1u);
+    EXPECT_EQ(image_under_menu(tab, o.doc(), true), std::nullopt) << "a selected comment hides pictures";
+    tab.image_under_menu->image = 7;  // what a second look-up would not give
+    EXPECT_EQ(image_under_menu(tab, o.doc(), false), 7u) << "the same anchor uses the cache";
+    tab.menu_anchor = MenuAnchor{0, 20, 20};
+    EXPECT_EQ(image_under_menu(tab, o.doc(), false), 0u);
+    tab.menu_anchor = MenuAnchor{0, 120, 20};
+    EXPECT_EQ(image_under_menu(tab, o.doc(), false), std::nullopt);
 }
 
 }  // namespace

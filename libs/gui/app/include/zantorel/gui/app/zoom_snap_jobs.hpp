@@ -42,6 +42,9 @@ private:
 
 // What a finished marquee or snapshot rectangle does with the active tool.
 void finish_area(App& app, std::size_t index, const canvas::FinishedArea& area);
+// "Copy Image" of the page's context menu: picture `image` of page `page` of the active
+// tab's document, put on the clipboard as its pixels.
+void copy_object_image(App& app, std::size_t page, std::size_t image);
 // "view.fit_visible" for tab `index`; a failure is the message for the toast.
 std::expected<void, std::string> fit_visible(App& app, std::size_t index);
 // The pixels per point the snapshot uses: the window's, 2 without a toolkit context.

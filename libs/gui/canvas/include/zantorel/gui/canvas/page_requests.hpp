@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zantorel/gui/canvas/link_actions.hpp"
+#include "zantorel/gui/canvas/object_menu.hpp"
 #include "zantorel/gui/canvas/overlays.hpp"
 #include "zantorel/gui/canvas/page_pointer.hpp"
 
@@ -40,6 +41,7 @@ struct PageViewRequests {
     std::optional<SelectionAction> selection_action;
     bool edit_queued = false;  // the tab's `pending_edit` was given an edit by a page tool
     std::optional<FieldWidgetHit> field_properties;  // a widget double-clicked in form preparation
+    ObjectMenuRequests menu;                         // the page area's context menu
     QuickBarRequests quick_bar;
 };
 

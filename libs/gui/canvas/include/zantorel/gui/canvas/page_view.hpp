@@ -40,6 +40,9 @@ struct PageViewState {
     bool text_markup_comment = false;     // Comment with highlight, underline, strikeout, squiggly or replace
     std::string author;                   // the comment author's name
     std::string stamp_byline;             // the text line of dynamic stamps
+    // The Custom stamp tool's stamp: its artwork, name and author; a click gives it its
+    // page and centre.
+    std::optional<engine::edits::AddStamp> custom_stamp;
     // The renderer's largest texture side in pixels.
     std::uint32_t max_texture_side = 0;
     // The quick tool bar over the pages, when the App shows it.

@@ -184,6 +184,19 @@ struct PageLink {
     friend bool operator==(const PageLink&, const PageLink&) = default;
 };
 
+// Where a secondary click on a page was: the page and the point in PDF user space.
+struct MenuAnchor {
+    std::size_t page = 0;
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const MenuAnchor&, const MenuAnchor&) = default;
+};
+// The picture found under a context menu's anchor.
+struct ImageUnderMenu {
+    MenuAnchor anchor;
+    std::optional<std::size_t> image;
+};
+
 // Rectangles in PDF user space waiting to become redaction marks or a highlight.
 struct PendingMarks {
     std::size_t page = 0;
@@ -434,6 +447,8 @@ public:
     std::optional<PageLink> selected_link;      // the link tool's selection (Delete removes it)
     std::optional<PageLink> link_target;        // the link under the last secondary click
     std::optional<PageLink> link_edit_request;  // the link whose properties the menu asked for
+    std::optional<MenuAnchor> menu_anchor;      // the context menu's place on the page
+    std::optional<ImageUnderMenu> image_under_menu;  // the picture there, looked up once
     std::optional<PendingMarks> pending_marks;
     std::vector<RegionMark> region_marks;
     PickedImage picked_image;                   // the picture a click of the default tool picked

@@ -1,0 +1,115 @@
+#include "zantorel/gui/canvas/object_menu.hpp"
+
+#include "zantorel/engine/image_hits.hpp"
+#include "zantorel/gui/canvas/tool_keys.hpp"
+
+namespace zantorel::gui::canvas {
+
+namespace {
+
+using Item = ObjectMenuItem;
+
+constexpr ObjectMenuRow kSeparator{};
+
+void field_rows(std::vector<ObjectMenuRow>& rows, const ObjectMenuFacts& facts, const DocumentTab& tab) {
+    // Aligning, distributing and sizing several fields come with the form preparation's
+    // arrangement of fields.
+    rows.push_back({Item::FieldProperties, "Properties\u2026", true});
+    rows.push_back({Item::DuplicateField, "Duplicate\u2026", facts.can_modify});
+    rows.push_back(kSeparator);
+    rows.push_back({Item::DeleteFields, tab.other_selected_fields.empty() ? "Delete" : "Delete selected fields",
+                    facts.can_modify});
+}
+
+void link_rows(std::vector<ObjectMenuRow>& rows, const ObjectMenuFacts& facts) {
+    rows.push_back({Item::LinkProperties, "Properties\u2026", true});
+    rows.push_back({Item::DeleteLink, "Delete", facts.can_modify});
+    rows.push_back(kSeparator);
+    rows.push_back({Item::RemoveAllLinks, "Remove all links", facts.can_modify});
+}
+
+void image_rows(std::vector<ObjectMenuRow>& rows, std::optional<std::size_t> image) {
+    if (!image) return;
+    rows.push_back({Item::CopyImage, "Copy Image", true});
+    rows.push_back({Item::CopyImageAsStored, "Copy Image in Original Format", true});
+    rows.push_back(kSeparator);
+}
+
+// The comment tools' own items follow the picture's; they come with the comment layer.
+void comment_rows(std::vector<ObjectMenuRow>&) {}
+
+void drop_link(DocumentTab& tab) {
+    tab.link_target.reset();
+    tab.selected_link.reset();
+}
+
+}  // namespace
+
+ObjectMenuSection object_menu_section(const ObjectMenuFacts& facts, const DocumentTab& tab) {
+    // Content editing's own section (arranging added items) comes with content editing.
+    if (facts.form_preparation && tab.focused_field) return ObjectMenuSection::FormField;
+    if (tab.link_target) return ObjectMenuSection::Link;
+    return ObjectMenuSection::ImageAndComments;
+}
+
+std::vector<ObjectMenuRow> object_menu_rows(ObjectMenuSection section, const ObjectMenuFacts& facts,
+                                            const DocumentTab& tab, std::optional<std::size_t> image) {
+    std::vector<ObjectMenuRow> rows;
+    switch (section) {
+        case ObjectMenuSection::FormField: field_rows(rows, facts, tab); break;
+        case ObjectMenuSection::Link: link_rows(rows, facts); break;
+        case ObjectMenuSection::ImageAndComments:
+            image_rows(rows, facts.comment_selected ? std::nullopt : image);
+            comment_rows(rows);
+            break;
+    }
+    // A separator that would close the menu is left out.
+    while (!rows.empty() && !rows.back().item) rows.pop_back();
+    return rows;
+}
+
+std::optional<std::size_t> image_under_menu(DocumentTab& tab, const engine::OpenDocument& document,
+                                            bool comment_selected) {
+    if (comment_selected || !tab.menu_anchor) return std::nullopt;
+    const MenuAnchor& anchor = *tab.menu_anchor;
+    if (!tab.image_under_menu || !(tab.image_under_menu->anchor == anchor))
+        tab.image_under_menu = ImageUnderMenu{anchor, engine::image_at(document, anchor.page, anchor.x, anchor.y)};
+    return tab.image_under_menu->image;
+}
+
+void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optional<std::size_t> image,
+                             ObjectMenuRequests& out) {
+    switch (item) {
+        case Item::FieldProperties: out.field = FieldMenuRequest{FieldMenuRequest::OpenProperties{}}; break;
+        case Item::DuplicateField:
+            if (tab.focused_field) out.field = FieldMenuRequest{FieldMenuRequest::Duplicate{*tab.focused_field}};
+            break;
+        case Item::DeleteFields:
+            if (std::optional<engine::Edit> edit = delete_selected_fields_edit(tab)) tab.pending_edit = std::move(*edit);
+            break;
+        case Item::LinkProperties: tab.link_edit_request = tab.link_target; break;
+        case Item::DeleteLink:
+            if (tab.link_target) {
+                engine::AnnotRef ref;
+                ref.index = tab.link_target->link;
+                ref.subtype = "Link";
+                tab.pending_edit = engine::Edit(engine::edits::DeleteLink{tab.link_target->page, ref});
+            }
+            drop_link(tab);
+            break;
+        case Item::RemoveAllLinks:
+            tab.pending_edit = engine::Edit(engine::edits::RemoveAllLinks{});
+            drop_link(tab);
+            break;
+        case Item::CopyImage:
+            if (image && tab.menu_anchor)
+                out.request = PageViewRequest{PageViewRequest::CopyImage{{tab.menu_anchor->page, *image}}};
+            break;
+        case Item::CopyImageAsStored:
+            if (image && tab.menu_anchor)
+                out.request = PageViewRequest{PageViewRequest::CopyImageAsStored{{tab.menu_anchor->page, *image}}};
+            break;
+    }
+}
+
+}  // namespace zantorel::gui::canvas
