@@ -124,8 +124,7 @@ void copy_object_image(App& app, std::size_t page, std::size_t image) {
     if (!check_copy_allowed(app, id)) return;
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc || image >= doc->page_images(page).size()) return;
-    // The engine does not decode a page's pictures into pixels yet.
-    app.show_toast_fmt("Couldn't copy the image: {e}", {{"e", "reading a picture's pixels is not available yet"}});
+    app.copy_image_to_clipboard(page, image);
 }
 
 std::expected<void, std::string> fit_visible(App& app, std::size_t index) {
