@@ -147,6 +147,7 @@ void App::draw_home_view(Context& ctx) {
 void App::draw_top_layers(Context& ctx) {
     show_updates_window(*this, ctx);
     draw_images_dialog(ctx);
+    draw_print_dialog(ctx);
     forget_closed_images_dialog(*this);
     PromptHooks hooks;
     // The images dialog draws its own window; the card would close it as a kind it lacks.

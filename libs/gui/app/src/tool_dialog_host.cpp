@@ -403,7 +403,7 @@ void mark_drawn_dialogs(App& app) {
     for (Dialog kind : {Dialog::Properties, Dialog::About, Dialog::Shortcuts, Dialog::Split, Dialog::NumberPages, Dialog::ReplacePages,
                         Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
                         Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery,
-                        Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps})
+                        Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps, Dialog::Print})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 
