@@ -6,8 +6,10 @@
 // neighbours, 256 thumbnails asked for, 64 tiles of an older zoom and a full page
 // cache, everything already held; prints microseconds per frame (median and 99th
 // percentile) and the number of hand-overs to the workers while measuring (0 expected).
-// find: extracts every page's text with the render pool, then times the search;
-// prints the hits, milliseconds (best of five) and the memory the texts hold.
+// find: the search as the page view runs it, every page's text read by the render pool and
+// searched as it arrives within the page-text budget; prints the hits, the milliseconds
+// spent searching, the most MiB of page texts held at once, the pages searched, the texts
+// held at the end and the process's peak resident MiB.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,9 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "zantorel/base/util.hpp"
+#include "zantorel/gui/canvas/find_bar.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/render/layout_load.hpp"
 #include "zantorel/render/pool.hpp"
@@ -83,11 +84,13 @@ std::optional<std::vector<render::PageGeometry>> load_pages(const base::SharedBy
     return layout->pages;
 }
 
-double resident_mib() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+// The process's peak resident memory (VmHWM), in MiB.
+double peak_resident_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
 }
 
 // What the page drawing of one frame wants at 400 %: the current page tiled over a
@@ -162,12 +165,20 @@ int bench_frame(const base::SharedBytes& bytes) {
     return 0;
 }
 
+// The search as the page view runs it: every page's text read by the render pool and
+// searched as it arrives, the texts held kept within their budget. Times the searching
+// alone (the reading is pdftotext's share on the other side) and watches the memory.
 int bench_find(const base::SharedBytes& bytes, const std::string& word) {
     const auto pages = load_pages(bytes);
     if (!pages) return 1;
-    BenchTextures textures;
     DocumentTab tab(DocId{1}, *pages, ViewOptions{});
-    const double before = resident_mib();
+    tab.visible_pages = {0};
+    FindState f;
+    f.query = word;
+    tab.find = f;
+    tab.run_find();
+    double search_ms = 0;
+    std::uint64_t most_held = 0;
     {
         std::size_t workers = std::thread::hardware_concurrency();
         workers = std::clamp<std::size_t>(workers == 0 ? 4 : workers, 2, 8) - 1;
@@ -178,25 +189,27 @@ int bench_find(const base::SharedBytes& bytes, const std::string& word) {
         source.submit(all);
         std::size_t got = 0;
         while (got < all.size()) {
-            if (auto r = source.poll()) {
-                ++got;
-                if (r->text) tab.page_texts[r->request.page] = std::move(r->text);
-            } else {
+            auto r = source.poll();
+            if (!r) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
             }
+            ++got;
+            if (!r->text) continue;
+            const std::size_t page = r->request.page;
+            tab.page_texts[page] = std::move(r->text);
+            tab.note_text_use(page);
+            const auto t0 = Clock::now();
+            tab.refresh_find_hits(page);
+            search_ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            std::uint64_t held = 0;
+            for (const auto& entry : tab.page_texts) held += page_text_bytes(*entry.second);
+            most_held = std::max(most_held, held);
+            trim_page_texts(tab);
         }
     }
-    const double held = resident_mib() - before;
-    FindState f;
-    f.query = word;
-    tab.find = f;
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        const auto t0 = Clock::now();
-        tab.run_find();
-        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    std::printf("%zu %.2f %.1f %zu\n", tab.find->hits.size(), best, held, tab.page_texts.size());
+    std::printf("%zu %.2f %.1f %zu %zu %.1f\n", tab.find->hits.size(), search_ms, most_held / 1048576.0,
+                pages_searched(tab), tab.page_texts.size(), peak_resident_mib());
     return 0;
 }
 

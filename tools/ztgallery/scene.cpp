@@ -10,7 +10,7 @@
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
-#include "zantorel/gui/widgets/pieces.hpp"
+#include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/rtl_label.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 

@@ -14,6 +14,8 @@ Xvfb (scripts/with-xvfb). One start of the program serves every check in turn:
 - a click on a web link in the page asks first; "Open link" hands the address to
   xdg-open (a stub on PATH that records its arguments)
 - Ctrl+O typed with xdotool asks the (scripted) Open dialog and opens its answer
+- the mode bar's Convert, whose tools page is not built, says so; Save As asks its dialog
+  to open in the document's folder, not the program's working folder
 - ui-scale 125 (a factor of 1.25) through ui.set makes the interface a quarter larger in the screenshot
 - under the fit modes the reported zoom is the one the page is drawn at, also for a fit chosen
   in the organise grid; narrowing the window with xdotool refits the page without further
@@ -68,6 +70,7 @@ def start(s):
     os.chmod(os.path.join(stubs, "xdg-open"), 0o755)
     with open(s.path("dialog.jsonl"), "w") as f:
         f.write(json.dumps({"paths": [s.path("second.pdf")]}) + "\n")
+        f.write(json.dumps({"cancel": True}) + "\n")
     return connect(s, [], {
         "PATH": stubs + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
         "ZANTOREL_FILE_DIALOG": "script:" + s.path("dialog.jsonl"),
@@ -173,6 +176,20 @@ def check_open_dialog(c, s, wid):
     check(len(asked) == 1 and asked[0]["kind"] in ("OpenFile", "OpenFiles"), f"the dialog was asked: {asked}")
 
 
+def check_tools_page_and_save_as(c, s):
+    c.click(label="Convert")
+    st = c.wait_until(lambda st: st["mode"] == "Convert")
+    check(st["notice"] == "Export a PDF is not available yet", f"Convert chose its page without a word: {st['notice']}")
+    c.click(label="All tools")
+    c.wait_until(lambda st: st["mode"] == "AllTools")
+    check(os.getcwd() != s.root, "the program must run outside the documents' folder")
+    check(c.request("ui.command", {"id": "file.save_as"}) == {"ran": "file.save_as"}, "save as")
+    wait_for(lambda: len(open(s.path("dialog.jsonl.log")).readlines()) == 2, "the Save As dialog asked")
+    with open(s.path("dialog.jsonl.log")) as f:
+        asked = json.loads(f.readlines()[1])
+    check(asked["kind"] == "SaveFile" and asked["start_folder"] == s.root, f"Save As asked {asked}")
+
+
 def check_ui_scale(c, s):
     """The interface grows by its points: a point takes 1.25 pixels, the window holds
     fewer points, the screenshot keeps the window's pixels."""
@@ -271,6 +288,7 @@ def main():
                            ("keys, dialogs and a page link", lambda: check_keys_dialogs_and_link(c, wid)),
                            ("web link", lambda: check_web_link(c, s)),
                            ("open dialog", lambda: check_open_dialog(c, s, wid)),
+                           ("tools page and save as", lambda: check_tools_page_and_save_as(c, s)),
                            ("fit width", lambda: check_fit_width(c, wid)),
                            ("ui scale", lambda: check_ui_scale(c, s))):
             try:

@@ -78,7 +78,7 @@ struct Apply {
         if (a.clear_query) app.palette_query.clear();
     }
     void operator()(const EditPaletteQuery& a) const { app.palette_query = a.query; }
-    void operator()(const OpenToolPage& a) const { app.open_tool_page(a.page); }
+    void operator()(const OpenToolPage& a) const { choose_tool_page(app, a.page); }
     void operator()(const ShowSidePanel& a) const { choose_side_panel(app.dock.settings, a.panel); }
     void operator()(const ToggleRailPanel& a) const { toggle_rail_panel(app.dock.settings, a.panel, a.selected); }
     void operator()(const ShowNotice& a) const { app.show_toast_text(a.text); }
@@ -124,7 +124,10 @@ void apply_chrome_actions(app::App& app, std::span<const chrome::ChromeAction> a
 void apply_mode_tab(app::App& app, Mode mode, bool reveal) {
     change_mode(app.dock.settings, mode, reveal);
     for (const ModeEntry& entry : kModes)
-        if (entry.mode == mode && entry.tool_page) app.tool_page = std::string(*entry.tool_page);
+        if (entry.mode == mode && entry.tool_page) {
+            app.tool_page = std::string(*entry.tool_page);
+            if (reveal) say_if_tool_page_not_built(app, *entry.tool_page);
+        }
     if (reveal && app.active_tab && *app.active_tab < app.tabs.size()) app.tabs[*app.active_tab].organize = false;
 }
 

@@ -8,6 +8,7 @@
 #include "zantorel/gui/chrome/frame.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/operations.hpp"
+#include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 #include "zantorel/gui/settings/folders.hpp"
 
@@ -58,7 +59,7 @@ void show_bookmarks_panel(App& app) { chrome::choose_side_panel(app.dock.setting
 
 void apply_home_actions(App& app, const home::HomeActions& actions) {
     if (actions.run_command) app.run_command(*actions.run_command);
-    if (actions.open_tool) app.open_tool_page(*actions.open_tool);
+    if (actions.open_tool) choose_tool_page(app, *actions.open_tool);
     if (actions.show_open_dialog) app.show_open_dialog();
     if (actions.pin_folder) choose_folder_to_pin(app);
     if (actions.unpin) home::unpin_folder(app.pinned_folders, *actions.unpin);

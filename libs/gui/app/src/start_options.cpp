@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/chrome/page_selection.hpp"
 #include "zantorel/gui/commands/routines.hpp"
 #include "zantorel/gui/i18n/language.hpp"
@@ -447,7 +448,7 @@ Result apply_option(App& app, std::string_view name, std::string_view value) {
     if (name == "date-format") return fail("date formats are not available yet");
     if (name == "tool") {
         for (std::string_view page : kToolPages)
-            if (page == value) return app.open_tool_page(std::string(value)), Result{};
+            if (page == value) return choose_tool_page(app, std::string(value)), Result{};
         return fail("unknown tool " + std::string(value));
     }
     if (name == "left") {

@@ -117,6 +117,25 @@ void set_reading_colors(App& app, const render::ReadingColors& colors) {
         if (app.engine.set_reading_params(tab.doc_id, colors.params)) tab.reset_page_caches();
 }
 
+bool tool_page_is_built(std::string_view page) {
+    // The measuring page draws its own body; the page grid and the form's fields show
+    // on the page view.
+    static constexpr std::string_view built[] = {"measure", "organize", "form"};
+    return std::ranges::find(built, page) != std::end(built);
+}
+
+void say_if_tool_page_not_built(App& app, std::string_view page) {
+    if (tool_page_is_built(page)) return;
+    const engine::ToolPage* entry = engine::find_tool_page(page);
+    const std::string label = entry ? std::string(i18n::tr(entry->title)) : std::string(page);
+    app.show_toast_fmt("{label} is not available yet", {{"label", label}});
+}
+
+void choose_tool_page(App& app, std::string page) {
+    say_if_tool_page_not_built(app, page);
+    app.open_tool_page(std::move(page));
+}
+
 void show_tools_panel(App& app) {
     app.dock.settings.docking_left_open = true;
     app.dock.settings.reveal_queue.push_back(Panel::Tools);

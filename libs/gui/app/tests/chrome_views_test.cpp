@@ -10,7 +10,9 @@
 #include <filesystem>
 
 #include "app_fixture.hpp"
+#include "zantorel/engine/tool_catalog.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
+#include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/chrome/page_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
@@ -348,9 +350,30 @@ TEST_F(Chrome, ModesSelectTheirToolPages) {
     apply_mode_tab(app, Mode::Convert, true);
     EXPECT_EQ(app.tool_page, "export");
     EXPECT_FALSE(app.tabs[0].organize);
+    EXPECT_EQ(app.toast, "Export a PDF is not available yet") << "a mode whose page shows nothing says so";
     apply_mode_tab(app, Mode::Sign, true);
     EXPECT_EQ(app.tool_page, "fill_sign");
     EXPECT_EQ(app.dock.settings.workspace_mode, Mode::Sign);
+    EXPECT_EQ(app.toast, "Fill & Sign is not available yet");
+}
+
+// Every tools page chosen from the palette, the Home view or the start option either
+// shows something or says that it is not available yet: none is chosen without a word.
+TEST_F(Chrome, AToolsPageWithNothingToShowSaysSo) {
+    add_tab(app, "doc.pdf");
+    for (const engine::ToolPage& page : engine::tool_pages()) {
+        app.toast.reset();
+        const chrome::ChromeAction chosen[] = {chrome::OpenToolPage{std::string(page.id)}};
+        apply_chrome_actions(app, chosen);
+        EXPECT_EQ(app.tool_page, std::string(page.id));
+        if (tool_page_is_built(page.id))
+            EXPECT_FALSE(app.toast) << page.id;
+        else
+            EXPECT_EQ(app.toast, std::string(page.title) + " is not available yet") << page.id;
+    }
+    app.toast.reset();
+    apply_mode_tab(app, Mode::Read, true);
+    EXPECT_FALSE(app.toast) << "Read has no tools page";
 }
 
 TEST_F(Chrome, RailPageControlsChangeTheTabAndTheZoomMenuRunsItsCommand) {

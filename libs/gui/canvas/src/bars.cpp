@@ -12,7 +12,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
-#include "themed.hpp"
+#include "palette_buttons.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 

@@ -77,9 +77,11 @@ void hold_back_slow_pages(const DocumentTab& tab, std::vector<RasterRequest>& re
 
 std::vector<std::size_t> text_pages(const DocumentTab& tab, const DemandFrame& frame) {
     std::vector<std::size_t> pages;
-    if (!frame.hand_tool)
-        for (std::size_t p : frame.on_screen)
-            if (!tab.page_texts.contains(p) && !tab.text_failed.contains(p)) pages.push_back(p);
+    // A page on screen whose text the search let go reads it again, for its hits to be
+    // drawn, with the Hand tool too.
+    for (std::size_t p : frame.on_screen)
+        if ((!frame.hand_tool || tab.page_searched(p)) && !tab.page_texts.contains(p) && !tab.text_failed.contains(p))
+            pages.push_back(p);
     if (tab.find && !base::trim_ascii(tab.find->query).empty()) {
         const std::vector<std::size_t> more = pages_lacking_text(tab, tab.current_page, frame.page_count, pages);
         pages.insert(pages.end(), more.begin(), more.end());

@@ -22,7 +22,10 @@ std::string find_counter_text(std::string_view query, std::size_t hits, std::opt
     return std::string(tr("No matches"));
 }
 
-std::size_t pages_searched(const DocumentTab& tab) { return tab.page_texts.size() + tab.text_failed.size(); }
+std::size_t pages_searched(const DocumentTab& tab) {
+    const std::size_t with_text = tab.find ? tab.searched_page_count() : tab.page_texts.size();
+    return with_text + tab.text_failed.size();
+}
 
 void apply_find_bar(DocumentTab& tab, const FindBarRequests& requests) {
     if (!tab.find) return;

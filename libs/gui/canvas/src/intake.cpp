@@ -40,6 +40,7 @@ void take_text(DocumentTab& tab, RenderResult& result, const RasterServices& ser
     const std::size_t page = result.request.page;
     if (result.text) {
         tab.page_texts[page] = std::move(result.text);
+        tab.note_text_use(page);
         tab.refresh_find_hits(page);
         return;
     }

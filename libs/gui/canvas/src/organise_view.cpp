@@ -10,7 +10,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
-#include "themed.hpp"
+#include "palette_buttons.hpp"
 #include "zantorel/gui/canvas/bars.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/canvas/organise.hpp"

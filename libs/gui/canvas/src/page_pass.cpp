@@ -11,7 +11,7 @@
 #include "zantorel/gui/canvas/page_tools.hpp"
 #include "zantorel/gui/canvas/text_select.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
-#include "themed.hpp"
+#include "palette_buttons.hpp"
 
 namespace zantorel::gui::canvas {
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "themed.hpp"
+#include "palette_buttons.hpp"
 #include "zantorel/gui/canvas/find_bar.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
 

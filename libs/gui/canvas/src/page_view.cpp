@@ -13,7 +13,7 @@
 #include "organise_view.hpp"
 #include "page_pass.hpp"
 #include "page_rows.hpp"
-#include "themed.hpp"
+#include "palette_buttons.hpp"
 #include "zantorel/gui/canvas/bars.hpp"
 #include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/canvas/layout.hpp"

@@ -184,18 +184,34 @@ void plan_thumbnails(DocumentTab& tab, float pixels_per_point, std::span<const P
 
 bool search_under_way(const DocumentTab& tab) { return tab.find && !base::trim_ascii(tab.find->searched_query).empty(); }
 
-void trim_page_texts(DocumentTab& tab) {
-    if (tab.page_texts.size() <= kKeptPageTexts || search_under_way(tab)) return;
+void forget_page_text(DocumentTab& tab, std::size_t page) {
+    tab.page_texts.erase(page);
+    tab.page_text_uses.erase(page);
+}
+
+// A search reads every page's text once: the search keeps each page's hits and lets go
+// of the least recently used texts beyond the budget. The pages on screen and the one
+// with the selection keep theirs; a page drawn later reads its text again.
+void trim_page_texts_to_budget(DocumentTab& tab) {
     std::unordered_set<std::size_t> keep(tab.visible_pages.begin(), tab.visible_pages.end());
     if (tab.text_selection) keep.insert(tab.text_selection->page);
-    if (tab.find)
-        for (const FindHit& h : tab.find->hits) keep.insert(h.page);
-    std::vector<std::size_t> others;
-    for (const auto& entry : tab.page_texts)
-        if (!keep.contains(entry.first)) others.push_back(entry.first);
-    std::ranges::stable_sort(others, {}, [&](std::size_t p) { return distance(p, tab.current_page); });
-    for (std::size_t i = 0; i < others.size() && i < kKeptPageTexts; ++i) keep.insert(others[i]);
-    std::erase_if(tab.page_texts, [&](const auto& entry) { return !keep.contains(entry.first); });
+    for (std::size_t page : keep) tab.note_text_use(page);
+    std::uint64_t held = 0;
+    std::vector<std::pair<std::uint64_t, std::size_t>> by_use;
+    for (const auto& [page, text] : tab.page_texts) {
+        held = add(held, text ? page_text_bytes(*text) : 0);
+        if (keep.contains(page)) continue;
+        const auto use = tab.page_text_uses.find(page);
+        by_use.emplace_back(use == tab.page_text_uses.end() ? 0 : use->second, page);
+    }
+    if (held <= kPageTextBudget) return;
+    std::ranges::sort(by_use);
+    for (const auto& [use, page] : by_use) {
+        if (held <= kPageTextBudget) break;
+        const auto text = tab.page_texts.find(page);
+        held -= text->second ? page_text_bytes(*text->second) : 0;  // counted in `held` above
+        forget_page_text(tab, page);
+    }
 }
 
 void hand_over(DocumentTab& tab, std::vector<RasterRequest> list, RasterSource& source) {
@@ -205,6 +221,29 @@ void hand_over(DocumentTab& tab, std::vector<RasterRequest> list, RasterSource& 
 }
 
 }  // namespace
+
+void trim_page_texts(DocumentTab& tab) {
+    if (search_under_way(tab)) return trim_page_texts_to_budget(tab);
+    if (tab.page_texts.size() <= kKeptPageTexts) return;
+    std::unordered_set<std::size_t> keep(tab.visible_pages.begin(), tab.visible_pages.end());
+    if (tab.text_selection) keep.insert(tab.text_selection->page);
+    if (tab.find)
+        for (const FindHit& h : tab.find->hits) keep.insert(h.page);
+    std::vector<std::size_t> others;
+    for (const auto& entry : tab.page_texts)
+        if (!keep.contains(entry.first)) others.push_back(entry.first);
+    std::ranges::stable_sort(others, {}, [&](std::size_t p) { return distance(p, tab.current_page); });
+    for (std::size_t i = 0; i < others.size() && i < kKeptPageTexts; ++i) keep.insert(others[i]);
+    std::vector<std::size_t> dropped;
+    for (const auto& entry : tab.page_texts)
+        if (!keep.contains(entry.first)) dropped.push_back(entry.first);
+    for (std::size_t page : dropped) forget_page_text(tab, page);
+}
+
+std::uint64_t page_text_bytes(const PageText& text) {
+    return sizeof(PageText) + text.glyphs.capacity() * sizeof(render::TextGlyph) +
+           text.lines.capacity() * sizeof(std::uint32_t) + text.space_before.capacity();
+}
 
 std::uint64_t held_bytes(const LinkedMap<std::size_t, CachedRaster>& cache) {
     std::uint64_t total = 0;

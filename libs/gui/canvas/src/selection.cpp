@@ -24,8 +24,13 @@ bool searching(const FindState& f) { return !base::trim_ascii(f.searched_query).
 std::vector<FindHit> hits_on(std::size_t page, const PageText& text, const FindState& f) {
     std::vector<FindHit> out;
     for (const auto& [start, end] : text.find_all(f.searched_query, f.case_sensitive, f.whole_words))
-        out.push_back(FindHit{page, start, end});
+        out.push_back(FindHit{page, start, end, start < text.glyphs.size() ? text.glyphs[start].box[1] : 0.0f});
     return out;
+}
+
+void mark_searched(FindState& f, std::size_t page) {
+    if (f.searched_pages.size() <= page) f.searched_pages.resize(page + 1, false);
+    f.searched_pages[page] = true;
 }
 
 // The first hit on or after `page`, else the first of all.
@@ -126,11 +131,13 @@ void DocumentTab::run_find() {
     f.searched_query = f.query;
     f.hits.clear();
     f.current.reset();
+    f.searched_pages.clear();
     if (base::trim_ascii(f.query).empty()) return;
     // The text cache is ordered by page and each page's matches come in page order, so
     // the list is born sorted.
     for (const auto& [page, text] : page_texts) {
         if (!text) continue;
+        mark_searched(f, page);
         std::vector<FindHit> found = hits_on(page, *text, f);
         f.hits.insert(f.hits.end(), found.begin(), found.end());
     }
@@ -156,12 +163,13 @@ void DocumentTab::show_current_hit(std::size_t page) {
 void DocumentTab::scroll_to_hit(const FindHit& hit) {
     float fraction = 0;
     const auto text = page_texts.find(hit.page);
-    if (text != page_texts.end() && text->second && hit.start < text->second->glyphs.size() &&
-        hit.page < page_heights.size() && page_heights[hit.page] > 0) {
-        const float top = text->second->glyphs[hit.start].box[1];
+    const bool held = text != page_texts.end() && text->second && hit.start < text->second->glyphs.size();
+    if (hit.page < page_heights.size() && page_heights[hit.page] > 0) {
+        const float top = held ? text->second->glyphs[hit.start].box[1] : hit.top;
         fraction = std::clamp((top - kHitTopMargin) / page_heights[hit.page], 0.0f, 1.0f);
         if (std::isnan(fraction)) fraction = 0;
     }
+    if (held) note_text_use(hit.page);
     scroll_target = ScrollTarget{hit.page, fraction};
     set_current(hit.page);
 }
@@ -170,8 +178,23 @@ void DocumentTab::refresh_find_hits(std::size_t page) {
     if (!find || !searching(*find)) return;
     const auto text = page_texts.find(page);
     std::vector<FindHit> fresh;
-    if (text != page_texts.end() && text->second) fresh = hits_on(page, *text->second, *find);
+    if (text != page_texts.end() && text->second) {
+        mark_searched(*find, page);
+        fresh = hits_on(page, *text->second, *find);
+    }
     replace_page_hits(page, std::move(fresh), true);
+}
+
+bool DocumentTab::page_searched(std::size_t page) const {
+    return find && page < find->searched_pages.size() && find->searched_pages[page];
+}
+
+std::size_t DocumentTab::searched_page_count() const {
+    return find ? static_cast<std::size_t>(std::ranges::count(find->searched_pages, true)) : 0;
+}
+
+void DocumentTab::note_text_use(std::size_t page) {
+    if (page_texts.contains(page)) page_text_uses[page] = ++page_text_clock;
 }
 
 void DocumentTab::forget_find_hits(std::size_t page) {

@@ -90,6 +90,7 @@ void DocumentTab::reset_page_caches() {
     tiles.clear();
     stale_tiles.clear();
     page_texts.clear();
+    page_text_uses.clear();
     text_failed.clear();
     page_errors.clear();
     slow_pages.clear();
@@ -100,6 +101,7 @@ void DocumentTab::reset_page_caches() {
     if (find) {
         find->hits.clear();
         find->current.reset();
+        find->searched_pages.clear();
     }
 }
 
@@ -119,6 +121,8 @@ void DocumentTab::invalidate_page(std::size_t p) {
 
     slow_pages.erase(p);
     page_texts.erase(p);
+    page_text_uses.erase(p);
+    if (find && p < find->searched_pages.size()) find->searched_pages[p] = false;
     text_failed.erase(p);
     page_errors.erase(p);
     submitted.clear();
@@ -215,7 +219,8 @@ std::vector<std::size_t> pages_lacking_text(const DocumentTab& tab, std::size_t 
     const std::unordered_set<std::size_t> taken(chosen.begin(), chosen.end());
     for (std::size_t i = 0; i < page_count; ++i) {
         const std::size_t p = (start % page_count + i) % page_count;
-        if (!tab.page_texts.contains(p) && !tab.text_failed.contains(p) && !taken.contains(p)) out.push_back(p);
+        const bool has_text = tab.find ? tab.page_searched(p) : tab.page_texts.contains(p);
+        if (!has_text && !tab.text_failed.contains(p) && !taken.contains(p)) out.push_back(p);
     }
     return out;
 }

@@ -4,7 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "themed.hpp"
+#include "palette_buttons.hpp"
 #include "zantorel/gui/canvas/bars.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 

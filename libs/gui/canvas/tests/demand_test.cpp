@@ -136,6 +136,7 @@ TEST(Demand, TextsForPagesOnScreenAndForASearch) {
     EXPECT_TRUE(d.tab.wanted.empty());
 
     d.tab.find->query = "x";
+    d.tab.run_find();  // as the page view does for a changed query: page 5's text is searched
     build_raster_demand(d.tab, d.frame({d.whole(5)}, {7}, 10.0, false));
     texts.clear();
     for (const RasterRequest& r : d.tab.wanted)
@@ -153,6 +154,14 @@ TEST(Demand, TextsForPagesOnScreenAndForASearch) {
     texts.clear();
     for (const RasterRequest& r : d.tab.wanted) texts.push_back(r.page);
     EXPECT_EQ(texts, want);
+
+    // Page 5 was searched and its text let go: on screen it is read again first, with the
+    // Hand tool too, so that its hits are drawn.
+    d.tab.page_texts.erase(5);
+    build_raster_demand(d.tab, d.frame({}, {5}));
+    ASSERT_FALSE(d.tab.wanted.empty());
+    EXPECT_EQ(d.tab.wanted.front().page, 5u);
+    EXPECT_TRUE(extracts_text(d.tab.wanted.front()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fakes.hpp"
+#include "zantorel/gui/canvas/find_bar.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
@@ -185,6 +186,67 @@ TEST(Planner, PageTextsAreTrimmedOutsideASearch) {
     EXPECT_EQ(b.tab.page_texts.size(), 27u);
     for (std::size_t p : {0, 1, 2, 6, 20, 29}) EXPECT_TRUE(b.tab.page_texts.contains(p)) << p;
     for (std::size_t p : {3, 4, 5}) EXPECT_FALSE(b.tab.page_texts.contains(p)) << p;
+}
+
+// A search over a long document reads every page's text once and keeps every hit, but
+// holds only the texts that fit the budget: the least recently used go first, the page
+// on screen keeps its own. A new query reads the pages let go again.
+TEST(Planner, ASearchHoldsItsPageTextsWithinTheBudget) {
+    constexpr std::size_t kPages = 100;
+    Bench b(pages_of(kPages));
+    std::vector<std::string> words(1000, "the cat the");
+    const std::shared_ptr<const PageText> text = text_of(words);  // 9,000 glyphs, 2,000 hits
+    const std::uint64_t page_bytes = page_text_bytes(*text);
+    ASSERT_GT(page_bytes * kPages, 2 * kPageTextBudget) << "the pages must not all fit";
+    b.source.holds = {};
+    b.source.answer = [&](const RasterRequest& r) {
+        RenderResult out;
+        out.request = r;
+        out.text = text;
+        return out;
+    };
+    b.tab.visible_pages = {50};
+    b.tab.find = find_state("the");
+    b.tab.run_find();
+
+    const auto frame = [&] {
+        for (std::size_t p : pages_lacking_text(b.tab, b.tab.current_page, kPages, {}))
+            b.tab.wanted.push_back(text_request(p));
+        b.plan();
+        std::uint64_t held = 0;
+        for (const auto& entry : b.tab.page_texts) held += page_text_bytes(*entry.second);
+        return held;
+    };
+    std::uint64_t most = 0;
+    for (int i = 0; i < 100 && !pages_lacking_text(b.tab, 0, kPages, {}).empty(); ++i) most = std::max(most, frame());
+    frame();  // the last texts that arrived are trimmed too
+    const std::uint64_t held = frame();
+
+    EXPECT_TRUE(pages_lacking_text(b.tab, 0, kPages, {}).empty());
+    EXPECT_EQ(pages_searched(b.tab), kPages);
+    EXPECT_EQ(b.tab.find->hits.size(), kPages * 2000) << "every page keeps its hits";
+    EXPECT_LE(held, kPageTextBudget);
+    EXPECT_LE(most, kPageTextBudget + 8 * page_bytes) << "a frame takes at most 8 results beyond the trim";
+    EXPECT_LT(b.tab.page_texts.size(), kPages / 2);
+    EXPECT_TRUE(b.tab.page_texts.contains(50)) << "the page on screen keeps its text";
+    EXPECT_FALSE(b.tab.page_texts.contains(1)) << "the least recently used went first";
+    EXPECT_TRUE(b.tab.page_texts.contains(kPages - 1));
+    for (std::size_t p = 0; p < kPages; ++p) ASSERT_EQ(b.source.times_rendered(text_request(p)), 1) << p;
+
+    // A hit on a page whose text was let go still scrolls to its line.
+    b.tab.page_heights.assign(kPages, 792.0f);
+    b.tab.find->current = 2000 * 1 + 19;
+    b.tab.step_find_hit(true);  // page 1's first hit of line 10, at 300 points
+    ASSERT_TRUE(b.tab.scroll_target);
+    EXPECT_EQ(b.tab.scroll_target->page, 1u);
+    EXPECT_FLOAT_EQ(b.tab.scroll_target->fraction, (300.0f - 60) / 792);
+
+    // Another query searches the held texts at once and reads the others again.
+    b.tab.find->query = "cat";
+    b.tab.run_find();
+    const std::vector<std::size_t> again = pages_lacking_text(b.tab, 0, kPages, {});
+    EXPECT_EQ(again.size() + b.tab.page_texts.size(), kPages);
+    EXPECT_EQ(b.tab.find->hits.size(), b.tab.page_texts.size() * 1000);
 }
 
 // The intake turns away a raster that fits the plan but not the textures held (stale

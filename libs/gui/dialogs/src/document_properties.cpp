@@ -9,7 +9,7 @@
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
-#include "zantorel/gui/widgets/pieces.hpp"
+#include "zantorel/gui/widgets/shared_controls.hpp"
 
 namespace zantorel::gui {
 

@@ -14,7 +14,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
-#include "zantorel/gui/widgets/pieces.hpp"
+#include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
 namespace zantorel::gui::home {

@@ -21,6 +21,7 @@ json request_record(DialogKind kind, const DialogDescription& d) {
     return {{"kind", std::string(dialog_kind_name(kind))},
             {"title", d.title ? json(*d.title) : json(nullptr)},
             {"file_name", d.file_name ? json(*d.file_name) : json(nullptr)},
+            {"start_folder", d.start_folder ? json(d.start_folder->string()) : json(nullptr)},
             {"filters", std::move(filters)}};
 }
 

@@ -144,6 +144,18 @@ int append_filter(sd_bus_message* m, const FileFilter& filter) {
     return r;
 }
 
+// The folder the dialog opens in: a byte array ending in a zero byte.
+int append_current_folder(sd_bus_message* m, const std::filesystem::path& folder) {
+    const std::string& bytes = folder.native();
+    int r = sd_bus_message_open_container(m, 'e', "sv");
+    if (r >= 0) r = sd_bus_message_append(m, "s", "current_folder");
+    if (r >= 0) r = sd_bus_message_open_container(m, 'v', "ay");
+    if (r >= 0) r = sd_bus_message_append_array(m, 'y', bytes.c_str(), bytes.size() + 1);
+    if (r >= 0) r = sd_bus_message_close_container(m);
+    if (r >= 0) r = sd_bus_message_close_container(m);
+    return r;
+}
+
 int append_options(sd_bus_message* m, DialogKind kind, const DialogDescription& d, const std::string& token) {
     int r = sd_bus_message_open_container(m, 'a', "{sv}");
     if (r >= 0) r = sd_bus_message_append(m, "{sv}", "handle_token", "s", token.c_str());
@@ -151,6 +163,7 @@ int append_options(sd_bus_message* m, DialogKind kind, const DialogDescription& 
     if (r >= 0 && kind == DialogKind::PickFolder) r = sd_bus_message_append(m, "{sv}", "directory", "b", 1);
     if (r >= 0 && kind == DialogKind::SaveFile && d.file_name)
         r = sd_bus_message_append(m, "{sv}", "current_name", "s", bus_text(*d.file_name).c_str());
+    if (r >= 0 && d.start_folder) r = append_current_folder(m, *d.start_folder);
     if (r >= 0 && !d.filters.empty()) {
         r = sd_bus_message_open_container(m, 'e', "sv");
         if (r >= 0) r = sd_bus_message_append(m, "s", "filters");

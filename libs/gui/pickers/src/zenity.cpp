@@ -170,6 +170,16 @@ bool folder_exists(const std::filesystem::path& path) {
     return std::filesystem::is_directory(folder, ec);
 }
 
+// zenity's --filename names the folder the dialog opens in (ending in a slash) and, for a
+// save, the proposed name in it.
+std::optional<std::string> zenity_start(DialogKind kind, const DialogDescription& description) {
+    const std::optional<std::string> name = kind == DialogKind::SaveFile ? description.file_name : std::nullopt;
+    if (!description.start_folder) return name;
+    std::string folder = description.start_folder->string();
+    if (!folder.ends_with('/')) folder += '/';
+    return folder + name.value_or("");
+}
+
 }  // namespace
 
 std::vector<std::string> zenity_arguments(DialogKind kind, const DialogDescription& description) {
@@ -184,9 +194,9 @@ std::vector<std::string> zenity_arguments(DialogKind kind, const DialogDescripti
         case DialogKind::SaveFile:
             args.push_back("--save");
             args.push_back("--confirm-overwrite");
-            if (description.file_name) args.push_back("--filename=" + *description.file_name);
             break;
     }
+    if (const std::optional<std::string> start = zenity_start(kind, description)) args.push_back("--filename=" + *start);
     if (description.title) args.push_back("--title=" + *description.title);
     if (kind != DialogKind::PickFolder)
         for (const FileFilter& f : description.filters) args.push_back(filter_argument(f));

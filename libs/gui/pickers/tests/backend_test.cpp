@@ -76,6 +76,20 @@ TEST(Backends, ZenityArgumentsKeepEveryValueInsideItsOption) {
     EXPECT_EQ(zenity_arguments(DialogKind::OpenFile, DialogDescription{}), (V{"--file-selection"}));
 }
 
+// The folder a dialog is asked to open in reaches zenity: with the proposed name for a
+// save, as a folder (a trailing slash) otherwise.
+TEST(Backends, ZenityOpensInTheStartFolder) {
+    DialogDescription d;
+    d.start_folder = std::filesystem::path("/srv/my papers");
+    d.file_name = "report.pdf";
+    using V = std::vector<std::string>;
+    EXPECT_EQ(zenity_arguments(DialogKind::SaveFile, d),
+              (V{"--file-selection", "--save", "--confirm-overwrite", "--filename=/srv/my papers/report.pdf"}));
+    EXPECT_EQ(zenity_arguments(DialogKind::OpenFile, d), (V{"--file-selection", "--filename=/srv/my papers/"}));
+    d.start_folder = std::filesystem::path("/");
+    EXPECT_EQ(zenity_arguments(DialogKind::PickFolder, d), (V{"--file-selection", "--directory", "--filename=/"}));
+}
+
 TEST(Backends, ZenityAnswersKeepOnlyPathsThatAreThere) {
     const fs::path dir = fs::path(::testing::TempDir()) / "zt_pickers_zenity_paths";
     fs::remove_all(dir);

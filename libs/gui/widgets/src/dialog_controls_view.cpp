@@ -13,7 +13,7 @@
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
-#include "zantorel/gui/widgets/pieces.hpp"
+#include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
 

@@ -168,7 +168,8 @@ std::vector<GlyphMatch> PageText::find(std::string_view query, bool case_sensiti
         chars.push_back(c);
         owner.push_back(static_cast<std::uint32_t>(g));
     };
-    std::u32string glyph_chars;
+    chars.reserve(glyphs.size() + glyphs.size() / 4);
+    owner.reserve(glyphs.size() + glyphs.size() / 4);
     for (std::size_t g = 0; g < glyphs.size(); ++g) {
         if (g > 0) {
             bool brk = (g < space_before.size() && space_before[g]);
@@ -177,10 +178,12 @@ std::vector<GlyphMatch> PageText::find(std::string_view query, bool case_sensiti
             if (a_in != b_in || a != b) brk = true;
             if (brk && (chars.empty() || chars.back() != U' ')) push(U' ', g);
         }
-        glyph_chars.clear();
-        push_chars(glyph_chars, case_sensitive ? std::string_view(glyphs[g].text)
-                                               : std::string_view(search_fold(glyphs[g].text)));
-        for (char32_t c : glyph_chars) {
+        // Folded character by character, as `search_fold` folds a text.
+        const std::string_view text = glyphs[g].text;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            char32_t c = textu::next_char(text, pos);
+            if (!case_sensitive) c = search_fold_char(c);
             if (textu::is_white_space(c)) {
                 if (!chars.empty() && chars.back() == U' ') continue;
                 push(U' ', g);

@@ -42,7 +42,7 @@ void add_comments_rows(CommandRows& rows) {
         {"comment.import", not_built_yet},
         {"comment.export", not_built_yet},
         {"comment.summarize", [](App& a, R r) { open_dialog(a, r, Dialog::SummarizeComments); }},
-        {"comment.stamp", [](App& a, R) { a.open_tool_page("stamp"); }},
+        {"comment.stamp", [](App& a, R) { choose_tool_page(a, "stamp"); }},
         {"comment.hide_all", [](App& a, R) { toggle_comments_hidden(a); }},
     });
     add_family_rows(rows, [](std::string_view id) { return bool(comment_tool_from_command(id)); }, comment_tool);

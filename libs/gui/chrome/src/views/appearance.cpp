@@ -10,7 +10,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
-#include "zantorel/gui/widgets/pieces.hpp"
+#include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
 namespace zantorel::gui::chrome {

@@ -8,7 +8,7 @@
 #include "zantorel/gui/chrome/menus.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
-#include "zantorel/gui/widgets/pieces.hpp"
+#include "zantorel/gui/widgets/shared_controls.hpp"
 
 namespace zantorel::gui::chrome {
 

@@ -10,5 +10,7 @@ namespace zantorel::render {
 // ordinary small sigma, anything else to its full lowercase mapping. No
 // normalisation; invalid UTF-8 bytes become U+FFFD.
 std::string search_fold(std::string_view text);
+// The same rule for one character.
+char32_t search_fold_char(char32_t c);
 
 }  // namespace zantorel::render

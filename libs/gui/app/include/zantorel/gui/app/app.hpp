@@ -37,7 +37,7 @@
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/app/appearance.hpp"
 #include "zantorel/gui/app/creating.hpp"
-#include "zantorel/gui/app/frame_sources.hpp"
+#include "zantorel/gui/app/outside_work.hpp"
 #include "zantorel/gui/app/options_state.hpp"
 #include "zantorel/gui/app/recovering.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"

@@ -30,6 +30,16 @@ void set_reading_colors(app::App& app, const render::ReadingColors& colors);
 // Opens the Tools panel.
 void show_tools_panel(app::App& app);
 
+// Whether the Tools panel or the page view has something to show for a tools page.
+bool tool_page_is_built(std::string_view page);
+
+// Says "{label} is not available yet" for a tools page with nothing to show yet.
+void say_if_tool_page_not_built(app::App& app, std::string_view page);
+
+// A tools page the user chose: it is shown, and one with nothing to show yet says
+// "{label} is not available yet" instead of leaving the panel empty without a word.
+void choose_tool_page(app::App& app, std::string page);
+
 // True when none of the texts holds a Bates number token.
 bool has_no_bates_token(std::span<const std::string> texts);
 

@@ -20,6 +20,14 @@ inline constexpr std::size_t kPageCountBudget = 24;
 inline constexpr std::uint64_t kTileBudget = 134'217'728;
 inline constexpr std::uint64_t kThumbnailBudget = 25'165'824;
 inline constexpr std::size_t kKeptPageTexts = 24;
+// The page texts a search holds at once, of the bytes `page_text_bytes` counts.
+inline constexpr std::uint64_t kPageTextBudget = 33'554'432;
+
+// The memory a page text holds, near enough for the budget.
+std::uint64_t page_text_bytes(const PageText& text);
+// Lets go of the page texts not needed: outside a search all but those on screen, the
+// selection's, the hits' and the nearest; during one those beyond the budget.
+void trim_page_texts(DocumentTab& tab);
 
 // One raster the page drawing wants in this frame.
 struct RasterWant {

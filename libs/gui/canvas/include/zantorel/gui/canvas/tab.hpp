@@ -125,10 +125,16 @@ struct PageTextSelection {
 
 // One match: glyphs [start, end) of the page's text.
 struct FindHit {
+    FindHit() = default;
+    FindHit(std::size_t page, std::size_t start, std::size_t end, float top = 0)
+        : page(page), start(start), end(end), top(top) {}
     std::size_t page = 0;
     std::size_t start = 0;
     std::size_t end = 0;
-    friend bool operator==(const FindHit&, const FindHit&) = default;
+    float top = 0;  // the first glyph's top, so that the view can scroll to a hit whose text was let go
+    friend bool operator==(const FindHit& a, const FindHit& b) {
+        return a.page == b.page && a.start == b.start && a.end == b.end;
+    }
 };
 
 struct FindState {
@@ -136,6 +142,7 @@ struct FindState {
     std::string query;
     std::vector<FindHit> hits;           // by page, then position
     std::string searched_query;          // the query of the last search
+    std::vector<bool> searched_pages;    // pages searched for it; their texts may have been let go
     bool focus = false;                  // the find field takes the keyboard next frame
     bool case_sensitive = false;
     bool whole_words = false;
@@ -326,6 +333,11 @@ public:
     void refresh_find_hits(std::size_t page);
     // After a page's text extraction failed: that page's hits go, without scrolling.
     void forget_find_hits(std::size_t page);
+    // Whether the search of the current query has been over the page, and over how many.
+    bool page_searched(std::size_t page) const;
+    std::size_t searched_page_count() const;
+    // A held page text was used now: the least recently used ones are let go first.
+    void note_text_use(std::size_t page);
 
     // --- view and position -------------------------------------------------------
     DocId doc_id;
@@ -387,6 +399,8 @@ public:
     LinkedMap<std::size_t, GridCard> grid_cards;
     LinkedMap<std::size_t, CachedRaster> print_previews;
     std::map<std::size_t, std::shared_ptr<const PageText>> page_texts;
+    std::map<std::size_t, std::uint64_t> page_text_uses;  // when each held text was last used
+    std::uint64_t page_text_clock = 0;
     std::map<std::size_t, std::string> page_errors;
     std::map<std::size_t, double> awaiting_rasters;
     std::unordered_set<std::size_t> stale_thumbnails;
@@ -459,8 +473,8 @@ private:
 inline constexpr std::size_t kHistoryLimit = 200;
 inline constexpr std::size_t kThumbnailDemandLimit = 256;
 
-// The pages (start + i) mod page_count for i from 0, that have neither a text nor a
-// failed extraction and are not among `chosen`.
+// The pages (start + i) mod page_count for i from 0, that have neither a text (during a
+// search: that were not searched yet) nor a failed extraction and are not among `chosen`.
 std::vector<std::size_t> pages_lacking_text(const DocumentTab& tab, std::size_t start, std::size_t page_count,
                                             std::span<const std::size_t> chosen);
 

@@ -44,7 +44,7 @@ bool field_in_list(std::string_view full_name, std::span<const std::string> name
 bool field_not_in_list(std::string_view full_name, std::span<const std::string> names);
 
 // The width of a text on one line: the toolkit's measure in the views, a fixed width per
-// character in tests/helpers_test.cpp.
+// character in tests/view_rules_test.cpp.
 using TextWidth = std::function<float(std::string_view)>;
 
 inline constexpr std::size_t kFitCharacterLimit = 64;

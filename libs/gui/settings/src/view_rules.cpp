@@ -1,4 +1,4 @@
-#include "zantorel/gui/settings/helpers.hpp"
+#include "zantorel/gui/settings/view_rules.hpp"
 
 #include <imgui.h>
 

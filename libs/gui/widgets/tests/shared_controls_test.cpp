@@ -11,7 +11,7 @@
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
-#include "zantorel/gui/widgets/pieces.hpp"
+#include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
 namespace zantorel::gui {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "zantorel/gui/settings/helpers.hpp"
+#include "zantorel/gui/settings/view_rules.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::settings {

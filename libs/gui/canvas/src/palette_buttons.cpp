@@ -1,6 +1,6 @@
 // Stand-ins for the themed widgets: plain toolkit buttons in the palette's colours; the
 // icons are the interface's own.
-#include "themed.hpp"
+#include "palette_buttons.hpp"
 
 #include <algorithm>
 #include <cmath>

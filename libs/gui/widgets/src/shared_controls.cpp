@@ -1,4 +1,4 @@
-#include "zantorel/gui/widgets/pieces.hpp"
+#include "zantorel/gui/widgets/shared_controls.hpp"
 
 #include <charconv>
 
