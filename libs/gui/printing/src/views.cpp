@@ -13,7 +13,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
-#include "zantorel/gui/widgets/pieces.hpp"
+#include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
 

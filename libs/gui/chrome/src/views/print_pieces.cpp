@@ -5,7 +5,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
-#include "zantorel/gui/widgets/pieces.hpp"
+#include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::chrome {
