@@ -1,5 +1,6 @@
 #include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "tavrin/print/service/cups_print_service.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -88,6 +89,7 @@ App::App()
     appearance = themed_appearance();
     jobs.on_posted = [relay = job_repaint] { relay->request_repaint(); };
     mark_drawn_dialogs(*this);
+    printing.listing = printing::listing_over(tavrin::print::system_print_service());
 }
 App::~App() = default;
 

@@ -147,10 +147,12 @@ void App::draw_home_view(Context& ctx) {
 void App::draw_top_layers(Context& ctx) {
     show_updates_window(*this, ctx);
     draw_images_dialog(ctx);
+    draw_print_dialog(ctx);
     forget_closed_images_dialog(*this);
     PromptHooks hooks;
-    // The images dialog draws its own window; the card would close it as a kind it lacks.
-    if (dialog && *dialog != settings::Dialog::CreateImages)
+    // The images and print dialogs draw their own windows; the card would close them as
+    // kinds it lacks.
+    if (dialog && *dialog != settings::Dialog::CreateImages && *dialog != settings::Dialog::Print)
         hooks.tool_dialog = [this](Context& c) { draw_tool_dialog_card(*this, c); };
     prompt_cards.draw(*this, ctx, hooks);
     draw_job_notice(ctx);

@@ -445,46 +445,6 @@ void App::take_update_results() {
     if (updates::take_update_results(update, edition_version)) show_toast_text(std::string(updates::kNewerNotice));
 }
 
-void App::take_printing_results() {
-    if (printing.enumeration) {
-        auto received = printing.enumeration->try_receive();
-        using Received = Channel<std::vector<Printer>>;
-        const bool closed = std::holds_alternative<Received::Closed>(received);
-        if (auto* list = std::get_if<std::vector<Printer>>(&received)) printing.printers = std::move(*list);
-        if (closed || !std::holds_alternative<Received::Empty>(received)) {
-            printing.enumeration.reset();
-            printing.loading = false;
-            if (!printing.chosen && !printing.printers.empty()) {
-                auto def = std::ranges::find_if(printing.printers, [](const Printer& p) { return p.is_default; });
-                printing.chosen = (def != printing.printers.end() ? *def : printing.printers.front()).name;
-            }
-        }
-    }
-    std::vector<FinishedPrintJob> finished;
-    std::erase_if(printing.jobs, [&](RunningPrintJob& job) { return !poll_print_job(job, finished); });
-    for (const FinishedPrintJob& job : finished) {
-        if (!job.answer)
-            show_toast_text(job.answer.error());
-        else if (!*job.answer)
-            show_toast_fmt("Sent to {printer}", {{"printer", job.printer}});
-        else
-            show_toast_fmt("Sent to {printer}: {msg}", {{"printer", job.printer}, {"msg", **job.answer}});
-    }
-}
-
-bool poll_print_job(RunningPrintJob& job, std::vector<FinishedPrintJob>& finished) {
-    auto received = job.answer.try_receive();
-    if (auto* answer = std::get_if<PrintAnswer>(&received)) {
-        finished.push_back({job.printer, std::move(*answer)});
-        return false;
-    }
-    if (std::holds_alternative<Channel<PrintAnswer>::Closed>(received)) {
-        finished.push_back({job.printer, std::unexpected(std::string(kPrintJobStopped))});
-        return false;
-    }
-    return true;
-}
-
 void App::take_export_progress(Context& ctx) {
     if (!export_progress && earlier_exports.empty()) return;
     // Every closing message that arrived is shown, the earlier exports' first, so that a

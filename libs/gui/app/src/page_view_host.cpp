@@ -97,6 +97,7 @@ canvas::PageViewState PageViewHost::state() {
     s.text_tool = tool.kind == CanvasTool::Kind::Select || tool.kind == CanvasTool::Kind::ColumnSelect;
     s.camera_corners_tool = tool.kind == CanvasTool::Kind::EnhanceCamera;
     s.form_preparation = app_->form_editing_active();
+    s.print_dialog_open = app_->dialog == settings::Dialog::Print;
     if (tool.kind == CanvasTool::Kind::Comment) {
         s.tool_kind = static_cast<std::uint8_t>(tool.comment);
         using C = CommentTool;

@@ -439,7 +439,7 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
                         Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery, Dialog::Protect, Dialog::JsConsole, Dialog::Preferences,
                         Dialog::DocumentJs,
-                        Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps})
+                        Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps, Dialog::Print})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

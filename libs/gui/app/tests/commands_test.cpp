@@ -294,7 +294,7 @@ TEST(CommandRunner, OutcomesByDocument) {
              EXPECT_EQ(p.app.tool_page, std::optional<std::string>("measure")) << where;
              EXPECT_EQ(p.app.canvas_tool.kind, CanvasTool::Kind::Select) << where;
          }},
-        {"print.dialog", Doc::Plain, toast(not_available("Print"))},
+        {"print.dialog", Doc::Plain, dialog(Dialog::Print)},
         {"file.properties", Doc::Plain, dialog(Dialog::Properties, settings::PropertiesPage::Description)},
         {"protect.properties", Doc::Plain, dialog(Dialog::Properties, settings::PropertiesPage::Security)},
         {"a11y.reading_options", Doc::Plain, dialog(Dialog::Properties, settings::PropertiesPage::Advanced)},

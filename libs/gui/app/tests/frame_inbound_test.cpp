@@ -331,28 +331,29 @@ TEST_F(FrameFixture, UpdatesPrintingAndExport) {
     frame();
     EXPECT_EQ(std::get<updates::CheckFailed>(app.update.check).message, "The update check stopped unexpectedly");
 
-    Channel<std::vector<Printer>> printers;
-    app.printing.enumeration = printers;
-    app.printing.loading = true;
+    printing::DiscoveryChannel printers;
+    app.printing.discovery = printers;
+    app.printing.dialog.printers_loading = true;
     printers.sender().send({{"Office", false}, {"Laser", true}});
     frame();
-    EXPECT_FALSE(app.printing.loading);
-    EXPECT_EQ(app.printing.chosen, "Laser");
+    EXPECT_FALSE(app.printing.dialog.printers_loading);
+    EXPECT_FALSE(app.printing.discovery);
+    EXPECT_EQ(app.printing.dialog.printer, "Laser");
     // Print jobs: each answers once; a worker gone without an answer stopped unexpectedly.
     const auto start_job = [&](std::string printer) {
-        RunningPrintJob job{std::move(printer), {}};
-        auto sender = std::make_unique<Channel<PrintAnswer>::Sender>(job.answer.sender());
+        printing::PrintJobEntry job{std::move(printer), {}};
+        auto sender = std::make_unique<printing::PrintJobChannel::Sender>(job.result.sender());
         app.printing.jobs.push_back(std::move(job));
         return sender;
     };
     auto plain = start_job("Laser");
     auto with_message = start_job("Office");
-    plain->send(std::nullopt);
+    plain->send(std::string());
     frame();
     EXPECT_EQ(app.toast, "Sent to Laser");
     ASSERT_EQ(app.printing.jobs.size(), 1u) << "the job still printing stays";
     EXPECT_EQ(app.printing.jobs[0].printer, "Office");
-    with_message->send(std::optional<std::string>("job 4"));
+    with_message->send(std::string("job 4"));
     frame();
     EXPECT_EQ(app.toast, "Sent to Office: job 4");
     EXPECT_TRUE(app.printing.jobs.empty());

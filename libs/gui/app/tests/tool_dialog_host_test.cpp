@@ -433,7 +433,7 @@ TEST_F(Operations, OpeningsFillTheirRangesAndTheDrawnKindsAreMarked) {
     EXPECT_EQ(app.tool_dialogs.rotate.to, 10u);
     EXPECT_EQ(app.tool_dialogs.rotate.scope, RotateScope::Selection);
     EXPECT_TRUE(app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::Split)));
-    EXPECT_FALSE(app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::Print)));
+    EXPECT_TRUE(app.drawn_dialogs.test(static_cast<std::size_t>(Dialog::Print)));
     // Every kind the dialog card draws opens; the certificate viewer needs the signing
     // part's state and answers that it is not available instead.
     for (std::size_t k = 0; k < settings::kDialogCount; ++k) {

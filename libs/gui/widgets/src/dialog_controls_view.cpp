@@ -206,7 +206,8 @@ void print_scope_row(Context& ctx, std::uint8_t& scope, std::string& pages, std:
         if (choice_button(ctx, i18n::tr(kLabels[i]), scope == i)) scope = i;
     }
     ImGui::SameLine();
-    line_field(ctx, "print-pages", pages, 110, print_pages_hint(page_count), scope == 2);
+    // Typing a range chooses "Pages".
+    if (line_field(ctx, "print-pages", pages, 110, print_pages_hint(page_count))) scope = 2;
 }
 
 void choice_combo(Context& ctx, std::string_view salt, std::uint8_t& value, std::span<const Choice> choices,

@@ -26,6 +26,10 @@
 #include "zantorel/engine/jobs.hpp"
 #include "zantorel/render/types.hpp"
 
+namespace zantorel::print {
+struct PrintOptions;
+}
+
 namespace zantorel::engine {
 
 // What the open worker needs from the engine.
@@ -282,6 +286,8 @@ public:
     std::expected<std::vector<SplitPart>, EngineError> split_by_size(DocId id, std::uint64_t max_bytes);
     // A new PDF of the 0-based pages, in the order given.
     std::expected<base::SharedBytes, EngineError> extract_pages(DocId id, const PageList& pages);
+    // The print-ready PDF: one page per planned sheet; range and planning faults are Image.
+    std::expected<base::SharedBytes, EngineError> print_document(DocId id, const print::PrintOptions& options);
     // One PDF of the inputs' pages in input order. Inputs with the same key (the lists
     // may be shorter than the inputs) share one opened source; passwords by index.
     std::expected<base::SharedBytes, EngineError> combine_files(const std::vector<CombineInput>& inputs,
@@ -351,6 +357,9 @@ public:
     // Each list of 0-based pages as one new document in memory (NewDocuments), for a
     // result opened in a tab or saved where the user chooses afterwards.
     std::expected<JobOrder, EngineError> extract_bytes_job(DocId id, std::vector<PageList> files) const;
+    // print_document on a job, as NewDocuments of one part; a file to be saved (`copy`)
+    // also needs the right to copy.
+    std::expected<JobOrder, EngineError> print_job(DocId id, print::PrintOptions options, bool copy) const;
 
     // --- interface state --------------------------------------------------------
     bool set_reading_params(DocId id, std::optional<render::ReadingParams> params);

@@ -30,7 +30,7 @@ void add_file_rows(CommandRows& rows) {
         {"file.close_all", [](App& a, R) { close_all_tabs(a); }},
         {"file.revert", [](App& a, R r) { open_dialog(a, r, Dialog::Revert); }},
         {"file.properties", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, settings::PropertiesPage::Description); }},
-        {"print.dialog", not_built_yet},
+        {"print.dialog", [](App& a, R) { a.open_print_dialog(); }},
         {"create.blank", [](App& a, R) { create_blank_document(a); }},
         {"create.file", [](App& a, R) { a.show_open_dialog(); }},
         {"create.multiple", [](App& a, R) { pick_for(a, pickers::PickPurpose::CreateOne); }},

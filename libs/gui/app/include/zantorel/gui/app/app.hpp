@@ -327,6 +327,12 @@ public:
     bool quiet_check_started = false;
     std::string edition_version = "0.0.0";      // the build's own version
     PrintState printing;
+    // Printing (printing.cpp): the dialog on the active document with the printers; the
+    // print-ready file made on a job and handed to a printer or, for "Save as PDF", to
+    // the save dialog (true when that dialog started).
+    void open_print_dialog();
+    bool print_active_document();
+    bool save_print_ready_pdf(std::string display_name, base::SharedBytes bytes);
     std::shared_ptr<ExportProgress> export_progress;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
@@ -438,6 +444,7 @@ private:
     void draw_toast(Context& ctx);
     void draw_job_notice(Context& ctx);
     void draw_images_dialog(Context& ctx);
+    void draw_print_dialog(Context& ctx);
     void update_look(Context& ctx);
     Appearance themed_appearance();
 

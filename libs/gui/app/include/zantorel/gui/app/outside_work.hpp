@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
+#include "zantorel/gui/printing/workers.hpp"
 #include "zantorel/base/channels.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/engine/document.hpp"
@@ -111,33 +112,20 @@ using FileWatcherStart = std::function<std::unique_ptr<FileWatcher>(
 
 // --- printing, export ------------------------------------------------------
 
-struct Printer {
-    std::string name;
-    bool is_default = false;
-};
-// What a print job's worker answers once: sent, with the printing back end's message
-// when it gave one, or the error text.
-using PrintAnswer = std::expected<std::optional<std::string>, std::string>;
-struct RunningPrintJob {
-    std::string printer;  // as shown to the user
-    Channel<PrintAnswer> answer;
-};
-struct FinishedPrintJob {
-    std::string printer;
-    PrintAnswer answer;
-};
-inline constexpr std::string_view kPrintJobStopped = "the print job stopped unexpectedly";
-// Takes the job's answer without waiting: an answer, or a worker gone without one
-// (kPrintJobStopped), is appended to `finished` and the job is dropped (false); a job
-// still printing is kept (true).
-bool poll_print_job(RunningPrintJob& job, std::vector<FinishedPrintJob>& finished);
-
+// The print dialog's record, the discovery that may be running, the listing service
+// the App was given at creation, the jobs waiting for their answers (in start order),
+// the plan of the sheets, and the service printing goes through (the system's, CUPS,
+// unless a test gives another).
 struct PrintState {
-    std::optional<Channel<std::vector<Printer>>> enumeration;
-    std::vector<Printer> printers;
-    bool loading = false;
-    std::optional<std::string> chosen;
-    std::vector<RunningPrintJob> jobs;  // in the order they were started
+    printing::PrintDialogState dialog;
+    std::optional<printing::DiscoveryChannel> discovery;
+    printing::PrinterListing listing;
+    std::vector<printing::PrintJobEntry> jobs;
+    printing::PlanCache plan;
+    tavrin::print::PrintService* service = nullptr;
+    bool preparing = false;  // the print-ready file is being made: Print waits
+    std::vector<std::string> labels;  // the page labels of the document planned for
+    std::uint64_t labels_key = ~std::uint64_t{0};
 };
 
 // An export's progress, shared by the App and the "zantorel-export" thread under its

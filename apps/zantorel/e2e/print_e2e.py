@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""End-to-end check of printing in a real window, under a private Xvfb and a private CUPS scheduler.
+
+    print_e2e.py PROGRAM [SCREENSHOT_DIR]
+
+cupsd-fixture.sh starts a scheduler of its own with the queues ZantorelPDF (the default, which
+writes the job's PDF into a file) and LetterOnly. pgfmanual.pdf is opened and Ctrl+P opens the
+print dialog, which names "ZantorelPDF (default)" once the printers are listed. Multiple with 4
+pages per sheet and the range 1-7 shows "Sheet 1 of 2"; Print sends the job ("Sent to
+ZantorelPDF: spooled 2 sheet(s)") and the file the queue wrote passes qpdf --check with two
+Letter pages (pdfinfo). The same settings saved as PDF through the scripted file dialog give a
+file that passes qpdf --check and whose pages pdftoppm draws like the spooled ones. With
+SCREENSHOT_DIR the dialog is saved there as a PNG.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from control_e2e import Client, check, start
+from dialogs_e2e import active_document, choose, click_shown, labels, save_shot
+from edits_e2e import run, tool
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURE = os.path.join(HERE, "..", "..", "..", "tavrin", "print", "tests", "cups", "cupsd-fixture.sh")
+PGF = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
+
+
+def wait_for_file(path, timeout=60):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if os.path.exists(path) and subprocess.run(["qpdf", "--check", path], capture_output=True).returncode == 0:
+            return
+        time.sleep(0.2)
+    check(False, f"{path} was not written")
+
+
+def pixels(path, root, stem):
+    """The pages drawn by pdftoppm at 30 dpi in gray: (width, height, pixel bytes) each."""
+    out = os.path.join(root, stem)
+    tool("pdftoppm", "-r", "30", "-gray", path, out)
+    pages = []
+    for name in sorted(n for n in os.listdir(root) if n.startswith(stem) and n.endswith(".pgm")):
+        data = open(os.path.join(root, name), "rb").read()
+        fields = data.split(maxsplit=4)  # P5, width, height, maximum, pixels
+        pages.append((int(fields[1]), int(fields[2]), fields[4]))
+    return pages
+
+
+def alike(a, b):
+    """Pages of equal sizes whose pixels differ by less than 4 levels on average (the queue's
+    pdftopdf writes the same drawing anew)."""
+    if len(a) != len(b):
+        return False
+    for (wa, ha, pa), (wb, hb, pb) in zip(a, b):
+        if (wa, ha) != (wb, hb) or sum(abs(x - y) for x, y in zip(pa, pb)) / max(len(pa), 1) >= 4:
+            return False
+    return True
+
+
+def range_field(c):
+    """The page range field: the text field in the row of the "Pages" choice."""
+    widgets = c.request("ui.inspect")["widgets"]
+    pages = [w for w in widgets if w.get("label") == "Pages" and "rect" in w]
+    if not pages:
+        return None
+    y = (pages[0]["rect"][1] + pages[0]["rect"][3]) / 2
+    fields = [w for w in widgets if w["role"] == "TextInput" and "rect" in w and w["rect"][1] <= y <= w["rect"][3]]
+    return fields[0] if fields else None
+
+
+def main():
+    program = sys.argv[1]
+    shots = sys.argv[2] if len(sys.argv) > 2 else None
+    if not (os.path.exists("/usr/sbin/cupsd") and os.path.exists(PGF)):
+        print("SKIPPED: cupsd or pgfmanual.pdf missing")
+        return
+    root = tempfile.mkdtemp(prefix="zt_print_")
+    os.chmod(root, 0o755)  # the scheduler runs its filters as the user lp
+    cups = os.path.join(root, "cups")
+    os.makedirs(os.path.join(cups, "tmp"))
+    subprocess.run(["bash", FIXTURE, "start", cups], check=True)
+    saved = os.path.join(root, "saved.pdf")
+    script = os.path.join(root, "print.jsonl")
+    with open(script, "w") as f:
+        f.write(json.dumps({"paths": [saved]}) + "\n")
+    env = {"CUPS_SERVER": os.path.join(cups, "cups.sock"), "HOME": cups, "TMPDIR": os.path.join(cups, "tmp"),
+           "ZANTOREL_FILE_DIALOG": "script:" + script}
+    proc, details, err = start(program, root, [PGF], extra_env=env)
+    try:
+        c = Client(details["port"], details["token"])
+        c.wait_until(lambda s: (active_document(s) or {}).get("name") == "pgfmanual.pdf", timeout=90)
+        c.key("P", ["ctrl"])
+        c.wait_until(lambda s: s["dialog"] == "Print", timeout=30)
+        click_shown(c, "printer")
+        c.wait_until(lambda s: "ZantorelPDF (default)" in labels(c), timeout=30)
+        c.key("Escape")
+        click_shown(c, "Multiple")
+        choose(c, "per-sheet", "4")
+        c.wait_until(lambda s: range_field(c) is not None)
+        x0, y0, x1, y1 = range_field(c)["rect"]
+        c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)
+        c.type("1-7")
+        c.wait_until(lambda s: "Sheet 1 of 2" in labels(c), timeout=30)
+        time.sleep(4)  # the previews' textures
+        save_shot(c, shots, "print-dialog.png")
+        click_shown(c, "Print")
+        c.wait_until(lambda s: s["notice"] == "Sent to ZantorelPDF: spooled 2 sheet(s)", timeout=120)
+        check(c.state()["dialog"] is None, "the dialog closed")
+        spooled = os.path.join(cups, "out.pdf")
+        wait_for_file(spooled)
+        info = tool("pdfinfo", spooled).stdout
+        check("Pages:           2" in info and "612 x 792 pts" in info, f"the spooled file: {info}")
+
+        run(c, "print.dialog")
+        c.wait_until(lambda s: s["dialog"] == "Print", timeout=30)
+        choose(c, "printer", "Save as PDF")
+        click_shown(c, "Save as PDF")
+        c.wait_until(lambda s: (s["notice"] or "").startswith("Saved the print-ready PDF to"), timeout=120)
+        check(subprocess.run(["qpdf", "--check", saved], capture_output=True).returncode == 0, "qpdf --check")
+        check(alike(pixels(saved, root, "saved"), pixels(spooled, root, "spooled")), "the saved pages differ from the spooled")
+        print("print e2e: all checks passed")
+    finally:
+        proc.terminate()
+        proc.wait(timeout=30)
+        subprocess.run(["bash", FIXTURE, "stop", cups])
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

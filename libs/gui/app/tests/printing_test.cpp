@@ -1,0 +1,138 @@
+// Printing from the App: the dialog opens with the printers a scripted service lists,
+// a bad range stays a notice, the print-ready file is made on a job and handed to a
+// print job thread or saved where the scripted save dialog says; the outputs are
+// checked with qpdf and pdfinfo.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app_fixture.hpp"
+#include "tavrin/print/testing/fake_print_service.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+using tavrin::print::FakePrintService;
+using gui::testing::wait_until;
+
+class PrintingTest : public ::testing::Test {
+protected:
+    FakePrintService fake;
+    App app;
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        fake.add_printer("Office", FakePrintService::capabilities_of({{"psk:NorthAmericaLetter", 215900, 279400}}));
+        fake.add_printer("Laser", FakePrintService::capabilities_of({{"psk:NorthAmericaLetter", 215900, 279400}}));
+        fake.default_name = "Office";
+        app.printing.service = &fake;
+        app.printing.listing = printing::listing_over(fake);
+        dir = std::filesystem::path(::testing::TempDir()) /
+              ("zt_printing_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        testing::tab_of_bytes(app, "Report.pdf", testing::pages_pdf(7));
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void open_with_printers() {
+        app.open_print_dialog();
+        ASSERT_EQ(app.dialog, settings::Dialog::Print);
+        EXPECT_TRUE(app.printing.dialog.printers_loading);
+        ASSERT_TRUE(wait_until([&] {
+            app.take_printing_results();
+            return !app.printing.discovery;
+        }));
+    }
+};
+
+TEST_F(PrintingTest, FourPerSheetGoesToTheDefaultPrinterOnItsThread) {
+    open_with_printers();
+    printing::PrintDialogState& d = app.printing.dialog;
+    EXPECT_EQ(d.printer, "Office");
+    EXPECT_FALSE(d.printers_loading);
+    d.mode = printing::SizingMode::Multiple;
+    d.pages_per_sheet = 4;
+    d.pages = printing::PagesChoice::Range;
+    d.range_text = "1-7";
+
+    EXPECT_FALSE(app.print_active_document()) << "the dialog stays while the file is made";
+    EXPECT_TRUE(app.printing.preparing);
+    finish_all_jobs(app);
+    EXPECT_EQ(app.toast, "Sending to Office\u2026");
+    EXPECT_FALSE(app.dialog) << "handed on: the dialog closes";
+    ASSERT_TRUE(wait_until([&] {
+        app.take_printing_results();
+        return app.printing.jobs.empty();
+    }));
+    EXPECT_EQ(app.toast, "Sent to Office: spooled 2 sheet(s)");
+    ASSERT_EQ(fake.printed.size(), 1u);
+    EXPECT_NE(fake.printed[0].thread_name, "") << "printed off the interface thread";
+    const base::SharedBytes spooled(base::ByteVec(fake.printed[0].bytes.begin(), fake.printed[0].bytes.end()));
+    engine::testing::TempDir temp;
+    if (engine::testing::have_tool("qpdf")) EXPECT_EQ(engine::testing::qpdf_check(temp, spooled).status, 0);
+    if (engine::testing::have_tool("pdfinfo"))
+        EXPECT_NE(engine::testing::pdfinfo(temp, spooled).output.find("Pages:           2"), std::string::npos);
+
+    // Opening again keeps the choices; the printer is the default again.
+    open_with_printers();
+    EXPECT_EQ(d.pages_per_sheet, 4u);
+    EXPECT_EQ(d.range_text, "1-7");
+}
+
+TEST_F(PrintingTest, FaultsOfTheSettingsAndOfTheJobThread) {
+    open_with_printers();
+    printing::PrintDialogState& d = app.printing.dialog;
+    d.pages = printing::PagesChoice::Range;
+    d.range_text = "9";
+    EXPECT_FALSE(app.print_active_document());
+    EXPECT_EQ(app.toast, "page 9 is out of range (1\u20137)");
+    EXPECT_FALSE(app.printing.preparing) << "no job starts";
+    EXPECT_EQ(app.dialog, settings::Dialog::Print);
+
+    d.range_text = "1";
+    fake.print_error = tavrin::print::ServiceError{"The printer is out of paper", {}};
+    app.print_active_document();
+    finish_all_jobs(app);
+    ASSERT_TRUE(wait_until([&] {
+        app.take_printing_results();
+        return app.printing.jobs.empty();
+    }));
+    ASSERT_TRUE(app.toast);
+    EXPECT_NE(app.toast->find("The printer is out of paper"), std::string::npos) << *app.toast;
+}
+
+TEST_F(PrintingTest, SaveAsPdfOffersTheNameAndWritesTheFile) {
+    fake.printers.clear();
+    open_with_printers();
+    printing::PrintDialogState& d = app.printing.dialog;
+    EXPECT_FALSE(d.printer) << "no printers: Save as PDF";
+    d.mode = printing::SizingMode::Booklet;
+    const std::filesystem::path target = dir / "out.pdf";
+    const std::filesystem::path script = dir / "answers.jsonl";
+    std::ofstream(script) << "{\"paths\": [\"" << target.string() << "\"]}\n";
+    app.file_dialogs = pickers::file_dialogs_from_setting("script:" + script.string());
+
+    app.print_active_document();
+    finish_all_jobs(app);
+    ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
+    app.take_picker_results();
+    finish_all_jobs(app);
+    EXPECT_EQ(app.toast, "Saved the print-ready PDF to " + target.string());
+    EXPECT_FALSE(app.dialog);
+    std::ifstream log(script.string() + ".log");
+    std::string request;
+    std::getline(log, request);
+    EXPECT_NE(request.find("Report (print).pdf"), std::string::npos) << request;
+    engine::testing::TempDir temp;
+    if (engine::testing::have_tool("qpdf")) {
+        const base::SharedBytes saved = engine::testing::read_bytes(target);
+        EXPECT_EQ(engine::testing::qpdf_check(temp, saved).status, 0);
+        // Seven pages as a booklet: two sheets, both sides.
+        EXPECT_EQ(engine::testing::run_command("qpdf --show-npages '" + target.string() + "'").output, "4\n");
+    }
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

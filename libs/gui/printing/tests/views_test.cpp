@@ -1,0 +1,85 @@
+// The print dialog drawn headless: the preview's grey numbered quads until textures
+// come, textured quads with the grayscale tint, the pager's bounds, and the dialog's
+// answers.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "zantorel/gui/printing/views.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+
+namespace zantorel::gui::printing {
+namespace {
+
+class OneTexture final : public PreviewTextures {
+public:
+    std::optional<std::uint64_t> texture(std::size_t page) const override {
+        return page == 0 ? std::optional<std::uint64_t>(0x77) : std::nullopt;
+    }
+};
+
+// The vertices of the last frame in one colour, and those drawn from the texture 0x77.
+struct Counted {
+    int grey = 0;
+    int textured = 0;
+    ImU32 textured_colour = 0;
+};
+Counted count(testing::Harness& h) {
+    Counted c;
+    const ImDrawData* data = h.draw_data();
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+            for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                const ImDrawVert& v =
+                    list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)])];
+                if (v.col == IM_COL32(245, 245, 245, 255)) ++c.grey;
+                if (cmd.TextureId == reinterpret_cast<ImTextureID>(std::uintptr_t{0x77})) {
+                    ++c.textured;
+                    c.textured_colour = v.col;
+                }
+            }
+    }
+    return c;
+}
+
+TEST(PrintDialogViewTest, PreviewQuadsPagerAndAnswers) {
+    testing::Harness h;
+    const std::vector<content::Size> sizes(7, content::Size{612, 792});
+    PrintDialogState state;
+    state.mode = SizingMode::Multiple;
+    state.pages_per_sheet = 4;
+    PlanCache cache;
+    PrintDialogAnswer answer;
+    const OneTexture textures;
+    const PreviewTextures* shown = nullptr;
+    const auto draw = [&](Context& ctx) {
+        const PrintPlan& plan = cache.plan(state, {1, sizes, nullptr});
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("print", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+        answer = print_dialog_body(ctx, state, {sizes, &plan, shown, false});
+        ImGui::End();
+    };
+    h.frame(draw);
+    h.frame(draw);
+    const Counted grey = count(h);
+    EXPECT_GE(grey.grey, 4 * 6) << "four grey quads of two triangles each";
+    EXPECT_EQ(grey.textured, 0);
+
+    shown = &textures;
+    state.grayscale = true;
+    h.frame(draw);
+    const Counted textured = count(h);
+    EXPECT_EQ(textured.textured, 6) << "page 1 drawn from its texture";
+    EXPECT_EQ(textured.textured_colour, IM_COL32(235, 235, 235, 255));
+    EXPECT_FALSE(answer.print);
+
+    // The pager never leaves the plan: a sheet past the end is brought back.
+    state.sheet = 9;
+    h.frame(draw);
+    EXPECT_EQ(state.sheet, 1u);
+    EXPECT_EQ(cache.plans_made(), 1u) << "frames of unchanged choices plan once";
+}
+
+}  // namespace
+}  // namespace zantorel::gui::printing
