@@ -59,16 +59,6 @@ DispatchResult duplicate_field(cos::Document& document, const edits::DuplicateFi
     return {};
 }
 
-// 0 rows, 1 columns, 2 the document structure; anything else leaves the order unspecified.
-forms::TabOrder tab_order_of(std::uint8_t order) {
-    switch (order) {
-        case 0: return forms::TabOrder::Rows;
-        case 1: return forms::TabOrder::Columns;
-        case 2: return forms::TabOrder::Structure;
-        default: return forms::TabOrder::Unspecified;
-    }
-}
-
 // Whether the document keeps an XFA form and the field is a push button marked as
 // one of its image fields.
 bool stands_for_xfa_image(const cos::Document& document, std::string_view name) {
@@ -142,7 +132,7 @@ DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditCon
     if (const auto* e = edit.get_if<edits::DuplicateField>()) return duplicate_field(document, *e);
     if (const auto* e = edit.get_if<edits::DeleteField>()) return formed(forms::delete_field(document, e->name));
     if (const auto* e = edit.get_if<edits::SetPageTabOrder>())
-        return formed(forms::set_tab_order(document, page_indices(e->pages), tab_order_of(e->order)));
+        return formed(forms::set_tab_order(document, page_indices(e->pages), e->order));
     if (const auto* e = edit.get_if<edits::MoveFieldInTabOrder>())
         return formed(forms::move_field_in_tab_order(document, e->name, e->earlier));
     return std::unexpected(EngineError::not_available(edit.label().text));

@@ -539,7 +539,7 @@ std::expected<Edit, std::string> DocumentState::accessibility_fix(std::string_vi
     if (rule == "Tab order") {
         PageList pages;
         for (std::uint64_t i = 0; i < summary.page_count(); ++i) pages.push_back(i);
-        return Edit(edits::SetPageTabOrder{std::move(pages), 2});
+        return Edit(edits::SetPageTabOrder{std::move(pages), forms::TabOrder::Structure});
     }
     return std::unexpected("\"" + std::string(rule) + "\" has no automatic fix");
 }

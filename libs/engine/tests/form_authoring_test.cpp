@@ -105,10 +105,10 @@ TEST(FormAuthoring, TabOrderEditsChangeTheFile) {
     const FormField* b = field(o, "B");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->widgets[0].tab_order, 0u);
-    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::SetPageTabOrder{{0, 1}, 0}));
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::SetPageTabOrder{{0, 1}, forms::TabOrder::Rows}));
     // By rows A (the higher one) comes first again.
     EXPECT_EQ(field(o, "A")->widgets[0].tab_order, 0u);
-    const auto missing = o.engine.apply_edit(o.id, edits::SetPageTabOrder{{2}, 1});
+    const auto missing = o.engine.apply_edit(o.id, edits::SetPageTabOrder{{2}, forms::TabOrder::Columns});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), "page 3 does not exist");
 

@@ -248,7 +248,7 @@ TEST(AccessibilityFixTest, RulesBecomeEdits) {
     const auto* order = tabs->get_if<edits::SetPageTabOrder>();
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->pages, (PageList{0, 1, 2}));
-    EXPECT_EQ(order->order, 2);
+    EXPECT_EQ(order->order, forms::TabOrder::Structure);
     EXPECT_EQ(tabs->label().text, "Set tab order");
     EXPECT_EQ(doc->accessibility_fix("Bookmarks", std::nullopt).error(), "\"Bookmarks\" has no automatic fix");
     EXPECT_EQ(doc->accessibility_fix("Primary language", "  ").error(), "give the document language (for example en-US)");

@@ -2,6 +2,7 @@
 
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/queries.hpp"
+#include "toolkit_keys.hpp"
 
 namespace zantorel::gui {
 
@@ -46,7 +47,7 @@ bool consume_key(FrameInput& in, Modifiers pattern, Key key) {
         found = true;
         return true;
     });
-    if (found && in.key_consumed && !key_pressed(in, key)) in.key_consumed(key);
+    if (found && in.fed_to_toolkit && !key_pressed(in, key)) hide_key_press_from_toolkit(key);
     return found;
 }
 

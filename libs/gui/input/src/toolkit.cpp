@@ -14,6 +14,7 @@
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "toolkit_keys.hpp"
 
 namespace zantorel::gui {
 
@@ -131,13 +132,6 @@ void finish_focus_requests(Context& ctx) {
     ctx.request_repaint();
 }
 
-// Tells the toolkit that a key press was taken by interface code, so that its
-// widgets do not see it as pressed in this frame. The key stays down.
-void hide_key_press(Key k) {
-    if (!ImGui::GetCurrentContext()) return;
-    ImGuiIO& io = ImGui::GetIO();
-    if (io.KeysDownDuration[key_index(k)] == 0.0f) io.KeysDownDuration[key_index(k)] = FLT_MIN;
-}
 
 WidgetId toolkit_focus() {
     ImGuiContext& g = *GImGui;
@@ -184,6 +178,12 @@ void close_modals_not_shown(Context& ctx) {
 
 }  // namespace
 
+void hide_key_press_from_toolkit(Key k) {
+    if (!ImGui::GetCurrentContext()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.KeysDownDuration[key_index(k)] == 0.0f) io.KeysDownDuration[key_index(k)] = FLT_MIN;
+}
+
 ImU32 to_toolkit(Color32 c) {
     if (c.a == 0) return IM_COL32(0, 0, 0, 0);
     auto un = [a = c.a](std::uint8_t v) { return static_cast<unsigned>(std::min(255, (v * 255 + a / 2) / a)); };
@@ -219,7 +219,7 @@ void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup
     in.multi_touch = false;
     if (!batch.empty()) ctx.focus_frames_in_a_row = 0;
     begin_frame_input(in, std::move(batch), setup.time);
-    in.key_consumed = hide_key_press;
+    in.fed_to_toolkit = true;
     if (ctx.keyboard_zoom) keyboard_zoom(ctx);
     apply_to_toolkit(ctx.style());
 

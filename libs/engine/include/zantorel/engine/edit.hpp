@@ -25,6 +25,7 @@
 #include "zantorel/engine/error.hpp"
 #include "zantorel/forms/author.hpp"
 #include "zantorel/forms/field_properties.hpp"
+#include "zantorel/forms/tab_order.hpp"
 #include "zantorel/forms/values.hpp"
 #include "zantorel/geom/matrix.hpp"
 #include "zantorel/measure/annotations.hpp"
@@ -477,9 +478,9 @@ struct DeleteField {
     std::string name;
     static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
 };
-// The order: 0 by rows, 1 by columns, 2 by the document structure, 3 unspecified.
+// The order the listed pages' fields are visited in: by rows, columns, structure, or none given.
 struct SetPageTabOrder {
-    PageList pages; std::uint8_t order = 0;
+    PageList pages; forms::TabOrder order = forms::TabOrder::Rows;
     static constexpr EditTraits traits{EditArea::Forms, PermissionClass::Changes, ChangeKind::Anything};
 };
 struct SetInitialView {

@@ -19,7 +19,7 @@ namespace {
 using R = const CommandRun&;
 namespace edits = engine::edits;
 
-void tab_order(App& app, std::uint8_t order) {
+void tab_order(App& app, forms::TabOrder order) {
     engine::PageList pages;
     if (const engine::OpenDocument* doc = active_document(app))
         for (std::uint64_t i = 0; i < doc->summary().page_count(); ++i) pages.push_back(i);
@@ -97,9 +97,9 @@ void add_forms_rows(CommandRows& rows) {
         {"form.fields", [](App& a, R) { set_side_panel(a, RightPanel::Fields); }},
         {"form.flatten", [](App& a, R) { flatten_fields(a); }},
         {"form.clear", [](App& a, R) { apply_edit(a, edits::ClearForm{}); }},
-        {"form.tab_order.row", [](App& a, R) { tab_order(a, 0); }},
-        {"form.tab_order.column", [](App& a, R) { tab_order(a, 1); }},
-        {"form.tab_order.structure", [](App& a, R) { tab_order(a, 2); }},
+        {"form.tab_order.row", [](App& a, R) { tab_order(a, forms::TabOrder::Rows); }},
+        {"form.tab_order.column", [](App& a, R) { tab_order(a, forms::TabOrder::Columns); }},
+        {"form.tab_order.structure", [](App& a, R) { tab_order(a, forms::TabOrder::Structure); }},
         {"form.import_data", not_built_yet},
         {"form.export_data", not_built_yet},
         {"form.merge_data", [](App& a, R) { a.pick_data_files_to_merge(); }},

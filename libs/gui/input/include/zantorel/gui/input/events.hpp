@@ -181,9 +181,9 @@ struct FrameInput {
     float zoom_delta = 1;
     float line_scroll_speed = 40;                // points per wheel line
 
-    // Set by the toolkit binding: told when the last press of a key was consumed,
-    // so that the toolkit's widgets do not react to it either.
-    std::function<void(Key)> key_consumed;
+    // Set by the toolkit binding once it feeds this input to the toolkit: from then on a
+    // consumed press is hidden from the toolkit's widgets too.
+    bool fed_to_toolkit = false;
 
     bool key_down(Key k) const { return keys_down[static_cast<std::size_t>(k)]; }
 };
