@@ -249,5 +249,6 @@ std::optional<std::string> IdleOperations::save_prompt_document(const PendingClo
 std::optional<std::string> IdleOperations::resume_pending_action(PendingClose, SaveAnswer) { return std::nullopt; }
 std::optional<std::string> IdleOperations::open_url(const std::string&) { return std::nullopt; }
 std::optional<std::string> IdleOperations::answer_local_link(PendingLocalLink, LinkAnswer) { return std::nullopt; }
+std::optional<std::string> IdleOperations::answer_full_save(PendingFullSave, FullSaveAnswer) { return std::nullopt; }
 
 }  // namespace zantorel::gallery

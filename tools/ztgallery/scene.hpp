@@ -60,6 +60,7 @@ public:
     std::optional<std::string> resume_pending_action(gui::PendingClose, gui::SaveAnswer) override;
     std::optional<std::string> open_url(const std::string&) override;
     std::optional<std::string> answer_local_link(gui::PendingLocalLink, gui::LinkAnswer) override;
+    std::optional<std::string> answer_full_save(gui::PendingFullSave, gui::FullSaveAnswer) override;
 };
 
 }  // namespace zantorel::gallery
