@@ -222,6 +222,7 @@ void App::draw_print_dialog(Context& ctx) {
          printing::plan_preview_renders(plan.sheets, d.sheet, sizes, ImGui::GetIO().DisplayFramebufferScale.x, 4096))
         previews.emplace_back(r.page, r.scale);
     tab->request_print_previews(previews);
+    if (!tab->wanted.empty()) ctx.request_repaint();  // planned with the next frame's renders
 
     const Rect screen = ctx.input().screen_rect;
     ImGui::SetNextWindowPos(ImVec2((screen.min.x + screen.max.x) / 2, (screen.min.y + screen.max.y) / 2),

@@ -112,6 +112,8 @@ std::optional<double> build_raster_demand(DocumentTab& tab, DemandFrame frame) {
     }
     for (std::size_t p : text_pages(tab, frame)) requests.push_back(text_request(p));
 
+    for (const RasterRequest& r : tab.wanted)  // the print dialog's previews, asked after the last plan
+        if (request_kind(r) == RequestKind::PrintPreview) requests.push_back(r);
     tab.wanted = std::move(requests);
     tab.visible_pages = on_screen;
     return held_until;

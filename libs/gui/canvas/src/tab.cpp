@@ -155,7 +155,9 @@ void DocumentTab::begin_frame() {
     // clearing an empty one would still wipe its buckets.
     if (!thumbnail_demand.empty()) thumbnail_demand.clear();
     if (!visible_pages.empty()) visible_pages.clear();
-    wanted.clear();
+    // The print dialog asks for its previews after the page view has planned this
+    // frame's renders; they wait here for the next plan.
+    std::erase_if(wanted, [](const RasterRequest& r) { return request_kind(r) != RequestKind::PrintPreview; });
 }
 
 void DocumentTab::flag_page(std::size_t p, bool visible) {

@@ -200,6 +200,11 @@ TEST(TabFrame, PrintPreviewRequests) {
     EXPECT_EQ(tab.wanted[0].key, (std::uint64_t{1} << 60) | 98304u);
     EXPECT_EQ(request_kind(tab.wanted[0]), RequestKind::PrintPreview);
     EXPECT_FALSE(thumbnail_flag(tab.wanted[0]));
+    // The dialog asks after the frame's plan: its previews wait for the next one.
+    tab.wanted.push_back(text_request(1));
+    tab.begin_frame();
+    ASSERT_EQ(tab.wanted.size(), 1u);
+    EXPECT_EQ(tab.wanted[0].page, 2u);
 }
 
 TEST(TabReadouts, RasterMemoryAndPageErrors) {
