@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "pdf_text.hpp"
 #include "tavrin/print/testing/fake_print_service.hpp"
 #include "zantorel/gui/printing/workers.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -46,23 +47,12 @@ TEST(PrintJobTest, AnswersInStartOrderWithTheirTexts) {
     throwing.throw_in = FakePrintService::Operation::Print;
 
     // A one-page print-ready file on Letter, with its cross-reference table.
-    const std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 4\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    const base::SharedBytes bytes(base::ByteVec(pdf.begin(), pdf.end()));
+    print_test::PdfText pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    pdf.classic("/Size 4 /Root 1 0 R");
+    const base::SharedBytes bytes = pdf.bytes();
     tavrin::print::PrintJobSettings job;
     job.document_name = "a.pdf";
     job.printer = "Office";
