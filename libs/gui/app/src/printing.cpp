@@ -3,6 +3,8 @@
 // discovery and of the jobs taken at the start of a frame.
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
@@ -222,7 +224,9 @@ void App::draw_print_dialog(Context& ctx) {
          printing::plan_preview_renders(plan.sheets, d.sheet, sizes, ImGui::GetIO().DisplayFramebufferScale.x, 4096))
         previews.emplace_back(r.page, r.scale);
     tab->request_print_previews(previews);
-    if (!tab->wanted.empty()) ctx.request_repaint();  // planned with the next frame's renders
+    // A preview not yet handed to the renderer is planned with the next frame's renders.
+    const auto not_submitted = [&](const auto& r) { return std::ranges::find(tab->submitted, r) == tab->submitted.end(); };
+    if (std::ranges::any_of(tab->wanted, not_submitted)) ctx.request_repaint();
 
     const Rect screen = ctx.input().screen_rect;
     ImGui::SetNextWindowPos(ImVec2((screen.min.x + screen.max.x) / 2, (screen.min.y + screen.max.y) / 2),
