@@ -20,6 +20,7 @@ namespace {
 using i18n::tr;
 
 constexpr float kButtonSize = 32;
+constexpr float kStyleGapWidth = 9;
 
 std::string group_menu_id(std::size_t group) { return "quick-group-menu-" + std::to_string(group); }
 constexpr const char* kFillSignMenuId = "quick-fill-sign-menu";
@@ -113,7 +114,22 @@ void fill_text_size_field(const QuickBarState& state, QuickBarRequests& out) {
         out.fill_text_size = std::clamp(size, kMinFillTextSize, kMaxFillTextSize);
 }
 
+// The 9-point gap with its upright rule between the tool buttons and the tool's style.
+void style_separator(const ThemePalette& palette) {
+    ImGui::SameLine();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float x = at.x + kStyleGapWidth / 2;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(x, at.y + 6), ImVec2(x, at.y + kButtonSize - 6),
+                                        to_toolkit(colour(palette, Swatch::Separator)), 1);
+    ImGui::Dummy(ImVec2(kStyleGapWidth, kButtonSize));
+    ImGui::SameLine();
+}
+
 }  // namespace
+
+void comment_style_slot(Context& ui, std::uint8_t) {
+    icon_button(ui, "palette", kButtonSize, false, tr("Comment styles are not available yet"), false);
+}
 
 bool group_selected(const QuickBarState& state, std::size_t group) {
     return state.tool == QuickTool::Comment && comment_tool_group_of(state.tool_kind) == group;
@@ -146,7 +162,10 @@ QuickBarRequests quick_tool_bar(Context& ui, const QuickBarState& state, const T
     ImGui::SameLine();
     fill_sign_button(ui, state, palette, out);
     if (fill_text_size_shown(state)) fill_text_size_field(state, out);
-    // The style control of the comment tool comes with the comment styles panel.
+    if (state.tool == QuickTool::Comment) {
+        style_separator(palette);
+        comment_style_slot(ui, state.tool_kind);
+    }
     ImGui::PopID();
     return out;
 }
