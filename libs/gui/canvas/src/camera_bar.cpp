@@ -10,6 +10,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -56,6 +57,7 @@ CameraTreatmentChange treatment_controls(Context& ui, CameraResult& result, bool
             result.chosen_mode = static_cast<std::uint8_t>(mode);
             change.mode_changed = true;
         }
+        report_widget(ui, last_item_response(enabled), WidgetRole::SelectableLabel, label, selected);
         ImGui::PopID();
     }
     ImGui::EndDisabled();
@@ -63,11 +65,14 @@ CameraTreatmentChange treatment_controls(Context& ui, CameraResult& result, bool
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(std::string(tr("Clean-up")).c_str());
     ImGui::SameLine();
-    ImGui::BeginDisabled(!enabled || result.chosen_mode == static_cast<std::uint8_t>(CameraMode::Original));
+    const bool slider_enabled = enabled && result.chosen_mode != static_cast<std::uint8_t>(CameraMode::Original);
+    ImGui::BeginDisabled(!slider_enabled);
     int strength = result.chosen_strength;
     ImGui::SetNextItemWidth(kSliderWidth);
     const bool edited = ImGui::SliderInt("##clean-up", &strength, 0, 100, "%d", ImGuiSliderFlags_AlwaysClamp);
     if (edited) result.chosen_strength = static_cast<std::uint8_t>(strength);
+    report_widget(ui, last_item_response(slider_enabled), WidgetRole::Slider, tr("Clean-up"), std::nullopt,
+                  result.chosen_strength);
     change.slider_released = ImGui::IsItemDeactivatedAfterEdit();
     change.slider_moved_by_keys = edited && !ImGui::IsMouseDown(ImGuiMouseButton_Left);
     ImGui::EndDisabled();
