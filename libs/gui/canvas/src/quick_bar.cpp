@@ -12,6 +12,7 @@
 #include "zantorel/gui/theme/response.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -101,7 +102,7 @@ void fill_sign_button(Context& ui, const QuickBarState& state, const ThemePalett
     }
 }
 
-void fill_text_size_field(const QuickBarState& state, QuickBarRequests& out) {
+void fill_text_size_field(Context& ui, const QuickBarState& state, QuickBarRequests& out) {
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(std::string(tr("Font size:")).c_str());
@@ -109,9 +110,12 @@ void fill_text_size_field(const QuickBarState& state, QuickBarRequests& out) {
     double size = state.fill_text_size;
     ImGui::SetNextItemWidth(70);
     const double low = kMinFillTextSize, high = kMaxFillTextSize;
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);  // a field on the bar's own fill
     if (ImGui::DragScalar("##fill-text-size", ImGuiDataType_Double, &size, 0.25f, &low, &high, "%.1f pt",
                           ImGuiSliderFlags_AlwaysClamp))
         out.fill_text_size = std::clamp(size, kMinFillTextSize, kMaxFillTextSize);
+    ImGui::PopStyleVar();
+    report_widget(ui, last_item_response(), WidgetRole::Slider, tr("Font size:"), std::nullopt, size);
 }
 
 // The 9-point gap with its upright rule between the tool buttons and the tool's style.
@@ -161,7 +165,7 @@ QuickBarRequests quick_tool_bar(Context& ui, const QuickBarState& state, const T
     }
     ImGui::SameLine();
     fill_sign_button(ui, state, palette, out);
-    if (fill_text_size_shown(state)) fill_text_size_field(state, out);
+    if (fill_text_size_shown(state)) fill_text_size_field(ui, state, out);
     if (state.tool == QuickTool::Comment) {
         style_separator(palette);
         comment_style_slot(ui, state.tool_kind);
