@@ -32,23 +32,28 @@ void corner_triangle(const Rect& r, Color32 fill) {
                                                   ImVec2(r.max.x - 4, r.max.y - 9), to_toolkit(fill));
 }
 
-// Whether the menu was open when the current press began: the toolkit closes an open
-// pop-up as soon as a press lands outside it, before the button reports its click.
+// Whether the menu was open when the current click began: the toolkit closes an open
+// pop-up as soon as a pointer press lands outside it, before the button reports its click
+// on the release. A click from the keyboard or a screen reader presses nothing, and finds
+// the menu as it is.
 struct MenuOpenAtPress {
     bool open = false;
 };
 bool menu_open_at_press(Context& ui, const std::string& id) {
     const WidgetId key = scoped_id(id, "open-at-press");
     MenuOpenAtPress& entry = ui.memory().get_or_insert_default<MenuOpenAtPress>(key);
-    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right))
+    const auto pointer_busy = [](ImGuiMouseButton b) { return ImGui::IsMouseDown(b) || ImGui::IsMouseReleased(b); };
+    const bool pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+    if (pressed || !(pointer_busy(ImGuiMouseButton_Left) || pointer_busy(ImGuiMouseButton_Right)))
         entry.open = ImGui::IsPopupOpen(id.c_str());
     return entry.open;
 }
 
-// A click on the button of an open menu closes it; the toolkit closes a pop-up when a
-// click lands outside it, so a menu open before the press counts as open.
-void toggle_popup(const std::string& id, bool was_open) {
+// A click on the button of an open menu closes it, else opens it. A pointer press has
+// closed it already; the answer is whether the open menu is still to be closed.
+bool toggle_popup(const std::string& id, bool was_open) {
     if (!was_open) ImGui::OpenPopup(id.c_str());
+    return was_open && ImGui::IsPopupOpen(id.c_str());
 }
 
 void plain_tool_button(Context& ui, std::string_view icon, std::string_view label, QuickTool tool,
@@ -69,12 +74,14 @@ void group_button(Context& ui, const QuickBarState& state, std::size_t group, co
     const std::string menu = group_menu_id(group);
     const bool was_open = menu_open_at_press(ui, menu);
     const bool secondary = response.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right);
+    bool close = false;
     if (response.clicked && group_button_click(state, group) == GroupClick::RunTool)
         out.command = std::string(tool.command);
     else if (response.clicked || secondary)
-        toggle_popup(menu, was_open);
+        close = toggle_popup(menu, was_open);
     ImGui::SetNextWindowPos(ImVec2(response.rect.min.x, response.rect.max.y + 4));
     if (ImGui::BeginPopup(menu.c_str())) {
+        if (close) ImGui::CloseCurrentPopup();
         const std::optional<std::uint8_t> active =
             state.tool == QuickTool::Comment ? std::optional(state.tool_kind) : std::nullopt;
         if (auto chosen = comment_tool_menu(ui, group, active, colour(palette, Swatch::Text),
@@ -90,12 +97,14 @@ void fill_sign_button(Context& ui, const QuickBarState& state, const ThemePalett
     corner_triangle(response.rect, colour(palette, selected ? Swatch::Accent : Swatch::TextMuted));
     const bool was_open = menu_open_at_press(ui, kFillSignMenuId);
     const bool secondary = response.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right);
+    bool close = false;
     if (response.clicked && !selected)
         out.command = "sign.fill.text";
     else if (response.clicked || secondary)
-        toggle_popup(kFillSignMenuId, was_open);
+        close = toggle_popup(kFillSignMenuId, was_open);
     ImGui::SetNextWindowPos(ImVec2(response.rect.min.x, response.rect.max.y + 4));
     if (ImGui::BeginPopup(kFillSignMenuId)) {
+        if (close) ImGui::CloseCurrentPopup();
         const std::optional<std::uint8_t> active = selected ? std::optional(state.tool_kind) : std::nullopt;
         if (auto chosen = fill_sign_menu(ui, active, palette)) out.command = std::string(*chosen);
         ImGui::EndPopup();

@@ -141,6 +141,20 @@ struct BarFrames {
         }
         return std::nullopt;
     }
+    // A click from a screen reader or the control channel: no pointer press at all.
+    void activate(std::string_view label) {
+        const AccessTree* tree = access_tree(h.ui());
+        ASSERT_TRUE(tree);
+        std::optional<WidgetId> id;
+        for (const auto& [key, w] : tree->nodes)
+            if (w.label == label) id = key;
+        ASSERT_TRUE(id) << label;
+        ran.reset();
+        h.queue(AccessActionEvent{AccessAction::Click, *id});
+        frame();
+        frame();
+        frame();
+    }
     void click(std::string_view label, PointerButton button = PointerButton::Primary) {
         const auto w = widget(label);
         ASSERT_TRUE(w) << label;
@@ -168,6 +182,11 @@ TEST(QuickBar, GroupButtonOpensAndClosesItsMenuOrRunsItsTool) {
     ASSERT_TRUE(bar.widget("Squiggly underline"));
     bar.click("Highlight");
     EXPECT_FALSE(bar.widget("Squiggly underline")) << "a second click closes the menu";
+    // The same from a screen reader, which presses no pointer button.
+    bar.activate("Highlight");
+    EXPECT_TRUE(bar.widget("Squiggly underline"));
+    bar.activate("Highlight");
+    EXPECT_FALSE(bar.widget("Squiggly underline")) << "a second activation closes the menu";
     // A secondary click opens the menu too; a row runs its tool.
     bar.click("Highlight", PointerButton::Secondary);
     ASSERT_TRUE(bar.widget("Squiggly underline"));
