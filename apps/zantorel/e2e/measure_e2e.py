@@ -16,7 +16,7 @@ The same start then checks the page view's quick tool bar and the camera tool:
 - a click on the text-markup group button chooses Highlight; a second click opens its
   menu, whose "Squiggly underline" chooses that tool; with Polygon chosen, the drawing
   group's menu checks only its Polygon row;
-- a photographed page (a JPEG drawn by ImageMagick's convert, made a PDF by img2pdf) gets
+- a photographed page (a JPEG drawn by ImageMagick's convert, placed on a page) gets
   its corners 5 % inside the page from ocr.enhance_camera, and the screenshot shows the
   handles there; a handle dragged past the page's edge stops on it, also on a view turned
   by 90 degrees; "Enhance page" says the enhancement is not available yet; "Cancel" goes
@@ -150,13 +150,33 @@ def check_quick_bar(c):
 
 
 def make_photo_pdf(root):
-    """A photographed sheet of paper on a brown desk, 600 x 800 pixels, as a one-page PDF."""
+    """A photographed sheet of paper on a brown desk: a 600 x 800 pixel JPEG drawn by
+    ImageMagick, placed whole on a 450 x 600 point page (Debian's ImageMagick policy
+    refuses to write PDF itself)."""
     jpeg, pdf = os.path.join(root, "photo.jpg"), os.path.join(root, "photo.pdf")
     subprocess.run(["convert", "-size", "600x800", "gradient:#6b5b4b-#3b2b1b", "-fill", "#f4f1ea", "-draw",
-                    "polygon 90,120 520,80 560,720 60,690", jpeg], check=True)
-    # Debian's ImageMagick policy refuses to write PDF; img2pdf wraps the JPEG as it is.
-    subprocess.run(["img2pdf", jpeg, "-o", pdf], check=True)
+                    "polygon 90,120 520,80 560,720 60,690", "-quality", "90", jpeg], check=True)
+    image = open(jpeg, "rb").read()
+    content = b"q 450 0 0 600 0 0 cm /Photo Do Q"
+    bodies = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 450 600] /Resources << /XObject << /Photo 5 0 R >> >>"
+              b" /Contents 4 0 R >>",
+              b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+              b"<< /Type /XObject /Subtype /Image /Width 600 /Height 800 /ColorSpace /DeviceRGB /BitsPerComponent 8"
+              b" /Filter /DCTDecode /Length %d >>\nstream\n%s\nendstream" % (len(image), image)]
+    out, offsets = b"%PDF-1.7\n", []
+    for i, body in enumerate(bodies, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (i, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(bodies) + 1, xref)
+    with open(pdf, "wb") as f:
+        f.write(out)
     qpdf_check(pdf)
+    r = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True)
+    check(r.returncode == 0 and " jpeg " in r.stdout and " 600   800 " in r.stdout, f"pdfimages: {r.stdout}{r.stderr}")
     return pdf
 
 
