@@ -211,3 +211,41 @@ TEST(QuickBar, GroupButtonOpensAndClosesItsMenuOrRunsItsTool) {
 
 }  // namespace
 }  // namespace zantorel::gui::canvas
+
+namespace zantorel::gui::canvas {
+namespace {
+
+TEST(QuickBar, TheTextSizeFieldStaysWithinFourAndThreeHundred) {
+    // A quarter of a point of size per point of drag: 640 points of drag go far past either end.
+    for (const auto [start, step] : {std::pair{12.0, -40.0f}, std::pair{290.0, 40.0f}}) {
+        BarFrames bar;
+        set_access_output(bar.h.ui(), true);
+        bar.state.tool = QuickTool::FillSign;
+        bar.state.tool_kind = 5;  // Date
+        bar.state.fill_text_size = start;
+        bar.frame();
+        bar.frame();
+        const auto field = bar.widget("Font size:");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->first.value, start);
+        Vec2 at{(field->second.min.x + field->second.max.x) / 2, (field->second.min.y + field->second.max.y) / 2};
+        bar.h.move_to(at);
+        bar.frame();
+        bar.h.button(at, true);
+        bar.frame();
+        std::optional<double> size;
+        for (int i = 0; i < 16; ++i) {
+            at.x += step;
+            bar.h.move_to(at);
+            bar.frame();
+            if (bar.last.fill_text_size) size = bar.last.fill_text_size;
+        }
+        bar.h.button(at, false);
+        bar.frame();
+        ASSERT_TRUE(size) << step;
+        EXPECT_EQ(*size, step < 0 ? kMinFillTextSize : kMaxFillTextSize);
+    }
+}
+
+}  // namespace
+}  // namespace zantorel::gui::canvas
