@@ -18,9 +18,9 @@ namespace {
 constexpr Color32 kReadyText = Color32::rgb(30, 123, 67);
 constexpr Color32 kReadyFill = Color32::rgb(221, 243, 228);
 
-// One row: the icon, the label cut 8 points before the badge, the badge 5 points inside
-// the right edge; its content moves down while it is pressed.
-Response tool_item_row(Context& ctx, const engine::ToolPage& page, const engine::ToolItem& item,
+}  // namespace
+
+Response tool_list_row(Context& ctx, const engine::ToolPage& page, const engine::ToolItem& item,
                        const ThemePalette& palette) {
     const bool ready = item.status.is_ready();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -58,8 +58,6 @@ Response tool_item_row(Context& ctx, const engine::ToolPage& page, const engine:
     return r;
 }
 
-}  // namespace
-
 void tool_page_list(Context& ctx, const engine::ToolPage& page, const ThemePalette& palette, ToolPageBodies& bodies,
                     std::optional<std::string>& picked) {
     for (std::size_t s = 0; s < page.sections.size(); ++s) {
@@ -67,7 +65,7 @@ void tool_page_list(Context& ctx, const engine::ToolPage& page, const ThemePalet
         ImGui::PushID(static_cast<int>(s));
         hint_text(ctx, section.title);
         for (const engine::ToolItem& item : section.items)
-            if (item_listed(page.id, item) && tool_item_row(ctx, page, item, palette).clicked)
+            if (item_listed(page.id, item) && tool_list_row(ctx, page, item, palette).clicked)
                 picked = std::string(item.command);
         ImGui::PopID();
     }

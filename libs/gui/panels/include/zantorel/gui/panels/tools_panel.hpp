@@ -130,6 +130,10 @@ bool form_preview_switch(Context& ctx, bool previewing);
 // The "redact" page's footer: the number of marks, "Redact all" and "Clear all".
 void redaction_marks_row(Context& ctx, std::uint64_t marks, const ThemePalette& palette,
                          std::optional<std::string>& picked);
+// One row of a page's list, 34 points high across the available width: the icon in the
+// page's colour (a faint one for tools not ready), the label and the status badge.
+Response tool_list_row(Context& ctx, const engine::ToolPage& page, const engine::ToolItem& item,
+                       const ThemePalette& palette);
 // The list of a page's tools by section; on the Fill & Sign page followed by "Sign
 // yourself". A chosen row leaves its command id in `picked`.
 void tool_page_list(Context& ctx, const engine::ToolPage& page, const ThemePalette& palette, ToolPageBodies& bodies,
