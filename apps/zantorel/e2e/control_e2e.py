@@ -211,6 +211,23 @@ def raw_checks(port, token):
     c.close()
 
 
+def tools_checks(c):
+    """The Tools panel: "View more" lists every page, a card opens its page, back returns."""
+    def clickable(label):
+        return [w for w in c.request("ui.inspect")["widgets"] if w.get("label") == label and w["clickable"]]
+
+    c.wait_until(lambda s: s["left_panel"] == "AllTools" and clickable("View more"))
+    check(not clickable("Measure objects"), "the catalogue shows 14 pages at first")
+    c.click(label="View more")
+    c.wait_until(lambda s: clickable("Measure objects") and clickable("View less"))
+    # The Home view has cards of its own: the panel's is the first one drawn.
+    c.click(id=clickable("Scan & OCR")[0]["id"])
+    c.wait_until(lambda s: s["left_panel"] == 'Tool("scan")')
+    c.wait_until(lambda s: clickable("Back to all tools"))
+    c.click(label="Back to all tools")
+    c.wait_until(lambda s: s["left_panel"] == "AllTools" and s["mode"] == "AllTools")
+
+
 def main():
     program = sys.argv[1]
     shot_out = sys.argv[2] if len(sys.argv) > 2 else None
@@ -239,6 +256,7 @@ def main():
                 f.write(base64.b64decode(shot["png_base64"]))
         part, (pw, ph, _) = c.screenshot([0, 0, 10, 10])
         check((pw, ph) == (round(10 * part["pixels_per_point"]),) * 2, f"region screenshot {pw}x{ph}")
+        tools_checks(c)
 
         check(c.request("ui.quit") == {"needs_confirmation": False, "quitting": True}, "quit")
         code = proc.wait(timeout=30)

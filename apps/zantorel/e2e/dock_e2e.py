@@ -79,6 +79,8 @@ def case_dock(s):
         time.sleep(0.05)
     time.sleep(0.2)
     xdotool("mouseup", 1)
+    # The pointer leaves the panel: a card under it would show its hover fill.
+    xdotool("mousemove", "--sync", x + 600, y + 700)
 
     # The drop lands over a few frames: wait until Tools shows on the right and the
     # document view has taken the left, in one picture.

@@ -179,7 +179,8 @@ def check_open_dialog(c, s, wid):
 def check_tools_page_and_save_as(c, s):
     c.click(label="Convert")
     st = c.wait_until(lambda st: st["mode"] == "Convert")
-    check(st["notice"] == "Export a PDF is not available yet", f"Convert chose its page without a word: {st['notice']}")
+    check(st["left_panel"] == 'Tool("export")', f"Convert shows the export page: {st['left_panel']}")
+    check(st["notice"] is None, f"the export page lists its tools without a notice: {st['notice']}")
     c.click(label="All tools")
     c.wait_until(lambda st: st["mode"] == "AllTools")
     check(os.getcwd() != s.root, "the program must run outside the documents' folder")

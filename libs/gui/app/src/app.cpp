@@ -12,6 +12,7 @@
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/app/page_tools.hpp"
+#include "zantorel/gui/app/tools_panel.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
 #include "zantorel/gui/app/closing.hpp"
 #include "zantorel/gui/app/commands.hpp"
@@ -248,6 +249,8 @@ float wheel_step(ScrollSpeed speed) {
 }
 
 void App::open_tool_page(std::string page) {
+    // The page grid is the "organize" page's view of the document: any other page leaves it.
+    if (active_tab && *active_tab < tabs.size()) tabs[*active_tab].organize = page == "organize";
     tool_page = std::move(page);
     dock.settings.docking_left_open = true;
     dock.settings.reveal_queue.push_back(Panel::Tools);
@@ -260,12 +263,14 @@ void App::show_workspace_dock(Context& ctx) {
         inputs.bodies.document = [this](Context& c) { page_view->draw(*this, c); };
     else if (!active_tab && !combine_in_front)
         inputs.bodies.document = [this](Context& c) { draw_home_view(c); };
-    if (tool_page == "measure") inputs.bodies.tools = [this](Context& c) { draw_measure_tool_page(*this, c); };
+    panels::ToolsPanelActions tools_actions;
+    inputs.bodies.tools = [this, &tools_actions](Context& c) { tools_actions = draw_tools_panel(*this, c); };
     inputs.tr = [](std::string_view text) { return i18n::tr_string(text); };
     inputs.toast = [this](std::string_view text, std::string_view error) {
         show_toast_text(i18n::fill_placeholders(i18n::tr(text), {{"error", error}}));
     };
     zantorel::gui::show_workspace_dock(ctx, dock, inputs);
+    apply_tools_panel_actions(*this, tools_actions);
 }
 
 }  // namespace zantorel::gui::app

@@ -89,14 +89,15 @@ namespace {
 // The frame's part of an edit whose reading ran on a job: the same effects as apply_edit
 // once the engine has the reading, against the document as it was before the edit.
 void finish_edit_job(app::App& app, const engine::Edit& edit, const EditSnapshot& before, engine::JobResult result,
-                     const std::function<void(app::App&)>& then) {
+                     const SettledEdit& settled) {
     const engine::DocId id = result.doc;
     if (auto finished = app.engine.finish_edit(std::move(result)); !finished) {
         app.show_toast_text(edit_failure_text(edit, finished.error()));
+        if (settled) settled(app, false);
         return;
     }
     keep_tab_in_step(app, id, edit, before);
-    if (then) then(app);
+    if (settled) settled(app, true);
 }
 
 }  // namespace
@@ -107,6 +108,14 @@ bool start_edit(app::App& app, engine::Edit edit, std::function<void(app::App&)>
 }
 
 bool start_edit_on(app::App& app, engine::DocId id, engine::Edit edit, std::function<void(app::App&)> then) {
+    SettledEdit settled;
+    if (then) settled = [then = std::move(then)](app::App& a, bool accepted) {
+        if (accepted) then(a);
+    };
+    return start_edit_settled(app, id, std::move(edit), std::move(settled));
+}
+
+bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled) {
     const EditSnapshot before = take_snapshot(app.engine, id);
     auto applied = app.engine.apply_edit_job(id, edit);
     if (!applied) {
@@ -115,70 +124,20 @@ bool start_edit_on(app::App& app, engine::DocId id, engine::Edit edit, std::func
     }
     if (!*applied) {
         keep_tab_in_step(app, id, edit, before);
-        if (then) then(app);
+        if (settled) settled(app, true);
         return true;
     }
     engine::JobOrder& order = **applied;
     order.operation = i18n::tr_edit_label(edit.label());
     // Kept to take the step back should the runner refuse the job.
     engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
-    auto started = start_job(app, std::move(order), [edit, before, then](app::App& a, engine::JobResult result) {
-        finish_edit_job(a, edit, before, std::move(result), then);
+    auto started = start_job(app, std::move(order), [edit, before, settled](app::App& a, engine::JobResult result) {
+        finish_edit_job(a, edit, before, std::move(result), settled);
     });
     if (started) return true;
     refused.outcome = std::unexpected(started.error());
     finish_edit_job(app, edit, before, std::move(refused), {});
     return false;
-}
-
-EditChain::EditChain(app::App& app, engine::DocId id) : app_(app), id_(id) {}
-
-EditChain::~EditChain() {
-    if (!finished_) finish({});
-}
-
-bool EditChain::add(engine::Edit edit) {
-    if (auto chained = app_.engine.chain_edit(id_, edit); !chained) {
-        app_.show_toast_text(edit_failure_text(edit, chained.error()));
-        return false;
-    }
-    if (!first_) first_ = edit;
-    last_ = std::move(edit);
-    return true;
-}
-
-void EditChain::finish(std::function<void(app::App&)> then) {
-    finished_ = true;
-    // Taken before the engine's refresh, as apply_edit takes it before the edit.
-    const EditSnapshot before = take_snapshot(app_.engine, id_);
-    auto ended = app_.engine.end_chain(id_);
-    if (!last_) return;
-    const engine::Edit& last = *last_;
-    if (!ended) {
-        app_.show_toast_text(edit_failure_text(last, ended.error()));
-        return;
-    }
-    auto settled = [last, before, then](app::App& a, engine::JobResult result) {
-        const engine::DocId id = result.doc;
-        if (auto finished = a.engine.finish_edit(std::move(result)); !finished) {
-            a.show_toast_text(edit_failure_text(last, finished.error()));
-            return;
-        }
-        keep_tab_in_step(a, id, last, before);
-        if (then) then(a);
-    };
-    if (!*ended) {
-        keep_tab_in_step(app_, id_, last, before);
-        if (then) then(app_);
-        return;
-    }
-    engine::JobOrder& order = **ended;
-    order.operation = i18n::tr_edit_label(first_->label());
-    engine::JobResult refused{{}, order.doc, order.revision, order.kind, order.operation};
-    auto started = start_job(app_, std::move(order), settled);
-    if (started) return;
-    refused.outcome = std::unexpected(started.error());
-    settled(app_, std::move(refused));
 }
 
 void refresh_tab_pages(app::App& app, engine::DocId id) {

@@ -1,5 +1,7 @@
 #include "zantorel/gui/app/inserting.hpp"
 
+#include <memory>
+
 #include "zantorel/gui/commands/routines.hpp"
 #include "zantorel/gui/edits/page_rules.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
@@ -73,26 +75,24 @@ void select_inserted(app::App& app, engine::DocId id, std::uint64_t start, std::
     tab.select_pages(selection);
 }
 
-// The frame's part once the files are ready: each failure shown in the files' order,
-// each usable file inserted at the running position as its own step.
-void insert_prepared(app::App& app, engine::DocId id, std::uint64_t start, engine::PreparedFiles prepared) {
-    if (!tab_of(app, id)) return;
-    // A single file is inserted on a job: carried out and read there.
-    const auto usable = [](const engine::PreparedFile& f) { return !f.unreadable && !f.refused; };
-    if (prepared.files.size() == 1 && usable(prepared.files.front())) {
-        engine::PreparedFile& file = prepared.files.front();
-        engine::edits::InsertPagesFrom insert;
-        insert.source_name = file.name;
-        insert.source_bytes = std::move(file.pdf);
-        insert.position = start;
-        const std::optional<std::uint64_t> inserted[] = {file.pages};
-        const std::uint64_t end = running_positions(start, inserted).end;
-        start_edit_on(app, id, std::move(insert), [id, start, end](app::App& a) { select_inserted(a, id, start, end); });
-        return;
-    }
-    std::uint64_t position = start;
-    EditChain chain(app, id);
-    for (engine::PreparedFile& file : prepared.files) {
+// The files of one insertion, taken one after another.
+struct InsertionQueue {
+    engine::DocId id;
+    std::uint64_t start = 0;     // where the first file's pages go
+    std::uint64_t position = 0;  // where the next file's pages go
+    std::vector<engine::PreparedFile> files;
+    std::size_t next = 0;
+};
+
+// Each failure shown in the files' order, each usable file inserted at the running
+// position as its own step: carried out and read on a job, as a single file is, the
+// next file following in the frame that takes the job's result (the document takes
+// no other change meanwhile). A refused file is skipped. Once all are done, the
+// inserted pages are selected.
+void insert_next(app::App& app, std::shared_ptr<InsertionQueue> queue) {
+    while (queue->next < queue->files.size()) {
+        if (!tab_of(app, queue->id)) return;
+        engine::PreparedFile& file = queue->files[queue->next++];
         if (file.unreadable) {
             app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", file.name}, {"e", *file.unreadable}});
             continue;
@@ -104,11 +104,23 @@ void insert_prepared(app::App& app, engine::DocId id, std::uint64_t start, engin
         engine::edits::InsertPagesFrom insert;
         insert.source_name = file.name;
         insert.source_bytes = std::move(file.pdf);
-        insert.position = position;
+        insert.position = queue->position;
         const std::optional<std::uint64_t> inserted[] = {file.pages};
-        if (chain.add(std::move(insert))) position = running_positions(position, inserted).end;
+        const std::uint64_t end = running_positions(queue->position, inserted).end;
+        auto settled = [queue, end](app::App& a, bool accepted) {
+            if (accepted) queue->position = end;
+            insert_next(a, queue);
+        };
+        if (start_edit_settled(app, queue->id, std::move(insert), std::move(settled))) return;
     }
-    chain.finish([id, start, position](app::App& a) { select_inserted(a, id, start, position); });
+    select_inserted(app, queue->id, queue->start, queue->position);
+}
+
+// The frame's part once the files are ready.
+void insert_prepared(app::App& app, engine::DocId id, std::uint64_t start, engine::PreparedFiles prepared) {
+    if (!tab_of(app, id)) return;
+    auto queue = std::make_shared<InsertionQueue>(InsertionQueue{id, start, start, std::move(prepared.files), 0});
+    insert_next(app, std::move(queue));
 }
 
 }  // namespace

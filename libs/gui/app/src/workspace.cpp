@@ -118,10 +118,8 @@ void set_reading_colors(App& app, const render::ReadingColors& colors) {
 }
 
 bool tool_page_is_built(std::string_view page) {
-    // The measuring page draws its own body; the page grid and the form's fields show
-    // on the page view.
-    static constexpr std::string_view built[] = {"measure", "organize", "form"};
-    return std::ranges::find(built, page) != std::end(built);
+    // Every page lists its tools; the stamp page's palette is still to come.
+    return engine::find_tool_page(page) != nullptr && page != "stamp";
 }
 
 void say_if_tool_page_not_built(App& app, std::string_view page) {

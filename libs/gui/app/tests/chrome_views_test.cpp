@@ -350,11 +350,11 @@ TEST_F(Chrome, ModesSelectTheirToolPages) {
     apply_mode_tab(app, Mode::Convert, true);
     EXPECT_EQ(app.tool_page, "export");
     EXPECT_FALSE(app.tabs[0].organize);
-    EXPECT_EQ(app.toast, "Export a PDF is not available yet") << "a mode whose page shows nothing says so";
+    EXPECT_FALSE(app.toast) << "the page lists its tools";
     apply_mode_tab(app, Mode::Sign, true);
     EXPECT_EQ(app.tool_page, "fill_sign");
     EXPECT_EQ(app.dock.settings.workspace_mode, Mode::Sign);
-    EXPECT_EQ(app.toast, "Fill & Sign is not available yet");
+    EXPECT_FALSE(app.toast);
 }
 
 // Every tools page chosen from the palette, the Home view or the start option either

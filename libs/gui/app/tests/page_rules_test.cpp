@@ -4,6 +4,7 @@
 #include "zantorel/gui/app/inserting.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/edits/page_rules.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::app {
 
@@ -100,6 +101,38 @@ TEST_F(EditsTest, InsertingReportsEachFileThatCannotBeUsed) {
     EXPECT_EQ(toast(), "");
     EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{2, 3}));  // the inserted pages
     EXPECT_EQ(app.tabs[0].page_count, 5u);
+}
+
+// Several files: the frame that takes the files' reading carries out no insertion, it
+// starts the first one's job; each usable file follows as its own step in the files'
+// order, an unusable one is shown and skipped, and the inserted pages end selected.
+TEST_F(EditsTest, SeveralFilesAreInsertedOneJobAfterAnother) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(2));
+    app.tabs[0].select_pages(std::vector<std::size_t>{0});
+    insert_files_as_pages(app,
+                          {{"one.pdf", testing::text_pdf(1, "One")},
+                           {"bad.pdf", base::SharedBytes::copy_of(std::string_view("%PDF-1.7 nothing"))},
+                           {"two.pdf", testing::text_pdf(2, "Two")}},
+                          std::nullopt);
+    app.jobs.wait_for_all();
+    take_job_results(app);  // the files' reading and conversion
+    EXPECT_EQ(app.engine.document(id)->summary().page_count(), 2u);
+    EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::nullopt) << "no insertion carried out in the frame";
+    ASSERT_EQ(app.running_jobs.size(), 1u);
+    EXPECT_EQ(app.running_jobs.front().operation, "Insert pages from one.pdf");
+    finish_all_jobs(app);
+    EXPECT_NE(toast().find("bad.pdf"), std::string::npos);
+    EXPECT_EQ(app.engine.document(id)->summary().page_count(), 5u);
+    EXPECT_EQ(app.tabs[0].page_count, 5u);
+    EXPECT_EQ(app.tabs[0].selected_pages, (std::set<std::size_t>{1, 2, 3}));
+    // Newest first: one step per file.
+    auto undone = app.engine.undo(id);
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(i18n::tr_edit_label(*undone), "Insert pages from two.pdf");
+    undone = app.engine.undo(id);
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(i18n::tr_edit_label(*undone), "Insert pages from one.pdf");
+    EXPECT_EQ(app.engine.document(id)->summary().page_count(), 2u);
 }
 
 }  // namespace

@@ -245,21 +245,7 @@ std::string_view shared_tab_note(const SharedFieldProperties& d) {
     return "";
 }
 
-
 // --- the single field's tabs ---------------------------------------------------------------------
-
-// A caption: 10 points of space, the text in the muted colour at 10.5 points, 2 points.
-void hint_text(Context& ctx, std::string_view english) {
-    gap(10);
-    const std::string_view text = i18n::tr(english);
-    const FontId font{10.5f, "proportional"};
-    Response r = allocate(ctx, measure(ctx, font, text), Sense::Hover, scoped_id("field-caption", text));
-    if (r.visible)
-        paint_text(ctx, ImGui::GetWindowDrawList(), r.rect.min, font,
-                   colour(palette_or_light(ctx), Swatch::TextSecondary), text);
-    report_widget(ctx, r, WidgetRole::Label, text);
-    gap(2);
-}
 
 // The tabs' grids: 12 points between columns.
 bool begin_field_grid(std::string_view id, int columns, float row_gap) {

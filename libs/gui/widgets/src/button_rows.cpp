@@ -21,6 +21,34 @@ RowClicks button_row(Context& ctx, std::string_view primary_label, bool primary_
     return clicks;
 }
 
+RowClicks button_pair_row(Context& ctx, std::string_view primary_label, std::string_view secondary_label,
+                          bool primary_enabled, bool secondary_enabled) {
+    RowClicks clicks;
+    clicks.primary = action_button(ctx, i18n::tr(primary_label), true, primary_enabled).clicked && primary_enabled;
+    ImGui::SameLine();
+    clicks.cancel = action_button(ctx, i18n::tr(secondary_label), false, secondary_enabled).clicked && secondary_enabled;
+    return clicks;
+}
+
+void ocr_start_row(Context& ctx, bool can_start, bool& start, bool& cancel) {
+    const RowClicks c = button_pair_row(ctx, "Recognize text", "Cancel", can_start, true);
+    if (c.primary) start = true;
+    if (c.cancel) cancel = true;
+}
+
+void redaction_footer_buttons(Context& ctx, std::uint64_t marks, std::optional<std::string>& pending) {
+    const bool any = marks > 0;
+    const RowClicks c = button_pair_row(ctx, "Redact all", "Clear all", any, any);
+    if (c.primary) pending = "redact.apply";
+    if (c.cancel) pending = "redact.clear";
+}
+
+void accessibility_start_row(Context& ctx, bool& start, bool& cancel) {
+    const RowClicks c = button_pair_row(ctx, "Start Checking", "Cancel", true, true);
+    if (c.primary) start = true;
+    if (c.cancel) cancel = true;
+}
+
 std::optional<std::string_view> dialog_button_row(Context& ctx, std::string_view primary,
                                                   std::span<const std::string_view> further) {
     // Drawn left to right from where the row must begin so that the primary button ends

@@ -313,6 +313,16 @@ Rect paint_text_in_row(Context& ctx, float x, float y, std::string_view text, co
     return {pos, pos + size};
 }
 
+void hint_text(Context& ctx, std::string_view text) {
+    const FontId font{10.5f, "proportional"};
+    ImGui::Dummy(ImVec2(0, 10));
+    const std::string_view shown = i18n::tr(text);
+    const Response r = allocate(ctx, measure(ctx, font, shown), Sense::Hover, scoped_id("hint-text", shown));
+    report_widget(ctx, r, WidgetRole::Label, shown);
+    if (r.visible) paint_text(ctx, draw_list(), r.rect.min, font, colour(palette_or_light(ctx), Swatch::TextMuted), shown);
+    ImGui::Dummy(ImVec2(0, 2));
+}
+
 void section_heading(Context& ctx, std::string_view text) {
     const FontId font{10.5f, "semibold"};
     constexpr float letter_spacing = 0.6f;

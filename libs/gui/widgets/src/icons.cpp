@@ -256,6 +256,29 @@ Response icon_button(Context& ctx, std::string_view name, float size, bool selec
     return r;
 }
 
+bool canvas_icon_button(Context& ctx, bool enabled, const ThemePalette& palette, std::string_view icon,
+                        std::string_view hover_text) {
+    constexpr float icon_size = 18, padding = 3;
+    const Response r =
+        allocate(ctx, {icon_size + 2 * padding, icon_size + 2 * padding}, Sense::Click, scoped_id("canvas-icon", icon), enabled);
+    const bool pointer_over = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    if (r.visible) {
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const ChromeProgress progress = animate_chrome_button(ctx, r);
+        const Color32 fill = chrome_fill_color(progress.hover, progress.press, palette, false);
+        if (fill.a != 0) list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), 4);
+        Color32 tint = colour(palette, Swatch::Text);
+        if (!enabled) tint = tint.scaled_alpha(0.4f);
+        paint_icon(ctx, list, r.rect.translated({0, progress.press}), icon, icon_size, tint);
+    }
+    hand_cursor_on_hover(r);
+    // A disabled button is never hovered for the toolkit: its hover text shows at once.
+    if (!hover_text.empty() && pointer_over && (!enabled || tooltip_due(ctx)))
+        ImGui::SetTooltip("%.*s", static_cast<int>(hover_text.size()), hover_text.data());
+    report_widget(ctx, r, WidgetRole::Button, hover_text.empty() ? icon : hover_text);
+    return r.clicked && enabled;
+}
+
 std::size_t icon_textures_made(Context& ctx) { return textures_of(ctx).made; }
 
 void release_widget_textures(Context& ctx) {

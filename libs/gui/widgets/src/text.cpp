@@ -50,6 +50,8 @@ std::size_t char_count(std::string_view text) {
 
 std::string_view first_chars(std::string_view text, std::size_t n) { return text.substr(0, offset_after_chars(text, n)); }
 
+std::size_t char_to_byte_offset(std::string_view text, std::size_t index) { return offset_after_chars(text, index); }
+
 std::string_view last_chars(std::string_view text, std::size_t n) {
     const std::size_t total = char_count(text);
     if (n >= total) return text;

@@ -186,6 +186,15 @@ TEST(TextInRow, ElisionAndWidthsThatFitNothing) {
     }));
 }
 
+TEST(Text, CharacterIndicesToByteOffsets) {
+    const std::string text = "a\u00e9bc";  // five bytes, four characters
+    EXPECT_EQ(char_to_byte_offset(text, 0), 0u);
+    EXPECT_EQ(char_to_byte_offset(text, 2), 3u);
+    EXPECT_EQ(char_to_byte_offset(text, 4), 5u);
+    EXPECT_EQ(char_to_byte_offset(text, 10), 5u) << "past the end: the byte length";
+    EXPECT_EQ(char_to_byte_offset("", 3), 0u);
+}
+
 bool tooltip_shown() {
     ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
     return w && w->Active;

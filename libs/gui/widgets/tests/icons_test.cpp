@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <imgui_internal.h>
 #include <png.h>
 
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 
 namespace zantorel::gui {
@@ -181,6 +183,40 @@ TEST(IconButton, ItReportsItselfAndShrinksItsIconWhilePressed) {
     bool labelled_by_name = false;
     for (const auto& [id, d] : access_tree(h.ui())->nodes) labelled_by_name |= d.label == "minus" && d.selected == true;
     EXPECT_TRUE(labelled_by_name);
+}
+
+TEST(CanvasIconButton, ADisabledOneNeverClicksButStillShowsItsHoverText) {
+    Harness h;
+    set_motion_style(h.ui(), 0, 0, 0, unbounded_speed);
+    bool enabled = true, clicked = false;
+    Response r;
+    auto draw = [&](Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoTitleBar);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        clicked = canvas_icon_button(ctx, enabled, light_palette(), "rotate-ccw", "Rotate counterclockwise") || clicked;
+        r.rect = {{at.x, at.y}, {at.x + ImGui::GetItemRectSize().x, at.y + ImGui::GetItemRectSize().y}};
+        ImGui::End();
+    };
+    auto tooltip_shown = [] {
+        ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
+        return w && w->Active;
+    };
+    h.frame(draw);
+    h.frame(draw);
+    EXPECT_EQ(r.rect.width(), 24) << "an 18-point icon with its margin";
+    const Vec2 centre{(r.rect.min.x + r.rect.max.x) / 2, (r.rect.min.y + r.rect.max.y) / 2};
+    h.click(centre);
+    h.frames_until_idle(draw);
+    EXPECT_TRUE(clicked);
+
+    enabled = false;
+    clicked = false;
+    h.click(centre);
+    h.frames_until_idle(draw);
+    h.frame(draw);
+    EXPECT_FALSE(clicked);
+    EXPECT_TRUE(tooltip_shown()) << "the hover text shows on a disabled button";
 }
 
 }  // namespace

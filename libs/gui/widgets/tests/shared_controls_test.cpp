@@ -119,5 +119,62 @@ TEST(ButtonRows, ClicksSetTheCallersFlags) {
     EXPECT_TRUE(close);
 }
 
+// What a button pair's host holds after a click.
+struct PairResult {
+    bool start = false, cancel = false;
+    std::optional<std::string> pending;
+    friend bool operator==(const PairResult&, const PairResult&) = default;
+};
+
+// Each button pair drawn alone, its buttons found by their labels; a click on each, in
+// turn, and what the host's flags or pending command then hold.
+TEST(ButtonPairs, DisabledButtonsRequestNothingAndTheOthersSetTheirResult) {
+    using Result = PairResult;
+    enum class Row { Ocr, Redaction, Accessibility };
+    struct Case {
+        Row row;
+        bool flag;  // OCR: the dialog can start; redaction: there are marks
+        std::string button;
+        bool enabled;
+        Result after;
+    };
+    const Case cases[] = {
+        {Row::Ocr, false, "Recognize text", false, {}},
+        {Row::Ocr, false, "Cancel", true, {false, true, {}}},
+        {Row::Ocr, true, "Recognize text", true, {true, false, {}}},
+        {Row::Redaction, false, "Redact all", false, {}},
+        {Row::Redaction, false, "Clear all", false, {}},
+        {Row::Redaction, true, "Redact all", true, {false, false, "redact.apply"}},
+        {Row::Redaction, true, "Clear all", true, {false, false, "redact.clear"}},
+        {Row::Accessibility, false, "Start Checking", true, {true, false, {}}},
+        {Row::Accessibility, false, "Cancel", true, {false, true, {}}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        set_motion_style(h.ui(), 0, 0, 0, unbounded_speed);
+        set_access_output(h.ui(), true);
+        Result result;
+        auto draw = in_window([&](Context& ctx) {
+            switch (c.row) {
+                case Row::Ocr: ocr_start_row(ctx, c.flag, result.start, result.cancel); break;
+                case Row::Redaction: redaction_footer_buttons(ctx, c.flag ? 3 : 0, result.pending); break;
+                case Row::Accessibility: accessibility_start_row(ctx, result.start, result.cancel); break;
+            }
+        });
+        h.frame(draw);
+        h.frame(draw);
+        std::optional<Rect> rect;
+        std::optional<bool> enabled;
+        const AccessTree* tree = access_tree(h.ui());
+        for (const auto& [id, d] : tree->nodes)
+            if (d.label == c.button) rect = tree->places.at(id).bounds, enabled = d.enabled;
+        ASSERT_TRUE(rect) << c.button;
+        EXPECT_EQ(enabled, c.enabled) << c.button;
+        h.click({(rect->min.x + rect->max.x) / 2, (rect->min.y + rect->max.y) / 2});
+        h.frames_until_idle(draw);
+        EXPECT_EQ(result, c.after) << c.button << " with flag " << c.flag;
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::gui

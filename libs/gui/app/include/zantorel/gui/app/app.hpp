@@ -247,6 +247,7 @@ public:
     FontScript font_script = FontScript::None;
     bool full_screen = false;
     std::optional<std::string> tool_page;
+    bool tools_show_all = false;  // the catalogue's "View more"; not stored
     CanvasTool canvas_tool;
     std::optional<CanvasTool> held_tool;
     bool form_preview = false;

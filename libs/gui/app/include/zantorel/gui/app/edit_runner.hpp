@@ -26,29 +26,13 @@ bool start_edit(app::App& app, engine::Edit edit, std::function<void(app::App&)>
 // start_edit on the document `id`, whichever tab is active.
 bool start_edit_on(app::App& app, engine::DocId id, engine::Edit edit, std::function<void(app::App&)> then = {});
 
-// Edits that follow one another on one document (the files of one insertion), each
-// its own undoable step, refreshed once: add applies an edit to the object tree and
-// shows a refusal as apply_edit does; finish refreshes for every accepted step (on a
-// job when the whole document must be read again) and then brings the tab in step
-// and runs `then` in the frame that has the refresh. A chain left unfinished is
-// finished without `then`.
-class EditChain {
-public:
-    EditChain(app::App& app, engine::DocId id);
-    EditChain(const EditChain&) = delete;
-    EditChain& operator=(const EditChain&) = delete;
-    ~EditChain();
-
-    bool add(engine::Edit edit);
-    void finish(std::function<void(app::App&)> then);
-
-private:
-    app::App& app_;
-    engine::DocId id_;
-    std::optional<engine::Edit> first_;
-    std::optional<engine::Edit> last_;
-    bool finished_ = false;
-};
+// What follows an edit once it is settled: told whether the engine took it (a refusal
+// has been shown by then).
+using SettledEdit = std::function<void(app::App&, bool accepted)>;
+// start_edit_on with `settled` run either way, once the edit is settled: at once, or in
+// the frame that takes the job's result. False (and `settled` never run) when the edit
+// was refused at once.
+bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled);
 
 // The toast of a refused edit: the translated label and the engine's reason.
 std::string edit_failure_text(const engine::Edit& edit, const engine::EngineError& error);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "zantorel/gui/input/context.hpp"
@@ -23,6 +24,20 @@ struct RowClicks {
 RowClicks dialog_buttons(Context& ctx, std::string_view primary_label);
 // The same with the primary button enabled or not, and "Cancel" left out on request.
 RowClicks button_row(Context& ctx, std::string_view primary_label, bool primary_enabled, bool with_cancel = true);
+
+// A button pair: the translated primary label (primary button), then the secondary
+// one, each enabled or not; a disabled button reports no click. `cancel` holds the
+// secondary button's click.
+RowClicks button_pair_row(Context& ctx, std::string_view primary_label, std::string_view secondary_label,
+                          bool primary_enabled, bool secondary_enabled);
+// The text-recognition dialog's "Recognize text", usable while the dialog can start,
+// and "Cancel", always usable.
+void ocr_start_row(Context& ctx, bool can_start, bool& start, bool& cancel);
+// The redaction marks row's "Redact all" and "Clear all", both disabled without marks:
+// a click leaves "redact.apply" or "redact.clear" in the host's pending command.
+void redaction_footer_buttons(Context& ctx, std::uint64_t marks, std::optional<std::string>& pending);
+// The accessibility checker's "Start Checking" and "Cancel", always usable.
+void accessibility_start_row(Context& ctx, bool& start, bool& cancel);
 
 // A row laid out from the right edge: the primary button rightmost, then each further
 // button to the left of the one before, all translated; the English label of the button

@@ -49,6 +49,10 @@ Rect paint_text_in_row(Context& ctx, float x, float y, std::string_view text, co
 // 10.5 pt with 0.6 points of letter spacing in the muted colour, 2 points of space.
 void section_heading(Context& ctx, std::string_view text);
 
+// A panel's caption or hint line: 10 points of space, the translated text at 10.5 pt
+// in the muted colour, 2 points of space.
+void hint_text(Context& ctx, std::string_view text);
+
 // The dialog look for the toolkit's controls drawn while it lives: bordered fields
 // filled with the hover colour, buttons in the field colour, corner radius 4, the accent
 // focus frame, controls at least 30 points high.

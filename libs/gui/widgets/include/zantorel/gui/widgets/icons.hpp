@@ -56,6 +56,12 @@ Response icon_image(Context& ctx, std::string_view name, float size, Color32 tin
 Response icon_button(Context& ctx, std::string_view name, float size, bool selected, std::string_view tooltip,
                      bool enabled = true);
 
+// An icon button of the canvas bars: the icon at 18 points tinted with the palette's
+// text colour, with its hover text; true when clicked in this frame. A disabled one
+// never reports a click and still shows its hover text.
+bool canvas_icon_button(Context& ctx, bool enabled, const ThemePalette& palette, std::string_view icon,
+                        std::string_view hover_text);
+
 // The textures of the window's icons made so far.
 std::size_t icon_textures_made(Context& ctx);
 

@@ -26,6 +26,9 @@ void paint_text(Context& ctx, ImDrawList* list, Vec2 pos, const FontId& font, Co
 std::size_t char_count(std::string_view text);
 // The first `n` characters, never splitting one.
 std::string_view first_chars(std::string_view text, std::size_t n);
+// The byte offset at which character `index` starts; the text's byte length for an
+// index at or past its end.
+std::size_t char_to_byte_offset(std::string_view text, std::size_t index);
 // The last `n` characters.
 std::string_view last_chars(std::string_view text, std::size_t n);
 // A text of more than `max` characters as its first `head` characters, "…" and its
