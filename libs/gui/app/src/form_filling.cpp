@@ -77,8 +77,35 @@ FormRequests fill_forms_on_pages(App& app, Context& ui, canvas::DocumentTab& tab
     return out;
 }
 
+void fill_sign_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                        std::span<const canvas::PageGeometry> pages, bool input_allowed, FormRequests& out) {
+    edits::TypedInput& input = app.typed_input[tab.doc_id];
+    const bool placing = app.canvas_tool.kind == CanvasTool::Kind::FillSign && doc.can_annotate() && input_allowed;
+    if (placing) {
+        const auto tool = static_cast<fill_sign::FillTool>(app.canvas_tool.fill_sign);
+        for (const auto& [page, drawn] : tab.pages_on_screen) {
+            if (page >= pages.size()) continue;
+            fill_sign::FillSignClick click =
+                fill_sign::fill_sign_click(ui, tool, page, drawn, pages[page], tab.page_area_hovered, app.fill_text_size,
+                                           app.author, app.saved_signature.has_value(), app.initials.has_value(), input);
+            if (click.edit) input.queued_edit = edits::QueuedEdit{std::move(*click.edit), {}, {}, {}};
+            if (click.kind != fill_sign::FillSignClick::Kind::Nothing && click.kind != fill_sign::FillSignClick::Kind::Add)
+                out.placed.push_back(std::move(click));
+        }
+    }
+    if (std::optional<engine::Edit> typed =
+            fill_sign::fill_text_editor(ui, tab.doc_id, input, tab.pages_on_screen, pages, app.author))
+        input.queued_edit = edits::QueuedEdit{std::move(*typed), {}, {}, {}};
+}
+
 void carry_out_form_requests(App& app, std::size_t index, FormRequests requests) {
     if (index >= app.tabs.size()) return;
+    for (const fill_sign::FillSignClick& placed : requests.placed) {
+        using Kind = fill_sign::FillSignClick::Kind;
+        if (placed.kind == Kind::Refused) app.show_toast_text(placed.text);
+        if (placed.kind == Kind::NeedSignature) app.run_command("sign.fill.signature");
+        if (placed.kind == Kind::NeedInitials) app.run_command("sign.fill.initials");
+    }
     for (forms_ui::FieldClick& click : requests.clicks) {
         if (click.notice) show_field_click_notice(app, *click.notice);
         if (click.button_action)

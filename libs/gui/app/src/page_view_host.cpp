@@ -36,6 +36,7 @@ void PageViewHost::draw(App& app, Context& ui) {
     page_tools_after_view(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);
     drawn_->forms = fill_forms_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed,
                                         drawn_->requests.link_to_follow.has_value());
+    fill_sign_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed, drawn_->forms);
     if (canvas::RasterSource* source = source_for(*doc)) {
         const canvas::RasterServices services{*textures_, ui.repainter().get(), {}, {}};
         canvas::plan_render_requests(tab, 1.0f, page_geometry(tab.doc_id), *source, services);

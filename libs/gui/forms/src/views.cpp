@@ -80,8 +80,7 @@ ImDrawList* states_painter(const FormFrame& frame) {
     ImGui::SetNextWindowPos(to_toolkit(clip.min));
     ImGui::SetNextWindowSize(ImVec2(std::max(clip.width(), 1.0f), std::max(clip.height(), 1.0f)));
     ImGui::Begin(window_id("form-states", frame.doc).c_str(), nullptr,
-                 kFloating | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+                 kFloating | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground);
     ImDrawList* painter = ImGui::GetWindowDrawList();
     ImGui::End();
     return painter;
@@ -323,35 +322,35 @@ PopupReport choice_popup(Context& ui, engine::DocId doc, edits::FieldEditor& edi
 // ---------------------------------------------------------------------------
 // The calendar
 
-bool calendar_header(Context& ui, YearMonth& shown) {
-    bool changed = false;
-    const std::optional<YearMonth> before = previous_month(shown);
-    const std::optional<YearMonth> after = next_month(shown);
-    ImGui::BeginDisabled(!before);
-    if (ImGui::SmallButton("\u2039##previous-month") && before) {
-        shown = *before;
-        changed = true;
+// "‹" or "›": moves the shown month to `target` when there is one.
+bool month_step_button(Context& ui, const char* label, std::string_view tooltip, std::optional<YearMonth> target,
+                       YearMonth& shown) {
+    bool stepped = false;
+    ImGui::BeginDisabled(!target);
+    if (ImGui::SmallButton(label) && target) {
+        shown = *target;
+        stepped = true;
     }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(i18n::tr("Previous month")).c_str());
-    report_widget(ui, last_item_response(bool(before)), WidgetRole::Button, i18n::tr("Previous month"));
+    const std::string tip(i18n::tr(tooltip));
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip.c_str());
+    report_widget(ui, last_item_response(bool(target)), WidgetRole::Button, tip);
     ImGui::EndDisabled();
+    return stepped;
+}
+
+bool calendar_header(Context& ui, YearMonth& shown) {
+    const YearMonth before = shown;
+    month_step_button(ui, "\u2039##previous-month", "Previous month", previous_month(before), shown);
     ImGui::SameLine();
-    const std::string title = month_title(shown);
+    const std::string title = month_title(before);
     ImGui::PushFont(font_at(ui, 13, "semibold"));
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(title.c_str());
     ImGui::PopFont();
     report_widget(ui, last_item_response(), WidgetRole::Label, title);
     ImGui::SameLine();
-    ImGui::BeginDisabled(!after);
-    if (ImGui::SmallButton("\u203a##next-month") && after) {
-        shown = *after;
-        changed = true;
-    }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(i18n::tr("Next month")).c_str());
-    report_widget(ui, last_item_response(bool(after)), WidgetRole::Button, i18n::tr("Next month"));
-    ImGui::EndDisabled();
-    return changed;
+    month_step_button(ui, "\u203a##next-month", "Next month", next_month(before), shown);
+    return shown != before;
 }
 
 std::optional<unsigned> calendar_grid(Context& ui, engine::DocId doc, YearMonth shown,

@@ -10,6 +10,7 @@
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
+#include "zantorel/gui/fill_sign/placing.hpp"
 #include "zantorel/gui/forms/filling.hpp"
 #include "zantorel/gui/input/context.hpp"
 
@@ -21,11 +22,15 @@ struct FieldAction;
 // The clicks of one frame that need the App.
 struct FormRequests {
     std::vector<forms_ui::FieldClick> clicks;
+    std::vector<fill_sign::FillSignClick> placed;  // what the Fill & Sign tools could not place
 };
 
 // Runs the form steps over the drawn pages of `tab`; `link_taken`: a link took the click.
 FormRequests fill_forms_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
                                  std::span<const canvas::PageGeometry> pages, bool input_allowed, bool link_taken);
+// The Fill & Sign tool's clicks over the drawn pages of `tab` and its text box.
+void fill_sign_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                        std::span<const canvas::PageGeometry> pages, bool input_allowed, FormRequests& out);
 // Carries out what the clicks asked for on tab `index`.
 void carry_out_form_requests(App& app, std::size_t index, FormRequests requests);
 

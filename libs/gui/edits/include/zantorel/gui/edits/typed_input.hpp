@@ -74,13 +74,15 @@ struct FieldEditor {
 // the selection.
 FieldEditor field_editor_for(const engine::FormField& field, std::size_t widget);
 
-// Fill & Sign text being typed: anchored at (x, y) of its page, in points.
+// Fill & Sign text being typed: anchored at (x, y) of its page, in points; its box takes
+// the keyboard focus once when it opens.
 struct FillSignText {
     std::string text;
     std::uint64_t page = 0;
     double x = 0;
     double y = 0;
     double size = 10;
+    bool focus_pending = true;
 };
 
 // An edit the interface prepared during the frame and has not applied yet, with what it
