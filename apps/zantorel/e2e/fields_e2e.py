@@ -12,6 +12,7 @@ import json
 import os
 import shutil
 import sys
+import time
 
 from control_e2e import Failure, check
 from edits_e2e import run, tool
@@ -165,6 +166,17 @@ def box_value(c, value):
     return any(w["role"] == "TextInput" and w.get("value") == value for w in inspect(c))
 
 
+def annotation_count(path):
+    """The number of annotations of the first page."""
+    made = json.loads(tool("qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", path).stdout)
+    objects = made["qpdf"][1]
+    page = objects["obj:" + made["pages"][0]["object"]]["value"]
+    annots = page.get("/Annots", [])
+    if isinstance(annots, str):
+        annots = objects["obj:" + annots]["value"]
+    return len(annots)
+
+
 def field_values(path):
     out = {}
     for f in acroform(path):
@@ -247,6 +259,20 @@ def form_filling(c, root, save_shot):
     values = field_values(pdf)
     for name, want in (("Name", "Café Größe"), ("Born", "03/05/25"), ("Qty", "1234.5")):
         check(values.get(name) == want, f"{name} holds {values.get(name)!r}, not {want!r}")
+
+    # A Fill & Sign check mark clicked onto the page is one more annotation once saved.
+    before = annotation_count(pdf)
+    run(c, "sign.fill.check")
+    at = on_screen(c, [400, 300, 400, 300], 1, size)
+    c.click(x=at[0], y=at[1])
+    run(c, "file.save")
+    for _ in range(120):
+        if annotation_count(pdf) == before + 1:
+            break
+        time.sleep(0.25)
+    check(annotation_count(pdf) == before + 1, f"no check mark saved: {annotation_count(pdf)} annotations")
+    save_shot("fill-sign-check.png")
+    c.key("V")
 
     # A copy whose permissions forbid filling refuses the click.
     locked = os.path.join(root, "locked.pdf")
