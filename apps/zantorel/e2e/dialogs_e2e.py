@@ -36,7 +36,7 @@ import time
 
 from control_e2e import Client, Failure, check, run_checks, start
 from edits_e2e import make_pdf, page_text, run, tool
-from fields_e2e import field_properties
+from fields_e2e import field_properties, form_filling
 
 
 def labels(c):
@@ -391,6 +391,9 @@ def main():
         save_shot(c, shots, "about-dialog.png")
         c.key("Escape")
         c.wait_until(lambda s: s["dialog"] is None)
+
+        # Form fields filled on the page (fields_e2e.py).
+        form_filling(c, root, lambda name: save_shot(c, shots, name))
 
         # Field properties opened from a form's fields and applied (fields_e2e.py).
         field_properties(c, root, lambda name: save_shot(c, shots, name))

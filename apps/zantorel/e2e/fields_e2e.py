@@ -11,6 +11,8 @@ other field opens its dialog, whose Position tab shows the widget's rectangle.
 import json
 import os
 import shutil
+import sys
+import time
 
 from control_e2e import Failure, check
 from edits_e2e import run, tool
@@ -144,3 +146,150 @@ def field_properties(c, root, save_shot):
     c.click(label="Cancel")
     c.wait_until(lambda s: s["dialog"] is None)
     print("fields: passed")
+
+
+def page_size(path):
+    """The first page's size in points, from pdfinfo."""
+    for line in tool("pdfinfo", path).stdout.splitlines():
+        if line.startswith("Page size:"):
+            parts = line.split()
+            return (float(parts[2]), float(parts[4]))
+    raise Failure("pdfinfo gave no page size for " + path)
+
+
+def text_box(c):
+    return next((w for w in inspect(c) if w["role"] == "TextInput" and "form-field" in str(w.get("id_text", ""))
+                 or (w["role"] == "TextInput" and w.get("label") in (None, ""))), None)
+
+
+def box_value(c, value):
+    return any(w["role"] == "TextInput" and w.get("value") == value for w in inspect(c))
+
+
+def annotation_count(path):
+    """The number of annotations of the first page."""
+    made = json.loads(tool("qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", path).stdout)
+    objects = made["qpdf"][1]
+    page = objects["obj:" + made["pages"][0]["object"]]["value"]
+    annots = page.get("/Annots", [])
+    if isinstance(annots, str):
+        annots = objects["obj:" + annots]["value"]
+    return len(annots)
+
+
+def field_values(path):
+    out = {}
+    for f in acroform(path):
+        value = f.get("value")
+        if isinstance(value, str) and value[:2] in ("u:", "b:"):
+            value = value[2:]
+        out[f["fullname"]] = value
+    return out
+
+
+def form_filling(c, root, save_shot):
+    """The LibreOffice form filled on the page: Name typed with accents, Tab through the
+    list and combo box to Born, a day picked in its calendar, a refused and an accepted
+    Qty; saved and read back with qpdf; a copy that forbids filling refuses the click."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "ztforms"))
+    from libreoffice_form import libreoffice_form
+    folder = os.path.join(root, "lo-form")
+    os.makedirs(folder, exist_ok=True)
+    made = libreoffice_form(folder)
+    if not made:
+        print("form filling: skipped, no LibreOffice")
+        return
+    pdf = os.path.join(root, "controls.pdf")
+    shutil.copy(made, pdf)
+    size = page_size(pdf)
+    check(c.request("ui.open", {"path": pdf}) is not None, "ui.open controls.pdf")
+    c.wait_until(lambda s: any(d["active"] and d["name"] == "controls.pdf" for d in s["documents"]), timeout=60)
+
+    def click_field(name):
+        rect, page = widget_rect(pdf, name)
+        at = on_screen(c, rect, page, size)
+        c.click(x=at[0], y=at[1])
+
+    click_field("Name")
+    c.wait_until(lambda s: box_value(c, ""))
+    c.type("Café Größe")
+    c.wait_until(lambda s: box_value(c, "Café Größe"))
+    save_shot("form-editor-name.png")
+    # Tab commits Name and goes through the list box and the combo box to Born.
+    c.key("Tab")
+    c.wait_until(lambda s: "Small" in labels(c) and "Size" in labels(c))
+    save_shot("form-choices-size.png")
+    c.key("Tab")
+    c.wait_until(lambda s: "Paris" in labels(c))
+    c.key("Tab")
+    c.wait_until(lambda s: "Previous month" in labels(c))
+    c.type("03/01/25")
+    c.wait_until(lambda s: box_value(c, "03/01/25"))
+    c.key("Enter")
+    c.wait_until(lambda s: "Previous month" not in labels(c))
+    # Opened again, the calendar shows the typed month; a day is picked and committed.
+    click_field("Born")
+    c.wait_until(lambda s: "March 2025" in labels(c))
+    save_shot("form-date-picker.png")
+    c.click(label="March 5, 2025")
+    c.wait_until(lambda s: "Previous month" not in labels(c))
+
+    # A value the field's format refuses comes back into its editor.
+    click_field("Qty")
+    c.wait_until(lambda s: "Previous month" not in labels(c) and box_value(c, ""))
+    c.type("abc")
+    c.wait_until(lambda s: box_value(c, "abc"))
+    c.key("Enter")
+    c.wait_until(lambda s: s["notice"] == "Fill in Qty failed: The value entered does not match the format of the "
+                                           "field [ Qty ]")
+    c.wait_until(lambda s: box_value(c, "abc"))
+    save_shot("form-refused-qty.png")
+    c.key("End")
+    for _ in range(3):
+        c.key("Backspace")
+    c.type("1234.5")
+    c.wait_until(lambda s: box_value(c, "1234.5"))
+    c.key("Enter")
+    c.wait_until(lambda s: not box_value(c, "1234.5"))
+    save_shot("form-filled.png")
+
+    run(c, "file.save")
+    c.wait_until(lambda s: (s["notice"] or "").startswith("Saved"), timeout=60)
+    check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check controls.pdf failed")
+    values = field_values(pdf)
+    for name, want in (("Name", "Café Größe"), ("Born", "03/05/25"), ("Qty", "1234.5")):
+        check(values.get(name) == want, f"{name} holds {values.get(name)!r}, not {want!r}")
+
+    # A Fill & Sign check mark clicked onto the page is one more annotation once saved.
+    before = annotation_count(pdf)
+    run(c, "sign.fill.check")
+    at = on_screen(c, [400, 300, 400, 300], 1, size)
+    c.click(x=at[0], y=at[1])
+    run(c, "file.save")
+    for _ in range(120):
+        if annotation_count(pdf) == before + 1:
+            break
+        time.sleep(0.25)
+    check(annotation_count(pdf) == before + 1, f"no check mark saved: {annotation_count(pdf)} annotations")
+    save_shot("fill-sign-check.png")
+    c.key("V")
+
+    # A copy whose permissions forbid filling refuses the click.
+    locked = os.path.join(root, "locked.pdf")
+    made = tool("qpdf", "--encrypt", "", "o", "256", "--annotate=n", "--form=n", "--", pdf, locked)
+    check(made.returncode == 0, "qpdf --encrypt: " + made.stderr)
+    check(c.request("ui.open", {"path": locked}) is not None, "ui.open locked.pdf")
+    c.wait_until(lambda s: any(d["active"] and d["name"] == "locked.pdf" for d in s["documents"]), timeout=60)
+    rect, page = widget_rect(locked, "Name")
+    for _ in range(3):
+        at = on_screen(c, rect, page, size)
+        c.click(x=at[0], y=at[1])
+        try:
+            c.wait_until(lambda s: s["notice"] == "The document's security settings don't allow filling in form "
+                                                   "fields", timeout=5)
+            break
+        except Failure:
+            pass
+    check(c.state()["notice"] == "The document's security settings don't allow filling in form fields",
+          f"the locked copy: {c.state()['notice']!r}")
+    print("form filling: passed")

@@ -3,6 +3,8 @@
 #include "zantorel/gui/app/running_jobs.hpp"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include "zantorel/gui/edits/upkeep.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -17,17 +19,38 @@ constexpr std::string_view kNotAvailable = " is not available yet";
 
 void select_pages(canvas::DocumentTab& tab, const std::vector<std::size_t>& pages) { tab.select_pages(pages); }
 
+// Where the form model places each widget, before and after an edit.
+WidgetPage widget_pages(const FieldList& before, const FieldList& after) {
+    using Key = std::pair<std::uint32_t, std::uint16_t>;
+    auto pages = std::make_shared<std::map<Key, std::size_t>>();
+    for (const FieldList& list : {before, after}) {
+        if (!list) continue;
+        for (const engine::FormField& field : *list)
+            for (const forms::FieldWidget& widget : field.widgets)
+                if (widget.page) pages->emplace(Key{widget.id.number, widget.id.generation}, *widget.page);
+    }
+    return [pages](const cos::ObjectId& widget) -> std::optional<std::size_t> {
+        const auto found = pages->find(Key{widget.number, widget.generation});
+        if (found == pages->end()) return std::nullopt;
+        return found->second;
+    };
+}
+
 // Brings the active tab in step with the document after an accepted edit.
 void run_upkeep(app::App& app, std::size_t index, const engine::Edit& edit, const EditSnapshot& before,
                 const engine::OpenDocument& after) {
     canvas::DocumentTab& tab = app.tabs[index];
-    // The engine does not report where form widgets lie yet, so a form edit refreshes
-    // every page.
-    const RefreshPlan plan = plan_refresh(edit, before, document_after(after), WidgetPage{});
+    const DocumentAfter now = document_after(after);
+    const RefreshPlan plan = plan_refresh(edit, before, now, widget_pages(before.fields, now.fields));
     switch (plan.scope) {
         case RefreshPlan::Scope::OnePage:
+            for (std::size_t page : plan.pages) tab.invalidate_page(page);
+            break;
         case RefreshPlan::Scope::ChangedFields:
             for (std::size_t page : plan.pages) tab.invalidate_page(page);
+            // The new values are painted over the old images until the pages are drawn anew.
+            for (const AwaitingRedraw& mark : plan.awaiting_redraw)
+                tab.changed_field_marks.insert({mark.field, mark.page});
             break;
         case RefreshPlan::Scope::Everything:
             // The engine knows which pages it drew differently; only their images go.

@@ -97,15 +97,7 @@ std::string document_toast_text(std::string_view text) {
     return out;
 }
 
-void show_field_click_notice(App& app, const FieldClickNotice& notice) {
-    switch (notice.kind) {
-        case FieldClickNotice::Kind::FillingNotAllowed:
-            app.show_toast("The document's security settings don't allow filling in form fields");
-            break;
-        case FieldClickNotice::Kind::ReadOnly: app.show_toast_fmt("{name} is read-only", {{"name", notice.field}}); break;
-        case FieldClickNotice::Kind::NoAction: app.show_toast_fmt("{name} has no action", {{"name", notice.field}}); break;
-    }
-}
+void show_field_click_notice(App& app, const FieldClickNotice& notice) { app.show_toast_text(forms_ui::notice_text(notice)); }
 
 void carry_out_field_action(App& app, std::size_t index, const std::string& field, const FieldAction& action) {
     if (index >= app.tabs.size()) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/form_filling.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
@@ -43,6 +44,7 @@ std::expected<app::PageClipboard, engine::EngineError> clipboard_of(app::App& ap
 namespace {
 
 void show_step(app::App& app, engine::DocId id, bool undo, const engine::UndoLabel& label) {
+    reset_form_state(app, id);
     refresh_tab_pages(app, id);
     app.show_toast_fmt(undo ? "Undid {label}" : "Redid {label}", {{"label", i18n::tr_edit_label(label)}});
 }

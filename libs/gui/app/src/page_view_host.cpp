@@ -31,8 +31,12 @@ void PageViewHost::draw(App& app, Context& ui) {
     // The view keys were taken by the App's keyboard step this frame; reading them
     // again here would act twice on one press.
     jobs_.take_results(app);
-    drawn_ = Drawn{index, canvas::page_view(*this, index, ui)};
-    page_tools_after_view(app, ui, tab, *doc, page_geometry(tab.doc_id), canvas::input_allowed(state()));
+    drawn_ = Drawn{index, canvas::page_view(*this, index, ui), {}};
+    const bool allowed = canvas::input_allowed(state());
+    page_tools_after_view(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);
+    drawn_->forms = fill_forms_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed,
+                                        drawn_->requests.link_to_follow.has_value());
+    fill_sign_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed, drawn_->forms);
     if (canvas::RasterSource* source = source_for(*doc)) {
         const canvas::RasterServices services{*textures_, ui.repainter().get(), {}, {}};
         canvas::plan_render_requests(tab, 1.0f, page_geometry(tab.doc_id), *source, services);
@@ -138,7 +142,9 @@ void PageViewHost::forget_closed(const App& app) {
 
 void PageViewHost::carry_out_requests(App& app) {
     std::optional<Drawn> drawn = std::exchange(drawn_, std::nullopt);
-    if (drawn) carry_out_page_requests(app, drawn->tab, std::move(drawn->requests));
+    if (!drawn) return;
+    carry_out_page_requests(app, drawn->tab, std::move(drawn->requests));
+    carry_out_form_requests(app, drawn->tab, std::move(drawn->forms));
 }
 
 void start_page_view(App& app, int max_texture_side) {

@@ -72,6 +72,7 @@ bool apply_pending_edit(App& app, std::size_t index) {
     if (same_field) {
         FieldEditor editor = std::move(*queued.committing_field);
         editor.users_text = true;
+        editor.focus_request = true;
         app.typed_input[id].field_editor = std::move(editor);
         return false;
     }

@@ -65,6 +65,7 @@ bool commit_text_edit(app::App& app) {
     // The typing is never lost: the editor opens again with the user's text.
     if (tab_of(app, id)) {
         editor.users_text = true;
+        editor.focus_request = true;
         app.typed_input[id].field_editor = std::move(editor);
     }
     return false;

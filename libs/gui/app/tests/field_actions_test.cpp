@@ -52,7 +52,7 @@ TEST(FieldActions, PagesNamedCommandsAndSubmit) {
                            "the document to keep your entries.");
     carry_out_field_action(f.app, f.index, "hello", FieldAction{FieldAction::Message{"Hi\nthere"}});
     EXPECT_EQ(f.app.toast, "Hi there");
-    show_field_click_notice(f.app, {FieldClickNotice::Kind::ReadOnly, "total"});
+    show_field_click_notice(f.app, {FieldClickNotice::Kind::FieldReadOnly, "total"});
     EXPECT_EQ(f.app.toast, "total is read-only");
 }
 

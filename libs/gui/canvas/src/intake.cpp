@@ -108,6 +108,7 @@ void store(DocumentTab& tab, const RasterRequest& r, std::uint32_t width, Textur
         default:
             tab.page_rasters.insert_or_assign(page, CachedRaster{std::move(texture), r.key});
             tab.awaiting_rasters.erase(page);
+            std::erase_if(tab.changed_field_marks, [page](const auto& mark) { return mark.second == page; });
             break;
     }
 }

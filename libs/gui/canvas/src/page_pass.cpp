@@ -305,6 +305,7 @@ PageAreaResponse read_page_area(DocumentTab& tab) {
         if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) tab.ignore_pointer_until_release = false;
     }
     tab.page_area_dragged = r.dragged;
+    tab.page_area_hovered = r.hovered;
     if (!r.dragged) tab.text_selection_drag = false;
     return r;
 }

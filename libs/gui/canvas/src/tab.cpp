@@ -95,6 +95,7 @@ void DocumentTab::reset_page_caches() {
     page_errors.clear();
     slow_pages.clear();
     awaiting_rasters.clear();
+    changed_field_marks.clear();
     submitted.clear();
     refused.clear();
     text_selection.reset();

@@ -18,7 +18,7 @@ std::string_view without_trailing_space(std::string_view text) {
     return text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
 }
 
-const engine::FormField* find_field(const std::vector<engine::FormField>& fields, std::string_view name) {
+const engine::FormField* find_field(std::span<const engine::FormField> fields, std::string_view name) {
     const auto found = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.name == name; });
     return found == fields.end() ? nullptr : &*found;
 }
@@ -51,8 +51,17 @@ bool paragraph_has_changes(const ParagraphEdit& paragraph) {
     return paragraph.moved || paragraph.text != paragraph.initial_text;
 }
 
+FieldEditor field_editor_for(const engine::FormField& field, std::size_t widget) {
+    FieldEditor editor;
+    editor.name = field.name;
+    editor.text = field.value.empty() ? std::string() : field.value.front();
+    editor.selection = field.value;
+    editor.widget = widget;
+    return editor;
+}
+
 std::optional<engine::Edit> pending_field_change(const FieldEditor& editor,
-                                                 const std::vector<engine::FormField>& fields) {
+                                                 std::span<const engine::FormField> fields) {
     const engine::FormField* field = find_field(fields, editor.name);
     if (!field) return std::nullopt;
     switch (field->kind) {

@@ -36,6 +36,7 @@ constexpr ImWchar base_ranges[] = {
     0x232B, 0x232B,  // erase to the left
     0x23CE, 0x23CE,  // return
     0x25A0, 0x25FF,  // geometric shapes
+    0x2714, 0x2714,  // the heavy check mark of filled-in check boxes
     0xFFFD, 0xFFFD,  // the replacement character
     0,
 };

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "zantorel/gui/forms/filling.hpp"
+
 
 namespace zantorel::gui::app {
 
@@ -50,11 +52,7 @@ struct FieldAction {
 };
 
 // Why a click on a field did nothing.
-struct FieldClickNotice {
-    enum class Kind : std::uint8_t { FillingNotAllowed, ReadOnly, NoAction };
-    Kind kind = Kind::NoAction;
-    std::string field;
-};
+using FieldClickNotice = forms_ui::FormNotice;
 
 // The full names among `all` (in their order) that a listed name matches: the name
 // itself and every name that begins with it and a "."; with `exclude`, those matching

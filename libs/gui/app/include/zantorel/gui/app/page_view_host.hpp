@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zantorel/engine/document.hpp"
+#include "zantorel/gui/app/form_filling.hpp"
 #include "zantorel/gui/app/zoom_snap_jobs.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
 #include "zantorel/gui/canvas/raster_source.hpp"
@@ -50,6 +51,7 @@ private:
     struct Drawn {
         std::size_t tab = 0;
         canvas::PageViewRequests requests;
+        FormRequests forms;
     };
 
     canvas::RasterSource* source_for(const engine::OpenDocument& doc);

@@ -438,6 +438,7 @@ public:
     ClickCounter click_counter;
     bool text_selection_drag = false;
     bool page_area_dragged = false;             // the page area was dragged in the last frame
+    bool page_area_hovered = false;             // the pointer is over the pages, no window above them
     // One edit a tool or menu asked for in this frame; the application applies it after
     // the frame as one undoable step. A later writer replaces an earlier one.
     std::optional<engine::Edit> pending_edit;
@@ -459,6 +460,9 @@ public:
     std::optional<std::vector<std::string>> saved_field_selection;
     std::optional<FieldGesture> field_gesture;
     bool ignore_pointer_until_release = false;
+    // Form fields (full name, page) whose value changed since that page's raster was
+    // drawn: their new values are painted over it until the page's next raster arrives.
+    std::set<std::pair<std::string, std::size_t>> changed_field_marks;
 
     // --- tool states the tab's own operations touch ------------------------------------
     PageCommand page_command;

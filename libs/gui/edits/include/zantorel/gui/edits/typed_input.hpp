@@ -5,10 +5,12 @@
 // Below them: what each piece would change in the document.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,22 +49,40 @@ struct ParagraphEdit {
 };
 
 // The form field being typed into: its full name, the typed text, the chosen values of
-// a list box, and whether the text is the user's (not yet taken from the document).
+// a list box, the widget being edited, and whether the text is the user's (not yet taken
+// from the document). The date picker keeps the month it shows and where it was drawn
+// last (x0, y0, x1, y1 on screen); the text box takes the keyboard focus once asked, with
+// its whole text selected when the editor was reached with Tab.
 struct FieldEditor {
     std::string name;
     std::string text;
     std::vector<std::string> selection;
     std::size_t widget = 0;
     bool users_text = false;
+    struct Month {
+        std::int32_t year = 1970;
+        unsigned month = 1;
+        friend bool operator==(const Month&, const Month&) = default;
+    };
+    std::optional<Month> month_shown;
+    std::optional<std::array<float, 4>> picker_rect;
+    bool focus_request = true;
+    bool select_all = false;
 };
 
-// Fill & Sign text being typed: anchored at (x, y) of its page, in points.
+// The editor of a field's widget: the field's first value as its text, its values as
+// the selection.
+FieldEditor field_editor_for(const engine::FormField& field, std::size_t widget);
+
+// Fill & Sign text being typed: anchored at (x, y) of its page, in points; its box takes
+// the keyboard focus once when it opens.
 struct FillSignText {
     std::string text;
     std::uint64_t page = 0;
     double x = 0;
     double y = 0;
     double size = 10;
+    bool focus_pending = true;
 };
 
 // An edit the interface prepared during the frame and has not applied yet, with what it
@@ -111,7 +131,7 @@ bool paragraph_has_changes(const ParagraphEdit& paragraph);
 // of a list box when they differ from the field's; none otherwise, also when the field
 // is no longer in the form.
 std::optional<engine::Edit> pending_field_change(const FieldEditor& editor,
-                                                 const std::vector<engine::FormField>& fields);
+                                                 std::span<const engine::FormField> fields);
 
 // The edit that adds typed Fill & Sign text to its page: a box as wide as its widest
 // line plus 8 points (40 to 300), as tall as its wrapped lines, hanging from (x, top).

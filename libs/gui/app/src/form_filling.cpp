@@ -1,0 +1,127 @@
+#include "zantorel/gui/app/form_filling.hpp"
+
+#include <algorithm>
+
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/field_actions.hpp"
+#include "zantorel/gui/app/workspace.hpp"
+#include "zantorel/gui/forms/views.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+
+namespace ba = ::zantorel::forms::button_action;
+
+bool fills_forms(const App& app, const canvas::DocumentTab& tab) {
+    return app.canvas_tool.kind == CanvasTool::Kind::Select && !app.form_editing_active() && !tab.organize;
+}
+
+const engine::FormField* find_field(std::span<const engine::FormField> fields, std::string_view name) {
+    const auto found = std::ranges::find(fields, name, &engine::FormField::name);
+    return found == fields.end() ? nullptr : &*found;
+}
+
+bool asks_anything(const forms_ui::FieldClick& click) {
+    return click.notice || click.button_action || click.signature_field;
+}
+
+// A signed field shows its signature in the Signatures panel; signing an empty one
+// needs the signing dialog, which this build does not have yet.
+void open_signature_field(App& app, const canvas::DocumentTab& tab, const std::string& name) {
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    const engine::FormField* field = doc ? find_field(*doc->form_fields(), name) : nullptr;
+    if (field && !field->value.empty()) {
+        set_side_panel(app, RightPanel::Signatures);
+        return;
+    }
+    app.show_toast_fmt("{name}: signing a signature field is not available yet", {{"name", name}});
+}
+
+}  // namespace
+
+FieldAction field_action_of(const ::zantorel::forms::ButtonAction& action) {
+    return std::visit(
+        [](const auto& a) -> FieldAction {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, ba::ResetForm>) return {FieldAction::ResetForm{a.fields, a.exclude}};
+            else if constexpr (std::is_same_v<A, ba::Named>) return {FieldAction::Named{a.name}};
+            else if constexpr (std::is_same_v<A, ba::Uri>) return {FieldAction::Uri{a.uri}};
+            else if constexpr (std::is_same_v<A, ba::GoToPage>) return {FieldAction::GoToPage{a.page}};
+            else if constexpr (std::is_same_v<A, ba::Hide>) return {FieldAction::HideShow{a.targets, a.hide}};
+            else if constexpr (std::is_same_v<A, ba::SetOcgState>) return {FieldAction::Layers{}};
+            else if constexpr (std::is_same_v<A, ba::Alert>) return {FieldAction::Message{a.message}};
+            else if constexpr (std::is_same_v<A, ba::SubmitForm>) return {FieldAction::SubmitForm{a.target}};
+            else if constexpr (std::is_same_v<A, ba::ImportIcon>) return {FieldAction::ImportIcon{}};
+            else return {FieldAction::JavaScript{a.script}};
+        },
+        action.value());
+}
+
+FormRequests fill_forms_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                                 std::span<const canvas::PageGeometry> pages, bool input_allowed, bool link_taken) {
+    FormRequests out;
+    const std::vector<engine::FormField>& fields = *doc.form_fields();
+    if (fields.empty() || !fills_forms(app, tab)) return out;
+    edits::TypedInput& input = app.typed_input[tab.doc_id];
+    const forms_ui::FormFrame frame{fields, pages, tab.doc_id, doc.can_fill_forms(), input_allowed,
+                                 !link_taken, tab.page_area_hovered, tab.viewport};
+    for (const auto& [page, drawn] : tab.pages_on_screen) {
+        forms_ui::TileAnswer answer = forms_ui::handle_field_click(ui, frame, page, drawn, input);
+        if (answer.click.edit) input.queued_edit = edits::QueuedEdit{std::move(*answer.click.edit), {}, {}, {}};
+        if (asks_anything(answer.click)) out.clicks.push_back(std::move(answer.click));
+        forms_ui::paint_field_states(ui, frame, page, drawn, input, tab.changed_field_marks);
+    }
+    const forms_ui::EditorAnswer editor = forms_ui::form_editor_overlay(ui, frame, input, tab.pages_on_screen, app.engine.now());
+    if (editor.go_to_page) tab.go_to_page(*editor.go_to_page);
+    return out;
+}
+
+void fill_sign_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                        std::span<const canvas::PageGeometry> pages, bool input_allowed, FormRequests& out) {
+    edits::TypedInput& input = app.typed_input[tab.doc_id];
+    const bool placing = app.canvas_tool.kind == CanvasTool::Kind::FillSign && doc.can_annotate() && input_allowed;
+    if (placing) {
+        const auto tool = static_cast<fill_sign::FillTool>(app.canvas_tool.fill_sign);
+        for (const auto& [page, drawn] : tab.pages_on_screen) {
+            if (page >= pages.size()) continue;
+            fill_sign::FillSignClick click =
+                fill_sign::fill_sign_click(ui, tool, page, drawn, pages[page], tab.page_area_hovered, app.fill_text_size,
+                                           app.author, app.saved_signature.has_value(), app.initials.has_value(), input);
+            if (click.edit) input.queued_edit = edits::QueuedEdit{std::move(*click.edit), {}, {}, {}};
+            if (click.kind != fill_sign::FillSignClick::Kind::Nothing && click.kind != fill_sign::FillSignClick::Kind::Add)
+                out.placed.push_back(std::move(click));
+        }
+    }
+    if (std::optional<engine::Edit> typed =
+            fill_sign::fill_text_editor(ui, tab.doc_id, input, tab.pages_on_screen, pages, app.author))
+        input.queued_edit = edits::QueuedEdit{std::move(*typed), {}, {}, {}};
+}
+
+void carry_out_form_requests(App& app, std::size_t index, FormRequests requests) {
+    if (index >= app.tabs.size()) return;
+    for (const fill_sign::FillSignClick& placed : requests.placed) {
+        using Kind = fill_sign::FillSignClick::Kind;
+        if (placed.kind == Kind::Refused) app.show_toast_text(placed.text);
+        if (placed.kind == Kind::NeedSignature) app.run_command("sign.fill.signature");
+        if (placed.kind == Kind::NeedInitials) app.run_command("sign.fill.initials");
+    }
+    for (forms_ui::FieldClick& click : requests.clicks) {
+        if (click.notice) show_field_click_notice(app, *click.notice);
+        if (click.button_action)
+            carry_out_field_action(app, index, click.button_action->first, field_action_of(click.button_action->second));
+        if (click.signature_field && index < app.tabs.size()) open_signature_field(app, app.tabs[index], *click.signature_field);
+    }
+}
+
+void reset_form_state(App& app, engine::DocId id) {
+    if (auto found = app.typed_input.find(id); found != app.typed_input.end()) {
+        if (found->second.field_editor) forms_ui::wipe_text(found->second.field_editor->text);
+        found->second.field_editor.reset();
+        found->second.queued_edit.reset();
+    }
+    for (canvas::DocumentTab& tab : app.tabs)
+        if (tab.doc_id == id) tab.changed_field_marks.clear();
+}
+
+}  // namespace zantorel::gui::app
