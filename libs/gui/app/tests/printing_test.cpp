@@ -8,6 +8,7 @@
 
 #include "app_fixture.hpp"
 #include "tavrin/print/testing/fake_print_service.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 
 namespace zantorel::gui::app {
@@ -101,6 +102,33 @@ TEST_F(PrintingTest, FaultsOfTheSettingsAndOfTheJobThread) {
     }));
     ASSERT_TRUE(app.toast);
     EXPECT_NE(app.toast->find("The printer is out of paper"), std::string::npos) << *app.toast;
+}
+
+// The page labels a range names are kept between frames and read again once the
+// document changed: a label range given before the labels exist is refused, after the
+// labels are set it prints.
+TEST_F(PrintingTest, ARangeOfPageLabelsReadsTheLabelsOfTheDocumentAsItIsNow) {
+    open_with_printers();
+    printing::PrintDialogState& d = app.printing.dialog;
+    d.pages = printing::PagesChoice::Range;
+    d.range_text = "A-2";
+    EXPECT_FALSE(app.print_active_document());
+    EXPECT_FALSE(app.printing.preparing) << "no page is labelled A-2 yet";
+    engine::PageLabelRange labels;
+    labels.first = 0;
+    labels.last = 6;
+    labels.style = static_cast<std::uint8_t>(organize::LabelStyle::Decimal);
+    labels.prefix = "A-";
+    ASSERT_TRUE(apply_edit(app, engine::edits::SetPageLabels{labels}));
+    finish_all_jobs(app);
+    EXPECT_FALSE(app.print_active_document());
+    EXPECT_TRUE(app.printing.preparing) << (app.toast ? *app.toast : std::string());
+    finish_all_jobs(app);
+    ASSERT_TRUE(wait_until([&] {
+        app.take_printing_results();
+        return app.printing.jobs.empty();
+    }));
+    EXPECT_EQ(app.toast, "Sent to Office: spooled 1 sheet(s)") << "the one page labelled A-2";
 }
 
 TEST_F(PrintingTest, SaveAsPdfOffersTheNameAndWritesTheFile) {
