@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
+from window_bench import end_program  # noqa: E402
 
 RUNS = 3
 RATIO_AIM = 1.5
@@ -129,13 +130,7 @@ def window_autosave(program, big, root):
               f"interface CPU ms p99 {percentile(cpu, 99):.1f}, longest {max(cpu):.1f}; snapshot "
               f"{os.path.getsize(found[0]) / 1e6:.0f} MB, qpdf --check {'ok' if check.returncode in (0, 3) else 'FAILED'}")
     finally:
-        # The turned document is unsaved: the program is ended without its quit prompt.
-        proc.terminate()
-        try:
-            proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        end_program(proc)  # the turned document is unsaved: ended without its quit prompt
 
 
 def process_ticks(pid):
@@ -187,15 +182,7 @@ def watcher_idle(program, small, root):
               f"{(w1 - w0) * 1000:.1f} ms ({(w1 - w0) / IDLE_SECONDS * 100:.3f} % of a core); the whole process "
               f"{(p1 - p0) / TICKS * 1000:.0f} ms")
     finally:
-        try:
-            c.request("ui.quit")
-        except Exception:  # noqa: BLE001 - the program may be gone already
-            pass
-        try:
-            proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        end_program(proc, c)
 
 
 def main():

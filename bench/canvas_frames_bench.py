@@ -18,7 +18,6 @@ driven over the control channel.
   (best of three each); aim <= 1.5. The longest frame from the release to the toast too;
   aim <= 50 ms.
 """
-import json
 import os
 import re
 import shutil
@@ -32,6 +31,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
+from window_bench import end_program  # noqa: E402
 
 PAGES_SCROLLED = 200
 QUERY = "the"
@@ -66,15 +66,7 @@ class Window:
         return [f for f in frames(self.stats) if start_ns <= f["swap_monotonic_ns"] <= end_ns]
 
     def close(self):
-        try:
-            self.c.request("ui.quit")
-        except Exception:  # noqa: BLE001 - the program may be gone already
-            pass
-        try:
-            self.proc.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        end_program(self.proc, self.c)
         shutil.rmtree(self.root, ignore_errors=True)
 
 

@@ -33,6 +33,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
+from window_bench import end_program  # noqa: E402
 
 AIM_MS = 50.0
 
@@ -215,14 +216,7 @@ def main():
                 measure(c, stats, "save the extract", run("file.save"),
                         lambda s: clean(s) and document(s)["path"] == extracted)
         finally:
-            try:
-                c.request("ui.quit")
-            except Exception:  # noqa: BLE001 - the program may be gone already
-                pass
-            try:
-                proc.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                proc.kill()
+            end_program(proc, c)
         qpdf_report("the file saved in place", pdf, pages - 1)
         info = subprocess.run(["pdfinfo", "-f", str(target - 1), "-l", str(target - 1), pdf],
                               capture_output=True, text=True).stdout

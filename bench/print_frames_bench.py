@@ -22,18 +22,18 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e")
 sys.path.insert(0, E2E)
 import control_e2e  # noqa: E402
-from dialogs_e2e import active_document, choose, click_shown, labels  # noqa: E402
+from dialogs_e2e import active_document, click_shown, labels  # noqa: E402
 from pageview_bench import frames  # noqa: E402
+from print_e2e import FIXTURE, print_dialog_per_sheet, private_cups  # noqa: E402
 from shell_bench import percentile  # noqa: E402
+from window_bench import end_program  # noqa: E402
 
-FIXTURE = os.path.join(E2E, "..", "..", "..", "tavrin", "print", "tests", "cups", "cupsd-fixture.sh")
 MOVES = 300
 FRAME_AIM_MS = 16.7
 POSTER_PERCENT = 400
@@ -112,14 +112,9 @@ def main():
     if not os.path.exists("/usr/sbin/cupsd"):
         print("print frames: cupsd missing, skipped")
         return
-    root = tempfile.mkdtemp(prefix="zt_print_frames_")
-    os.chmod(root, 0o755)  # the scheduler runs its filters as the user lp
-    cups = os.path.join(root, "cups")
-    os.makedirs(os.path.join(cups, "tmp"))
-    subprocess.run(["bash", FIXTURE, "start", cups], check=True, stdout=subprocess.DEVNULL)
+    root, cups, env = private_cups("zt_print_frames_")
     stats = os.path.join(root, "frames.jsonl")
-    env = {"CUPS_SERVER": os.path.join(cups, "cups.sock"), "HOME": cups, "TMPDIR": os.path.join(cups, "tmp"),
-           "ZANTOREL_FRAME_STATS": stats}
+    env["ZANTOREL_FRAME_STATS"] = stats
     proc, details, _ = control_e2e.start(program, root, [pdf], extra_env=env)
     try:
         c = control_e2e.Client(details["port"], details["token"])
@@ -131,13 +126,7 @@ def main():
         idle = moving_frames(c, stats, box)
         line("idle, no dialog", idle)
 
-        c.key("P", ["ctrl"])
-        c.wait_until(lambda s: s["dialog"] == "Print", timeout=30)
-        click_shown(c, "printer")
-        c.wait_until(lambda s: "ZantorelPDF (default)" in labels(c), timeout=30)
-        c.key("Escape")
-        click_shown(c, "Multiple")
-        choose(c, "per-sheet", "16")
+        print_dialog_per_sheet(c, 16)
         c.wait_until(lambda s: sheets_shown(c) is not None, timeout=30)
         multiple_sheets = sheets_shown(c)
         time.sleep(4)  # the previews' renders
@@ -184,12 +173,7 @@ def main():
         print(f"print frames: the queue's file: {pages} pages"
               f"{'' if pages == str(multiple_sheets) else f' (expected {multiple_sheets}), WRONG'}")
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        end_program(proc)
         subprocess.run(["bash", FIXTURE, "stop", cups], stdout=subprocess.DEVNULL)
         shutil.rmtree(root, ignore_errors=True)
 
