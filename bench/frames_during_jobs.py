@@ -12,10 +12,12 @@ folder, extract pages 1-50 into a new tab and save that. The file dialogs are an
 a script. For each operation the frames swapped from the request until the window shows
 the result are taken, with a scroll running meanwhile so that the window keeps asking for
 frames; printed are their count, p99 and longest wall time, against the aim of at most
-50 ms (three frames), and the interface thread's CPU time. Every written file is checked
-with qpdf --check and qpdf --show-npages, pdfinfo shows the rotation, the split folder
-holds one file a page. A screenshot is taken while the split runs, with the progress
-notice the window reports then (saved in SCREENSHOT_DIR when given).
+50 ms (three frames), and the interface thread's CPU time. The same scroll for 3 s with
+no operation running comes first, as the baseline of what the window draws anyway.
+Every written file is checked with qpdf --check and qpdf --show-npages, pdfinfo shows
+the rotation, the split folder holds one file a page. A screenshot is taken while the
+split runs, with the progress notice the window reports then (saved in SCREENSHOT_DIR
+when given).
 """
 import base64
 import json
@@ -31,6 +33,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import control_e2e  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
+from window_bench import end_program  # noqa: E402
 
 AIM_MS = 50.0
 
@@ -155,6 +158,10 @@ def main():
                 entry = document(s)
                 return entry is not None and not entry["dirty"] and not s["progress"]
 
+            # The same scroll with no operation running: the frames the window draws anyway.
+            idle_until = []
+            measure(c, stats, "scrolling, no operation (baseline)", lambda: idle_until.append(time.monotonic() + 3),
+                    lambda s: time.monotonic() > idle_until[0])
             measure(c, stats, f"rotate page {target}", run("page.rotate"),
                     lambda s: document(s) is not None and document(s)["dirty"] and not s["progress"])
             c.request("ui.set", {"key": "page", "value": "3"})
@@ -209,14 +216,7 @@ def main():
                 measure(c, stats, "save the extract", run("file.save"),
                         lambda s: clean(s) and document(s)["path"] == extracted)
         finally:
-            try:
-                c.request("ui.quit")
-            except Exception:  # noqa: BLE001 - the program may be gone already
-                pass
-            try:
-                proc.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                proc.kill()
+            end_program(proc, c)
         qpdf_report("the file saved in place", pdf, pages - 1)
         info = subprocess.run(["pdfinfo", "-f", str(target - 1), "-l", str(target - 1), pdf],
                               capture_output=True, text=True).stdout

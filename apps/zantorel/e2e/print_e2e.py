@@ -72,34 +72,48 @@ def range_field(c):
     return fields[0] if fields else None
 
 
+def private_cups(prefix):
+    """A folder of its own with a private scheduler started in its "cups" folder: the
+    folder, the scheduler's folder and the environment that sends the program's printing
+    there."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(root, 0o755)  # the scheduler runs its filters as the user lp
+    cups = os.path.join(root, "cups")
+    os.makedirs(os.path.join(cups, "tmp"))
+    subprocess.run(["bash", FIXTURE, "start", cups], check=True, stdout=subprocess.DEVNULL)
+    env = {"CUPS_SERVER": os.path.join(cups, "cups.sock"), "HOME": cups, "TMPDIR": os.path.join(cups, "tmp")}
+    return root, cups, env
+
+
+def print_dialog_per_sheet(c, per_sheet):
+    """Ctrl+P once the printers are listed ("ZantorelPDF (default)"), then Multiple with
+    `per_sheet` pages per sheet."""
+    c.key("P", ["ctrl"])
+    c.wait_until(lambda s: s["dialog"] == "Print", timeout=30)
+    click_shown(c, "printer")
+    c.wait_until(lambda s: "ZantorelPDF (default)" in labels(c), timeout=30)
+    c.key("Escape")
+    click_shown(c, "Multiple")
+    choose(c, "per-sheet", str(per_sheet))
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
     if not (os.path.exists("/usr/sbin/cupsd") and os.path.exists(PGF)):
         print("SKIPPED: cupsd or pgfmanual.pdf missing")
         return
-    root = tempfile.mkdtemp(prefix="zt_print_")
-    os.chmod(root, 0o755)  # the scheduler runs its filters as the user lp
-    cups = os.path.join(root, "cups")
-    os.makedirs(os.path.join(cups, "tmp"))
-    subprocess.run(["bash", FIXTURE, "start", cups], check=True)
+    root, cups, env = private_cups("zt_print_")
     saved = os.path.join(root, "saved.pdf")
     script = os.path.join(root, "print.jsonl")
     with open(script, "w") as f:
         f.write(json.dumps({"paths": [saved]}) + "\n")
-    env = {"CUPS_SERVER": os.path.join(cups, "cups.sock"), "HOME": cups, "TMPDIR": os.path.join(cups, "tmp"),
-           "ZANTOREL_FILE_DIALOG": "script:" + script}
+    env["ZANTOREL_FILE_DIALOG"] = "script:" + script
     proc, details, err = start(program, root, [PGF], extra_env=env)
     try:
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: (active_document(s) or {}).get("name") == "pgfmanual.pdf", timeout=90)
-        c.key("P", ["ctrl"])
-        c.wait_until(lambda s: s["dialog"] == "Print", timeout=30)
-        click_shown(c, "printer")
-        c.wait_until(lambda s: "ZantorelPDF (default)" in labels(c), timeout=30)
-        c.key("Escape")
-        click_shown(c, "Multiple")
-        choose(c, "per-sheet", "4")
+        print_dialog_per_sheet(c, 4)
         c.wait_until(lambda s: range_field(c) is not None)
         x0, y0, x1, y1 = range_field(c)["rect"]
         c.click(x=(x0 + x1) / 2, y=(y0 + y1) / 2)

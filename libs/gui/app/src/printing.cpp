@@ -42,6 +42,21 @@ std::vector<std::string> labels_of(const engine::OpenDocument& doc) {
     return labels ? std::move(*labels) : std::vector<std::string>{};
 }
 
+// The key of one revision of a document, for the kept labels and the plan.
+std::uint64_t revision_key(engine::DocId id, const engine::OpenDocument& doc) {
+    return (static_cast<std::uint64_t>(id.value) << 32) ^ doc.revision();
+}
+
+// The page labels, read once a revision: reading them walks the whole page tree.
+const std::vector<std::string>& kept_labels(PrintState& printing, engine::DocId id, const engine::OpenDocument& doc) {
+    const std::uint64_t key = revision_key(id, doc);
+    if (printing.labels_key != key) {
+        printing.labels = labels_of(doc);
+        printing.labels_key = key;
+    }
+    return printing.labels;
+}
+
 // Starts the printer listing on its thread; false when no thread could be had.
 bool start_discovery(App& app) {
     printing::DiscoveryChannel channel;
@@ -137,7 +152,7 @@ bool App::print_active_document() {
     const engine::OpenDocument* doc = engine.document(id);
     if (!doc) return false;
     printing::PrintDialogState& d = printing.dialog;
-    auto options = printing::print_options_from_dialog(d, doc->summary().pages.size(), labels_of(*doc));
+    auto options = printing::print_options_from_dialog(d, doc->summary().pages.size(), kept_labels(printing, id, *doc));
     if (!options) {
         show_toast_text(std::move(options.error()));
         return false;
@@ -211,13 +226,10 @@ void App::draw_print_dialog(Context& ctx) {
     std::vector<content::Size> sizes;
     sizes.reserve(doc.summary().pages.size());
     for (const engine::PageRecord& page : doc.summary().pages) sizes.push_back({page.width, page.height});
-    const std::uint64_t key = (static_cast<std::uint64_t>(tab->doc_id.value) << 32) ^ doc.revision();
-    if (printing.labels_key != key) {
-        printing.labels = labels_of(doc);
-        printing.labels_key = key;
-    }
+    const std::uint64_t key = revision_key(tab->doc_id, doc);
+    const std::vector<std::string>& labels = kept_labels(printing, tab->doc_id, doc);
     printing::PrintDialogState& d = printing.dialog;
-    const printing::PrintPlan& plan = printing.plan.plan(d, {key, sizes, &printing.labels});
+    const printing::PrintPlan& plan = printing.plan.plan(d, {key, sizes, &labels});
     printing::cap_sheet(d, plan.sheets.size());
     std::vector<std::pair<std::size_t, float>> previews;
     for (const printing::PreviewRender& r :

@@ -12,6 +12,7 @@
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
@@ -151,9 +152,9 @@ void split_document(app::App& app, const SplitRequest& request) {
     std::vector<BookmarkStart> bookmarks;
     std::vector<std::uint64_t> bookmark_pages;
     if (std::holds_alternative<SplitAtBookmarks>(request)) {
-        for (auto& [title, page] : app.engine.bookmark_pages(id)) {
+        for (const auto& [title, page] : bookmark_starts(app, id)) {
             bookmark_pages.push_back(page);
-            bookmarks.push_back({page, std::move(title)});
+            bookmarks.push_back({page, title});
         }
     }
     if (const std::optional<engine::SplitRequest> cut = job_split(request, bookmark_pages)) {

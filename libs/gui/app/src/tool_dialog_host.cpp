@@ -71,7 +71,7 @@ void close_tool_dialog(App& app) {
 
 // The document facts the dialogs read this frame; bookmarks only for the split dialog,
 // which counts them.
-std::optional<DialogDocument> dialog_document(const App& app, Dialog kind) {
+std::optional<DialogDocument> dialog_document(App& app, Dialog kind) {
     const canvas::DocumentTab* tab = active_tab_of(app);
     if (!tab) return std::nullopt;
     const engine::OpenDocument* doc = app.engine.document(tab->doc_id);
@@ -82,7 +82,7 @@ std::optional<DialogDocument> dialog_document(const App& app, Dialog kind) {
     d.selected.assign(tab->selected_pages.begin(), tab->selected_pages.end());
     d.current_page = tab->current_page;
     if (kind == Dialog::Split)
-        for (const auto& [title, page] : app.engine.bookmark_pages(tab->doc_id)) d.bookmark_pages.push_back(page);
+        for (const auto& [title, page] : bookmark_starts(app, tab->doc_id)) d.bookmark_pages.push_back(page);
     return d;
 }
 
@@ -306,6 +306,15 @@ void AppDialogSteps::create_from_images() { not_available("Creating a PDF from i
 void AppDialogSteps::start_text_recognition() { not_available("Text recognition"); }
 void AppDialogSteps::run_compare() { not_available("Comparing files"); }
 void AppDialogSteps::run_accessibility_check() { not_available("The accessibility check"); }
+
+const std::vector<std::pair<std::string, std::uint64_t>>& bookmark_starts(App& app, engine::DocId id) {
+    std::optional<BookmarkStartsCopy>& kept = app.tool_dialogs.split_bookmarks;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    const std::uint64_t revision = doc ? doc->revision() : 0;
+    if (!kept || kept->document != id || kept->revision != revision)
+        kept = BookmarkStartsCopy{id, revision, app.engine.bookmark_pages(id)};
+    return kept->starts;
+}
 
 // --- the frame's card --------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include "app_fixture.hpp"
 #include "tavrin/print/testing/fake_print_service.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 
 namespace zantorel::gui::app {
@@ -36,6 +37,23 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
+    // The dialog opened on the printers, set to print the pages `range` names.
+    printing::PrintDialogState& dialog_for_range(std::string range) {
+        open_with_printers();
+        printing::PrintDialogState& d = app.printing.dialog;
+        d.pages = printing::PagesChoice::Range;
+        d.range_text = std::move(range);
+        return d;
+    }
+
+    // Takes the job threads' answers until every print job has answered.
+    bool print_jobs_answered() {
+        return wait_until([&] {
+            app.take_printing_results();
+            return app.printing.jobs.empty();
+        });
+    }
+
     void open_with_printers() {
         app.open_print_dialog();
         ASSERT_EQ(app.dialog, settings::Dialog::Print);
@@ -62,10 +80,7 @@ TEST_F(PrintingTest, FourPerSheetGoesToTheDefaultPrinterOnItsThread) {
     finish_all_jobs(app);
     EXPECT_EQ(app.toast, "Sending to Office\u2026");
     EXPECT_FALSE(app.dialog) << "handed on: the dialog closes";
-    ASSERT_TRUE(wait_until([&] {
-        app.take_printing_results();
-        return app.printing.jobs.empty();
-    }));
+    ASSERT_TRUE(print_jobs_answered());
     EXPECT_EQ(app.toast, "Sent to Office: spooled 2 sheet(s)");
     ASSERT_EQ(fake.printed.size(), 1u);
     EXPECT_NE(fake.printed[0].thread_name, "") << "printed off the interface thread";
@@ -82,10 +97,7 @@ TEST_F(PrintingTest, FourPerSheetGoesToTheDefaultPrinterOnItsThread) {
 }
 
 TEST_F(PrintingTest, FaultsOfTheSettingsAndOfTheJobThread) {
-    open_with_printers();
-    printing::PrintDialogState& d = app.printing.dialog;
-    d.pages = printing::PagesChoice::Range;
-    d.range_text = "9";
+    printing::PrintDialogState& d = dialog_for_range("9");
     EXPECT_FALSE(app.print_active_document());
     EXPECT_EQ(app.toast, "page 9 is out of range (1\u20137)");
     EXPECT_FALSE(app.printing.preparing) << "no job starts";
@@ -95,12 +107,30 @@ TEST_F(PrintingTest, FaultsOfTheSettingsAndOfTheJobThread) {
     fake.print_error = tavrin::print::ServiceError{"The printer is out of paper", {}};
     app.print_active_document();
     finish_all_jobs(app);
-    ASSERT_TRUE(wait_until([&] {
-        app.take_printing_results();
-        return app.printing.jobs.empty();
-    }));
+    ASSERT_TRUE(print_jobs_answered());
     ASSERT_TRUE(app.toast);
     EXPECT_NE(app.toast->find("The printer is out of paper"), std::string::npos) << *app.toast;
+}
+
+// The page labels a range names are kept between frames and read again once the
+// document changed: a label range given before the labels exist is refused, after the
+// labels are set it prints.
+TEST_F(PrintingTest, ARangeOfPageLabelsReadsTheLabelsOfTheDocumentAsItIsNow) {
+    dialog_for_range("A-2");
+    EXPECT_FALSE(app.print_active_document());
+    EXPECT_FALSE(app.printing.preparing) << "no page is labelled A-2 yet";
+    engine::PageLabelRange labels;
+    labels.first = 0;
+    labels.last = 6;
+    labels.style = static_cast<std::uint8_t>(organize::LabelStyle::Decimal);
+    labels.prefix = "A-";
+    ASSERT_TRUE(apply_edit(app, engine::edits::SetPageLabels{labels}));
+    finish_all_jobs(app);
+    EXPECT_FALSE(app.print_active_document());
+    EXPECT_TRUE(app.printing.preparing) << (app.toast ? *app.toast : std::string());
+    finish_all_jobs(app);
+    ASSERT_TRUE(print_jobs_answered());
+    EXPECT_EQ(app.toast, "Sent to Office: spooled 1 sheet(s)") << "the one page labelled A-2";
 }
 
 TEST_F(PrintingTest, SaveAsPdfOffersTheNameAndWritesTheFile) {

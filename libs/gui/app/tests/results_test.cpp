@@ -2,7 +2,9 @@
 
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/results.hpp"
+#include "zantorel/gui/app/history.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/tool_dialog_host.hpp"
 
 namespace zantorel::gui::app {
 
@@ -81,6 +83,23 @@ TEST_F(Results, SplitAtBookmarksNamesThePartsAfterThem) {
     EXPECT_EQ(testing::qpdf_pages(first.string()), "3\n");
     EXPECT_EQ(testing::qpdf_pages(second.string()), "7\n");
     EXPECT_NE(testing::pdftotext_page(second.string(), 1).find("page 4"), std::string::npos);
+}
+
+// The split's bookmark starts are kept between frames and read again once the outline
+// changed, whether by an edit or by its undo.
+TEST_F(Results, TheKeptBookmarkStartsFollowTheOutline) {
+    const engine::DocId id = open("Book.pdf", testing::text_pdf(10));
+    EXPECT_TRUE(bookmark_starts(app, id).empty());
+    ASSERT_TRUE(apply_edit(app, engine::edits::AddBookmark{"Intro", {}, 0, 0}));
+    ASSERT_EQ(bookmark_starts(app, id).size(), 1u);
+    ASSERT_TRUE(apply_edit(app, engine::edits::AddBookmark{"Later", {}, 1, 3}));
+    EXPECT_EQ(bookmark_starts(app, id), app.engine.bookmark_pages(id));
+    ASSERT_EQ(bookmark_starts(app, id).size(), 2u);
+    EXPECT_EQ(bookmark_starts(app, id)[1].first, "Later");
+    undo_or_redo(app, true);
+    finish_all_jobs(app);
+    EXPECT_EQ(bookmark_starts(app, id), app.engine.bookmark_pages(id));
+    EXPECT_EQ(bookmark_starts(app, id).size(), 1u);
 }
 
 // A split runs on a job into the chosen folder; cancelled before its end, it leaves the

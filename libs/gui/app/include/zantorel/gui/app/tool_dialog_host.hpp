@@ -135,6 +135,10 @@ void draw_tool_dialog_card(App& app, Context& ctx);
 // The frame's step after the drawing: the waiting requests carried out by the App.
 void apply_tool_dialog_requests(App& app);
 
+// The first bookmark on each page (title, 1-based page) of the document, as the split
+// reads them: kept in `App::tool_dialogs` and read again only after the document changed.
+const std::vector<std::pair<std::string, std::uint64_t>>& bookmark_starts(App& app, engine::DocId id);
+
 // Openings that fill a dialog's record first.
 void open_number_pages(App& app);
 void open_rotate_pages(App& app);

@@ -215,6 +215,13 @@ struct InitialViewCopy {
     engine::DocId document;
     organize::InitialView view;
 };
+// The first bookmark on each page (title, 1-based page) of one revision of a document,
+// for the split dialog: the outline is read once a revision, not in every frame.
+struct BookmarkStartsCopy {
+    engine::DocId document;
+    std::uint64_t revision = 0;
+    std::vector<std::pair<std::string, std::uint64_t>> starts;
+};
 // The typed text differs from the document's entry, both without surrounding white space
 // (a missing entry counts as empty).
 bool info_entry_changed(const engine::OpenDocument& document, std::string_view key, std::string_view typed);
@@ -337,6 +344,7 @@ struct ToolDialogStates {
     std::optional<CommentPropertiesState> comment_properties;
     std::optional<DescriptionFields> description;
     std::optional<InitialViewCopy> initial_view;
+    std::optional<BookmarkStartsCopy> split_bookmarks;
     // The field properties dialog of one field and the shared one of several fields;
     // opening either clears the other.
     std::optional<FieldPropertiesDialog> field_properties;
