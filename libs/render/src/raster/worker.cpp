@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "zantorel/base/freed_memory.hpp"
 #include "zantorel/render/raster.hpp"
 
 namespace zantorel::render {
@@ -222,15 +223,23 @@ public:
             release_retired_parse();
             auto next = queue_.next_request();
             if (!next) {
+                settle_after_work();
                 if (in_.wake->wait() == WakeChannel::Recv::closed) return;
                 continue;
             }
+            worked_ = true;
             if (handle(*next) == Step::Stop) return;
         }
     }
 
 private:
     enum class Step : std::uint8_t { Next, Stop };
+
+    // A worker whose queue ran dry gives back what its pages freed: it may wait long.
+    void settle_after_work() {
+        if (!std::exchange(worked_, false)) return;
+        base::return_freed_memory();
+    }
 
     // The worker's own flags for the request it works on.
     struct Job {
@@ -377,6 +386,7 @@ private:
     InterpreterSettings base_settings_;
     std::shared_ptr<WarningList> warnings_ = std::make_shared<WarningList>();
     std::optional<Held> held_;
+    bool worked_ = false;  // requests handled since the worker last gave back freed memory
 };
 
 }  // namespace
