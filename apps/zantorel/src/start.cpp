@@ -164,12 +164,22 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     } else {
         // The last session first, so that a file named on the command line is the one shown.
         gui::app::restore_last_session(*app, args.start_paths);
-        for (const std::string& path : args.start_paths) open_file(*app, path);
+        for (std::size_t i = 0; i < args.start_paths.size(); ++i) {
+            if (i == 0 && args.early_open)
+                gui::app::open_early_file(*app, *std::exchange(args.early_open, std::nullopt));
+            else
+                open_file(*app, args.start_paths[i]);
+        }
     }
     for (const StartOption& option : args.start_options)
         if (auto refused = apply_start_option(*app, option.name, option.value))
             base::log_warn(log_target, "--" + option.name + " " + option.value + ": " + *refused);
     return app;
+}
+
+void begin_start_open(StartArgs& args) {
+    if (args.create_images || args.start_paths.empty()) return;
+    args.early_open = gui::app::begin_early_open(args.start_paths.front(), engine::Engine().open_context());
 }
 
 std::expected<void, std::string> check_control_folder(const std::filesystem::path& path) {
