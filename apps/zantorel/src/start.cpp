@@ -26,6 +26,7 @@
 #include "zantorel/gui/app/recovering.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
 #include "zantorel/gui/recovery/store.hpp"
+#include "zantorel/gui/shell/gl_resources.hpp"
 
 // The logo, built into the program (app_icon.cpp is generated from assets/icon.png).
 extern const unsigned char zantorel_app_icon_png[];
@@ -162,6 +163,9 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         // The pictures go to the "Create PDF from images" dialog; nothing is opened.
         if (auto message = gui::app::open_images_dialog(*app, args.start_paths)) app->show_toast_text(*message);
     } else {
+        // The interface fonts are baked while the first start file opens on its thread.
+        app->prepare_look(context.ui);
+        gui::shell::update_font_atlas(context.ui, context.renderer.renderer);
         // The last session first, so that a file named on the command line is the one shown.
         gui::app::restore_last_session(*app, args.start_paths);
         for (std::size_t i = 0; i < args.start_paths.size(); ++i) {
