@@ -49,8 +49,8 @@ Rect boxed(Vec2 a, Vec2 b) {
 
 Rect normalised(float x0, float y0, float x1, float y1) { return boxed({x0, y0}, {x1, y1}); }
 
-bool on_page(const AnnotationInfo& c, const CommentLayer& layer) {
-    return c.page == layer.page && is_top_level(c) && (!layer.fill_sign_only || c.fill_sign_item);
+bool on_page(const CommentEntry& c, const CommentLayer& layer) {
+    return c.page == layer.page && is_top_level(c) && (!layer.fill_sign_only || c.fill_sign);
 }
 
 }  // namespace
@@ -183,7 +183,7 @@ Rect resize_rect(const Rect& r, int column, int row, Vec2 moved, std::optional<f
     return normalised(x0, y0, x1, y1);
 }
 
-std::optional<CommentTool> comment_tool_of(const AnnotationInfo& c) {
+std::optional<CommentTool> comment_tool_of(const CommentEntry& c) {
     using T = CommentTool;
     const std::string_view s = c.subtype;
     const std::string_view intent = c.intent ? std::string_view(*c.intent) : std::string_view{};
@@ -208,31 +208,31 @@ std::optional<CommentTool> comment_tool_of(const AnnotationInfo& c) {
     return std::nullopt;
 }
 
-bool is_box_shape(const AnnotationInfo& c) {
+bool is_box_shape(const CommentEntry& c) {
     const std::string_view s = c.subtype;
     if (s == "FreeText") return !(c.intent && *c.intent == "FreeTextCallout");
     return s == "Ink" || s == "Stamp" || s == "Square" || s == "Circle";
 }
 
-bool is_text_markup(const AnnotationInfo& c) {
+bool is_text_markup(const CommentEntry& c) {
     const std::string_view s = c.subtype;
     return s == "Highlight" || s == "Underline" || s == "StrikeOut" || s == "Squiggly";
 }
 
-bool is_top_level(const AnnotationInfo& c) { return !c.in_reply_to && c.subtype != "Popup"; }
+bool is_top_level(const CommentEntry& c) { return !c.in_reply_to && c.subtype != "Popup"; }
 
-std::optional<std::uint64_t> comment_id(const AnnotationInfo& c) {
+std::optional<std::uint64_t> comment_id(const CommentEntry& c) {
     if (!c.id) return std::nullopt;
     return c.id->number;
 }
 
-const AnnotationInfo* find_comment(std::span<const AnnotationInfo> comments, const CommentRef& ref) {
-    for (const AnnotationInfo& c : comments)
+const CommentEntry* find_comment(std::span<const CommentEntry> comments, const CommentRef& ref) {
+    for (const CommentEntry& c : comments)
         if (c.page == ref.page && comment_id(c) == ref.id && is_top_level(c)) return &c;
     return nullptr;
 }
 
-engine::AnnotRef annot_ref(const AnnotationInfo& c) {
+engine::AnnotRef annot_ref(const CommentEntry& c) {
     engine::AnnotRef ref;
     ref.id = c.id;
     ref.index = c.index;
@@ -240,7 +240,7 @@ engine::AnnotRef annot_ref(const AnnotationInfo& c) {
     return ref;
 }
 
-std::vector<Rect> comment_screen_rects(const AnnotationInfo& c, const PagePlacement& placement,
+std::vector<Rect> comment_screen_rects(const CommentEntry& c, const PagePlacement& placement,
                                        const PageGeometry& geometry) {
     std::vector<Rect> rects;
     if (is_text_markup(c) && !c.quad_points.empty()) {
@@ -258,10 +258,10 @@ std::vector<Rect> comment_screen_rects(const AnnotationInfo& c, const PagePlacem
     return rects;
 }
 
-const AnnotationInfo* hit_test(const CommentLayer& layer, Vec2 point) {
+const CommentEntry* hit_test(const CommentLayer& layer, Vec2 point) {
     if (layer.off || !layer.geometry) return nullptr;
-    const AnnotationInfo* found = nullptr;
-    for (const AnnotationInfo& c : layer.comments) {
+    const CommentEntry* found = nullptr;
+    for (const CommentEntry& c : layer.comments) {
         if (!on_page(c, layer) || !comment_id(c)) continue;
         for (const Rect& r : comment_screen_rects(c, layer.placement, *layer.geometry))
             if (r.expanded(kHitGrowth).contains(point)) {
@@ -287,8 +287,8 @@ std::array<Handle, 8> handles_of(const Rect& r) {
 std::optional<Handle> handle_at(const CommentLayer& layer, const std::optional<CommentRef>& selection, Vec2 point) {
     if (!layer.handles || layer.off || !layer.geometry || !selection || selection->page != layer.page)
         return std::nullopt;
-    const AnnotationInfo* c = find_comment(layer.comments, *selection);
-    if (!c || !is_box_shape(*c) || (layer.fill_sign_only && !c->fill_sign_item)) return std::nullopt;
+    const CommentEntry* c = find_comment(layer.comments, *selection);
+    if (!c || !is_box_shape(*c) || (layer.fill_sign_only && !c->fill_sign)) return std::nullopt;
     const Rect r = pdf_rect_to_screen(layer.placement, *layer.geometry, {c->rect[0], c->rect[1], c->rect[2], c->rect[3]});
     for (const Handle& h : handles_of(r))
         if (std::hypot(h.at.x - point.x, h.at.y - point.y) <= kHandleReach) return h;
@@ -333,8 +333,8 @@ std::optional<engine::Edit> erase_edit(const CommentLayer& layer, std::span<cons
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
     x0 -= radius, y0 -= radius, x1 += radius, y1 += radius;
-    std::vector<const AnnotationInfo*> hit;
-    for (const AnnotationInfo& c : layer.comments) {
+    std::vector<const CommentEntry*> hit;
+    for (const CommentEntry& c : layer.comments) {
         if (!on_page(c, layer) || c.subtype != "Ink" || c.locked || !comment_id(c)) continue;
         const auto& r = c.rect;
         if (std::min(r[0], r[2]) <= x1 && std::max(r[0], r[2]) >= x0 && std::min(r[1], r[3]) <= y1 &&
@@ -342,17 +342,17 @@ std::optional<engine::Edit> erase_edit(const CommentLayer& layer, std::span<cons
             hit.push_back(&c);
     }
     if (hit.empty()) return std::nullopt;
-    std::ranges::sort(hit, {}, [](const AnnotationInfo* c) { return *comment_id(*c); });
+    std::ranges::sort(hit, {}, [](const CommentEntry* c) { return *comment_id(*c); });
     std::vector<geom::Point> points;
     for (const PdfPoint& p : path) points.push_back({p.x, p.y});
     engine::edits::Batch batch;
     batch.name = "Erase";
-    for (const AnnotationInfo* c : hit)
+    for (const CommentEntry* c : hit)
         batch.edits.emplace_back(engine::edits::EraseInk{layer.page, annot_ref(*c), points, radius});
     return engine::Edit(std::move(batch));
 }
 
-engine::Edit delete_comment_edit(const AnnotationInfo& c) {
+engine::Edit delete_comment_edit(const CommentEntry& c) {
     return engine::Edit(engine::edits::DeleteComment{c.page, annot_ref(c)});
 }
 

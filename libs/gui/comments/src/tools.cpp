@@ -183,20 +183,20 @@ PointerShape resize_shape(int column, int row) {
     return column != 0 ? PointerShape::ResizeHorizontal : PointerShape::ResizeVertical;
 }
 
-std::optional<Rect> screen_rect_of(const PageContext& page, const AnnotationInfo& c) {
+std::optional<Rect> screen_rect_of(const PageContext& page, const CommentEntry& c) {
     if (!page.layer.geometry) return std::nullopt;
     return pdf_rect_to_screen(page.layer.placement, *page.layer.geometry, {c.rect[0], c.rect[1], c.rect[2], c.rect[3]});
 }
 
 void start_resize(const PageContext& page, TabComments& c, const Handle& handle, Vec2 origin) {
-    const AnnotationInfo* comment = find_comment(page.layer.comments, *c.selection);
+    const CommentEntry* comment = find_comment(page.layer.comments, *c.selection);
     if (!comment) return;
     ResizeGesture g{handle.column, handle.row, page.layer.page, c.selection->id, origin, false, 1};
     const bool quarter = page.layer.placement.rotation == 90 || page.layer.placement.rotation == 270;
     if (c.properties && c.properties->comment == *c.selection && c.properties->keep_proportions) {
         g.keep_proportions = true;
         g.proportion = quarter && c.properties->proportion != 0 ? 1 / c.properties->proportion : c.properties->proportion;
-    } else if (comment->subtype == "Ink" && comment->fill_sign_item) {
+    } else if (comment->subtype == "Ink" && comment->fill_sign) {
         const Rect r = *screen_rect_of(page, *comment);
         if (r.height() > 0) {
             g.keep_proportions = true;
@@ -213,14 +213,14 @@ void release_gesture(const PageContext& page, const PageInput& in, TabSlots tab,
         const MoveGesture g = *move;
         c.gesture = std::monostate{};
         if (screen_distance(g.start, *in.hover) < kMinMove) return;
-        const AnnotationInfo* comment = find_comment(page.layer.comments, {index, g.id});
+        const CommentEntry* comment = find_comment(page.layer.comments, {index, g.id});
         if (!comment) return;
         const PdfPoint a = to_pdf(page, g.start), b = to_pdf(page, *in.hover);
         place(tab, engine::Edit(engine::edits::MoveComment{index, annot_ref(*comment), b.x - a.x, b.y - a.y}), answer);
     } else if (auto* resize = std::get_if<ResizeGesture>(&c.gesture); resize && resize->page == index) {
         const ResizeGesture g = *resize;
         c.gesture = std::monostate{};
-        const AnnotationInfo* comment = find_comment(page.layer.comments, {index, g.id});
+        const CommentEntry* comment = find_comment(page.layer.comments, {index, g.id});
         if (!comment) return;
         const Vec2 moved{in.hover->x - g.start.x, in.hover->y - g.start.y};
         const Rect r = resize_rect(*screen_rect_of(page, *comment), g.column, g.row, moved,
@@ -234,7 +234,7 @@ void release_gesture(const PageContext& page, const PageInput& in, TabSlots tab,
     }
 }
 
-void select(TabComments& c, const AnnotationInfo* comment) {
+void select(TabComments& c, const CommentEntry* comment) {
     if (comment && comment_id(*comment)) {
         c.selection = CommentRef{comment->page, *comment_id(*comment)};
         c.scroll_to_selection = true;
@@ -262,14 +262,14 @@ ToolAnswer select_mode_input(const PageContext& page, const PageInput& in, TabSl
     if (in.hover) {
         if (const std::optional<Handle> h = handle_at(layer, c.selection, *in.hover)) {
             answer.shape = resize_shape(h->column, h->row);
-        } else if (const AnnotationInfo* over = inside(page, in.hover) ? hit_test(layer, *in.hover) : nullptr) {
+        } else if (const CommentEntry* over = inside(page, in.hover) ? hit_test(layer, *in.hover) : nullptr) {
             answer.shape = page.can_annotate && !is_text_markup(*over) ? PointerShape::Move : PointerShape::PointingHand;
         }
     }
     if (in.drag_started && inside(page, in.press_origin)) {
         if (const std::optional<Handle> h = handle_at(layer, c.selection, *in.press_origin)) {
             start_resize(page, c, *h, *in.press_origin);
-        } else if (const AnnotationInfo* hit = hit_test(layer, *in.press_origin); hit && !is_text_markup(*hit)) {
+        } else if (const CommentEntry* hit = hit_test(layer, *in.press_origin); hit && !is_text_markup(*hit)) {
             select(c, hit);
             if (page.can_annotate) c.gesture = MoveGesture{layer.page, *comment_id(*hit), *in.press_origin};
             answer.handled = true;
@@ -277,7 +277,7 @@ ToolAnswer select_mode_input(const PageContext& page, const PageInput& in, TabSl
     }
     if (in.drag_stopped && in.hover) release_gesture(page, in, tab, answer);
     if (in.clicked && inside(page, in.hover)) {
-        const AnnotationInfo* hit = hit_test(layer, *in.hover);
+        const CommentEntry* hit = hit_test(layer, *in.hover);
         const bool gesture = !std::holds_alternative<std::monostate>(c.gesture);
         if (!fill_sign && !gesture && hit && hit->subtype == "Highlight" && over_link(page, *in.hover)) {
             c.selection.reset();
@@ -287,7 +287,7 @@ ToolAnswer select_mode_input(const PageContext& page, const PageInput& in, TabSl
         }
     }
     if (in.double_clicked && inside(page, in.hover) && page.can_annotate) {
-        if (const AnnotationInfo* hit = hit_test(layer, *in.hover)) {
+        if (const CommentEntry* hit = hit_test(layer, *in.hover)) {
             select(c, hit);
             c.composer = edit_text_request(*hit);
         }
@@ -362,7 +362,7 @@ bool markup_from_selection(const PageContext& page, const PageInput& in,
     return true;
 }
 
-void comment_keys(const KeyInput& keys, PointerMode mode, bool can_annotate, std::span<const AnnotationInfo> comments,
+void comment_keys(const KeyInput& keys, PointerMode mode, bool can_annotate, std::span<const CommentEntry> comments,
                   TabSlots tab) {
     TabComments& c = tab.comments;
     if (!keys.primary_held) c.gesture_cancelled = false;
@@ -376,13 +376,13 @@ void comment_keys(const KeyInput& keys, PointerMode mode, bool can_annotate, std
             c.tool_to_selection = true;
     }
     if (keys.delete_key && can_annotate && c.selection) {
-        const AnnotationInfo* comment = find_comment(comments, *c.selection);
+        const CommentEntry* comment = find_comment(comments, *c.selection);
         c.selection.reset();
         if (comment) tab.pending_edit = delete_comment_edit(*comment);
     }
 }
 
-Rect comment_drag_rect(const PageContext& page, const AnnotationInfo& comment, std::optional<Vec2> pointer,
+Rect comment_drag_rect(const PageContext& page, const CommentEntry& comment, std::optional<Vec2> pointer,
                        const TabComments& c, const std::optional<engine::Edit>& pending) {
     const Rect here = *screen_rect_of(page, comment);
     const std::optional<std::uint64_t> id = comment_id(comment);
@@ -413,13 +413,13 @@ OverlayPaint comment_overlays(const PageContext& page, std::optional<Vec2> point
     const bool idle = std::holds_alternative<std::monostate>(c.gesture);
     const bool hover_mode = page.mode == PointerMode::Selection || page.mode == PointerMode::FillSign;
     if (idle && hover_mode && pointer && layer.placement.rect.contains(*pointer)) {
-        const AnnotationInfo* over = hit_test(layer, *pointer);
+        const CommentEntry* over = hit_test(layer, *pointer);
         if (over && !(c.selection && comment_id(*over) == c.selection->id && over->page == c.selection->page))
             for (const Rect& r : comment_screen_rects(*over, layer.placement, *layer.geometry))
                 paint.hover.push_back(r.expanded(2));
     }
     if (!c.selection || c.selection->page != layer.page) return paint;
-    const AnnotationInfo* selected = find_comment(layer.comments, *c.selection);
+    const CommentEntry* selected = find_comment(layer.comments, *c.selection);
     if (!selected) return paint;
     if (is_text_markup(*selected) && !selected->quad_points.empty()) {
         for (const Rect& r : comment_screen_rects(*selected, layer.placement, *layer.geometry))
@@ -511,7 +511,7 @@ std::string_view composer_hint(ComposerKind kind) {
 
 bool can_post(const ComposerRequest& r) { return posting_allowed(static_cast<std::uint8_t>(r.kind), r.text); }
 
-std::optional<engine::Edit> post_composer(TabComments& c, std::span<const AnnotationInfo> list,
+std::optional<engine::Edit> post_composer(TabComments& c, std::span<const CommentEntry> list,
                                           const settings::CommentStyles& styles, std::string_view author) {
     if (!c.composer || !can_post(*c.composer)) return std::nullopt;
     const ComposerRequest r = std::move(*c.composer);
@@ -552,7 +552,7 @@ std::optional<engine::Edit> post_composer(TabComments& c, std::span<const Annota
             return engine::Edit(std::move(replace));
         }
         case ComposerKind::EditExisting: {
-            const AnnotationInfo* comment = find_comment(list, {r.page, r.comment});
+            const CommentEntry* comment = find_comment(list, {r.page, r.comment});
             if (!comment) return std::nullopt;
             return engine::Edit(engine::edits::EditComment{r.page, annot_ref(*comment), std::move(text)});
         }
@@ -560,7 +560,7 @@ std::optional<engine::Edit> post_composer(TabComments& c, std::span<const Annota
     return std::nullopt;
 }
 
-ComposerRequest edit_text_request(const AnnotationInfo& comment) {
+ComposerRequest edit_text_request(const CommentEntry& comment) {
     ComposerRequest r;
     r.kind = ComposerKind::EditExisting;
     r.page = comment.page;
@@ -570,14 +570,14 @@ ComposerRequest edit_text_request(const AnnotationInfo& comment) {
     return r;
 }
 
-bool is_checked(const AnnotationInfo& comment, std::span<const AnnotationInfo> comments) {
+bool is_checked(const CommentEntry& comment, std::span<const CommentEntry> comments) {
     if (!comment.name) return false;
     for (auto it = comments.rbegin(); it != comments.rend(); ++it)
-        if (it->in_reply_to == comment.name && it->is_marked_state()) return it->state == "Marked";
+        if (it->in_reply_to == comment.name && (it->state == "Marked" || it->state == "Unmarked")) return it->state == "Marked";
     return false;
 }
 
-std::vector<MenuRow> comment_menu_rows(const AnnotationInfo* selected, std::span<const AnnotationInfo> comments,
+std::vector<MenuRow> comment_menu_rows(const CommentEntry* selected, std::span<const CommentEntry> comments,
                                        bool can_annotate, bool has_context_point) {
     using I = MenuItem;
     std::vector<MenuRow> rows;
@@ -601,17 +601,17 @@ std::vector<MenuRow> comment_menu_rows(const AnnotationInfo* selected, std::span
 
 std::string_view status_label(annot::ReviewState state) { return annot::name(state); }
 
-engine::Edit status_edit(const AnnotationInfo& comment, annot::ReviewState state, std::string_view author) {
+engine::Edit status_edit(const CommentEntry& comment, annot::ReviewState state, std::string_view author) {
     return engine::Edit(engine::edits::SetCommentStatus{comment.page, annot_ref(comment), state, std::string(author)});
 }
 
-engine::Edit colour_edit(const AnnotationInfo& comment, std::array<double, 3> colour) {
+engine::Edit colour_edit(const CommentEntry& comment, std::array<double, 3> colour) {
     engine::edits::SetCommentStyle edit{comment.page, annot_ref(comment), {}};
     edit.style.colour = annot::Rgb{colour[0], colour[1], colour[2]};
     return engine::Edit(std::move(edit));
 }
 
-void choose_menu_item(MenuItem item, const AnnotationInfo* selected, std::span<const AnnotationInfo> comments,
+void choose_menu_item(MenuItem item, const CommentEntry* selected, std::span<const CommentEntry> comments,
                       std::string_view author, TabComments& c, MenuOutcome& out) {
     if (item == MenuItem::AddNoteHere) {
         if (c.context_point) open_composer(c, ComposerKind::StickyNote, c.context_point->page, c.context_point->point);

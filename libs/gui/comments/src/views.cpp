@@ -177,10 +177,10 @@ std::optional<engine::Edit> comment_composer(Context& ui, TabComments& comments,
     return post_composer(comments, pages.comments, styles, author);
 }
 
-MenuOutcome comment_context_menu(Context& ui, TabComments& comments, std::span<const AnnotationInfo> list,
+MenuOutcome comment_context_menu(Context& ui, TabComments& comments, std::span<const CommentEntry> list,
                                  std::string_view author, bool can_annotate) {
     MenuOutcome out;
-    const AnnotationInfo* selected = comments.selection ? find_comment(list, *comments.selection) : nullptr;
+    const CommentEntry* selected = comments.selection ? find_comment(list, *comments.selection) : nullptr;
     for (const MenuRow& row : comment_menu_rows(selected, list, can_annotate, comments.context_point.has_value())) {
         if (!row.item) {
             ImGui::Separator();
@@ -203,7 +203,7 @@ MenuOutcome comment_context_menu(Context& ui, TabComments& comments, std::span<c
         if (*row.item == MenuItem::Colour) {
             if (ImGui::BeginMenu(label.c_str(), row.enabled)) {
                 std::optional<RgbColour> current;
-                if (selected && selected->color) current = RgbColour{(*selected->color)[0], (*selected->color)[1], (*selected->color)[2]};
+                if (selected && selected->colour) current = RgbColour{(*selected->colour)[0], (*selected->colour)[1], (*selected->colour)[2]};
                 if (const std::optional<RgbColour> picked = custom_colour_picker(ui, current); picked && selected) {
                     out.edit = colour_edit(*selected, *picked);
                     ImGui::CloseCurrentPopup();

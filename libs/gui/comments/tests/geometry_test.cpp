@@ -139,8 +139,8 @@ TEST(CommentGeometry, ResizeFreelyFlipsAndKeepsProportionsAtCorners) {
     EXPECT_EQ(resize_rect(box, 1, 1, {-200, -200}, 1.0f), (Rect{{0, 0}, {4, 4}}));
 }
 
-AnnotationInfo comment(std::string subtype, std::uint32_t number, render::Rect4 rect, std::size_t page = 0) {
-    AnnotationInfo a;
+CommentEntry comment(std::string subtype, std::uint32_t number, std::array<float, 4> rect, std::size_t page = 0) {
+    CommentEntry a;
     a.subtype = std::move(subtype);
     a.page = page;
     a.id = cos::ObjectId{number, 0};
@@ -150,9 +150,9 @@ AnnotationInfo comment(std::string subtype, std::uint32_t number, render::Rect4 
 
 TEST(CommentGeometry, HitTestHandlesAndHover) {
     const PageGeometry g = letter();
-    std::vector<AnnotationInfo> list{comment("Square", 5, {100, 600, 200, 700}), comment("Text", 6, {150, 650, 170, 670}),
+    std::vector<CommentEntry> list{comment("Square", 5, {100, 600, 200, 700}), comment("Text", 6, {150, 650, 170, 670}),
                                      comment("Text", 7, {150, 650, 170, 670}, 1)};
-    AnnotationInfo reply = comment("Text", 8, {150, 650, 170, 670});
+    CommentEntry reply = comment("Text", 8, {150, 650, 170, 670});
     reply.in_reply_to = "x";
     list.push_back(reply);
     CommentLayer layer{0, at_zoom_one(g), &g, list, true, false, false};
@@ -193,11 +193,11 @@ TEST(CommentGeometry, ToolOfExistingComments) {
         {"FileAttachment", nullptr, T::Attachment}, {"Stamp", nullptr, std::nullopt},
     };
     for (const Case& c : cases) {
-        AnnotationInfo a = comment(c.subtype, 1, {});
+        CommentEntry a = comment(c.subtype, 1, {});
         if (c.intent) a.intent = c.intent;
         EXPECT_EQ(comment_tool_of(a), c.tool) << c.subtype;
     }
-    AnnotationInfo callout = comment("FreeText", 1, {});
+    CommentEntry callout = comment("FreeText", 1, {});
     callout.intent = "FreeTextCallout";
     EXPECT_FALSE(is_box_shape(callout));
     EXPECT_TRUE(is_box_shape(comment("FreeText", 1, {})));
@@ -206,9 +206,9 @@ TEST(CommentGeometry, ToolOfExistingComments) {
 
 TEST(CommentGeometry, EraserMakesOneBatchOverUnlockedInk) {
     const PageGeometry g = letter();
-    std::vector<AnnotationInfo> list{comment("Ink", 9, {100, 100, 150, 150}), comment("Ink", 4, {140, 100, 190, 150}),
+    std::vector<CommentEntry> list{comment("Ink", 9, {100, 100, 150, 150}), comment("Ink", 4, {140, 100, 190, 150}),
                                      comment("Ink", 3, {400, 400, 450, 450}), comment("Square", 2, {100, 100, 190, 150})};
-    AnnotationInfo locked = comment("Ink", 11, {100, 100, 190, 150});
+    CommentEntry locked = comment("Ink", 11, {100, 100, 190, 150});
     locked.locked = true;
     list.push_back(locked);
     const CommentLayer layer{0, at_zoom_one(g), &g, list, true, false, false};

@@ -13,6 +13,7 @@
 #include "zantorel/gui/canvas/page_pointer.hpp"
 
 #include "zantorel/gui/canvas/quick_bar.hpp"
+#include "zantorel/gui/settings/comment_styles.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -34,6 +35,15 @@ struct HoverNote {
     std::string text;
 };
 
+// What the comment layer asks of the application besides the tab's slots.
+struct CommentRequests {
+    bool show_panel = false;                 // the comments panel
+    std::optional<std::string> copy_text;    // a comment's text for the clipboard
+    std::optional<settings::CommentStyles> styles;  // the style panel changed the tools' styles
+    std::optional<bool> keep_tool_selected;
+    std::optional<std::array<double, 3>> restyle;   // a colour picked in the style panel
+};
+
 // What the pages asked for in one frame, carried out by the application after drawing.
 struct PageViewRequests {
     std::optional<LinkAction> link_to_follow;
@@ -43,6 +53,7 @@ struct PageViewRequests {
     std::optional<FieldWidgetHit> field_properties;  // a widget double-clicked in form preparation
     ObjectMenuRequests menu;                         // the page area's context menu
     QuickBarRequests quick_bar;
+    CommentRequests comments;
 };
 
 }  // namespace zantorel::gui::canvas

@@ -18,11 +18,11 @@
 #include "zantorel/gui/input/types.hpp"
 #include "zantorel/render/geometry.hpp"
 #include "zantorel/render/page_text.hpp"
-#include "zantorel/render/summary.hpp"
+#include "zantorel/engine/document.hpp"
 
 namespace zantorel::gui::comments {
 
-using render::AnnotationInfo;
+using engine::CommentEntry;
 using render::PageGeometry;
 
 // A page as drawn this frame: its screen rectangle, its displayed size in view units
@@ -69,21 +69,21 @@ CaretPlace snap_caret(const PagePlacement& placement, const PageGeometry& geomet
 Rect resize_rect(const Rect& rect, int column, int row, Vec2 moved, std::optional<float> proportion);
 
 // The tool whose style an existing comment takes, by subtype and intent.
-std::optional<CommentTool> comment_tool_of(const AnnotationInfo& comment);
+std::optional<CommentTool> comment_tool_of(const CommentEntry& comment);
 // Ink, stamps, rectangles, ovals and text boxes that are no callouts: resized by handles.
-bool is_box_shape(const AnnotationInfo& comment);
-bool is_text_markup(const AnnotationInfo& comment);
+bool is_box_shape(const CommentEntry& comment);
+bool is_text_markup(const CommentEntry& comment);
 // A comment that answers no other; only those are hit, selected and erased.
-bool is_top_level(const AnnotationInfo& comment);
+bool is_top_level(const CommentEntry& comment);
 // The comment's object number; comments stored inside Annots without one have none.
-std::optional<std::uint64_t> comment_id(const AnnotationInfo& comment);
+std::optional<std::uint64_t> comment_id(const CommentEntry& comment);
 // The top-level comment of the list named by `ref`.
-const AnnotationInfo* find_comment(std::span<const AnnotationInfo> comments, const CommentRef& ref);
+const CommentEntry* find_comment(std::span<const CommentEntry> comments, const CommentRef& ref);
 // How the engine's edits name the comment.
-engine::AnnotRef annot_ref(const AnnotationInfo& comment);
+engine::AnnotRef annot_ref(const CommentEntry& comment);
 
 // The comment's rectangles on screen: one per quadrilateral of a text markup, else its rectangle.
-std::vector<Rect> comment_screen_rects(const AnnotationInfo& comment, const PagePlacement& placement,
+std::vector<Rect> comment_screen_rects(const CommentEntry& comment, const PagePlacement& placement,
                                        const PageGeometry& geometry);
 
 // One page's comments as the hover test and the hit test read them.
@@ -91,14 +91,14 @@ struct CommentLayer {
     std::size_t page = 0;
     PagePlacement placement;
     const PageGeometry* geometry = nullptr;
-    std::span<const AnnotationInfo> comments;  // the document's list; other pages' entries are passed over
+    std::span<const CommentEntry> comments;  // the document's list; other pages' entries are passed over
     bool handles = false;                       // resize handles may be hovered (the document can be annotated)
     bool off = false;                           // comments are hidden
     bool fill_sign_only = false;                // only Fill & Sign items respond (the Fill & Sign tool)
 };
 // The top-level comment of the page under the point (rectangles grown by 3 points); the
 // last in list order wins.
-const AnnotationInfo* hit_test(const CommentLayer& layer, Vec2 point);
+const CommentEntry* hit_test(const CommentLayer& layer, Vec2 point);
 // The eight handles of a screen rectangle: corners and side middles, from the top-left
 // clockwise, with their columns and rows.
 struct Handle {
@@ -123,6 +123,6 @@ annot::CommentStyle tool_style(const settings::CommentStyles& styles, CommentToo
 // The Eraser's stroke: one "Erase" batch of ink erasures of the unlocked ink comments
 // the path meets, or none.
 std::optional<engine::Edit> erase_edit(const CommentLayer& layer, std::span<const PdfPoint> path);
-engine::Edit delete_comment_edit(const AnnotationInfo& comment);
+engine::Edit delete_comment_edit(const CommentEntry& comment);
 
 }  // namespace zantorel::gui::comments

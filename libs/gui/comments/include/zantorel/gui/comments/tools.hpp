@@ -74,7 +74,7 @@ struct KeyInput {
     bool widget_focus = false;
 };
 void comment_keys(const KeyInput& keys, PointerMode mode, bool can_annotate,
-                  std::span<const AnnotationInfo> comments, TabSlots tab);
+                  std::span<const CommentEntry> comments, TabSlots tab);
 
 // What the overlays paint on a page, as shapes.
 struct OverlayPaint {
@@ -87,7 +87,7 @@ OverlayPaint comment_overlays(const PageContext& page, std::optional<Vec2> point
 
 // The selected comment's rectangle on screen as it will be once the pending edit or
 // the gesture under way has been applied.
-Rect comment_drag_rect(const PageContext& page, const AnnotationInfo& comment, std::optional<Vec2> pointer,
+Rect comment_drag_rect(const PageContext& page, const CommentEntry& comment, std::optional<Vec2> pointer,
                        const TabComments& comments, const std::optional<engine::Edit>& pending);
 
 // The gesture preview: segments, outlines and paths in interface points.
@@ -110,11 +110,11 @@ std::string_view composer_hint(ComposerKind kind);
 // Whether "Post" is enabled: a text that is not blank, always when editing.
 bool can_post(const ComposerRequest& request);
 // The edit a posted composer makes; the composer's request is taken out of the tab.
-std::optional<engine::Edit> post_composer(TabComments& comments, std::span<const AnnotationInfo> list,
+std::optional<engine::Edit> post_composer(TabComments& comments, std::span<const CommentEntry> list,
                                           const settings::CommentStyles& styles, std::string_view author);
 
 // The composer opened on an existing comment's text, at its rectangle's top-right corner.
-ComposerRequest edit_text_request(const AnnotationInfo& comment);
+ComposerRequest edit_text_request(const CommentEntry& comment);
 
 enum class MenuItem : std::uint8_t {
     EditText, Reply, SetStatus, Colour, Checkmark, CopyText, Delete, Properties, MakeDefault, AddNoteHere,
@@ -126,10 +126,10 @@ struct MenuRow {
     bool enabled = true;
 };
 // The rows of the page's context menu for the tab's selected comment, or for an empty spot.
-std::vector<MenuRow> comment_menu_rows(const AnnotationInfo* selected, std::span<const AnnotationInfo> comments,
+std::vector<MenuRow> comment_menu_rows(const CommentEntry* selected, std::span<const CommentEntry> comments,
                                        bool can_annotate, bool has_context_point);
 // Whether a comment counts as checked: its last reply with a Marked-model state says "Marked".
-bool is_checked(const AnnotationInfo& comment, std::span<const AnnotationInfo> comments);
+bool is_checked(const CommentEntry& comment, std::span<const CommentEntry> comments);
 
 // The review states in the order the Set status submenu lists them.
 inline constexpr std::array<annot::ReviewState, 5> kStatusOrder{
@@ -145,9 +145,9 @@ struct MenuOutcome {
     std::optional<CommentRef> properties;
     std::optional<std::string> copy_text;
 };
-void choose_menu_item(MenuItem item, const AnnotationInfo* selected, std::span<const AnnotationInfo> comments,
+void choose_menu_item(MenuItem item, const CommentEntry* selected, std::span<const CommentEntry> comments,
                       std::string_view author, TabComments& comments_state, MenuOutcome& out);
-engine::Edit status_edit(const AnnotationInfo& comment, annot::ReviewState state, std::string_view author);
-engine::Edit colour_edit(const AnnotationInfo& comment, std::array<double, 3> colour);
+engine::Edit status_edit(const CommentEntry& comment, annot::ReviewState state, std::string_view author);
+engine::Edit colour_edit(const CommentEntry& comment, std::array<double, 3> colour);
 
 }  // namespace zantorel::gui::comments

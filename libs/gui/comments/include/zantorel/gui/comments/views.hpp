@@ -26,7 +26,7 @@ void draw_comment_overlays(ImDrawList* painter, const PageContext& page, std::op
 struct ComposerPages {
     std::span<const std::pair<std::size_t, PagePlacement>> drawn;  // the pages on screen
     std::span<const PageGeometry> geometry;
-    std::span<const AnnotationInfo> comments;
+    std::span<const CommentEntry> comments;
     std::uint64_t tab_id = 0;
 };
 // The composer of the tab while its page is drawn; the edit made when the user posts.
@@ -34,7 +34,7 @@ std::optional<engine::Edit> comment_composer(Context& ui, TabComments& comments,
                                              const settings::CommentStyles& styles, std::string_view author);
 
 // The comment items inside the page's open context menu.
-MenuOutcome comment_context_menu(Context& ui, TabComments& comments, std::span<const AnnotationInfo> list,
+MenuOutcome comment_context_menu(Context& ui, TabComments& comments, std::span<const CommentEntry> list,
                                  std::string_view author, bool can_annotate);
 
 // The active comment tool's style controls: Keep tool selected, Colour, Fill colour,
