@@ -109,6 +109,8 @@ canvas::PageViewState PageViewHost::state() {
     }
     s.quick_bar = quick_bar_state(*app_);
     s.author = app_->author;
+    s.comment_styles = app_->comment_styles;
+    s.keep_tool_selected = app_->keep_comment_tool;
     if (tool.kind == CanvasTool::Kind::Stamp) s.stamp_byline = app_->engine.stamp_byline(app_->author);
     if (tool.kind == CanvasTool::Kind::CustomStamp && tool.custom_stamp < app_->custom_stamps.size()) {
         const settings::CustomStamp& stamp = app_->custom_stamps[tool.custom_stamp];
