@@ -2,6 +2,7 @@
 
 #include "palette_buttons.hpp"
 #include "zantorel/gui/comments/views.hpp"
+#include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 
 namespace zantorel::gui::canvas {
@@ -20,8 +21,6 @@ comments::PointerMode comment_mode(const PageViewState& s) {
 comments::PagePlacement placement_of(const DrawnPage& drawn) {
     return {drawn.rect, drawn.width, drawn.height, drawn.rotation};
 }
-
-bool key_pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
 
 // The style panel of the comment tool in use, floating under the quick tool bar.
 void comment_style_bar(Context& ui, const PageViewState& state, const Rect& view, CommentRequests& out) {
@@ -76,9 +75,10 @@ comments::PageInput comment_input(const PageFrame& f) {
     in.secondary_clicked = f.area.secondary_clicked;
     in.drag_started = f.area.drag_started;
     in.drag_stopped = f.area.drag_stopped;
-    const bool typing = f.ui && any_widget_has_focus(*f.ui);
-    in.escape = !typing && key_pressed(ImGuiKey_Escape);
-    in.enter = !typing && (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter));
+    if (f.ui && !any_widget_has_focus(*f.ui)) {
+        in.escape = key_pressed(f.ui->input(), Key::Escape);
+        in.enter = key_pressed(f.ui->input(), Key::Enter);
+    }
     return in;
 }
 
@@ -117,8 +117,9 @@ void comments_after_pages(Context& ui, DocumentTab& tab, const PageViewState& st
     if (allowed) {
         const ImGuiIO& io = ImGui::GetIO();
         comments::KeyInput keys;
-        keys.escape = key_pressed(ImGuiKey_Escape);
-        keys.delete_key = key_pressed(ImGuiKey_Delete) || key_pressed(ImGuiKey_Backspace);
+        const FrameInput& in = ui.input();
+        keys.escape = key_pressed(in, Key::Escape);
+        keys.delete_key = key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace);
         keys.primary_held = io.MouseDown[ImGuiMouseButton_Left] && !io.KeyCtrl && !io.KeyShift && !io.KeyAlt && !io.KeySuper;
         keys.widget_focus = any_widget_has_focus(ui);
         comments::comment_keys(keys, mode, doc.can_annotate(), doc.summary().comments, {tab.comments, tab.pending_edit});

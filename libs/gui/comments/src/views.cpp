@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/style.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -99,6 +100,12 @@ Response paint_button(Context& ui, const char* id, std::string_view tip) {
     return r;
 }
 
+// A popup of the panel at least 180 points wide; asked only while it is open, since a
+// size constraint left unused would shape whichever window begins next.
+void at_least_180_wide(const char* popup) {
+    if (ImGui::IsPopupOpen(popup)) ImGui::SetNextWindowSizeConstraints(ImVec2(180, 0), ImVec2(FLT_MAX, FLT_MAX));
+}
+
 Color32 opaque(const RgbColour& c) {
     auto b = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     return Color32::rgb(b(c[0]), b(c[1]), b(c[2]));
@@ -129,7 +136,6 @@ std::optional<engine::Edit> comment_composer(Context& ui, TabComments& comments,
     const ThemePalette palette = palette_or_light(ui);
     const std::string name = "##comment-composer-" + std::to_string(pages.tab_id);
     ImGui::SetNextWindowPos(ImVec2(at.x + 12, at.y));
-    ImGui::SetNextWindowSize(ImVec2(kComposerWidth + 24, 0));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_AlwaysAutoResize;
@@ -150,7 +156,7 @@ std::optional<engine::Edit> comment_composer(Context& ui, TabComments& comments,
     std::string buffer = request.text;
     buffer.resize(std::max<std::size_t>(buffer.size() * 2 + 64, 1024), '\0');
     const std::string hint(i18n::tr(composer_hint(request.kind)));
-    ImGui::InputTextMultiline("composer-text", buffer.data(), buffer.size(),
+    ImGui::InputTextMultiline("##composer-text", buffer.data(), buffer.size(),
                               ImVec2(kComposerWidth, ImGui::GetTextLineHeight() * 3 + 8));
     request.text = buffer.c_str();
     const bool field_focused = ImGui::IsItemActive();
@@ -160,9 +166,9 @@ std::optional<engine::Edit> comment_composer(Context& ui, TabComments& comments,
         paint_text(ui, ImGui::GetWindowDrawList(), {min.x + 4, min.y + 3}, {12, "proportional"}, muted, hint);
     }
     ImGui::Dummy(ImVec2(0, 8));
-    const ImGuiIO& io = ImGui::GetIO();
-    const bool submit = (io.KeyCtrl || io.KeySuper) && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
-    const bool escape = field_focused && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    FrameInput& in = ui.input();
+    const bool submit = can_post(request) && consume_key(in, Modifiers::make_command(), Key::Enter);
+    const bool escape = (field_focused || ui.focused() == 0) && key_pressed(in, Key::Escape);
     const float row = action_button_width(ui, i18n::tr("Post")) + action_button_width(ui, i18n::tr("Cancel")) + 8;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, kComposerWidth - row));
     bool post = false, cancel = false;
@@ -300,7 +306,7 @@ std::optional<RgbColour> comment_style_panel(Context& ui, T tool, settings::Comm
     ImGui::SameLine();
     const std::string opacity_tip(i18n::tr("Opacity"));
     if (icon_button(ui, "blend", kItem, false, opacity_tip).clicked) ImGui::OpenPopup("opacity-popup");
-    ImGui::SetNextWindowSizeConstraints(ImVec2(180, 0), ImVec2(FLT_MAX, FLT_MAX));
+    at_least_180_wide("opacity-popup");
     if (ImGui::BeginPopup("opacity-popup")) {
         heading(ui, "Opacity");
         int percent = static_cast<int>(std::lround(style.opacity * 100));
@@ -315,7 +321,7 @@ std::optional<RgbColour> comment_style_panel(Context& ui, T tool, settings::Comm
         ImGui::SameLine();
         const std::string width_tip(i18n::tr("Line thickness"));
         if (icon_button(ui, "sliders-horizontal", kItem, false, width_tip).clicked) ImGui::OpenPopup("width-popup");
-        ImGui::SetNextWindowSizeConstraints(ImVec2(180, 0), ImVec2(FLT_MAX, FLT_MAX));
+        at_least_180_wide("width-popup");
         if (ImGui::BeginPopup("width-popup")) {
             heading(ui, "Line thickness");
             float width = static_cast<float>(style.width);
