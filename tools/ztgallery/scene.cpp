@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "zantorel/gui/canvas/camera_bar.hpp"
+#include "zantorel/gui/canvas/tool_menus.hpp"
 #include "zantorel/gui/dialogs/links.hpp"
 #include "zantorel/gui/dialogs/password.hpp"
 #include "zantorel/gui/dialogs/protect.hpp"
@@ -47,12 +49,13 @@ std::string_view page_name(Page page) {
         case Page::Save: return "save";
         case Page::LocalFile: return "local-file";
         case Page::Stacked: return "stacked";
+        case Page::Canvas: return "canvas";
     }
     return "widgets";
 }
 
 std::vector<Page> all_pages() {
-    return {Page::Widgets, Page::Icons, Page::Notices, Page::Password, Page::Link, Page::Save, Page::LocalFile, Page::Stacked};
+    return {Page::Widgets, Page::Icons, Page::Notices, Page::Password, Page::Link, Page::Save, Page::LocalFile, Page::Stacked, Page::Canvas};
 }
 
 void Gallery::show(Page page) {
@@ -81,6 +84,21 @@ void Gallery::show(Page page) {
             prompts_.password = PendingPassword{"scan.pdf", SecretText(), std::nullopt, 0};
             prompts_.unlock = PendingUnlock{"contract.pdf", SecretText(), std::nullopt, engine::DocId{2}, std::nullopt};
             break;
+        case Page::Canvas: {
+            using gui::canvas::QuickTool;
+            bars_ = {};
+            bars_[1].tool = QuickTool::Comment;
+            bars_[1].tool_kind = 2;  // Highlight
+            bars_[1].group_tools = {14, 2, 11};
+            bars_[2].tool = QuickTool::FillSign;
+            bars_[2].tool_kind = 0;  // Add text, with its text size
+            bars_[2].fill_text_size = 12;
+            capture_ = gui::canvas::CameraCapture{};
+            camera_result_ = gui::canvas::CameraResult{};
+            camera_result_->chosen_mode = camera_result_->applied_mode = 2;
+            camera_result_->chosen_strength = camera_result_->applied_strength = 40;
+            break;
+        }
         case Page::Widgets:
         case Page::Icons: break;
     }
@@ -100,6 +118,7 @@ void Gallery::draw(Context& ctx) {
         case Page::Widgets: widgets_page(ctx); break;
         case Page::Icons: icons_page(ctx); break;
         case Page::Notices: notices_page(ctx); break;
+        case Page::Canvas: canvas_page(ctx); break;
         default: prompt_page(ctx); break;
     }
 }
@@ -226,6 +245,67 @@ void Gallery::notices_page(Context& ctx) {
     widgets_page(ctx);
     progress_notice_bar(ctx, notice_);
     toast_overlay(ctx, toast_, notice_.has_value());
+}
+
+void Gallery::canvas_page(Context& ctx) {
+    namespace cv = gui::canvas;
+    const ThemePalette p = palette_or_light(ctx);
+    if (begin_panel("Page view bars", {24, 24}, {900, 872})) {
+        section_heading(ctx, "Quick tool bar");
+        for (std::size_t i = 0; i < bars_.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            (void)cv::quick_tool_bar(ctx, bars_[i], p);
+            ImGui::PopID();
+        }
+        section_heading(ctx, "Camera bar");
+        ImGui::PushID("before");
+        std::optional<cv::CameraResult> before_result;
+        cv::camera_bar_body(ctx, capture_, before_result, camera_command_, true, p);
+        ImGui::PopID();
+        cv::camera_bar_body(ctx, capture_, camera_result_, camera_command_, true, p);
+        section_heading(ctx, "Field properties");
+        cv::field_properties_tabs(ctx, field_page_, cv::FieldOptionsFlags{1, 0, 0});
+        ImGui::PushID("no-options");
+        std::uint8_t options_page = 2;
+        cv::field_properties_tabs(ctx, options_page, cv::FieldOptionsFlags{});
+        ImGui::PopID();
+        ImGui::PushID("absent");
+        cv::optional_colour_field(ctx, absent_colour_);
+        ImGui::PopID();
+        ImGui::PushID("border");
+        cv::optional_colour_field(ctx, border_colour_);
+        ImGui::PopID();
+        section_heading(ctx, "Properties grid");
+        (void)cv::properties_grid(ctx, [] {
+            const std::pair<const char*, const char*> rows[] = {
+                {"File", "annual-report-2024.pdf"}, {"Title", "Annual report 2024"}, {"PDF version", "1.7"},
+                {"Number of pages", "48"}, {"Tagged PDF", "Yes"}};
+            for (const auto& [label, value] : rows) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(label);
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(value);
+            }
+        });
+    }
+    ImGui::End();
+    if (begin_panel("Tool menus", {948, 24}, {468, 872})) {
+        const Color32 text = colour(p, Swatch::Text);
+        const Color32 accent = colour(p, Swatch::Accent);
+        section_heading(ctx, "Drawing tools, Polygon in use");
+        ImGui::BeginGroup();
+        (void)cv::comment_tool_menu(ctx, 2, std::uint8_t{11}, text, accent);
+        ImGui::EndGroup();
+        ImGui::SameLine(0, 24);
+        ImGui::BeginGroup();
+        section_heading(ctx, "Text markup, none in use");
+        (void)cv::comment_tool_menu(ctx, 1, std::nullopt, text, accent);
+        section_heading(ctx, "Fill & Sign, Dot in use");
+        (void)cv::fill_sign_menu(ctx, std::uint8_t{3}, p);
+        ImGui::EndGroup();
+    }
+    ImGui::End();
 }
 
 void Gallery::prompt_page(Context& ctx) {

@@ -3,19 +3,24 @@
 // the frame benchmark draw the same pages.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "zantorel/gui/canvas/camera_corners.hpp"
+#include "zantorel/gui/canvas/property_edits.hpp"
+#include "zantorel/gui/canvas/quick_bar.hpp"
+#include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/widgets/notices.hpp"
 
 namespace zantorel::gallery {
 
-enum class Page : std::uint8_t { Widgets, Icons, Notices, Password, Link, Save, LocalFile, Stacked };
+enum class Page : std::uint8_t { Widgets, Icons, Notices, Password, Link, Save, LocalFile, Stacked, Canvas };
 std::string_view page_name(Page page);
 std::vector<Page> all_pages();
 
@@ -39,6 +44,7 @@ private:
     void icons_page(gui::Context& ctx);
     void notices_page(gui::Context& ctx);
     void prompt_page(gui::Context& ctx);
+    void canvas_page(gui::Context& ctx);
     void probe(std::string name, gui::Rect rect, gui::Color32 colour);
 
     Page page_ = Page::Widgets;
@@ -49,6 +55,14 @@ private:
     bool selected_tab_ = true;
     char field_[64] = "Quarterly report";
     bool check_ = true;
+    // The page view's bars and the property controls, in a few states each.
+    std::array<gui::canvas::QuickBarState, 3> bars_{};
+    std::optional<gui::canvas::CameraCapture> capture_;
+    std::optional<gui::canvas::CameraResult> camera_result_;
+    gui::canvas::PageCommand camera_command_;
+    std::uint8_t field_page_ = 1;
+    gui::canvas::OptionalColour absent_colour_;
+    gui::canvas::OptionalColour border_colour_ = std::array<float, 3>{0.8f, 0.1f, 0.1f};
 };
 
 // Prompt answers of the gallery: recorded, never carried out.

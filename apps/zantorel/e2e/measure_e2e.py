@@ -14,7 +14,19 @@ reads both rows. Then the comment tools work on the same page: a highlight dragg
 its line of text covers the words pdftotext finds there and pdftoppm shows it yellow; a
 sticky note typed into the composer and posted with Ctrl+Enter is saved with its text and
 a pop-up; the note is moved by 50 points, a rectangle is resized by its handle and deleted.
+
+The same start then checks the page view's quick tool bar and the camera tool:
+- a click on the text-markup group button chooses Highlight; a second click opens its
+  menu, whose "Squiggly underline" chooses that tool; with Polygon chosen, the drawing
+  group's menu checks only its Polygon row;
+- a photographed page (a JPEG drawn by ImageMagick's convert, placed on a page) gets
+  its corners 5 % inside the page from ocr.enhance_camera, and the screenshot shows the
+  handles there; a handle dragged past the page's edge stops on it, also on a view turned
+  by 90 degrees; "Enhance page" says the enhancement is not available yet; "Cancel" goes
+  back to the selection tool.
+>>>>>>> i48
 """
+import base64
 import csv
 import io
 import json
@@ -231,6 +243,169 @@ def page_on_screen(c):
     return x0 / scale, top / scale, x1 / scale
 
 
+def widgets(c, query):
+    return c.request("ui.inspect", {"query": query, "limit": 200})["widgets"]
+
+
+def labelled(c, label):
+    return [w for w in widgets(c, label) if w.get("label") == label]
+
+
+def centre(w):
+    x0, y0, x1, y1 = w["rect"]
+    return [(x0 + x1) / 2, (y0 + y1) / 2]
+
+
+def click_widget(c, label, button=None):
+    found = labelled(c, label)
+    check(len(found) >= 1, f"no widget {label!r}")
+    params = {"id": found[0]["id"]}
+    if button:
+        params["button"] = button
+    c.click(**params)
+    time.sleep(0.3)
+
+
+def quick_tool(c):
+    return c.state()["quick_tool"]
+
+
+def check_quick_bar(c):
+    click_widget(c, "Select (V)")
+    check(quick_tool(c) == "select", f"Select (V) left {quick_tool(c)}")
+    check(not labelled(c, "Squiggly underline"), "a tool menu is open")
+    click_widget(c, "Highlight")
+    check(quick_tool(c) == "highlight", f"the text-markup group chose {quick_tool(c)}")
+    check(not labelled(c, "Squiggly underline"), "the first click opened the menu")
+    click_widget(c, "Highlight")
+    check(quick_tool(c) == "highlight", "the second click ran the tool again")
+    check(labelled(c, "Squiggly underline"), "the second click opened no menu")
+    click_widget(c, "Squiggly underline")
+    check(quick_tool(c) == "squiggly", f"the menu row chose {quick_tool(c)}")
+    check(not labelled(c, "Strikethrough"), "the menu stayed open")
+    shown = labelled(c, "Squiggly underline")
+    check(len(shown) == 1 and shown[0]["selected"], f"the group button does not show its last tool: {shown}")
+    check(c.request("ui.command", {"id": "comment.polygon"}) == {"ran": "comment.polygon"}, "comment.polygon")
+    time.sleep(0.3)
+    check(quick_tool(c) == "polygon", f"comment.polygon chose {quick_tool(c)}")
+    click_widget(c, "Polygon")
+    # The menu's rows are 180 points wide, one under the other.
+    rows = sorted((w for w in widgets(c, "") if w.get("role") == "Button" and abs(w["rect"][2] - w["rect"][0] - 180) < 0.5),
+                  key=lambda w: w["rect"][1])
+    order = [w["label"] for w in rows]
+    check(order == ["Draw", "Line", "Arrow", "Rectangle", "Oval", "Connected lines", "Polygon", "Cloud", "Eraser"],
+          f"the drawing menu: {order}")
+    checked = [w["label"] for w in rows if w.get("selected")]
+    check(checked == ["Polygon"], f"checked rows: {checked}")
+    # A second click on the group button, as a screen reader gives it, closes the menu.
+    button = [w for w in labelled(c, "Polygon") if abs(w["rect"][2] - w["rect"][0] - 32) < 0.5]
+    check(len(button) == 1, f"the drawing group's button: {labelled(c, 'Polygon')}")
+    c.click(id=button[0]["id"])
+    time.sleep(0.3)
+    check(not labelled(c, "Cloud"), "the second click left the menu open")
+    click_widget(c, "Select (V)")
+    check(quick_tool(c) == "select", "back to Select")
+
+
+def make_photo_pdf(root):
+    """A photographed sheet of paper on a brown desk: a 600 x 800 pixel JPEG drawn by
+    ImageMagick, placed whole on a 450 x 600 point page (Debian's ImageMagick policy
+    refuses to write PDF itself)."""
+    jpeg, pdf = os.path.join(root, "photo.jpg"), os.path.join(root, "photo.pdf")
+    subprocess.run(["convert", "-size", "600x800", "gradient:#6b5b4b-#3b2b1b", "-fill", "#f4f1ea", "-draw",
+                    "polygon 90,120 520,80 560,720 60,690", "-quality", "90", jpeg], check=True)
+    image = open(jpeg, "rb").read()
+    content = b"q 450 0 0 600 0 0 cm /Photo Do Q"
+    bodies = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 450 600] /Resources << /XObject << /Photo 5 0 R >> >>"
+              b" /Contents 4 0 R >>",
+              b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+              b"<< /Type /XObject /Subtype /Image /Width 600 /Height 800 /ColorSpace /DeviceRGB /BitsPerComponent 8"
+              b" /Filter /DCTDecode /Length %d >>\nstream\n%s\nendstream" % (len(image), image)]
+    out, offsets = b"%PDF-1.7\n", []
+    for i, body in enumerate(bodies, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (i, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(bodies) + 1, xref)
+    with open(pdf, "wb") as f:
+        f.write(out)
+    qpdf_check(pdf)
+    r = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True)
+    check(r.returncode == 0 and " jpeg " in r.stdout and " 600   800 " in r.stdout, f"pdfimages: {r.stdout}{r.stderr}")
+    return pdf
+
+
+def check_camera(c, photo):
+    check(c.request("ui.open", {"path": photo}) in ({"accepted": photo, "pending": True},
+                                                      {"opened": photo, "password_prompt": False}), "ui.open photo")
+    c.wait_until(lambda s: len(s["documents"]) == 2 and s["active"] and s["active"]["pages_on_screen"], timeout=60)
+    check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+    # The photo is 450 x 600 points.
+    w, h = 450, 600
+    for rotation in (0, 90):
+        check(c.request("ui.set", {"key": "rotate", "value": str(rotation)}) == {"set": "rotate", "value": str(rotation)},
+              f"rotate {rotation}")
+        time.sleep(0.8)
+        check(c.request("ui.command", {"id": "ocr.enhance_camera"}) == {"ran": "ocr.enhance_camera"}, "enhance_camera")
+        state = c.wait_until(lambda s: s["active"]["camera"] is not None, timeout=10)
+        check(state["quick_tool"] == "enhance-camera", f"tool {state['quick_tool']}")
+        camera = state["active"]["camera"]
+        check(camera["page"] == 1 and not camera["result"], f"camera: {camera}")
+        want = [[22.5, 30], [427.5, 30], [427.5, 570], [22.5, 570]]
+        check(all(abs(a - b) < 0.01 for p, q in zip(camera["corners"], want) for a, b in zip(p, q)),
+              f"default corners {camera['corners']}")
+        x0, y0, x1, y1 = state["active"]["pages_on_screen"][0]["rect"]
+
+        def on_screen(corner):
+            u, v = corner[0] / w, corner[1] / h
+            if rotation == 90:
+                u, v = 1 - v, u
+            return [x0 + u * (x1 - x0), y0 + v * (y1 - y0)]
+
+        shot, (pw, ph, rows) = c.screenshot()
+        ppp = shot["pixels_per_point"]
+
+        if os.environ.get("ZT_CAMERA_SHOT"):  # where to keep the screenshots to look at
+            with open(os.environ["ZT_CAMERA_SHOT"] + f"-{rotation}.png", "wb") as f:
+                f.write(base64.b64decode(shot["png_base64"]))
+        def pixel(at):
+            x, y = int(at[0] * ppp), int(at[1] * ppp)
+            return tuple(rows[y][4 * x:4 * x + 3])
+
+        # The quick bar floats over the pages' top-left: a handle under it is hidden.
+        first, last = labelled(c, "Select (V)")[0]["rect"], labelled(c, "Fill & Sign")[0]["rect"]
+        bar = [first[0] - 10, first[1] - 10, last[2] + 10, last[3] + 10]
+        for corner in want:
+            hub = on_screen(corner)
+            if bar[0] <= hub[0] <= bar[2] and bar[1] <= hub[1] <= bar[3]:
+                continue
+            check(min(pixel(hub)) > 240, f"no white handle at {hub} (rotation {rotation}): {pixel(hub)}")
+            ring = pixel([hub[0] + 6, hub[1]])
+            check(ring[2] > 150 and ring[0] < 120, f"no blue ring at {hub} (rotation {rotation}): {ring}")
+        # The handle drawn at the page's top-left corner, or on the turned view the one drawn
+        # at its bottom-left (the page's bottom-right), dragged well past the page's edge.
+        grabbed = 0 if rotation == 0 else 2
+        start = on_screen(want[grabbed])
+        c.request("ui.move", {"x": start[0], "y": start[1]})
+        time.sleep(0.2)
+        c.request("ui.drag", {"from": start, "to": [x0 - 80, y0 - 80 if rotation == 0 else y1 + 80], "steps": 12})
+        camera = c.wait_until(lambda s: not s["active"]["camera"]["dragging"], timeout=10)["active"]["camera"]
+        edge = [0, 0] if rotation == 0 else [w, h]
+        check(camera["corners"][grabbed] == edge, f"the dragged corner left the page: {camera['corners']}")
+        check(camera["corners"][1] == want[1], f"another corner moved: {camera['corners']}")
+        if rotation == 0:
+            click_widget(c, "Enhance page")
+            notice = c.state()["notice"]
+            check(notice == "Enhancing camera images is not available yet", f"Enhance page: {notice}")
+        click_widget(c, "Cancel")
+        state = c.wait_until(lambda s: s["quick_tool"] == "select", timeout=10)
+        check(state["active"]["camera"] is None, f"the corners stayed: {state['active']['camera']}")
+    c.request("ui.set", {"key": "rotate", "value": "0"})
+
+
 def main():
     program = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_measure_")
@@ -296,6 +471,8 @@ def main():
         log = open(script + ".log").read().splitlines()
         check(json.loads(log[0])["file_name"] == "measurements.csv", f"dialog: {log}")
         comment_checks(c, path, root)
+        check_quick_bar(c)
+        check_camera(c, make_photo_pdf(root))
         c.request("ui.quit")
         proc.wait(timeout=30)
     finally:

@@ -3,18 +3,60 @@
 #include "dispatch.hpp"
 #include "services.hpp"
 
+#include <unordered_set>
+#include <vector>
+
 namespace zantorel::engine {
 
 namespace {
 
 DispatchResult not_available(const Edit& edit) { return std::unexpected(EngineError::not_available(edit.label().text)); }
 
+// A structure element: a dictionary with a structure type, typed StructElem or untyped
+// (marked-content and object references carry other types).
+bool structure_element(const cos::Dictionary& dict) {
+    const std::optional<std::string_view> type = dict.get_name("Type");
+    return dict.get_name("S") && (!type || *type == "StructElem");
+}
+
+// Whether `tag` is an indirect structure element that the catalog's structure tree
+// reaches through the kids (K) of its elements. Each object is visited once.
+bool reachable_structure_tag(const cos::Document& document, cos::ObjectId tag) {
+    const std::optional<cos::Dictionary> catalog = document.resolved_dictionary(
+        document.trailer().get("Root") ? *document.trailer().get("Root") : cos::Object());
+    const cos::Object* root_entry = catalog ? catalog->get("StructTreeRoot") : nullptr;
+    const std::optional<cos::Dictionary> root = root_entry ? document.resolved_dictionary(*root_entry) : std::nullopt;
+    if (!root || !root->get("K")) return false;
+    std::vector<cos::Object> pending{*root->get("K")};
+    std::unordered_set<std::uint32_t> seen;
+    while (!pending.empty()) {
+        const cos::Object kid = std::move(pending.back());
+        pending.pop_back();
+        const std::optional<cos::ObjectId> reference = kid.as_reference();
+        if (reference && !seen.insert(reference->number).second) continue;
+        const cos::ObjectRef object = document.resolve(kid);
+        if (const cos::Array* kids = object->as_array()) {
+            pending.insert(pending.end(), kids->begin(), kids->end());
+            continue;
+        }
+        const cos::Dictionary* dict = object->as_dictionary();
+        if (!dict || !structure_element(*dict)) continue;
+        if (reference && *reference == tag && document.generation(tag.number) == tag.generation) return true;
+        if (const cos::Object* grandchildren = dict->get("K")) pending.push_back(*grandchildren);
+    }
+    return false;
+}
+
 }  // namespace
 
-// The value rules of a tag property are checked here; writing it waits for the tags library.
-DispatchResult dispatch_accessibility(cos::Document&, const Edit& edit, EditContext&) {
-    if (const auto* tag = edit.get_if<edits::SetTagProperties>())
+// A tag property's object and value are checked here; writing it waits for the tags library.
+DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit, EditContext&) {
+    if (const auto* tag = edit.get_if<edits::SetTagProperties>()) {
+        if (!reachable_structure_tag(document, tag->tag))
+            return std::unexpected(
+                EngineError::message_text("object " + tag->tag.to_string() + " is not a reachable indirect structure tag"));
         if (auto refusal = check_tag_property_value(tag->property, tag->value)) return std::unexpected(*refusal);
+    }
     return not_available(edit);
 }
 DispatchResult dispatch_redaction(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }

@@ -90,3 +90,53 @@ TEST(BookmarkPagesTest, FirstBookmarkOfEachPage) {
 
 }  // namespace
 }  // namespace zantorel::engine
+
+namespace zantorel::engine {
+namespace {
+
+// A tag property is refused unless its object is a structure tag that the structure
+// tree reaches through a reference; a reachable tag with a good value waits for the tags
+// library, and the document stays unchanged either way.
+TEST(TagPropertyTest, OnlyReachableIndirectTagsAndGoodValuesPass) {
+    Engine engine;
+    const auto bytes = testing::make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /StructTreeRoot /K [5 0 R] >>",
+        "<< /Type /StructElem /S /Document /P 4 0 R /K [<< /S /Div /P 5 0 R /K 6 0 R >> 0 << /Type /MCR /MCID 1 >>] >>",
+        "<< /S /P /P 5 0 R /K [5 0 R 7 0 R] >>",  // untyped; its kids lead back to 5
+        "<< /Type /OBJR /Obj 3 0 R >>",
+        "<< /Type /StructElem /S /P >>",  // reached by nothing
+    });
+    auto id = engine.open(OpenRequest::file_bytes("tags.pdf", std::nullopt, bytes, std::nullopt));
+    ASSERT_TRUE(id);
+    const std::string name_rule = "a tag type must be a nonempty PDF name using letters, digits, colon, period, underscore or hyphen";
+    struct Case {
+        std::uint32_t object;
+        std::uint16_t generation;
+        TagProperty property;
+        std::optional<std::string> value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {8, 0, TagProperty::Title, "Intro", "object 8 0 R is not a reachable indirect structure tag"},
+        {3, 0, TagProperty::Title, "Intro", "object 3 0 R is not a reachable indirect structure tag"},
+        {7, 0, TagProperty::Title, "Intro", "object 7 0 R is not a reachable indirect structure tag"},
+        {6, 1, TagProperty::Title, "Intro", "object 6 1 R is not a reachable indirect structure tag"},
+        {40, 0, TagProperty::Title, "Intro", "object 40 0 R is not a reachable indirect structure tag"},
+        {6, 0, TagProperty::TagType, std::nullopt, name_rule},
+        {5, 0, TagProperty::Language, std::string(65537, 'x'), "tag property text is too long (maximum 65536 bytes)"},
+        {6, 0, TagProperty::Title, "Intro", not_available_text("Change tag properties")},
+        {5, 0, TagProperty::TagType, "Sect", not_available_text("Change tag properties")},
+    };
+    for (const Case& c : cases) {
+        auto refused = engine.apply_edit(*id, edits::SetTagProperties{{c.object, c.generation}, c.property, c.value});
+        ASSERT_FALSE(refused) << c.object;
+        EXPECT_EQ(refused.error().message(), c.message) << c.object;
+    }
+    EXPECT_FALSE(engine.document(*id)->modified());
+}
+
+}  // namespace
+}  // namespace zantorel::engine

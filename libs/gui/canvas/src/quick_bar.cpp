@@ -12,6 +12,7 @@
 #include "zantorel/gui/theme/response.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -20,6 +21,7 @@ namespace {
 using i18n::tr;
 
 constexpr float kButtonSize = 32;
+constexpr float kStyleGapWidth = 9;
 
 std::string group_menu_id(std::size_t group) { return "quick-group-menu-" + std::to_string(group); }
 constexpr const char* kFillSignMenuId = "quick-fill-sign-menu";
@@ -30,23 +32,28 @@ void corner_triangle(const Rect& r, Color32 fill) {
                                                   ImVec2(r.max.x - 4, r.max.y - 9), to_toolkit(fill));
 }
 
-// Whether the menu was open when the current press began: the toolkit closes an open
-// pop-up as soon as a press lands outside it, before the button reports its click.
+// Whether the menu was open when the current click began: the toolkit closes an open
+// pop-up as soon as a pointer press lands outside it, before the button reports its click
+// on the release. A click from the keyboard or a screen reader presses nothing, and finds
+// the menu as it is.
 struct MenuOpenAtPress {
     bool open = false;
 };
 bool menu_open_at_press(Context& ui, const std::string& id) {
     const WidgetId key = scoped_id(id, "open-at-press");
     MenuOpenAtPress& entry = ui.memory().get_or_insert_default<MenuOpenAtPress>(key);
-    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right))
+    const auto pointer_busy = [](ImGuiMouseButton b) { return ImGui::IsMouseDown(b) || ImGui::IsMouseReleased(b); };
+    const bool pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+    if (pressed || !(pointer_busy(ImGuiMouseButton_Left) || pointer_busy(ImGuiMouseButton_Right)))
         entry.open = ImGui::IsPopupOpen(id.c_str());
     return entry.open;
 }
 
-// A click on the button of an open menu closes it; the toolkit closes a pop-up when a
-// click lands outside it, so a menu open before the press counts as open.
-void toggle_popup(const std::string& id, bool was_open) {
+// A click on the button of an open menu closes it, else opens it. A pointer press has
+// closed it already; the answer is whether the open menu is still to be closed.
+bool toggle_popup(const std::string& id, bool was_open) {
     if (!was_open) ImGui::OpenPopup(id.c_str());
+    return was_open && ImGui::IsPopupOpen(id.c_str());
 }
 
 void plain_tool_button(Context& ui, std::string_view icon, std::string_view label, QuickTool tool,
@@ -67,12 +74,14 @@ void group_button(Context& ui, const QuickBarState& state, std::size_t group, co
     const std::string menu = group_menu_id(group);
     const bool was_open = menu_open_at_press(ui, menu);
     const bool secondary = response.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right);
+    bool close = false;
     if (response.clicked && group_button_click(state, group) == GroupClick::RunTool)
         out.command = std::string(tool.command);
     else if (response.clicked || secondary)
-        toggle_popup(menu, was_open);
+        close = toggle_popup(menu, was_open);
     ImGui::SetNextWindowPos(ImVec2(response.rect.min.x, response.rect.max.y + 4));
     if (ImGui::BeginPopup(menu.c_str())) {
+        if (close) ImGui::CloseCurrentPopup();
         const std::optional<std::uint8_t> active =
             state.tool == QuickTool::Comment ? std::optional(state.tool_kind) : std::nullopt;
         if (auto chosen = comment_tool_menu(ui, group, active, colour(palette, Swatch::Text),
@@ -88,19 +97,21 @@ void fill_sign_button(Context& ui, const QuickBarState& state, const ThemePalett
     corner_triangle(response.rect, colour(palette, selected ? Swatch::Accent : Swatch::TextMuted));
     const bool was_open = menu_open_at_press(ui, kFillSignMenuId);
     const bool secondary = response.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right);
+    bool close = false;
     if (response.clicked && !selected)
         out.command = "sign.fill.text";
     else if (response.clicked || secondary)
-        toggle_popup(kFillSignMenuId, was_open);
+        close = toggle_popup(kFillSignMenuId, was_open);
     ImGui::SetNextWindowPos(ImVec2(response.rect.min.x, response.rect.max.y + 4));
     if (ImGui::BeginPopup(kFillSignMenuId)) {
+        if (close) ImGui::CloseCurrentPopup();
         const std::optional<std::uint8_t> active = selected ? std::optional(state.tool_kind) : std::nullopt;
         if (auto chosen = fill_sign_menu(ui, active, palette)) out.command = std::string(*chosen);
         ImGui::EndPopup();
     }
 }
 
-void fill_text_size_field(const QuickBarState& state, QuickBarRequests& out) {
+void fill_text_size_field(Context& ui, const QuickBarState& state, QuickBarRequests& out) {
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(std::string(tr("Font size:")).c_str());
@@ -108,12 +119,30 @@ void fill_text_size_field(const QuickBarState& state, QuickBarRequests& out) {
     double size = state.fill_text_size;
     ImGui::SetNextItemWidth(70);
     const double low = kMinFillTextSize, high = kMaxFillTextSize;
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);  // a field on the bar's own fill
     if (ImGui::DragScalar("##fill-text-size", ImGuiDataType_Double, &size, 0.25f, &low, &high, "%.1f pt",
                           ImGuiSliderFlags_AlwaysClamp))
         out.fill_text_size = std::clamp(size, kMinFillTextSize, kMaxFillTextSize);
+    ImGui::PopStyleVar();
+    report_widget(ui, last_item_response(), WidgetRole::Slider, tr("Font size:"), std::nullopt, size);
+}
+
+// The 9-point gap with its upright rule between the tool buttons and the tool's style.
+void style_separator(const ThemePalette& palette) {
+    ImGui::SameLine();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float x = at.x + kStyleGapWidth / 2;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(x, at.y + 6), ImVec2(x, at.y + kButtonSize - 6),
+                                        to_toolkit(colour(palette, Swatch::Separator)), 1);
+    ImGui::Dummy(ImVec2(kStyleGapWidth, kButtonSize));
+    ImGui::SameLine();
 }
 
 }  // namespace
+
+void comment_style_slot(Context& ui, std::uint8_t) {
+    icon_button(ui, "palette", kButtonSize, false, tr("Comment styles are not available yet"), false);
+}
 
 bool group_selected(const QuickBarState& state, std::size_t group) {
     return state.tool == QuickTool::Comment && comment_tool_group_of(state.tool_kind) == group;
@@ -145,8 +174,11 @@ QuickBarRequests quick_tool_bar(Context& ui, const QuickBarState& state, const T
     }
     ImGui::SameLine();
     fill_sign_button(ui, state, palette, out);
-    if (fill_text_size_shown(state)) fill_text_size_field(state, out);
-    // The style control of the comment tool comes with the comment styles panel.
+    if (fill_text_size_shown(state)) fill_text_size_field(ui, state, out);
+    if (state.tool == QuickTool::Comment) {
+        style_separator(palette);
+        comment_style_slot(ui, state.tool_kind);
+    }
     ImGui::PopID();
     return out;
 }

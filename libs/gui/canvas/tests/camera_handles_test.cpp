@@ -5,6 +5,14 @@
 #include "zantorel/gui/canvas/camera_bar.hpp"
 #include "zantorel/gui/canvas/camera_corners.hpp"
 
+#include <imgui.h>
+
+#include <string>
+
+#include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+
 namespace zantorel::gui::canvas {
 namespace {
 
@@ -143,6 +151,90 @@ TEST(CameraBar, ProcessingIsAskedOnlyForANewTreatment) {
     result.chosen_mode = 2;
     EXPECT_TRUE(camera_redo_wanted({.mode_changed = true}, result));
     EXPECT_TRUE(camera_redo_wanted({.slider_moved_by_keys = true}, result));
+}
+
+// The bar body drawn in a window of its own over the tab's records.
+struct BarBody {
+    gui::testing::Harness h;
+    std::optional<CameraCapture> capture;
+    std::optional<CameraResult> result;
+    PageCommand command;
+    bool enabled = true;
+    BarBody() { set_access_output(h.ui(), true); }
+    void frame() {
+        h.frame([&](Context& ui) {
+            ImGui::SetNextWindowPos(ImVec2(10, 10));
+            ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                             ImGuiWindowFlags_NoSavedSettings);
+            camera_bar_body(ui, capture, result, command, enabled, light_palette());
+            ImGui::End();
+        });
+    }
+    std::optional<std::pair<WidgetDescription, Rect>> widget(std::string_view label) {
+        const AccessTree* tree = access_tree(h.ui());
+        for (const auto& [id, w] : tree->nodes)
+            if (w.label == label && tree->places.at(id).bounds) return std::pair{w, *tree->places.at(id).bounds};
+        return std::nullopt;
+    }
+    PageCommand click(std::string_view label) {
+        const auto w = widget(label);
+        EXPECT_TRUE(w) << label;
+        if (!w) return {};
+        command = PageCommand{};
+        h.click({(w->second.min.x + w->second.max.x) / 2, (w->second.min.y + w->second.max.y) / 2});
+        for (int i = 0; i < 3; ++i) frame();
+        return command;
+    }
+};
+
+TEST(CameraBar, BeforeAResultEnhanceNeedsCornersAndCancelCloses) {
+    BarBody bar;
+    bar.frame();
+    bar.frame();
+    ASSERT_TRUE(bar.widget("Enhance page"));
+    EXPECT_FALSE(bar.widget("Enhance page")->first.enabled) << "no corners yet";
+    EXPECT_EQ(bar.click("Cancel").command, PageCommandCode::CancelOperation);
+    bar.capture = CameraCapture{};
+    bar.frame();
+    EXPECT_EQ(bar.click("Enhance page").command, PageCommandCode::EnhancePhoto);
+    bar.enabled = false;
+    bar.frame();
+    EXPECT_FALSE(bar.widget("Enhance page")->first.enabled);
+    EXPECT_TRUE(bar.widget("Cancel")->first.enabled);
+}
+
+TEST(CameraBar, WithAResultTheTreatmentsRotationsAndWaysOn) {
+    BarBody bar;
+    bar.result = CameraResult{};
+    bar.result->applied_mode = bar.result->chosen_mode = 1;
+    bar.result->applied_strength = bar.result->chosen_strength = 40;
+    bar.frame();
+    bar.frame();
+    ASSERT_TRUE(bar.widget("Colour"));
+    EXPECT_EQ(bar.widget("Colour")->first.selected, true);
+    EXPECT_EQ(bar.widget("Greyscale")->first.selected, false);
+    ASSERT_TRUE(bar.widget("Clean-up"));
+    EXPECT_TRUE(bar.widget("Clean-up")->first.enabled);
+    EXPECT_EQ(bar.widget("Clean-up")->first.value, 40);
+    // Choosing another treatment asks for processing once, and records the choice.
+    EXPECT_EQ(bar.click("Greyscale").command, PageCommandCode::RedoPhoto);
+    EXPECT_EQ(bar.result->chosen_mode, 2);
+    EXPECT_EQ(bar.click("Original").command, PageCommandCode::RedoPhoto);
+    EXPECT_FALSE(bar.widget("Clean-up")->first.enabled) << "Original has no clean-up";
+    const PageCommand clockwise = bar.click("Rotate clockwise");
+    EXPECT_EQ(clockwise.command, PageCommandCode::RotatePhoto);
+    EXPECT_TRUE(clockwise.cut);
+    EXPECT_FALSE(bar.click("Rotate counterclockwise").cut);
+    const PageCommand crop = bar.click("Crop pages");
+    EXPECT_EQ(crop.command, PageCommandCode::CloseCameraAndRun);
+    EXPECT_EQ(crop.command_id, "page.crop");
+    EXPECT_EQ(bar.click("Organize pages").command_id, "page.organize");
+    EXPECT_EQ(bar.click("Done").command, PageCommandCode::CancelOperation);
+    bar.enabled = false;
+    bar.frame();
+    EXPECT_FALSE(bar.widget("Greyscale")->first.enabled);
+    EXPECT_FALSE(bar.widget("Rotate clockwise")->first.enabled);
+    EXPECT_TRUE(bar.widget("Done")->first.enabled);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ std::string_view fill_sign_icon(const QuickBarState& state);
 // Whether the "Font size:" field shows: Fill & Sign with its text or date tool.
 bool fill_text_size_shown(const QuickBarState& state);
 
+// Where the style control of comment tool `tool` (its colour, width and the like) goes,
+// after the bar's rule while a comment tool is in use. The control comes with the comment
+// styles; until then the place holds a greyed button saying so.
+void comment_style_slot(Context& ui, std::uint8_t tool);
+
 QuickBarRequests quick_tool_bar(Context& ui, const QuickBarState& state, const ThemePalette& palette);
 
 }  // namespace zantorel::gui::canvas
