@@ -24,7 +24,6 @@ The same start then checks the page view's quick tool bar and the camera tool:
   handles there; a handle dragged past the page's edge stops on it, also on a view turned
   by 90 degrees; "Enhance page" says the enhancement is not available yet; "Cancel" goes
   back to the selection tool.
->>>>>>> i48
 """
 import base64
 import csv

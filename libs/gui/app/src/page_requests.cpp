@@ -192,9 +192,6 @@ void restyle_selected(App& app, canvas::DocumentTab& tab, const std::array<doubl
 
 void take_comment_requests(App& app, std::size_t index, canvas::CommentRequests& asked) {
     canvas::DocumentTab& tab = app.tabs[index];
-    if (asked.styles) app.comment_styles = std::move(*asked.styles);
-    if (asked.keep_tool_selected) app.keep_comment_tool = *asked.keep_tool_selected;
-    if (asked.restyle) restyle_selected(app, tab, *asked.restyle);
     if (asked.copy_text) app.copy_to_clipboard(std::move(*asked.copy_text));
     if (std::exchange(tab.comments.tool_to_selection, false)) app.canvas_tool = CanvasTool{};
     make_default_style(app, tab);
@@ -258,7 +255,10 @@ void follow_link_action(App& app, std::size_t index, const LinkAction& action) {
 canvas::PageTool page_tool(const CanvasTool& tool) { return static_cast<canvas::PageTool>(tool.kind); }
 
 // What the quick tool bar asked for: a plain tool, a tool's command, the Fill & Sign text size.
-void apply_quick_bar(App& app, const canvas::QuickBarRequests& asked) {
+void apply_quick_bar(App& app, std::size_t index, const canvas::QuickBarRequests& asked) {
+    if (asked.comment_styles) app.comment_styles = *asked.comment_styles;
+    if (asked.keep_tool_selected) app.keep_comment_tool = *asked.keep_tool_selected;
+    if (asked.restyle && index < app.tabs.size()) restyle_selected(app, app.tabs[index], *asked.restyle);
     if (asked.tool == canvas::QuickTool::Select) app.canvas_tool = CanvasTool{};
     if (asked.tool == canvas::QuickTool::Hand) {
         CanvasTool hand;
@@ -296,7 +296,7 @@ void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewReques
         const bool composed = tab.comments.made_with_composer;
         if (start_edit(app, std::move(*edit)) && composed) release_composer_tool(app, app.tabs[index]);
     }
-    apply_quick_bar(app, requests.quick_bar);
+    apply_quick_bar(app, index, requests.quick_bar);
     if (requests.field_properties && index < app.tabs.size()) {
         app.active_tab = index;
         open_field_properties(app, requests.field_properties->name, requests.field_properties->widget);

@@ -1,6 +1,5 @@
 #include "comment_layer.hpp"
 
-#include "palette_buttons.hpp"
 #include "zantorel/gui/comments/views.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -20,28 +19,6 @@ comments::PointerMode comment_mode(const PageViewState& s) {
 
 comments::PagePlacement placement_of(const DrawnPage& drawn) {
     return {drawn.rect, drawn.width, drawn.height, drawn.rotation};
-}
-
-// The style panel of the comment tool in use, floating under the quick tool bar.
-void comment_style_bar(Context& ui, const PageViewState& state, const Rect& view, CommentRequests& out) {
-    if (state.tool != PageTool::Comment || !state.quick_bar) return;
-    const ThemePalette palette = palette_or_light(ui);
-    settings::CommentStyles styles = state.comment_styles;
-    bool keep = state.keep_tool_selected;
-    ImGui::SetNextWindowPos(ImVec2(view.min.x + 12, view.min.y + 56), ImGuiCond_Always);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, to_toolkit(role(palette, Role::Surface)));
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                   ImGuiWindowFlags_NoNav;
-    if (ImGui::Begin("comment-style-bar", nullptr, flags)) {
-        const auto tool = static_cast<settings::CommentTool>(state.tool_kind);
-        if (const std::optional<RgbColour> picked = comments::comment_style_panel(ui, tool, styles, keep))
-            out.restyle = *picked;
-    }
-    ImGui::End();
-    ImGui::PopStyleColor();
-    if (styles != state.comment_styles) out.styles = std::move(styles);
-    if (keep != state.keep_tool_selected) out.keep_tool_selected = keep;
 }
 
 }  // namespace
@@ -112,7 +89,7 @@ void comment_menu_items(Context& ui, DocumentTab& tab, const PageFrame& f, bool 
 }
 
 void comments_after_pages(Context& ui, DocumentTab& tab, const PageViewState& state, const engine::OpenDocument& doc,
-                          std::span<const PageGeometry> pages, const Rect& view, bool allowed, CommentRequests& out) {
+                          std::span<const PageGeometry> pages, const Rect&, bool allowed, CommentRequests&) {
     const comments::PointerMode mode = comment_mode(state);
     if (allowed) {
         const ImGuiIO& io = ImGui::GetIO();
@@ -129,7 +106,6 @@ void comments_after_pages(Context& ui, DocumentTab& tab, const PageViewState& st
     const comments::ComposerPages composer{drawn, pages, doc.summary().comments, tab.doc_id.value};
     if (std::optional<engine::Edit> edit = comments::comment_composer(ui, tab.comments, composer, state.comment_styles, state.author))
         tab.pending_edit = std::move(edit);
-    if (allowed) comment_style_bar(ui, state, view, out);
 }
 
 }  // namespace zantorel::gui::canvas

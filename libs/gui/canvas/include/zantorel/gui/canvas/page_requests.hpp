@@ -13,7 +13,6 @@
 #include "zantorel/gui/canvas/page_pointer.hpp"
 
 #include "zantorel/gui/canvas/quick_bar.hpp"
-#include "zantorel/gui/settings/comment_styles.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -39,9 +38,6 @@ struct HoverNote {
 struct CommentRequests {
     bool show_panel = false;                 // the comments panel
     std::optional<std::string> copy_text;    // a comment's text for the clipboard
-    std::optional<settings::CommentStyles> styles;  // the style panel changed the tools' styles
-    std::optional<bool> keep_tool_selected;
-    std::optional<std::array<double, 3>> restyle;   // a colour picked in the style panel
 };
 
 // What the pages asked for in one frame, carried out by the application after drawing.

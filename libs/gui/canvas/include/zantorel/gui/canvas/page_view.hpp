@@ -40,7 +40,6 @@ struct PageViewState {
     bool text_markup_comment = false;     // Comment with highlight, underline, strikeout, squiggly or replace
     std::string author;                   // the comment author's name
     settings::CommentStyles comment_styles;  // the comment tools' styles
-    bool keep_tool_selected = false;
     std::string stamp_byline;             // the text line of dynamic stamps
     // The Custom stamp tool's stamp: its artwork, name and author; a click gives it its
     // page and centre.
