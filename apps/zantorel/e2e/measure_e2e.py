@@ -132,9 +132,9 @@ def comment_checks(c, path, root):
     check([w[0] for w in words] == ["Comment", "layer", "check"], f"words: {words}")
     middle = (words[0][2] + words[0][4]) / 2
     check(c.request("ui.command", {"id": "comment.highlight"}) == {"ran": "comment.highlight"}, "comment.highlight")
-    # The comments panel opens beside the page, which moves: it is found again once it has settled.
-    time.sleep(2)
-    left, top, right = page_on_screen(c)
+    time.sleep(2)  # the comments panel opens beside the page and settles
+    # The page's top edge is looked for near its right side, clear of the quick tool bar.
+    left, top, right = page_on_screen(c, 0.9)
     scale = (right - left) / 612
     c.drag(at(words[0][1] - 1, middle), at(words[-1][3] + 1, middle), steps=12)
     c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=20)
@@ -212,9 +212,9 @@ def qdf_text(path):
     return r.stdout.decode("latin-1")
 
 
-def page_on_screen(c):
+def page_on_screen(c, column_share=0.5):
     """The drawn page's left, top and right edges in points: the widest run of white pixels
-    across the middle of the window, and from its middle up."""
+    across the middle of the window, and from the column at `column_share` of it up."""
     shot, (w, h, rows) = c.screenshot()
     scale = shot["pixels_per_point"]
 
@@ -235,7 +235,7 @@ def page_on_screen(c):
         x += 1
     x0, x1 = best
     check(x1 - x0 > 200, f"no page found in the screenshot (widest white run {x1 - x0} px)")
-    column = (x0 + x1) // 2
+    column = x0 + int((x1 - x0) * column_share)
     top = middle
     while top > 0 and white(column, top - 1):
         top -= 1
