@@ -10,7 +10,10 @@ rectangle's corners and is closed on the first one. The document is saved in pla
 qpdf checks it and its annotations carry a LineDimension reading 2 in and a
 PolygonDimension reading 2 square inches. The measurements are exported through the
 scripted save dialog: the CSV has the header, CR LF line ends, and python's csv reader
-reads both rows.
+reads both rows. Then the comment tools work on the same page: a highlight dragged along
+its line of text covers the words pdftotext finds there and pdftoppm shows it yellow; a
+sticky note typed into the composer and posted with Ctrl+Enter is saved with its text and
+a pop-up; the note is moved by 50 points, a rectangle is resized by its handle and deleted.
 
 The same start then checks the page view's quick tool bar and the camera tool:
 - a click on the text-markup group button chooses Highlight; a second click opens its
@@ -27,6 +30,7 @@ import csv
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -37,11 +41,164 @@ from control_e2e import Client, check, run_checks, start, write_pdf
 
 
 def make_pdf(path):
-    content = "100 400 m 244 400 l S 100 200 144 72 re S"
+    content = "100 400 m 244 400 l S 100 200 144 72 re S BT /F1 24 Tf 72 600 Td (Comment layer check) Tj ET"
     bodies = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
-              f"<< /Length {len(content)} >>\nstream\n{content}\nendstream"]
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+              "/Resources << /Font << /F1 5 0 R >> >> >>",
+              f"<< /Length {len(content)} >>\nstream\n{content}\nendstream",
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
     write_pdf(path, bodies)
+
+
+# Prints one JSON line per annotation of page 1: its type, rectangle, quads and contents,
+# turned from mutool's page space (y downward) into PDF space.
+LIST_ANNOTATIONS = """
+var doc = new PDFDocument(scriptArgs[0]);
+var annots = doc.loadPage(0).getAnnotations();
+for (var i = 0; i < annots.length; ++i) {
+    var a = annots[i];
+    var quads = a.getType() == "Highlight" ? a.getQuadPoints() : [];
+    var boxed = a.getType() == "Text" || a.getType() == "Square";
+    var r = boxed ? a.getRect() : null;
+    var rect = r ? [r[0], 792 - r[3], r[2], 792 - r[1]] : null;
+    var flipped = quads.map(function (q) { return q.map(function (v, k) { return k % 2 ? 792 - v : v; }); });
+    print(JSON.stringify({type: a.getType(), rect: rect, quads: flipped, contents: a.getContents()}));
+}
+"""
+
+
+def annotations(path):
+    script = os.path.join(os.path.dirname(path), "annotations.js")
+    with open(script, "w") as f:
+        f.write(LIST_ANNOTATIONS)
+    r = subprocess.run(["mutool", "run", script, path], capture_output=True, text=True)
+    check(r.returncode == 0, f"mutool run: {r.stderr}")
+    return [json.loads(line) for line in r.stdout.splitlines() if line.startswith("{")]
+
+
+def words_of_line(path):
+    """The words of the page as pdftotext -bbox-layout places them (PDF space, y upward)."""
+    r = subprocess.run(["pdftotext", "-bbox-layout", path, "-"], capture_output=True, text=True)
+    check(r.returncode == 0, f"pdftotext: {r.stderr}")
+    words = []
+    for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+                         r.stdout):
+        x0, y0, x1, y1 = (float(v) for v in m.groups()[:4])
+        words.append((m.group(5), x0, 792 - y1, x1, 792 - y0))
+    return words
+
+
+def yellow_share(path, box, root):
+    """The share of yellow pixels (pdftoppm at 72 dpi) inside a PDF box."""
+    out = os.path.join(root, "page")
+    subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", path, out], check=True)
+    data = open(out + ".ppm", "rb").read()
+    parts = data.split(maxsplit=4)
+    width, height = int(parts[1]), int(parts[2])
+    pixels = parts[4]
+    x0, y0, x1, y1 = box
+    total = yellow = 0
+    for y in range(int(792 - y1) + 1, int(792 - y0)):
+        for x in range(int(x0) + 1, int(x1)):
+            r, g, b = pixels[3 * (y * width + x):3 * (y * width + x) + 3]
+            total += 1
+            yellow += r > 200 and g > 180 and b < 140
+    return yellow / max(total, 1)
+
+
+def save_in_place(c):
+    check(c.request("ui.command", {"id": "file.save"}) == {"ran": "file.save"}, "file.save")
+    c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=30)
+
+
+def shot(c, name):
+    """A screenshot for a person to look at, when ZT_E2E_SHOTS names a folder."""
+    folder = os.environ.get("ZT_E2E_SHOTS")
+    if not folder:
+        return
+    import base64
+    data = c.request("ui.screenshot")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(base64.b64decode(data["png_base64"]))
+
+
+def comment_checks(c, path, root):
+    """A highlight dragged along the text line, a sticky note typed in the composer, and
+    a note moved, a rectangle resized and deleted on the page, each saved and read back."""
+    def at(px, py):
+        return [left + px * scale, top + (792 - py) * scale]
+
+    words = [w for w in words_of_line(path) if 590 < w[2] < 620]  # the measurements' labels are words too
+    check([w[0] for w in words] == ["Comment", "layer", "check"], f"words: {words}")
+    middle = (words[0][2] + words[0][4]) / 2
+    check(c.request("ui.command", {"id": "comment.highlight"}) == {"ran": "comment.highlight"}, "comment.highlight")
+    time.sleep(2)  # the comments panel opens beside the page and settles
+    # The page's top edge is looked for near its right side, clear of the quick tool bar.
+    left, top, right = page_on_screen(c, 0.9)
+    scale = (right - left) / 612
+    c.drag(at(words[0][1] - 1, middle), at(words[-1][3] + 1, middle), steps=12)
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=20)
+    save_in_place(c)
+    found = annotations(path)
+    highlights = [a for a in found if a["type"] == "Highlight"]
+    check(len(highlights) == 1, f"highlights: {found}")
+    quads = highlights[0]["quads"]
+    xs = [q[i] for q in quads for i in (0, 2, 4, 6)]
+    ys = [q[i] for q in quads for i in (1, 3, 5, 7)]
+    for word in words:
+        check(min(xs) <= word[1] + 1 and max(xs) >= word[3] - 1 and min(ys) <= word[2] + 1 and max(ys) >= word[4] - 1,
+              f"the highlight {quads} does not cover {word}")
+    share = yellow_share(path, (words[0][1], words[0][2], words[-1][3], words[0][4]), root)
+    check(share > 0.3, f"only {share:.0%} of the highlighted line is yellow")
+    print(f"highlight over {len(words)} words, {share:.0%} yellow")
+
+    check(c.request("ui.command", {"id": "comment.note"}) == {"ran": "comment.note"}, "comment.note")
+    time.sleep(0.5)
+    shot(c, "note-tool.png")
+    c.click(x=at(400, 700)[0], y=at(400, 700)[1])
+    time.sleep(0.5)
+    shot(c, "composer.png")
+    c.type("Hello note")
+    time.sleep(0.3)
+    shot(c, "typed.png")
+    c.key("Enter", ["ctrl"])
+    time.sleep(0.5)
+    shot(c, "posted.png")
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=20)
+    save_in_place(c)
+    text = qdf_text(path)
+    check("(Hello note)" in text and "/Popup" in text, "the note has no contents or no pop-up")
+    note = [a for a in annotations(path) if a["type"] == "Text"]
+    check(len(note) == 1 and note[0]["contents"] == "Hello note", f"notes: {note}")
+    x0, y0, x1, y1 = note[0]["rect"]
+    # The composer gave the pointer back to Select: a drag on the note moves it 50 points.
+    c.drag(at((x0 + x1) / 2, (y0 + y1) / 2), at((x0 + x1) / 2 + 50, (y0 + y1) / 2), steps=10)
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=20)
+    save_in_place(c)
+    moved = [a for a in annotations(path) if a["type"] == "Text"][0]["rect"]
+    check(abs(moved[0] - x0 - 50) < 1.5 and abs(moved[1] - y0) < 1.5, f"moved from {note[0]['rect']} to {moved}")
+
+    check(c.request("ui.command", {"id": "comment.square"}) == {"ran": "comment.square"}, "comment.square")
+    time.sleep(0.3)
+    c.drag(at(300, 150), at(400, 100), steps=8)
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=20)
+    time.sleep(0.5)
+    shot(c, "square-selected.png")
+    c.key("V")
+    time.sleep(0.3)
+    # The new rectangle is selected: its bottom-right handle takes it 20 points further.
+    c.drag(at(400, 100), at(420, 80), steps=8)
+    time.sleep(0.5)
+    save_in_place(c)
+    square = [a for a in annotations(path) if a["type"] == "Square"]
+    check(len(square) == 1, f"rectangles: {square}")
+    r = square[0]["rect"]
+    check(r[2] > 415 and r[1] < 85 and abs(r[0] - 300) < 4 and abs(r[3] - 150) < 4, f"resized rectangle {r}")
+    c.key("Delete")
+    c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=20)
+    save_in_place(c)
+    check(not [a for a in annotations(path) if a["type"] == "Square"], "the rectangle was not deleted")
+    print("note posted and moved, rectangle resized and deleted")
 
 
 def qpdf_check(path):
@@ -55,9 +212,9 @@ def qdf_text(path):
     return r.stdout.decode("latin-1")
 
 
-def page_on_screen(c):
+def page_on_screen(c, column_share=0.5):
     """The drawn page's left, top and right edges in points: the widest run of white pixels
-    across the middle of the window, and from its middle up."""
+    across the middle of the window, and from the column at `column_share` of it up."""
     shot, (w, h, rows) = c.screenshot()
     scale = shot["pixels_per_point"]
 
@@ -78,7 +235,7 @@ def page_on_screen(c):
         x += 1
     x0, x1 = best
     check(x1 - x0 > 200, f"no page found in the screenshot (widest white run {x1 - x0} px)")
-    column = (x0 + x1) // 2
+    column = x0 + int((x1 - x0) * column_share)
     top = middle
     while top > 0 and white(column, top - 1):
         top -= 1
@@ -312,6 +469,7 @@ def main():
         check(len(rows) == 3 and rows[1][2] == "distance" and rows[2][2] == "area", f"rows: {rows}")
         log = open(script + ".log").read().splitlines()
         check(json.loads(log[0])["file_name"] == "measurements.csv", f"dialog: {log}")
+        comment_checks(c, path, root)
         check_quick_bar(c)
         check_camera(c, make_photo_pdf(root))
         c.request("ui.quit")

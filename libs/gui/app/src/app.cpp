@@ -1,5 +1,6 @@
 #include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/page_requests.hpp"
 #include "tavrin/print/service/cups_print_service.hpp"
 
 #include <algorithm>
@@ -131,6 +132,7 @@ void App::app_logic(Context& ctx) {
     take_export_progress(ctx);
     take_picker_results();
     take_read_mark_files(*this);
+    take_read_attachments(*this);
 }
 
 void App::on_exit() { prepare_quit(*this); }

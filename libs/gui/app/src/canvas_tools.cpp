@@ -6,12 +6,6 @@ namespace zantorel::gui::app {
 
 namespace {
 
-constexpr std::array<std::string_view, 19> kCommentCommands{
-    "comment.note",     "comment.freetext", "comment.highlight", "comment.underline", "comment.strikeout",
-    "comment.squiggly", "comment.ink",      "comment.line",      "comment.arrow",     "comment.square",
-    "comment.circle",   "comment.polygon",  "comment.polyline",  "comment.cloud",     "comment.callout",
-    "comment.caret",    "comment.replace",  "comment.attach",    "comment.eraser",
-};
 constexpr std::array<std::string_view, 8> kFillSignCommands{
     "sign.fill.text", "sign.fill.check",     "sign.fill.cross",   "sign.fill.dot",
     "sign.fill.line", "sign.fill.date", "sign.fill.signature", "sign.fill.initials",
@@ -39,10 +33,6 @@ std::string_view after(std::string_view text, std::string_view prefix) { return 
 
 }  // namespace
 
-std::string_view command_id(CommentTool tool) { return kCommentCommands[static_cast<std::size_t>(tool)]; }
-std::optional<CommentTool> comment_tool_from_command(std::string_view text) {
-    return find_word<CommentTool>(kCommentCommands, text);
-}
 
 std::size_t comment_tool_group(CommentTool tool) {
     switch (tool) {

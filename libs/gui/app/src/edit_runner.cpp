@@ -36,6 +36,39 @@ WidgetPage widget_pages(const FieldList& before, const FieldList& after) {
     };
 }
 
+// After a new comment the tab selects the newest top-level comment of its page (but not
+// while the Draw tool goes on drawing); after a deletion nothing is selected.
+void select_after_comment_edit(const app::App& app, canvas::DocumentTab& tab, const engine::Edit& edit,
+                               const engine::OpenDocument& after) {
+    if (edit.get_if<engine::edits::DeleteComment>()) {
+        tab.comments.selection.reset();
+        return;
+    }
+    std::optional<std::uint64_t> page;
+    bool drawing = false;
+    if (const auto* add = edit.get_if<engine::edits::AddComment>()) {
+        page = add->comment.page;
+        drawing = add->comment.kind.get_if<annot::CommentKind::Pencil>() != nullptr;
+    } else if (const auto* stamp = edit.get_if<engine::edits::AddStamp>()) {
+        page = stamp->page;
+    }
+    if (!page) return;
+    const app::CanvasTool& tool = app.canvas_tool;
+    if (drawing && tool.kind == app::CanvasTool::Kind::Comment && tool.comment == app::CommentTool::Ink) {
+        tab.comments.selection.reset();
+        return;
+    }
+    std::optional<std::uint32_t> newest;
+    for (const engine::CommentEntry& c : after.summary().comments)
+        if (c.page == *page && !c.in_reply_to && c.id && (!newest || c.id->number >= *newest)) newest = c.id->number;
+    if (!newest) {
+        tab.comments.selection.reset();
+        return;
+    }
+    tab.comments.selection = comments::CommentRef{*page, *newest};
+    tab.comments.scroll_to_selection = true;
+}
+
 // Brings the active tab in step with the document after an accepted edit.
 void run_upkeep(app::App& app, std::size_t index, const engine::Edit& edit, const EditSnapshot& before,
                 const engine::OpenDocument& after) {
@@ -61,6 +94,7 @@ void run_upkeep(app::App& app, std::size_t index, const engine::Edit& edit, cons
             break;
     }
     if (const auto pages = selection_after(edit, after.summary().page_count())) select_pages(tab, *pages);
+    select_after_comment_edit(app, tab, edit, after);
 }
 
 // Brings the tab showing `id`, if any, in step with the document after an accepted edit.

@@ -5,7 +5,14 @@
 #include "zantorel/gui/app/field_properties.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/tool_dialog_host.hpp"
+#include "zantorel/gui/app/workspace.hpp"
+#include "zantorel/gui/canvas/tool_menus.hpp"
+#include "zantorel/gui/comments/tools.hpp"
+#include "zantorel/base/regular_file.hpp"
+#include "zantorel/gui/pickers/requests.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/app/zoom_snap_jobs.hpp"
+#include "zantorel/gui/comments/geometry.hpp"
 
 namespace zantorel::gui::app {
 
@@ -15,17 +22,7 @@ using canvas::LinkAction;
 
 static_assert(static_cast<std::size_t>(CanvasTool::Kind::ColumnSelect) + 1 == canvas::kPageTools);
 
-settings::CommentTool settings_tool(CommentTool tool) { return static_cast<settings::CommentTool>(tool); }
-
-annot::CommentStyle saved_style(const App& app, CommentTool tool) {
-    const settings::CommentStyle s = settings::style_of(app.comment_styles, settings_tool(tool));
-    annot::CommentStyle style;
-    style.colour = {s.color[0], s.color[1], s.color[2]};
-    if (s.fill) style.fill = annot::Rgb{(*s.fill)[0], (*s.fill)[1], (*s.fill)[2]};
-    style.opacity = s.opacity;
-    style.width = s.width;
-    return style;
-}
+annot::CommentStyle saved_style(const App& app, CommentTool tool) { return comments::tool_style(app.comment_styles, tool); }
 
 annot::Quad quad_of(const canvas::DocumentTab::Quad& q) {
     return {q[0].first, q[0].second, q[1].first, q[1].second, q[2].first, q[2].second, q[3].first, q[3].second};
@@ -140,7 +137,95 @@ void take_image_request(App& app, std::size_t index, const std::optional<canvas:
         app.show_toast("Copying a picture in its original format is not available yet.");
 }
 
+// The attachment picked for a point of a page, read on a thread of its own: at most
+// 1 GiB, a regular file, its size looked at before it is read.
+constexpr std::uint64_t kAttachmentLimit = std::uint64_t{1} << 30;
+
+void read_attachment_off_frame(App& app, engine::DocId doc, comments::PagePoint at, std::filesystem::path path) {
+    std::shared_ptr<SharedQueue<ReadAttachment>> reads = app.attachment_reads;
+    std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
+    const bool started = pickers::start_detached_thread("zantorel-attach", [reads, repainter, doc, at, path] {
+        ReadAttachment read{doc, at, path.filename().string(), base::read_regular_file(path, kAttachmentLimit)};
+        reads->push(std::move(read));
+        if (repainter) repainter->request_repaint();
+    });
+    if (!started) app.show_toast("Couldn't attach the file.");
+}
+
+void ask_for_attachment(App& app, std::size_t index) {
+    canvas::DocumentTab& tab = app.tabs[index];
+    const std::optional<comments::PagePoint> at = std::exchange(tab.comments.attach_request, std::nullopt);
+    if (!at) return;
+    const engine::DocId doc = tab.doc_id;
+    app.show_file_dialog(pickers::attach_file_request(), doc, [doc, at](App& a, std::vector<std::filesystem::path> paths) {
+        if (!paths.empty()) read_attachment_off_frame(a, doc, *at, paths.front());
+    });
+}
+
+// The style of a comment becomes the saved style of its tool: its colour, with the rest
+// of the tool's style kept.
+void make_default_style(App& app, canvas::DocumentTab& tab) {
+    const std::optional<comments::CommentRef> ref = std::exchange(tab.comments.make_default_request, std::nullopt);
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!ref || !doc) return;
+    const engine::CommentEntry* c = comments::find_comment(doc->summary().comments, *ref);
+    const std::optional<CommentTool> tool = c ? comments::comment_tool_of(*c) : std::nullopt;
+    if (!tool) return;
+    for (auto& [t, style] : app.comment_styles)
+        if (t == *tool && c->colour) style.color = {(*c->colour)[0], (*c->colour)[1], (*c->colour)[2]};
+    const std::string_view label = canvas::comment_tools()[static_cast<std::size_t>(*tool)].label;
+    app.show_toast_fmt("New {tool} comments will look like this one", {{"tool", std::string(i18n::tr(label))}});
+}
+
+// The style panel's colour also recolours the selected comment of the same tool (a
+// line for Line or Arrow).
+void restyle_selected(App& app, canvas::DocumentTab& tab, const std::array<double, 3>& colour) {
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!doc || !tab.comments.selection || app.canvas_tool.kind != CanvasTool::Kind::Comment) return;
+    const engine::CommentEntry* c = comments::find_comment(doc->summary().comments, *tab.comments.selection);
+    if (!c) return;
+    const CommentTool panel = app.canvas_tool.comment;
+    const std::optional<CommentTool> of = comments::comment_tool_of(*c);
+    const bool line = of == CommentTool::Line && (panel == CommentTool::Line || panel == CommentTool::Arrow);
+    if (of == panel || line) tab.pending_edit = comments::colour_edit(*c, colour);
+}
+
+void take_comment_requests(App& app, std::size_t index, canvas::CommentRequests& asked) {
+    canvas::DocumentTab& tab = app.tabs[index];
+    if (asked.copy_text) app.copy_to_clipboard(std::move(*asked.copy_text));
+    if (std::exchange(tab.comments.tool_to_selection, false)) app.canvas_tool = CanvasTool{};
+    make_default_style(app, tab);
+    if (std::exchange(tab.comments.properties_request, std::nullopt))
+        app.show_toast("The comment's properties are not available yet.");
+    if (asked.show_panel) set_side_panel(app, RightPanel::Comments);
+}
+
+// A comment posted in the composer hands the pointer back to Select unless Keep tool
+// selected is on.
+void release_composer_tool(App& app, canvas::DocumentTab& tab) {
+    if (!std::exchange(tab.comments.made_with_composer, false) || app.keep_comment_tool) return;
+    if (app.canvas_tool.kind == CanvasTool::Kind::Comment) app.canvas_tool = CanvasTool{};
+}
+
 }  // namespace
+
+void take_read_attachments(App& app) {
+    for (ReadAttachment& read : app.attachment_reads->take_all()) {
+        const std::optional<std::size_t> index = tab_of(app, read.doc);
+        if (!index) continue;
+        if (!read.bytes) {
+            app.show_toast_fmt("Couldn't attach {name}: {e}", {{"name", read.name}, {"e", read.bytes.error().message()}});
+            continue;
+        }
+        annot::CommentKind::FileAttachment file;
+        file.position = {read.at.point.x, read.at.point.y};
+        file.file_name = read.name;
+        file.bytes = std::move(*read.bytes);
+        app.active_tab = *index;
+        start_edit(app, comments::add_comment_edit(read.at.page, CommentTool::Attachment, std::move(file), {},
+                                                  app.comment_styles, app.author));
+    }
+}
 
 bool check_copy_allowed(App& app, engine::DocId id) {
     const engine::OpenDocument* doc = app.engine.document(id);
@@ -170,7 +255,10 @@ void follow_link_action(App& app, std::size_t index, const LinkAction& action) {
 canvas::PageTool page_tool(const CanvasTool& tool) { return static_cast<canvas::PageTool>(tool.kind); }
 
 // What the quick tool bar asked for: a plain tool, a tool's command, the Fill & Sign text size.
-void apply_quick_bar(App& app, const canvas::QuickBarRequests& asked) {
+void apply_quick_bar(App& app, std::size_t index, const canvas::QuickBarRequests& asked) {
+    if (asked.comment_styles) app.comment_styles = *asked.comment_styles;
+    if (asked.keep_tool_selected) app.keep_comment_tool = *asked.keep_tool_selected;
+    if (asked.restyle && index < app.tabs.size()) restyle_selected(app, app.tabs[index], *asked.restyle);
     if (asked.tool == canvas::QuickTool::Select) app.canvas_tool = CanvasTool{};
     if (asked.tool == canvas::QuickTool::Hand) {
         CanvasTool hand;
@@ -201,11 +289,14 @@ void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewReques
     take_pending_marks(app, tab);
     take_image_request(app, index, requests.menu.request);
     if (requests.selection_action) selection_action(app, tab, *requests.selection_action);
+    take_comment_requests(app, index, requests.comments);
+    ask_for_attachment(app, index);
     if (std::optional<engine::Edit> edit = std::exchange(tab.pending_edit, std::nullopt)) {
         app.active_tab = index;
-        start_edit(app, std::move(*edit));
+        const bool composed = tab.comments.made_with_composer;
+        if (start_edit(app, std::move(*edit)) && composed) release_composer_tool(app, app.tabs[index]);
     }
-    apply_quick_bar(app, requests.quick_bar);
+    apply_quick_bar(app, index, requests.quick_bar);
     if (requests.field_properties && index < app.tabs.size()) {
         app.active_tab = index;
         open_field_properties(app, requests.field_properties->name, requests.field_properties->widget);

@@ -84,6 +84,8 @@ canvas::QuickBarState quick_bar_state(const App& app) {
         if (const std::optional<CommentTool> last = app.options.last_comment_tools[group])
             bar.group_tools[group] = static_cast<std::uint8_t>(*last);
     bar.fill_text_size = app.fill_text_size;
+    bar.comment_styles = app.comment_styles;
+    bar.keep_tool_selected = app.keep_comment_tool;
     return bar;
 }
 
@@ -113,6 +115,7 @@ canvas::PageViewState PageViewHost::state() {
     }
     s.quick_bar = quick_bar_state(*app_);
     s.author = app_->author;
+    s.comment_styles = app_->comment_styles;
     if (tool.kind == CanvasTool::Kind::Stamp) s.stamp_byline = app_->engine.stamp_byline(app_->author);
     if (tool.kind == CanvasTool::Kind::CustomStamp && tool.custom_stamp < app_->custom_stamps.size()) {
         const settings::CustomStamp& stamp = app_->custom_stamps[tool.custom_stamp];

@@ -7,6 +7,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/gui/app/page_requests.hpp"
 #include "zantorel/gui/canvas/page_tools.hpp"
+#include "zantorel/gui/comments/tools.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -125,6 +126,47 @@ TEST(PageRequests, ToolValuesFollowTheCanvasOrder) {
     EXPECT_EQ(page_tool(CanvasTool{CanvasTool::Kind::Snapshot}), canvas::PageTool::Snapshot);
     EXPECT_EQ(page_tool(CanvasTool{CanvasTool::Kind::Link}), canvas::PageTool::Link);
     EXPECT_EQ(page_tool(CanvasTool{CanvasTool::Kind::ColumnSelect}), canvas::PageTool::ColumnSelect);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app
+
+namespace zantorel::gui::app {
+namespace {
+
+// A note posted in the composer: added, selected as the page's newest comment, and the
+// pointer back to Select unless Keep tool selected is on; a locked comment's text edit
+// is refused by the engine in the runner's words.
+TEST(PageRequests, ComposerNotesAreSelectedAndReleaseTheTool) {
+    for (const bool keep : {false, true}) {
+        Pages p(testing::text_pdf(2));
+        p.app.keep_comment_tool = keep;
+        p.app.canvas_tool.kind = CanvasTool::Kind::Comment;
+        p.app.canvas_tool.comment = CommentTool::Note;
+        comments::TabComments& c = p.tab().comments;
+        c.composer = comments::ComposerRequest{.kind = comments::ComposerKind::StickyNote, .page = 1,
+                                               .point = {100, 500}, .text = "Hello"};
+        p.tab().pending_edit = comments::post_composer(c, p.doc().summary().comments, p.app.comment_styles, "Ann");
+        carry_out_page_requests(p.app, p.index, {});
+        ASSERT_EQ(p.doc().summary().comments.size(), 1u);
+        const engine::CommentEntry note = p.doc().summary().comments[0];
+        EXPECT_EQ(note.contents, "Hello");
+        ASSERT_TRUE(c.selection);
+        EXPECT_EQ(c.selection->page, 1u);
+        EXPECT_EQ(c.selection->id, note.id->number);
+        EXPECT_TRUE(c.scroll_to_selection);
+        EXPECT_EQ(p.app.canvas_tool.kind, keep ? CanvasTool::Kind::Comment : CanvasTool::Kind::Select);
+        EXPECT_FALSE(c.made_with_composer);
+        if (keep) continue;
+        p.tab().pending_edit = engine::Edit(engine::edits::LockComment{1, comments::annot_ref(note), true});
+        carry_out_page_requests(p.app, p.index, {});
+        c.composer = comments::edit_text_request(p.doc().summary().comments[0]);
+        c.composer->text = "changed";
+        p.tab().pending_edit = comments::post_composer(c, p.doc().summary().comments, p.app.comment_styles, "Ann");
+        ASSERT_TRUE(p.tab().pending_edit);
+        carry_out_page_requests(p.app, p.index, {});
+        EXPECT_EQ(p.app.toast, "Edit comment failed: the comment is locked");
+    }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "comment_layer.hpp"
 #include "palette_buttons.hpp"
+#include "zantorel/gui/comments/views.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -261,8 +263,8 @@ void hover_links(const PageFrame& f, std::size_t page, const DrawnPage& drawn, P
 }
 
 void pick_and_frame_image(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
-                          const DrawnPage& drawn) {
-    if (f.allowed && f.state.tool == PageTool::Select)
+                          const DrawnPage& drawn, bool taken) {
+    if (f.allowed && !taken && f.state.tool == PageTool::Select)
         pick_image_at_pointer(f.area, drawn, page, f.pages, f.document, f.pointer.position, tab.picked_image);
     const std::optional<Rect> frame = picked_image_frame(drawn, page, f.pages, tab.picked_image);
     if (!frame) return;
@@ -334,14 +336,15 @@ void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, Page
     constexpr const char* kMenu = "object-menu";
     if (f.allowed && f.area.secondary_clicked && tab.menu_anchor) ImGui::OpenPopup(kMenu);
     if (!ImGui::BeginPopup(kMenu)) return;
-    // The comment layer's selection comes with its tools: nothing is selected yet.
-    const ObjectMenuFacts facts{f.state.form_preparation, f.document.can_modify(), false};
+    const ObjectMenuFacts facts{f.state.form_preparation, f.document.can_modify(), tab.comments.selection.has_value()};
     const ObjectMenuSection section = object_menu_section(facts, tab);
     const std::optional<std::size_t> image =
         section == ObjectMenuSection::ImageAndComments ? image_under_menu(tab, f.document, facts.comment_selected)
                                                        : std::nullopt;
     const std::vector<ObjectMenuRow> rows = object_menu_rows(section, facts, tab, image);
-    if (rows.empty()) ImGui::CloseCurrentPopup();
+    const bool comment_items = section == ObjectMenuSection::ImageAndComments;
+    if (rows.empty() && !comment_items) ImGui::CloseCurrentPopup();
+    bool chose = false;
     for (const ObjectMenuRow& row : rows) {
         if (!row.item) {
             ImGui::Separator();
@@ -359,38 +362,45 @@ void object_context_menu(Context& ui, DocumentTab& tab, const PageFrame& f, Page
         if (!chosen) continue;
         choose_object_menu_item(*row.item, tab, image, out.menu);
         ImGui::CloseCurrentPopup();
+        chose = true;
         break;
     }
+    if (comment_items && !chose) comment_menu_items(ui, tab, f, !rows.empty(), out);
     ImGui::EndPopup();
 }
 
 void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page,
                    const DrawnPage& drawn, PagePassOut& out) {
-    if (f.allowed) {
-        tool_step(tab, f, page, drawn, out, painter);
-        if (f.state.tool == PageTool::Select) pick_link_on_secondary_click(tab, f, page, drawn);
-        anchor_menu_on_secondary_click(tab, f, page, drawn);
-    }
     const auto text = tab.page_texts.find(page);
     const PageText* page_text = text != tab.page_texts.end() && text->second ? text->second.get() : nullptr;
+    const std::vector<Rect> links = link_rects_on_page(f.document.summary().links, page, f.pages, drawn);
+    const comments::PageContext comment_context = comment_page(f, page, drawn, page_text, links);
+    // The comment layer goes first: what it takes, the canvas's own tools leave alone.
+    const bool taken = comment_input_on_page(tab, comment_context, f, out);
+    if (f.allowed && !taken) {
+        tool_step(tab, f, page, drawn, out, painter);
+        if (f.state.tool == PageTool::Select) pick_link_on_secondary_click(tab, f, page, drawn);
+    }
+    if (f.allowed) anchor_menu_on_secondary_click(tab, f, page, drawn);
     if (page_text) {
         paint_find_hits(painter, tab, page, *page_text, drawn);
         paint_selection(painter, tab, page, *page_text, drawn);
-        if (f.allowed) {
-            const std::vector<Rect> links = link_rects_on_page(f.document.summary().links, page, f.pages, drawn);
+        if (f.allowed && !taken) {
             const TextSelectOutcome selected = select_text_on_page(tab, page, drawn, *page_text, f.area, f.pointer,
                                                                    links, selection_mode(f.state), false);
             if (selected.shape) out.shape = selected.shape;
         }
     }
+    comment_markup_on_page(tab, comment_context, f);
     if (f.allowed && f.state.tool == PageTool::RedactMarking && f.document.can_modify())
         redact_text_selection(tab, page, f.pages, f.area);
     if (f.state.tool == PageTool::Link) paint_link_tool(painter, tab, f, page, drawn);
     if (f.state.camera_corners_tool) camera_step(painter, tab, f, page, drawn, out);
     paint_field_highlights(painter, tab, f, page, drawn);
     if (f.state.form_preparation && f.state.tool == PageTool::Select) select_fields_on_page(painter, tab, f, page, drawn, out);
-    pick_and_frame_image(painter, tab, f, page, drawn);
-    hover_links(f, page, drawn, out);
+    pick_and_frame_image(painter, tab, f, page, drawn, taken);
+    if (!taken) hover_links(f, page, drawn, out);
+    comments::draw_comment_overlays(painter, comment_context, f.pointer.position, tab.comments, tab.pending_edit);
     paint_regions_and_flash(painter, tab, f, page, drawn, out);
 }
 

@@ -35,6 +35,7 @@ struct PagePassOut {
     bool repaint = false;  // a fade runs without input
     std::optional<FieldWidgetHit> field_properties;  // a widget double-clicked in form preparation
     ObjectMenuRequests menu;                         // what the page area's context menu asked for
+    CommentRequests comments;                        // what the comment layer's menu items asked for
 };
 
 // The page area's response, read right after its button; `tab` remembers whether the

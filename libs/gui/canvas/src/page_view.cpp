@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "comment_layer.hpp"
 #include "organise_view.hpp"
 #include "page_pass.hpp"
 #include "page_rows.hpp"
@@ -542,6 +543,8 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     if (pass.tools.note) show_hover_note(*pass.tools.note);
     apply_find_bar(tab, find_bar_area(ui, palette, tab, prepared.view_rect));
     if (state.quick_bar && allowed) requests.quick_bar = quick_bar_area(ui, palette, *state.quick_bar, prepared.view_rect);
+    requests.comments = std::move(pass.tools.comments);
+    comments_after_pages(ui, tab, state, *document, pages, prepared.view_rect, allowed, requests.comments);
     if (state.camera_corners_tool) camera_bar_area(ui, palette, tab, prepared.view_rect, allowed && document->can_modify());
     const bool annotate = document->can_annotate() && !document->comments_hidden();
     if (allowed) requests.selection_action = selection_row_area(ui, palette, tab, annotate, prepared.view_rect);

@@ -1,4 +1,5 @@
 #include "zantorel/gui/canvas/property_edits.hpp"
+#include "zantorel/gui/widgets/colour_picker.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -104,14 +105,22 @@ void optional_colour_field(Context& ui, OptionalColour& colour) {
     if (ImGui::Checkbox(label.c_str(), &no_colour)) colour = colour_after_no_colour_box(colour, no_colour);
     report_widget(ui, last_item_response(), WidgetRole::Checkbox, label, no_colour);
     ImGui::SameLine();
-    // The colour picker of the comment tools is not built yet: the swatch shows the
-    // colour and explains that choosing another one is not available.
+    // The swatch opens the shared colour picker; a picked colour replaces the one shown.
     const std::array<float, 3> shown = colour.value_or(std::array<float, 3>{1, 1, 1});
-    ImGui::BeginDisabled(true);
-    ImGui::ColorButton("##colour", ImVec4(shown[0], shown[1], shown[2], colour ? 1.0f : 0.0f));
-    ImGui::EndDisabled();
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", std::string(tr("Choosing a colour is not available yet")).c_str());
+    const std::string tip(tr("Colour"));
+    if (ImGui::ColorButton("##colour", ImVec4(shown[0], shown[1], shown[2], colour ? 1.0f : 0.0f)))
+        ImGui::OpenPopup("colour-picker");
+    report_widget(ui, last_item_response(), WidgetRole::Button, tip);
+    if (ImGui::BeginPopup("colour-picker")) {
+        std::optional<RgbColour> current;
+        if (colour) current = RgbColour{(*colour)[0], (*colour)[1], (*colour)[2]};
+        if (const std::optional<RgbColour> picked = custom_colour_picker(ui, current)) {
+            colour = std::array<float, 3>{static_cast<float>((*picked)[0]), static_cast<float>((*picked)[1]),
+                                          static_cast<float>((*picked)[2])};
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+    }
     ImGui::PopID();
 }
 

@@ -1,4 +1,5 @@
 #include "zantorel/gui/canvas/quick_bar.hpp"
+#include "zantorel/gui/comments/views.hpp"
 
 #include <algorithm>
 #include <string>
@@ -140,8 +141,13 @@ void style_separator(const ThemePalette& palette) {
 
 }  // namespace
 
-void comment_style_slot(Context& ui, std::uint8_t) {
-    icon_button(ui, "palette", kButtonSize, false, tr("Comment styles are not available yet"), false);
+void comment_style_slot(Context& ui, const QuickBarState& state, QuickBarRequests& out) {
+    settings::CommentStyles styles = state.comment_styles;
+    bool keep = state.keep_tool_selected;
+    const auto tool = static_cast<settings::CommentTool>(state.tool_kind);
+    if (const std::optional<RgbColour> picked = comments::comment_style_panel(ui, tool, styles, keep)) out.restyle = *picked;
+    if (styles != state.comment_styles) out.comment_styles = std::move(styles);
+    if (keep != state.keep_tool_selected) out.keep_tool_selected = keep;
 }
 
 bool group_selected(const QuickBarState& state, std::size_t group) {
@@ -177,7 +183,7 @@ QuickBarRequests quick_tool_bar(Context& ui, const QuickBarState& state, const T
     if (fill_text_size_shown(state)) fill_text_size_field(ui, state, out);
     if (state.tool == QuickTool::Comment) {
         style_separator(palette);
-        comment_style_slot(ui, state.tool_kind);
+        comment_style_slot(ui, state, out);
     }
     ImGui::PopID();
     return out;

@@ -200,13 +200,13 @@ TEST(QuickBar, GroupButtonOpensAndClosesItsMenuOrRunsItsTool) {
     EXPECT_EQ(bar.widget("Add a callout")->first.selected, false);
     bar.click("Add a callout");
     EXPECT_EQ(bar.ran, "comment.callout");
-    // The comment tool's style has its place after the buttons, greyed until it exists.
-    const auto style = bar.widget("Comment styles are not available yet");
+    // The comment tool's style panel follows the buttons while a comment tool is in use.
+    const auto style = bar.widget("Colour");
     ASSERT_TRUE(style);
-    EXPECT_FALSE(style->first.enabled);
+    EXPECT_TRUE(style->first.enabled);
     bar.state.tool = QuickTool::Select;
     bar.frame();
-    EXPECT_FALSE(bar.widget("Comment styles are not available yet"));
+    EXPECT_FALSE(bar.widget("Colour"));
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ ImGuiMouseCursor toolkit_cursor(PointerShape shape) {
         case PointerShape::OpenHand:
         case PointerShape::Grabbing: return ImGuiMouseCursor_Hand;
         case PointerShape::NotAllowed: return ImGuiMouseCursor_NotAllowed;
+        case PointerShape::Move: return ImGuiMouseCursor_ResizeAll;
+        case PointerShape::ResizeHorizontal: return ImGuiMouseCursor_ResizeEW;
+        case PointerShape::ResizeVertical: return ImGuiMouseCursor_ResizeNS;
+        case PointerShape::ResizeFalling: return ImGuiMouseCursor_ResizeNWSE;
+        case PointerShape::ResizeRising: return ImGuiMouseCursor_ResizeNESW;
         case PointerShape::Crosshair:
         case PointerShape::Arrow: break;
     }

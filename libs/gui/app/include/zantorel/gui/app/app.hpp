@@ -25,6 +25,8 @@
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/chrome/actions.hpp"
 #include "zantorel/gui/chrome/views.hpp"
+#include "zantorel/base/regular_file.hpp"
+#include "zantorel/gui/comments/state.hpp"
 #include "zantorel/gui/dock/commands.hpp"
 #include "zantorel/gui/edits/page_actions.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
@@ -114,6 +116,14 @@ struct DeferredCommand {
 inline constexpr std::size_t kClosedTabLimit = 10;
 inline constexpr double kToastSeconds = 3.5;
 inline constexpr std::string_view kEditionName = "PDF Ostrel \u2013 from Varnell";
+
+// A file picked for "Attach file", read off the frame: the document and point it goes to.
+struct ReadAttachment {
+    engine::DocId doc;
+    comments::PagePoint at;
+    std::string name;
+    std::expected<base::ByteVec, base::RegularFileError> bytes;
+};
 
 class App final : public shell::Application {
 public:
@@ -214,6 +224,8 @@ public:
     Mode default_mode = Mode::All;
     std::vector<settings::DigitalIdEntry> digital_ids;
     double fill_text_size = 10.0;
+    // "Keep tool selected" of the comment tools: off returns to Select after a comment.
+    bool keep_comment_tool = false;
     bool flatten_fill_sign = false;
     std::optional<settings::SavedSig> initials;
     settings::LastSession last_session;  // as read at start
@@ -339,6 +351,7 @@ public:
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.
     std::shared_ptr<SharedQueue<std::string>> job_notices = std::make_shared<SharedQueue<std::string>>();
+    std::shared_ptr<SharedQueue<ReadAttachment>> attachment_reads = std::make_shared<SharedQueue<ReadAttachment>>();
     AnimationQuery animation_query;
     std::optional<bool> system_animations_off;  // the last answer that was not none
     double animations_checked_at = -1e9;

@@ -9,17 +9,14 @@
 #include <string_view>
 
 #include "zantorel/gui/pagetools/measure_kind.hpp"
+#include "zantorel/gui/settings/comment_styles.hpp"
 
 namespace zantorel::gui::app {
 
-// The 19 comment tools, in toolbar order.
-enum class CommentTool : std::uint8_t {
-    Note, FreeText, Highlight, Underline, StrikeOut, Squiggly, Ink, Line, Arrow, Square, Circle,
-    Polygon, Polyline, Cloud, Callout, Caret, Replace, Attachment, Eraser,
-};
-std::string_view command_id(CommentTool tool);
-// The tool whose command id is exactly `text`, or none.
-std::optional<CommentTool> comment_tool_from_command(std::string_view text);
+// The 19 comment tools are the settings' own, with their command ids.
+using settings::CommentTool;
+using settings::command_id;
+using settings::comment_tool_from_command;
 // The comment toolbar's group of a tool: 0 notes and attachments, 1 text markup, 2 drawing.
 std::size_t comment_tool_group(CommentTool tool);
 

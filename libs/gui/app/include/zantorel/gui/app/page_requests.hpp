@@ -25,5 +25,8 @@ void follow_link_action(App& app, std::size_t index, const canvas::LinkAction& a
 canvas::PageTool page_tool(const CanvasTool& tool);
 
 void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewRequests requests);
+// The files picked for "Attach file" that were read: each becomes an attachment comment
+// at its point, or a toast saying why it could not.
+void take_read_attachments(App& app);
 
 }  // namespace zantorel::gui::app

@@ -34,6 +34,12 @@ struct HoverNote {
     std::string text;
 };
 
+// What the comment layer asks of the application besides the tab's slots.
+struct CommentRequests {
+    bool show_panel = false;                 // the comments panel
+    std::optional<std::string> copy_text;    // a comment's text for the clipboard
+};
+
 // What the pages asked for in one frame, carried out by the application after drawing.
 struct PageViewRequests {
     std::optional<LinkAction> link_to_follow;
@@ -43,6 +49,7 @@ struct PageViewRequests {
     std::optional<FieldWidgetHit> field_properties;  // a widget double-clicked in form preparation
     ObjectMenuRequests menu;                         // the page area's context menu
     QuickBarRequests quick_bar;
+    CommentRequests comments;
 };
 
 }  // namespace zantorel::gui::canvas

@@ -39,6 +39,7 @@ struct PageViewState {
     std::uint8_t tool_kind = 0;           // the comment tool, stamp, ... of tools with kinds
     bool text_markup_comment = false;     // Comment with highlight, underline, strikeout, squiggly or replace
     std::string author;                   // the comment author's name
+    settings::CommentStyles comment_styles;  // the comment tools' styles
     std::string stamp_byline;             // the text line of dynamic stamps
     // The Custom stamp tool's stamp: its artwork, name and author; a click gives it its
     // page and centre.

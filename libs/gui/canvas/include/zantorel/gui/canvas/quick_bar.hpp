@@ -10,6 +10,7 @@
 
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/input/style.hpp"
+#include "zantorel/gui/settings/comment_styles.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -21,12 +22,17 @@ struct QuickBarState {
     std::uint8_t tool_kind = 0;                   // the comment or Fill & Sign tool's number
     std::array<std::uint8_t, 3> group_tools = {0, 2, 6};  // the tool each group button shows
     double fill_text_size = 10;
+    settings::CommentStyles comment_styles;  // the comment tools' styles
+    bool keep_tool_selected = false;
 };
 
 struct QuickBarRequests {
     std::optional<QuickTool> tool;       // Select or Hand chosen
     std::optional<std::string> command;  // a command id to run
     std::optional<double> fill_text_size;
+    std::optional<settings::CommentStyles> comment_styles;  // the style panel changed them
+    std::optional<bool> keep_tool_selected;
+    std::optional<std::array<double, 3>> restyle;  // the colour picked, for the selected comment
 };
 
 inline constexpr double kMinFillTextSize = 4;
@@ -43,10 +49,9 @@ std::string_view fill_sign_icon(const QuickBarState& state);
 // Whether the "Font size:" field shows: Fill & Sign with its text or date tool.
 bool fill_text_size_shown(const QuickBarState& state);
 
-// Where the style control of comment tool `tool` (its colour, width and the like) goes,
-// after the bar's rule while a comment tool is in use. The control comes with the comment
-// styles; until then the place holds a greyed button saying so.
-void comment_style_slot(Context& ui, std::uint8_t tool);
+// The style panel of the comment tool in use, after the bar's rule: Keep tool selected,
+// its colour, fill, opacity and line thickness.
+void comment_style_slot(Context& ui, const QuickBarState& state, QuickBarRequests& out);
 
 QuickBarRequests quick_tool_bar(Context& ui, const QuickBarState& state, const ThemePalette& palette);
 

@@ -30,6 +30,7 @@
 #include "zantorel/gui/canvas/picked_image.hpp"
 #include "zantorel/gui/canvas/raster_source.hpp"
 #include "zantorel/gui/canvas/requests.hpp"
+#include "zantorel/gui/comments/state.hpp"
 #include "zantorel/gui/input/events.hpp"
 #include "zantorel/gui/settings/raster_memory.hpp"
 #include "zantorel/render/page_text.hpp"
@@ -453,6 +454,8 @@ public:
     std::optional<PendingMarks> pending_marks;
     std::vector<RegionMark> region_marks;
     PickedImage picked_image;                   // the picture a click of the default tool picked
+    // The comment layer: its gesture, composer, selection and requests.
+    comments::TabComments comments;
     // The form-preparation selection: the focused field, the others in selection order,
     // the selection a field gesture started from, and the gesture in progress.
     std::optional<std::string> focused_field;

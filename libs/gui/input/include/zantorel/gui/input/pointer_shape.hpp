@@ -8,7 +8,12 @@
 
 namespace zantorel::gui {
 
-enum class PointerShape : std::uint8_t { Arrow, Text, Crosshair, PointingHand, OpenHand, Grabbing, NotAllowed };
+enum class PointerShape : std::uint8_t {
+    Arrow, Text, Crosshair, PointingHand, OpenHand, Grabbing, NotAllowed,
+    // Moving a thing in any direction, and the resize arrows: left-right, up-down, the
+    // diagonal from top-left to bottom-right and the one from top-right to bottom-left.
+    Move, ResizeHorizontal, ResizeVertical, ResizeFalling, ResizeRising,
+};
 
 // Asks for a shape in the current frame; a later request in the frame wins.
 void request_pointer_shape(PointerShape shape);

@@ -1,0 +1,111 @@
+#include "comment_layer.hpp"
+
+#include "zantorel/gui/comments/views.hpp"
+#include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
+
+namespace zantorel::gui::canvas {
+
+namespace {
+
+comments::PointerMode comment_mode(const PageViewState& s) {
+    switch (s.tool) {
+        case PageTool::Select: return s.form_preparation ? comments::PointerMode::Other : comments::PointerMode::Selection;
+        case PageTool::Comment: return comments::PointerMode::CommentTool;
+        case PageTool::FillSign: return comments::PointerMode::FillSign;
+        default: return comments::PointerMode::Other;
+    }
+}
+
+comments::PagePlacement placement_of(const DrawnPage& drawn) {
+    return {drawn.rect, drawn.width, drawn.height, drawn.rotation};
+}
+
+}  // namespace
+
+comments::PageContext comment_page(const PageFrame& f, std::size_t page, const DrawnPage& drawn, const PageText* text,
+                                   std::span<const Rect> links) {
+    comments::PageContext c;
+    c.mode = comment_mode(f.state);
+    c.tool = static_cast<settings::CommentTool>(f.state.tool_kind);
+    c.layer.page = page;
+    c.layer.placement = placement_of(drawn);
+    c.layer.geometry = page < f.pages.size() ? &f.pages[page] : nullptr;
+    c.layer.comments = f.document.summary().comments;
+    c.layer.handles = f.document.can_annotate();
+    c.layer.off = f.document.comments_hidden();
+    c.layer.fill_sign_only = c.mode == comments::PointerMode::FillSign;
+    c.text = text;
+    c.link_rects = links;
+    c.styles = &f.state.comment_styles;
+    c.author = f.state.author;
+    c.can_annotate = f.document.can_annotate();
+    return c;
+}
+
+comments::PageInput comment_input(const PageFrame& f) {
+    comments::PageInput in;
+    in.hover = f.pointer.position;
+    in.press_origin = f.pointer.press_origin;
+    in.clicked = f.area.clicked;
+    in.double_clicked = f.area.double_clicked;
+    in.secondary_clicked = f.area.secondary_clicked;
+    in.drag_started = f.area.drag_started;
+    in.drag_stopped = f.area.drag_stopped;
+    if (f.ui && !any_widget_has_focus(*f.ui)) {
+        in.escape = key_pressed(f.ui->input(), Key::Escape);
+        in.enter = key_pressed(f.ui->input(), Key::Enter);
+    }
+    return in;
+}
+
+bool comment_input_on_page(DocumentTab& tab, const comments::PageContext& page, const PageFrame& f, PagePassOut& out) {
+    if (!f.allowed) return false;
+    const comments::ToolAnswer answer = comments::comment_tool_input(page, comment_input(f), {tab.comments, tab.pending_edit});
+    if (answer.shape) out.shape = answer.shape;
+    return answer.handled;
+}
+
+void comment_markup_on_page(DocumentTab& tab, const comments::PageContext& page, const PageFrame& f) {
+    if (!f.allowed || page.mode != comments::PointerMode::CommentTool) return;
+    const auto quads = tab.text_selection_quads(f.pages);
+    if (!quads || quads->first != page.layer.page) return;
+    std::vector<std::array<comments::PdfPoint, 4>> selection;
+    for (const DocumentTab::Quad& q : quads->second)
+        selection.push_back({{{q[0].first, q[0].second}, {q[1].first, q[1].second}, {q[2].first, q[2].second},
+                              {q[3].first, q[3].second}}});
+    if (comments::markup_from_selection(page, comment_input(f), selection, {tab.comments, tab.pending_edit}))
+        tab.text_selection.reset();
+}
+
+void comment_menu_items(Context& ui, DocumentTab& tab, const PageFrame& f, bool after_rows, PagePassOut& out) {
+    if (after_rows) ImGui::Separator();
+    comments::MenuOutcome outcome = comments::comment_context_menu(ui, tab.comments, f.document.summary().comments,
+                                                                   f.state.author, f.document.can_annotate());
+    if (outcome.edit) tab.pending_edit = std::move(outcome.edit);
+    if (outcome.properties) tab.comments.properties_request = outcome.properties;
+    if (outcome.show_panel) out.comments.show_panel = true;
+    if (outcome.copy_text) out.comments.copy_text = std::move(outcome.copy_text);
+}
+
+void comments_after_pages(Context& ui, DocumentTab& tab, const PageViewState& state, const engine::OpenDocument& doc,
+                          std::span<const PageGeometry> pages, const Rect&, bool allowed, CommentRequests&) {
+    const comments::PointerMode mode = comment_mode(state);
+    if (allowed) {
+        const ImGuiIO& io = ImGui::GetIO();
+        comments::KeyInput keys;
+        const FrameInput& in = ui.input();
+        keys.escape = key_pressed(in, Key::Escape);
+        keys.delete_key = key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace);
+        keys.primary_held = io.MouseDown[ImGuiMouseButton_Left] && !io.KeyCtrl && !io.KeyShift && !io.KeyAlt && !io.KeySuper;
+        keys.widget_focus = any_widget_has_focus(ui);
+        comments::comment_keys(keys, mode, doc.can_annotate(), doc.summary().comments, {tab.comments, tab.pending_edit});
+    }
+    std::vector<std::pair<std::size_t, comments::PagePlacement>> drawn;
+    for (const auto& [page, on_screen] : tab.pages_on_screen) drawn.emplace_back(page, placement_of(on_screen));
+    const comments::ComposerPages composer{drawn, pages, doc.summary().comments, tab.doc_id.value};
+    if (std::optional<engine::Edit> edit = comments::comment_composer(ui, tab.comments, composer, state.comment_styles, state.author))
+        tab.pending_edit = std::move(edit);
+}
+
+}  // namespace zantorel::gui::canvas

@@ -1,0 +1,30 @@
+// The comment layer as the page drawing calls it: its record of each drawn page, its
+// input before the canvas's own, its overlays, its items in the context menu, and once
+// a frame its keys, its composer and the active tool's style bar.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include <imgui.h>
+
+#include "page_pass.hpp"
+#include "zantorel/gui/comments/tools.hpp"
+
+namespace zantorel::gui::canvas {
+
+comments::PageContext comment_page(const PageFrame& frame, std::size_t page, const DrawnPage& drawn,
+                                   const PageText* text, std::span<const Rect> links);
+comments::PageInput comment_input(const PageFrame& frame);
+// Whether the comment layer took the pointer on this page in this frame.
+bool comment_input_on_page(DocumentTab& tab, const comments::PageContext& page, const PageFrame& frame,
+                           PagePassOut& out);
+// A finished text selection of the page with a text-markup tool or Replace text.
+void comment_markup_on_page(DocumentTab& tab, const comments::PageContext& page, const PageFrame& frame);
+// The comment items of the open context menu, after the others.
+void comment_menu_items(Context& ui, DocumentTab& tab, const PageFrame& frame, bool after_rows, PagePassOut& out);
+// Once a frame after the pages: keys, composer and the style bar of the comment tool.
+void comments_after_pages(Context& ui, DocumentTab& tab, const PageViewState& state, const engine::OpenDocument& doc,
+                          std::span<const PageGeometry> pages, const Rect& view, bool allowed, CommentRequests& out);
+
+}  // namespace zantorel::gui::canvas
