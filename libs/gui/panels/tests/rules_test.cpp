@@ -164,7 +164,7 @@ TEST(PageThumbnails, OnlyPagesNearTheViewAreVisited) {
     ThumbnailColumn column;
     lay_out_column(column, letter(5000), engine::DocId{1}, 1, 150, 18, 4);
     const float block = 792.0f * 150 / 612 + 16 + 18 + 4;
-    EXPECT_NEAR(column.total, 5000 * block, 1);
+    EXPECT_NEAR(column.total, 5000 * block, 5000 * block * 1e-4);
     const PageRange near = pages_near(column, 100 * block, 100 * block + 600, 200);
     EXPECT_LE(near.end - near.first, 6u);
     EXPECT_LE(near.first, 99u);

@@ -155,6 +155,7 @@ WidgetId search_id(engine::DocId doc) {
 }
 
 void bookmark_search_row(Context& ctx, std::string& query) {
+    const DialogStyle style = apply_dialog_style(ctx);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr("Search").data());
     ImGui::SameLine();
