@@ -68,10 +68,11 @@ def open_document(c, path, pages):
     c.wait_until(lambda s: s["documents"] and active(s)["name"] == name and active(s)["pages"] == pages, timeout=90)
 
 
-def show_panel(c, rail_label, header_label):
-    if not find(c, header_label):
+def show_panel(c, rail_label, panel, shown_label):
+    if c.state()["right_panel"] != panel:
         c.click(label=rail_label)
-    widget(c, header_label)
+    c.wait_until(lambda s: s["right_panel"] == panel)
+    widget(c, shown_label)
 
 
 def save(c):
@@ -84,7 +85,7 @@ def bookmarks_case(c, root):
     path = os.path.join(root, "pgfmanual.pdf")
     shutil.copy(PGF, path)
     open_document(c, path, 1321)
-    show_panel(c, "Bookmarks", "Bookmark options")
+    show_panel(c, "Bookmarks", "Bookmarks", "Bookmark options")
     widget(c, "Introduction")
     check(find(c, "Tutorial: Euclid's Amber Version of the Elements"), "the tutorials are listed before filtering")
     # The search field sits left of its Clear button.
@@ -121,7 +122,7 @@ def pages_case(c, root):
     path = os.path.join(root, "five.pdf")
     make_pdf(path, "Five", 5)
     open_document(c, path, 5)
-    show_panel(c, "Page thumbnails", "Page 5")
+    show_panel(c, "Page thumbnails", "Pages", "Page 5")
 
     def drag_below_last(label):
         x0, y0, x1, y1 = widget(c, "Page 5")["rect"]
@@ -145,30 +146,30 @@ def page_pixels(c):
     return bytes(b"".join(rows[y][x0 * 4:x1 * 4] for y in range(max(y0, 0), min(y1, height))))
 
 
+def pixels_until(c, test, timeout=30):
+    end = time.monotonic() + timeout
+    pixels = page_pixels(c)
+    while time.monotonic() < end and not test(pixels):
+        time.sleep(0.5)
+        pixels = page_pixels(c)
+    return pixels
+
+
 def layers_case(c, root):
     print("panels: layers")
     path = os.path.join(root, "microtype.pdf")
     shutil.copy(MICROTYPE, path)
     open_document(c, path, 37)
-    show_panel(c, "Layers", "Layers")
+    show_panel(c, "Layers", "Layers", "canvas")
     time.sleep(3)
     before = page_pixels(c)
-    layer_rows = [w for w in widgets(c) if w.get("selected") is not None and w.get("rect") and w["rect"][1] > 100]
-    check(layer_rows, "no layer rows")
-    c.click(x=centre(layer_rows[0])[0], y=centre(layer_rows[0])[1])
-    end = time.monotonic() + 30
-    changed = before
-    while time.monotonic() < end and changed == before:
-        time.sleep(0.5)
-        changed = page_pixels(c)
+    # The first layer, "canvas", is drawn on the first page.
+    row = centre(widget(c, "canvas"))
+    c.click(x=row[0], y=row[1])
+    changed = pixels_until(c, lambda p: p != before)
     check(changed != before, "the layer click left the page as it was")
-    c.click(x=centre(layer_rows[0])[0], y=centre(layer_rows[0])[1])
-    end = time.monotonic() + 30
-    again = changed
-    while time.monotonic() < end and again != before:
-        time.sleep(0.5)
-        again = page_pixels(c)
-    check(again == before, "the second click did not bring the page back")
+    c.click(x=row[0], y=row[1])
+    check(pixels_until(c, lambda p: p == before) == before, "the second click did not bring the page back")
 
 
 def attachments_case(c, root, target):
@@ -176,7 +177,7 @@ def attachments_case(c, root, target):
     path = os.path.join(root, "d2tpstexamples.pdf")
     shutil.copy(ATTACHED, path)
     open_document(c, path, int(re.search(r"Pages:\s+(\d+)", tool("pdfinfo", path).stdout).group(1)))
-    show_panel(c, "Attachments", "test.joboptions")
+    show_panel(c, "Attachments", "Attachments", "test.joboptions")
     c.click(label="Save attachment\u2026")
     end = time.monotonic() + 30
     while time.monotonic() < end and not os.path.exists(target):

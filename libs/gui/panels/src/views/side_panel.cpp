@@ -19,6 +19,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/labels.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
 namespace zantorel::gui::panels {
@@ -41,18 +42,6 @@ Response label(Context& ctx, std::string_view text, const FontId& font, Color32 
     report_widget(ctx, r, WidgetRole::Label, text);
     if (r.visible) paint_text(ctx, painter(), r.rect.min, font, colour, text);
     return r;
-}
-
-void wrapped_label(std::string_view text, Color32 colour) {
-    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour));
-    ImGui::PushTextWrapPos(0);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-}
-
-void tooltip_on_hover(Context& ctx, const Response& r, std::string_view text) {
-    if (r.hovered && tooltip_due(ctx)) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
 }
 
 ImFont* font_of(Context& ctx, const FontId& font) {
@@ -727,6 +716,10 @@ void empty_state(Context& ctx, std::string_view icon, std::string_view message, 
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
+    Response shown;
+    shown.id = scoped_id("empty-state", text);
+    shown.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y}, {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+    report_widget(ctx, shown, WidgetRole::Label, text);
 }
 
 void side_panel_frame(Context& ctx, InspectorContext& ic, PanelMemory& memory) {
