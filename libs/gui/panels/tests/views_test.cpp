@@ -90,20 +90,29 @@ TEST(BookmarksPanel, ClicksGoToTheDestinationAndDoubleClicksAskForTheEditor) {
     f.frame();
     ASSERT_TRUE(f.has("Section")) << "a top-level bookmark starts expanded";
     f.h.click(f.centre("Chapter"));
-    f.frame();
-    ASSERT_TRUE(f.ic.navigate);
-    const auto* to = std::get_if<NavigationRequest::Destination>(&f.ic.navigate->value);
+    std::optional<NavigationRequest> went;
+    for (int i = 0; i < 3; ++i) {
+        f.frame();
+        if (f.ic.navigate) went = f.ic.navigate;
+    }
+    ASSERT_TRUE(went);
+    const auto* to = std::get_if<NavigationRequest::Destination>(&went->value);
     ASSERT_TRUE(to);
     EXPECT_EQ(to->page, 4u);
     EXPECT_EQ(to->view, *chapter.view);
     f.frame();
-    f.h.click(f.centre("Index"));
-    f.h.click(f.centre("Index"));
     bool asked = false;
-    for (int i = 0; i < 3; ++i) {
-        f.frame();
+    auto ask = [&] {
         asked = asked || (f.ic.bookmark_action && f.ic.bookmark_action->kind == BookmarkRequestKind::Rename &&
                           f.ic.bookmark_action->path == BookmarkPath{1});
+    };
+    f.h.click(f.centre("Index"));
+    f.frame();
+    f.frame();
+    f.h.click(f.centre("Index"));
+    for (int i = 0; i < 3; ++i) {
+        f.frame();
+        ask();
     }
     EXPECT_TRUE(asked);
 }

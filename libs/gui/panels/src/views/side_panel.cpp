@@ -320,19 +320,19 @@ void bookmarks_body(Context& ctx, InspectorContext& ic, PanelMemory& memory, con
 
 constexpr float kCaptionSize = 12;
 
-void page_context_menu(InspectorContext& ic, canvas::DocumentTab& tab, std::size_t page, std::size_t page_count) {
-    using canvas::PageCommand;
+// The entries act on the selection, which the secondary click has just settled.
+void page_context_menu(InspectorContext& ic, canvas::DocumentTab& tab, std::size_t page_count) {
     using canvas::PageCommandCode;
     const bool editable = ic.pages_editable;
-    if (ImGui::MenuItem(tr("Extract pages").data())) tab.page_command = PageCommand{PageCommandCode::Extract, false, page};
-    if (ImGui::MenuItem(tr("Replace pages\u2026").data(), nullptr, false, editable))
-        tab.page_command = PageCommand{PageCommandCode::ReplacePages, false, page};
+    auto item = [&](std::string_view label, bool enabled, PageCommandCode code, bool cut) {
+        if (ImGui::MenuItem(tr(label).data(), nullptr, false, enabled)) tab.page_command = {code, cut, 0, {}};
+    };
+    item("Extract pages", true, PageCommandCode::Extract, false);
+    item("Replace pages\u2026", editable, PageCommandCode::ReplacePages, false);
     ImGui::Separator();
-    if (ImGui::MenuItem(tr("Cut").data(), nullptr, false, editable))
-        tab.page_command = PageCommand{PageCommandCode::CopyOrCut, true, page};
-    if (ImGui::MenuItem(tr("Copy").data())) tab.page_command = PageCommand{PageCommandCode::CopyOrCut, false, page};
-    if (ImGui::MenuItem(tr("Paste after").data(), nullptr, false, editable))
-        tab.page_command = PageCommand{PageCommandCode::Paste, false, page};
+    item("Cut", editable, PageCommandCode::CopyOrCut, true);
+    item("Copy", true, PageCommandCode::CopyOrCut, false);
+    item("Paste after", editable, PageCommandCode::Paste, false);
     ImGui::Separator();
     if (ImGui::MenuItem(tr("Delete pages").data(), nullptr, false, editable && can_delete_selected_pages(tab, page_count)))
         request_delete_selected_pages(tab, page_count);
@@ -396,7 +396,7 @@ void page_thumbnail(Context& ctx, InspectorContext& ic, canvas::DocumentTab& tab
         ImGui::OpenPopup("page-menu");
     }
     if (ImGui::BeginPopup("page-menu")) {
-        page_context_menu(ic, tab, i, page_count);
+        page_context_menu(ic, tab, page_count);
         ImGui::EndPopup();
     }
     ImGui::PopID();
@@ -472,21 +472,17 @@ void pages_body(Context& ctx, InspectorContext& ic, PanelMemory& memory) {
 
 // --- fields -----------------------------------------------------------------------------
 
-void field_selection_row(Context& ctx, canvas::DocumentTab& tab, InspectorContext& ic,
-                         std::span<const engine::FormField> model) {
+// "{n} selected" and "Properties…" for the focused field. The tab keeps its selection by
+// full name, so the dialog opens on the field's first widget.
+void field_selection_row(canvas::DocumentTab& tab, InspectorContext& ic) {
     const std::size_t n = selected_field_count(tab);
     ImGui::AlignTextToFramePadding();
     const std::string text = fill_placeholders(tr("{n} selected"), {{"n", std::to_string(n)}});
     ImGui::TextUnformatted(text.c_str());
     ImGui::SameLine();
     ImGui::BeginDisabled(n == 0);
-    if (ImGui::Button(tr("Properties\u2026").data()) && tab.focused_field) {
-        const auto it = std::ranges::find_if(model, [&](const engine::FormField& f) { return f.name == *tab.focused_field; });
-        ic.field_properties = FieldKey{*tab.focused_field, 0};
-        (void)it;
-    }
+    if (ImGui::Button(tr("Properties\u2026").data()) && tab.focused_field) ic.field_properties = FieldKey{*tab.focused_field, 0};
     ImGui::EndDisabled();
-    (void)ctx;
 }
 
 bool arrow_button(Context& ctx, const ThemePalette& p, Rect square, std::string_view icon, std::string_view hover,
@@ -578,7 +574,7 @@ void fields_body(Context& ctx, InspectorContext& ic) {
     if (ic.form_editing) {
         wrapped_label(tr("Tab order: move a field with its arrows."), colour(ic.colours, Swatch::TextSecondary));
         wrapped_label(tr("Shift- or Ctrl/Command-click to select several fields."), colour(ic.colours, Swatch::TextSecondary));
-        field_selection_row(ctx, tab, ic, model);
+        field_selection_row(tab, ic);
     }
     const std::vector<FieldRow> rows = ordered_field_rows(s.fields, model);
     std::optional<std::optional<std::size_t>> group;
@@ -708,18 +704,15 @@ void empty_state(Context& ctx, std::string_view icon, std::string_view message, 
     ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, (width - 36) / 2), start.y));
     icon_image(ctx, icon, 36, colour(palette, Swatch::TextMuted));
     space(8);
+    // The message as a label centred in the column, wrapping at its width.
     const std::string_view text = tr(message);
-    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, width);
+    const FontId font{};
+    const float wrap = std::max(1.0f, width);
+    const Vec2 size = wrapped_size(ctx, font, text, wrap);
     ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, (width - size.x) / 2), ImGui::GetCursorScreenPos().y));
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::max(1.0f, std::min(size.x + 1, width)));
-    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour(palette, Swatch::TextSecondary)));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopStyleColor();
-    ImGui::PopTextWrapPos();
-    Response shown;
-    shown.id = scoped_id("empty-state", text);
-    shown.rect = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y}, {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-    report_widget(ctx, shown, WidgetRole::Label, text);
+    const Response r = allocate(ctx, size, Sense::Hover, scoped_id("empty-state", text));
+    report_widget(ctx, r, WidgetRole::Label, text);
+    if (r.visible) paint_wrapped(ctx, r.rect.min, font, colour(palette, Swatch::TextSecondary), text, wrap);
 }
 
 void side_panel_frame(Context& ctx, InspectorContext& ic, PanelMemory& memory) {
