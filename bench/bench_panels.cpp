@@ -1,11 +1,11 @@
 // links: zt_gui_panels zt_gui_testing zt_engine
 // Headless frames of the side panels against the toolkit's own demo window drawn in the
-// same context: the Pages panel of a 5,000-page document, and the Bookmarks panel of a
+// same context (processor time of the frame thread): the Pages panel of a 5,000-page document, and the Bookmarks panel of a
 // large outline while its query changes every frame. Prints microseconds per frame and
 // the ratio of each to the demo window.
 //
 // usage: bench_panels PGFMANUAL.pdf [FRAMES]
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "zantorel/base/util.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -59,23 +60,29 @@ void host_window(const std::function<void()>& body) {
     ImGui::End();
 }
 
+// The frame thread's own processor time: the engine's workers run beside it.
+double thread_cpu_us() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 template <class Draw>
 double microseconds_per_frame(testing::Harness& h, int frames, Draw draw) {
     for (int i = 0; i < 5; ++i) h.frame(draw);
-    auto start = std::chrono::steady_clock::now();
+    const double start = thread_cpu_us();
     for (int i = 0; i < frames; ++i) h.frame(draw);
-    std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / frames;
+    return (thread_cpu_us() - start) / frames;
 }
 
-struct Panel {
+struct OpenPanel {
     engine::DocId id;
     const engine::OpenDocument* doc = nullptr;
     std::optional<canvas::DocumentTab> tab;
     panels::PanelMemory memory;
 };
 
-bool open_panel(engine::Engine& engine, const std::string& path, Panel& panel) {
+bool open_panel(engine::Engine& engine, const std::string& path, OpenPanel& panel) {
     auto id = engine.open(engine::OpenRequest::file(path));
     if (!id) return false;
     panel.id = *id;
@@ -88,7 +95,7 @@ bool open_panel(engine::Engine& engine, const std::string& path, Panel& panel) {
     return true;
 }
 
-void draw_panel(Context& ctx, Panel& panel, RightPanel shown) {
+void draw_panel(Context& ctx, OpenPanel& panel, RightPanel shown) {
     host_window([&] {
         panels::InspectorContext ic;
         ic.shown_panel = shown;
@@ -117,11 +124,14 @@ int main(int argc, char** argv) {
         std::ofstream(many, std::ios::binary) << many_pages(5000);
     }
     engine::Engine engine;
-    Panel pages, bookmarks;
+    OpenPanel pages, bookmarks;
     if (!open_panel(engine, many.string(), pages) || !open_panel(engine, argv[1], bookmarks)) {
         std::fprintf(stderr, "bench_panels: the documents did not open\n");
         return 1;
     }
+    // The engine's list moved with the second document.
+    pages.doc = engine.document(pages.id);
+    bookmarks.doc = engine.document(bookmarks.id);
     testing::Harness h;
     h.move_to({1200, 400});
     const double pages_us = microseconds_per_frame(h, frames, [&](Context& ctx) {
@@ -135,6 +145,17 @@ int main(int argc, char** argv) {
         ctx.memory().insert(ImHashStr(key.c_str(), key.size(), 0), std::string(frame++ % 2 ? "intr" : "intro"));
         draw_panel(ctx, bookmarks, RightPanel::Bookmarks);
     });
+    const double steady_us = microseconds_per_frame(h, frames, [&](Context& ctx) {
+        const std::string key = "bookmark_search/" + std::to_string(bookmarks.id.value);
+        ctx.memory().insert(ImHashStr(key.c_str(), key.size(), 0), std::string("intro"));
+        draw_panel(ctx, bookmarks, RightPanel::Bookmarks);
+    });
+    const double unfiltered_us = microseconds_per_frame(h, frames, [&](Context& ctx) {
+        const std::string key = "bookmark_search/" + std::to_string(bookmarks.id.value);
+        ctx.memory().insert(ImHashStr(key.c_str(), key.size(), 0), std::string());
+        draw_panel(ctx, bookmarks, RightPanel::Bookmarks);
+    });
+    std::fprintf(stderr, "steady query %.1f us, no query %.1f us\n", steady_us, unfiltered_us);
     const double demo = microseconds_per_frame(h, frames, [&](Context&) { ImGui::ShowDemoWindow(); });
     std::filesystem::remove(many);
     std::printf("pages %.1f us, bookmarks %.1f us, demo %.1f us; ratios %.2f %.2f\n", pages_us, bookmarks_us, demo,

@@ -41,10 +41,24 @@ BookmarkMatches bookmark_filter_matches(const FoldedOutline& outline, std::strin
     if (folded_query.empty()) return matches;
     for (const auto& [path, title] : outline.titles) {
         if (title.find(folded_query) == std::string::npos) continue;
-        for (std::size_t n = path.size(); n > 0; --n)
-            if (!matches.insert(BookmarkPath(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(n))).second) break;
+        // Ancestors are listed before their children: once one is in, so are those above it.
+        for (std::size_t n = path.size(); n > 0; --n) {
+            const std::span<const std::uint64_t> lead(path.data(), n);
+            if (matches.contains(lead)) break;
+            matches.emplace(lead.begin(), lead.end());
+        }
     }
     return matches;
+}
+
+const BookmarkMatches& cached_matches(FilterCache& cache, const FoldedOutline& outline, std::string_view folded_query) {
+    if (cache.doc != outline.doc || cache.revision != outline.revision || cache.folded_query != folded_query) {
+        cache.doc = outline.doc;
+        cache.revision = outline.revision;
+        cache.folded_query = std::string(folded_query);
+        cache.matches = bookmark_filter_matches(outline, folded_query);
+    }
+    return cache.matches;
 }
 
 const render::OutlineItem* bookmark_at(std::span<const render::OutlineItem> items, std::span<const std::uint64_t> path) {

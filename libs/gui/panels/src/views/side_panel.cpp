@@ -161,19 +161,30 @@ struct TreePass {
     const BookmarkMatches& matches;
     bool filtering = false;
     std::size_t current_page = 0;
+    RowHeights& heights;
+    float clip_top = 0, clip_bottom = 0;
 };
 
-std::string row_key(std::span<const std::uint64_t> path) {
-    std::string key = "outline";
-    for (const std::uint64_t i : path) key += "/" + std::to_string(i);
-    return key;
+// The known height of a row that lies wholly out of view, else null.
+const float* off_screen_height(const TreePass& pass, WidgetId row) {
+    const auto it = pass.heights.heights.find(row);
+    if (it == pass.heights.heights.end()) return nullptr;
+    const float top = ImGui::GetCursorScreenPos().y;
+    return top > pass.clip_bottom || top + it->second < pass.clip_top ? &it->second : nullptr;
+}
+
+// The row's id: the panel's id with the salt "outline" and the path's indices.
+WidgetId row_id(std::span<const std::uint64_t> path) {
+    ImGuiID id = ImGui::GetID("outline");
+    for (const std::uint64_t i : path) id = ImHashData(&i, sizeof i, id);
+    return id;
 }
 
 void apply_expand_request(Context& ctx, std::span<const render::OutlineItem> items, BookmarkPath& path, int request) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         path.push_back(i);
         if (!items[i].children.empty()) {
-            ctx.memory().insert(ImGui::GetID(row_key(path).c_str()), expanded_for_request(request, path.size()));
+            ctx.memory().insert(row_id(path), expanded_for_request(request, path.size()));
             apply_expand_request(ctx, items[i].children, path, request);
         }
         path.pop_back();
@@ -214,7 +225,7 @@ void bookmark_tree_row(TreePass& pass, const render::OutlineItem& item, Bookmark
     Context& ctx = pass.ctx;
     const ThemePalette& p = pass.ic.colours;
     const std::size_t depth = path.size();
-    const WidgetId row = ImGui::GetID(row_key(path).c_str());
+    const WidgetId row = row_id(path);
     bool expanded = true;
     if (!pass.filtering) {
         const bool* stored = ctx.memory().peek<bool>(row);
@@ -224,9 +235,11 @@ void bookmark_tree_row(TreePass& pass, const render::OutlineItem& item, Bookmark
     const bool renaming = pass.ic.bookmark_rename && pass.ic.bookmark_rename->path == path;
     if (renaming) {
         bookmark_rename_editor(pass, item, indent, row);
+    } else if (const float* known = off_screen_height(pass, row)) {
+        ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x, *known));
     } else {
         const float width = ImGui::GetContentRegionAvail().x;
-        std::string page_label;
+        std::string_view page_label;
         if (item.page && *item.page < pass.summary.pages.size()) page_label = pass.summary.pages[*item.page].label;
         const FontId label_font{11, "proportional"};
         const float label_width = page_label.empty() ? 0 : measure(ctx, label_font, page_label).x;
@@ -234,6 +247,7 @@ void bookmark_tree_row(TreePass& pass, const render::OutlineItem& item, Bookmark
         const float wrap = std::max(width - indent - 20 - label_width - 12, 60.0f);
         const Vec2 title = wrapped_size(ctx, title_font, item.title, wrap);
         const Response r = allocate(ctx, {width, std::max(title.y + 12, 28.0f)}, Sense::Click, row);
+        pass.heights.heights[row] = r.rect.height();
         report_widget(ctx, r, WidgetRole::Button, item.title);
         const ChromeProgress progress = animate_chrome_button(ctx, r);
         const bool hovered = ImGui::IsItemHovered();
@@ -305,7 +319,14 @@ void bookmarks_body(Context& ctx, InspectorContext& ic, PanelMemory& memory, con
     }
     const bool filtering = !folded_query.empty();
     if (filtering && matches.empty()) label(ctx, tr("No matches."), FontId{}, colour(ic.colours, Swatch::TextSecondary));
-    TreePass pass{ctx, ic, s, matches, filtering, ic.active_tab ? ic.active_tab->current_page : 0};
+    RowHeights& heights = memory.row_heights;
+    const float width = ImGui::GetContentRegionAvail().x;
+    if (heights.doc != ic.doc_id || heights.revision != ic.revision || heights.width != width)
+        heights = RowHeights{ic.doc_id, ic.revision, width, {}};
+    const ImVec2 clip_min = ImGui::GetWindowDrawList()->GetClipRectMin();
+    const ImVec2 clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();
+    TreePass pass{ctx,     ic, s, matches, filtering, ic.active_tab ? ic.active_tab->current_page : 0,
+                  heights, clip_min.y, clip_max.y};
     BookmarkPath path;
     for (std::size_t i = 0; i < s.outline.size(); ++i) {
         path.assign(1, i);
@@ -719,7 +740,8 @@ void side_panel_frame(Context& ctx, InspectorContext& ic, PanelMemory& memory) {
     ImGui::PushID("side-panel");
     side_panel_header(ctx, ic, memory);
     std::string folded_query;
-    BookmarkMatches matches;
+    static const BookmarkMatches no_matches;
+    const BookmarkMatches* matches = &no_matches;
     if (ic.shown_panel == RightPanel::Bookmarks && ic.summary) {
         std::string& query = ctx.memory().get_or_insert_default<std::string>(search_id(ic.doc_id));
         if (!ic.summary->outline.empty()) {
@@ -728,10 +750,10 @@ void side_panel_frame(Context& ctx, InspectorContext& ic, PanelMemory& memory) {
         }
         folded_query = fold_query(query);
         if (!folded_query.empty())
-            matches = bookmark_filter_matches(folded_outline(memory.folded, ic.summary->outline, ic.doc_id, ic.revision),
-                                              folded_query);
+            matches = &cached_matches(
+                memory.filter, folded_outline(memory.folded, ic.summary->outline, ic.doc_id, ic.revision), folded_query);
     }
-    if (ImGui::BeginChild("side-panel-body", ImVec2(0, 0), false)) side_panel_body(ctx, ic, memory, folded_query, matches);
+    if (ImGui::BeginChild("side-panel-body", ImVec2(0, 0), false)) side_panel_body(ctx, ic, memory, folded_query, *matches);
     ImGui::EndChild();
     ImGui::PopID();
 }

@@ -3,6 +3,7 @@
 // options menu's expand requests.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,7 +18,14 @@
 
 namespace zantorel::gui::panels {
 
-using BookmarkMatches = std::set<BookmarkPath>;
+// Paths ordered as the tree lists them; found again by any run of indices without a copy.
+struct PathOrder {
+    using is_transparent = void;
+    bool operator()(std::span<const std::uint64_t> a, std::span<const std::uint64_t> b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    }
+};
+using BookmarkMatches = std::set<BookmarkPath, PathOrder>;
 
 // Every bookmark's path and folded title, in tree order; made once per document revision
 // so that a keystroke in the search field folds only the query.
@@ -31,6 +39,15 @@ FoldedOutline fold_outline(std::span<const render::OutlineItem> items, engine::D
 // The cached folding of `items`, made again when the document or revision differs.
 const FoldedOutline& folded_outline(FoldedOutline& cache, std::span<const render::OutlineItem> items,
                                     engine::DocId doc, std::uint64_t revision);
+
+// The last filter's answer, kept while the document, revision and query stay.
+struct FilterCache {
+    engine::DocId doc;
+    std::uint64_t revision = 0;
+    std::string folded_query;
+    BookmarkMatches matches;
+};
+const BookmarkMatches& cached_matches(FilterCache& cache, const FoldedOutline& outline, std::string_view folded_query);
 
 // The query as the filter uses it: trimmed and folded.
 std::string fold_query(std::string_view query);

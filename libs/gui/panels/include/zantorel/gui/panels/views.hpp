@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,12 +20,23 @@
 
 namespace zantorel::gui::panels {
 
+// The heights of the bookmark rows drawn so far, by row id, for one document revision and
+// panel width: a row out of view takes its known height without laying its title out.
+struct RowHeights {
+    engine::DocId doc;
+    std::uint64_t revision = 0;
+    float width = 0;
+    std::unordered_map<WidgetId, float> heights;
+};
+
 // What the panels keep between frames beside the toolkit's memory: the document facts
 // being read, the folded bookmark titles, the thumbnail column and the options menu's
 // expand request (applied to the rows in the next frame).
 struct PanelMemory {
     SummaryReader summaries;
     FoldedOutline folded;
+    FilterCache filter;
+    RowHeights row_heights;
     ThumbnailColumn column;
     ExpandRequest expand;
     // The thumbnails the Pages panel asked for in its last frame (page, on screen): the
