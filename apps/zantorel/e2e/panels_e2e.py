@@ -68,6 +68,15 @@ def open_document(c, path, pages):
     c.wait_until(lambda s: s["documents"] and active(s)["name"] == name and active(s)["pages"] == pages, timeout=90)
 
 
+def open_copy(c, root, source, pages, rail_label, panel, shown_label):
+    """A copy of `source` opened in its own tab, with the side panel shown."""
+    path = os.path.join(root, os.path.basename(source))
+    shutil.copy(source, path)
+    open_document(c, path, pages)
+    show_panel(c, rail_label, panel, shown_label)
+    return path
+
+
 def show_panel(c, rail_label, panel, shown_label):
     if c.state()["right_panel"] != panel:
         c.click(label=rail_label)
@@ -82,10 +91,7 @@ def save(c):
 
 def bookmarks_case(c, root):
     print("panels: bookmarks")
-    path = os.path.join(root, "pgfmanual.pdf")
-    shutil.copy(PGF, path)
-    open_document(c, path, 1321)
-    show_panel(c, "Bookmarks", "Bookmarks", "Bookmark options")
+    path = open_copy(c, root, PGF, 1321, "Bookmarks", "Bookmarks", "Bookmark options")
     widget(c, "Introduction")
     check(find(c, "Tutorial: Euclid's Amber Version of the Elements"), "the tutorials are listed before filtering")
     # The search field sits left of its Clear button.
@@ -157,10 +163,7 @@ def pixels_until(c, test, timeout=30):
 
 def layers_case(c, root):
     print("panels: layers")
-    path = os.path.join(root, "microtype.pdf")
-    shutil.copy(MICROTYPE, path)
-    open_document(c, path, 37)
-    show_panel(c, "Layers", "Layers", "canvas")
+    open_copy(c, root, MICROTYPE, 37, "Layers", "Layers", "canvas")
     time.sleep(3)
     before = page_pixels(c)
     # The first layer, "canvas", is drawn on the first page.
@@ -174,10 +177,8 @@ def layers_case(c, root):
 
 def attachments_case(c, root, target):
     print("panels: attachments")
-    path = os.path.join(root, "d2tpstexamples.pdf")
-    shutil.copy(ATTACHED, path)
-    open_document(c, path, int(re.search(r"Pages:\s+(\d+)", tool("pdfinfo", path).stdout).group(1)))
-    show_panel(c, "Attachments", "Attachments", "test.joboptions")
+    pages = int(re.search(r"Pages:\s+(\d+)", tool("pdfinfo", ATTACHED).stdout).group(1))
+    path = open_copy(c, root, ATTACHED, pages, "Attachments", "Attachments", "test.joboptions")
     c.click(label="Save attachment\u2026")
     end = time.monotonic() + 30
     while time.monotonic() < end and not os.path.exists(target):
