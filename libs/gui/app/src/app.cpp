@@ -1,3 +1,4 @@
+#include "zantorel/gui/app/inspector_host.hpp"
 #include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/page_requests.hpp"
@@ -271,6 +272,7 @@ void App::show_workspace_dock(Context& ctx) {
         inputs.bodies.document = [this](Context& c) { page_view->draw(*this, c); };
     else if (!active_tab && !combine_in_front)
         inputs.bodies.document = [this](Context& c) { draw_home_view(c); };
+    if (active_tab) inputs.bodies.inspector = [this](Context& c) { show_panel_contents(*this, c); };
     panels::ToolsPanelActions tools_actions;
     inputs.bodies.tools = [this, &tools_actions](Context& c) { tools_actions = draw_tools_panel(*this, c); };
     inputs.tr = [](std::string_view text) { return i18n::tr_string(text); };

@@ -74,7 +74,12 @@ void add_bookmark(App& app) {
     const std::optional<ActiveDocument> active = active_document(app);
     if (!active) return;
     const std::uint64_t count = active->document ? active->document->summary().outline.size() : 0;
-    start_edit(app, engine::edits::AddBookmark{"Untitled", {}, count, active->page});
+    const engine::DocId doc = app.tabs[*app.active_tab].doc_id;
+    // The new bookmark opens in its title editor once the document has it.
+    start_edit(app, engine::edits::AddBookmark{"Untitled", {}, count, active->page}, [doc, count](App& a) {
+        if (const std::optional<std::uint64_t> revision = a.document_revision(doc))
+            a.bookmark_rename = panels::BookmarkRename{doc, *revision, {count}, "Untitled"};
+    });
     show_bookmarks_panel(app);
 }
 

@@ -11,6 +11,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/operations.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
+#include "zantorel/gui/app/inspector_host.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/theme/scale.hpp"
 #include "zantorel/gui/widgets/notices.hpp"
@@ -184,6 +185,7 @@ void App::draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeVi
     read_panel_width = std::clamp(ImGui::GetWindowWidth(), kReadPanelMin, kReadPanelMax);
     Rect panel{{area.max.x - read_panel_width, area.min.y}, area.max};
     chrome::read_panel_splitter(ctx, panel, view, chrome.read_panel, chrome_actions);
+    show_panel_contents(*this, ctx);
     ImGui::End();
     area.max.x -= read_panel_width;
 }

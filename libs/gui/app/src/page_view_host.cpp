@@ -28,6 +28,8 @@ void PageViewHost::draw(App& app, Context& ui) {
     forget_closed(app);
     page_tools_before_view(app, ui, tab, *doc);
     tab.begin_frame();
+    // The Pages panel's thumbnails of its last frame, for this frame's plan.
+    for (const auto& [page, shown] : app.panel_memory.thumbnail_flags) tab.flag_page(page, shown);
     // The view keys were taken by the App's keyboard step this frame; reading them
     // again here would act twice on one press.
     jobs_.take_results(app);

@@ -300,7 +300,7 @@ void take_result_document(app::App& app, engine::JobResult result,
         return;
     }
     if (const auto id = app.active_document()) app.engine.set_reading_params(*id, app.reading_colors.params);
-    app.show_toast(notice);
+    if (!notice.empty()) app.show_toast(notice);
     if (then) then(app);
 }
 

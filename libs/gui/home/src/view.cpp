@@ -14,6 +14,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
+#include "zantorel/gui/widgets/labels.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
@@ -35,18 +36,6 @@ void label(Context& ctx, std::string_view text, const FontId& font, Color32 colo
     const Response r = allocate(ctx, size, Sense::Hover, scoped_id("home-label", text));
     report_widget(ctx, r, WidgetRole::Label, text);
     if (r.visible) paint_text(ctx, painter(), r.rect.min, font, colour, text);
-}
-
-void wrapped_label(std::string_view text, Color32 colour) {
-    ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(colour));
-    ImGui::PushTextWrapPos(0);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-}
-
-void tooltip_on_hover(Context& ctx, const Response& r, std::string_view text) {
-    if (r.hovered && tooltip_due(ctx)) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
 }
 
 // A frame with an 18-point margin, corner radius 12, the card fill and border.

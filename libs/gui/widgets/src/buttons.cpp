@@ -1,4 +1,5 @@
 #include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/labels.hpp"
 
 #include <algorithm>
 #include <array>
@@ -58,11 +59,6 @@ ButtonColours push_button_colours(const ThemePalette& p, bool primary, ChromePro
     return {mix(mix(colour(p, Swatch::Surface), colour(p, Swatch::Hover), progress.hover), colour(p, Swatch::Pressed),
                 progress.press),
             colour(p, Swatch::Border), colour(p, Swatch::Text)};
-}
-
-void tooltip_on_hover(Context& ctx, const Response& r, std::string_view text) {
-    if (!text.empty() && r.hovered && tooltip_due(ctx))
-        ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
 }
 
 // Paints `text` clipped to `clip` (within the current clip rectangle).

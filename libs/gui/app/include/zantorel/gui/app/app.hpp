@@ -21,6 +21,7 @@
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/gui/panels/views.hpp"
 #include "zantorel/gui/app/prompt_cards.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/chrome/actions.hpp"
@@ -269,6 +270,9 @@ public:
     bool combine_in_front = false;
     bool combine_preview_open = false;
     float read_panel_width = 330;
+    // The side panels' facts and caches, and the inline bookmark title edit.
+    panels::PanelMemory panel_memory;
+    std::optional<panels::BookmarkRename> bookmark_rename;
     Appearance appearance = Appearance::toolkit_layer();
     std::uint64_t frames = 0;
 

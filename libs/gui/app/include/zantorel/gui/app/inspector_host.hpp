@@ -1,0 +1,22 @@
+// The Inspector: the side panel drawn for the active tab and, once it has drawn, its
+// requests applied in a fixed order: close, edit, field properties, tool, signatures,
+// the rename state, bookmarks, attachments, layers, navigation.
+#pragma once
+
+#include <cstddef>
+
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/panels/requests.hpp"
+
+namespace zantorel::gui::app {
+
+// Draws the Inspector's frame and the shown side panel, then applies the requests.
+void show_panel_contents(App& app, Context& ctx);
+// Applies the requests one kind after the other; a request whose tab went is dropped.
+void apply_inspector_requests(App& app, panels::InspectorContext& inspector);
+// One bookmark operation on the active tab's document.
+void apply_bookmark_request(App& app, const panels::BookmarkRequest& request);
+// Reads an attachment's content on a job, then offers to save it or opens it as a new tab.
+void open_attachment(App& app, engine::DocId doc, std::size_t index, panels::AttachmentActionKind kind);
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,82 @@
+// The Inspector's requests applied after the side panel: closing, the
+// rename state of another document and the new bookmark's title edit.
+#include "edits_fixture.hpp"
+#include "zantorel/gui/app/inspector_host.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+using testing::EditsTest;
+
+panels::InspectorContext context_for(App& app) {
+    panels::InspectorContext ic;
+    ic.doc_id = app.tabs[*app.active_tab].doc_id;
+    ic.revision = *app.document_revision(ic.doc_id);
+    ic.active_tab = &app.tabs[*app.active_tab];
+    return ic;
+}
+
+struct InspectorRequests : EditsTest {};
+
+TEST_F(InspectorRequests, ClosingForgetsThePanelAndMarksCommentsClosed) {
+    open("a.pdf", testing::text_pdf(3));
+    const struct {
+        RightPanel panel;
+        Mode mode;
+        bool comments_closed;
+    } cases[] = {{RightPanel::Comments, Mode::All, true}, {RightPanel::Pages, Mode::All, false},
+                 {RightPanel::Pages, Mode::Read, false}};
+    for (const auto& c : cases) {
+        DockSettings& dock = app.dock.settings;
+        dock = DockSettings{};
+        dock.docking_right = c.panel;
+        dock.workspace_mode = c.mode;
+        dock.saved_docking_right = RightPanel::Bookmarks;
+        panels::InspectorContext ic = context_for(app);
+        ic.close_requested = true;
+        apply_inspector_requests(app, ic);
+        EXPECT_FALSE(dock.docking_right);
+        EXPECT_TRUE(dock.right_panel_closed);
+        EXPECT_EQ(dock.comments_panel_closed, c.comments_closed);
+        EXPECT_EQ(dock.saved_docking_right.has_value(), c.mode != Mode::Read);
+    }
+}
+
+TEST_F(InspectorRequests, ARenameBegunInAnotherDocumentIsDropped) {
+    const engine::DocId first = open("a.pdf", testing::text_pdf(2));
+    open("b.pdf", testing::text_pdf(2));
+    app.bookmark_rename = panels::BookmarkRename{first, *app.document_revision(first), {0}, "typed"};
+    panels::InspectorContext ic = context_for(app);
+    ic.bookmark_rename = panels::rename_for(app.bookmark_rename, ic.doc_id, ic.revision);
+    EXPECT_FALSE(ic.bookmark_rename) << "the tab shown is another document's";
+    apply_inspector_requests(app, ic);
+    EXPECT_FALSE(app.bookmark_rename);
+}
+
+TEST_F(InspectorRequests, NewBookmarkOpensInItsEditorAndTheEditorsTitleIsSaved) {
+    const engine::DocId doc = open("a.pdf", testing::text_pdf(3));
+    panels::InspectorContext ic = context_for(app);
+    ic.bookmark_action = panels::BookmarkRequest{panels::BookmarkRequestKind::Add, {}, {}};
+    apply_inspector_requests(app, ic);
+    finish_all_jobs(app);
+    ASSERT_TRUE(app.bookmark_rename);
+    EXPECT_EQ(app.bookmark_rename->path, (engine::BookmarkPath{0}));
+    EXPECT_EQ(app.bookmark_rename->text, "Untitled");
+    EXPECT_EQ(app.bookmark_rename->revision, *app.document_revision(doc));
+
+    // The panel's facts are read off the frame; the edit waits for those of this revision.
+    const engine::OpenDocument* d = app.engine.document(doc);
+    app.panel_memory.summaries.summary(doc, d->revision(), d->render_bytes(), d->password(), nullptr);
+    app.panel_memory.summaries.wait();
+    panels::InspectorContext rename = context_for(app);
+    rename.bookmark_action = panels::BookmarkRequest{panels::BookmarkRequestKind::SetTitle, {0}, "Chapter One"};
+    apply_inspector_requests(app, rename);
+    finish_all_jobs(app);
+    const auto pages = app.engine.bookmark_pages(doc);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages.front().first, "Chapter One");
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

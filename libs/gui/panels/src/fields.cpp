@@ -1,0 +1,142 @@
+// The order, texts and selection of the form-field list.
+#include "zantorel/gui/panels/fields.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/widgets/text.hpp"
+
+namespace zantorel::gui::panels {
+
+std::string_view field_kind_name(render::ListedFieldKind kind) {
+    switch (kind) {
+        case render::ListedFieldKind::TextField: return "Text";
+        case render::ListedFieldKind::CheckBox: return "CheckBox";
+        case render::ListedFieldKind::RadioButton: return "Radio";
+        case render::ListedFieldKind::Button: return "PushButton";
+        case render::ListedFieldKind::Dropdown: return "Combo";
+        case render::ListedFieldKind::ListBox: return "List";
+        case render::ListedFieldKind::Signature: return "Signature";
+        case render::ListedFieldKind::Other: break;
+    }
+    return "Unknown";
+}
+
+std::string_view field_kind_icon(render::ListedFieldKind kind) {
+    switch (kind) {
+        case render::ListedFieldKind::TextField: return "text-cursor-input";
+        case render::ListedFieldKind::CheckBox: return "check-circle-2";
+        case render::ListedFieldKind::RadioButton: return "circle";
+        case render::ListedFieldKind::Button: return "square";
+        case render::ListedFieldKind::Dropdown: return "chevron-down";
+        case render::ListedFieldKind::ListBox: return "list";
+        case render::ListedFieldKind::Signature: return "signature";
+        case render::ListedFieldKind::Other: break;
+    }
+    return "square";
+}
+
+namespace {
+
+const engine::FormField* model_field(std::span<const engine::FormField> model, std::string_view name) {
+    const auto it = std::ranges::find_if(model, [&](const engine::FormField& f) { return f.name == name; });
+    return it == model.end() ? nullptr : &*it;
+}
+
+std::optional<std::size_t> tab_key(const engine::FormField* field) {
+    if (!field || field->widgets.empty()) return std::nullopt;
+    std::optional<std::size_t> least;
+    for (const forms::FieldWidget& w : field->widgets)
+        if (w.tab_order && (!least || *w.tab_order < *least)) least = w.tab_order;
+    // A field whose widgets have no tab position still sorts before unknown fields.
+    return least.value_or(std::numeric_limits<std::size_t>::max() - 1);
+}
+
+std::optional<FieldKey> selection_key(const engine::FormField* field, std::optional<std::uint64_t> page) {
+    if (!field) return std::nullopt;
+    for (std::size_t i = 0; i < field->widgets.size(); ++i) {
+        const std::optional<std::size_t>& on = field->widgets[i].page;
+        if (page ? (on && *on == *page) : !on) return FieldKey{field->name, i};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<FieldRow> ordered_field_rows(std::span<const render::FieldInfo> fields,
+                                         std::span<const engine::FormField> model) {
+    struct Sorted {
+        FieldRow row;
+        std::optional<std::size_t> tab;
+    };
+    std::vector<Sorted> rows;
+    rows.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const render::FieldInfo& f = fields[i];
+        const engine::FormField* field = model_field(model, f.name);
+        std::optional<std::size_t> group;
+        if (f.page) group = static_cast<std::size_t>(*f.page);
+        rows.push_back({FieldRow{i, group, selection_key(field, f.page)}, tab_key(field)});
+    }
+    std::ranges::stable_sort(rows, [](const Sorted& a, const Sorted& b) {
+        if (a.row.group != b.row.group) return !a.row.group || (b.row.group && *a.row.group < *b.row.group);
+        if (a.tab.has_value() != b.tab.has_value()) return a.tab.has_value();
+        return a.tab && *a.tab < *b.tab;
+    });
+    std::vector<FieldRow> out;
+    out.reserve(rows.size());
+    for (Sorted& s : rows) out.push_back(std::move(s.row));
+    return out;
+}
+
+std::string shown_field_value(std::string_view value) {
+    if (char_count(value) < 19) return std::string(value);
+    return std::string(first_chars(value, 17)) + "\u2026";
+}
+
+std::string field_hover_text(const render::FieldInfo& field) {
+    std::string text = i18n::fill_placeholders(i18n::tr("{kind} field"), {{"kind", i18n::tr(field_kind_name(field.kind))}});
+    if (field.tooltip) text += " \u2014 " + *field.tooltip;
+    if (field.has_actions) text += "\n" + std::string(i18n::tr("Has JavaScript actions (run in M6)"));
+    return text;
+}
+
+std::string field_group_heading(std::optional<std::size_t> page, std::span<const render::PageGeometry> pages) {
+    if (!page || *page >= pages.size()) return std::string(i18n::tr("Unplaced"));
+    return i18n::fill_placeholders(i18n::tr("Page {label}"), {{"label", pages[*page].label}});
+}
+
+bool field_selected(const canvas::DocumentTab& tab, std::string_view name) {
+    return tab.focused_field == name || std::ranges::find(tab.other_selected_fields, name) != tab.other_selected_fields.end();
+}
+
+std::size_t selected_field_count(const canvas::DocumentTab& tab) {
+    return (tab.focused_field ? 1 : 0) + tab.other_selected_fields.size();
+}
+
+void toggle_field(canvas::DocumentTab& tab, const std::string& name) {
+    std::vector<std::string>& others = tab.other_selected_fields;
+    if (!tab.focused_field) {
+        tab.focused_field = name;
+        others.clear();
+    } else if (*tab.focused_field == name) {
+        if (others.empty()) {
+            tab.focused_field.reset();
+        } else {
+            tab.focused_field = others.front();
+            others.erase(others.begin());
+        }
+    } else if (const auto it = std::ranges::find(others, name); it != others.end()) {
+        others.erase(it);
+    } else {
+        others.push_back(name);
+    }
+}
+
+void select_field_alone(canvas::DocumentTab& tab, const std::string& name) {
+    tab.focused_field = name;
+    tab.other_selected_fields.clear();
+}
+
+}  // namespace zantorel::gui::panels

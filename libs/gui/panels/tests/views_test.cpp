@@ -1,0 +1,167 @@
+// The side panel drawn headless: what the Bookmarks panel shows for its document and
+// filter, the requests its rows and inline editor file, and the bodies not built here.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <map>
+
+#include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/panels/views.hpp"
+#include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+
+namespace zantorel::gui::panels {
+namespace {
+
+render::OutlineItem item(std::string title, std::uint64_t page, std::vector<render::OutlineItem> children = {}) {
+    render::OutlineItem i;
+    i.title = std::move(title);
+    i.page = page;
+    i.children = std::move(children);
+    return i;
+}
+
+struct PanelFrames {
+    testing::Harness h;
+    render::DocumentSummary summary;
+    PanelMemory memory;
+    InspectorContext ic;  // the last frame's
+    std::optional<BookmarkRename> rename;
+    bool editable = true;
+    RightPanel shown = RightPanel::Bookmarks;
+    std::map<std::string, Rect> widgets;
+    PanelFrames() {
+        apply_theme(h.ui(), false);
+        set_motion_style(h.ui(), 0, 0, 0, unbounded_speed);
+        set_access_output(h.ui(), true);
+        summary.pages.resize(40);
+        for (std::size_t i = 0; i < summary.pages.size(); ++i) summary.pages[i].label = std::to_string(i + 1);
+    }
+    void frame() {
+        h.frame([&](Context& ctx) {
+            ImGui::SetNextWindowPos(ImVec2(1000, 0));
+            ImGui::SetNextWindowSize(ImVec2(330, 900));
+            ImGui::Begin("inspector", nullptr, ImGuiWindowFlags_NoDecoration);
+            ic = InspectorContext{};
+            ic.shown_panel = shown;
+            ic.summary = &summary;
+            ic.doc_id = engine::DocId{1};
+            ic.revision = 1;
+            ic.colours = palette_or_light(ctx);
+            ic.pages_editable = editable;
+            ic.bookmark_rename = rename;
+            side_panel_frame(ctx, ic, memory);
+            rename = ic.bookmark_rename;
+            ImGui::End();
+            widgets.clear();
+            const AccessTree* tree = access_tree(ctx);
+            for (const auto& [id, d] : tree->nodes)
+                if (d.label && tree->places.at(id).bounds) widgets[*d.label] = *tree->places.at(id).bounds;
+        });
+    }
+    bool has(const std::string& label) const { return widgets.contains(label); }
+    Vec2 centre(const std::string& label) const {
+        const Rect r = widgets.at(label);
+        return {(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2};
+    }
+};
+
+TEST(BookmarksPanel, WithoutBookmarksShowsTheEmptyStateAndTheButtonsEditingAllows) {
+    for (const bool editable : {true, false}) {
+        PanelFrames f;
+        f.editable = editable;
+        f.frame();
+        f.frame();
+        EXPECT_TRUE(f.has("This document has no bookmarks."));
+        EXPECT_FALSE(f.has("Clear")) << "no search row";
+        EXPECT_FALSE(f.has("No matches."));
+        EXPECT_EQ(f.has("Bookmark options"), editable);
+        EXPECT_EQ(f.has("New bookmark (Ctrl+B)"), editable);
+    }
+}
+
+TEST(BookmarksPanel, ClicksGoToTheDestinationAndDoubleClicksAskForTheEditor) {
+    PanelFrames f;
+    render::OutlineItem chapter = item("Chapter", 4, {item("Section", 5)});
+    chapter.view = render::DestinationView{render::DestinationView::FitH{300}};
+    f.summary.outline = {chapter, item("Index", 30)};
+    f.frame();
+    f.frame();
+    ASSERT_TRUE(f.has("Section")) << "a top-level bookmark starts expanded";
+    f.h.click(f.centre("Chapter"));
+    std::optional<NavigationRequest> went;
+    for (int i = 0; i < 3; ++i) {
+        f.frame();
+        if (f.ic.navigate) went = f.ic.navigate;
+    }
+    ASSERT_TRUE(went);
+    const auto* to = std::get_if<NavigationRequest::Destination>(&went->value);
+    ASSERT_TRUE(to);
+    EXPECT_EQ(to->page, 4u);
+    EXPECT_EQ(to->view, *chapter.view);
+    f.frame();
+    bool asked = false;
+    auto ask = [&] {
+        asked = asked || (f.ic.bookmark_action && f.ic.bookmark_action->kind == BookmarkRequestKind::Rename &&
+                          f.ic.bookmark_action->path == BookmarkPath{1});
+    };
+    f.h.click(f.centre("Index"));
+    f.frame();
+    f.frame();
+    f.h.click(f.centre("Index"));
+    for (int i = 0; i < 3; ++i) {
+        f.frame();
+        ask();
+    }
+    EXPECT_TRUE(asked);
+}
+
+TEST(BookmarksPanel, TheInlineEditorCommitsOnEnterAndCancelsOnEscape) {
+    for (const bool escape : {false, true}) {
+        PanelFrames f;
+        f.summary.outline = {item("Old title", 0)};
+        f.rename = BookmarkRename{engine::DocId{1}, 1, {0}, "Old title"};
+        f.frame();
+        f.frame();
+        f.h.press(Key::End);
+        f.h.type(" two");
+        f.frame();
+        f.frame();
+        f.h.press(escape ? Key::Escape : Key::Enter);
+        std::optional<BookmarkRequest> filed;
+        for (int i = 0; i < 3; ++i) {
+            f.frame();
+            if (f.ic.bookmark_action) filed = f.ic.bookmark_action;
+        }
+        EXPECT_FALSE(f.rename) << "the edit ended";
+        if (escape) {
+            EXPECT_FALSE(filed);
+        } else {
+            ASSERT_TRUE(filed);
+            EXPECT_EQ(*filed, (BookmarkRequest{BookmarkRequestKind::SetTitle, {0}, "Old title two"}));
+        }
+    }
+}
+
+TEST(BookmarksPanel, AQueryMatchingNothingSaysSo) {
+    PanelFrames f;
+    f.summary.outline = {item("Alpha", 0), item("Beta", 1)};
+    f.h.ui().memory().insert(ImHashStr("bookmark_search/1", 0, 0), std::string("zzz"));
+    f.frame();
+    f.frame();
+    EXPECT_TRUE(f.has("No matches."));
+    EXPECT_FALSE(f.has("Alpha"));
+}
+
+TEST(SidePanels, BodiesBuiltElsewhereSayTheyAreNotAvailableYet) {
+    PanelFrames f;
+    f.shown = RightPanel::Tags;
+    f.frame();
+    f.frame();
+    EXPECT_TRUE(f.has("Tags is not available yet"));
+    EXPECT_TRUE(f.has("Tags"));
+}
+
+}  // namespace
+}  // namespace zantorel::gui::panels
