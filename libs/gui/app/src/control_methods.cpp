@@ -18,6 +18,7 @@
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/control/widgets.hpp"
 #include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/input/key_commands.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/settings/words.hpp"
 #include "zantorel/gui/app/start_options.hpp"
@@ -371,6 +372,11 @@ ControlState::Handled ControlState::key(const Json& params) {
     auto mods = parse_modifiers(member(params, "modifiers"), "ui.key");
     if (!mods) return message(mods.error());
     std::vector<InputBatch> batches{{KeyEvent{*k, true, false, *mods}}, {KeyEvent{*k, false, false, *mods}}};
+    // Copy and Cut come with their events, as the window system's keys bring them; a paste's
+    // text is typed with ui.type.
+    const std::optional<ClipboardKey> command = clipboard_key(*k, *mods);
+    if (command == ClipboardKey::Copy) batches.front().push_back(CopyEvent{});
+    if (command == ClipboardKey::Cut) batches.front().push_back(CutEvent{});
     if (mods->any()) batches.push_back(modifier_releases(*mods));
     const std::uint32_t frames = plugin_->queue_input(std::move(batches));
     return After{Json{{"key", *name}}, frames};

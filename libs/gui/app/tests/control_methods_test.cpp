@@ -21,6 +21,7 @@
 #include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::app {
@@ -33,6 +34,7 @@ using namespace std::chrono_literals;
 struct Panel {
     int saves = 0;
     int oks = 0;
+    int copies = 0, cuts = 0;
     char text[64] = "";
     Vec2 dragged{0, 0};
     WidgetId save = 0, print = 0, field = 0, ok_first = 0;
@@ -47,6 +49,8 @@ struct Panel {
     }
 
     void draw(Context& ctx) {
+        copies += has_copy_event(ctx.input()) ? 1 : 0;
+        cuts += has_cut_event(ctx.input()) ? 1 : 0;
         ImGui::SetNextWindowPos(ImVec2(20, 20));
         ImGui::SetNextWindowSize(ImVec2(400, 400));
         ImGui::Begin("host");
@@ -375,6 +379,23 @@ TEST(ControlExecutor, FocusTypeAndUndo) {
     EXPECT_EQ(host.refusal("ui.focus", Json{{"label", "Name"}, {"id", 1}}), "ui.focus: pass exactly one widget id or label");
     EXPECT_EQ(host.refusal("ui.key", Json{{"key", "Hyper"}}),
               "ui.key: unknown key \"Hyper\" (for example A, Enter, Escape, ArrowDown, F5, ...)");
+}
+
+TEST(ControlExecutor, ClipboardKeysBringTheirCopyAndCutAsTheWindowSystemsKeysDo) {
+    struct Case {
+        const char* key;
+        Json modifiers;
+        int copies, cuts;
+    };
+    for (const Case& c : {Case{"C", {"ctrl"}, 1, 0}, Case{"Insert", {"ctrl"}, 1, 0}, Case{"X", {"ctrl"}, 0, 1},
+                          Case{"Delete", {"shift"}, 0, 1}, Case{"C", Json::array(), 0, 0},
+                          Case{"C", {"ctrl", "shift"}, 0, 0}, Case{"V", {"ctrl"}, 0, 0}}) {
+        Host host;
+        host.result("ui.key", Json{{"key", c.key}, {"modifiers", c.modifiers}});
+        host.frames(2);
+        EXPECT_EQ(host.panel.copies, c.copies) << c.key << " " << c.modifiers;
+        EXPECT_EQ(host.panel.cuts, c.cuts) << c.key << " " << c.modifiers;
+    }
 }
 
 TEST(ControlExecutor, ADragArrivesAndAClickBehindItWaitsForIt) {

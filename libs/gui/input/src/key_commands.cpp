@@ -8,6 +8,15 @@
 
 namespace zantorel::gui {
 
+std::optional<ClipboardKey> clipboard_key(Key key, Modifiers held) {
+    const bool ctrl_only = held.ctrl && !held.shift && !held.alt;
+    const bool shift_only = held.shift && !held.ctrl && !held.alt;
+    if (ctrl_only && (key == Key::C || key == Key::Insert)) return ClipboardKey::Copy;
+    if ((ctrl_only && key == Key::X) || (shift_only && key == Key::Delete)) return ClipboardKey::Cut;
+    if ((ctrl_only && key == Key::V) || (shift_only && key == Key::Insert)) return ClipboardKey::Paste;
+    return std::nullopt;
+}
+
 std::optional<SavePromptAnswer> save_prompt_keys(FrameInput& in) {
     struct Row {
         Modifiers pattern;

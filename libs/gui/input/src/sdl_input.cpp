@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zantorel/gui/input/key_commands.hpp"
 #include "zantorel/gui/input/sdl_input.hpp"
 
 #include "xdnd.hpp"
@@ -94,14 +95,11 @@ void SdlEventTranslator::translate(const SDL_Event& e, std::vector<Event>& out) 
             if (!key) break;
             out.push_back(KeyEvent{*key, pressed, e.key.repeat != 0, modifiers_});
             if (!pressed) break;
-            const bool ctrl_only = modifiers_.ctrl && !modifiers_.shift && !modifiers_.alt;
-            const bool shift_only = modifiers_.shift && !modifiers_.ctrl && !modifiers_.alt;
-            if ((ctrl_only && *key == Key::C) || (ctrl_only && *key == Key::Insert))
-                out.push_back(CopyEvent{});
-            else if ((ctrl_only && *key == Key::X) || (shift_only && *key == Key::Delete))
-                out.push_back(CutEvent{});
-            else if ((ctrl_only && *key == Key::V) || (shift_only && *key == Key::Insert))
-                out.push_back(PasteEvent{clipboard_ ? clipboard_() : std::string()});
+            if (const std::optional<ClipboardKey> command = clipboard_key(*key, modifiers_)) switch (*command) {
+                    case ClipboardKey::Copy: out.push_back(CopyEvent{}); break;
+                    case ClipboardKey::Cut: out.push_back(CutEvent{}); break;
+                    case ClipboardKey::Paste: out.push_back(PasteEvent{clipboard_ ? clipboard_() : std::string()}); break;
+                }
             break;
         }
         case SDL_TEXTINPUT:

@@ -10,6 +10,11 @@
 
 namespace zantorel::gui {
 
+// The clipboard command a key press stands for, as the window system's keys give them:
+// Ctrl+C or Ctrl+Insert copies, Ctrl+X or Shift+Delete cuts, Ctrl+V or Shift+Insert pastes.
+enum class ClipboardKey : std::uint8_t { Copy, Cut, Paste };
+std::optional<ClipboardKey> clipboard_key(Key key, Modifiers held);
+
 enum class SavePromptAnswer : std::uint8_t { DontSave, Save, Cancel };
 
 // The save prompt's keys, first match wins: Enter saves, Escape cancels, Command+D,
