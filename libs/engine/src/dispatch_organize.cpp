@@ -135,6 +135,9 @@ DispatchResult dispatch_organize(cos::Document& document, const Edit& edit, Edit
 std::optional<EngineError> check_page_count_agrees(const cos::Document& document, const Edit& edit,
                                                    const EditContext& context) {
     if (!changes_pages(edit)) return std::nullopt;
+    // The root's Count, checked against its kids, settles the usual case without
+    // walking every page; a disagreement is settled by the whole walk.
+    if (organize::counted_page_total(document) == context.page_count) return std::nullopt;
     auto count = organize::collect_pages(document);
     if (!count) return std::nullopt;  // the arm itself reports the missing page tree
     if (*count == context.page_count) return std::nullopt;

@@ -77,6 +77,9 @@ TEST(CommentPages, ABatchCommentsOnThePageItAdds) {
     ASSERT_EQ(doc.summary().comments.size(), 2u);
     EXPECT_EQ(doc.summary().comments[1].page, 3u);
     EXPECT_EQ(doc.links().back().page, 3u);
+    ASSERT_TRUE(engine.apply_edit(id, edits::MovePages{{3}, 0}));
+    EXPECT_EQ(engine.document(id)->links().front().page, 0u) << "the moved page's link comes first";
+    EXPECT_TRUE(std::ranges::is_sorted(engine.document(id)->links(), {}, &LinkRecord::page));
 }
 
 }  // namespace

@@ -343,6 +343,7 @@ TEST(LinkTools, LinksAsQpdfStoresThemAndMuPdfFollowsThem) {
         ASSERT_EQ(q.pages.size(), doc.summary().page_count());
         std::map<std::uint64_t, std::vector<std::string>> ours;
         for (const LinkRecord& link : doc.links()) ours[link.page].push_back(described(link));
+        EXPECT_TRUE(std::ranges::is_sorted(doc.links(), {}, &LinkRecord::page)) << "the page view looks links up by page";
         for (std::size_t page = 0; page < q.pages.size(); ++page) {
             const std::vector<std::string> stored = stored_link_actions(q, page);
             EXPECT_EQ(ours[page], stored) << "page " << page;

@@ -26,11 +26,10 @@ std::vector<std::uint64_t> sorted_unique(std::span<const std::uint64_t> indexes)
 OrganizeResult<void> rotate_pages(Document& doc, std::span<const std::uint64_t> indexes, std::int64_t degrees) {
     if (degrees % 90 != 0)
         return std::unexpected(OrganizeError::message_text("rotation must be a multiple of 90 degrees"));
-    auto pages = walk_page_tree_for(doc, indexes);
+    auto pages = pages_at(doc, indexes);
     if (!pages) return std::unexpected(pages.error());
     const std::int64_t turn = normalize_rotation(degrees);
-    for (std::uint64_t index : indexes) {
-        const PageEntry& page = (*pages)[index];
+    for (const PageEntry& page : *pages) {
         std::optional<std::int64_t> current;
         if (const Dictionary* own = doc.get_object(page.id.number)->as_dictionary()) current = rotation_of(*own);
         if (!current) current = rotation_of(page.attributes);

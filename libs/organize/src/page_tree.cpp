@@ -34,6 +34,93 @@ OrganizeResult<ObjectId> replace_root_object(Document& doc) {
     return *id;
 }
 
+// The dictionary behind a kid of an intermediate node, or nothing when the kid is
+// not a reference to a dictionary.
+const Dictionary* kid_dictionary(const Document& doc, const Object& kid, std::optional<ObjectId>& id,
+                                 cos::ObjectRef& holder) {
+    id = kid.as_reference();
+    if (!id) return nullptr;
+    holder = doc.get_object(id->number);
+    return holder->as_dictionary();
+}
+
+// The pages a node holds as its Count says: 1 for a page, Count for an intermediate
+// node; nothing when the Count is missing or negative.
+std::optional<std::uint64_t> stated_count(const Dictionary& node) {
+    if (!is_intermediate(node)) return 1;
+    const std::optional<std::int64_t> count = node.get_integer("Count");
+    if (!count || *count < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(*count);
+}
+
+void inherit_from(Dictionary& attributes, const Dictionary& node) {
+    for (std::string_view key : kInheritedKeys)
+        if (const Object* value = node.get(key)) attributes.set(std::string(key), *value);
+}
+
+// One intermediate node's kids with the pages each holds, when every kid is a
+// reference to a dictionary with a usable Count, no kid repeats a node already seen
+// and the counts add up to the node's own.
+struct CountedKid {
+    ObjectId id;
+    std::uint64_t count = 0;
+};
+
+std::optional<std::vector<CountedKid>> counted_kids(const Document& doc, const Dictionary& node,
+                                                    std::unordered_set<ObjectId>& seen) {
+    const std::optional<std::uint64_t> total = stated_count(node);
+    const Object* kids_value = node.get("Kids");
+    if (!total || !kids_value) return std::nullopt;
+    const cos::ObjectRef kids = doc.resolve(*kids_value);
+    const cos::Array* array = kids->as_array();
+    if (!array) return std::nullopt;
+    std::vector<CountedKid> out;
+    out.reserve(array->size());
+    std::uint64_t sum = 0;
+    for (const Object& kid : *array) {
+        std::optional<ObjectId> id;
+        cos::ObjectRef holder;
+        const Dictionary* dict = kid_dictionary(doc, kid, id, holder);
+        if (!dict || !seen.insert(*id).second) return std::nullopt;
+        const std::optional<std::uint64_t> count = stated_count(*dict);
+        if (!count || *count > *total - sum) return std::nullopt;
+        sum += *count;
+        out.push_back(CountedKid{*id, *count});
+    }
+    if (sum != *total) return std::nullopt;
+    return out;
+}
+
+// The page at the index, reached from the root by the Counts; nothing when a Count on
+// the path is missing or disagrees with the kids below it.
+std::optional<PageEntry> descend_to_page(const Document& doc, ObjectId root, std::uint64_t index) {
+    std::unordered_set<ObjectId> seen{root};
+    ObjectId id = root;
+    Dictionary attributes;
+    for (;;) {
+        const cos::ObjectRef node = doc.get_object(id.number);
+        const Dictionary* dict = node->as_dictionary();
+        if (!dict) return std::nullopt;
+        inherit_from(attributes, *dict);
+        if (!is_intermediate(*dict)) {
+            if (index != 0) return std::nullopt;
+            return PageEntry{id, std::move(attributes)};
+        }
+        auto kids = counted_kids(doc, *dict, seen);
+        if (!kids) return std::nullopt;
+        const CountedKid* next = nullptr;
+        for (const CountedKid& kid : *kids) {
+            if (index < kid.count) {
+                next = &kid;
+                break;
+            }
+            index -= kid.count;
+        }
+        if (!next) return std::nullopt;
+        id = next->id;
+    }
+}
+
 }  // namespace
 
 OrganizeResult<ObjectId> page_tree_root(const Document& doc) {
@@ -125,6 +212,40 @@ OrganizeResult<std::vector<PageEntry>> walk_page_tree_for(const Document& doc, s
     if (!pages) return pages;
     if (auto missing = validate_page_indexes(indexes, pages->size())) return std::unexpected(*missing);
     return pages;
+}
+
+std::optional<std::uint64_t> counted_page_total(const Document& doc) {
+    auto root = page_tree_root(doc);
+    if (!root) return std::nullopt;
+    const cos::ObjectRef node = doc.get_object(root->number);
+    const Dictionary* dict = node->as_dictionary();
+    if (!dict || !is_intermediate(*dict)) return std::nullopt;
+    std::unordered_set<ObjectId> seen{*root};
+    if (!counted_kids(doc, *dict, seen)) return std::nullopt;
+    return stated_count(*dict);
+}
+
+OrganizeResult<std::uint64_t> count_pages_quickly(const Document& doc) {
+    if (auto counted = counted_page_total(doc)) return *counted;
+    return collect_pages(doc);
+}
+
+OrganizeResult<std::vector<PageEntry>> pages_at(const Document& doc, std::span<const std::uint64_t> indexes) {
+    auto root = page_tree_root(doc);
+    if (!root) return std::unexpected(root.error());
+    std::vector<PageEntry> out;
+    out.reserve(indexes.size());
+    for (std::uint64_t index : indexes) {
+        std::optional<PageEntry> page = descend_to_page(doc, *root, index);
+        if (!page) break;
+        out.push_back(std::move(*page));
+    }
+    if (out.size() == indexes.size()) return out;
+    auto pages = walk_page_tree_for(doc, indexes);
+    if (!pages) return std::unexpected(pages.error());
+    out.clear();
+    for (std::uint64_t index : indexes) out.push_back((*pages)[index]);
+    return out;
 }
 
 std::optional<OrganizeError> validate_page_indexes(std::span<const std::uint64_t> indexes, std::uint64_t page_count) {

@@ -53,6 +53,59 @@ TEST(WalkPageTree, RootProblems) {
     EXPECT_EQ(collect_pages(no_catalog).error(), OrganizeError::no_page_tree());
 }
 
+// Two levels: the root holds a page and two nodes; the counts are as given.
+Document counted_tree(const std::string& root_count, const std::string& left_count, const std::string& right_kids) {
+    return make_doc({
+        {1, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Rotate 90 " + root_count + " >>"},
+        {3, "<< /Type /Page /Parent 1 0 R >>"},
+        {4, "<< /Type /Pages /Parent 1 0 R /Kids [6 0 R 7 0 R] /MediaBox [0 0 10 20] " + left_count + " >>"},
+        {5, "<< /Type /Pages /Parent 1 0 R /Kids [" + right_kids + "] /Count 2 >>"},
+        {6, "<< /Type /Page /Parent 4 0 R /Rotate 180 >>"},
+        {7, "<< /Type /Page /Parent 4 0 R >>"},
+        {8, "<< /Type /Page /Parent 5 0 R >>"},
+        {9, "<< /Type /Page /Parent 5 0 R >>"},
+    });
+}
+
+TEST(PagesAt, DescendsByTheCountsAndAgreesWithTheWalkWhenACountIsWrong) {
+    struct Case {
+        const char* what;
+        std::string root_count, left_count, right_kids;
+        std::optional<std::uint64_t> counted_total;
+    };
+    const std::vector<Case> cases{
+        {"counts right", "/Count 5", "/Count 2", "8 0 R 9 0 R", 5},
+        {"root count too high", "/Count 7", "/Count 2", "8 0 R 9 0 R", std::nullopt},
+        {"root count missing", "", "/Count 2", "8 0 R 9 0 R", std::nullopt},
+        {"inner count too low, root agrees with it", "/Count 4", "/Count 1", "8 0 R 9 0 R", 4},
+        {"inner count negative", "/Count 5", "/Count -3", "8 0 R 9 0 R", std::nullopt},
+        {"inner kid repeated", "/Count 5", "/Count 2", "8 0 R 8 0 R", 5},
+        {"inner kid not a reference", "/Count 5", "/Count 2", "8 0 R << /Type /Page >>", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Document doc = counted_tree(c.root_count, c.left_count, c.right_kids);
+        EXPECT_EQ(counted_page_total(doc), c.counted_total);
+        const auto walked = walk_page_tree(doc).value();
+        EXPECT_EQ(count_pages_quickly(doc).value(), c.counted_total.value_or(walked.size()));
+        std::vector<std::uint64_t> indexes;
+        for (std::uint64_t i = walked.size(); i-- > 0;) indexes.push_back(i);
+        const auto found = pages_at(doc, indexes).value();
+        ASSERT_EQ(found.size(), indexes.size());
+        for (std::size_t k = 0; k < indexes.size(); ++k) {
+            EXPECT_EQ(found[k].id, walked[indexes[k]].id) << "page " << indexes[k];
+            EXPECT_EQ(found[k].attributes, walked[indexes[k]].attributes) << "page " << indexes[k];
+        }
+        const std::vector<std::uint64_t> past{0, walked.size()};
+        EXPECT_EQ(pages_at(doc, past).error(), OrganizeError::page_missing(walked.size()));
+    }
+    const Document single = make_doc({{1, "<< /Type /Page /Rotate 90 >>"}});
+    const std::vector<std::uint64_t> first{0};
+    EXPECT_EQ(pages_at(single, first).value().at(0).id, (ObjectId{1, 0}));
+    EXPECT_EQ(counted_page_total(single), std::nullopt);
+    EXPECT_EQ(count_pages_quickly(single).value(), 1u);
+}
+
 TEST(RebuildPageTree, MovesInheritedAttributesDownAndFlattens) {
     Document doc = make_doc({
         {1, "<< /Type /Pages /Kids [4 0 R] /Rotate 90 /Count 2 >>"},

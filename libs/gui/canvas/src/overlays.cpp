@@ -37,6 +37,11 @@ std::span<const FindHit> page_hits(const FindState& find, std::size_t page) {
     return {first, last};
 }
 
+std::span<const engine::LinkRecord> page_links(std::span<const engine::LinkRecord> links, std::size_t page) {
+    const auto [first, last] = std::ranges::equal_range(links, std::uint64_t{page}, {}, &engine::LinkRecord::page);
+    return {first, last};
+}
+
 std::vector<HitPaint> find_hit_paint(const FindState& find, std::size_t page, const PageText& text,
                                      const DrawnPage& drawn) {
     std::vector<HitPaint> out;
@@ -121,8 +126,8 @@ std::vector<Rect> link_rects_on_page(std::span<const engine::LinkRecord> links, 
                                      std::span<const PageGeometry> pages, const DrawnPage& drawn) {
     std::vector<Rect> out;
     if (page >= pages.size()) return out;
-    for (const engine::LinkRecord& link : links)
-        if (link.page == page) out.push_back(on_screen(drawn, pages, page, single(link.rect)));
+    for (const engine::LinkRecord& link : page_links(links, page))
+        out.push_back(on_screen(drawn, pages, page, single(link.rect)));
     return out;
 }
 
@@ -130,8 +135,8 @@ LinkHover link_hover(std::span<const engine::LinkRecord> links, std::size_t page
                      const DrawnPage& drawn, Vec2 pointer, bool clicked) {
     LinkHover hover;
     if (page >= pages.size()) return hover;
-    for (const engine::LinkRecord& link : links) {
-        if (link.page != page || !on_screen(drawn, pages, page, single(link.rect)).contains(pointer)) continue;
+    for (const engine::LinkRecord& link : page_links(links, page)) {
+        if (!on_screen(drawn, pages, page, single(link.rect)).contains(pointer)) continue;
         hover.over_link = true;
         const std::optional<LinkAction> action = link_action(link);
         if (!action) continue;
@@ -146,8 +151,7 @@ std::vector<LinkOutline> link_outlines(std::span<const engine::LinkRecord> links
                                        const std::optional<PageLink>& selected) {
     std::vector<LinkOutline> out;
     if (page >= pages.size()) return out;
-    for (const engine::LinkRecord& link : links) {
-        if (link.page != page) continue;
+    for (const engine::LinkRecord& link : page_links(links, page)) {
         const bool chosen = selected && selected->page == page && selected->link == link.index;
         out.push_back({on_screen(drawn, pages, page, single(link.rect)), chosen ? 2.0f : 1.0f,
                        chosen ? kLinkBlue : scaled(kLinkBlue, 0.6f)});

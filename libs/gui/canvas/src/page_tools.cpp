@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "zantorel/gui/canvas/overlays.hpp"
+
 namespace zantorel::gui::canvas {
 
 namespace {
@@ -78,8 +80,7 @@ AreaDragStep area_drag_on_page(DocumentTab& tab, std::size_t page, const DrawnPa
 std::optional<PageLink> link_under(std::span<const engine::LinkRecord> links, std::size_t page,
                                    std::span<const PageGeometry> pages, const DrawnPage& drawn, Vec2 at, float grow) {
     if (page >= pages.size()) return std::nullopt;
-    for (const engine::LinkRecord& link : links) {
-        if (link.page != page) continue;
+    for (const engine::LinkRecord& link : page_links(links, page)) {
         const std::array<float, 4> rect{static_cast<float>(link.rect.x0), static_cast<float>(link.rect.y0),
                                         static_cast<float>(link.rect.x1), static_cast<float>(link.rect.y1)};
         if (page_rect_to_screen(drawn.rect, drawn.rotation, pages, page, rect).expanded(grow).contains(at))

@@ -42,6 +42,23 @@ TEST(Overlays, FindHitsOfAPageByBinarySearch) {
     EXPECT_NEAR(paint[0].rect.max.x, 21, 0.01);
 }
 
+TEST(Overlays, LinksOfAPageByBinarySearch) {
+    const auto pages = pages_of(6);
+    std::vector<engine::LinkRecord> links;
+    for (std::uint64_t page : {0u, 2u, 2u, 2u, 5u}) links.push_back(link_at(page, 0, 0, 10, 10, links.size()));
+    links[2].rect = {100, pdf_y(120), 200, pdf_y(100)};
+    EXPECT_EQ(page_links(links, 2).size(), 3u);
+    EXPECT_EQ(page_links(links, 2).data(), &links[1]);
+    EXPECT_TRUE(page_links(links, 1).empty());
+    EXPECT_TRUE(page_links(links, 6).empty());
+    EXPECT_EQ(page_links(links, 5).data(), &links[4]);
+    EXPECT_EQ(link_rects_on_page(links, 2, pages, kDrawn).size(), 3u);
+    EXPECT_TRUE(link_hover(links, 2, pages, kDrawn, {150, 110}, false).over_link);
+    EXPECT_FALSE(link_hover(links, 3, pages, kDrawn, {150, 110}, false).over_link);
+    EXPECT_EQ(link_under(links, 2, pages, kDrawn, {150, 110}, 0), (PageLink{2, 2}));
+    EXPECT_EQ(link_outlines(links, 0, pages, kDrawn, std::nullopt).size(), 1u);
+}
+
 TEST(Overlays, LinkHoverLastHitWins) {
     const auto pages = pages_of(3);
     std::vector<engine::LinkRecord> links{link_at(0, 100, pdf_y(120), 200, pdf_y(100), 0),

@@ -43,6 +43,16 @@ OrganizeResult<std::uint16_t> get_page_rotation(const cos::Document& doc, std::u
 // The page list, after checking the indexes against it (see validate_page_indexes).
 OrganizeResult<std::vector<PageEntry>> walk_page_tree_for(const cos::Document& doc,
                                                           std::span<const std::uint64_t> indexes);
+// The root's Count when every kid of the root is a page or a node with a Count and
+// those add up to it; nothing otherwise (a missing or wrong Count at the top).
+std::optional<std::uint64_t> counted_page_total(const cos::Document& doc);
+// counted_page_total when it answers, else the number of pages the whole walk finds.
+OrganizeResult<std::uint64_t> count_pages_quickly(const cos::Document& doc);
+// The pages at the indexes, in the order given, each reached from the root by the
+// nodes' Counts (checked against the kids on the way). When any Count on a path is
+// missing or wrong, or an index is past the end, the answer is walk_page_tree_for's:
+// the whole walk, which also reports the first missing index.
+OrganizeResult<std::vector<PageEntry>> pages_at(const cos::Document& doc, std::span<const std::uint64_t> indexes);
 // The first index, in the order given, that is not below the page count.
 std::optional<OrganizeError> validate_page_indexes(std::span<const std::uint64_t> indexes, std::uint64_t page_count);
 // An integer value reduced to 0..359 by the non-negative remainder.

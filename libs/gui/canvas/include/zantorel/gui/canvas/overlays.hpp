@@ -27,6 +27,10 @@ inline constexpr double kFlashSeconds = 1.6;
 
 // The hits of `page` among the find state's hits, which are sorted by page.
 std::span<const FindHit> page_hits(const FindState& find, std::size_t page);
+// The links of `page` among a document's links, which the engine lists page by page
+// (in page order, each page's in Annots order): found by binary search, so drawing a
+// page does not scan the links of every other page.
+std::span<const engine::LinkRecord> page_links(std::span<const engine::LinkRecord> links, std::size_t page);
 
 struct HitPaint {
     Rect rect;
