@@ -91,9 +91,14 @@ std::optional<std::string_view> named_colour(const std::array<float, 3>& rgb) {
         {"Light blue", {0.36f, 0.75f, 0.98f}}, {"Green", {0.18f, 0.62f, 0.36f}}, {"Gray", {0.5f, 0.5f, 0.5f}},
         {"Black", {0.0f, 0.0f, 0.0f}},
     };
+    // The colour as its key has it (each channel truncated to a byte), so that one filter
+    // row has one name, and a channel 0.02 off on the float edge reads as off.
+    std::array<double, 3> keyed{};
+    for (std::size_t i = 0; i < 3; ++i)
+        keyed[i] = std::isnan(rgb[i]) ? 0.0 : std::floor(std::clamp(rgb[i] * 255.0f, 0.0f, 255.0f)) / 255.0;
     for (const Named& n : kNames) {
         bool near = true;
-        for (std::size_t i = 0; i < 3; ++i) near = near && std::fabs(rgb[i] - n.rgb[i]) < 0.02f;
+        for (std::size_t i = 0; i < 3; ++i) near = near && std::fabs(keyed[i] - n.rgb[i]) < 0.02;
         if (near) return n.name;
     }
     return std::nullopt;

@@ -41,7 +41,8 @@ std::string_view annotation_icon_name(std::string_view subtype);
 std::optional<settings::CommentTool> tool_of_subtype(const engine::CommentEntry& comment);
 // Six upper-case hexadecimal digits of the colour; empty without one.
 std::string colour_key(const engine::CommentEntry& comment);
-// "Yellow", "Orange" ... for a colour within 0.02 of a named one in every channel.
+// "Yellow", "Orange" ... for a colour whose key's bytes lie within 0.02 of a named one
+// in every channel.
 std::optional<std::string_view> named_colour(const std::array<float, 3>& rgb);
 
 // The state records a comment's replies carry: review states and the Marked model.
