@@ -195,3 +195,45 @@ TEST(CardEdits, LabelsOfTheCardsEdits) {
 
 }  // namespace
 }  // namespace zantorel::gui::comments_panel
+
+#include "zantorel/gui/comments_panel/properties.hpp"
+
+namespace zantorel::gui::comments_panel {
+namespace {
+
+TEST(CommentProperties, OpenedFromTheReadingAndOkDiffsTheCopies) {
+    annot::Comment read;
+    read.subtype = "Square";
+    read.colour = annot::Rgb{1, 0, 0};
+    read.width = 2;
+    read.opacity = 0.5;
+    read.fillable = true;
+    read.can_restyle = true;
+    const CommentRef ref{2, engine::AnnotRef{cos::ObjectId{12, 0}, 3, "Square"}};
+    CommentPropertiesState s = properties_state_of(read, ref);
+    EXPECT_EQ(s.page, 2u);
+    EXPECT_EQ(s.read.colour, s.working.colour);
+    EXPECT_FALSE(comment_properties_step(s)) << "nothing changed: no edit";
+    s.working.colour = annot::Rgb{0, 0, 1};
+    s.working.locked = true;
+    const std::optional<engine::Edit> step = comment_properties_step(s);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->label().text, "Change comment properties");
+    const auto* batch = step->get_if<engine::edits::Batch>();
+    ASSERT_TRUE(batch);
+    ASSERT_EQ(batch->edits.size(), 2u);
+    EXPECT_EQ(batch->edits[1].label().text, "Lock comment") << "the lock comes last";
+
+    engine::CommentEntry parent = entry("Square", "Ann", 12, 2);
+    engine::CommentEntry review = reply_to(parent, 13, "Accepted");
+    review.modified = "D:20240501";
+    const std::vector<engine::CommentEntry> list{parent, review, reply_to(parent, 14, std::nullopt, "plain")};
+    EXPECT_EQ(review_history_lines(list, parent), (std::vector<std::string>{"Accepted \xE2\x80\x94 Rev  D:20240501"}));
+    parent.name.reset();
+    EXPECT_TRUE(review_history_lines(list, parent).empty());
+    EXPECT_EQ(line_ending_label(4), "Open arrow");
+    EXPECT_EQ(line_ending_label(10), "None");
+}
+
+}  // namespace
+}  // namespace zantorel::gui::comments_panel
