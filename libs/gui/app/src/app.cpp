@@ -124,6 +124,7 @@ void App::app_logic(Context& ctx) {
     take_export_progress(ctx);
     take_picker_results();
     take_read_mark_files(*this);
+    take_comment_panel_requests(*this);
 }
 
 void App::on_exit() { prepare_quit(*this); }
@@ -261,6 +262,9 @@ void App::show_workspace_dock(Context& ctx) {
     else if (!active_tab && !combine_in_front)
         inputs.bodies.document = [this](Context& c) { draw_home_view(c); };
     if (tool_page == "measure") inputs.bodies.tools = [this](Context& c) { draw_measure_tool_page(*this, c); };
+    if (tool_page == "stamp") inputs.bodies.tools = [this](Context& c) { draw_stamp_palette(*this, c); };
+    if (active_tab && dock.settings.docking_right == settings::RightPanel::Comments)
+        inputs.bodies.inspector = [this](Context& c) { draw_comments_panel(*this, c); };
     inputs.tr = [](std::string_view text) { return i18n::tr_string(text); };
     inputs.toast = [this](std::string_view text, std::string_view error) {
         show_toast_text(i18n::fill_placeholders(i18n::tr(text), {{"error", error}}));
