@@ -73,7 +73,9 @@ def labels(c):
 
 
 def widget(c, label):
-    found = [w for w in c.request("ui.inspect")["widgets"] if w.get("label") == label]
+    """The last widget drawn with this label (or, for a text field, this hint)."""
+    found = [w for w in c.request("ui.inspect")["widgets"]
+             if "rect" in w and label in (w.get("label"), w.get("description"))]
     return found[-1] if found else None
 
 
@@ -128,8 +130,8 @@ def main():
         shot(c, shots, "panel-empty.png")
 
         # A note from the "Add a comment" box, then its properties.
-        box = c.wait_until(lambda s: widget(c, "Add a comment"), timeout=10) and widget(c, "Add a comment")
-        c.click(**centre(box))
+        c.wait_until(lambda s: widget(c, "Add a comment") is not None, timeout=10)
+        c.click(**centre(widget(c, "Add a comment")))
         time.sleep(0.3)
         c.type("Looks good")
         c.key("Enter")

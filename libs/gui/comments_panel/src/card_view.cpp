@@ -9,6 +9,7 @@
 
 #include "zantorel/gui/i18n/case.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
@@ -179,7 +180,7 @@ void comment_edit_buttons(Context& ctx, PanelState& state, PanelOutcome& out, Co
     ImGui::PopStyleColor(3);
     ImGui::SameLine();
     const std::string cancel(i18n::tr("Cancel"));
-    const bool cancelled = ImGui::Button(cancel.c_str()) || ImGui::IsKeyPressed(ImGuiKey_Escape);
+    const bool cancelled = ImGui::Button(cancel.c_str()) || key_pressed(ctx.input(), Key::Escape);
     report_widget(ctx, last_item_response(), WidgetRole::Button, cancel);
     if (!state.edit || !state.edit->text) return;
     if (saved) {
@@ -248,7 +249,7 @@ void reply_box(Context& ctx, const CardInputs& in, PanelState& state, PanelOutco
                              ImGuiInputTextFlags_CallbackResize, resize_string_callback, &state.reply_draft);
     report_text_field(ctx, ImGui::GetItemID(), true, state.reply_draft, hint, false);
     const bool entered = ImGui::IsItemDeactivated() &&
-                         (ImGui::IsKeyPressed(ImGuiKey_Enter) || ImGui::IsKeyPressed(ImGuiKey_KeyPadEnter));
+                         key_pressed(ctx.input(), Key::Enter);
     ImGui::SameLine();
     std::string_view draft = state.reply_draft;
     while (!draft.empty() && std::isspace(static_cast<unsigned char>(draft.front()))) draft.remove_prefix(1);

@@ -8,6 +8,7 @@
 #include "card_view.hpp"
 #include "zantorel/gui/comments_panel/panel.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
@@ -32,7 +33,7 @@ bool line_box(Context& ctx, const char* id, std::string& text, std::string_view 
                              ImGuiInputTextFlags_CallbackResize, resize_string_callback, &text);
     report_text_field(ctx, ImGui::GetItemID(), true, text, hint_text, false);
     return ImGui::IsItemDeactivated() &&
-           (ImGui::IsKeyPressed(ImGuiKey_Enter) || ImGui::IsKeyPressed(ImGuiKey_KeyPadEnter));
+           key_pressed(ctx.input(), Key::Enter);
 }
 
 void coloured_text(Context& ctx, std::string_view text, const FontId& font, Color32 c) {
@@ -67,7 +68,7 @@ void page_header(Context& ctx, const ThemePalette& p, std::string_view label, st
     coloured_text(ctx, title, semibold_font(12.5f), colour(p, Swatch::TextSecondary));
     const std::string n = std::to_string(count);
     const float width = measure(ctx, FontId{12}, n).x;
-    ImGui::SameLine(std::max(0.0f, ImGui::GetContentRegionMax().x - width));
+    ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - width - 12));
     coloured_text(ctx, n, FontId{12}, colour(p, Swatch::TextMuted));
     space(2);
 }

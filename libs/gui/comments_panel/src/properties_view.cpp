@@ -37,7 +37,9 @@ void row(Context& ctx, std::string_view label) {
     ImGui::AlignTextToFramePadding();
     const std::string shown(i18n::tr(label));
     ImGui::TextUnformatted(shown.c_str());
-    report_widget(ctx, last_item_response(), WidgetRole::Label, shown);
+    Response r = last_item_response();
+    r.id = ImGui::GetID(shown.c_str());  // a text has no id of its own
+    report_widget(ctx, r, WidgetRole::Label, shown);
     ImGui::TableNextColumn();
 }
 
@@ -46,7 +48,9 @@ void row(Context& ctx, std::string_view label) {
 void colour_edit(Context& ctx, const char* id, annot::Rgb& c) {
     float rgb[3] = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)};
     if (ImGui::ColorEdit3(id, rgb, ImGuiColorEditFlags_NoInputs)) c = annot::Rgb{rgb[0], rgb[1], rgb[2]};
-    report_widget(ctx, last_item_response(), WidgetRole::Button, id + 2);
+    Response r = last_item_response();
+    r.id = ImGui::GetID(id);  // the edit's group has no id of its own
+    report_widget(ctx, r, WidgetRole::Button, id + 2);
 }
 
 void line_ending_row(Context& ctx, std::vector<annot::LineEnding>& ends) {

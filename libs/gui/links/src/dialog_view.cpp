@@ -44,7 +44,9 @@ void row_label(Context& ctx, std::string_view text) {
     ImGui::AlignTextToFramePadding();
     const std::string shown(i18n::tr(text));
     ImGui::TextUnformatted(shown.c_str());
-    report_widget(ctx, last_item_response(), WidgetRole::Label, shown);
+    Response r = last_item_response();
+    r.id = ImGui::GetID(shown.c_str());  // a text has no id of its own
+    report_widget(ctx, r, WidgetRole::Label, shown);
     ImGui::TableNextColumn();
 }
 
@@ -95,7 +97,9 @@ void appearance_grid(Context& ctx, LinkDialogState& s) {
                         static_cast<float>(style.colour.b)};
         if (ImGui::ColorEdit3("##link-colour", rgb, ImGuiColorEditFlags_NoInputs))
             style.colour = annot::Rgb{rgb[0], rgb[1], rgb[2]};
-        report_widget(ctx, last_item_response(), WidgetRole::Button, "link-colour");
+        Response r = last_item_response();
+        r.id = ImGui::GetID("##link-colour");
+        report_widget(ctx, r, WidgetRole::Button, "link-colour");
     }
     ImGui::EndTable();
     ImGui::PopStyleVar();
