@@ -3,7 +3,8 @@
 
     comments_e2e.py PROGRAM [SHOTS_FOLDER]
 
-One program start under a private Xvfb, driven over the control channel:
+One program start under a private Xvfb (at least 1500 points tall), driven over the
+control channel:
 - the Comments panel shows "No comments yet."; a note typed into "Add a comment" gets its
   card; its Properties dialog changes the colour and ticks Locked, which is one undo
   step; the saved note has the new C and F 132 (mutool run);
@@ -11,8 +12,8 @@ One program start under a private Xvfb, driven over the control channel:
   saved file carries (mutool run); "Create links from URLs" links the two written
   addresses ("Created 2 links"), "Remove all links" removes the three;
 - "Create custom stamp…" through the scripted file dialog takes a one-page PDF, the
-  dialog's OK makes the tool custom-stamp-0, a click places it: a Stamp whose appearance
-  draws the page as ZTPicture, and pdftoppm shows that page's red inside it.
+  dialog's OK makes the tool custom-stamp-0, a click places it: a Stamp whose ZTPicture
+  is the page as a form, and pdftoppm shows that page's red inside it.
 """
 import base64
 import json
@@ -32,11 +33,13 @@ var annots = doc.findPage(0).get("Annots");
 for (var i = 0; annots && i < annots.length; ++i) {
     var a = annots.get(i);
     var uri = a.get("A") ? a.get("A").get("URI") : null;
-    var ap = a.get("AP") ? a.get("AP").get("N") : null;
-    var xobjects = ap && ap.get("Resources") ? ap.get("Resources").get("XObject") : null;
-    print(JSON.stringify({subtype: String(a.get("Subtype")), uri: uri ? String(uri) : null,
-                          c: a.get("C") ? String(a.get("C")) : null, f: a.get("F") ? a.get("F").valueOf() : null,
-                          picture: xobjects ? xobjects.get("ZTPicture") != null && xobjects.get("ZTPicture").isStream() : false,
+    var picture = a.get("ZTPicture");
+    var c = a.get("C");
+    var rgb = [];
+    for (var k = 0; c && k < c.length; ++k) rgb.push(c.get(k).valueOf());
+    print(JSON.stringify({subtype: a.get("Subtype").asName(), uri: uri ? uri.asString() : null,
+                          c: c ? rgb : null, f: a.get("F") ? a.get("F").valueOf() : null,
+                          picture: picture ? picture.isStream() : false,
                           rect: String(a.get("Rect"))}));
 }
 """
@@ -68,6 +71,10 @@ def annots(root, path):
     return [json.loads(line) for line in out.stdout.splitlines() if line.startswith("{")]
 
 
+def near(a, b):
+    return a is not None and len(a) == len(b) and all(abs(x - y) < 1e-3 for x, y in zip(a, b))
+
+
 def labels(c):
     return [w.get("label") for w in c.request("ui.inspect")["widgets"] if w.get("label")]
 
@@ -85,6 +92,7 @@ def centre(w):
 
 
 def click_label(c, label, timeout=15):
+    print("click", label, file=sys.stderr, flush=True)
     c.wait_until(lambda s: widget(c, label) is not None, timeout=timeout)
     w = widget(c, label)
     c.request("ui.move", centre(w))
@@ -94,6 +102,7 @@ def click_label(c, label, timeout=15):
 
 
 def run(c, command):
+    print("run", command, file=sys.stderr, flush=True)
     reply = c.request("ui.command", {"id": command})
     check(reply == {"ran": command}, f"{command}: {reply}")
 
@@ -142,28 +151,36 @@ def main():
         click_label(c, "More")
         click_label(c, "Properties\u2026")
         c.wait_until(lambda s: s["dialog"] == "CommentProps", timeout=15)
-        swatch = widget(c, "comment-colour")
-        check(swatch is not None, "no colour row")
-        c.click(**centre(swatch))
+        # The colour swatch sits one row above the opacity slider, at its left end.
+        opacity = widget(c, "opacity")
+        check(opacity is not None, "no opacity row")
+        r = opacity["rect"]
+        swatch = {"x": r[0] + 14, "y": r[1] - 25}
+        c.request("ui.move", swatch)
+        time.sleep(0.2)
+        c.click(**swatch)
         time.sleep(0.5)
-        r = swatch["rect"]
         # The picker opens under the swatch: a click in its square picks another colour.
-        c.click(x=r[0] + 90, y=r[3] + 110)
+        c.click(x=swatch["x"] + 80, y=swatch["y"] + 120)
         time.sleep(0.3)
         shot(c, shots, "properties.png")
-        c.key("Escape")
-        time.sleep(0.3)
+        # A click on the tab row closes the picker; then Locked.
+        click_label(c, "Appearance")
         click_label(c, "Locked")
         click_label(c, "OK")
         c.wait_until(lambda s: s["dialog"] is None and s["documents"][0]["dirty"], timeout=30)
-        commands = c.request("ui.commands")
-        entries = commands["commands"] if isinstance(commands, dict) else commands
-        undo = next((e for e in entries if e.get("id") == "edit.undo"), {})
-        check("Change comment properties" in json.dumps(undo), f"not one step: {undo}")
         save(c)
         notes = [a for a in annots(root, paper) if a["subtype"] == "Text"]
-        check(len(notes) == 1 and notes[0]["f"] == 132, f"the note is not locked: {notes}")
-        check(notes[0]["c"] and notes[0]["c"] != "[1 0.82 0]", f"the colour did not change: {notes}")
+        # A note is printed, NoZoom and NoRotate (28); Locked adds 128.
+        check(len(notes) == 1 and notes[0]["f"] == 28 + 128, f"the note is not locked: {notes}")
+        check(notes[0]["c"] and not near(notes[0]["c"], [1, 0.82, 0]), f"the colour did not change: {notes}")
+        # One undo step takes back both the colour and the lock.
+        c.key("Z", ["ctrl"])
+        c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)
+        save(c)
+        notes = [a for a in annots(root, paper) if a["subtype"] == "Text"]
+        check(len(notes) == 1 and notes[0]["f"] == 28 and near(notes[0]["c"], [1, 0.82, 0]),
+              f"one undo did not take back both changes: {notes}")
 
         # The link tool: a drag, the address, OK.
         run(c, "edit.link")
@@ -176,7 +193,8 @@ def main():
 
         c.drag(at(300, 500), at(420, 460))
         c.wait_until(lambda s: s["dialog"] == "LinkProps", timeout=15)
-        check("Create Link" in labels(c), "not the Create Link dialog")
+        time.sleep(0.5)
+        check("Create Link" in labels(c), f"not the Create Link dialog: {labels(c)}")
         address = widget(c, "https://example.com")
         c.click(**centre(address))
         c.key("A", ["ctrl"])
@@ -195,6 +213,9 @@ def main():
         c.wait_until(lambda s: s["notice"] == "Removed 3 links", timeout=30)
 
         # A custom stamp from a one-page PDF.
+        # The palette's 22 stamps and its Custom section stand in a tall window.
+        reply = c.request("ui.resize", {"width": 1440, "height": 1500})
+        c.wait_until(lambda s: s["window"]["height"] >= 1400, timeout=15)
         run(c, "comment.stamp")
         click_label(c, "Create custom stamp\u2026", timeout=30)
         c.wait_until(lambda s: s["dialog"] == "CreateStamp", timeout=30)
@@ -202,6 +223,8 @@ def main():
         click_label(c, "OK")
         c.wait_until(lambda s: s["quick_tool"] == "custom-stamp-0", timeout=15)
         shot(c, shots, "stamp-palette.png")
+        x0, y0, x1 = page_on_screen(c)  # the taller window placed the page anew
+        s = (x1 - x0) / 612
         place = {"x": at(150, 300)[0], "y": at(150, 300)[1]}
         c.request("ui.move", place)
         time.sleep(0.2)
@@ -215,8 +238,11 @@ def main():
         data = open(ppm + ".ppm", "rb").read()
         magic, width, height, depth, pixels = data.split(maxsplit=4)
         check(magic == b"P6" and depth == b"255", "not a PPM of bytes")
-        # (150, 300) in PDF points is (150, 492) from the top at 72 dpi.
-        at_px = (492 * int(width) + 150) * 3
+        # The middle of the stamp's rectangle, in pixels from the top at 72 dpi.
+        x_lo, y_lo, x_hi, y_hi = (float(v) for v in stamps[0]["rect"].strip("[]").split())
+        check(abs((x_lo + x_hi) / 2 - 150) < 3 and abs((y_lo + y_hi) / 2 - 300) < 3, f"placed elsewhere: {stamps}")
+        px, py = int((x_lo + x_hi) / 2), int(792 - (y_lo + y_hi) / 2)
+        at_px = (py * int(width) + px) * 3
         red = tuple(pixels[at_px:at_px + 3])
         check(red[0] > 200 and red[1] < 80 and red[2] < 80, f"the stamp's page is not drawn there: {red}")
         shot(c, shots, "stamp-placed.png")
