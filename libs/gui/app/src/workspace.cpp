@@ -118,9 +118,9 @@ void set_reading_colors(App& app, const render::ReadingColors& colors) {
 }
 
 bool tool_page_is_built(std::string_view page) {
-    // The measuring page draws its own body; the page grid and the form's fields show
-    // on the page view.
-    static constexpr std::string_view built[] = {"measure", "organize", "form"};
+    // The measuring and stamp pages draw their own bodies; the page grid and the form's
+    // fields show on the page view.
+    static constexpr std::string_view built[] = {"measure", "organize", "form", "stamp"};
     return std::ranges::find(built, page) != std::end(built);
 }
 

@@ -5,6 +5,7 @@
 
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/comment_panels.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 
 namespace zantorel::gui::app {
@@ -81,6 +82,12 @@ TEST_F(CommentPanels, PropertiesOkIsOneStepAndLocks) {
     EXPECT_TRUE(doc().summary().comments[0].locked);
     EXPECT_EQ(doc().summary().comments[0].colour, (std::array<float, 3>{0, 0, 1}));
     EXPECT_FALSE(app.tool_dialogs.comment_properties) << "OK takes the record out";
+
+    // "Edit" stays offered on a locked comment; the engine refuses and says why.
+    start_edit(app, comments_panel::edit_text_edit(ref, "changed"));
+    settle();
+    EXPECT_EQ(toast(), "Edit comment failed: the comment is locked");
+    EXPECT_EQ(doc().summary().comments[0].contents, "hi");
 }
 
 TEST_F(CommentPanels, CustomStampFromAFileToTheTool) {

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/case.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/queries.hpp"
@@ -23,18 +24,6 @@
 namespace zantorel::gui::comments_panel {
 
 namespace {
-
-void space(float points) { ImGui::Dummy(ImVec2(0, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y))); }
-
-void text_in(Context& ctx, std::string_view text, const FontId& font, Color32 c) {
-    const Vec2 extent = measure(ctx, font, text);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(extent.x, extent.y));
-    paint_text(ctx, ImGui::GetWindowDrawList(), {at.x, at.y}, font, c, text);
-    Response r = last_item_response();
-    r.id = ImGui::GetID(text.data(), text.data() + text.size());
-    report_widget(ctx, r, WidgetRole::Label, text);
-}
 
 // A hover text on the last item.
 void hover_text(Context& ctx, std::string_view text) {
@@ -144,9 +133,9 @@ void comment_card_header(Context& ctx, const CardInputs& in, PanelOutcome& out, 
     round_badge(ctx, p, annotation_icon_name(in.comment.subtype), {}, in.colour);
     ImGui::SameLine();
     ImGui::BeginGroup();
-    text_in(ctx, in.comment.author ? *in.comment.author : std::string(i18n::tr("Unknown author")), semibold_font(12.5f),
+    painted_label(ctx, in.comment.author ? *in.comment.author : std::string(i18n::tr("Unknown author")), semibold_font(12.5f),
             colour(p, Swatch::Text));
-    if (in.comment.date) text_in(ctx, *in.comment.date, FontId{11}, colour(p, Swatch::TextMuted));
+    if (in.comment.date) painted_label(ctx, *in.comment.date, FontId{11}, colour(p, Swatch::TextMuted));
     ImGui::EndGroup();
     const float top = ImGui::GetItemRectMin().y;
     const ImVec2 after = ImGui::GetCursorScreenPos();
@@ -163,7 +152,7 @@ void comment_card_header(Context& ctx, const CardInputs& in, PanelOutcome& out, 
 void review_state_line(Context& ctx, std::string_view icon, Color32 tint, std::string_view state) {
     icon_image(ctx, icon, 13, tint);
     ImGui::SameLine();
-    text_in(ctx, i18n::tr(state), FontId{11.5f, "medium"}, tint);
+    painted_label(ctx, i18n::tr(state), FontId{11.5f, "medium"}, tint);
 }
 
 // "Save" (accent fill, white text) makes the text edit of the comment being edited;
@@ -209,12 +198,12 @@ void comment_card_body(Context& ctx, const CardInputs& in, PanelState& state, Pa
         rtl_wrapped_label(ctx, *in.comment.contents, FontId{13}, colour(p, Swatch::Text), false);
         ImGui::PopTextWrapPos();
     } else {
-        text_in(ctx, i18n::tr(in.thread.kind), FontId{13}, colour(p, Swatch::TextMuted));
+        painted_label(ctx, i18n::tr(in.thread.kind), FontId{13}, colour(p, Swatch::TextMuted));
     }
     if (in.thread.status)
         for (const StatusLook& look : kStatusLooks)
             if (look.status == *in.thread.status) {
-                space(4);
+                vertical_space(4);
                 review_state_line(ctx, look.icon, look.colour, look.status);
             }
 }
@@ -227,10 +216,10 @@ void reply_row(Context& ctx, const ThemePalette& p, const engine::CommentEntry& 
     ImGui::SameLine();
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
-    text_in(ctx, reply.author ? *reply.author : std::string(i18n::tr("Reply")), semibold_font(12), colour(p, Swatch::Text));
+    painted_label(ctx, reply.author ? *reply.author : std::string(i18n::tr("Reply")), semibold_font(12), colour(p, Swatch::Text));
     if (reply.date) {
         ImGui::SameLine();
-        text_in(ctx, *reply.date, FontId{11}, colour(p, Swatch::TextMuted));
+        painted_label(ctx, *reply.date, FontId{11}, colour(p, Swatch::TextMuted));
     }
     if (reply.contents) rtl_wrapped_label(ctx, *reply.contents, FontId{12.5f}, colour(p, Swatch::Text), false);
     ImGui::PopStyleVar();
@@ -241,7 +230,7 @@ void reply_row(Context& ctx, const ThemePalette& p, const engine::CommentEntry& 
 Response post_button(Context& ctx, bool enabled) { return action_button(ctx, i18n::tr("Post"), true, enabled); }
 
 void reply_box(Context& ctx, const CardInputs& in, PanelState& state, PanelOutcome& out, float width) {
-    space(8);
+    vertical_space(8);
     const std::string hint(i18n::tr("Add a reply"));
     const float post_width = action_button_width(ctx, i18n::tr("Post"));
     ImGui::SetNextItemWidth(std::max(40.0f, width - post_width - ImGui::GetStyle().ItemSpacing.x));
@@ -251,9 +240,7 @@ void reply_box(Context& ctx, const CardInputs& in, PanelState& state, PanelOutco
     const bool entered = ImGui::IsItemDeactivated() &&
                          key_pressed(ctx.input(), Key::Enter);
     ImGui::SameLine();
-    std::string_view draft = state.reply_draft;
-    while (!draft.empty() && std::isspace(static_cast<unsigned char>(draft.front()))) draft.remove_prefix(1);
-    while (!draft.empty() && std::isspace(static_cast<unsigned char>(draft.back()))) draft.remove_suffix(1);
+    const std::string_view draft = base::trim_white_space(state.reply_draft);
     const bool posted = post_button(ctx, !draft.empty()).clicked;
     if ((posted || entered) && !draft.empty()) {
         out.edit = reply_edit(ref_of(in.comment), in.author, std::string(draft));
@@ -268,7 +255,7 @@ CardResult comment_card(Context& ctx, const CardInputs& in, PanelState& state, P
     comment_card_header(ctx, in, out, result, width);
     comment_card_body(ctx, in, state, out, width);
     for (std::size_t r : in.thread.ordinary) {
-        space(8);
+        vertical_space(8);
         ImGui::PushID(static_cast<int>(r));
         reply_row(ctx, in.palette, in.comments[r]);
         ImGui::PopID();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/case.hpp"
 
 namespace zantorel::gui::comments_panel {
@@ -24,13 +25,6 @@ annot::CommentListEntry ordering_entry(const engine::CommentEntry& c) {
 
 bool contains(const std::vector<std::string>& list, std::string_view value) {
     return std::ranges::find(list, value) != list.end();
-}
-
-std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
 }
 
 }  // namespace
@@ -180,7 +174,7 @@ std::vector<std::size_t> visible_threads(std::span<const Thread> threads, std::s
                                          CommentListSort sort) {
     std::optional<std::string> needle;
     if (search)
-        if (std::string t = trimmed(*search); !t.empty()) needle = std::move(t);
+        if (std::string t(base::trim_white_space(*search)); !t.empty()) needle = std::move(t);
     std::vector<std::size_t> shown;
     for (std::size_t i = 0; i < threads.size(); ++i)
         if (passes(threads[i], comments, needle, filters)) shown.push_back(i);

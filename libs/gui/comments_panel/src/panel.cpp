@@ -1,5 +1,6 @@
 #include "zantorel/gui/comments_panel/panel.hpp"
 
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/engine/comments.hpp"
 
 namespace zantorel::gui::comments_panel {
@@ -18,10 +19,7 @@ void toggle_search(PanelState& state) {
 std::optional<engine::Edit> add_comment_edit(std::string_view text, const engine::PageLayout& summary,
                                              std::size_t current_page, const annot::CommentStyle& style,
                                              const std::string& author) {
-    std::string_view t = text;
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!t.empty() && blank(t.front())) t.remove_prefix(1);
-    while (!t.empty() && blank(t.back())) t.remove_suffix(1);
+    const std::string_view t = base::trim_white_space(text);
     if (t.empty() || summary.pages.empty()) return std::nullopt;
     const std::size_t page = std::min(current_page, summary.pages.size() - 1);
     const engine::PageRecord& record = summary.pages[page];

@@ -21,8 +21,6 @@ namespace zantorel::gui::comments_panel {
 
 namespace {
 
-void space(float points) { ImGui::Dummy(ImVec2(0, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y))); }
-
 // A one-line text box with a hint under an id of its own; true when it lost the focus in
 // a frame in which Enter was pressed.
 bool line_box(Context& ctx, const char* id, std::string& text, std::string_view hint, bool focus) {
@@ -36,23 +34,13 @@ bool line_box(Context& ctx, const char* id, std::string& text, std::string_view 
            key_pressed(ctx.input(), Key::Enter);
 }
 
-void coloured_text(Context& ctx, std::string_view text, const FontId& font, Color32 c) {
-    const Vec2 extent = measure(ctx, font, text);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(extent.x, extent.y));
-    paint_text(ctx, ImGui::GetWindowDrawList(), {at.x, at.y}, font, c, text);
-    Response r = last_item_response();
-    r.id = ImGui::GetID(text.data(), text.data() + text.size());
-    report_widget(ctx, r, WidgetRole::Label, text);
-}
-
 void empty_state(Context& ctx, const ThemePalette& p, bool can_annotate) {
-    space(30);
+    vertical_space(30);
     icon_image(ctx, "message-square-text", 36, colour(p, Swatch::TextMuted));
-    space(8);
-    coloured_text(ctx, i18n::tr("No comments yet."), FontId{13}, colour(p, Swatch::TextSecondary));
+    vertical_space(8);
+    painted_label(ctx, i18n::tr("No comments yet."), FontId{13}, colour(p, Swatch::TextSecondary));
     if (can_annotate)
-        coloured_text(ctx, i18n::tr("Pick a tool in the quick bar, or type above."), FontId{12}, colour(p, Swatch::TextMuted));
+        painted_label(ctx, i18n::tr("Pick a tool in the quick bar, or type above."), FontId{12}, colour(p, Swatch::TextMuted));
 }
 
 std::size_t page_count_of(std::span<const Thread> threads, std::span<const engine::CommentEntry> comments,
@@ -61,25 +49,25 @@ std::size_t page_count_of(std::span<const Thread> threads, std::span<const engin
 }
 
 void page_header(Context& ctx, const ThemePalette& p, std::string_view label, std::size_t count) {
-    space(6);
+    vertical_space(6);
     icon_image(ctx, "chevron-down", 14, colour(p, Swatch::TextSecondary));
     ImGui::SameLine();
     const std::string title = i18n::fill_placeholders(i18n::tr("Page {label}"), {{"label", std::string(label)}});
-    coloured_text(ctx, title, semibold_font(12.5f), colour(p, Swatch::TextSecondary));
+    painted_label(ctx, title, semibold_font(12.5f), colour(p, Swatch::TextSecondary));
     const std::string n = std::to_string(count);
     const float width = measure(ctx, FontId{12}, n).x;
     ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - width - 12));
-    coloured_text(ctx, n, FontId{12}, colour(p, Swatch::TextMuted));
-    space(2);
+    painted_label(ctx, n, FontId{12}, colour(p, Swatch::TextMuted));
+    vertical_space(2);
 }
 
 void group_header(Context& ctx, const ThemePalette& p, std::string_view key, CommentListSort sort) {
-    space(6);
+    vertical_space(6);
     // Authors are shown as written; the other keys are words of the program.
     const std::string shown = sort == CommentListSort::Author && key != "Unknown author" ? std::string(key)
                               : key.starts_with("#")                                    ? std::string(key)
                                                                                          : std::string(i18n::tr(key));
-    coloured_text(ctx, shown, semibold_font(12.5f), colour(p, Swatch::TextSecondary));
+    painted_label(ctx, shown, semibold_font(12.5f), colour(p, Swatch::TextSecondary));
 }
 
 Color32 card_colour(const engine::CommentEntry& c, const ThemePalette& p) {
@@ -112,7 +100,7 @@ void card(Context& ctx, const ThemePalette& p, PanelState& state, const PanelInp
     ImGui::EndGroup();
     ImGui::PopItemWidth();
     ImGui::Unindent(10);
-    space(10);
+    vertical_space(10);
     ImGui::EndGroup();
     const ImVec2 bottom_right(top_left.x + width, ImGui::GetItemRectMax().y);
     list->ChannelsSetCurrent(0);
@@ -146,7 +134,7 @@ void card(Context& ctx, const ThemePalette& p, PanelState& state, const PanelInp
     // The separator under the card.
     const float y = bottom_right.y + 2;
     list->AddLine(ImVec2(top_left.x + 10, y), ImVec2(bottom_right.x - 10, y), to_toolkit(colour(p, Swatch::Separator)));
-    space(5);
+    vertical_space(5);
     const std::string menu_id = "card-menu-" + std::to_string(c.page) + "-" + std::to_string(c.id ? c.id->number : c.index);
     if (result.more_pressed) {
         ImGui::SetNextWindowPos(ImVec2(result.more_rect.min.x, result.more_rect.max.y));
@@ -167,7 +155,7 @@ PanelOutcome comments_panel_ui(Context& ctx, PanelState& state, const PanelInput
     const std::span<const engine::CommentEntry> comments = in.summary.comments;
     if (state.search) {
         line_box(ctx, "##comment-search", *state.search, "Search comments", std::exchange(state.focus_search, false));
-        space(6);
+        vertical_space(6);
     }
     if (in.can_annotate) {
         if (line_box(ctx, "##comment-add-box", state.new_comment_text, "Add a comment", false))
@@ -175,7 +163,7 @@ PanelOutcome comments_panel_ui(Context& ctx, PanelState& state, const PanelInput
                 out.edit = std::move(edit);
                 state.new_comment_text.clear();
             }
-        space(8);
+        vertical_space(8);
     }
     if (comments.empty()) {
         empty_state(ctx, p, in.can_annotate);
@@ -184,7 +172,7 @@ PanelOutcome comments_panel_ui(Context& ctx, PanelState& state, const PanelInput
     const VisibleList& visible =
         refresh_visible(state.visible, comments, VisibleList::Key{in.revision, state.search, state.filters, state.sort});
     if (visible.order.empty()) {
-        coloured_text(ctx, i18n::tr("No comments match."), FontId{13}, colour(p, Swatch::TextSecondary));
+        painted_label(ctx, i18n::tr("No comments match."), FontId{13}, colour(p, Swatch::TextSecondary));
         return out;
     }
     std::optional<std::uint64_t> last_page;

@@ -19,18 +19,6 @@ namespace zantorel::gui::comments_panel {
 
 namespace {
 
-void space(float points) { ImGui::Dummy(ImVec2(0, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y))); }
-
-void text_line(Context& ctx, std::string_view text, const FontId& font, Color32 c) {
-    const Vec2 extent = measure(ctx, font, text);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(extent.x, extent.y));
-    paint_text(ctx, ImGui::GetWindowDrawList(), {at.x, at.y}, font, c, text);
-    Response r = last_item_response();
-    r.id = ImGui::GetID(text.data(), text.data() + text.size());
-    report_widget(ctx, r, WidgetRole::Label, text);
-}
-
 void row(Context& ctx, std::string_view label) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
@@ -153,8 +141,8 @@ PropertiesClicks comment_properties_card(Context& ctx, CommentPropertiesState& s
         ImGui::Dummy(ImVec2(420, 0));
         const std::string heading =
             i18n::fill_placeholders(i18n::tr("{kind} Properties"), {{"kind", i18n::tr(kind)}});
-        text_line(ctx, heading, semibold_font(18), colour(p, Swatch::Text));
-        space(6);
+        painted_label(ctx, heading, semibold_font(18), colour(p, Swatch::Text));
+        vertical_space(6);
         constexpr std::array<std::pair<PropertiesTab, std::string_view>, 3> kTabs{{
             {PropertiesTab::Appearance, "Appearance"},
             {PropertiesTab::General, "General"},
@@ -165,10 +153,10 @@ PropertiesClicks comment_properties_card(Context& ctx, CommentPropertiesState& s
             if (selectable_tab(ctx, i18n::tr(kTabs[i].second), tab == kTabs[i].first).clicked) tab = kTabs[i].first;
         }
         ImGui::Separator();
-        space(6);
+        vertical_space(6);
         if (tab == PropertiesTab::Appearance) {
             if (!state.appearance_editable)
-                text_line(ctx, i18n::tr("This comment's appearance can't be changed yet."), FontId{12.5f},
+                painted_label(ctx, i18n::tr("This comment's appearance can't be changed yet."), FontId{12.5f},
                           colour(p, Swatch::TextMuted));
             ImGui::BeginDisabled(!state.appearance_editable);
             ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6, 5));
@@ -186,11 +174,11 @@ PropertiesClicks comment_properties_card(Context& ctx, CommentPropertiesState& s
             }
             ImGui::PopStyleVar();
         } else if (history.empty()) {
-            text_line(ctx, i18n::tr("No status has been set."), FontId{12.5f}, colour(p, Swatch::TextMuted));
+            painted_label(ctx, i18n::tr("No status has been set."), FontId{12.5f}, colour(p, Swatch::TextMuted));
         } else {
-            for (const std::string& line : history) text_line(ctx, line, FontId{12.5f}, colour(p, Swatch::Text));
+            for (const std::string& line : history) painted_label(ctx, line, FontId{12.5f}, colour(p, Swatch::Text));
         }
-        space(12);
+        vertical_space(12);
         const std::string locked(i18n::tr("Locked"));
         ImGui::Checkbox(locked.c_str(), &state.working.locked);
         report_widget(ctx, last_item_response(), WidgetRole::Checkbox, locked, state.working.locked);

@@ -20,22 +20,10 @@ namespace zantorel::gui::links {
 
 namespace {
 
-void space(float points) { ImGui::Dummy(ImVec2(0, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y))); }
-
-void text_line(Context& ctx, std::string_view text, const FontId& font, Color32 c) {
-    const Vec2 extent = measure(ctx, font, text);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(extent.x, extent.y));
-    paint_text(ctx, ImGui::GetWindowDrawList(), {at.x, at.y}, font, c, text);
-    Response r = last_item_response();
-    r.id = ImGui::GetID(text.data(), text.data() + text.size());
-    report_widget(ctx, r, WidgetRole::Label, text);
-}
-
 void caption(Context& ctx, std::string_view text) {
-    space(10);
-    text_line(ctx, i18n::tr(text), FontId{10.5f}, colour(palette_or_light(ctx), Swatch::TextMuted));
-    space(2);
+    vertical_space(10);
+    painted_label(ctx, i18n::tr(text), FontId{10.5f}, colour(palette_or_light(ctx), Swatch::TextMuted));
+    vertical_space(2);
 }
 
 void row_label(Context& ctx, std::string_view text) {
@@ -107,7 +95,7 @@ void appearance_grid(Context& ctx, LinkDialogState& s) {
 
 void action_rows(Context& ctx, LinkDialogState& s, std::uint64_t page_count) {
     if (s.keep_action) {
-        text_line(ctx, i18n::tr("The existing action will be preserved."), FontId{13},
+        painted_label(ctx, i18n::tr("The existing action will be preserved."), FontId{13},
                   colour(palette_or_light(ctx), Swatch::Text));
         return;
     }
@@ -129,16 +117,16 @@ DialogClicks link_dialog_card(Context& ctx, LinkDialogState& state, std::uint64_
         const DialogStyle style = apply_dialog_style(ctx);
         const ThemePalette p = palette_or_light(ctx);
         ImGui::Dummy(ImVec2(460, 0));
-        text_line(ctx, i18n::tr(state.existing ? "Link Properties" : "Create Link"), semibold_font(18), colour(p, Swatch::Text));
-        space(8);
+        painted_label(ctx, i18n::tr(state.existing ? "Link Properties" : "Create Link"), semibold_font(18), colour(p, Swatch::Text));
+        vertical_space(8);
         caption(ctx, "Link Appearance");
         appearance_grid(ctx, state);
-        space(8);
+        vertical_space(8);
         caption(ctx, "Link Action");
         action_rows(ctx, state, page_count);
         const bool valid = link_dialog_valid(state);
-        if (!valid) text_line(ctx, i18n::tr("Type the web address."), FontId{12}, colour(p, Swatch::TextSecondary));
-        space(12);
+        if (!valid) painted_label(ctx, i18n::tr("Type the web address."), FontId{12}, colour(p, Swatch::TextSecondary));
+        vertical_space(12);
         const RowClicks row = button_row(ctx, "OK", valid);
         clicks.ok = row.primary && valid;
         clicks.cancel = row.cancel;

@@ -1,18 +1,13 @@
 #include "zantorel/gui/links/links.hpp"
 
+#include "zantorel/base/utf8.hpp"
+
 namespace zantorel::gui::links {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 annot::LinkTarget dialog_target(const LinkDialogState& s) {
-    if (s.web_mode) return annot::LinkTarget::Web{std::string(trimmed(s.web_address))};
+    if (s.web_mode) return annot::LinkTarget::Web{std::string(base::trim_white_space(s.web_address))};
     return annot::LinkTarget::Page{static_cast<std::size_t>(s.target_page == 0 ? 0 : s.target_page - 1)};
 }
 
@@ -63,7 +58,7 @@ LinkDialogState link_dialog_for(std::span<const engine::LinkRecord> links, std::
 
 bool link_dialog_valid(const LinkDialogState& s) {
     if (s.keep_action || !s.web_mode) return true;
-    const std::string_view address = trimmed(s.web_address);
+    const std::string_view address = base::trim_white_space(s.web_address);
     return address.size() >= 4 && address != "https://";
 }
 

@@ -3,18 +3,12 @@
 #include <algorithm>
 
 #include "zantorel/base/regular_file.hpp"
+#include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::stamps {
 
 namespace {
-
-std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
 
 std::string too_large(std::string_view file) {
     return i18n::fill_placeholders(i18n::tr("{file} is too large for a stamp (at most {n} MB)"),
@@ -51,11 +45,11 @@ std::variant<PendingStamp, StampFileRefused> offer_custom_stamp(std::string file
 }
 
 bool stamp_dialog_valid(const PendingStamp& pending) {
-    return !trimmed(pending.category).empty() && !trimmed(pending.name).empty();
+    return !base::trim_white_space(pending.category).empty() && !base::trim_white_space(pending.name).empty();
 }
 
 std::size_t add_custom_stamp(std::vector<CustomStamp>& stamps, PendingStamp pending) {
-    stamps.push_back(CustomStamp{trimmed(pending.category), trimmed(pending.name), std::move(pending.file), 0,
+    stamps.push_back(CustomStamp{std::string(base::trim_white_space(pending.category)), std::string(base::trim_white_space(pending.name)), std::move(pending.file), 0,
                                  std::move(pending.data)});
     return stamps.size() - 1;
 }

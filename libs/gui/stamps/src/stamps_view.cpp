@@ -21,23 +21,11 @@ namespace zantorel::gui::stamps {
 
 namespace {
 
-void space(float points) { ImGui::Dummy(ImVec2(0, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y))); }
-
-void text_line(Context& ctx, std::string_view text, const FontId& font, Color32 c) {
-    const Vec2 extent = measure(ctx, font, text);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(extent.x, extent.y));
-    paint_text(ctx, ImGui::GetWindowDrawList(), {at.x, at.y}, font, c, text);
-    Response r = last_item_response();
-    r.id = ImGui::GetID(text.data(), text.data() + text.size());
-    report_widget(ctx, r, WidgetRole::Label, text);
-}
-
 // The section caption: small muted text with space above it.
 void hint_line(Context& ctx, std::string_view text) {
-    space(10);
-    text_line(ctx, i18n::tr(text), FontId{10.5f}, colour(palette_or_light(ctx), Swatch::TextMuted));
-    space(2);
+    vertical_space(10);
+    painted_label(ctx, i18n::tr(text), FontId{10.5f}, colour(palette_or_light(ctx), Swatch::TextMuted));
+    vertical_space(2);
 }
 
 Color32 stamp_colour(annot::StampKind kind, std::uint8_t alpha) {
@@ -97,7 +85,7 @@ void custom_stamps_section(Context& ctx, PaletteSelection selected, std::span<co
     const ThemePalette p = palette_or_light(ctx);
     hint_line(ctx, "Custom");
     for (const std::string& category : stamp_categories(custom)) {
-        text_line(ctx, category, FontId{12}, colour(p, Swatch::TextMuted));
+        painted_label(ctx, category, FontId{12}, colour(p, Swatch::TextMuted));
         for (std::size_t i = 0; i < custom.size(); ++i) {
             if (custom[i].category != category) continue;
             ImGui::PushID(static_cast<int>(i));
@@ -114,7 +102,7 @@ void custom_stamps_section(Context& ctx, PaletteSelection selected, std::span<co
             ImGui::PopID();
         }
     }
-    space(4);
+    vertical_space(4);
     const Response create = action_button(ctx, i18n::tr("Create custom stamp\xE2\x80\xA6"), false);
     if (create.hovered && tooltip_due(ctx)) ImGui::SetTooltip("%s", std::string(i18n::tr("From a PDF page or an image")).c_str());
     if (create.clicked) choice.create = true;
@@ -141,11 +129,11 @@ StampDialogClicks create_stamp_dialog_card(Context& ctx, PendingStamp& pending, 
     clicks.card = show_themed_modal(ctx, "dialog", [&](WidgetId) {
         const DialogStyle style = apply_dialog_style(ctx);
         const ThemePalette p = palette_or_light(ctx);
-        text_line(ctx, i18n::tr("Create Custom Stamp"), semibold_font(18), colour(p, Swatch::Text));
-        space(8);
-        text_line(ctx, i18n::fill_placeholders(i18n::tr("From {file}"), {{"file", pending.file}}), FontId{12.5f},
+        painted_label(ctx, i18n::tr("Create Custom Stamp"), semibold_font(18), colour(p, Swatch::Text));
+        vertical_space(8);
+        painted_label(ctx, i18n::fill_placeholders(i18n::tr("From {file}"), {{"file", pending.file}}), FontId{12.5f},
                   colour(p, Swatch::TextMuted));
-        space(8);
+        vertical_space(8);
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5, 4));
         if (ImGui::BeginTable("stamp-create", 2, ImGuiTableFlags_SizingFixedFit)) {
             const auto row = [&](std::string_view label) {
@@ -181,7 +169,7 @@ StampDialogClicks create_stamp_dialog_card(Context& ctx, PendingStamp& pending, 
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();
-        space(12);
+        vertical_space(12);
         const bool valid = stamp_dialog_valid(pending);
         const RowClicks r = button_row(ctx, "OK", valid);
         clicks.ok = r.primary && valid;
