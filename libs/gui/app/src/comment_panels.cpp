@@ -26,16 +26,6 @@ canvas::DocumentTab* active_tab_of(App& app) {
     return &app.tabs[*app.active_tab];
 }
 
-annot::CommentStyle saved_style(const App& app, settings::CommentTool tool) {
-    const settings::CommentStyle s = settings::style_of(app.comment_styles, tool);
-    annot::CommentStyle style;
-    style.colour = {s.color[0], s.color[1], s.color[2]};
-    if (s.fill) style.fill = annot::Rgb{(*s.fill)[0], (*s.fill)[1], (*s.fill)[2]};
-    style.opacity = s.opacity;
-    style.width = s.width;
-    return style;
-}
-
 const engine::CommentEntry* find_comment(const engine::OpenDocument& doc, const CommentRef& ref) {
     for (const engine::CommentEntry& c : doc.summary().comments)
         if (comments_panel::names(ref, c)) return &c;
@@ -61,6 +51,16 @@ void show_comment_on_page(App& app, canvas::DocumentTab& tab, const comments_pan
 
 }  // namespace
 
+annot::CommentStyle saved_comment_style(const App& app, settings::CommentTool tool) {
+    const settings::CommentStyle s = settings::style_of(app.comment_styles, tool);
+    annot::CommentStyle style;
+    style.colour = {s.color[0], s.color[1], s.color[2]};
+    if (s.fill) style.fill = annot::Rgb{(*s.fill)[0], (*s.fill)[1], (*s.fill)[2]};
+    style.opacity = s.opacity;
+    style.width = s.width;
+    return style;
+}
+
 comments_panel::PanelState& panel_state(App& app, engine::DocId id) { return app.comment_dialogs.panels[id]; }
 
 void draw_comments_panel(App& app, Context& ctx) {
@@ -73,7 +73,7 @@ void draw_comments_panel(App& app, Context& ctx) {
     in.revision = doc->revision();
     in.current_page = tab->current_page;
     in.author = app.author;
-    in.note_style = saved_style(app, settings::CommentTool::Note);
+    in.note_style = saved_comment_style(app, settings::CommentTool::Note);
     in.can_annotate = doc->can_annotate();
     in.comments_hidden = doc->comments_hidden();
     comments_panel::PanelOutcome out;

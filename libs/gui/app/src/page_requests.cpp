@@ -18,15 +18,7 @@ static_assert(static_cast<std::size_t>(CanvasTool::Kind::ColumnSelect) + 1 == ca
 
 settings::CommentTool settings_tool(CommentTool tool) { return static_cast<settings::CommentTool>(tool); }
 
-annot::CommentStyle saved_style(const App& app, CommentTool tool) {
-    const settings::CommentStyle s = settings::style_of(app.comment_styles, settings_tool(tool));
-    annot::CommentStyle style;
-    style.colour = {s.color[0], s.color[1], s.color[2]};
-    if (s.fill) style.fill = annot::Rgb{(*s.fill)[0], (*s.fill)[1], (*s.fill)[2]};
-    style.opacity = s.opacity;
-    style.width = s.width;
-    return style;
-}
+annot::CommentStyle saved_style(const App& app, CommentTool tool) { return saved_comment_style(app, settings_tool(tool)); }
 
 annot::Quad quad_of(const canvas::DocumentTab::Quad& q) {
     return {q[0].first, q[0].second, q[1].first, q[1].second, q[2].first, q[2].second, q[3].first, q[3].second};

@@ -10,6 +10,7 @@
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
+#include "zantorel/gui/widgets/caption_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -18,18 +19,6 @@
 namespace zantorel::gui::comments_panel {
 
 namespace {
-
-void row(Context& ctx, std::string_view label) {
-    ImGui::TableNextRow();
-    ImGui::TableNextColumn();
-    ImGui::AlignTextToFramePadding();
-    const std::string shown(i18n::tr(label));
-    ImGui::TextUnformatted(shown.c_str());
-    Response r = last_item_response();
-    r.id = ImGui::GetID(shown.c_str());  // a text has no id of its own
-    report_widget(ctx, r, WidgetRole::Label, shown);
-    ImGui::TableNextColumn();
-}
 
 // The shared colour picker takes these places once it exists; the toolkit's colour edit
 // meanwhile.
@@ -62,7 +51,7 @@ void line_ending_row(Context& ctx, std::vector<annot::LineEnding>& ends) {
 void comment_appearance_rows(Context& ctx, CommentPropertiesState& s) {
     CommentProperties& w = s.working;
     if (w.icon) {
-        row(ctx, "Icon");
+        grid_row_label(ctx, "Icon");
         const std::string shown(annot::name(*w.icon));
         ImGui::SetNextItemWidth(188);
         if (ImGui::BeginCombo("##note-icon", shown.c_str())) {
@@ -75,13 +64,13 @@ void comment_appearance_rows(Context& ctx, CommentPropertiesState& s) {
         }
         report_widget(ctx, last_item_response(), WidgetRole::ComboBox, "note-icon");
     }
-    row(ctx, "Colour");
+    grid_row_label(ctx, "Colour");
     annot::Rgb colour = w.colour.value_or(annot::Rgb{0, 0, 0});
     const annot::Rgb before = colour;
     colour_edit(ctx, "##comment-colour", colour);
     if (colour != before) w.colour = colour;
     if (s.takes_fill) {
-        row(ctx, "Fill colour");
+        grid_row_label(ctx, "Fill colour");
         ImGui::PushID("fill-picker");
         bool none = !w.fill;
         const std::string no_fill(i18n::tr("No fill"));
@@ -93,13 +82,13 @@ void comment_appearance_rows(Context& ctx, CommentPropertiesState& s) {
         }
         ImGui::PopID();
     }
-    row(ctx, "Opacity");
+    grid_row_label(ctx, "Opacity");
     int percent = static_cast<int>(std::lround(std::clamp(w.opacity, 0.0, 1.0) * 100));
     ImGui::SetNextItemWidth(188);
     if (ImGui::SliderInt("##opacity", &percent, 0, 100, "%d%%", ImGuiSliderFlags_AlwaysClamp)) w.opacity = percent / 100.0;
     report_widget(ctx, last_item_response(), WidgetRole::Slider, "opacity", std::nullopt, percent);
     if (w.width) {
-        row(ctx, "Thickness");
+        grid_row_label(ctx, "Thickness");
         float width = static_cast<float>(*w.width);
         ImGui::SetNextItemWidth(188);
         if (ImGui::SliderFloat("##thickness", &width, 0.5f, 12.0f, "%.1f pt", ImGuiSliderFlags_AlwaysClamp))
@@ -107,7 +96,7 @@ void comment_appearance_rows(Context& ctx, CommentPropertiesState& s) {
         report_widget(ctx, last_item_response(), WidgetRole::Slider, "thickness", std::nullopt, *w.width);
     }
     if (w.line_endings) {
-        row(ctx, "Line ending");
+        grid_row_label(ctx, "Line ending");
         line_ending_row(ctx, *w.line_endings);
     }
 }
@@ -120,11 +109,11 @@ void text_field(Context& ctx, const char* id, std::string& text) {
 }
 
 void comment_general_rows(Context& ctx, CommentPropertiesState& s, const std::optional<std::string>& modified) {
-    row(ctx, "Author");
+    grid_row_label(ctx, "Author");
     text_field(ctx, "##comment-author", s.working.author);
-    row(ctx, "Subject");
+    grid_row_label(ctx, "Subject");
     text_field(ctx, "##comment-subject", s.working.subject);
-    row(ctx, "Modified");
+    grid_row_label(ctx, "Modified");
     const std::string shown = modified ? *modified : std::string("\xE2\x80\x94");
     ImGui::TextUnformatted(shown.c_str());
 }

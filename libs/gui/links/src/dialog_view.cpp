@@ -10,6 +10,7 @@
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
+#include "zantorel/gui/widgets/caption_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
@@ -19,24 +20,6 @@
 namespace zantorel::gui::links {
 
 namespace {
-
-void caption(Context& ctx, std::string_view text) {
-    vertical_space(10);
-    painted_label(ctx, i18n::tr(text), FontId{10.5f}, colour(palette_or_light(ctx), Swatch::TextMuted));
-    vertical_space(2);
-}
-
-void row_label(Context& ctx, std::string_view text) {
-    ImGui::TableNextRow();
-    ImGui::TableNextColumn();
-    ImGui::AlignTextToFramePadding();
-    const std::string shown(i18n::tr(text));
-    ImGui::TextUnformatted(shown.c_str());
-    Response r = last_item_response();
-    r.id = ImGui::GetID(shown.c_str());  // a text has no id of its own
-    report_widget(ctx, r, WidgetRole::Label, shown);
-    ImGui::TableNextColumn();
-}
 
 bool radio(Context& ctx, std::string_view text, bool active) {
     const std::string shown(i18n::tr(text));
@@ -52,24 +35,24 @@ void appearance_grid(Context& ctx, LinkDialogState& s) {
         ImGui::PopStyleVar();
         return;
     }
-    row_label(ctx, "Link Type:");
+    grid_row_label(ctx, "Link Type:");
     std::uint8_t visible = style.border ? 1 : 0;
     static constexpr std::array<Choice, 2> kTypes{{{1, "Visible Rectangle"}, {0, "Invisible Rectangle"}}};
     choice_combo(ctx, "link-type", visible, kTypes, 200);
     style.border = visible == 1;
-    row_label(ctx, "Highlight Style:");
+    grid_row_label(ctx, "Highlight Style:");
     std::uint8_t highlight = static_cast<std::uint8_t>(style.highlight);
     static constexpr std::array<Choice, 4> kHighlights{{{0, "None"}, {1, "Invert"}, {2, "Outline"}, {3, "Inset"}}};
     choice_combo(ctx, "link-hl", highlight, kHighlights, 200);
     style.highlight = static_cast<annot::LinkHighlight>(highlight);
     if (style.border) {
-        row_label(ctx, "Line Thickness:");
+        grid_row_label(ctx, "Line Thickness:");
         std::uint8_t width = style.width <= 1 ? 1 : style.width <= 2 ? 2 : 3;
         static constexpr std::array<Choice, 3> kWidths{{{1, "Thin"}, {2, "Medium"}, {3, "Thick"}}};
         const std::uint8_t before = width;
         choice_combo(ctx, "link-w", width, kWidths, 200);
         if (width != before) style.width = width;
-        row_label(ctx, "Line Style:");
+        grid_row_label(ctx, "Line Style:");
         std::uint8_t line = style.dashed ? 1 : style.underline ? 2 : 0;
         static constexpr std::array<Choice, 3> kLines{{{0, "Solid"}, {1, "Dashed"}, {2, "Underline"}}};
         const std::uint8_t line_before = line;
@@ -80,7 +63,7 @@ void appearance_grid(Context& ctx, LinkDialogState& s) {
         }
         // The shared colour picker takes this place once it exists; the toolkit's colour
         // edit meanwhile.
-        row_label(ctx, "Color:");
+        grid_row_label(ctx, "Color:");
         float rgb[3] = {static_cast<float>(style.colour.r), static_cast<float>(style.colour.g),
                         static_cast<float>(style.colour.b)};
         if (ImGui::ColorEdit3("##link-colour", rgb, ImGuiColorEditFlags_NoInputs))
@@ -119,10 +102,10 @@ DialogClicks link_dialog_card(Context& ctx, LinkDialogState& state, std::uint64_
         ImGui::Dummy(ImVec2(460, 0));
         painted_label(ctx, i18n::tr(state.existing ? "Link Properties" : "Create Link"), semibold_font(18), colour(p, Swatch::Text));
         vertical_space(8);
-        caption(ctx, "Link Appearance");
+        hint_text(ctx, "Link Appearance");
         appearance_grid(ctx, state);
         vertical_space(8);
-        caption(ctx, "Link Action");
+        hint_text(ctx, "Link Action");
         action_rows(ctx, state, page_count);
         const bool valid = link_dialog_valid(state);
         if (!valid) painted_label(ctx, i18n::tr("Type the web address."), FontId{12}, colour(p, Swatch::TextSecondary));

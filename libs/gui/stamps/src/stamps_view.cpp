@@ -12,6 +12,7 @@
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
+#include "zantorel/gui/widgets/caption_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -20,13 +21,6 @@
 namespace zantorel::gui::stamps {
 
 namespace {
-
-// The section caption: small muted text with space above it.
-void hint_line(Context& ctx, std::string_view text) {
-    vertical_space(10);
-    painted_label(ctx, i18n::tr(text), FontId{10.5f}, colour(palette_or_light(ctx), Swatch::TextMuted));
-    vertical_space(2);
-}
 
 Color32 stamp_colour(annot::StampKind kind, std::uint8_t alpha) {
     const annot::Rgb c = annot::colour(kind);
@@ -83,7 +77,7 @@ bool stamp_row(Context& ctx, annot::StampKind kind, bool selected) {
 void custom_stamps_section(Context& ctx, PaletteSelection selected, std::span<const CustomStamp> custom,
                            PaletteChoice& choice) {
     const ThemePalette p = palette_or_light(ctx);
-    hint_line(ctx, "Custom");
+    hint_text(ctx, "Custom");
     for (const std::string& category : stamp_categories(custom)) {
         painted_label(ctx, category, FontId{12}, colour(p, Swatch::TextMuted));
         for (std::size_t i = 0; i < custom.size(); ++i) {
@@ -116,7 +110,7 @@ PaletteChoice stamp_palette(Context& ctx, PaletteSelection selected, std::span<c
     for (annot::StampKind kind : palette_order()) {
         if (group != annot::group(kind)) {
             group = annot::group(kind);
-            hint_line(ctx, group_heading(*group));
+            hint_text(ctx, group_heading(*group));
         }
         if (stamp_row(ctx, kind, selected.stamp == kind)) choice.stamp = kind;
     }
@@ -136,14 +130,7 @@ StampDialogClicks create_stamp_dialog_card(Context& ctx, PendingStamp& pending, 
         vertical_space(8);
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5, 4));
         if (ImGui::BeginTable("stamp-create", 2, ImGuiTableFlags_SizingFixedFit)) {
-            const auto row = [&](std::string_view label) {
-                ImGui::TableNextRow();
-                ImGui::TableNextColumn();
-                ImGui::AlignTextToFramePadding();
-                const std::string shown(i18n::tr(label));
-                ImGui::TextUnformatted(shown.c_str());
-                ImGui::TableNextColumn();
-            };
+            const auto row = [&](std::string_view label) { grid_row_label(ctx, label); };
             row("Category:");
             const std::string hint(i18n::tr("e.g. My stamps"));
             ImGui::SetNextItemWidth(200);

@@ -47,6 +47,9 @@ struct CommentDialogs {
         std::make_shared<base::SharedQueue<stamps::StampFileRead>>();
 };
 
+// The saved style of a comment tool as new comments of it get it.
+annot::CommentStyle saved_comment_style(const App& app, settings::CommentTool tool);
+
 // The panel state of a document, made on first use.
 comments_panel::PanelState& panel_state(App& app, engine::DocId id);
 
