@@ -134,6 +134,7 @@ void App::app_logic(Context& ctx) {
     take_picker_results();
     take_read_mark_files(*this);
     take_read_attachments(*this);
+    take_comment_panel_requests(*this);
 }
 
 void App::on_exit() { prepare_quit(*this); }

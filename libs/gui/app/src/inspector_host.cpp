@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include "zantorel/gui/app/inspector_host.hpp"
+#include "zantorel/gui/app/comment_panels.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/field_properties.hpp"
 #include "zantorel/gui/app/page_view_host.hpp"
@@ -72,7 +73,11 @@ void show_panel_contents(App& app, Context& ctx) {
     if (inner.x > 0 && inner.y > 0) {
         ImGui::SetCursorScreenPos(ImVec2(min.x + 14, min.y + 12));
         ImGui::BeginChild("inspector-frame", inner, false, ImGuiWindowFlags_NoBackground);
-        panels::side_panel_frame(ctx, ic, app.panel_memory);
+        // The Comments panel draws its own heading, search and cards.
+        if (ic.shown_panel == RightPanel::Comments)
+            draw_comments_panel(app, ctx);
+        else
+            panels::side_panel_frame(ctx, ic, app.panel_memory);
         ImGui::EndChild();
     }
     if (ic.shown_panel != RightPanel::Pages) app.panel_memory.thumbnail_flags.clear();

@@ -1,6 +1,7 @@
 #include "zantorel/gui/app/page_requests.hpp"
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/comment_panels.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/field_properties.hpp"
 #include "zantorel/gui/app/opening.hpp"
@@ -121,11 +122,17 @@ void take_field_menu(App& app, std::size_t index, const std::optional<canvas::Fi
     open_duplicate_field(app, std::get<canvas::FieldMenuRequest::Duplicate>(asked->value).field);
 }
 
-// The link section's "Properties…" asks for the link dialog, which comes with the link
-// tool's own dialog.
-void take_link_edit_request(App& app, canvas::DocumentTab& tab) {
-    if (!std::exchange(tab.link_edit_request, std::nullopt)) return;
-    app.show_toast("Editing a link's properties is not available yet.");
+// The link section's "Properties…", a link opened by the link tool, or an area it drew:
+// the link dialog.
+void take_link_edit_request(App& app, std::size_t index, canvas::DocumentTab& tab) {
+    const std::optional<canvas::PageLink> link = std::exchange(tab.link_edit_request, std::nullopt);
+    const std::optional<canvas::LinkArea> area = std::exchange(tab.link_area_request, std::nullopt);
+    if (!link && !area) return;
+    app.active_tab = index;
+    if (link)
+        open_link_dialog(app, link->page, std::nullopt, link->link);
+    else
+        open_link_dialog(app, area->page, area->rect, std::nullopt);
 }
 
 void take_image_request(App& app, std::size_t index, const std::optional<canvas::PageViewRequest>& request) {
@@ -285,7 +292,7 @@ void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewReques
     if (index >= app.tabs.size()) return;
     canvas::DocumentTab& tab = app.tabs[index];
     take_field_menu(app, index, requests.menu.field, requests.field_properties);
-    take_link_edit_request(app, tab);
+    take_link_edit_request(app, index, tab);
     take_pending_marks(app, tab);
     take_image_request(app, index, requests.menu.request);
     if (requests.selection_action) selection_action(app, tab, *requests.selection_action);

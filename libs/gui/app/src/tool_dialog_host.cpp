@@ -322,6 +322,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (!app.dialog) return;
     const DialogRef open{*app.dialog, app.dialog_state};
     if (open.kind == Dialog::Preferences) return draw_preferences_card(app, ctx);
+    if (draws_comment_dialog(open.kind)) return draw_comment_dialog_card(app, ctx);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -365,6 +366,7 @@ void apply_tool_dialog_requests(App& app) {
         app.tool_dialogs.initial_view.reset();
     }
     if (auto frame = std::exchange(app.preferences_frame, std::nullopt)) apply_preferences_frame(app, std::move(*frame));
+    apply_comment_dialog_frame(app);
     std::optional<DialogRequests> requests = std::exchange(app.dialog_requests, std::nullopt);
     if (!requests) return;
     AppDialogSteps steps(app);
@@ -448,7 +450,8 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::Revert, Dialog::Extract, Dialog::RotatePages, Dialog::SummarizeComments,
                         Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery, Dialog::Protect, Dialog::JsConsole, Dialog::Preferences,
                         Dialog::DocumentJs,
-                        Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps, Dialog::Print})
+                        Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps, Dialog::Print,
+                        Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

@@ -1,6 +1,7 @@
 #include "zantorel/gui/app/tools_panel.hpp"
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/comment_panels.hpp"
 #include "zantorel/gui/app/page_tools.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -27,13 +28,7 @@ public:
 
     void measure_page(Context& ctx) override { draw_measure_tool_page(app_, ctx); }
 
-    // Until the stamp palette is built, the page says so where it would be.
-    void stamp_palette(Context& ctx) override {
-        const engine::ToolPage* page = engine::find_tool_page("stamp");
-        const std::string text = i18n::fill_placeholders(i18n::tr("{label} is not available yet"),
-                                                         {{"label", i18n::tr(page ? page->title : "Add a stamp")}});
-        toolkit_label(ctx, text);
-    }
+    void stamp_palette(Context& ctx) override { draw_stamp_palette(app_, ctx); }
 
     // Until the saved signature and initials have their own section, their two tools
     // stand in for it, so that both stay within reach.

@@ -118,8 +118,8 @@ void set_reading_colors(App& app, const render::ReadingColors& colors) {
 }
 
 bool tool_page_is_built(std::string_view page) {
-    // Every page lists its tools; the stamp page's palette is still to come.
-    return engine::find_tool_page(page) != nullptr && page != "stamp";
+    // Every page lists its tools; the stamp page's body is its palette.
+    return engine::find_tool_page(page) != nullptr;
 }
 
 void say_if_tool_page_not_built(App& app, std::string_view page) {

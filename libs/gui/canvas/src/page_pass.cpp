@@ -100,6 +100,13 @@ void tool_step(DocumentTab& tab, const PageFrame& f, std::size_t page, const Dra
         case PageTool::CustomStamp:
             if (f.document.can_annotate()) place_custom_stamp(tab, f, page, drawn, out);
             break;
+        case PageTool::Link:
+            if (f.document.can_modify() && f.allowed) {
+                const LinkToolStep step = link_tool_on_page(tab, page, drawn, f.area, f.pointer,
+                                                            f.document.summary().links, f.pages);
+                if (step.on_page) out.shape = step.over_link ? PointerShape::PointingHand : PointerShape::Crosshair;
+            }
+            break;
         case PageTool::MarqueeZoom:
         case PageTool::Snapshot: {
             const AreaDragStep step = area_drag_on_page(tab, page, drawn, f.area, f.pointer);

@@ -1,5 +1,7 @@
 #include "zantorel/gui/canvas/page_tools.hpp"
 
+#include "zantorel/gui/canvas/picked_image.hpp"
+
 #include <algorithm>
 
 #include "zantorel/gui/canvas/overlays.hpp"
@@ -87,6 +89,44 @@ std::optional<PageLink> link_under(std::span<const engine::LinkRecord> links, st
             return PageLink{page, link.index};
     }
     return std::nullopt;
+}
+
+LinkToolStep link_tool_on_page(DocumentTab& tab, std::size_t page, const DrawnPage& drawn, const PageAreaResponse& area,
+                               const PagePointer& pointer, std::span<const engine::LinkRecord> links,
+                               std::span<const PageGeometry> pages) {
+    LinkToolStep step;
+    const Rect& r = drawn.rect;
+    if (page >= pages.size()) return step;
+    if (!tab.link_drag.active && pointer.position && r.contains(*pointer.position)) {
+        step.on_page = true;
+        const std::optional<PageLink> under = link_under(links, page, pages, drawn, *pointer.position, 2);
+        step.over_link = under.has_value();
+        if (area.secondary_clicked && under) tab.selected_link = tab.link_target = under;
+        if (area.clicked || area.double_clicked) {
+            const std::optional<std::uint64_t> link = under ? std::optional(under->link) : std::nullopt;
+            switch (links::link_click(tab.link_last_click, page, link, area.double_clicked, pointer.time)) {
+                case links::ClickOutcome::Open: tab.selected_link = tab.link_edit_request = under; break;
+                case links::ClickOutcome::Select: tab.selected_link = under; break;
+                case links::ClickOutcome::Clear: tab.selected_link.reset(); break;
+            }
+            return step;
+        }
+        if (area.drag_started) {
+            const Vec2 start = pointer.press_origin && r.contains(*pointer.press_origin) ? *pointer.press_origin
+                                                                                          : *pointer.position;
+            tab.link_drag = PageDrag{true, page, start};
+        }
+    }
+    if (!tab.link_drag.active || tab.link_drag.page != page || !area.drag_stopped) return step;
+    tab.link_drag.active = false;
+    if (!pointer.position) return step;
+    const Rect dragged = spanning(tab.link_drag.start, clamp_to(r, *pointer.position));
+    if (!links::makes_link_area(dragged)) return step;
+    const auto a = pointer_on_pdf_page(drawn, pages[page], dragged.min);
+    const auto b = pointer_on_pdf_page(drawn, pages[page], dragged.max);
+    tab.link_area_request = LinkArea{page, engine::Rect{std::min(a[0], b[0]), std::min(a[1], b[1]),
+                                                        std::max(a[0], b[0]), std::max(a[1], b[1])}};
+    return step;
 }
 
 void redact_text_selection(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,

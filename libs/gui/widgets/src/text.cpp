@@ -1,11 +1,14 @@
 #include "zantorel/gui/widgets/text.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <imgui.h>
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui {
 
@@ -89,5 +92,17 @@ std::optional<std::string> elide_to_width(Context& ctx, const FontId& font, std:
     out += ellipsis;
     return out;
 }
+
+void painted_label(Context& ctx, std::string_view text, const FontId& font, Color32 colour) {
+    const Vec2 extent = measure(ctx, font, text);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(extent.x, extent.y));
+    paint_text(ctx, ImGui::GetWindowDrawList(), {at.x, at.y}, font, colour, text);
+    Response r = last_item_response();
+    r.id = ImGui::GetID(text.data(), text.data() + text.size());  // a text has no id of its own
+    report_widget(ctx, r, WidgetRole::Label, text);
+}
+
+void vertical_space(float points) { ImGui::Dummy(ImVec2(0, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y))); }
 
 }  // namespace zantorel::gui

@@ -64,8 +64,8 @@ void add_edit_rows(CommandRows& rows) {
              choose_tool_with_hint(a, CanvasTool::Kind::Link,
                                    "Drag a rectangle to create a link; double-click a link to edit it");
          }},
-        {"edit.links_from_urls", not_built_yet},
-        {"edit.remove_links", not_built_yet},
+        {"edit.links_from_urls", [](App& a, R) { create_links_from_web_addresses(a); }},
+        {"edit.remove_links", [](App& a, R) { remove_all_links(a); }},
         {"edit.snapshot",
          [](App& a, R) { choose_tool_with_hint(a, CanvasTool::Kind::Snapshot, "Drag a rectangle around the area to copy"); }},
         {"edit.column_select", [](App& a, R) { choose_tool(a, CanvasTool::Kind::ColumnSelect); }},

@@ -40,6 +40,7 @@
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/app/appearance.hpp"
+#include "zantorel/gui/app/comment_panels.hpp"
 #include "zantorel/gui/app/copying_images.hpp"
 #include "zantorel/gui/app/creating.hpp"
 #include "zantorel/gui/app/outside_work.hpp"
@@ -318,6 +319,8 @@ public:
     // The tool dialogs' records, kept for the run (tool_dialog_host.hpp), and the
     // requests the open dialog's card raised in this frame, carried out after the drawing.
     ToolDialogStates tool_dialogs;
+    // The Comments panel per document, and the link, stamp and comment properties dialogs.
+    CommentDialogs comment_dialogs;
     // The Preferences window's typed date pattern, and its frame waiting to be applied.
     std::optional<std::string> pending_date_pattern;
     std::optional<preferences::PreferencesFrame> preferences_frame;

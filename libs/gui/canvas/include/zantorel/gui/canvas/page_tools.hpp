@@ -36,6 +36,17 @@ std::array<float, 4> screen_rect_to_page_rect(const DrawnPage& drawn, const Rect
 std::optional<PageLink> link_under(std::span<const engine::LinkRecord> links, std::size_t page,
                                    std::span<const PageGeometry> pages, const DrawnPage& drawn, Vec2 at, float grow);
 
+// One frame of the link tool on a page: a click selects a link (a second click within
+// 0.5 s or a double click asks for its properties), a secondary click picks it for the
+// context menu, and a drag of at least 4 × 4 points asks for a new link on that area.
+struct LinkToolStep {
+    bool on_page = false;    // the crosshair
+    bool over_link = false;  // the pointing hand
+};
+LinkToolStep link_tool_on_page(DocumentTab& tab, std::size_t page, const DrawnPage& drawn, const PageAreaResponse& area,
+                               const PagePointer& pointer, std::span<const engine::LinkRecord> links,
+                               std::span<const PageGeometry> pages);
+
 // With Redact marking: a finished drag or a double click turns the text selection of
 // `page` into the tab's pending marks and clears it.
 void redact_text_selection(DocumentTab& tab, std::size_t page, std::span<const PageGeometry> pages,

@@ -25,6 +25,7 @@
 #include "zantorel/gui/canvas/camera_corners.hpp"
 #include "zantorel/gui/canvas/gestures.hpp"
 #include "zantorel/gui/canvas/linked_map.hpp"
+#include "zantorel/gui/links/links.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
 #include "zantorel/gui/canvas/page_pointer.hpp"
 #include "zantorel/gui/canvas/picked_image.hpp"
@@ -183,6 +184,13 @@ struct PageLink {
     std::size_t page = 0;
     std::uint64_t link = 0;
     friend bool operator==(const PageLink&, const PageLink&) = default;
+};
+
+// An area the link tool drew for a new link: its page and the rectangle in PDF user space.
+struct LinkArea {
+    std::size_t page = 0;
+    engine::Rect rect;
+    friend bool operator==(const LinkArea&, const LinkArea&) = default;
 };
 
 // Where a secondary click on a page was: the page and the point in PDF user space.
@@ -449,6 +457,8 @@ public:
     std::optional<PageLink> selected_link;      // the link tool's selection (Delete removes it)
     std::optional<PageLink> link_target;        // the link under the last secondary click
     std::optional<PageLink> link_edit_request;  // the link whose properties the menu asked for
+    std::optional<links::LinkClick> link_last_click;  // the link tool's last primary click
+    std::optional<LinkArea> link_area_request;        // a new link's area, for the link dialog
     std::optional<MenuAnchor> menu_anchor;      // the context menu's place on the page
     std::optional<ImageUnderMenu> image_under_menu;  // the picture there, looked up once
     std::optional<PendingMarks> pending_marks;

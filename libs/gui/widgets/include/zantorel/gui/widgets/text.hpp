@@ -22,6 +22,11 @@ float line_height(Context& ctx, const FontId& font);
 // Paints `text` on one line with its top-left corner at `pos`.
 void paint_text(Context& ctx, ImDrawList* list, Vec2 pos, const FontId& font, Color32 colour, std::string_view text);
 
+// `text` as one item at the layout's cursor, in the font and colour, reported as a label.
+void painted_label(Context& ctx, std::string_view text, const FontId& font, Color32 colour);
+// Vertical space of `points` in the layout, the item spacing included.
+void vertical_space(float points);
+
 // The number of characters (Unicode scalar values, each faulty byte counting as one).
 std::size_t char_count(std::string_view text);
 // The first `n` characters, never splitting one.

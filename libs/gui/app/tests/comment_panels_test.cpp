@@ -1,0 +1,107 @@
+// The comment, link and stamp dialogs as the App opens and confirms them, on real
+// documents: the edits they apply, their undo labels and toasts, and the custom stamp's
+// record and tool.
+#include <gtest/gtest.h>
+
+#include "edits_fixture.hpp"
+#include "zantorel/gui/app/comment_panels.hpp"
+#include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
+
+namespace zantorel::gui::app {
+namespace {
+
+struct CommentPanels : testing::EditsTest {
+    engine::DocId id;
+    void SetUp() override { id = open("doc.pdf", testing::text_pdf(2)); }
+    const engine::OpenDocument& doc() { return *app.engine.document(id); }
+    void settle() {
+        app.jobs.wait_for_all();
+        take_job_results(app);
+    }
+    // The frame's OK of the open dialog.
+    void press_ok() {
+        app.comment_dialogs.frame = CommentDialogFrame{*app.dialog, true, true};
+        apply_comment_dialog_frame(app);
+        settle();
+    }
+};
+
+TEST_F(CommentPanels, LinkDialogAndTheWholeDocumentCommands) {
+    remove_all_links(app);
+    EXPECT_EQ(toast(), "No links to remove");
+    open_link_dialog(app, 1, engine::Rect{100, 100, 200, 130}, std::nullopt);
+    ASSERT_EQ(app.dialog, Dialog::LinkProps);
+    app.comment_dialogs.link->web_address = " https://example.org/x ";
+    press_ok();
+    EXPECT_FALSE(app.dialog);
+    ASSERT_EQ(doc().links().size(), 1u);
+    EXPECT_EQ(doc().last_undo_label(), "Add link");
+    const engine::LinkRecord link = doc().links()[0];
+    EXPECT_EQ(link.page, 1u);
+    ASSERT_TRUE(link.destination);
+    EXPECT_EQ(std::get<annot::LinkTarget::Web>(link.destination->value).address, "https://example.org/x");
+
+    // The existing link opens with its address; Cancel changes nothing.
+    open_link_dialog(app, 1, std::nullopt, link.index);
+    ASSERT_TRUE(app.comment_dialogs.link->existing);
+    EXPECT_EQ(app.comment_dialogs.link->web_address, "https://example.org/x");
+    app.comment_dialogs.frame = CommentDialogFrame{Dialog::LinkProps, false, true};
+    apply_comment_dialog_frame(app);
+    EXPECT_FALSE(app.dialog);
+    EXPECT_EQ(doc().last_undo_label(), "Add link");
+
+    create_links_from_web_addresses(app);
+    EXPECT_EQ(toast(), "No unlinked web addresses were found in the text");
+    remove_all_links(app);
+    settle();
+    EXPECT_EQ(toast(), "Removed 1 link");
+    EXPECT_TRUE(doc().links().empty());
+}
+
+TEST_F(CommentPanels, PropertiesOkIsOneStepAndLocks) {
+    annot::NewComment note;
+    note.page = 0;
+    note.kind = annot::CommentKind::Note{annot::NoteIcon::Comment, {100, 700}};
+    note.contents = "hi";
+    note.author = "Ann";
+    ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::AddComment{note}));
+    ASSERT_EQ(doc().summary().comments.size(), 1u);
+    const comments_panel::CommentRef ref = comments_panel::ref_of(doc().summary().comments[0]);
+    // The panel's request opens the dialog in the next frame's logic.
+    panel_state(app, id).properties_request = ref;
+    take_comment_panel_requests(app);
+    ASSERT_EQ(app.dialog, Dialog::CommentProps);
+    ASSERT_TRUE(app.tool_dialogs.comment_properties);
+    EXPECT_EQ(app.comment_dialogs.properties_kind, "Note");
+    app.tool_dialogs.comment_properties->working.colour = annot::Rgb{0, 0, 1};
+    app.tool_dialogs.comment_properties->working.locked = true;
+    press_ok();
+    EXPECT_EQ(doc().last_undo_label(), "Change comment properties");
+    ASSERT_EQ(doc().summary().comments.size(), 1u);
+    EXPECT_TRUE(doc().summary().comments[0].locked);
+    EXPECT_EQ(doc().summary().comments[0].colour, (std::array<float, 3>{0, 0, 1}));
+    EXPECT_FALSE(app.tool_dialogs.comment_properties) << "OK takes the record out";
+
+    // "Edit" stays offered on a locked comment; the engine refuses and says why.
+    start_edit(app, comments_panel::edit_text_edit(ref, "changed"));
+    settle();
+    EXPECT_EQ(toast(), "Edit comment failed: the comment is locked");
+    EXPECT_EQ(doc().summary().comments[0].contents, "hi");
+}
+
+TEST_F(CommentPanels, CustomStampFromAFileToTheTool) {
+    offer_custom_stamp(app, stamps::StampFileRefused{"big.png is too large for a stamp (at most 4 MB)"});
+    EXPECT_EQ(toast(), "big.png is too large for a stamp (at most 4 MB)");
+    EXPECT_FALSE(app.dialog);
+    offer_custom_stamp(app, stamps::StampFile{"logo.pdf", testing::text_pdf(1)});
+    ASSERT_EQ(app.dialog, Dialog::CreateStamp);
+    EXPECT_EQ(app.comment_dialogs.pending_stamp->name, "logo");
+    press_ok();
+    ASSERT_EQ(app.custom_stamps.size(), 1u);
+    EXPECT_EQ(app.custom_stamps[0].category, "My stamps");
+    EXPECT_EQ(app.canvas_tool.word(), "custom-stamp-0");
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

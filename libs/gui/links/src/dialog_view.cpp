@@ -1,0 +1,120 @@
+#include "zantorel/gui/links/dialog_view.hpp"
+
+#include <array>
+#include <string>
+
+#include <imgui.h>
+
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/modal.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/button_rows.hpp"
+#include "zantorel/gui/widgets/caption_rows.hpp"
+#include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/dialog_controls.hpp"
+#include "zantorel/gui/widgets/shared_controls.hpp"
+#include "zantorel/gui/widgets/text.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
+
+namespace zantorel::gui::links {
+
+namespace {
+
+bool radio(Context& ctx, std::string_view text, bool active) {
+    const std::string shown(i18n::tr(text));
+    const bool clicked = ImGui::RadioButton(shown.c_str(), active);
+    report_widget(ctx, last_item_response(), WidgetRole::RadioButton, shown, active);
+    return clicked;
+}
+
+void appearance_grid(Context& ctx, LinkDialogState& s) {
+    annot::LinkStyle& style = s.style;
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6, 4));
+    if (!ImGui::BeginTable("link-appearance", 2, ImGuiTableFlags_SizingFixedFit)) {
+        ImGui::PopStyleVar();
+        return;
+    }
+    grid_row_label(ctx, "Link Type:");
+    std::uint8_t visible = style.border ? 1 : 0;
+    static constexpr std::array<Choice, 2> kTypes{{{1, "Visible Rectangle"}, {0, "Invisible Rectangle"}}};
+    choice_combo(ctx, "link-type", visible, kTypes, 200);
+    style.border = visible == 1;
+    grid_row_label(ctx, "Highlight Style:");
+    std::uint8_t highlight = static_cast<std::uint8_t>(style.highlight);
+    static constexpr std::array<Choice, 4> kHighlights{{{0, "None"}, {1, "Invert"}, {2, "Outline"}, {3, "Inset"}}};
+    choice_combo(ctx, "link-hl", highlight, kHighlights, 200);
+    style.highlight = static_cast<annot::LinkHighlight>(highlight);
+    if (style.border) {
+        grid_row_label(ctx, "Line Thickness:");
+        std::uint8_t width = style.width <= 1 ? 1 : style.width <= 2 ? 2 : 3;
+        static constexpr std::array<Choice, 3> kWidths{{{1, "Thin"}, {2, "Medium"}, {3, "Thick"}}};
+        const std::uint8_t before = width;
+        choice_combo(ctx, "link-w", width, kWidths, 200);
+        if (width != before) style.width = width;
+        grid_row_label(ctx, "Line Style:");
+        std::uint8_t line = style.dashed ? 1 : style.underline ? 2 : 0;
+        static constexpr std::array<Choice, 3> kLines{{{0, "Solid"}, {1, "Dashed"}, {2, "Underline"}}};
+        const std::uint8_t line_before = line;
+        choice_combo(ctx, "link-s", line, kLines, 200);
+        if (line != line_before) {
+            style.dashed = line == 1;
+            style.underline = line == 2;
+        }
+        // The shared colour picker takes this place once it exists; the toolkit's colour
+        // edit meanwhile.
+        grid_row_label(ctx, "Color:");
+        float rgb[3] = {static_cast<float>(style.colour.r), static_cast<float>(style.colour.g),
+                        static_cast<float>(style.colour.b)};
+        if (ImGui::ColorEdit3("##link-colour", rgb, ImGuiColorEditFlags_NoInputs))
+            style.colour = annot::Rgb{rgb[0], rgb[1], rgb[2]};
+        Response r = last_item_response();
+        r.id = ImGui::GetID("##link-colour");
+        report_widget(ctx, r, WidgetRole::Button, "link-colour");
+    }
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+
+void action_rows(Context& ctx, LinkDialogState& s, std::uint64_t page_count) {
+    if (s.keep_action) {
+        painted_label(ctx, i18n::tr("The existing action will be preserved."), FontId{13},
+                  colour(palette_or_light(ctx), Swatch::Text));
+        return;
+    }
+    if (radio(ctx, "Open a web page", s.web_mode)) s.web_mode = true;
+    ImGui::BeginDisabled(!s.web_mode);
+    link_address_field(ctx, s.web_address);
+    ImGui::EndDisabled();
+    if (radio(ctx, "Go to a page view", !s.web_mode)) s.web_mode = false;
+    ImGui::BeginDisabled(s.web_mode);
+    link_page_field(ctx, s.target_page, page_count);
+    ImGui::EndDisabled();
+}
+
+}  // namespace
+
+DialogClicks link_dialog_card(Context& ctx, LinkDialogState& state, std::uint64_t page_count) {
+    DialogClicks clicks;
+    clicks.card = show_themed_modal(ctx, "dialog", [&](WidgetId) {
+        const DialogStyle style = apply_dialog_style(ctx);
+        const ThemePalette p = palette_or_light(ctx);
+        ImGui::Dummy(ImVec2(460, 0));
+        painted_label(ctx, i18n::tr(state.existing ? "Link Properties" : "Create Link"), semibold_font(18), colour(p, Swatch::Text));
+        vertical_space(8);
+        hint_text(ctx, "Link Appearance");
+        appearance_grid(ctx, state);
+        vertical_space(8);
+        hint_text(ctx, "Link Action");
+        action_rows(ctx, state, page_count);
+        const bool valid = link_dialog_valid(state);
+        if (!valid) painted_label(ctx, i18n::tr("Type the web address."), FontId{12}, colour(p, Swatch::TextSecondary));
+        vertical_space(12);
+        const RowClicks row = button_row(ctx, "OK", valid);
+        clicks.ok = row.primary && valid;
+        clicks.cancel = row.cancel;
+    });
+    return clicks;
+}
+
+}  // namespace zantorel::gui::links
