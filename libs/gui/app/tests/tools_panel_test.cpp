@@ -42,7 +42,8 @@ TEST_F(ToolsPanel, ACardOpensItsPageAndOnlyOrganizeKeepsThePageGrid) {
     ToolsPanelActions stamp;
     stamp.open_page = "stamp";
     apply(stamp);
-    EXPECT_EQ(app.toast, "Add a stamp is not available yet") << "its palette is still to come";
+    EXPECT_EQ(app.tool_page, "stamp");
+    EXPECT_FALSE(app.toast) << "the stamp page shows its palette";
 }
 
 TEST_F(ToolsPanel, BackCloseAndPreviewChangeTheAppAsAsked) {
