@@ -9,8 +9,10 @@
 #include "zantorel/gui/canvas/mapping.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/canvas/view.hpp"
+#include "zantorel/gui/fill_sign/section.hpp"
 #include "zantorel/gui/open/worker.hpp"
 #include "zantorel/gui/shell/gl_textures.hpp"
+#include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui::app {
 
@@ -84,6 +86,9 @@ canvas::QuickBarState quick_bar_state(const App& app) {
         if (const std::optional<CommentTool> last = app.options.last_comment_tools[group])
             bar.group_tools[group] = static_cast<std::uint8_t>(*last);
     bar.fill_text_size = app.fill_text_size;
+    bar.signature_section = [&app](Context& ui) {
+        return fill_sign::fill_sign_section(ui, app.saved_signature, app.initials, palette_or_light(ui));
+    };
     return bar;
 }
 

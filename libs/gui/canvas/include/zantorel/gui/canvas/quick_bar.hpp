@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,8 @@ struct QuickBarState {
     std::uint8_t tool_kind = 0;                   // the comment or Fill & Sign tool's number
     std::array<std::uint8_t, 3> group_tools = {0, 2, 6};  // the tool each group button shows
     double fill_text_size = 10;
+    // The signature and initials section under the Fill & Sign menu's rows.
+    std::function<std::optional<std::string>(Context&)> signature_section;
 };
 
 struct QuickBarRequests {
