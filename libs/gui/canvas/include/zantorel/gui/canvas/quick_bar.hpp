@@ -23,7 +23,7 @@ struct QuickBarState {
     std::array<std::uint8_t, 3> group_tools = {0, 2, 6};  // the tool each group button shows
     double fill_text_size = 10;
     // The signature and initials section under the Fill & Sign menu's rows.
-    std::function<std::optional<std::string>(Context&)> signature_section;
+    std::function<std::optional<std::string>(Context&)> signature_section = {};
 };
 
 struct QuickBarRequests {
