@@ -8,6 +8,7 @@
 #include "zantorel/gui/fill_sign/section.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/testing/widget_places.hpp"
 
 namespace zantorel::gui::fill_sign {
 namespace {
@@ -29,17 +30,7 @@ struct Section {
             ImGui::End();
         });
     }
-    std::optional<Vec2> centre_of(std::string_view label) {
-        const AccessTree* tree = access_tree(h.ui());
-        if (!tree) return std::nullopt;
-        for (const auto& [id, node] : tree->nodes) {
-            if (node.label != label) continue;
-            const auto place = tree->places.find(id);
-            if (place == tree->places.end() || !place->second.bounds) continue;
-            return (place->second.bounds->min + place->second.bounds->max) * 0.5f;
-        }
-        return std::nullopt;
-    }
+    std::optional<Vec2> centre_of(std::string_view label) { return testing::centre_of_label(h.ui(), label); }
     // Clicks the widget labelled `label` and gives the command the section returned.
     std::optional<std::string> click(std::string_view label) {
         frame();
