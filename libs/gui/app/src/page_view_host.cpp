@@ -9,8 +9,10 @@
 #include "zantorel/gui/canvas/mapping.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/canvas/view.hpp"
+#include "zantorel/gui/fill_sign/section.hpp"
 #include "zantorel/gui/open/worker.hpp"
 #include "zantorel/gui/shell/gl_textures.hpp"
+#include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui::app {
 
@@ -88,6 +90,9 @@ canvas::QuickBarState quick_bar_state(const App& app) {
     bar.fill_text_size = app.fill_text_size;
     bar.comment_styles = app.comment_styles;
     bar.keep_tool_selected = app.keep_comment_tool;
+    bar.signature_section = [&app](Context& ui) {
+        return fill_sign::fill_sign_section(ui, app.saved_signature, app.initials, palette_or_light(ui));
+    };
     return bar;
 }
 

@@ -3,6 +3,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/comment_panels.hpp"
 #include "zantorel/gui/app/page_tools.hpp"
+#include "zantorel/gui/fill_sign/section.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/theme/palette.hpp"
@@ -30,18 +31,9 @@ public:
 
     void stamp_palette(Context& ctx) override { draw_stamp_palette(app_, ctx); }
 
-    // Until the saved signature and initials have their own section, their two tools
-    // stand in for it, so that both stay within reach.
+    // The saved signature and initials, or the buttons that add them.
     std::optional<std::string> sign_yourself(Context& ctx) override {
-        const engine::ToolPage* page = engine::find_tool_page("fill_sign");
-        if (!page) return std::nullopt;
-        const ThemePalette palette = palette_or_light(ctx);
-        std::optional<std::string> chosen;
-        for (const engine::ToolSection& section : page->sections)
-            for (const engine::ToolItem& item : section.items)
-                if (!panels::item_listed(page->id, item) && panels::tool_list_row(ctx, *page, item, palette).clicked)
-                    chosen = std::string(item.command);
-        return chosen;
+        return fill_sign::fill_sign_section(ctx, app_.saved_signature, app_.initials, palette_or_light(ctx));
     }
 
 private:

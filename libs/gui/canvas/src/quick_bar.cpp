@@ -107,7 +107,7 @@ void fill_sign_button(Context& ui, const QuickBarState& state, const ThemePalett
     if (ImGui::BeginPopup(kFillSignMenuId)) {
         if (close) ImGui::CloseCurrentPopup();
         const std::optional<std::uint8_t> active = selected ? std::optional(state.tool_kind) : std::nullopt;
-        if (auto chosen = fill_sign_menu(ui, active, palette)) out.command = std::string(*chosen);
+        if (auto chosen = fill_sign_menu(ui, active, palette, state.signature_section)) out.command = std::move(chosen);
         ImGui::EndPopup();
     }
 }

@@ -123,18 +123,20 @@ std::optional<std::string_view> comment_tool_menu(Context& ui, std::size_t group
     return chosen;
 }
 
-std::optional<std::string_view> fill_sign_menu(Context& ui, std::optional<std::uint8_t> active_tool,
-                                               const ThemePalette& palette) {
-    std::optional<std::string_view> chosen;
+std::optional<std::string> fill_sign_menu(Context& ui, std::optional<std::uint8_t> active_tool,
+                                          const ThemePalette& palette, const SectionView& section) {
+    std::optional<std::string> chosen;
     const Color32 text = colour(palette, Swatch::Text);
     const Color32 accent = colour(palette, Swatch::Accent);
     for (const std::uint8_t number : kFillSignRows) {
         const ToolEntry& tool = kFillSignTools[number];
-        if (tool_menu_row(ui, tool, active_tool == number, text, accent)) chosen = tool.command;
+        if (tool_menu_row(ui, tool, active_tool == number, text, accent)) chosen = std::string(tool.command);
     }
     ImGui::Separator();
-    // The signature and initials section comes with the saved signatures of Fill & Sign.
-    ImGui::TextDisabled("%s", std::string(tr("Saved signatures are not available yet")).c_str());
+    if (!section)
+        ImGui::TextDisabled("%s", std::string(tr("Saved signatures are not available yet")).c_str());
+    else if (auto picked = section(ui))
+        chosen = std::move(picked);
     if (chosen) ImGui::CloseCurrentPopup();
     return chosen;
 }

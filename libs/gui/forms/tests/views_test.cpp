@@ -6,6 +6,7 @@
 #include "zantorel/gui/forms/views.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/testing/widget_places.hpp"
 
 namespace zantorel::gui::forms_ui {
 namespace {
@@ -50,17 +51,7 @@ struct Filling {
         frames();
     }
     // The centre of the described widget with this label.
-    std::optional<Vec2> centre_of(std::string_view label) {
-        const AccessTree* tree = access_tree(h.ui());
-        if (!tree) return std::nullopt;
-        for (const auto& [id, node] : tree->nodes) {
-            if (node.label != label) continue;
-            const auto place = tree->places.find(id);
-            if (place == tree->places.end() || !place->second.bounds) continue;
-            return (place->second.bounds->min + place->second.bounds->max) * 0.5f;
-        }
-        return std::nullopt;
-    }
+    std::optional<Vec2> centre_of(std::string_view label) { return testing::centre_of_label(h.ui(), label); }
 };
 
 const engine::FieldValue* queued_value(const edits::TypedInput& input) {

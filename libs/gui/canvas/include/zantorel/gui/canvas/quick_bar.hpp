@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,8 @@ struct QuickBarState {
     double fill_text_size = 10;
     settings::CommentStyles comment_styles;  // the comment tools' styles
     bool keep_tool_selected = false;
+    // The signature and initials section under the Fill & Sign menu's rows.
+    std::function<std::optional<std::string>(Context&)> signature_section = {};
 };
 
 struct QuickBarRequests {

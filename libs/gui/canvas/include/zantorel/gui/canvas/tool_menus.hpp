@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -44,8 +46,11 @@ bool tool_menu_row(Context& ui, const ToolEntry& tool, bool active, Color32 text
 std::optional<std::string_view> comment_tool_menu(Context& ui, std::size_t group,
                                                   std::optional<std::uint8_t> active_tool, Color32 text,
                                                   Color32 accent);
-// The Fill & Sign rows, a separator, and where the signature and initials section goes.
-std::optional<std::string_view> fill_sign_menu(Context& ui, std::optional<std::uint8_t> active_tool,
-                                               const ThemePalette& palette);
+// Draws the signature and initials section and gives the command chosen in it.
+using SectionView = std::function<std::optional<std::string>(Context&)>;
+// The Fill & Sign rows, a separator, and the signature and initials section (none: a
+// line saying saved signatures are not available yet).
+std::optional<std::string> fill_sign_menu(Context& ui, std::optional<std::uint8_t> active_tool,
+                                          const ThemePalette& palette, const SectionView& section);
 
 }  // namespace zantorel::gui::canvas

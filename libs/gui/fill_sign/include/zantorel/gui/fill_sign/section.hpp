@@ -1,0 +1,29 @@
+// The signature and initials section of Fill & Sign: an "Add ..." button for what is not
+// saved, a card with the saved graphic and its change and remove buttons for what is.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/settings/records.hpp"
+#include "zantorel/gui/theme/palette.hpp"
+
+namespace zantorel::gui::fill_sign {
+
+// Draws the section; the command id the user chose this frame (the last one clicked).
+std::optional<std::string> fill_sign_section(Context& ui, const std::optional<settings::SavedSig>& signature,
+                                             const std::optional<settings::SavedSig>& initials,
+                                             const ThemePalette& palette);
+
+// The strokes of a drawn graphic fitted into `rect` (y up in the strokes, down on the
+// screen), keeping proportions and centred; points that are not finite are left out and
+// with none finite nothing is given.
+std::vector<std::vector<Vec2>> fit_strokes(const settings::Strokes& strokes, Rect rect);
+
+// Paints a saved graphic fitted into `rect`. Drawn strokes are painted; typed and picture
+// graphics are not painted yet (their textures come with the signature creator).
+void paint_saved_signature(Context& ui, Rect rect, const settings::SavedSig& saved);
+
+}  // namespace zantorel::gui::fill_sign
