@@ -87,7 +87,7 @@ void reload_margins(PageBoxesState& state, std::span<const organize::PageBoxes> 
 
 void open_page_boxes(PageBoxesState& state, bool current_page) {
     state.loaded_box = kNothingLoaded;
-    if (current_page) state.pages.mode = PageChoiceMode::Current;
+    if (current_page) state.pages = PageScope{PageScope::Kind::Current, 1, 1};
 }
 
 std::optional<engine::Edit> page_boxes_edit(const PageBoxesState& state, std::vector<std::uint64_t> pages) {

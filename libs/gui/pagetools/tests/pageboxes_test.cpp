@@ -64,7 +64,7 @@ TEST(PageBoxes, ReloadRuleReadsOnMarkerPageOrBoxChange) {
     // Opening clears the marker: margins and unit are read again.
     s.margins.left = 9;
     open_page_boxes(s, true);
-    EXPECT_EQ(s.pages.mode, PageChoiceMode::Current);
+    EXPECT_EQ(s.pages.kind, PageScope::Kind::Current);
     reload_margins(s, pages, 1, Unit::Points);
     EXPECT_EQ(s.unit, Unit::Points);
     EXPECT_EQ(s.margins.left, 0);

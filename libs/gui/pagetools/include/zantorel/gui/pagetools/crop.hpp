@@ -11,6 +11,10 @@
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/render/geometry.hpp"
 
+namespace zantorel::gui {
+class Context;
+}
+
 namespace zantorel::gui::pagetools {
 
 struct CropDrag {
@@ -54,5 +58,11 @@ std::array<double, 4> crop_rect_in_pdf(const CropPage& page, const Rect& selecti
 // double-click. With `allowed` false (no page assembly) only the cursor changes.
 CropFrame crop_page_step(CropDrag& drag, std::optional<edits::QueuedEdit>& pending, const CropPage& page,
                          const CropPointer& pointer, bool allowed);
+
+// The crop tool on one drawn page this frame: reads the pointer (nothing when another
+// layer holds the input), runs the step, sets the pointer shape and paints the dimming and
+// the outline of the drag; true when the page was double-clicked.
+bool crop_page_ui(Context& ctx, CropDrag& drag, std::optional<edits::QueuedEdit>& pending, const CropPage& page,
+                  bool input_allowed, bool allowed, const Rect& clip);
 
 }  // namespace zantorel::gui::pagetools

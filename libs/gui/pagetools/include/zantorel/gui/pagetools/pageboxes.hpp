@@ -13,17 +13,15 @@
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/organize/boxes.hpp"
 #include "zantorel/gui/settings/words.hpp"
+#include "zantorel/gui/widgets/dialog_controls.hpp"
+
+namespace zantorel::gui {
+class Context;
+}
 
 namespace zantorel::gui::pagetools {
 
 using PageBox = organize::PageBoxKind;
-
-// Which pages: all, the current one, or from..to (1-based).
-enum class PageChoiceMode : std::uint8_t { All, Current, Range };
-struct PageChoice {
-    PageChoiceMode mode = PageChoiceMode::All;
-    std::uint64_t from = 1, to = 1;
-};
 
 // Margins in points, measured inward from the media box; never negative.
 struct BoxMarginsPt {
@@ -34,7 +32,7 @@ struct BoxMarginsPt {
 inline constexpr std::uint8_t kNothingLoaded = 255;
 
 struct PageBoxesState {
-    PageChoice pages;
+    PageScope pages;  // all, the current page or from..to
     std::uint64_t loaded_page = 0;
     std::uint8_t loaded_box = kNothingLoaded;  // the reload marker
     BoxMarginsPt margins;
@@ -69,5 +67,19 @@ void open_page_boxes(PageBoxesState& state, bool current_page);
 // isn't the media box, otherwise the margins; none when no page is chosen (a range that
 // ends before it starts).
 std::optional<engine::Edit> page_boxes_edit(const PageBoxesState& state, std::vector<std::uint64_t> pages);
+
+// What the dialog reads of the active document this frame.
+struct PageBoxesView {
+    std::span<const organize::PageBoxes> boxes;  // one entry a page; empty when the engine has none
+    std::uint64_t current_page = 0;
+    settings::Unit units_setting{};
+};
+struct PageBoxesAnswer {
+    bool ok = false;
+    bool cancel = false;
+};
+// "Set Page Boxes" for one frame: the reload rule, the heading, the grid beside the
+// preview, and "Cancel" / "OK".
+PageBoxesAnswer page_boxes_dialog(Context& ctx, PageBoxesState& state, const PageBoxesView& view);
 
 }  // namespace zantorel::gui::pagetools
