@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zantorel/gui/marks/marks.hpp"
+
 namespace zantorel::gui::pagetools {
 
 namespace {
@@ -26,27 +28,12 @@ double hundredths(double v) { return std::round(v * 100) / 100; }
 
 }  // namespace
 
-std::string_view unit_short_name(Unit unit) {
-    switch (unit) {
-        case Unit::Inches: return "in";
-        case Unit::Millimetres: return "mm";
-        case Unit::Centimetres: return "cm";
-        case Unit::Points: return "pt";
-    }
-    return "pt";
-}
+// The units are the ones the marks dialog shows its margins in.
+std::string_view unit_short_name(Unit unit) { return marks::margin_unit(unit).abbreviation; }
 
-double points_to_unit(Unit unit) {
-    switch (unit) {
-        case Unit::Inches: return 1.0 / 72;
-        case Unit::Millimetres: return 25.4 / 72;
-        case Unit::Centimetres: return 2.54 / 72;
-        case Unit::Points: return 1.0;
-    }
-    return 1.0;
-}
+double points_to_unit(Unit unit) { return marks::margin_unit(unit).per_point; }
 
-double unit_drag_speed(Unit unit) { return unit == Unit::Inches || unit == Unit::Centimetres ? 0.01 : 0.5; }
+double unit_drag_speed(Unit unit) { return marks::margin_unit(unit).drag_speed; }
 
 double margin_in_unit(double points, Unit unit) { return points * points_to_unit(unit); }
 
