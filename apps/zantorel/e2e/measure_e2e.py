@@ -284,7 +284,8 @@ def check_crop_and_boxes(c, path):
     time.sleep(1)
     check(not c.state()["documents"][0]["dirty"], "a 3-point-wide drag changed the document")
     c.request("ui.drag", {"from": at(72, 720), "to": at(540, 72), "steps": 12})
-    c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=20)
+    state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=20)
+    check(state["quick_tool"] == "select", f"the tool after cropping: {state['quick_tool']}")
     box = save_and_read_crop(c, path)
     want = [72, 72, 540, 720]
     # The page's place on screen is read from the screenshot's pixels, good to a pixel or so.
