@@ -67,16 +67,15 @@ void crop_pages(App& app, Context& ctx, canvas::DocumentTab& tab, const engine::
     std::optional<edits::QueuedEdit>& pending = pending_slot(app, tab.doc_id);
     const bool allowed = doc.can_assemble();
     std::optional<std::size_t> double_clicked;
-    bool queued = false;
+    // The slot is emptied every frame, so an edit in it now was queued by this crop.
+    const bool had_pending = pending.has_value();
     for (const auto& [page, drawn] : tab.pages_on_screen) {
         if (page >= pages.size()) continue;
-        const pagetools::CropFrame frame =
-            pagetools::crop_page_ui(ctx, drag, pending, {page, drawn, &pages[page]}, input_allowed, allowed, tab.viewport);
-        if (frame.open_dialog) double_clicked = page;
-        queued = queued || frame.queued;
+        if (pagetools::crop_page_ui(ctx, drag, pending, {page, drawn, &pages[page]}, input_allowed, allowed, tab.viewport))
+            double_clicked = page;
     }
     // A queued crop hands the page view back to the selection tool.
-    if (queued) app.canvas_tool = CanvasTool{CanvasTool::Kind::Select};
+    if (!had_pending && pending) app.canvas_tool = CanvasTool{CanvasTool::Kind::Select};
     if (!double_clicked) return;
     tab.current_page = *double_clicked;
     pagetools::open_page_boxes(app.page_boxes, true);

@@ -49,7 +49,6 @@ CropFrame crop_page_step(CropDrag& drag, std::optional<edits::QueuedEdit>& pendi
                 edits::QueuedEdit queued;
                 queued.edit = crop_edit(page.index, crop_rect_in_pdf(page, selection));
                 pending = std::move(queued);
-                frame.queued = true;
             }
         }
     }

@@ -40,13 +40,13 @@ void paint_crop(const Rect& page, const Rect& sel, const Rect& clip) {
 
 }  // namespace
 
-CropFrame crop_page_ui(Context& ctx, CropDrag& drag, std::optional<edits::QueuedEdit>& pending, const CropPage& page,
+bool crop_page_ui(Context& ctx, CropDrag& drag, std::optional<edits::QueuedEdit>& pending, const CropPage& page,
                   bool input_allowed, bool allowed, const Rect& clip) {
     const CropFrame frame = crop_page_step(drag, pending, page, crop_pointer(ctx, drag, input_allowed), allowed);
     if (frame.cursor == CropCursor::Crosshair) request_pointer_shape(PointerShape::Crosshair);
     if (frame.cursor == CropCursor::NotAllowed) request_pointer_shape(PointerShape::NotAllowed);
     if (frame.selection) paint_crop(page.drawn.rect, *frame.selection, clip);
-    return frame;
+    return frame.open_dialog;
 }
 
 }  // namespace zantorel::gui::pagetools

@@ -138,12 +138,11 @@ TEST(CropTool, ReleaseQueuesTheCropOnlyFromFourByFour) {
         const CropFrame released = crop_page_step(d, pending, page, {to, from, false, true, false, false}, true);
         EXPECT_FALSE(released.selection);  // nothing is drawn once the button is up
         EXPECT_FALSE(d.active);
-        return released.queued;
     };
     std::optional<edits::QueuedEdit> pending;
-    EXPECT_FALSE(drag({110, 60}, {113, 100}, pending));  // 3 points wide
+    drag({110, 60}, {113, 100}, pending);  // 3 points wide
     EXPECT_FALSE(pending);
-    EXPECT_TRUE(drag({110, 60}, {114, 64}, pending));
+    drag({110, 60}, {114, 64}, pending);
     ASSERT_TRUE(pending);
     // Far outside the page, up and left: clamped to the page edge, same as the opposite drag.
     drag({150, 150}, {-500, -500}, pending);

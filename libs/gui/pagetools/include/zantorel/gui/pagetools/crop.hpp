@@ -40,7 +40,6 @@ struct CropFrame {
     CropCursor cursor = CropCursor::Unchanged;
     std::optional<Rect> selection;  // the dragged rectangle on screen, while the button is down
     bool open_dialog = false;       // the page was double-clicked
-    bool queued = false;            // the crop was queued: the tool goes back to Select
 };
 
 struct CropPage {
@@ -62,8 +61,8 @@ CropFrame crop_page_step(CropDrag& drag, std::optional<edits::QueuedEdit>& pendi
 
 // The crop tool on one drawn page this frame: reads the pointer (nothing when another
 // layer holds the input), runs the step, sets the pointer shape and paints the dimming and
-// the outline of the drag.
-CropFrame crop_page_ui(Context& ctx, CropDrag& drag, std::optional<edits::QueuedEdit>& pending, const CropPage& page,
+// the outline of the drag; true when the page was double-clicked.
+bool crop_page_ui(Context& ctx, CropDrag& drag, std::optional<edits::QueuedEdit>& pending, const CropPage& page,
                   bool input_allowed, bool allowed, const Rect& clip);
 
 }  // namespace zantorel::gui::pagetools
