@@ -377,9 +377,13 @@ def check_camera(c, photo):
         # The quick bar floats over the pages' top-left: a handle under it is hidden.
         first, last = labelled(c, "Select (V)")[0]["rect"], labelled(c, "Fill & Sign")[0]["rect"]
         bar = [first[0] - 10, first[1] - 10, last[2] + 10, last[3] + 10]
+        # So does the camera bar over their top-right.
+        ends = [w["rect"] for w in labelled(c, "Enhance page") + labelled(c, "Cancel")]
+        camera_bar = [min(r[0] for r in ends) - 20, min(r[1] for r in ends) - 16,
+                      max(r[2] for r in ends) + 20, max(r[3] for r in ends) + 16]
         for corner in want:
             hub = on_screen(corner)
-            if bar[0] <= hub[0] <= bar[2] and bar[1] <= hub[1] <= bar[3]:
+            if any(b[0] <= hub[0] <= b[2] and b[1] <= hub[1] <= b[3] for b in (bar, camera_bar)):
                 continue
             check(min(pixel(hub)) > 240, f"no white handle at {hub} (rotation {rotation}): {pixel(hub)}")
             ring = pixel([hub[0] + 6, hub[1]])
@@ -403,6 +407,56 @@ def check_camera(c, photo):
         state = c.wait_until(lambda s: s["quick_tool"] == "select", timeout=10)
         check(state["active"]["camera"] is None, f"the corners stayed: {state['active']['camera']}")
     c.request("ui.set", {"key": "rotate", "value": "0"})
+
+
+def crop_box(path):
+    """The first page's CropBox as pdfinfo reports it (x0, y0, x1, y1)."""
+    out = subprocess.run(["pdfinfo", "-box", "-f", "1", "-l", "1", path], capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        if line.startswith("Page    1 CropBox:"):
+            return [float(v) for v in line.split(":", 1)[1].split()]
+    raise AssertionError(f"no CropBox in pdfinfo's report:\n{out}")
+
+
+def save_and_read_crop(c, path):
+    check(c.request("ui.command", {"id": "file.save"}) == {"ran": "file.save"}, "file.save")
+    c.wait_until(lambda s: not s["documents"][0]["dirty"], timeout=30)
+    qpdf_check(path)
+    return crop_box(path)
+
+
+def check_crop_and_boxes(c, path):
+    """The crop tool: a 3-point drag changes nothing, a drag over the page crops it to the
+    dragged area; then Set Page Boxes with all margins set to zero removes the CropBox."""
+    check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+    check(c.request("ui.command", {"id": "page.crop"}) == {"ran": "page.crop"}, "page.crop")
+    time.sleep(1)
+    x0, y0, x1 = page_on_screen(c)
+    s = (x1 - x0) / 612
+
+    def at(px, py):
+        return [x0 + px * s, y0 + (792 - py) * s]
+
+    c.request("ui.drag", {"from": at(300, 400), "to": [at(300, 400)[0] + 3, at(300, 400)[1] + 30], "steps": 6})
+    time.sleep(1)
+    check(not c.state()["documents"][0]["dirty"], "a 3-point-wide drag changed the document")
+    c.request("ui.drag", {"from": at(72, 720), "to": at(540, 72), "steps": 12})
+    state = c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=20)
+    check(state["quick_tool"] == "select", f"the tool after cropping: {state['quick_tool']}")
+    box = save_and_read_crop(c, path)
+    want = [72, 72, 540, 720]
+    # The page's place on screen is read from the screenshot's pixels, good to a pixel or so.
+    check(all(abs(a - b) <= 2.5 for a, b in zip(box, want)), f"CropBox {box}, dragged {want}")
+
+    check(c.request("ui.command", {"id": "page.boxes"}) == {"ran": "page.boxes"}, "page.boxes")
+    time.sleep(0.8)
+    check(labelled(c, "Set Page Boxes"), "no Set Page Boxes dialog")
+    check([w for w in widgets(c, "boxes-top") if w.get("label") == "boxes-top"], "no top margin field")
+    click_widget(c, "Set to zero")
+    click_widget(c, "OK")
+    c.wait_until(lambda st: st["documents"][0]["dirty"], timeout=20)
+    box = save_and_read_crop(c, path)
+    check(all(abs(a - b) <= 0.01 for a, b in zip(box, [0, 0, 612, 792])), f"CropBox left after Remove: {box}")
 
 
 def main():
@@ -469,6 +523,7 @@ def main():
         check(len(rows) == 3 and rows[1][2] == "distance" and rows[2][2] == "area", f"rows: {rows}")
         log = open(script + ".log").read().splitlines()
         check(json.loads(log[0])["file_name"] == "measurements.csv", f"dialog: {log}")
+        check_crop_and_boxes(c, path)
         comment_checks(c, path, root)
         check_quick_bar(c)
         check_camera(c, make_photo_pdf(root))

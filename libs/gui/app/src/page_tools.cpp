@@ -2,6 +2,7 @@
 
 #include "zantorel/gui/app/app.hpp"
 
+#include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
@@ -56,6 +57,29 @@ bool editing_tool_active(const App& app, const engine::OpenDocument& doc) {
 
 void show_selection_notice(App& app, pagetools::ObjectSelection& selection) {
     if (selection.notice) app.show_toast_text(*std::exchange(selection.notice, std::nullopt));
+}
+
+// The crop tool over every drawn page; a double-click opens "Set Page Boxes" on that
+// page with "Current page" chosen.
+void crop_pages(App& app, Context& ctx, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                std::span<const render::PageGeometry> pages, bool input_allowed) {
+    pagetools::CropDrag& drag = page_tools_of(app, tab.doc_id).crop;
+    std::optional<edits::QueuedEdit>& pending = pending_slot(app, tab.doc_id);
+    const bool allowed = doc.can_assemble();
+    std::optional<std::size_t> double_clicked;
+    // The slot is emptied every frame, so an edit in it now was queued by this crop.
+    const bool had_pending = pending.has_value();
+    for (const auto& [page, drawn] : tab.pages_on_screen) {
+        if (page >= pages.size()) continue;
+        if (pagetools::crop_page_ui(ctx, drag, pending, {page, drawn, &pages[page]}, input_allowed, allowed, tab.viewport))
+            double_clicked = page;
+    }
+    // A queued crop hands the page view back to the selection tool.
+    if (!had_pending && pending) app.canvas_tool = CanvasTool{CanvasTool::Kind::Select};
+    if (!double_clicked) return;
+    tab.current_page = *double_clicked;
+    pagetools::open_page_boxes(app.page_boxes, true);
+    show_dialog(app, "page.boxes", settings::Dialog::PageBoxes);
 }
 
 }  // namespace
@@ -128,6 +152,10 @@ void page_tools_after_view(App& app, Context& ctx, canvas::DocumentTab& tab, con
                            std::span<const render::PageGeometry> pages, bool input_allowed) {
     pagetools::TabTools& tools = page_tools_of(app, tab.doc_id);
     std::optional<edits::QueuedEdit>& pending = pending_slot(app, tab.doc_id);
+    if (app.canvas_tool.kind == CanvasTool::Kind::Crop) {
+        crop_pages(app, ctx, tab, doc, pages, input_allowed);
+        return;
+    }
     if (app.canvas_tool.kind == CanvasTool::Kind::Measure) {
         for (const auto& [page, drawn] : tab.pages_on_screen) {
             if (page >= pages.size()) continue;

@@ -14,7 +14,10 @@
 #include "zantorel/gui/app/preferences_host.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/dialogs/tool_dialog_view.hpp"
+#include "zantorel/gui/input/modal.hpp"
+#include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
 namespace zantorel::gui::app {
@@ -123,6 +126,26 @@ void read_mark_file_off_frame(App& app, std::uint64_t token, std::string path) {
         if (repainter) repainter->request_repaint();
     });
     if (!started) marks::take_picked_file(app.marks_dialog, token, std::nullopt);
+}
+
+// "Set Page Boxes" in the tool dialog card; without an active document it shows nothing
+// and has no buttons.
+void draw_page_boxes_card(App& app, Context& ctx, const DialogRef& open) {
+    DialogRequests requests(open);
+    const canvas::DocumentTab* tab = active_tab_of(app);
+    const engine::OpenDocument* doc = active_document_of(app);
+    const std::vector<organize::PageBoxes> boxes = doc ? doc->page_boxes() : std::vector<organize::PageBoxes>{};
+    pagetools::PageBoxesAnswer answer;
+    const ModalResponse response = show_themed_modal(ctx, "dialog", [&](WidgetId) {
+        const DialogStyle style = apply_dialog_style(ctx);
+        if (!tab || !doc) return;
+        answer = pagetools::page_boxes_dialog(ctx, app.page_boxes, {boxes, tab->current_page, app.units});
+    });
+    store_card_rect(ctx, response);
+    requests.dismissed = prompt_dismissed(ctx, response, "dialog");
+    requests.page_boxes = answer.ok;
+    requests.close = answer.ok || answer.cancel;
+    app.dialog_requests = std::move(requests);
 }
 
 }  // namespace
@@ -287,7 +310,20 @@ void AppDialogSteps::browse_mark_file() {
                               read_mark_file_off_frame(a, token, paths.front().string());
                           });
 }
-void AppDialogSteps::page_boxes() { not_available("Setting page boxes"); }
+void AppDialogSteps::page_boxes() {
+    const canvas::DocumentTab* tab = active_tab_of(app_);
+    const engine::OpenDocument* doc = active_document_of(app_);
+    if (!tab || !doc) return;
+    pagetools::PageBoxesState& state = app_.page_boxes;
+    const PageScope& scope = state.pages;
+    std::vector<std::uint64_t> pages =
+        page_box_indices(static_cast<PageBoxChoice>(scope.kind), scope.from, scope.to, tab->current_page,
+                         doc->summary().pages.size());
+    // The margins are read again from the document when the dialog is next drawn.
+    state.loaded_box = pagetools::kNothingLoaded;
+    if (std::optional<engine::Edit> edit = pagetools::page_boxes_edit(state, std::move(pages)))
+        app::start_edit(app_, std::move(*edit));
+}
 void AppDialogSteps::protect() {
     ProtectDialogState& state = app_.tool_dialogs.protect;
     if (!active_tab_of(app_) || !protect_input_valid(state)) return;
@@ -323,6 +359,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     const DialogRef open{*app.dialog, app.dialog_state};
     if (open.kind == Dialog::Preferences) return draw_preferences_card(app, ctx);
     if (draws_comment_dialog(open.kind)) return draw_comment_dialog_card(app, ctx);
+    if (open.kind == Dialog::PageBoxes) return draw_page_boxes_card(app, ctx, open);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -451,7 +488,7 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery, Dialog::Protect, Dialog::JsConsole, Dialog::Preferences,
                         Dialog::DocumentJs,
                         Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps, Dialog::Print,
-                        Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp})
+                        Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp, Dialog::PageBoxes})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

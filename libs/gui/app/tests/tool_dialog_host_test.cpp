@@ -443,5 +443,47 @@ TEST_F(Operations, OpeningsFillTheirRangesAndTheDrawnKindsAreMarked) {
     }
 }
 
+TEST_F(Operations, PageBoxesOkSetsMarginsRemovesZeroBoxesAndSkipsEmptyRanges) {
+    open("ten.pdf", testing::text_pdf(10));
+    const auto ok = [&] {
+        DialogRequests r = opened(Dialog::PageBoxes);
+        r.page_boxes = r.close = true;
+        carry_out_dialog_requests(app, std::move(r), real);
+        finish_all_jobs(app);
+    };
+    const engine::OpenDocument* doc = app.engine.document(app.tabs[0].doc_id);
+    const geom::Rect media = doc->page_boxes()[9].media;
+    // "Current page" on the last page: only that page gets the CropBox 36 points in at the top.
+    app.tabs[0].current_page = 9;
+    app.page_boxes.pages = PageScope{PageScope::Kind::Current, 1, 1};
+    app.page_boxes.margins = {0, 0, 0, 36};
+    app.page_boxes.loaded_box = 1;
+    ok();
+    EXPECT_FALSE(app.toast) << *app.toast;
+    EXPECT_EQ(doc->last_undo_label(), "Crop page");
+    EXPECT_NEAR(doc->page_boxes()[9].crop.y1, media.y1 - 36, 1e-6);
+    EXPECT_NEAR(doc->page_boxes()[8].crop.y1, media.y1, 1e-6);
+    EXPECT_EQ(app.page_boxes.loaded_box, pagetools::kNothingLoaded);  // read again at the next drawing
+    // "From 5 to 3" chooses no page: no edit at all, not an empty undo step.
+    app.page_boxes.pages = PageScope{PageScope::Kind::Range, 5, 3};
+    app.page_boxes.margins = {10, 0, 0, 0};
+    ok();
+    EXPECT_EQ(doc->last_undo_label(), "Crop page");
+    EXPECT_NEAR(doc->page_boxes()[4].crop.x0, media.x0, 1e-6);
+    // All margins zero on the CropBox removes it from the chosen pages.
+    app.page_boxes.pages = PageScope{PageScope::Kind::Range, 9, 20};  // cut at the page count
+    app.page_boxes.margins = {};
+    ok();
+    EXPECT_EQ(doc->last_undo_label(), "Crop pages");
+    EXPECT_NEAR(doc->page_boxes()[9].crop.y1, media.y1, 1e-6);
+    // A box under a point high is refused with the step's name and changes nothing.
+    app.page_boxes.pages = PageScope{};
+    app.page_boxes.margins = {0, 0, 0, media.y1 - media.y0 - 0.5};
+    ok();
+    ASSERT_TRUE(app.toast);
+    EXPECT_TRUE(app.toast->starts_with("Crop pages failed: ")) << *app.toast;
+    EXPECT_NEAR(doc->page_boxes()[0].crop.y1, media.y1, 1e-6);
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app

@@ -1,3 +1,4 @@
+#include "zantorel/gui/canvas/camera_overlay.hpp"
 #include "page_pass.hpp"
 
 #include <algorithm>
@@ -136,12 +137,22 @@ void anchor_menu_on_secondary_click(DocumentTab& tab, const PageFrame& f, std::s
     tab.menu_anchor = MenuAnchor{page, x, y};
 }
 
-// The camera tool's frame around the paper: the four corners joined, a handle on each.
+// The camera tool's frame around the paper: the page dimmed outside the four corners,
+// the corners joined, a handle on each.
 void paint_camera_corners(ImDrawList* painter, const CameraCapture& capture, const DrawnPage& drawn) {
     constexpr float kHandleRadius = 6;
+    const ImU32 dim = IM_COL32(0, 0, 0, 70);
+    const auto bands = camera_dimming_bands(drawn, capture.corners);
+    painter->PrimReserve(24, 16);
+    for (const auto& band : bands) {
+        const auto base = static_cast<ImDrawIdx>(painter->_VtxCurrentIdx);
+        const ImVec2 uv = painter->_Data->TexUvWhitePixel;
+        for (const Vec2& v : band) painter->PrimWriteVtx(im(v), uv, dim);
+        for (const int i : {0, 1, 2, 0, 2, 3}) painter->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+    }
     std::array<ImVec2, 4> points{};
     for (std::size_t i = 0; i < points.size(); ++i) points[i] = im(camera_corner_on_screen(drawn, capture.corners[i]));
-    painter->AddPolyline(points.data(), static_cast<int>(points.size()), to_toolkit(kLinkBlue), ImDrawFlags_Closed, 2);
+    painter->AddPolyline(points.data(), static_cast<int>(points.size()), to_toolkit(kLinkBlue), ImDrawFlags_Closed, 1.5f);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const bool grabbed = capture.dragging == CameraDrag::Dragging && capture.dragged_corner == i;
         painter->AddCircleFilled(points[i], kHandleRadius, grabbed ? to_toolkit(kLinkBlue) : IM_COL32_WHITE);

@@ -122,14 +122,21 @@ QuickBarRequests quick_bar_area(Context& ui, const ThemePalette& palette, const 
     return out;
 }
 
+// The camera bar's frame: top-right corner 18 points in from the view's right edge and
+// 12 below its top, rounded 10, margins 12 by 8, a 1-point border.
 void camera_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab, const Rect& view, bool enabled) {
-    ImGui::SetNextWindowPos(ImVec2(view.min.x + 12, view.max.y - 12), ImGuiCond_Always, ImVec2(0, 1));
+    ImGui::SetNextWindowPos(ImVec2(view.max.x - 18, view.min.y + 12), ImGuiCond_Always, ImVec2(1, 0));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, to_toolkit(role(palette, Role::Surface)));
+    ImGui::PushStyleColor(ImGuiCol_Border, to_toolkit(role(palette, Role::Stroke)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 10);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 8));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
     const std::string id = "camera-bar##" + std::to_string(tab.doc_id.value);
     if (ImGui::Begin(id.c_str(), nullptr, kFloatingRow))
         camera_bar_body(ui, tab.camera_capture, tab.camera_result, tab.page_command, enabled, palette);
     ImGui::End();
-    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
 }
 
 std::optional<SelectionAction> selection_row_area(Context& ui, const ThemePalette& palette, const DocumentTab& tab,

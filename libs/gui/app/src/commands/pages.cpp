@@ -67,7 +67,11 @@ void add_pages_rows(CommandRows& rows) {
              open_dialog(a, r, Dialog::RotatePages);
              if (a.dialog == Dialog::RotatePages) open_rotate_pages(a);
          }},
-        {"page.boxes", [](App& a, R r) { open_dialog(a, r, Dialog::PageBoxes); }},
+        {"page.boxes",
+         [](App& a, R r) {
+             pagetools::open_page_boxes(a.page_boxes, false);
+             open_dialog(a, r, Dialog::PageBoxes);
+         }},
         {"page.crop",
          [](App& a, R) {
              choose_tool_with_hint(a, CanvasTool::Kind::Crop,

@@ -33,6 +33,7 @@
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/home/view.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/pagetools/pageboxes.hpp"
 #include "zantorel/gui/pagetools/tab_tools.hpp"
 #include "zantorel/gui/pickers/picker.hpp"
 #include "zantorel/gui/preferences/preferences.hpp"
@@ -310,6 +311,8 @@ public:
     // The page tools' state of the tabs (measuring, object selection), by the document
     // each tab shows; closing the tab drops its entry.
     std::map<DocId, pagetools::TabTools> page_tools;
+    // "Set Page Boxes" between frames and openings; never saved.
+    pagetools::PageBoxesState page_boxes;
     // Where outputs go without asking, when set (the measurement export's "measurements.csv").
     std::optional<std::filesystem::path> output_folder;
     // The pages last copied or cut; pasting never empties it.

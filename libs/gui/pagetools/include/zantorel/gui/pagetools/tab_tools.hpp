@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "zantorel/gui/pagetools/crop.hpp"
 #include "zantorel/gui/pagetools/measure.hpp"
 #include "zantorel/gui/pagetools/objects.hpp"
 
@@ -11,6 +12,7 @@ namespace zantorel::gui::pagetools {
 struct TabTools {
     MeasureState measure;
     ObjectSelection objects;
+    CropDrag crop;
     std::optional<SelectedImage> image;  // the image selected on its own
 };
 

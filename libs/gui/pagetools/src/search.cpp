@@ -1,0 +1,67 @@
+#include "zantorel/gui/pagetools/search.hpp"
+
+#include <algorithm>
+
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+
+namespace zantorel::gui::pagetools {
+
+std::string search_status_text(std::string_view query, std::size_t matches, std::size_t done, std::size_t pages) {
+    if (base::trim_white_space(query).empty()) return {};
+    const auto fill = [](std::string_view english, std::initializer_list<i18n::Placeholder> values) {
+        return i18n::fill_placeholders(i18n::tr(english), values);
+    };
+    const std::string s = std::to_string(done), p = std::to_string(pages);
+    if (matches == 0 && done < pages) return fill("Searching\u2026 {s} of {p} pages", {{"s", s}, {"p", p}});
+    std::string out = matches == 1 ? std::string(i18n::tr("1 instance"))
+                                   : fill("{n} instances", {{"n", std::to_string(matches)}});
+    if (done < pages) out += fill(" (searching\u2026 {s} of {p} pages)", {{"s", s}, {"p", p}});
+    return out;
+}
+
+std::string one_line(std::string_view text) {
+    std::string out;
+    bool gap = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const base::Utf8Char ch = base::decode_utf8(text, i);
+        const std::size_t length = std::max<std::size_t>(ch.length, 1);
+        if (ch.valid && base::is_white_space(ch.c)) {
+            gap = !out.empty();
+        } else {
+            if (gap) out += ' ';
+            gap = false;
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::vector<SearchLine> search_lines(const canvas::FindState& find,
+                                     const std::map<std::size_t, std::shared_ptr<const render::PageText>>& texts) {
+    std::vector<SearchLine> lines;
+    const std::size_t shown = std::min(find.hits.size(), kSearchLines);
+    lines.reserve(shown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const canvas::FindHit& hit = find.hits[i];
+        SearchLine line;
+        line.index = i;
+        line.page = hit.page;
+        line.heading = i == 0 || find.hits[i - 1].page != hit.page;
+        const auto cached = texts.find(hit.page);
+        if (cached != texts.end() && cached->second) {
+            const render::PageText& text = *cached->second;
+            const std::size_t len = text.glyphs.size();
+            const std::size_t start = std::min(hit.start, len), end = std::min(hit.end, len);
+            line.text_known = true;
+            line.before = one_line(text.text_between(hit.start > kSearchContext ? hit.start - kSearchContext : 0, start));
+            line.match = one_line(text.text_between(start, end));
+            line.after = one_line(text.text_between(end, std::min(hit.end + kSearchContext, len)));
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+}  // namespace zantorel::gui::pagetools
