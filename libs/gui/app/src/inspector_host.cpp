@@ -10,6 +10,7 @@
 #include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/pagetools/search.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/open/file_names.hpp"
 #include "zantorel/gui/panels/bookmarks.hpp"
@@ -73,9 +74,11 @@ void show_panel_contents(App& app, Context& ctx) {
     if (inner.x > 0 && inner.y > 0) {
         ImGui::SetCursorScreenPos(ImVec2(min.x + 14, min.y + 12));
         ImGui::BeginChild("inspector-frame", inner, false, ImGuiWindowFlags_NoBackground);
-        // The Comments panel draws its own heading, search and cards.
+        // The Comments and Search panels draw their own headings and bodies.
         if (ic.shown_panel == RightPanel::Comments)
             draw_comments_panel(app, ctx);
+        else if (ic.shown_panel == RightPanel::Search)
+            pagetools::search_panel_body(ctx, ic.colours, *tab, doc->summary().page_count());
         else
             panels::side_panel_frame(ctx, ic, app.panel_memory);
         ImGui::EndChild();
