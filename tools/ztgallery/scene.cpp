@@ -302,7 +302,7 @@ void Gallery::canvas_page(Context& ctx) {
         section_heading(ctx, "Text markup, none in use");
         (void)cv::comment_tool_menu(ctx, 1, std::nullopt, text, accent);
         section_heading(ctx, "Fill & Sign, Dot in use");
-        (void)cv::fill_sign_menu(ctx, std::uint8_t{3}, p);
+        (void)cv::fill_sign_menu(ctx, std::uint8_t{3}, p, {});
         ImGui::EndGroup();
     }
     ImGui::End();

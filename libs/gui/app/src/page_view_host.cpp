@@ -1,11 +1,15 @@
 #include "zantorel/gui/app/page_view_host.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/page_requests.hpp"
 #include "zantorel/gui/app/page_tools.hpp"
+#include "zantorel/gui/app/reloading.hpp"
+#include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/gui/canvas/view.hpp"
@@ -150,7 +154,42 @@ void PageViewHost::forget_closed(const App& app) {
     std::erase_if(pages_, [&](const auto& e) { return !app.engine.document(e.first); });
 }
 
+void PageViewHost::apply_notice_request(engine::DocId id, const canvas::NoticeRequest& request) {
+    notices_.emplace_back(id, request);
+}
+
+namespace {
+
+// A notice bar's button: reload, a panel, a dialog, the unlock prompt or the highlight setting.
+void carry_out_notice_request(App& app, engine::DocId id, const canvas::NoticeRequest& request) {
+    const auto tab = std::ranges::find(app.tabs, id, &canvas::DocumentTab::doc_id);
+    if (tab == app.tabs.end()) return;
+    using Kind = canvas::NoticeRequest::Kind;
+    switch (request.kind) {
+        case Kind::Reload:
+            tab->file_changed = false;
+            reload_changed_document(app, static_cast<std::size_t>(tab - app.tabs.begin()), std::nullopt);
+            break;
+        case Kind::SignaturesPanel: set_side_panel(app, settings::RightPanel::Signatures); break;
+        case Kind::PropertiesAdvanced:
+            show_dialog(app, "file.properties", settings::Dialog::Properties, settings::PropertiesPage::Advanced);
+            break;
+        case Kind::PropertiesSecurity:
+            show_dialog(app, "file.properties", settings::Dialog::Properties, settings::PropertiesPage::Security);
+            break;
+        case Kind::JsConsole: show_dialog(app, "tools.js_console", settings::Dialog::JsConsole); break;
+        case Kind::Unlock: request_unlock(app, app.prompt_cards.prompts, std::nullopt); break;
+        case Kind::HighlightFields:
+            tab->highlight_fields = request.highlight;
+            app.default_view.highlight_fields = request.highlight;
+            break;
+    }
+}
+
+}  // namespace
+
 void PageViewHost::carry_out_requests(App& app) {
+    for (const auto& [id, request] : std::exchange(notices_, {})) carry_out_notice_request(app, id, request);
     std::optional<Drawn> drawn = std::exchange(drawn_, std::nullopt);
     if (!drawn) return;
     carry_out_page_requests(app, drawn->tab, std::move(drawn->requests));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "edits_fixture.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
 #include "zantorel/gui/app/reloading.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 
@@ -44,6 +45,44 @@ TEST_F(EditsTest, AReloadOfADocumentThatChangedMeanwhileIsDropped) {
     EXPECT_EQ(app.engine.document(id)->summary().page_count(), 2u);
     EXPECT_EQ(app.engine.document(id)->info_text("Title"), "Kept");
     EXPECT_FALSE(app.toast) << toast();
+}
+
+// The page view has no textures to make in these tests.
+class NoTextures final : public canvas::TextureFactory {
+public:
+    canvas::TextureHandle create(std::string_view, std::uint32_t, std::uint32_t, std::span<const std::uint8_t>) override {
+        return nullptr;
+    }
+};
+
+// The buttons of the bars over the pages act once the drawing is over: Reload reads the
+// file again, the others open what they name.
+TEST_F(EditsTest, TheNoticeBarsButtonsAreCarriedOutAfterTheDrawing) {
+    using Kind = canvas::NoticeRequest::Kind;
+    const engine::DocId id = open("a.pdf", testing::text_pdf(2), "a.pdf");
+    engine::testing::write_file(dir.file("a.pdf").string(), testing::text_pdf(4));
+    PageViewHost host(std::make_unique<NoTextures>(), 4096);
+    app.tabs[0].file_changed = true;
+    host.apply_notice_request(id, {Kind::Reload});
+    finish_all_jobs(app);
+    EXPECT_EQ(app.tabs[0].page_count, 2u) << "nothing happens while the pages are drawn";
+    host.carry_out_requests(app);
+    finish_all_jobs(app);
+    EXPECT_EQ(app.tabs[0].page_count, 4u);
+    EXPECT_FALSE(app.tabs[0].file_changed);
+
+    host.apply_notice_request(id, {Kind::JsConsole});
+    host.carry_out_requests(app);
+    EXPECT_EQ(app.dialog, settings::Dialog::JsConsole);
+
+    host.apply_notice_request(id, {Kind::HighlightFields, true});
+    host.carry_out_requests(app);
+    EXPECT_TRUE(app.tabs[0].highlight_fields);
+    EXPECT_TRUE(app.default_view.highlight_fields);
+
+    host.apply_notice_request(engine::DocId{9999}, {Kind::HighlightFields, false});  // a closed document
+    host.carry_out_requests(app);
+    EXPECT_TRUE(app.default_view.highlight_fields);
 }
 
 }  // namespace

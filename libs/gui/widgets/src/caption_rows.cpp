@@ -12,12 +12,6 @@
 
 namespace zantorel::gui {
 
-void hint_text(Context& ctx, std::string_view english) {
-    vertical_space(10);
-    painted_label(ctx, i18n::tr(english), FontId{10.5f}, colour(palette_or_light(ctx), Swatch::TextMuted));
-    vertical_space(2);
-}
-
 void grid_row_label(Context& ctx, std::string_view english) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();

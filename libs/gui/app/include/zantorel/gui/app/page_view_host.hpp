@@ -36,7 +36,8 @@ public:
     const engine::OpenDocument* document(engine::DocId id) override;
     std::span<const canvas::PageGeometry> page_geometry(engine::DocId id) override;
     canvas::PageViewState state() override;
-    void apply_notice_request(engine::DocId, const canvas::NoticeRequest&) override {}
+    // Kept until the drawing is over, then carried out with the pages' requests.
+    void apply_notice_request(engine::DocId id, const canvas::NoticeRequest& request) override;
 
 private:
     struct Pages {
@@ -61,6 +62,7 @@ private:
     std::uint32_t max_texture_side_ = 0;
     App* app_ = nullptr;
     std::optional<Drawn> drawn_;
+    std::vector<std::pair<engine::DocId, canvas::NoticeRequest>> notices_;
     PageRenderJobs jobs_;
     std::map<engine::DocId, Source> sources_;
     std::map<engine::DocId, Pages> pages_;
