@@ -297,7 +297,9 @@ def script_windows(c, shots):
     c.wait_until(lambda s: "> 1 + 1" in labels(c))
     check("Error: Run JavaScript is not available yet" in labels(c), f"console: {labels(c)}")
     save_shot(c, shots, "javascript-console.png")
-    c.click(label="Close")
+    # The side panel's header has a Close of its own; the console's is drawn last, on top.
+    closes = [w for w in c.request("ui.inspect")["widgets"] if w.get("label") == "Close"]
+    c.click(id=closes[-1]["id"])
     c.wait_until(lambda s: s["dialog"] is None)
 
     open_dialog(c, "app.preferences", "Preferences")

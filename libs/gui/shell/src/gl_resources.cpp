@@ -44,6 +44,9 @@ std::shared_ptr<TextureHost> make_gl_texture_host(int max_texture_size) {
 
 void update_font_atlas(Context& ctx, Renderer renderer) {
     if (!ctx.run_font_atlas_jobs(*ImGui::GetIO().Fonts)) return;
+    // Before the renderer is set up (or without one) the baked atlas waits: the renderer
+    // makes its texture from it when it starts.
+    if (!ImGui::GetIO().BackendRendererUserData) return;
     if (renderer == Renderer::Gpu) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
