@@ -161,11 +161,23 @@ def pixels_until(c, test, timeout=30):
     return pixels
 
 
+def settled_pixels(c, timeout=30):
+    """The page once nothing over it changes for two seconds (the floating zoom bar fades after a while)."""
+    end = time.monotonic() + timeout
+    last, same = page_pixels(c), 0
+    while time.monotonic() < end and same < 4:
+        time.sleep(0.5)
+        now = page_pixels(c)
+        same = same + 1 if now == last else 0
+        last = now
+    return last
+
+
 def layers_case(c, root):
     print("panels: layers")
     open_copy(c, root, MICROTYPE, 37, "Layers", "Layers", "canvas")
     time.sleep(3)
-    before = page_pixels(c)
+    before = settled_pixels(c)
     # The first layer, "canvas", is drawn on the first page.
     row = centre(widget(c, "canvas"))
     c.click(x=row[0], y=row[1])
