@@ -64,4 +64,48 @@ std::vector<SearchLine> search_lines(const canvas::FindState& find,
     return lines;
 }
 
+namespace {
+
+// Where the word at `i` ends and where the white space after it ends.
+std::pair<std::size_t, std::size_t> next_token(std::string_view text, std::size_t i) {
+    std::size_t word_end = i;
+    while (word_end < text.size() && text[word_end] != ' ') ++word_end;
+    std::size_t end = word_end;
+    while (end < text.size() && text[end] == ' ') ++end;
+    return {word_end, end};
+}
+
+}  // namespace
+
+std::vector<SearchPiece> wrap_search_line(const SearchLine& line, float width, const SearchMeasure& measure) {
+    const std::string ellipsis = "\u2026";
+    const std::pair<SearchRun, std::string> runs[] = {
+        {SearchRun::Context, ellipsis + line.before + " "},
+        {SearchRun::Match, line.match},
+        {SearchRun::Context, " " + line.after + ellipsis},
+    };
+    std::vector<SearchPiece> pieces;
+    std::size_t row = 0;
+    float x = 0;
+    for (const auto& [run, text] : runs) {
+        for (std::size_t i = 0; i < text.size();) {
+            const auto [word_end, end] = next_token(text, i);
+            const std::string_view word = std::string_view(text).substr(i, word_end - i);
+            const std::string_view token = std::string_view(text).substr(i, end - i);
+            if (!word.empty() && x > 0 && x + measure(run, word) > width) {
+                ++row;
+                x = 0;
+            }
+            const float advance = measure(run, token);
+            if (pieces.empty() || pieces.back().run != run || pieces.back().row != row)
+                pieces.push_back({run, {}, row, x, 0});
+            pieces.back().text += token;
+            pieces.back().width += advance;
+            x += advance;
+            i = end;
+        }
+    }
+    return pieces;
+}
+
 }  // namespace zantorel::gui::pagetools
