@@ -1,0 +1,107 @@
+#!/usr/bin/python3
+"""The search panel's share of a frame, in the window itself.
+
+    search_panel_bench.py PROGRAM MANUAL.pdf [MOVES]
+
+PROGRAM runs under ZANTOREL_FRAME_STATS (one JSON line a frame: the interface thread's
+CPU time up to the swap) with the manual, fitted whole. The pointer is moved MOVES times
+(default 600) over the right side panel's place, each move served in a frame of its own:
+first with the search panel closed, then with the panel open on "the", once every page
+was searched (thousands of matches, 2000 result lines). The frames of each sweep are
+reported: count, CPU p50/p99/max, the ratio of the p99s (aim <= 1.5), and the number of
+result lines drawn in the last frame (at most 2000 are laid out).
+"""
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
+import control_e2e  # noqa: E402
+from pageview_bench import frames  # noqa: E402
+from shell_bench import percentile  # noqa: E402
+
+
+def sweep(client, stats, box, moves):
+    """Moves the pointer over the box; the frame records of the sweep."""
+    x0, y0, x1, y1 = box
+    before = len(frames(stats))
+    for i in range(moves):
+        x = x0 + ((i * 7) % 97) / 97 * (x1 - x0)
+        y = y0 + ((i * 13) % 89) / 89 * (y1 - y0)
+        client.request("ui.move", {"x": x, "y": y})
+    time.sleep(0.3)
+    return frames(stats)[before:]
+
+
+def figures(during):
+    cpu = [f["cpu_ns"] / 1e6 for f in during]
+    return len(cpu), percentile(cpu, 50), percentile(cpu, 99), max(cpu)
+
+
+def inspect(client, query):
+    return client.request("ui.inspect", {"query": query, "limit": 5000})["widgets"]
+
+
+def final_count(client):
+    """The status line's count once every page was searched, else none."""
+    for w in inspect(client, "instance"):
+        m = re.fullmatch(r"(\d+) instances?", w.get("label") or "")
+        if m:
+            return int(m.group(1))
+    return None
+
+
+def main():
+    program, pdf = sys.argv[1], sys.argv[2]
+    moves = int(sys.argv[3]) if len(sys.argv) > 3 else 600
+    root = tempfile.mkdtemp(prefix="zt_search_panel_")
+    stats = os.path.join(root, "frames.jsonl")
+    os.environ["ZANTOREL_FRAME_STATS"] = stats
+    proc, details, _ = control_e2e.start(program, root, [pdf])
+    try:
+        c = control_e2e.Client(details["port"], details["token"])
+        c.wait_until(lambda s: len(s["documents"]) == 1 and s["active"] and s["active"]["pages_on_screen"], timeout=120)
+        c.request("ui.command", {"id": "view.fit_one_page"})
+        time.sleep(2)
+        window = c.state()["window"]
+        divider = [w for w in inspect(c, "Resize panels") if w["rect"][0] > window["width"] / 2]
+        left = max(w["rect"][2] for w in divider) + 12 if divider else window["width"] * 0.75
+        box = [left, 130, window["width"] - 12, window["height"] - 12]
+        closed = sweep(c, stats, box, moves)
+        c.request("ui.command", {"id": "edit.advanced_search"})
+        time.sleep(1)
+        c.type("the")
+        end = time.monotonic() + 600
+        count = None
+        while count is None and time.monotonic() < end:
+            time.sleep(1)
+            count = final_count(c)
+        if count is None:
+            print("search panel frames: the search did not finish")
+            return
+        time.sleep(1)
+        shown = sweep(c, stats, box, moves)
+        lines = [w for w in inspect(c, "\u2026") if w["role"] == "Button" and (w.get("label") or "").startswith("\u2026")]
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        shutil.rmtree(root, ignore_errors=True)
+    if not closed or not shown:
+        print("search panel frames: no frames logged")
+        return
+    n_c, p50_c, p99_c, max_c = figures(closed)
+    n_s, p50_s, p99_s, max_s = figures(shown)
+    print(f"search panel frames: closed {n_c} frames, CPU p50 {p50_c:.2f}, p99 {p99_c:.2f}, max {max_c:.2f} ms")
+    print(f"search panel frames: open on \"the\" ({count} instances) {n_s} frames, CPU p50 {p50_s:.2f}, "
+          f"p99 {p99_s:.2f}, max {max_s:.2f} ms")
+    print(f"search panel frames: result lines drawn in the last frame {len(lines)} (at most 2000 laid out)")
+    print(f"search panel frames: whole-frame p99 ratio {p99_s / max(p99_c, 1e-3):.2f} (aim <= 1.5)")
+
+
+if __name__ == "__main__":
+    main()
