@@ -12,7 +12,6 @@ reported: count, CPU p50/p99/max, the ratio of the p99s (aim <= 1.5), and the nu
 result lines drawn in the last frame (at most 2000 are laid out).
 """
 import os
-import re
 import shutil
 import sys
 import tempfile
@@ -21,38 +20,18 @@ import time
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
-from pageview_bench import frames  # noqa: E402
-from shell_bench import percentile  # noqa: E402
-
-
-def sweep(client, stats, box, moves):
-    """Moves the pointer over the box; the frame records of the sweep."""
-    x0, y0, x1, y1 = box
-    before = len(frames(stats))
-    for i in range(moves):
-        x = x0 + ((i * 7) % 97) / 97 * (x1 - x0)
-        y = y0 + ((i * 13) % 89) / 89 * (y1 - y0)
-        client.request("ui.move", {"x": x, "y": y})
-    time.sleep(0.3)
-    return frames(stats)[before:]
-
-
-def figures(during):
-    cpu = [f["cpu_ns"] / 1e6 for f in during]
-    return len(cpu), percentile(cpu, 50), percentile(cpu, 99), max(cpu)
+from measure_e2e import status_count  # noqa: E402
+from pagetools_frames_bench import figures, sweep  # noqa: E402
 
 
 def inspect(client, query):
     return client.request("ui.inspect", {"query": query, "limit": 5000})["widgets"]
 
 
-def final_count(client):
-    """The status line's count once every page was searched, else none."""
-    for w in inspect(client, "instance"):
-        m = re.fullmatch(r"(\d+) instances?", w.get("label") or "")
-        if m:
-            return int(m.group(1))
-    return None
+def stop_program(proc):
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
 
 
 def main():
@@ -79,7 +58,7 @@ def main():
         count = None
         while count is None and time.monotonic() < end:
             time.sleep(1)
-            count = final_count(c)
+            count = status_count(c)
         if count is None:
             print("search panel frames: the search did not finish")
             return
@@ -87,20 +66,18 @@ def main():
         shown = sweep(c, stats, box, moves)
         lines = [w for w in inspect(c, "\u2026") if w["role"] == "Button" and (w.get("label") or "").startswith("\u2026")]
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop_program(proc)
         shutil.rmtree(root, ignore_errors=True)
     if not closed or not shown:
         print("search panel frames: no frames logged")
         return
-    n_c, p50_c, p99_c, max_c = figures(closed)
-    n_s, p50_s, p99_s, max_s = figures(shown)
-    print(f"search panel frames: closed {n_c} frames, CPU p50 {p50_c:.2f}, p99 {p99_c:.2f}, max {max_c:.2f} ms")
-    print(f"search panel frames: open on \"the\" ({count} instances) {n_s} frames, CPU p50 {p50_s:.2f}, "
-          f"p99 {p99_s:.2f}, max {max_s:.2f} ms")
+    p99 = {}
+    for name, during in (("closed", closed), (f"open on \"the\" ({count} instances)", shown)):
+        n, p50, p99[name], most = figures(during)
+        print(f"search panel frames: {name} {n} frames, CPU p50 {p50:.2f}, p99 {p99[name]:.2f}, max {most:.2f} ms")
     print(f"search panel frames: result lines drawn in the last frame {len(lines)} (at most 2000 laid out)")
-    print(f"search panel frames: whole-frame p99 ratio {p99_s / max(p99_c, 1e-3):.2f} (aim <= 1.5)")
+    ratio = list(p99.values())[1] / max(p99["closed"], 1e-3)
+    print(f"search panel frames: whole-frame p99 ratio {ratio:.2f} (aim <= 1.5)")
 
 
 if __name__ == "__main__":

@@ -34,6 +34,20 @@ bool option(Context& ctx, std::string_view english, bool& value) {
     return changed;
 }
 
+// The two options; true when one changed. At rest each box shows a 1-point outline in
+// the palette's border colour on its hover colour.
+bool search_options_row(Context& ctx, const ThemePalette& palette, canvas::FindState& find) {
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, to_toolkit(colour(palette, Swatch::Hover)));
+    ImGui::PushStyleColor(ImGuiCol_Border, to_toolkit(colour(palette, Swatch::Border)));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
+    bool changed = option(ctx, "Whole words only", find.whole_words);
+    ImGui::SameLine();
+    changed = option(ctx, "Case-sensitive", find.case_sensitive) || changed;
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(2);
+    return changed;
+}
+
 void search_field(Context& ctx, canvas::FindState& find) {
     if (find.focus) {
         ImGui::SetKeyboardFocusHere();
@@ -208,10 +222,7 @@ void search_panel_body(Context& ctx, const ThemePalette& palette, canvas::Docume
     tab.find->in_search_panel = true;
     coloured_label(ctx, i18n::tr("What word or phrase would you like to search for?"), colour(palette, Swatch::TextSecondary));
     search_field(ctx, *tab.find);
-    bool rerun = option(ctx, "Whole words only", tab.find->whole_words);
-    ImGui::SameLine();
-    rerun = option(ctx, "Case-sensitive", tab.find->case_sensitive) || rerun;
-    if (rerun) tab.find->searched_query.clear();
+    if (search_options_row(ctx, palette, *tab.find)) tab.find->searched_query.clear();
     if (tab.find->query != tab.find->searched_query) tab.run_find();
     if (!tab.find) return;
     canvas::FindState& find = *tab.find;

@@ -159,6 +159,26 @@ TEST(SearchPanel, LinesShowTheMatchHighlightedAndClicksMakeItCurrent) {
     EXPECT_EQ(panel.tab.find->current, 1u);
 }
 
+TEST(SearchPanel, AnOptionRerunsTheSearch) {
+    gui::testing::Harness h;
+    set_access_output(h.ui(), true);
+    PanelDriver panel;
+    panel.tab.page_texts[0] = one_line_page("pgf pgfkeys pgf");
+    panel.tab.find = canvas::FindState{};
+    panel.tab.find->query = "pgf";
+    h.frame([&](Context& ctx) { panel.draw(ctx); });
+    ASSERT_EQ(panel.tab.find->hits.size(), 3u);
+    std::optional<Rect> box;
+    const AccessTree* tree = access_tree(h.ui());
+    for (const auto& [id, node] : tree->nodes)
+        if (node.label == "Whole words only") box = tree->places.at(id).bounds;
+    ASSERT_TRUE(box);
+    h.click({box->min.x + 8, (box->min.y + box->max.y) / 2});
+    h.frames_until_idle([&](Context& ctx) { panel.draw(ctx); });
+    EXPECT_TRUE(panel.tab.find->whole_words);
+    EXPECT_EQ(panel.tab.find->hits.size(), 2u) << "the same text searched again with the option";
+}
+
 TEST(SearchPanel, ManyMatchesLayOutOnlyWhatIsInView) {
     gui::testing::Harness h;
     set_access_output(h.ui(), true);
