@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "zantorel/gui/canvas/find_bar.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -135,6 +136,18 @@ const std::vector<LaidLine>& laid_out_lines(Context& ctx, const canvas::FindStat
     return layout.lines;
 }
 
+// The texts of the listed hits' pages count as used in every frame the list shows, so
+// that the search, which lets go of the least recently used texts, keeps them.
+void keep_listed_texts(canvas::DocumentTab& tab) {
+    std::optional<std::size_t> page;
+    const std::vector<canvas::FindHit>& hits = tab.find->hits;
+    for (std::size_t i = 0; i < std::min(hits.size(), kSearchLines); ++i) {
+        if (page == hits[i].page) continue;
+        page = hits[i].page;
+        tab.note_text_use(*page);
+    }
+}
+
 bool in_view(float top, float bottom, const ImRect& clip) { return bottom >= clip.Min.y && top <= clip.Max.y; }
 
 // One result line at `at`: a selectable label of three runs; true when clicked.
@@ -218,7 +231,6 @@ std::optional<std::size_t> result_list(Context& ctx, const ThemePalette& palette
 void search_panel_body(Context& ctx, const ThemePalette& palette, canvas::DocumentTab& tab, std::size_t page_count) {
     const DialogStyle style = apply_dialog_style(ctx);
     if (!tab.find) return;
-    const std::size_t done = tab.page_texts.size() + tab.text_failed.size();
     tab.find->in_search_panel = true;
     coloured_label(ctx, i18n::tr("What word or phrase would you like to search for?"), colour(palette, Swatch::TextSecondary));
     search_field(ctx, *tab.find);
@@ -226,6 +238,9 @@ void search_panel_body(Context& ctx, const ThemePalette& palette, canvas::Docume
     if (tab.find->query != tab.find->searched_query) tab.run_find();
     if (!tab.find) return;
     canvas::FindState& find = *tab.find;
+    // Pages whose texts the search let go still count as searched.
+    const std::size_t done = canvas::pages_searched(tab);
+    keep_listed_texts(tab);
     ImGui::Dummy(ImVec2(0, 6));
     const std::string status = search_status_text(find.query, find.hits.size(), done, page_count);
     const FontId semibold = semibold_font(12.5f);

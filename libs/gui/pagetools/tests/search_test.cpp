@@ -159,6 +159,21 @@ TEST(SearchPanel, LinesShowTheMatchHighlightedAndClicksMakeItCurrent) {
     EXPECT_EQ(panel.tab.find->current, 1u);
 }
 
+TEST(SearchPanel, PagesWhoseTextWasLetGoStaySearched) {
+    gui::testing::Harness h;
+    set_access_output(h.ui(), true);
+    PanelDriver panel;
+    panel.tab.page_texts[0] = one_line_page("pgf and pgf");
+    panel.tab.find = canvas::FindState{};
+    panel.tab.find->query = "pgf";
+    h.frame([&](Context& ctx) { panel.draw(ctx); });
+    panel.tab.page_texts.clear();  // the search's text budget let it go
+    h.frame([&](Context& ctx) { panel.draw(ctx); });
+    bool final_count = false;
+    for (const auto& [id, node] : access_tree(h.ui())->nodes) final_count = final_count || node.label == "2 instances";
+    EXPECT_TRUE(final_count) << "no \"(searching… 0 of 1 pages)\" once the page was searched";
+}
+
 TEST(SearchPanel, AnOptionRerunsTheSearch) {
     gui::testing::Harness h;
     set_access_output(h.ui(), true);
