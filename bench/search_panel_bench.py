@@ -9,7 +9,8 @@ CPU time up to the swap) with the manual, fitted whole. The pointer is moved MOV
 first with the search panel closed, then with the panel open on "the", once every page
 was searched (thousands of matches, 2000 result lines). The frames of each sweep are
 reported: count, CPU p50/p99/max, the ratio of the p99s (aim <= 1.5), and the number of
-result lines drawn in the last frame (at most 2000 are laid out).
+result lines drawn in the last frame (at most 2000 are laid out); so are the frames from
+the typing to the end of the search, in which the result lines are laid out again.
 """
 import os
 import shutil
@@ -21,6 +22,7 @@ sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
 from measure_e2e import status_count  # noqa: E402
+from pageview_bench import frames  # noqa: E402
 from pagetools_frames_bench import figures, sweep  # noqa: E402
 
 
@@ -53,6 +55,7 @@ def main():
         closed = sweep(c, stats, box, moves)
         c.request("ui.command", {"id": "edit.advanced_search"})
         time.sleep(1)
+        typed_at = len(frames(stats))
         c.type("the")
         end = time.monotonic() + 600
         count = None
@@ -62,6 +65,7 @@ def main():
         if count is None:
             print("search panel frames: the search did not finish")
             return
+        searching = frames(stats)[typed_at:]
         time.sleep(1)
         shown = sweep(c, stats, box, moves)
         lines = [w for w in inspect(c, "\u2026") if w["role"] == "Button" and (w.get("label") or "").startswith("\u2026")]
@@ -75,6 +79,9 @@ def main():
     for name, during in (("closed", closed), (f"open on \"the\" ({count} instances)", shown)):
         n, p50, p99[name], most = figures(during)
         print(f"search panel frames: {name} {n} frames, CPU p50 {p50:.2f}, p99 {p99[name]:.2f}, max {most:.2f} ms")
+    n, p50, p99_searching, most = figures(searching)
+    print(f"search panel frames: while the text is typed and every page searched {n} frames, CPU p50 {p50:.2f}, "
+          f"p99 {p99_searching:.2f}, max {most:.2f} ms")
     print(f"search panel frames: result lines drawn in the last frame {len(lines)} (at most 2000 laid out)")
     ratio = list(p99.values())[1] / max(p99["closed"], 1e-3)
     print(f"search panel frames: whole-frame p99 ratio {ratio:.2f} (aim <= 1.5)")

@@ -38,29 +38,32 @@ std::string one_line(std::string_view text) {
     return out;
 }
 
+SearchLine search_line(const canvas::FindState& find, std::size_t index,
+                       const std::map<std::size_t, std::shared_ptr<const render::PageText>>& texts) {
+    const canvas::FindHit& hit = find.hits[index];
+    SearchLine line;
+    line.index = index;
+    line.page = hit.page;
+    line.heading = index == 0 || find.hits[index - 1].page != hit.page;
+    const auto cached = texts.find(hit.page);
+    if (cached != texts.end() && cached->second) {
+        const render::PageText& text = *cached->second;
+        const std::size_t len = text.glyphs.size();
+        const std::size_t start = std::min(hit.start, len), end = std::min(hit.end, len);
+        line.text_known = true;
+        line.before = one_line(text.text_between(hit.start > kSearchContext ? hit.start - kSearchContext : 0, start));
+        line.match = one_line(text.text_between(start, end));
+        line.after = one_line(text.text_between(end, std::min(hit.end + kSearchContext, len)));
+    }
+    return line;
+}
+
 std::vector<SearchLine> search_lines(const canvas::FindState& find,
                                      const std::map<std::size_t, std::shared_ptr<const render::PageText>>& texts) {
     std::vector<SearchLine> lines;
     const std::size_t shown = std::min(find.hits.size(), kSearchLines);
     lines.reserve(shown);
-    for (std::size_t i = 0; i < shown; ++i) {
-        const canvas::FindHit& hit = find.hits[i];
-        SearchLine line;
-        line.index = i;
-        line.page = hit.page;
-        line.heading = i == 0 || find.hits[i - 1].page != hit.page;
-        const auto cached = texts.find(hit.page);
-        if (cached != texts.end() && cached->second) {
-            const render::PageText& text = *cached->second;
-            const std::size_t len = text.glyphs.size();
-            const std::size_t start = std::min(hit.start, len), end = std::min(hit.end, len);
-            line.text_known = true;
-            line.before = one_line(text.text_between(hit.start > kSearchContext ? hit.start - kSearchContext : 0, start));
-            line.match = one_line(text.text_between(start, end));
-            line.after = one_line(text.text_between(end, std::min(hit.end + kSearchContext, len)));
-        }
-        lines.push_back(std::move(line));
-    }
+    for (std::size_t i = 0; i < shown; ++i) lines.push_back(search_line(find, i, texts));
     return lines;
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include "zantorel/gui/canvas/find_bar.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -67,39 +69,40 @@ constexpr Color32 kMatchHighlight{90, 76, 0, 90};
 
 using PageTexts = std::map<std::size_t, std::shared_ptr<const render::PageText>>;
 
-// One entry of the list as laid out: its heading, and its wrapped runs when its page's
-// text is known.
+// Result lines wrapped in one frame at most; the others follow in the next frames.
+constexpr std::size_t kLinesWrappedPerFrame = 200;
+
+// One entry of the list: its heading, and once wrapped its runs. Until then it takes the
+// room of two rows.
 struct LaidLine {
-    SearchLine line;
+    SearchLine line;                          // index, page and heading; the context once wrapped
+    std::size_t start = 0, end = 0;           // the hit's characters
+    const render::PageText* text = nullptr;   // its page's text, none when not cached
+    bool wrapped = false;
     std::vector<SearchPiece> pieces;
     float height = 0;  // of the result line alone
 };
 
-// The list as last laid out, and what it was laid out for: the shown hits with their
-// pages' texts, the width and the faces. Only a change of these lays it out again; a
-// frame otherwise paints the lines that are in view.
+// The list as last laid out, and what for: `key` names the shown hits with their pages'
+// texts, the width and the faces, `faces` the width and the faces alone. When the hits
+// change, lines of the same hit on the same text keep their wrapping while the faces
+// hold; the rest are wrapped a few hundred a frame from the top.
 struct ResultLayout {
     std::uint64_t key = 0;
+    std::uint64_t faces = 0;
     std::vector<LaidLine> lines;
+    std::size_t next = 0;  // the lines before it are wrapped or have no text
 };
 
 void mix_into(std::uint64_t& key, std::uint64_t value) { key = (key ^ value) * 0x100000001b3ull; }
 
-std::uint64_t layout_key(Context& ctx, const canvas::FindState& find, const PageTexts& texts, float width) {
+const render::PageText* cached_text(const PageTexts& texts, std::size_t page) {
+    const auto cached = texts.find(page);
+    return cached == texts.end() ? nullptr : cached->second.get();
+}
+
+std::uint64_t faces_key(Context& ctx, float width) {
     std::uint64_t key = 0xcbf29ce484222325ull;
-    const std::size_t shown = std::min(find.hits.size(), kSearchLines);
-    std::optional<std::size_t> page;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const canvas::FindHit& hit = find.hits[i];
-        mix_into(key, hit.page);
-        mix_into(key, hit.start);
-        mix_into(key, hit.end);
-        if (page == hit.page) continue;
-        page = hit.page;
-        const auto cached = texts.find(hit.page);
-        mix_into(key, cached == texts.end() ? 0 : reinterpret_cast<std::uintptr_t>(cached->second.get()));
-    }
-    mix_into(key, shown);
     std::uint32_t bits = 0;
     std::memcpy(&bits, &width, sizeof bits);
     mix_into(key, bits);
@@ -114,25 +117,78 @@ std::uint64_t layout_key(Context& ctx, const canvas::FindState& find, const Page
     return key;
 }
 
+std::uint64_t layout_key(const canvas::FindState& find, const PageTexts& texts, std::uint64_t faces) {
+    std::uint64_t key = faces;
+    const std::size_t shown = std::min(find.hits.size(), kSearchLines);
+    std::optional<std::size_t> page;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const canvas::FindHit& hit = find.hits[i];
+        mix_into(key, hit.page);
+        mix_into(key, hit.start);
+        mix_into(key, hit.end);
+        if (page == hit.page) continue;
+        page = hit.page;
+        mix_into(key, reinterpret_cast<std::uintptr_t>(cached_text(texts, hit.page)));
+    }
+    mix_into(key, shown);
+    return key;
+}
+
+// The entries for the shown hits, keeping the wrapping of those that did not change.
+std::vector<LaidLine> relist(const canvas::FindState& find, const PageTexts& texts, std::vector<LaidLine> before,
+                             bool same_faces, float row_height) {
+    std::map<std::tuple<std::size_t, std::size_t, std::size_t>, std::size_t> wrapped;
+    if (same_faces)
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if (before[i].wrapped) wrapped.emplace(std::tuple{before[i].line.page, before[i].start, before[i].end}, i);
+    std::vector<LaidLine> lines;
+    const std::size_t shown = std::min(find.hits.size(), kSearchLines);
+    lines.reserve(shown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const canvas::FindHit& hit = find.hits[i];
+        LaidLine laid;
+        const render::PageText* text = cached_text(texts, hit.page);
+        if (const auto old = wrapped.find({hit.page, hit.start, hit.end});
+            old != wrapped.end() && before[old->second].text == text)
+            laid = std::move(before[old->second]);
+        laid.text = text;
+        laid.start = hit.start;
+        laid.end = hit.end;
+        laid.line.index = i;
+        laid.line.page = hit.page;
+        laid.line.heading = i == 0 || find.hits[i - 1].page != hit.page;
+        laid.line.text_known = text != nullptr;
+        if (!laid.wrapped) laid.height = 2 * row_height;
+        lines.push_back(std::move(laid));
+    }
+    return lines;
+}
+
 const std::vector<LaidLine>& laid_out_lines(Context& ctx, const canvas::FindState& find, const PageTexts& texts,
                                             float width, float row_height) {
     ResultLayout& layout = ctx.memory().get_or_insert_default<ResultLayout>(scoped_id("search-panel-results"));
-    const std::uint64_t key = layout_key(ctx, find, texts, width);
-    if (layout.key == key && !layout.lines.empty()) return layout.lines;
-    layout.key = key;
-    layout.lines.clear();
+    const std::uint64_t faces = faces_key(ctx, width);
+    const std::uint64_t key = layout_key(find, texts, faces);
+    if (layout.key != key) {
+        layout.lines = relist(find, texts, std::move(layout.lines), layout.faces == faces, row_height);
+        layout.key = key;
+        layout.faces = faces;
+        layout.next = 0;
+    }
     const FontId context_font{kLineSize}, match_font = semibold_font(kLineSize);
     const SearchMeasure measure_run = [&](SearchRun run, std::string_view text) {
         return measure(ctx, run == SearchRun::Match ? match_font : context_font, text).x;
     };
-    for (SearchLine& line : search_lines(find, texts)) {
-        LaidLine laid{std::move(line), {}, 0};
-        if (laid.line.text_known) {
-            laid.pieces = wrap_search_line(laid.line, width, measure_run);
-            laid.height = static_cast<float>((laid.pieces.empty() ? 0 : laid.pieces.back().row) + 1) * row_height;
-        }
-        layout.lines.push_back(std::move(laid));
+    for (std::size_t budget = kLinesWrappedPerFrame; layout.next < layout.lines.size(); ++layout.next) {
+        LaidLine& laid = layout.lines[layout.next];
+        if (laid.wrapped || !laid.text) continue;
+        if (budget-- == 0) break;
+        laid.line = search_line(find, laid.line.index, texts);
+        laid.pieces = wrap_search_line(laid.line, width, measure_run);
+        laid.height = static_cast<float>((laid.pieces.empty() ? 0 : laid.pieces.back().row) + 1) * row_height;
+        laid.wrapped = true;
     }
+    if (layout.next < layout.lines.size()) ctx.request_repaint();
     return layout.lines;
 }
 
@@ -216,7 +272,7 @@ std::optional<std::size_t> result_list(Context& ctx, const ThemePalette& palette
         }
         if (!laid.line.text_known) continue;
         const bool selected = find.current == laid.line.index;
-        if (in_view(y, y + laid.height, clip) &&
+        if (laid.wrapped && in_view(y, y + laid.height, clip) &&
             result_line(ctx, palette, laid, {origin.x, y}, width, row_height, selected))
             clicked = laid.line.index;
         y += laid.height + gap;

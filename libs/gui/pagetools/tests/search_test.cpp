@@ -212,6 +212,15 @@ TEST(SearchPanel, ManyMatchesLayOutOnlyWhatIsInView) {
     // The list still takes the room of 2000 lines.
     const float content = ImGui::FindWindowByName("panel")->ContentSize.y;
     EXPECT_GT(content, 2000 * 15.0f);
+    // A few hundred lines are wrapped a frame, with a frame asked for while some wait; then
+    // the list keeps its size.
+    EXPECT_GT(h.repainter().repaints(), 0);
+    for (int i = 0; i < 12; ++i) h.frame([&](Context& ctx) { panel.draw(ctx); });
+    h.repainter().reset();
+    const float settled = ImGui::FindWindowByName("panel")->ContentSize.y;
+    h.frame([&](Context& ctx) { panel.draw(ctx); });
+    EXPECT_EQ(ImGui::FindWindowByName("panel")->ContentSize.y, settled);
+    EXPECT_EQ(h.repainter().repaints(), 0);
 }
 
 }  // namespace

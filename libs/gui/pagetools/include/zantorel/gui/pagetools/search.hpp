@@ -37,7 +37,11 @@ struct SearchLine {
     bool text_known = false;  // the page's text is in the tab's cache
     std::string before, match, after;
 };
-// The first 2000 hits as lines, the context read from the cached page texts.
+// The line of hit `index` (below 2000 and the number of hits), its context read from the
+// cached page texts.
+SearchLine search_line(const canvas::FindState& find, std::size_t index,
+                       const std::map<std::size_t, std::shared_ptr<const render::PageText>>& texts);
+// The first 2000 hits as lines.
 std::vector<SearchLine> search_lines(const canvas::FindState& find,
                                      const std::map<std::size_t, std::shared_ptr<const render::PageText>>& texts);
 
