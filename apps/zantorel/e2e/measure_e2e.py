@@ -24,6 +24,10 @@ The same start then checks the page view's quick tool bar and the camera tool:
   handles there; a handle dragged past the page's edge stops on it, also on a view turned
   by 90 degrees; "Enhance page" says the enhancement is not available yet; "Cancel" goes
   back to the selection tool.
+
+Then a copy of the drawing turned with qpdf --rotate=+90:1 and shown with the view turned
+by 90 too is cropped by a drag: the saved CropBox is the dragged area mapped by hand; and
+the search panel counts "pgf" in a 20-page extract of pgfmanual.pdf as often as pdftotext.
 """
 import base64
 import csv
@@ -38,6 +42,8 @@ import tempfile
 import time
 
 from control_e2e import Client, check, run_checks, start, write_pdf
+
+PGF = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 
 
 def make_pdf(path):
@@ -459,12 +465,110 @@ def check_crop_and_boxes(c, path):
     check(all(abs(a - b) <= 0.01 for a, b in zip(box, [0, 0, 612, 792])), f"CropBox left after Remove: {box}")
 
 
+def open_another(c, path, count):
+    """Opens `path` in a tab of its own and waits for its first page on screen."""
+    reply = c.request("ui.open", {"path": path})
+    check(reply in ({"accepted": path, "pending": True}, {"opened": path, "password_prompt": False}),
+          f"ui.open {path}: {reply}")
+    name = os.path.basename(path)
+    return c.wait_until(lambda s: len(s["documents"]) == count and s["active"] and s["active"]["pages_on_screen"]
+                        and [d for d in s["documents"] if d["active"] and d["name"] == name], timeout=90)
+
+
+def active_document(state):
+    return [d for d in state["documents"] if d["active"]][0]
+
+
+def close_active(c, count):
+    check(c.request("ui.command", {"id": "file.close"}) == {"ran": "file.close"}, "file.close")
+    c.wait_until(lambda s: len(s["documents"]) == count, timeout=20)
+
+
+def check_rotated_crop(c, source, root, count):
+    """A crop dragged on a page turned by its own /Rotate 90 (qpdf --rotate) and by the
+    view's rotation of 90: the saved CropBox is the dragged area mapped by hand. With the
+    two turns the screen shows the page upside down: a point at (fx, fy) of the page's
+    screen rectangle is the PDF point ((1 - fx) * 612, fy * 792). A 3-point drag first
+    changes nothing."""
+    path = os.path.join(root, "rotated.pdf")
+    r = subprocess.run(["qpdf", "--rotate=+90:1", source, path], capture_output=True, text=True)
+    check(r.returncode == 0, f"qpdf --rotate: {r.stderr}")
+    open_another(c, path, count)
+    check(c.request("ui.set", {"key": "rotate", "value": "90"}) == {"set": "rotate", "value": "90"}, "rotate 90")
+    check(c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+    time.sleep(1)
+    check(c.request("ui.command", {"id": "page.crop"}) == {"ran": "page.crop"}, "page.crop")
+    time.sleep(0.5)
+    x0, y0, x1, y1 = c.state()["active"]["pages_on_screen"][0]["rect"]
+    check(abs((x1 - x0) / (y1 - y0) - 612 / 792) < 0.01, f"the turned page's screen rectangle {x0, y0, x1, y1}")
+
+    def at(fx, fy):
+        return [x0 + fx * (x1 - x0), y0 + fy * (y1 - y0)]
+
+    start = at(0.5, 0.3)
+    c.request("ui.drag", {"from": start, "to": [start[0] + 3, start[1] + 40], "steps": 6})
+    time.sleep(1)
+    check(not active_document(c.state())["dirty"], "a 3-point-wide drag on the turned page changed it")
+    (fx0, fy0), (fx1, fy1) = (0.2, 0.1), (0.7, 0.8)
+    c.request("ui.drag", {"from": at(fx0, fy0), "to": at(fx1, fy1), "steps": 12})
+    c.wait_until(lambda st: active_document(st)["dirty"], timeout=20)
+    check(c.request("ui.command", {"id": "file.save"}) == {"ran": "file.save"}, "file.save")
+    c.wait_until(lambda st: not active_document(st)["dirty"], timeout=30)
+    qpdf_check(path)
+    box = crop_box(path)
+    want = [(1 - fx1) * 612, fy0 * 792, (1 - fx0) * 612, fy1 * 792]
+    check(all(abs(a - b) <= 0.5 for a, b in zip(box, want)), f"CropBox {box} of the turned page, mapped {want}")
+    print(f"turned page cropped to {box} (mapped by hand {want})")
+    c.request("ui.set", {"key": "rotate", "value": "0"})
+    close_active(c, count - 1)
+
+
+def status_count(c):
+    """The search panel's status line: the count once every page was searched."""
+    for w in widgets(c, "instance"):
+        m = re.fullmatch(r"(\d+) instances?", w.get("label") or "")
+        if m:
+            return int(m.group(1))
+    return None
+
+
+def check_search_count(c, root, count):
+    """The search panel on a 20-page extract of pgfmanual.pdf: "pgf" is counted as often
+    as pdftotext's text holds it, in any case."""
+    path = os.path.join(root, "pgf-extract.pdf")
+    r = subprocess.run(["qpdf", "--empty", "--pages", PGF, "1000-1019", "--", path], capture_output=True, text=True)
+    check(r.returncode in (0, 3), f"qpdf --pages: {r.stderr}")
+    text = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True, check=True).stdout
+    want = len(re.findall("pgf", text, re.IGNORECASE))
+    check(want > 100, f"pdftotext finds {want} times pgf")
+    open_another(c, path, count)
+    check(c.request("ui.command", {"id": "edit.advanced_search"}) == {"ran": "edit.advanced_search"}, "search")
+    time.sleep(0.8)
+    c.type("pgf")
+    end = time.monotonic() + 120
+    found = None
+    while time.monotonic() < end:
+        found = status_count(c)
+        if found is not None:
+            break
+        time.sleep(0.3)
+    check(found == want, f"the search panel counts {found} instances of pgf, pdftotext {want}")
+    # One search field holds the text: the panel's; the page view's find bar hides meanwhile.
+    fields = [w for w in widgets(c, "pgf") if w["role"] == "TextInput" and w.get("value") == "pgf"]
+    check(len(fields) == 1 and fields[0].get("description") == "Search", f"search fields: {fields}")
+    highlighted = [w for w in widgets(c, "pgf") if (w.get("label") or "").startswith("\u2026")]
+    check(highlighted, "no result lines")
+    print(f"search panel: {found} instances of pgf, as pdftotext")
+    close_active(c, count - 1)
+
+
 def main():
     program = sys.argv[1]
     root = tempfile.mkdtemp(prefix="zt_measure_")
     path = os.path.join(root, "drawing.pdf")
     make_pdf(path)
     qpdf_check(path)
+    make_pdf(os.path.join(root, "unturned.pdf"))
     script = os.path.join(root, "dialogs.jsonl")
     exported = os.path.join(root, "measurements.csv")
     with open(script, "w") as f:
@@ -527,6 +631,11 @@ def main():
         comment_checks(c, path, root)
         check_quick_bar(c)
         check_camera(c, make_photo_pdf(root))
+        check_rotated_crop(c, os.path.join(root, "unturned.pdf"), root, 3)
+        if os.path.exists(PGF):
+            check_search_count(c, root, 3)
+        else:
+            print("SKIPPED: the search count (no pgfmanual.pdf)")
         c.request("ui.quit")
         proc.wait(timeout=30)
     finally:

@@ -114,6 +114,8 @@ canvas::PageViewState PageViewHost::state() {
     s.text_tool = tool.kind == CanvasTool::Kind::Select || tool.kind == CanvasTool::Kind::ColumnSelect;
     s.camera_corners_tool = tool.kind == CanvasTool::Kind::EnhanceCamera;
     s.form_preparation = app_->form_editing_active();
+    // The search panel takes the find over from the find bar while the side panel shows it.
+    s.search_panel_shown = app_->dock.settings.docking_right == settings::RightPanel::Search;
     s.print_dialog_open = app_->dialog == settings::Dialog::Print;
     if (tool.kind == CanvasTool::Kind::Comment) {
         s.tool_kind = static_cast<std::uint8_t>(tool.comment);

@@ -124,6 +124,10 @@ void after_result(Context& ui, CameraResult& result, PageCommand& page_command, 
 
 }  // namespace
 
+Shadow camera_bar_shadow(const ThemePalette& palette) {
+    return Shadow{{0, 4}, 16, 0, Color32{0, 0, 0, static_cast<std::uint8_t>(palette.dark ? 90 : 30)}};
+}
+
 bool camera_redo_wanted(const CameraTreatmentChange& change, const CameraResult& result) {
     const bool asked = change.slider_released || change.slider_moved_by_keys || change.mode_changed;
     return asked && (result.chosen_mode != result.applied_mode || result.chosen_strength != result.applied_strength);

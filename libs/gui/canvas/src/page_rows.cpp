@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "zantorel/gui/canvas/camera_bar.hpp"
@@ -10,6 +11,7 @@
 #include "zantorel/gui/canvas/text_select.hpp"
 #include "zantorel/gui/commands/availability.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/painter.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 
@@ -123,8 +125,12 @@ QuickBarRequests quick_bar_area(Context& ui, const ThemePalette& palette, const 
 }
 
 // The camera bar's frame: top-right corner 18 points in from the view's right edge and
-// 12 below its top, rounded 10, margins 12 by 8, a 1-point border.
+// 12 below its top, rounded 10, margins 12 by 8, a 1-point border, and a shadow 4 points
+// down with a blur of 16. Toolkit windows have no shadow of their own: it is painted on
+// the page view under the bar once the bar's place in this frame is known.
 void camera_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab, const Rect& view, bool enabled) {
+    ImDrawList* under = ImGui::GetWindowDrawList();
+    std::optional<Rect> shown;
     ImGui::SetNextWindowPos(ImVec2(view.max.x - 18, view.min.y + 12), ImGuiCond_Always, ImVec2(1, 0));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, to_toolkit(role(palette, Role::Surface)));
     ImGui::PushStyleColor(ImGuiCol_Border, to_toolkit(role(palette, Role::Stroke)));
@@ -132,11 +138,19 @@ void camera_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab,
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 8));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
     const std::string id = "camera-bar##" + std::to_string(tab.doc_id.value);
-    if (ImGui::Begin(id.c_str(), nullptr, kFloatingRow))
+    if (ImGui::Begin(id.c_str(), nullptr, kFloatingRow)) {
         camera_bar_body(ui, tab.camera_capture, tab.camera_result, tab.page_command, enabled, palette);
+        const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        if (!ImGui::GetCurrentWindow()->Hidden) shown = Rect{{at.x, at.y}, {at.x + size.x, at.y + size.y}};
+    }
     ImGui::End();
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
+    if (shown) {
+        under->PushClipRect(to_toolkit(view.min), to_toolkit(view.max), true);
+        paint_soft_shadow(under, *shown, 10, camera_bar_shadow(palette));
+        under->PopClipRect();
+    }
 }
 
 std::optional<SelectionAction> selection_row_area(Context& ui, const ThemePalette& palette, const DocumentTab& tab,

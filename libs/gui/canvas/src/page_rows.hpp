@@ -13,7 +13,7 @@ namespace zantorel::gui::canvas {
 FindBarRequests find_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab, const Rect& view);
 // The quick tool bar at the top left of the page view.
 QuickBarRequests quick_bar_area(Context& ui, const ThemePalette& palette, const QuickBarState& state, const Rect& view);
-// The camera tool's bar at the bottom left of the page view.
+// The camera tool's bar at the top right of the page view, with its shadow.
 void camera_bar_area(Context& ui, const ThemePalette& palette, DocumentTab& tab, const Rect& view, bool enabled);
 // The row of comment and copy actions beside the selected text, when the selection's
 // page is on screen.

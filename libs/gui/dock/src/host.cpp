@@ -61,8 +61,12 @@ void ToolkitDockEnvironment::keep_arrows(ImGuiID id) {
 WidgetDescription ToolkitDockEnvironment::description(const tavrin::ui::DockDescription& d) {
     using Role = tavrin::ui::DockDescription::Role;
     WidgetDescription out;
-    out.role = d.role == Role::Checkbox ? WidgetRole::Checkbox : d.role == Role::Splitter ? WidgetRole::Slider
-                                                                                          : WidgetRole::Button;
+    switch (d.role) {
+        case Role::Button: out.role = WidgetRole::Button; break;
+        case Role::Checkbox: out.role = WidgetRole::Checkbox; break;
+        case Role::Splitter: out.role = WidgetRole::Slider; break;
+        case Role::Selectable: out.role = WidgetRole::SelectableLabel; break;
+    }
     out.enabled = d.enabled;
     out.selected = d.selected;
     out.value = d.value;

@@ -251,6 +251,42 @@ TEST(DockSurface, ArrowKeysStepAFocusedDivider) {
     EXPECT_EQ(left[0].size, (SplitSize{SplitSize::FixedFirst, 264}));
 }
 
+TEST(DockSurface, FocusedTabShowsItsOutlineInsideIt) {
+    Harness h;
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    DockDriver dock(default_workspace_layout().layout);
+    dock.frame(h);
+    // The corners drawn in the focus colour, and the box around them.
+    auto outline = [&] {
+        const ImU32 focus = ImGui::GetColorU32(ImGuiCol_NavHighlight);
+        std::vector<ImVec2> corners;
+        const ImDrawData* data = h.draw_data();
+        for (int l = 0; l < data->CmdListsCount; ++l)
+            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+                if (v.col == focus) corners.push_back(v.pos);
+        return corners;
+    };
+    EXPECT_TRUE(outline().empty());
+    h.frame([&](Context& ctx) {
+        dock.draw(ctx);
+        ImGui::FocusWindow(ImGui::FindWindowByName("central"));
+        request_focus(ctx, tab_id(Panel::Tools));
+    });
+    dock.frame(h);
+    ASSERT_TRUE(has_focus(h.ui(), tab_id(Panel::Tools)));
+    const std::vector<ImVec2> corners = outline();
+    ASSERT_FALSE(corners.empty());
+    // A 1-point stroke lying 2 points inside the tab (which starts at the window's top-left
+    // corner): from 2 to 3, drawn with the toolkit's anti-aliased lines one point wider
+    // on each side.
+    ImVec2 low(1e9f, 1e9f);
+    for (const ImVec2& c : corners) low = ImMin(low, c);
+    EXPECT_NEAR(low.x, 1, 0.01);
+    EXPECT_NEAR(low.y, 1, 0.01);
+    const ImRect window = ImGui::FindWindowByName("central")->Rect();
+    for (const ImVec2& c : corners) EXPECT_TRUE(window.Contains(c));
+}
+
 TEST(DockSurface, InvalidInputsDrawNothing) {
     Harness h;
     DockDriver dock(default_workspace_layout().layout);
@@ -364,9 +400,12 @@ TEST(DockSurface, RowsDescribeThemselves) {
     dock.frame(h);
     const WidgetDescription* tab = access_node(h.ui(), tab_id(Panel::Tools));
     ASSERT_NE(tab, nullptr);
-    EXPECT_EQ(tab->role, WidgetRole::Button);
+    EXPECT_EQ(tab->role, WidgetRole::SelectableLabel);
     EXPECT_EQ(tab->label, "Tools");
-    EXPECT_EQ(tab->selected, std::nullopt);
+    EXPECT_EQ(tab->selected, true);
+    const WidgetDescription* closed = access_node(h.ui(), tab_id(Panel::Inspector));
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->selected, false);
     const WidgetDescription* entry =
         access_node(h.ui(), tavrin::ui::dock_id(workspace_dock_id(), "collapse", Panel::Inspector));
     ASSERT_NE(entry, nullptr);

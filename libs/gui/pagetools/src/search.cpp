@@ -38,30 +38,77 @@ std::string one_line(std::string_view text) {
     return out;
 }
 
+SearchLine search_line(const canvas::FindState& find, std::size_t index,
+                       const std::map<std::size_t, std::shared_ptr<const render::PageText>>& texts) {
+    const canvas::FindHit& hit = find.hits[index];
+    SearchLine line;
+    line.index = index;
+    line.page = hit.page;
+    line.heading = index == 0 || find.hits[index - 1].page != hit.page;
+    const auto cached = texts.find(hit.page);
+    if (cached != texts.end() && cached->second) {
+        const render::PageText& text = *cached->second;
+        const std::size_t len = text.glyphs.size();
+        const std::size_t start = std::min(hit.start, len), end = std::min(hit.end, len);
+        line.text_known = true;
+        line.before = one_line(text.text_between(hit.start > kSearchContext ? hit.start - kSearchContext : 0, start));
+        line.match = one_line(text.text_between(start, end));
+        line.after = one_line(text.text_between(end, std::min(hit.end + kSearchContext, len)));
+    }
+    return line;
+}
+
 std::vector<SearchLine> search_lines(const canvas::FindState& find,
                                      const std::map<std::size_t, std::shared_ptr<const render::PageText>>& texts) {
     std::vector<SearchLine> lines;
     const std::size_t shown = std::min(find.hits.size(), kSearchLines);
     lines.reserve(shown);
-    for (std::size_t i = 0; i < shown; ++i) {
-        const canvas::FindHit& hit = find.hits[i];
-        SearchLine line;
-        line.index = i;
-        line.page = hit.page;
-        line.heading = i == 0 || find.hits[i - 1].page != hit.page;
-        const auto cached = texts.find(hit.page);
-        if (cached != texts.end() && cached->second) {
-            const render::PageText& text = *cached->second;
-            const std::size_t len = text.glyphs.size();
-            const std::size_t start = std::min(hit.start, len), end = std::min(hit.end, len);
-            line.text_known = true;
-            line.before = one_line(text.text_between(hit.start > kSearchContext ? hit.start - kSearchContext : 0, start));
-            line.match = one_line(text.text_between(start, end));
-            line.after = one_line(text.text_between(end, std::min(hit.end + kSearchContext, len)));
-        }
-        lines.push_back(std::move(line));
-    }
+    for (std::size_t i = 0; i < shown; ++i) lines.push_back(search_line(find, i, texts));
     return lines;
+}
+
+namespace {
+
+// Where the word at `i` ends and where the white space after it ends.
+std::pair<std::size_t, std::size_t> next_token(std::string_view text, std::size_t i) {
+    std::size_t word_end = i;
+    while (word_end < text.size() && text[word_end] != ' ') ++word_end;
+    std::size_t end = word_end;
+    while (end < text.size() && text[end] == ' ') ++end;
+    return {word_end, end};
+}
+
+}  // namespace
+
+std::vector<SearchPiece> wrap_search_line(const SearchLine& line, float width, const SearchMeasure& measure) {
+    const std::string ellipsis = "\u2026";
+    const std::pair<SearchRun, std::string> runs[] = {
+        {SearchRun::Context, ellipsis + line.before + " "},
+        {SearchRun::Match, line.match},
+        {SearchRun::Context, " " + line.after + ellipsis},
+    };
+    std::vector<SearchPiece> pieces;
+    std::size_t row = 0;
+    float x = 0;
+    for (const auto& [run, text] : runs) {
+        for (std::size_t i = 0; i < text.size();) {
+            const auto [word_end, end] = next_token(text, i);
+            const std::string_view word = std::string_view(text).substr(i, word_end - i);
+            const std::string_view token = std::string_view(text).substr(i, end - i);
+            if (!word.empty() && x > 0 && x + measure(run, word) > width) {
+                ++row;
+                x = 0;
+            }
+            const float advance = measure(run, token);
+            if (pieces.empty() || pieces.back().run != run || pieces.back().row != row)
+                pieces.push_back({run, {}, row, x, 0});
+            pieces.back().text += token;
+            pieces.back().width += advance;
+            x += advance;
+            i = end;
+        }
+    }
+    return pieces;
 }
 
 }  // namespace zantorel::gui::pagetools

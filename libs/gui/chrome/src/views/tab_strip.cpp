@@ -10,6 +10,7 @@
 #include "bars.hpp"
 #include "zantorel/gui/chrome/context_items.hpp"
 #include "zantorel/gui/chrome/menus.hpp"
+#include "zantorel/gui/chrome/tab_button.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
@@ -89,31 +90,17 @@ void scroll_into_view_centred(ImGuiWindow* window, float left, float right) {
 Response document_tab(Context& ctx, WidgetId id, const ThemePalette& p, std::string_view icon, const std::string& title,
                       const std::string& label, float width, const std::optional<std::string>& secondary, bool edited,
                       bool active, TabClose& close, std::optional<std::size_t> index, float height) {
-    const FontId font = kTabFont;
     const Vec2 size{width, std::max(ImGui::GetContentRegionAvail().y, height)};
     // The close square takes the pointer before the tab's body around it.
     const Vec2 at = from_toolkit(ImGui::GetCursorScreenPos());
     const Vec2 c{at.x + size.x - 16, at.y + size.y / 2};
     const Rect square{{c.x - 10, c.y - 10}, {c.x + 10, c.y + 10}};
     const Response x = interact(ctx, square, Sense::Click, id ^ 0x636c6f7365ull);
-    const Response r = allocate(ctx, size, Sense::Click, id);
-    const ChromeProgress progress = animate_chrome_button(ctx, r);
+    ImGui::ItemSize(to_toolkit(size));
+    const Response r = document_tab_button(ctx, id, {at, at + size}, p, icon, title, label, active);
     const ChromeProgress xp = animate_chrome_button(ctx, x);
     const bool hovered = r.hovered || x.hovered;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    Color32 fill = active ? mix(mix(col(p, Swatch::Panel), mix(col(p, Swatch::Panel), col(p, Swatch::Hover), 0.65f),
-                                    progress.hover),
-                                col(p, Swatch::Hover), progress.press)
-                          : mix(mix(Color32{}, col(p, Swatch::Hover), progress.hover), col(p, Swatch::Pressed),
-                                progress.press);
-    if (fill.a > 0)
-        list->AddRectFilled(to_toolkit(r.rect.min), to_toolkit(r.rect.max), to_toolkit(fill), 7,
-                            ImDrawFlags_RoundCornersTop);
-    const float cy = (r.rect.min.y + r.rect.max.y) / 2;
-    paint_icon(ctx, list, {{r.rect.min.x + 6, cy - 8}, {r.rect.min.x + 22, cy + 8}}, icon, 15,
-               active ? col(p, Swatch::Accent) : col(p, Swatch::TextSecondary));
-    const Color32 text = active ? col(p, Swatch::Text) : col(p, Swatch::TextSecondary);
-    paint_text(ctx, list, {r.rect.min.x + 28, cy - line_height(ctx, font) / 2}, font, text, label);
     // The close square.
     paint_chrome_fill(ctx, list, xp, square, 4, false);
     if (edited && !hovered) {

@@ -138,7 +138,7 @@ struct DockPointer {
 
 // How an element of the surface describes itself to assistive technology.
 struct DockDescription {
-    enum class Role : std::uint8_t { Button, Checkbox, Splitter };
+    enum class Role : std::uint8_t { Button, Checkbox, Splitter, Selectable };
     Role role = Role::Button;
     bool enabled = true;
     std::optional<bool> selected;
@@ -648,11 +648,14 @@ void DockSurface<P, E>::tab_widget(const P& panel, const Rect& rect, bool active
     bool clicked = ImGui::ButtonBehavior(im_rect(rect), element, &hovered, &held);
     env_.describe(element, [&] {
         DockDescription d;
+        d.role = DockDescription::Role::Selectable;
         d.enabled = capabilities.any();
+        d.selected = active;
         d.label = title;
         return d;
     });
     ImDrawList* list = ImGui::GetWindowDrawList();
+    list->PushClipRect(top_left(rect), bottom_right(rect), true);
     list->AddRectFilled(top_left(rect), bottom_right(rect), active || hovered ? style_.tab_fill_active : style_.header_fill);
     centred_text(list, style_.font, rect, active ? style_.text_active : style_.text_inactive, label);
     if (env_.has_keyboard_focus(element) && rect.width > 4 && rect.height > 4) {
@@ -661,6 +664,7 @@ void DockSurface<P, E>::tab_widget(const P& panel, const Rect& rect, bool active
         if (std::isfinite(width) && width > 0)
             stroke_inside(list, ring, width, ImGui::GetColorU32(ImGuiCol_NavHighlight));
     }
+    list->PopClipRect();
     auto drag = env_.memory().template get<DragState<P>>(id("drag"));
     bool dragging_this = drag && drag->panel == panel;
     if (clicked && !dragging_this) {

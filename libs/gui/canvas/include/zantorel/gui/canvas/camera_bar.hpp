@@ -23,6 +23,10 @@ struct CameraTreatmentChange {
 // chosen treatment differs from the one the result was made with.
 bool camera_redo_wanted(const CameraTreatmentChange& change, const CameraResult& result);
 
+// The shadow under the bar's frame: 4 points down, a blur of 16, black at alpha 90 in the
+// dark appearance and 30 in the light one.
+Shadow camera_bar_shadow(const ThemePalette& palette);
+
 void camera_bar_body(Context& ui, const std::optional<CameraCapture>& capture, std::optional<CameraResult>& result,
                      PageCommand& page_command, bool enabled, const ThemePalette& palette);
 

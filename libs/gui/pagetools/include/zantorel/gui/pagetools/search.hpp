@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +37,33 @@ struct SearchLine {
     bool text_known = false;  // the page's text is in the tab's cache
     std::string before, match, after;
 };
-// The first 2000 hits as lines, the context read from the cached page texts.
+// The line of hit `index` (below 2000 and the number of hits), its context read from the
+// cached page texts.
+SearchLine search_line(const canvas::FindState& find, std::size_t index,
+                       const std::map<std::size_t, std::shared_ptr<const render::PageText>>& texts);
+// The first 2000 hits as lines.
 std::vector<SearchLine> search_lines(const canvas::FindState& find,
                                      const std::map<std::size_t, std::shared_ptr<const render::PageText>>& texts);
+
+// A result line is shown as three runs: "…" + before + " " and " " + after + "…" as
+// context, the match between them in its own face on a highlight.
+enum class SearchRun : std::uint8_t { Context, Match };
+// One stretch of one run on one row of a wrapped result line; x and width in points
+// from the line's left edge.
+struct SearchPiece {
+    SearchRun run = SearchRun::Context;
+    std::string text;
+    std::size_t row = 0;
+    float x = 0;
+    float width = 0;
+    friend bool operator==(const SearchPiece&, const SearchPiece&) = default;
+};
+// The width of a text in a run's face.
+using SearchMeasure = std::function<float(SearchRun, std::string_view)>;
+// The line's runs wrapped to `width` points: rows break at white space only, before a
+// word that would pass the right edge; a word wider than the width takes a row of its
+// own; white space at a row's end hangs.
+std::vector<SearchPiece> wrap_search_line(const SearchLine& line, float width, const SearchMeasure& measure);
 
 // The panel for one frame on the active tab (nothing while its find is closed); the
 // Inspector calls it with the document's page count.
