@@ -96,6 +96,12 @@ App::App()
 }
 App::~App() = default;
 
+void App::prepare_fonts() {
+    // The language the first frame selects (select_language), without selecting it yet.
+    const i18n::Language* chosen = i18n::Language::from_code(language);
+    look_->fonts.prepare(interface_font_kind((chosen ? *chosen : i18n::system_language()).code()));
+}
+
 // One frame's logic, in the order of the frame cycle.
 void App::app_logic(Context& ctx) {
     ++frames;

@@ -229,8 +229,32 @@ void InterfaceFonts::look_up_set(Context& ctx, InterfaceFontKind kind, const std
     lookup_ = std::move(lookup);
 }
 
+void InterfaceFonts::prepare(InterfaceFontKind kind) {
+    if (set_ || lookup_) return;
+    auto lookup = std::make_unique<Lookup>();
+    lookup->kind = kind;
+    try {
+        lookup->done = base::run_on_kept_thread([set = lookup->set, kind] { *set = add_system_fallback_fonts(kind); });
+    } catch (const std::system_error&) {
+        return;  // the first frame makes the set itself
+    }
+    lookup_ = std::move(lookup);
+}
+
+// The set prepared before the first frame: waited for, as nothing can be drawn without it.
+void InterfaceFonts::take_prepared_set(Context& ctx) {
+    std::unique_ptr<Lookup> prepared = std::move(lookup_);
+    try {
+        prepared->done.get();
+        take_set(ctx, std::move(prepared->set), prepared->kind);
+    } catch (const std::exception& e) {
+        base::log_warn(log_target, std::string("preparing the interface fonts failed: ") + e.what());
+    }
+}
+
 void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::string_view language_code,
                                  const std::function<FontSet()>& make_set) {
+    if (!set_ && lookup_) take_prepared_set(ctx);
     if (!set_) {
         take_set(ctx, std::make_shared<const FontSet>(make_set()), kind);
     } else {
