@@ -127,7 +127,6 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         if (!text) text = context.storage->get_string("dorvelline");
         if (text) gui::app::apply_settings_json(*app, *text);
     }
-    app->prepare_fonts();
 
     const char* file_dialog = std::getenv("ZANTOREL_FILE_DIALOG");
     app->file_dialogs = gui::pickers::file_dialogs_from_setting(

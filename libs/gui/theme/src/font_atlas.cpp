@@ -254,7 +254,12 @@ void InterfaceFonts::take_prepared_set(Context& ctx) {
 
 void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::string_view language_code,
                                  const std::function<FontSet()>& make_set) {
-    if (!set_ && lookup_) take_prepared_set(ctx);
+    if (!set_ && lookup_) {
+        if (lookup_->kind == kind)
+            take_prepared_set(ctx);
+        else
+            lookup_.reset();  // prepared for another script: the set is made here, as without one
+    }
     if (!set_) {
         take_set(ctx, std::make_shared<const FontSet>(make_set()), kind);
     } else {

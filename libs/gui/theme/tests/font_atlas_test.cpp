@@ -88,6 +88,18 @@ TEST(FontAtlas, TheFirstFrameTakesTheSetPreparedForIt) {
     // Preparing again once a set is in hand changes nothing.
     f.fonts.prepare(InterfaceFontKind::General);
     EXPECT_FALSE(f.fonts.set_coming());
+
+    // A set prepared for another script is dropped: the first frame makes its own.
+    Fixture other;
+    other.make = [&made_in_frame] {
+        ++made_in_frame;
+        return register_fonts();
+    };
+    other.fonts.prepare(InterfaceFontKind::SimplifiedChinese);
+    other.frames();
+    EXPECT_EQ(made_in_frame, 1);
+    EXPECT_FALSE(other.fonts.set_coming());
+    EXPECT_EQ(other.h.font_atlas_rebuilds(), 1);
 }
 
 // The symbols of the program's own texts (shortcut labels, quotes, ellipses) are in the

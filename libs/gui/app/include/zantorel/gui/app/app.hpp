@@ -134,9 +134,6 @@ public:
     ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
-    // Starts reading the interface fonts of the current language beside the rest of the
-    // start-up (InterfaceFonts::prepare); called once, before the first frame.
-    void prepare_fonts();
 
     // --- the hooks the shell calls, in the order of the App's table ---------------
     void app_logic(Context& ctx) override;

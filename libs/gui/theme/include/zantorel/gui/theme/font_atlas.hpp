@@ -77,8 +77,9 @@ public:
                      const std::function<FontSet()>& make_set);
 
     // Starts making the set of `kind` on a kept thread before the first frame asks for
-    // one, so that the start-up's other work runs beside it: the first frame, which has
-    // no faces to lay out text with before it, waits only for what is left of it.
+    // one, so that the start-up's other work runs beside it: a first frame of that kind,
+    // which has no faces to lay out text with before it, waits only for what is left of
+    // it (one of another kind drops it and makes its own, as without it).
     void prepare(InterfaceFontKind kind);
 
     const FontSet* font_set() const { return set_.get(); }
