@@ -241,14 +241,17 @@ void InterfaceFonts::prepare(InterfaceFontKind kind) {
     lookup_ = std::move(lookup);
 }
 
-// The set prepared before the first frame: waited for, as nothing can be drawn without it.
-void InterfaceFonts::take_prepared_set(Context& ctx) {
-    std::unique_ptr<Lookup> prepared = std::move(lookup_);
+// The lookup's set taken, waiting for it when it is not done (only the first frame
+// does: it has nothing to draw with). A lookup that failed leaves the set in hand,
+// under the new kind, so that it is not tried again every frame.
+void InterfaceFonts::take_lookup(Context& ctx) {
+    std::unique_ptr<Lookup> done = std::move(lookup_);
     try {
-        prepared->done.get();
-        take_set(ctx, std::move(prepared->set), prepared->kind);
+        done->done.get();
+        take_set(ctx, std::move(done->set), done->kind);
     } catch (const std::exception& e) {
-        base::log_warn(log_target, std::string("preparing the interface fonts failed: ") + e.what());
+        base::log_warn(log_target, std::string("looking up the interface fonts failed: ") + e.what());
+        kind_ = done->kind;
     }
 }
 
@@ -256,7 +259,7 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
                                  const std::function<FontSet()>& make_set) {
     if (!set_ && lookup_) {
         if (lookup_->kind == kind)
-            take_prepared_set(ctx);
+            take_lookup(ctx);
         else
             lookup_.reset();  // prepared for another script: the set is made here, as without one
     }
@@ -265,17 +268,7 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
     } else {
         look_up_set(ctx, kind, make_set);
     }
-    if (lookup_ && lookup_->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        std::unique_ptr<Lookup> ready = std::move(lookup_);
-        try {
-            ready->done.get();
-            take_set(ctx, std::move(ready->set), ready->kind);
-        } catch (const std::exception& e) {
-            // The set in hand stays, under the new kind, so that the lookup is not tried every frame.
-            base::log_warn(log_target, std::string("looking up the interface fonts failed: ") + e.what());
-            kind_ = ready->kind;
-        }
-    }
+    if (lookup_ && lookup_->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) take_lookup(ctx);
     take_language(language_code);
     wanted_.pixels_per_point = ctx.pixels_per_point();
     wanted_.light_gamma = !palette_or_light(ctx).dark;

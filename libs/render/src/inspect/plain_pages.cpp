@@ -31,6 +31,38 @@ bool counted(const SDict& node, std::uint64_t pages) {
     return value && *value >= 0 && static_cast<std::uint64_t>(*value) == pages;
 }
 
+// A kid of a regular node: a /Type /Page leaf without /Kids, or a /Type /Pages node.
+struct TreeKid {
+    ObjectId id;
+    SObjectPtr node;  // none for a leaf
+};
+
+// The node's kids, when it has at least one and each is a reference to such a dictionary.
+std::optional<std::vector<TreeKid>> regular_kids(StructureSource& source, const SDict& node) {
+    SObjectPtr kids_entry = node.get("Kids");
+    if (!kids_entry) return std::nullopt;
+    auto kids = source.resolve(kids_entry);
+    if (!kids || !kids->object->as_array() || kids->object->as_array()->empty()) return std::nullopt;
+    std::vector<TreeKid> out;
+    for (const SObjectPtr& kid : *kids->object->as_array()) {
+        auto kid_id = kid->as_reference();
+        if (!kid_id) return std::nullopt;
+        auto kid_object = source.get_dictionary(*kid_id);
+        if (!kid_object) return std::nullopt;
+        const SDict& kid_dict = *(*kid_object)->as_dict();
+        SObjectPtr type = kid_dict.get("Type");
+        const std::string* type_name = type ? type->as_name() : nullptr;
+        if (!type_name) return std::nullopt;
+        if (*type_name == "Page" && !kid_dict.has("Kids"))
+            out.push_back(TreeKid{*kid_id, nullptr});
+        else if (*type_name == "Pages")
+            out.push_back(TreeKid{*kid_id, *kid_object});
+        else
+            return std::nullopt;
+    }
+    return out;
+}
+
 // The page tree in the interpreter's lookup order, when it is regular.
 class TreeCheck {
 public:
@@ -48,30 +80,19 @@ public:
 
 private:
     std::optional<std::uint64_t> kids_pages(const SDict& node, int depth) {
-        SObjectPtr kids_entry = node.get("Kids");
-        if (!kids_entry) return std::nullopt;
-        auto kids = source_.resolve(kids_entry);
-        if (!kids || !kids->object->as_array() || kids->object->as_array()->empty()) return std::nullopt;
+        auto kids = regular_kids(source_, node);
+        if (!kids) return std::nullopt;
         std::uint64_t total = 0;
-        for (const SObjectPtr& kid : *kids->object->as_array()) {
-            auto kid_id = kid->as_reference();
-            if (!kid_id) return std::nullopt;
-            auto kid_object = source_.get_dictionary(*kid_id);
-            if (!kid_object) return std::nullopt;
-            const SDict& kid_dict = *(*kid_object)->as_dict();
-            SObjectPtr type = kid_dict.get("Type");
-            const std::string* type_name = type ? type->as_name() : nullptr;
-            if (!type_name) return std::nullopt;
-            if (*type_name == "Page" && !kid_dict.has("Kids")) {
-                leaves_.push_back(*kid_id);
+        for (const TreeKid& kid : *kids) {
+            if (!kid.node) {
+                leaves_.push_back(kid.id);
                 ++total;
-            } else if (*type_name == "Pages") {
-                auto below = pages_below(*kid_id, kid_dict, depth + 1);
-                if (!below || !counted(kid_dict, *below)) return std::nullopt;
-                total += *below;
-            } else {
-                return std::nullopt;
+                continue;
             }
+            const SDict& kid_dict = *kid.node->as_dict();
+            auto below = pages_below(kid.id, kid_dict, depth + 1);
+            if (!below || !counted(kid_dict, *below)) return std::nullopt;
+            total += *below;
         }
         return total;
     }
@@ -119,32 +140,20 @@ struct CountedKid {
 // The node's kids when each is a leaf or a counted node and their pages add up to
 // `pages`; nothing otherwise.
 std::optional<std::vector<CountedKid>> counted_kids(StructureSource& source, const SDict& node, std::uint64_t pages) {
-    SObjectPtr kids_entry = node.get("Kids");
-    if (!kids_entry) return std::nullopt;
-    auto kids = source.resolve(kids_entry);
-    if (!kids || !kids->object->as_array() || kids->object->as_array()->empty()) return std::nullopt;
+    auto kids = regular_kids(source, node);
+    if (!kids) return std::nullopt;
     std::vector<CountedKid> out;
     std::uint64_t total = 0;
-    for (const SObjectPtr& kid : *kids->object->as_array()) {
-        auto kid_id = kid->as_reference();
-        if (!kid_id) return std::nullopt;
-        auto kid_object = source.get_dictionary(*kid_id);
-        if (!kid_object) return std::nullopt;
-        const SDict& kid_dict = *(*kid_object)->as_dict();
-        SObjectPtr type = kid_dict.get("Type");
-        const std::string* type_name = type ? type->as_name() : nullptr;
-        if (!type_name) return std::nullopt;
-        if (*type_name == "Page" && !kid_dict.has("Kids")) {
-            out.push_back(CountedKid{*kid_id, nullptr, 1});
-        } else if (*type_name == "Pages") {
-            SObjectPtr count = kid_dict.get("Count");
+    for (TreeKid& kid : *kids) {
+        std::uint64_t held = 1;
+        if (kid.node) {
+            SObjectPtr count = kid.node->as_dict()->get("Count");
             auto stated = count ? count->as_integer() : std::nullopt;
             if (!stated || *stated < 0) return std::nullopt;
-            out.push_back(CountedKid{*kid_id, *kid_object, static_cast<std::uint64_t>(*stated)});
-        } else {
-            return std::nullopt;
+            held = static_cast<std::uint64_t>(*stated);
         }
-        total += out.back().pages;
+        out.push_back(CountedKid{kid.id, std::move(kid.node), held});
+        total += held;
     }
     if (total != pages) return std::nullopt;
     return out;

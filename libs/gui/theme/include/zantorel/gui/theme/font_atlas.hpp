@@ -94,7 +94,7 @@ private:
     void request_build(Context& ctx);
     void look_up_set(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set);
     void take_set(Context& ctx, std::shared_ptr<const FontSet> set, InterfaceFontKind kind);
-    void take_prepared_set(Context& ctx);
+    void take_lookup(Context& ctx);
 
     struct Lookup;
     std::shared_ptr<const FontSet> set_;
