@@ -34,12 +34,15 @@ std::uint64_t tree_page_count(const cos::Document& tree) { return content::list_
 namespace {
 
 // The pages the tree holds before its bytes are made. An update adds the changed
-// objects to the file as it is, so when the counts on every changed path hold, the
-// root's /Count is the number (readers go by it too). A full rewrite is held to the
-// walk's count by its reread, so it walks.
+// objects to the file as it is: when no node of the page tree changed, the root's
+// /Count is the number, and when the counts on every changed path hold, too (readers
+// go by them as well). A full rewrite is held to the walk's count by its reread, so
+// it walks.
 std::uint64_t pages_before_save(const cos::Document& tree) {
-    if (!tree.saves_in_full())
+    if (!tree.saves_in_full()) {
+        if (auto unchanged = organize::count_of_unchanged_tree(tree)) return *unchanged;
         if (auto counted = organize::counted_page_total_after_changes(tree)) return *counted;
+    }
     return tree_page_count(tree);
 }
 

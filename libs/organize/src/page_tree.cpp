@@ -254,6 +254,21 @@ bool counts_hold_upwards(const Document& doc, std::optional<ObjectId> start, std
 
 }  // namespace
 
+std::optional<std::uint64_t> count_of_unchanged_tree(const Document& doc) {
+    auto root = page_tree_root(doc);
+    if (!root || doc.is_object_changed(root->number)) return std::nullopt;
+    for (std::uint32_t number : doc.iter_changes()) {
+        const cos::ObjectRef changed = doc.get_object(number);
+        const Dictionary* dict = changed->as_dictionary();
+        // A removed object, or one that could be a kids array held apart, may be part of the tree.
+        if (!dict || is_intermediate(*dict)) return std::nullopt;
+    }
+    const cos::ObjectRef node = doc.get_object(root->number);
+    const Dictionary* dict = node->as_dictionary();
+    if (!dict || !is_intermediate(*dict)) return std::nullopt;
+    return stated_count(*dict);
+}
+
 std::optional<std::uint64_t> counted_page_total_after_changes(const Document& doc) {
     const std::optional<std::uint64_t> total = counted_page_total(doc);
     if (!total) return std::nullopt;

@@ -51,6 +51,10 @@ std::optional<std::uint64_t> counted_page_total(const cos::Document& doc);
 // Count: after edits, the counts on every changed path still hold the pages.
 // Nothing otherwise, or when a changed page or node has a /Parent that is not a reference.
 std::optional<std::uint64_t> counted_page_total_after_changes(const cos::Document& doc);
+// The root's Count, read without its kids, when the edits left the page tree's nodes as
+// the file has them: the root is not changed and every changed object is a dictionary
+// (or stream) that is not a node (a page, or anything outside the tree). Nothing otherwise.
+std::optional<std::uint64_t> count_of_unchanged_tree(const cos::Document& doc);
 // counted_page_total when it answers, else the number of pages the whole walk finds.
 OrganizeResult<std::uint64_t> count_pages_quickly(const cos::Document& doc);
 // The pages at the indexes, in the order given, each reached from the root by the
