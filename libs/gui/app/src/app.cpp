@@ -93,12 +93,8 @@ App::App()
     jobs.on_posted = [relay = job_repaint] { relay->request_repaint(); };
     mark_drawn_dialogs(*this);
     printing.listing = printing::listing_over(tavrin::print::system_print_service());
-    // The interface fonts of the system's language are read beside the rest of the
-    // start-up; a language stored in the settings with another script makes its own.
-    look_->fonts.prepare(interface_font_kind(i18n::system_language().code()));
 }
 App::~App() = default;
-
 
 // One frame's logic, in the order of the frame cycle.
 void App::app_logic(Context& ctx) {

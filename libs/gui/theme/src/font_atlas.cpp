@@ -229,46 +229,24 @@ void InterfaceFonts::look_up_set(Context& ctx, InterfaceFontKind kind, const std
     lookup_ = std::move(lookup);
 }
 
-void InterfaceFonts::prepare(InterfaceFontKind kind) {
-    if (set_ || lookup_) return;
-    auto lookup = std::make_unique<Lookup>();
-    lookup->kind = kind;
-    try {
-        lookup->done = base::run_on_kept_thread([set = lookup->set, kind] { *set = add_system_fallback_fonts(kind); });
-    } catch (const std::system_error&) {
-        return;  // the first frame makes the set itself
-    }
-    lookup_ = std::move(lookup);
-}
-
-// The lookup's set taken, waiting for it when it is not done (only the first frame
-// does: it has nothing to draw with). A lookup that failed leaves the set in hand,
-// under the new kind, so that it is not tried again every frame.
-void InterfaceFonts::take_lookup(Context& ctx) {
-    std::unique_ptr<Lookup> done = std::move(lookup_);
-    try {
-        done->done.get();
-        take_set(ctx, std::move(done->set), done->kind);
-    } catch (const std::exception& e) {
-        base::log_warn(log_target, std::string("looking up the interface fonts failed: ") + e.what());
-        kind_ = done->kind;
-    }
-}
-
 void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::string_view language_code,
                                  const std::function<FontSet()>& make_set) {
-    if (!set_ && lookup_) {
-        if (lookup_->kind == kind)
-            take_lookup(ctx);
-        else
-            lookup_.reset();  // prepared for another script: the set is made here, as without one
-    }
     if (!set_) {
         take_set(ctx, std::make_shared<const FontSet>(make_set()), kind);
     } else {
         look_up_set(ctx, kind, make_set);
     }
-    if (lookup_ && lookup_->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) take_lookup(ctx);
+    if (lookup_ && lookup_->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        std::unique_ptr<Lookup> ready = std::move(lookup_);
+        try {
+            ready->done.get();
+            take_set(ctx, std::move(ready->set), ready->kind);
+        } catch (const std::exception& e) {
+            // The set in hand stays, under the new kind, so that the lookup is not tried every frame.
+            base::log_warn(log_target, std::string("looking up the interface fonts failed: ") + e.what());
+            kind_ = ready->kind;
+        }
+    }
     take_language(language_code);
     wanted_.pixels_per_point = ctx.pixels_per_point();
     wanted_.light_gamma = !palette_or_light(ctx).dark;

@@ -68,40 +68,6 @@ TEST(FontAtlas, TheDefaultSizesAreBakedAtThePixelsPerPoint) {
     EXPECT_EQ(f.h.font_atlas_rebuilds(), 2);
 }
 
-// A set prepared before the first frame is the one the first frame takes: no set of its
-// own is made in the frame, no lookup is left, and the first atlas bakes it.
-TEST(FontAtlas, TheFirstFrameTakesTheSetPreparedForIt) {
-    Fixture f;
-    int made_in_frame = 0;
-    f.make = [&made_in_frame] {
-        ++made_in_frame;
-        return register_fonts();
-    };
-    f.fonts.prepare(f.kind);
-    f.frames();
-    EXPECT_EQ(made_in_frame, 0);
-    ASSERT_NE(f.fonts.font_set(), nullptr);
-    EXPECT_FALSE(f.fonts.font_set()->faces.empty());
-    EXPECT_FALSE(f.fonts.set_coming());
-    EXPECT_EQ(f.h.font_atlas_rebuilds(), 1);
-    EXPECT_NE(f.h.ui().font_for({13, "proportional"}), nullptr);
-    // Preparing again once a set is in hand changes nothing.
-    f.fonts.prepare(InterfaceFontKind::General);
-    EXPECT_FALSE(f.fonts.set_coming());
-
-    // A set prepared for another script is dropped: the first frame makes its own.
-    Fixture other;
-    other.make = [&made_in_frame] {
-        ++made_in_frame;
-        return register_fonts();
-    };
-    other.fonts.prepare(InterfaceFontKind::SimplifiedChinese);
-    other.frames();
-    EXPECT_EQ(made_in_frame, 1);
-    EXPECT_FALSE(other.fonts.set_coming());
-    EXPECT_EQ(other.h.font_atlas_rebuilds(), 1);
-}
-
 // The symbols of the program's own texts (shortcut labels, quotes, ellipses) are in the
 // first atlas: the toolkit's menus and tooltips draw them without noting what they draw.
 TEST(FontAtlas, TheSymbolsOfTheProgramsOwnTextsAreBakedFromTheStart) {

@@ -76,12 +76,6 @@ public:
     void update_with(Context& ctx, InterfaceFontKind kind, std::string_view language_code,
                      const std::function<FontSet()>& make_set);
 
-    // Starts making the set of `kind` on a kept thread before the first frame asks for
-    // one, so that the start-up's other work runs beside it: a first frame of that kind,
-    // which has no faces to lay out text with before it, waits only for what is left of
-    // it (one of another kind drops it and makes its own, as without it).
-    void prepare(InterfaceFontKind kind);
-
     const FontSet* font_set() const { return set_.get(); }
     // Whether the set of another kind is still being looked up.
     bool set_coming() const { return lookup_ != nullptr; }
@@ -94,7 +88,6 @@ private:
     void request_build(Context& ctx);
     void look_up_set(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set);
     void take_set(Context& ctx, std::shared_ptr<const FontSet> set, InterfaceFontKind kind);
-    void take_lookup(Context& ctx);
 
     struct Lookup;
     std::shared_ptr<const FontSet> set_;
