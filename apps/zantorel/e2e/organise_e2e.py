@@ -148,9 +148,14 @@ def files_dragged_case(c, proc, root, path):
 
 
 
+CHANGED_ON_DISK = ("This file changed on disk. Reload it to see the new version; your unsaved changes will be "
+                   "lost.")
+
+
 def watched_file_case(c, root, path):
     """Another program rewrites the open, saved file: a truncated copy is never taken, a whole
-    one reloads the tab; with an unsaved edit the page view offers the reload instead."""
+    one reloads the tab; with an unsaved edit the page view offers the reload instead, in its
+    own words, and its Reload takes the file."""
     pages = document(c.state())["pages"]
     three = os.path.join(root, "three.pdf")
     make_pdf(three, "Three", 3)
@@ -172,6 +177,15 @@ def watched_file_case(c, root, path):
     time.sleep(2)
     state = c.state()
     check(document(state)["pages"] == 3 and document(state)["dirty"], "the edited document was replaced by the file")
+    # Back in the page view the notice says so in its own words, and its Reload reads the file.
+    reply = c.request("ui.command", {"id": "page.organize"})
+    check(reply == {"ran": "page.organize"}, f"page.organize: {reply}")
+    c.wait_until(lambda s: not s["active"]["organize"])
+    notice = wait_for(lambda: next((w for w in c.request("ui.inspect", {"query": "changed on disk"})["widgets"]
+                                    if w["role"] == "Label"), None), "the changed-on-disk notice")
+    check(notice["label"] == CHANGED_ON_DISK, f"the changed-on-disk notice: {notice}")
+    c.click(label="Reload")
+    c.wait_until(lambda s: document(s)["pages"] == 2 and not document(s)["dirty"], timeout=30)
 
 
 def snapshot_files(folder):

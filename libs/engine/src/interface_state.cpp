@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "document_state.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 
 namespace zantorel::engine {
 
@@ -95,13 +97,10 @@ void Engine::restore_document_path(DocId id, std::optional<std::string> path) {
     doc->snapshot_revision = doc->revision;
 }
 
-std::vector<std::pair<std::string, std::uint64_t>> Engine::bookmark_pages(DocId id) const {
-    const OpenDocument* found = document(id);
-    if (!found) return {};
-    const DocumentState* doc = &document_state(*found);
-    std::optional<std::vector<OutlineRecord>> read;
-    if (doc->editor) read = services::read_outline_pages(doc->editor->document);
-    std::vector<OutlineRecord> outline = read ? std::move(*read) : doc->summary.outline;
+namespace {
+
+// The first bookmark on each page, by page.
+std::vector<std::pair<std::string, std::uint64_t>> first_bookmark_of_each_page(std::vector<OutlineRecord> outline) {
     std::vector<std::pair<std::string, std::uint64_t>> pages;
     for (OutlineRecord& o : outline)
         if (o.page) pages.emplace_back(std::move(o.title), *o.page);
@@ -110,6 +109,26 @@ std::vector<std::pair<std::string, std::uint64_t>> Engine::bookmark_pages(DocId 
     for (auto& p : pages)
         if (first.empty() || first.back().second != p.second) first.push_back(std::move(p));
     return first;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::uint64_t>> Engine::bookmark_pages(DocId id) const {
+    return bookmark_pages_reading(*this, id)();
+}
+
+std::function<std::vector<std::pair<std::string, std::uint64_t>>()> bookmark_pages_reading(const Engine& engine,
+                                                                                          DocId id) {
+    const OpenDocument* found = engine.document(id);
+    if (!found) return [] { return std::vector<std::pair<std::string, std::uint64_t>>{}; };
+    const DocumentState& doc = document_state(*found);
+    std::optional<cos::Document> tree;
+    if (doc.editor) tree = doc.editor->document;
+    return [tree = std::move(tree), opened = doc.summary.outline] {
+        std::optional<std::vector<OutlineRecord>> read;
+        if (tree) read = services::read_outline_pages(*tree);
+        return first_bookmark_of_each_page(read ? std::move(*read) : opened);
+    };
 }
 
 }  // namespace zantorel::engine

@@ -329,7 +329,7 @@ std::expected<PageReading, EngineError> read_changed_pages(const cos::Document& 
                                                           std::uint64_t page_count, PageList pages) {
     auto fresh = current_bytes(tree);
     if (!fresh) return std::unexpected(fresh.error());
-    auto records = services::read_page_records(*fresh, password, page_count, pages);
+    auto records = services::read_page_records(tree, *fresh, password, page_count, pages);
     if (!records) return std::unexpected(EngineError::reopen_failed(records.error().message()));
     return PageReading{std::move(*fresh), std::move(pages), std::move(*records)};
 }

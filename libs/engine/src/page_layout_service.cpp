@@ -113,9 +113,11 @@ std::expected<void, render::RenderError> check_page_count(const base::SharedByte
 }
 
 std::expected<std::vector<PageRecord>, render::RenderError> read_page_records(
-    const base::SharedBytes& bytes, const std::optional<std::string>& password, std::uint64_t expected,
-    const std::vector<std::uint64_t>& pages) {
-    auto geometry = render::read_page_geometry(bytes, password, expected, pages);
+    const cos::Document& tree, const base::SharedBytes& bytes, const std::optional<std::string>& password,
+    std::uint64_t expected, const std::vector<std::uint64_t>& pages) {
+    auto plain = render::read_plain_page_geometry(tree, expected, pages);
+    auto geometry = plain ? std::expected<std::vector<render::PageGeometry>, render::RenderError>(std::move(*plain))
+                          : render::read_page_geometry(bytes, password, expected, pages);
     if (!geometry) return std::unexpected(geometry.error());
     std::vector<PageRecord> records;
     records.reserve(geometry->size());

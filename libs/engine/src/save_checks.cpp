@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zantorel/content/page.hpp"
+#include "zantorel/organize/page_tree.hpp"
 
 namespace zantorel::engine {
 
@@ -30,6 +31,23 @@ std::optional<std::string> reopen_password(const DocumentState& document) {
 
 std::uint64_t tree_page_count(const cos::Document& tree) { return content::list_pages(tree).size(); }
 
+namespace {
+
+// The pages the tree holds before its bytes are made. An update adds the changed
+// objects to the file as it is: when no node of the page tree changed, the root's
+// /Count is the number, and when the counts on every changed path hold, too (readers
+// go by them as well). A full rewrite is held to the walk's count by its reread, so
+// it walks.
+std::uint64_t pages_before_save(const cos::Document& tree) {
+    if (!tree.saves_in_full()) {
+        if (auto unchanged = organize::count_of_unchanged_tree(tree)) return *unchanged;
+        if (auto counted = organize::counted_page_total_after_changes(tree)) return *counted;
+    }
+    return tree_page_count(tree);
+}
+
+}  // namespace
+
 std::expected<std::uint64_t, EngineError> check_pages_before_save(const DocumentState& document,
                                                                   const cos::Document& tree) {
     return check_pages_before_save(document.summary.page_count(), tree);
@@ -37,7 +55,7 @@ std::expected<std::uint64_t, EngineError> check_pages_before_save(const Document
 
 std::expected<std::uint64_t, EngineError> check_pages_before_save(std::uint64_t shown, const cos::Document& tree) {
     return guarded_check<std::uint64_t>([&]() -> std::expected<std::uint64_t, EngineError> {
-        const std::uint64_t found = tree_page_count(tree);
+        const std::uint64_t found = pages_before_save(tree);
         if (found < shown) return std::unexpected(page_tree_not_rebuilt("the document structure holds", found, shown));
         return found;
     });

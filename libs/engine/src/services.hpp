@@ -36,11 +36,12 @@ std::expected<PageLayout, render::RenderError> load_page_layout(const base::Shar
 std::expected<void, render::RenderError> check_page_count(const base::SharedBytes& bytes,
                                                           const std::optional<std::string>& password,
                                                           std::uint64_t expected);
-// The records of the listed pages only, as load_page_layout gives them; fails when
-// the bytes don't open with exactly `expected` pages.
+// The records of the listed pages only, as load_page_layout gives them from `bytes`
+// (the tree's saved bytes): read from the tree itself when it holds them plainly,
+// else from the bytes; fails when the bytes don't open with exactly `expected` pages.
 std::expected<std::vector<PageRecord>, render::RenderError> read_page_records(
-    const base::SharedBytes& bytes, const std::optional<std::string>& password, std::uint64_t expected,
-    const std::vector<std::uint64_t>& pages);
+    const cos::Document& tree, const base::SharedBytes& bytes, const std::optional<std::string>& password,
+    std::uint64_t expected, const std::vector<std::uint64_t>& pages);
 
 // --- page organiser -------------------------------------------------------------------
 std::optional<std::string> info_text(const cos::Document& document, std::string_view key);

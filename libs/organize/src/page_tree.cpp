@@ -225,6 +225,70 @@ std::optional<std::uint64_t> counted_page_total(const Document& doc) {
     return stated_count(*dict);
 }
 
+namespace {
+
+constexpr int kMaxClimb = 64;
+
+// Whether an object of the document is a page or a node of a page tree.
+bool is_page_tree_object(const Dictionary& dict) {
+    const auto type = dict.get_name("Type");
+    return type == "Page" || type == "Pages" || dict.contains_key("Kids");
+}
+
+// Whether the node at `start` and every node above it by /Parent has kids adding up
+// to its Count. Nodes in `checked` are passed over (they and their ancestors held).
+bool counts_hold_upwards(const Document& doc, std::optional<ObjectId> start, std::unordered_set<std::uint32_t>& checked) {
+    std::optional<ObjectId> at = start;
+    for (int depth = 0; at && depth < kMaxClimb; ++depth) {
+        if (!checked.insert(at->number).second) return true;
+        const cos::ObjectRef node = doc.get_object(at->number);
+        const Dictionary* dict = node->as_dictionary();
+        if (!dict || !is_intermediate(*dict)) return false;
+        std::unordered_set<ObjectId> seen{*at};
+        if (!counted_kids(doc, *dict, seen)) return false;
+        const Object* parent = dict->get("Parent");
+        at = parent ? parent->as_reference() : std::nullopt;
+    }
+    return !at;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> count_of_unchanged_tree(const Document& doc) {
+    auto root = page_tree_root(doc);
+    if (!root || doc.is_object_changed(root->number)) return std::nullopt;
+    for (std::uint32_t number : doc.iter_changes()) {
+        const cos::ObjectRef changed = doc.get_object(number);
+        const Dictionary* dict = changed->as_dictionary();
+        // A removed object, or one that could be a kids array held apart, may be part of the tree.
+        if (!dict || is_intermediate(*dict)) return std::nullopt;
+    }
+    const cos::ObjectRef node = doc.get_object(root->number);
+    const Dictionary* dict = node->as_dictionary();
+    if (!dict || !is_intermediate(*dict)) return std::nullopt;
+    return stated_count(*dict);
+}
+
+std::optional<std::uint64_t> counted_page_total_after_changes(const Document& doc) {
+    const std::optional<std::uint64_t> total = counted_page_total(doc);
+    if (!total) return std::nullopt;
+    std::unordered_set<std::uint32_t> checked;
+    for (std::uint32_t number : doc.iter_changes()) {
+        const cos::ObjectRef changed = doc.get_object(number);
+        const Dictionary* dict = changed->as_dictionary();
+        if (!dict || !is_page_tree_object(*dict)) continue;
+        std::optional<ObjectId> start;
+        if (is_intermediate(*dict)) {
+            start = ObjectId{number, doc.generation(number)};
+        } else if (const Object* parent = dict->get("Parent")) {
+            start = parent->as_reference();
+            if (!start) return std::nullopt;
+        }
+        if (!counts_hold_upwards(doc, start, checked)) return std::nullopt;
+    }
+    return total;
+}
+
 OrganizeResult<std::uint64_t> count_pages_quickly(const Document& doc) {
     if (auto counted = counted_page_total(doc)) return *counted;
     return collect_pages(doc);

@@ -106,6 +106,55 @@ TEST(PagesAt, DescendsByTheCountsAndAgreesWithTheWalkWhenACountIsWrong) {
     EXPECT_EQ(count_pages_quickly(single).value(), 1u);
 }
 
+TEST(CountedPageTotal, AfterChangesTheCountsOnEveryChangedPathMustHold) {
+    struct Case {
+        const char* what;
+        std::string root_count, left_count, right_kids;
+        std::vector<std::pair<std::uint32_t, std::string>> changes;
+        std::optional<std::uint64_t> total;
+        // count_of_unchanged_tree: the root's Count unless a node changed.
+        std::optional<std::uint64_t> unchanged;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", "/Count 5", "/Count 2", "8 0 R 9 0 R", {}, 5, 5},
+        {"the file's own wrong count, nothing changed below it", "/Count 4", "/Count 1", "8 0 R 9 0 R", {}, 4, 4},
+        {"a page turned", "/Count 5", "/Count 2", "8 0 R 9 0 R",
+         {{7, "<< /Type /Page /Parent 4 0 R /Rotate 90 >>"}}, 5, 5},
+        {"a page turned below a node whose count is wrong", "/Count 4", "/Count 1", "8 0 R 9 0 R",
+         {{7, "<< /Type /Page /Parent 4 0 R /Rotate 90 >>"}}, std::nullopt, 4},
+        {"a node lost a kid and kept its count", "/Count 5", "/Count 2", "8 0 R 9 0 R",
+         {{5, "<< /Type /Pages /Parent 1 0 R /Kids [8 0 R] /Count 2 >>"}}, std::nullopt, std::nullopt},
+        {"a node lost a kid and the root kept its count", "/Count 5", "/Count 2", "8 0 R 9 0 R",
+         {{5, "<< /Type /Pages /Parent 1 0 R /Kids [8 0 R] /Count 1 >>"}}, std::nullopt, std::nullopt},
+        {"a node lost a kid and every count followed", "/Count 5", "/Count 2", "8 0 R 9 0 R",
+         {{5, "<< /Type /Pages /Parent 1 0 R /Kids [8 0 R] /Count 1 >>"},
+          {1, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Rotate 90 /Count 4 >>"}},
+         4, std::nullopt},
+        {"a changed page whose parent is not a reference", "/Count 5", "/Count 2", "8 0 R 9 0 R",
+         {{8, "<< /Type /Page /Parent 5 >>"}}, std::nullopt, 5},
+        {"an object outside the page tree changed", "/Count 5", "/Count 2", "8 0 R 9 0 R",
+         {{20, "<< /Type /Annot /Subtype /Text >>"}}, 5, 5},
+        {"a kids array held apart changed", "/Count 5", "/Count 2", "8 0 R 9 0 R", {{21, "[8 0 R]"}}, 5,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc = loaded_doc({
+            {1, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Rotate 90 " + c.root_count + " >>"},
+            {3, "<< /Type /Page /Parent 1 0 R >>"},
+            {4, "<< /Type /Pages /Parent 1 0 R /Kids [6 0 R 7 0 R] /MediaBox [0 0 10 20] " + c.left_count + " >>"},
+            {5, "<< /Type /Pages /Parent 1 0 R /Kids [" + c.right_kids + "] /Count 2 >>"},
+            {6, "<< /Type /Page /Parent 4 0 R /Rotate 180 >>"},
+            {7, "<< /Type /Page /Parent 4 0 R >>"},
+            {8, "<< /Type /Page /Parent 5 0 R >>"},
+            {9, "<< /Type /Page /Parent 5 0 R >>"},
+        });
+        for (const auto& [number, text] : c.changes) doc.set_object(number, 0, parse(text));
+        EXPECT_EQ(counted_page_total_after_changes(doc), c.total);
+        EXPECT_EQ(count_of_unchanged_tree(doc), c.unchanged);
+    }
+}
+
 TEST(RebuildPageTree, MovesInheritedAttributesDownAndFlattens) {
     Document doc = make_doc({
         {1, "<< /Type /Pages /Kids [4 0 R] /Rotate 90 /Count 2 >>"},

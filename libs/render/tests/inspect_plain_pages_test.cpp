@@ -5,6 +5,8 @@
 
 #include "inspect/plain_pages.hpp"
 #include "inspect_fixture.hpp"
+#include "zantorel/base/util.hpp"
+#include "zantorel/cos/document.hpp"
 #include "zantorel/render/layout_load.hpp"
 
 using namespace zt_inspect_test;
@@ -62,6 +64,40 @@ std::string flat_tree(const std::string& node_extra, const std::vector<std::stri
     for (const std::string& entries : page_entries) bodies.push_back("<< /Type /Page /Parent 2 0 R " + entries + " >>");
     bodies.insert(bodies.end(), extra.begin(), extra.end());
     return make_pdf(bodies);
+}
+
+// Each page read alone from the own object tree (read_plain_page_geometry) either
+// is left to the interpreter or is the interpreter's geometry for that page;
+// `read_alone` says which, page by page.
+void expect_pages_read_alone_are_interpreters(const std::string& pdf, std::uint64_t count,
+                                              const std::string& read_alone, const std::string& what) {
+    auto tree = cos::Document::open(bytes_of(pdf), std::nullopt);
+    ASSERT_TRUE(tree) << what;
+    const base::SharedBytes bytes = bytes_of(pdf);
+    auto interpreter = mupdf_layout_interpreter()->open(bytes, "");
+    ASSERT_TRUE(interpreter) << what;
+    ASSERT_EQ(read_alone.size(), count) << what;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::string name = what + ", page " + std::to_string(i + 1) + " read alone";
+        auto read = read_plain_page_geometry(*tree, count, {i});
+        EXPECT_EQ(read.has_value(), read_alone[i] == '1') << name;
+        if (!read) continue;
+        ASSERT_EQ(read->size(), 1u);
+        const LayoutPage p = (*interpreter)->page(i);
+        EXPECT_EQ((*read)[0].size, p.size) << name;
+        EXPECT_EQ((*read)[0].page_box, (Rect4{static_cast<float>(p.box[0]), static_cast<float>(p.box[1]),
+                                              static_cast<float>(p.box[2]), static_cast<float>(p.box[3])}))
+            << name;
+        EXPECT_EQ((*read)[0].rotation, p.quarter_turns * 90) << name;
+    }
+    // A page past the count is never read alone; several pages are read together.
+    EXPECT_FALSE(read_plain_page_geometry(*tree, count, {count}));
+    if (read_alone == std::string(count, '1')) {
+        auto both = read_plain_page_geometry(*tree, count, {count - 1, 0});
+        ASSERT_TRUE(both) << what;
+        ASSERT_EQ(both->size(), 2u);
+        EXPECT_EQ((*both)[0].page_box, (*read_plain_page_geometry(*tree, count, {count - 1}))[0].page_box) << what;
+    }
 }
 
 PlainPages plain_pages_of(const std::string& pdf, std::uint64_t count) {
@@ -145,19 +181,27 @@ TEST(PlainPages, OnlyRegularTreesAreRead) {
         std::string root_extra_kid;
         std::uint64_t count = 6;
         bool regular = true;
+        // Which pages a reading of that page alone finds by the counts (1) or leaves
+        // to the interpreter (0).
+        std::string read_alone = "111111";
     };
     const std::vector<Tree> trees = {
         {.name = "regular"},
-        {.name = "a middle count too small", .middle_counts = {"2", "2", "1"}, .regular = false},
-        {.name = "middle counts that only sum up", .middle_counts = {"3", "2", "1"}, .regular = false},
-        {.name = "a middle count that is a real", .middle_counts = {"2", "3.0", "1"}, .regular = false},
-        {.name = "a root count too large", .root_count = "7", .count = 7, .regular = false},
-        {.name = "a root count unlike the interpreter's", .count = 5, .regular = false},
-        {.name = "middle nodes without a type", .middle_type = "", .regular = false},
-        {.name = "leaves with kids", .leaf_extra = "/Kids []", .regular = false},
-        {.name = "a direct kid", .root_extra_kid = "<< /Type /Page /MediaBox [0 0 10 10] >>", .regular = false},
-        {.name = "a kid listed twice", .root_count = "7", .root_extra_kid = "6 0 R", .count = 7, .regular = false},
-        {.name = "a cycle", .root_extra_kid = "2 0 R", .regular = false},
+        {.name = "a middle count too small", .middle_counts = {"2", "2", "1"}, .regular = false,
+         .read_alone = "000000"},
+        {.name = "middle counts that only sum up", .middle_counts = {"3", "2", "1"}, .regular = false,
+         .read_alone = "000001"},
+        {.name = "a middle count that is a real", .middle_counts = {"2", "3.0", "1"}, .regular = false,
+         .read_alone = "000000"},
+        {.name = "a root count too large", .root_count = "7", .count = 7, .regular = false, .read_alone = "0000000"},
+        {.name = "a root count unlike the interpreter's", .count = 5, .regular = false, .read_alone = "00000"},
+        {.name = "middle nodes without a type", .middle_type = "", .regular = false, .read_alone = "000000"},
+        {.name = "leaves with kids", .leaf_extra = "/Kids []", .regular = false, .read_alone = "000000"},
+        {.name = "a direct kid", .root_extra_kid = "<< /Type /Page /MediaBox [0 0 10 10] >>", .regular = false,
+         .read_alone = "000000"},
+        {.name = "a kid listed twice", .root_count = "7", .root_extra_kid = "6 0 R", .count = 7, .regular = false,
+         .read_alone = "1111111"},
+        {.name = "a cycle", .root_extra_kid = "2 0 R", .regular = false, .read_alone = "000000"},
     };
     for (const Tree& t : trees) {
         std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>",
@@ -188,6 +232,7 @@ TEST(PlainPages, OnlyRegularTreesAreRead) {
         }
         if (auto layout = load_page_layout(bytes_of(pdf), std::nullopt); layout)
             expect_layout_is_interpreters(bytes_of(pdf), {});
+        expect_pages_read_alone_are_interpreters(pdf, t.count, t.read_alone, t.name);
     }
 }
 
@@ -205,4 +250,31 @@ TEST(PlainPages, ObjectsThatFailLeaveTheWalkUntouched) {
     // A read by the walk still counts.
     EXPECT_FALSE(source->get_object(ObjectId{5, 0}));
     EXPECT_TRUE(source->failed());
+}
+
+TEST(PlainPages, PagesOfLongFilesReadAloneAreTheLayouts) {
+    // Produced files with regular trees: every page asked for is read from the own
+    // tree alone, and each is what the whole layout shows for it.
+    for (const char* path : {"/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf",
+                             "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"}) {
+        auto data = base::read_file(path);
+        if (!data) GTEST_SKIP() << path << " is not installed";
+        const base::SharedBytes bytes(std::move(*data));
+        auto layout = load_page_layout(bytes, std::nullopt);
+        ASSERT_TRUE(layout) << path;
+        auto tree = cos::Document::open(bytes, std::nullopt);
+        ASSERT_TRUE(tree) << path;
+        const std::uint64_t count = layout->pages.size();
+        const std::vector<std::uint64_t> asked{0, count / 2, count - 1, std::min<std::uint64_t>(699, count - 1)};
+        auto read = read_plain_page_geometry(*tree, count, asked);
+        ASSERT_TRUE(read) << path;
+        ASSERT_EQ(read->size(), asked.size());
+        for (std::size_t k = 0; k < asked.size(); ++k) {
+            const PageGeometry& whole = layout->pages[asked[k]];
+            EXPECT_EQ((*read)[k].page_box, whole.page_box) << path << " page " << asked[k] + 1;
+            EXPECT_EQ((*read)[k].size, whole.size) << path << " page " << asked[k] + 1;
+            EXPECT_EQ((*read)[k].rotation, whole.rotation) << path << " page " << asked[k] + 1;
+        }
+        EXPECT_FALSE(read_plain_page_geometry(*tree, count + 1, {0})) << path;
+    }
 }

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <memory>
+#include <system_error>
 
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/engine/console.hpp"
+#include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/commands.hpp"
 #include "zantorel/gui/app/document_fields.hpp"
@@ -85,7 +90,8 @@ std::optional<DialogDocument> dialog_document(App& app, Dialog kind) {
     d.selected.assign(tab->selected_pages.begin(), tab->selected_pages.end());
     d.current_page = tab->current_page;
     if (kind == Dialog::Split)
-        for (const auto& [title, page] : bookmark_starts(app, tab->doc_id)) d.bookmark_pages.push_back(page);
+        if (const auto* starts = bookmark_starts_if_read(app, tab->doc_id))
+            for (const auto& [title, page] : *starts) d.bookmark_pages.push_back(page);
     return d;
 }
 
@@ -343,13 +349,57 @@ void AppDialogSteps::start_text_recognition() { not_available("Text recognition"
 void AppDialogSteps::run_compare() { not_available("Comparing files"); }
 void AppDialogSteps::run_accessibility_check() { not_available("The accessibility check"); }
 
-const std::vector<std::pair<std::string, std::uint64_t>>& bookmark_starts(App& app, engine::DocId id) {
+namespace {
+
+// The kept starts of the document's revision, their reading started on a kept thread
+// when they are of another document or revision (here when no thread can be had).
+BookmarkStartsCopy& kept_bookmark_starts(App& app, engine::DocId id) {
     std::optional<BookmarkStartsCopy>& kept = app.tool_dialogs.split_bookmarks;
     const engine::OpenDocument* doc = app.engine.document(id);
     const std::uint64_t revision = doc ? doc->revision() : 0;
-    if (!kept || kept->document != id || kept->revision != revision)
-        kept = BookmarkStartsCopy{id, revision, app.engine.bookmark_pages(id)};
-    return kept->starts;
+    if (kept && kept->document == id && kept->revision == revision) return *kept;
+    kept = BookmarkStartsCopy{id, revision, {}, {}, {}};
+    auto reading = engine::bookmark_pages_reading(app.engine, id);
+    auto read = std::make_shared<std::vector<std::pair<std::string, std::uint64_t>>>();
+    try {
+        kept->reading = base::run_on_kept_thread([reading = std::move(reading), read, relay = app.job_repaint] {
+                            *read = reading();
+                            relay->request_repaint();
+                        }).share();
+        kept->read = std::move(read);
+    } catch (const std::system_error&) {
+        kept->starts = app.engine.bookmark_pages(id);
+    }
+    return *kept;
+}
+
+// Takes the reading's starts once it is done (waiting for it when `wait`); false while
+// it still runs.
+bool take_bookmark_starts(BookmarkStartsCopy& kept, bool wait) {
+    if (!kept.reading.valid()) return true;
+    if (!wait && kept.reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    try {
+        kept.reading.get();
+        kept.starts = std::move(*kept.read);
+    } catch (...) {
+        kept.starts.clear();  // an outline that could not be read offers no bookmarks
+    }
+    kept.reading = {};
+    kept.read.reset();
+    return true;
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string, std::uint64_t>>& bookmark_starts(App& app, engine::DocId id) {
+    BookmarkStartsCopy& kept = kept_bookmark_starts(app, id);
+    take_bookmark_starts(kept, true);
+    return kept.starts;
+}
+
+const std::vector<std::pair<std::string, std::uint64_t>>* bookmark_starts_if_read(App& app, engine::DocId id) {
+    BookmarkStartsCopy& kept = kept_bookmark_starts(app, id);
+    return take_bookmark_starts(kept, false) ? &kept.starts : nullptr;
 }
 
 // --- the frame's card --------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/results.hpp"
 #include "zantorel/gui/app/history.hpp"
@@ -100,6 +103,16 @@ TEST_F(Results, TheKeptBookmarkStartsFollowTheOutline) {
     finish_all_jobs(app);
     EXPECT_EQ(bookmark_starts(app, id), app.engine.bookmark_pages(id));
     EXPECT_EQ(bookmark_starts(app, id).size(), 1u);
+
+    // The dialog's own look never waits: after a change it gets nothing until the
+    // outline's reading on its thread is done, then the new starts.
+    ASSERT_TRUE(apply_edit(app, engine::edits::AddBookmark{"Last", {}, 1, 8}));
+    const std::vector<std::pair<std::string, std::uint64_t>>* shown = nullptr;
+    for (int tries = 0; tries < 2000 && !(shown = bookmark_starts_if_read(app, id)); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(*shown, app.engine.bookmark_pages(id));
+    EXPECT_EQ(shown->size(), 2u);
 }
 
 // A split runs on a job into the chosen folder; cancelled before its end, it leaves the

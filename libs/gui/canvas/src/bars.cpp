@@ -15,6 +15,8 @@
 #include "palette_buttons.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -95,6 +97,10 @@ void message_in_width(Context& ui, std::string_view icon, Color32 tint, std::str
         ImGui::TextUnformatted(one.c_str());
     }
     ImGui::PopStyleColor();
+    // The whole message, also when it is shown cut short.
+    Response r = last_item_response();
+    r.id = ImGui::GetID(message.data(), message.data() + message.size());  // a text has no id of its own
+    report_widget(ui, r, WidgetRole::Label, message);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -63,6 +65,7 @@ bool action_button(Context& ui, std::string_view label, bool primary, const Them
     const bool clicked = ImGui::Button(text.c_str(), ImVec2(action_button_width(ui, label), kButtonHeight));
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(3);
+    report_widget(ui, last_item_response(), WidgetRole::Button, label);
     return clicked;
 }
 

@@ -9,6 +9,7 @@
 
 #include "mupdf/layout_load_glue.h"
 #include "zantorel/base/kept_threads.hpp"
+#include "zantorel/cos/document.hpp"
 #include "inspect/plain_pages.hpp"
 #include "inspect/structure_loading.hpp"
 #include "zantorel/render/layout_load.hpp"
@@ -330,6 +331,25 @@ std::expected<std::vector<PageGeometry>, RenderError> read_page_geometry(LayoutI
         return std::unexpected(page_tree_crash());
     }
     return out;
+}
+
+std::optional<std::vector<PageGeometry>> read_plain_page_geometry(const cos::Document& tree, std::uint64_t expected,
+                                                                   const std::vector<std::uint64_t>& pages) {
+    if (tree.xref_chain_stopped()) return std::nullopt;
+    try {
+        auto source = open_document_source(tree);
+        if (!source) return std::nullopt;
+        std::vector<PageGeometry> out;
+        out.reserve(pages.size());
+        for (std::uint64_t i : pages) {
+            auto page = plain_page_at(**source, i, expected);
+            if (!page) return std::nullopt;
+            out.push_back(page_geometry(i, *page));
+        }
+        return out;
+    } catch (...) {
+        return std::nullopt;  // the interpreter reads them instead
+    }
 }
 
 }  // namespace zantorel::render

@@ -31,6 +31,38 @@ bool counted(const SDict& node, std::uint64_t pages) {
     return value && *value >= 0 && static_cast<std::uint64_t>(*value) == pages;
 }
 
+// A kid of a regular node: a /Type /Page leaf without /Kids, or a /Type /Pages node.
+struct TreeKid {
+    ObjectId id;
+    SObjectPtr node;  // none for a leaf
+};
+
+// The node's kids, when it has at least one and each is a reference to such a dictionary.
+std::optional<std::vector<TreeKid>> regular_kids(StructureSource& source, const SDict& node) {
+    SObjectPtr kids_entry = node.get("Kids");
+    if (!kids_entry) return std::nullopt;
+    auto kids = source.resolve(kids_entry);
+    if (!kids || !kids->object->as_array() || kids->object->as_array()->empty()) return std::nullopt;
+    std::vector<TreeKid> out;
+    for (const SObjectPtr& kid : *kids->object->as_array()) {
+        auto kid_id = kid->as_reference();
+        if (!kid_id) return std::nullopt;
+        auto kid_object = source.get_dictionary(*kid_id);
+        if (!kid_object) return std::nullopt;
+        const SDict& kid_dict = *(*kid_object)->as_dict();
+        SObjectPtr type = kid_dict.get("Type");
+        const std::string* type_name = type ? type->as_name() : nullptr;
+        if (!type_name) return std::nullopt;
+        if (*type_name == "Page" && !kid_dict.has("Kids"))
+            out.push_back(TreeKid{*kid_id, nullptr});
+        else if (*type_name == "Pages")
+            out.push_back(TreeKid{*kid_id, *kid_object});
+        else
+            return std::nullopt;
+    }
+    return out;
+}
+
 // The page tree in the interpreter's lookup order, when it is regular.
 class TreeCheck {
 public:
@@ -48,30 +80,19 @@ public:
 
 private:
     std::optional<std::uint64_t> kids_pages(const SDict& node, int depth) {
-        SObjectPtr kids_entry = node.get("Kids");
-        if (!kids_entry) return std::nullopt;
-        auto kids = source_.resolve(kids_entry);
-        if (!kids || !kids->object->as_array() || kids->object->as_array()->empty()) return std::nullopt;
+        auto kids = regular_kids(source_, node);
+        if (!kids) return std::nullopt;
         std::uint64_t total = 0;
-        for (const SObjectPtr& kid : *kids->object->as_array()) {
-            auto kid_id = kid->as_reference();
-            if (!kid_id) return std::nullopt;
-            auto kid_object = source_.get_dictionary(*kid_id);
-            if (!kid_object) return std::nullopt;
-            const SDict& kid_dict = *(*kid_object)->as_dict();
-            SObjectPtr type = kid_dict.get("Type");
-            const std::string* type_name = type ? type->as_name() : nullptr;
-            if (!type_name) return std::nullopt;
-            if (*type_name == "Page" && !kid_dict.has("Kids")) {
-                leaves_.push_back(*kid_id);
+        for (const TreeKid& kid : *kids) {
+            if (!kid.node) {
+                leaves_.push_back(kid.id);
                 ++total;
-            } else if (*type_name == "Pages") {
-                auto below = pages_below(*kid_id, kid_dict, depth + 1);
-                if (!below || !counted(kid_dict, *below)) return std::nullopt;
-                total += *below;
-            } else {
-                return std::nullopt;
+                continue;
             }
+            const SDict& kid_dict = *kid.node->as_dict();
+            auto below = pages_below(kid.id, kid_dict, depth + 1);
+            if (!below || !counted(kid_dict, *below)) return std::nullopt;
+            total += *below;
         }
         return total;
     }
@@ -81,20 +102,89 @@ private:
     std::vector<ObjectId> leaves_;
 };
 
-bool regular_tree(StructureSource& source, const std::vector<ObjectId>& page_ids, std::uint64_t count) {
+struct TreeRoot {
+    ObjectId id;
+    SObjectPtr node;
+};
+
+// The catalog's /Pages node when it is a /Type /Pages dictionary.
+std::optional<TreeRoot> tree_root(StructureSource& source) {
     auto catalog = source.catalog();
-    if (!catalog) return false;
+    if (!catalog) return std::nullopt;
     SObjectPtr pages = (*catalog)->as_dict()->get("Pages");
     auto root_id = pages ? pages->as_reference() : std::nullopt;
-    if (!root_id) return false;
+    if (!root_id) return std::nullopt;
     auto root = source.get_dictionary(*root_id);
+    if (!root) return std::nullopt;
+    SObjectPtr type = (*root)->as_dict()->get("Type");
+    if (!type || !type->as_name() || *type->as_name() != "Pages") return std::nullopt;
+    return TreeRoot{*root_id, *root};
+}
+
+bool regular_tree(StructureSource& source, const std::vector<ObjectId>& page_ids, std::uint64_t count) {
+    auto root = tree_root(source);
     if (!root) return false;
-    const SDict& root_dict = *(*root)->as_dict();
-    SObjectPtr type = root_dict.get("Type");
-    if (!type || !type->as_name() || *type->as_name() != "Pages") return false;
+    const SDict& root_dict = *root->node->as_dict();
     TreeCheck check(source);
-    auto total = check.pages_below(*root_id, root_dict, 0);
+    auto total = check.pages_below(root->id, root_dict, 0);
     return total && *total == count && counted(root_dict, count) && check.leaves() == page_ids;
+}
+
+// A kid of a node on the way down to a page: a leaf, or a node with its stated pages.
+struct CountedKid {
+    ObjectId id;
+    SObjectPtr node;  // none for a leaf
+    std::uint64_t pages = 1;
+};
+
+// The node's kids when each is a leaf or a counted node and their pages add up to
+// `pages`; nothing otherwise.
+std::optional<std::vector<CountedKid>> counted_kids(StructureSource& source, const SDict& node, std::uint64_t pages) {
+    auto kids = regular_kids(source, node);
+    if (!kids) return std::nullopt;
+    std::vector<CountedKid> out;
+    std::uint64_t total = 0;
+    for (TreeKid& kid : *kids) {
+        std::uint64_t held = 1;
+        if (kid.node) {
+            SObjectPtr count = kid.node->as_dict()->get("Count");
+            auto stated = count ? count->as_integer() : std::nullopt;
+            if (!stated || *stated < 0) return std::nullopt;
+            held = static_cast<std::uint64_t>(*stated);
+        }
+        out.push_back(CountedKid{kid.id, std::move(kid.node), held});
+        total += held;
+    }
+    if (total != pages) return std::nullopt;
+    return out;
+}
+
+// The page the counts lead to, with every node on the way regular.
+std::optional<ObjectId> counted_page(StructureSource& source, std::uint64_t index, std::uint64_t count) {
+    auto root = tree_root(source);
+    if (!root || index >= count || !counted(*root->node->as_dict(), count)) return std::nullopt;
+    std::unordered_set<ObjectId> path{root->id};
+    SObjectPtr node = root->node;
+    std::uint64_t pages = count;
+    std::uint64_t skip = index;
+    for (int depth = 0; depth <= kMaxTreeDepth; ++depth) {
+        auto kids = counted_kids(source, *node->as_dict(), pages);
+        if (!kids) return std::nullopt;
+        const CountedKid* next = nullptr;
+        for (const CountedKid& kid : *kids) {
+            if (skip < kid.pages) {
+                next = &kid;
+                break;
+            }
+            skip -= kid.pages;
+        }
+        if (!next) return std::nullopt;
+        if (!next->node) return next->id;
+        if (!path.insert(next->id).second) return std::nullopt;
+        node = next->node;
+        pages = next->pages;
+    }
+    return std::nullopt;
 }
 
 // The page's dictionary and its ancestors along /Parent, as the interpreter
@@ -194,6 +284,12 @@ std::optional<LayoutPage> plain_page(StructureSource& source, ObjectId page) {
 }
 
 }  // namespace
+
+std::optional<LayoutPage> plain_page_at(StructureSource& source, std::uint64_t index, std::uint64_t count) {
+    auto page = counted_page(source, index, count);
+    if (!page) return std::nullopt;
+    return plain_page(source, *page);
+}
 
 PlainPages plain_pages(StructureSource& walked, const std::vector<ObjectId>& page_ids, std::uint64_t count) {
     // Peeking: an object the structure walk itself would never read cannot void

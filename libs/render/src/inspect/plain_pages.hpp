@@ -32,4 +32,11 @@ using PlainPages = std::vector<std::optional<LayoutPage>>;
 // set here.
 PlainPages plain_pages(StructureSource& source, const std::vector<ObjectId>& page_ids, std::uint64_t count);
 
+// The geometry of page `index` (0-based) alone, found as the interpreter looks a
+// page up: down from the root by the kids' counts. Only the nodes on the way are
+// read, and each must be regular as above with its kids' pages (a leaf counts 1, a
+// node its direct /Count) adding up to its own /Count; the root's /Count must be
+// `count` and the page plain. Nothing otherwise.
+std::optional<LayoutPage> plain_page_at(StructureSource& source, std::uint64_t index, std::uint64_t count);
+
 }  // namespace zantorel::render

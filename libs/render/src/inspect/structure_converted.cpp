@@ -235,18 +235,48 @@ StructureResult<SObjectPtr> ConvertedSource::fetch(ObjectId id, OnFailure on_fai
     return cells_[slot];
 }
 
-std::expected<std::unique_ptr<ConvertedSource>, std::string> open_converted_source(
-    const base::SharedBytes& bytes, const std::optional<std::string>& password) {
-    auto loaded = cos::Document::load(bytes, password, kStructureLoadLimit);
-    if (!loaded) return std::unexpected(loaded.error().message());
-    if (!loaded->warnings().empty()) return std::unexpected(std::string("the structure requires compatibility repair"));
+namespace {
+
+// The document's trailer in the neutral model; refuses a document that needed repair.
+std::expected<SDict, std::string> converted_trailer(const cos::Document& document) {
+    if (!document.warnings().empty()) return std::unexpected(std::string("the structure requires compatibility repair"));
     SDict trailer;
-    for (const auto& [key, value] : loaded->trailer().iter()) {
+    for (const auto& [key, value] : document.trailer().iter()) {
         auto converted = convert_object(value, 1);
         if (!converted) return std::unexpected(converted.error().message());
         trailer.entries.emplace_back(key, std::move(*converted));
     }
-    return std::make_unique<ConvertedSource>(std::make_unique<cos::Document>(std::move(*loaded)), std::move(trailer));
+    return trailer;
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<ConvertedSource>, std::string> open_converted_source(
+    const base::SharedBytes& bytes, const std::optional<std::string>& password) {
+    auto loaded = cos::Document::load(bytes, password, kStructureLoadLimit);
+    if (!loaded) return std::unexpected(loaded.error().message());
+    auto trailer = converted_trailer(*loaded);
+    if (!trailer) return std::unexpected(trailer.error());
+    return std::make_unique<ConvertedSource>(std::make_unique<cos::Document>(std::move(*loaded)), std::move(*trailer));
+}
+
+DocumentSource::DocumentSource(const cos::Document& document, SDict trailer)
+    : document_(document), trailer_(std::move(trailer)) {}
+
+bool DocumentSource::is_encrypted() const { return document_.security_handler() != nullptr || trailer_.has("Encrypt"); }
+
+StructureResult<SObjectPtr> DocumentSource::get_object(ObjectId id) {
+    if (document_.generation(id.number) != id.generation)
+        return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
+    auto loaded = document_.load_object(id.number);
+    if (!loaded) return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
+    return convert_object(**loaded, 0);
+}
+
+std::expected<std::unique_ptr<DocumentSource>, std::string> open_document_source(const cos::Document& document) {
+    auto trailer = converted_trailer(document);
+    if (!trailer) return std::unexpected(trailer.error());
+    return std::make_unique<DocumentSource>(document, std::move(*trailer));
 }
 
 }  // namespace zantorel::render

@@ -133,6 +133,25 @@ private:
     std::atomic<bool> failed_{false};
 };
 
+// The own object layer's document as it stands, edits included, read in place:
+// objects come through the document's own cache and are converted on each
+// request. For reading a few objects; the document must outlive the source.
+class DocumentSource final : public StructureSource {
+public:
+    DocumentSource(const cos::Document& document, SDict trailer);
+
+    const SDict& trailer() const override { return trailer_; }
+    StructureResult<SObjectPtr> get_object(ObjectId id) override;
+    bool is_encrypted() const override;
+
+private:
+    const cos::Document& document_;
+    SDict trailer_;
+};
+
+// A source over the document; refuses one that needed repair.
+std::expected<std::unique_ptr<DocumentSource>, std::string> open_document_source(const cos::Document& document);
+
 // Opens the bytes with the own object layer; refuses a file that needed repair.
 std::expected<std::unique_ptr<ConvertedSource>, std::string> open_converted_source(
     const base::SharedBytes& bytes, const std::optional<std::string>& password);

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -44,5 +48,11 @@ std::expected<OpenRequest, EngineError> reopen_request(const Engine& engine, Doc
 // The document opened again takes the place and id of `id`, when that is still the
 // `revision` it was opened for; false (and nothing changed) otherwise.
 bool put_reopened(Engine& engine, DocId id, std::uint64_t revision, OpenDocument opened);
+
+// Engine::bookmark_pages as work for another thread: the reading holds copies of what
+// it needs (the object tree, or the outline read at opening), so it may run while the
+// engine goes on.
+std::function<std::vector<std::pair<std::string, std::uint64_t>>()> bookmark_pages_reading(const Engine& engine,
+                                                                                          DocId id);
 
 }  // namespace zantorel::engine

@@ -46,6 +46,15 @@ OrganizeResult<std::vector<PageEntry>> walk_page_tree_for(const cos::Document& d
 // The root's Count when every kid of the root is a page or a node with a Count and
 // those add up to it; nothing otherwise (a missing or wrong Count at the top).
 std::optional<std::uint64_t> counted_page_total(const cos::Document& doc);
+// counted_page_total when, besides, every page-tree node the document changed and
+// every node above a changed node or page (by /Parent) has kids adding up to its
+// Count: after edits, the counts on every changed path still hold the pages.
+// Nothing otherwise, or when a changed page or node has a /Parent that is not a reference.
+std::optional<std::uint64_t> counted_page_total_after_changes(const cos::Document& doc);
+// The root's Count, read without its kids, when the edits left the page tree's nodes as
+// the file has them: the root is not changed and every changed object is a dictionary
+// (or stream) that is not a node (a page, or anything outside the tree). Nothing otherwise.
+std::optional<std::uint64_t> count_of_unchanged_tree(const cos::Document& doc);
 // counted_page_total when it answers, else the number of pages the whole walk finds.
 OrganizeResult<std::uint64_t> count_pages_quickly(const cos::Document& doc);
 // The pages at the indexes, in the order given, each reached from the root by the

@@ -18,6 +18,10 @@
 #include "zantorel/render/summary.hpp"
 #include "zantorel/render/types.hpp"
 
+namespace zantorel::cos {
+class Document;
+}
+
 namespace zantorel::render {
 
 // What the layout loader asks of the page interpreter. A call may crash (an
@@ -75,6 +79,15 @@ std::expected<std::vector<PageGeometry>, RenderError> read_page_geometry(LayoutI
                                                                          const std::optional<std::string>& password,
                                                                          std::uint64_t expected,
                                                                          const std::vector<std::uint64_t>& pages);
+
+// The geometry of the listed pages read from the program's own object tree (edits
+// included) by the page interpreter's rules, without opening the file in the
+// interpreter: each page found by the counts on its way down from the root, whose
+// /Count must be `expected`, with only the nodes on the way read. Nothing when the
+// tree needed repair or any listed page is not plain or not found that way: the
+// caller then asks read_page_geometry.
+std::optional<std::vector<PageGeometry>> read_plain_page_geometry(const cos::Document& tree, std::uint64_t expected,
+                                                                   const std::vector<std::uint64_t>& pages);
 
 // Fills the structure sections of `summary` (own object layer first, the
 // object reader as fallback); never fails, at worst adds one warning.

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -216,11 +218,14 @@ struct InitialViewCopy {
     organize::InitialView view;
 };
 // The first bookmark on each page (title, 1-based page) of one revision of a document,
-// for the split dialog: the outline is read once a revision, not in every frame.
+// for the split dialog: the outline is read once a revision, on a kept thread, not in
+// a frame. `starts` holds once `reading` is invalid; until then `read` is being filled.
 struct BookmarkStartsCopy {
     engine::DocId document;
     std::uint64_t revision = 0;
     std::vector<std::pair<std::string, std::uint64_t>> starts;
+    std::shared_future<void> reading;
+    std::shared_ptr<std::vector<std::pair<std::string, std::uint64_t>>> read;
 };
 // The typed text differs from the document's entry, both without surrounding white space
 // (a missing entry counts as empty).
