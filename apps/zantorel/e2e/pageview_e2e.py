@@ -13,6 +13,7 @@ link of a real document goes to the page of that section, and a snapshot is the 
 pdftoppm draws of the same area. A second start with the OpenGL 2 renderer (ZANTOREL_RENDERER=gl2)
 shows the page fitted to the width as mutool draws it.
 """
+import math
 import os
 import re
 import shutil
@@ -26,7 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_e2e import Failure, Session, check, wait_for  # noqa: E402
 from control_e2e import Failure as ChannelFailure  # noqa: E402
 from open_e2e import connect  # noqa: E402
-from page_compare import WindowShots, differing_share, run, visible_region  # noqa: E402
+from page_compare import WindowShots, crop, differing_share, run, visible_region  # noqa: E402
 
 DOCUMENT = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 PAGE_WIDTH = 612  # points, every page of the document
@@ -34,6 +35,8 @@ PAGE_WIDTH = 612  # points, every page of the document
 # glyph edges anti-aliased by another renderer.
 MUTOOL_SHARE = 0.01
 PDFTOPPM_SHARE = 0.04
+# A picture held to pdftoppm's as closely as mutool's drawing of the same area is, within this share.
+RENDERER_MARGIN = 0.005
 
 
 class View:
@@ -340,20 +343,36 @@ def check_snapshot(p):
     with open(shot, "wb") as f:
         f.write(data)
     check(run(["identify", "-format", "%wx%h", shot]) == f"{w}x{h}", f"the picture is not {w} x {h} ({toast})")
-    # The page rectangle as the program maps it: fractions of the drawn page times its size.
+    # The scale as the program takes it: pixels per point times the exact zoom, which the
+    # drawn page gives (at zoom 1 a page point is 4/3 window points); the state's
+    # zoom_percent is rounded, and 79 % for 78.7 % drifts a pixel over the area.
     ppp = p.c.state()["window"]["pixels_per_point"]
-    s = ppp * view.zoom / 100
+    zoom = (rect[2] - rect[0]) / page_width * 3 / 4
+    s = min(max(ppp * zoom, 0.5), 8)
+    # The page rectangle as the program maps it: fractions of the drawn page times its size;
+    # the picture is the tile of the page raster from those whole pixels on.
     x0 = (start[0] - rect[0]) / (rect[2] - rect[0]) * page_width
     y0 = (start[1] - rect[1]) / (rect[3] - rect[1]) * page_height
-    base = os.path.join(p.folder, "snapshot-poppler")
-    run(["pdftoppm", "-png", "-singlefile", "-r", f"{72 * s:.4f}", "-f", str(page), "-l", str(page), "-x",
-         str(int(x0 * s)), "-y", str(int(y0 * s)), "-W", str(w), "-H", str(h), path, base])
-    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "2%", shot, base + ".png", "null:"],
-                            capture_output=True, text=True)
-    differing = float(result.stderr.split()[0])
-    # Reported, not yet held to PDFTOPPM_SHARE: the area's origin in pixels is fractional
-    # (zoom_percent is rounded) and the reference is cut at whole pixels.
-    print(f"snapshot {w} x {h}: {differing:.0f} pixels differ from pdftoppm's")
+    origin = (math.floor(x0 * s), math.floor(y0 * s))
+    poppler = os.path.join(p.folder, "snapshot-poppler")
+    run(["pdftoppm", "-png", "-singlefile", "-r", f"{72 * s:.5f}", "-f", str(page), "-l", str(page), path, poppler])
+    mupdf = os.path.join(p.folder, "snapshot-mutool.png")
+    run(["mutool", "draw", "-q", "-r", f"{72 * s:.5f}", "-o", mupdf, path, str(page)])
+    whole = (0, 0, w, h)
+    at_origin = (-origin[0], -origin[1])
+    # Scale, place and colour: the page's own renderer draws the same pixels at that origin.
+    same = differing_share(shot, mupdf, whole, at_origin, p.folder, shifts=(0,))
+    check(same <= MUTOOL_SHARE, f"the snapshot differs from mutool's drawing of the area in {same:.2%}")
+    # Against pdftoppm, whose glyphs are anti-aliased and placed on the pixel grid its own
+    # way (with the one-pixel shifts of its rounded baselines): the picture is as close to
+    # it as the page's own renderer drawing that area is.
+    ours = differing_share(shot, poppler + ".png", whole, at_origin, p.folder)
+    theirs = differing_share(crop(mupdf, (origin[0], origin[1], w, h), os.path.join(p.folder, "mupdf-area.png")),
+                             poppler + ".png", whole, at_origin, p.folder)
+    check(ours <= theirs + RENDERER_MARGIN,
+          f"the snapshot differs from pdftoppm's area in {ours:.2%}, mutool's drawing of it in {theirs:.2%}")
+    print(f"snapshot {w} x {h} at {s:.5f} px/pt from pixel {origin}: {same:.2%} differs from mutool's, "
+          f"{ours:.2%} from pdftoppm's (mutool's own: {theirs:.2%})")
 
 
 def run_checks(p, steps):
