@@ -13,6 +13,7 @@ link of a real document goes to the page of that section, and a snapshot is the 
 pdftoppm draws of the same area. A second start with the OpenGL 2 renderer (ZANTOREL_RENDERER=gl2)
 shows the page fitted to the width as mutool draws it.
 """
+import json
 import math
 import os
 import re
@@ -375,6 +376,146 @@ def check_snapshot(p):
           f"{ours:.2%} from pdftoppm's (mutool's own: {theirs:.2%})")
 
 
+FORM = "/usr/share/doc/texlive-doc/latex/pdfmanagement-testphase/l3pdffield-textfield.pdf"
+REQUIRED_RED = (227, 34, 34)
+OPTIONAL_BLUE = (110, 142, 245)
+
+
+def required_copy(folder):
+    """The form with its field "name" marked Required (field flag 2) and "test" left optional."""
+    qdf = os.path.join(folder, "form-qdf.pdf")
+    run(["qpdf", "--qdf", "--object-streams=disable", FORM, qdf])
+    with open(qdf, "rb") as f:
+        body = f.read()
+    field = re.search(rb"\n\d+ 0 obj\n<<(?:(?!endobj).)*?/T \(name\)(?:(?!endobj).)*?endobj", body, re.S)
+    check(field is not None and b"/Ff 0" in field.group(0), "the form's field \"name\" was not found")
+    marked = field.group(0).replace(b"/Ff 0", b"/Ff 2")
+    with open(qdf, "wb") as f:
+        f.write(body[:field.start()] + marked + body[field.end():])
+    out = os.path.join(folder, "form-required.pdf")
+    with open(out, "wb") as f:
+        subprocess.run(["fix-qdf", qdf], stdout=f, check=True)
+    fields = {f["fullname"]: f for f in json.loads(run(["qpdf", "--json=2", "--json-key=acroform", out]))
+              ["acroform"]["fields"]}
+    check(fields["name"]["fieldflags"] == 2 and fields["test"]["fieldflags"] == 0, f"the copy's fields: {fields}")
+    return out, fields
+
+
+def border_share(on, off, box, colour):
+    """The share of the box's edge that highlighting paints in the colour. Across each
+    point of the edge (from a pixel outside the box to three inside) the pixel that the
+    highlighting changed most is taken; it counts when it changed towards the colour (as
+    the colour painted over white would change it) by at least a third of that. The
+    form's own border, in both pictures, drops out; anti-aliasing only weakens the change."""
+    import numpy
+    from PIL import Image
+    change = (numpy.asarray(Image.open(on).convert("RGB"), dtype=float)
+              - numpy.asarray(Image.open(off).convert("RGB"), dtype=float))
+    towards = numpy.array(colour, dtype=float) - 255
+    x0, y0, x1, y1 = (round(v) for v in box)
+    sections = [[(x, y0 + d) for d in range(-1, 4)] for x in range(x0 + 3, x1 - 3)]
+    sections += [[(x, y1 - 1 - d) for d in range(-1, 4)] for x in range(x0 + 3, x1 - 3)]
+    sections += [[(x0 + d, y) for d in range(-1, 4)] for y in range(y0 + 3, y1 - 3)]
+    sections += [[(x1 - 1 - d, y) for d in range(-1, 4)] for y in range(y0 + 3, y1 - 3)]
+    painted = 0
+    for section in sections:
+        d = max((change[y, x] for x, y in section), key=lambda v: numpy.linalg.norm(v))
+        size = numpy.linalg.norm(d)
+        if size >= numpy.linalg.norm(towards) / 3 and d @ towards / (size * numpy.linalg.norm(towards)) >= 0.9:
+            painted += 1
+    return painted / len(sections)
+
+
+def widget_on_screen(p, path, fields, name, page):
+    """The widget's rectangle of field `name` in window pixels, with page `page` drawn."""
+    view = p.settled(lambda v: v.page == page and page in v.drawn, f"page {page} drawn")
+    rect = view.drawn[page]
+    size = re.search(rf"Page +{page} size: +([\d.]+) x ([\d.]+)", run(["pdfinfo", "-f", str(page), "-l", str(page),
+                                                                        path]))
+    width, height = float(size.group(1)), float(size.group(2))
+    scale = (rect[2] - rect[0]) / width
+    number = fields[name]["annotation"]["object"].split()[0]
+    x0, y0, x1, y1 = (float(v) for v in re.search(r"/Rect \[ ?([\d.\s-]+)\]",
+                                                  run(["mutool", "show", path, number]).replace("\n", " ")).group(1).split())
+    return (rect[0] + x0 * scale, rect[1] + (height - y1) * scale, rect[0] + x1 * scale, rect[1] + (height - y0) * scale)
+
+
+def check_field_highlights(p):
+    """With field highlighting switched on from the notice bar, a required text field has a
+    red border and an optional one a blue border in a screenshot."""
+    if not os.path.exists(FORM):
+        print(f"field highlights: {FORM} is not installed, not checked")
+        return
+    path, fields = required_copy(p.folder)
+    count = len(p.c.state()["documents"])
+    opened = p.c.request("ui.open", {"path": path})
+    check("accepted" in opened or "opened" in opened, f"ui.open: {opened}")
+    p.c.wait_until(lambda st: len(st["documents"]) == count + 1 and st["active"]["doc"] == st["documents"][-1]["doc"],
+                   timeout=60)
+    check(p.c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+    p.settled(lambda v: v.page == 1 and 1 in v.drawn, "page 1 drawn")
+    wait_for(lambda: any(w.get("label") == "Highlight fields" for w in p.c.request("ui.inspect", {"limit": 800})["widgets"]) or None,
+             "the notice bar's \"Highlight fields\"")
+    time.sleep(0.5)
+    plain = p.screenshot()
+    p.c.request("ui.click", {"label": "Highlight fields"})
+    wait_for(lambda: any(w.get("label") == "Hide field highlights" for w in p.c.request("ui.inspect", {"limit": 800})
+                         ["widgets"]) or None, "highlighting on")
+    box = widget_on_screen(p, path, fields, "name", 1)
+    time.sleep(0.5)
+    marked = p.screenshot()
+    # Page 3, marked first and plain once highlighting is off again.
+    for _ in range(2):
+        p.c.request("ui.key", {"key": "PageDown"})
+    other = widget_on_screen(p, path, fields, "test", 3)
+    time.sleep(0.5)
+    marked3 = p.screenshot()
+    p.c.request("ui.click", {"label": "Hide field highlights"})
+    wait_for(lambda: any(w.get("label") == "Highlight fields" for w in p.c.request("ui.inspect", {"limit": 800})
+                         ["widgets"]) or None, "highlighting off")
+    time.sleep(0.5)
+    plain3 = p.screenshot()
+    for name, (on, off, at), colour, wrong in (("name", (marked, plain, box), REQUIRED_RED, OPTIONAL_BLUE),
+                                               ("test", (marked3, plain3, other), OPTIONAL_BLUE, REQUIRED_RED)):
+        share, mistaken = border_share(on, off, at, colour), border_share(on, off, at, wrong)
+        check(share >= 0.9 and mistaken <= 0.05,
+              f"field {name}: {share:.0%} of its border in {colour}, {mistaken:.0%} in {wrong} ({on}, {off}, box {at})")
+        print(f"field {name}: {share:.0%} of its border in {colour}, {mistaken:.0%} in {wrong}")
+
+
+FIND_DOCUMENT = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
+FIND_PAGES = "1050-1052"
+
+
+def find_counter(p):
+    labels = [w.get("label") or "" for w in p.c.request("ui.inspect", {"limit": 800})["widgets"]]
+    return next((m for m in (re.fullmatch(r"(\d+) of (\d+)(\+?)", t) for t in labels) if m), None)
+
+
+def check_find(p):
+    """The find bar on a 3-page extract counts as many hits of "pgf" as pdftotext's text
+    holds, whatever their case."""
+    if not os.path.exists(FIND_DOCUMENT):
+        print(f"find: {FIND_DOCUMENT} is not installed, not checked")
+        return
+    extract = os.path.join(p.folder, "pgf-pages.pdf")
+    run(["qpdf", "--empty", "--pages", FIND_DOCUMENT, FIND_PAGES, "--", extract])
+    expected = len(re.findall("pgf", run(["pdftotext", extract, "-"]), re.I))
+    count = len(p.c.state()["documents"])
+    opened = p.c.request("ui.open", {"path": extract})
+    check("accepted" in opened or "opened" in opened, f"ui.open: {opened}")
+    p.c.wait_until(lambda st: len(st["documents"]) == count + 1 and st["active"]["doc"] == st["documents"][-1]["doc"],
+                   timeout=60)
+    p.settled(lambda v: v.page == 1 and 1 in v.drawn, "page 1 drawn")
+    check(p.c.request("ui.command", {"id": "edit.find"}) == {"ran": "edit.find"}, "edit.find")
+    p.c.wait_until(lambda st: st["active"]["find_open"], timeout=20)
+    p.c.request("ui.type", {"text": "pgf"})
+    counter = wait_for(lambda: (lambda m: m if m and not m.group(3) else None)(find_counter(p)),
+                       "the find counter after the search", timeout=60)
+    check(int(counter.group(2)) == expected, f"the counter reads {counter.group(0)!r}, pdftotext holds {expected}")
+    print(f"find \"pgf\" on pages {FIND_PAGES}: {counter.group(0)!r}, pdftotext holds {expected}")
+
+
 def run_checks(p, steps):
     for name, step in steps:
         try:
@@ -397,7 +538,8 @@ def main():
         run_checks(Program(s), (("fit", check_fit), ("wheel", check_wheel), ("resize", check_resize),
                                 ("zoom", check_zoom), ("copy", check_copy),
                                 ("fit visible", check_fit_visible), ("link", check_link),
-                                ("snapshot", check_snapshot)))
+                                ("snapshot", check_snapshot), ("field highlights", check_field_highlights),
+                                ("find", check_find)))
         # The OpenGL 2 renderer draws the same page.
         run_checks(Program(s, {"ZANTOREL_RENDERER": "gl2"}), (("gl2 fit", check_fit),))
         check("renderer: OpenGL (OpenGL 2.1;" in s.log(), "the second start drew with OpenGL 2")
