@@ -65,6 +65,17 @@ void PageRenderJobs::start(Kind kind, const engine::OpenDocument& doc, const ren
     job_ = std::move(job);
 }
 
+void PageRenderJobs::copy_picture(engine::PictureSource picture) {
+    if (picture_.valid()) picture_.wait();
+    picture_ = std::async(std::launch::async, [picture = std::move(picture)]() -> Copied {
+        auto pixels = engine::picture_pixels(picture);
+        if (!pixels) return std::unexpected(pixels.error());
+        if (auto copied = clipboard::copy_image(pixels->width, pixels->height, pixels->rgba); !copied)
+            return std::unexpected(copied.error());
+        return Size{pixels->width, pixels->height};
+    });
+}
+
 void PageRenderJobs::take_results(App& app) {
     if (job_) {
         if (std::optional<render::RenderOutput> out = job_->pool->poll()) {
@@ -79,6 +90,14 @@ void PageRenderJobs::take_results(App& app) {
                                {{"w", std::to_string(copied->first)}, {"h", std::to_string(copied->second)}});
         else
             app.show_toast_fmt("Couldn't take the snapshot: {e}", {{"e", copied.error()}});
+    }
+    if (picture_.valid() && picture_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        const auto copied = picture_.get();
+        if (copied)
+            app.show_toast_fmt("The image has been copied ({w} \u00d7 {h} pixels)",
+                               {{"w", std::to_string(copied->first)}, {"h", std::to_string(copied->second)}});
+        else
+            app.show_toast_fmt("Couldn't copy the image: {e}", {{"e", copied.error()}});
     }
 }
 
@@ -124,7 +143,14 @@ void copy_object_image(App& app, std::size_t page, std::size_t image) {
     if (!check_copy_allowed(app, id)) return;
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc || image >= doc->page_images(page).size()) return;
-    app.copy_image_to_clipboard(page, image);
+    // The picture is taken out of the document here; decoding and the clipboard tool run
+    // beside the frame.
+    auto picture = engine::placed_picture(*doc, page, image);
+    if (!picture) {
+        app.show_toast_fmt("Couldn't copy the image: {e}", {{"e", picture.error()}});
+        return;
+    }
+    if (app.page_view) app.page_view->render_jobs().copy_picture(std::move(*picture));
 }
 
 std::expected<void, std::string> fit_visible(App& app, std::size_t index) {
