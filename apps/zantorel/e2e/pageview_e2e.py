@@ -9,8 +9,10 @@ and the raster memory); the window is looked at from outside: screenshots (Image
 compared with the pages drawn by mutool and pdftoppm at the same pixel scale, and the
 pointer and keys sent by xdotool. A line dragged over and copied is the text pdftotext reads
 there, "Fit visible" zooms as the box ImageMagick trims the page to says, a click on a section
-link of a real document goes to the page of that section, and a snapshot is the picture
-pdftoppm draws of the same area. A second start with the OpenGL 2 renderer (ZANTOREL_RENDERER=gl2)
+link of a real document goes to the page of its destination in qpdf's JSON, a snapshot is
+the picture mutool draws of the same area (and as close to pdftoppm's as mutool's is), a
+form's required and optional fields get red and blue borders when highlighted, and the find
+bar counts the hits pdftotext's text holds on three pages. A second start with the OpenGL 2 renderer (ZANTOREL_RENDERER=gl2)
 shows the page fitted to the width as mutool draws it.
 """
 import json
@@ -193,10 +195,35 @@ def check_zoom(p):
 LINKED = "/usr/share/doc/texlive-doc/latex/hyperref/hyperref-doc.pdf"
 
 
+def destination_page(path, name):
+    """The page (from 1) of the document's named destination, as qpdf's JSON gives the
+    name tree and the page objects."""
+    data = json.loads(run(["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", path]))
+    objects = data["qpdf"][1]
+
+    def value(v):
+        return objects.get("obj:" + v, {}).get("value") if isinstance(v, str) and v.endswith(" R") else v
+
+    def look_up(node):
+        node = value(node)
+        for kid in node.get("/Kids", []):
+            low, high = value(kid)["/Limits"]
+            if low <= "u:" + name <= high and (found := look_up(kid)) is not None:
+                return found
+        names = node.get("/Names", [])
+        return next((value(names[i + 1]) for i in range(0, len(names), 2) if names[i] == "u:" + name), None)
+
+    root = value(objects["trailer"]["value"]["/Root"])
+    target = look_up(value(root["/Names"])["/Dests"])
+    check(target is not None, f"qpdf finds no destination {name} in {path}")
+    target = target["/D"] if isinstance(target, dict) else target
+    return [page["object"] for page in data["pages"]].index(target[0]) + 1
+
+
 def section_link_on_first_page(path):
     """The rectangle of the first link of page 1 to a section after the first, its title
-    as pdftotext reads it inside the rectangle, and the first later page (from 1) that
-    holds that title on a line of its own."""
+    as pdftotext reads it inside the rectangle, and the page (from 1) of its destination
+    in qpdf's JSON, which holds that title on a line of its own."""
     annots = run(["mutool", "show", path, "pages/1/Annots"])
     for number in re.findall(r"(\d+) 0 R", annots):
         body = run(["mutool", "show", path, number]).replace("\n", " ")
@@ -208,17 +235,15 @@ def section_link_on_first_page(path):
         inside = run(["pdftotext", "-f", "1", "-l", "1", "-x", str(int(x0)), "-y", str(int(792 - y1)), "-W",
                       str(int(x1 - x0) + 1), "-H", str(int(y1 - y0) + 1), path, "-"])
         title = re.sub(r"^\s*\d+\s+", "", inside).strip()
-        pages = int(re.search(r"Pages:\s+(\d+)", run(["pdfinfo", path])).group(1))
-        for k in range(2, pages + 1):
-            lines = run(["pdftotext", "-f", str(k), "-l", str(k), path, "-"]).splitlines()
-            if title in (line.strip() for line in lines):
-                return (x0, y0, x1, y1), title, k
-        raise Failure(f"no page holds the heading {title!r}")
+        page = destination_page(path, f"section.{target.group(1)}")
+        lines = run(["pdftotext", "-f", str(page), "-l", str(page), path, "-"]).splitlines()
+        check(title in (line.strip() for line in lines), f"page {page}, where the link goes, has no heading {title!r}")
+        return (x0, y0, x1, y1), title, page
     raise Failure("no section link on page 1")
 
 
 def check_link(p):
-    """A click on a section link of page 1 goes to the page that holds the section."""
+    """A click on a section link of page 1 goes to the page of its destination, as qpdf reads it."""
     if not os.path.exists(LINKED):
         print(f"link: {LINKED} is not installed, not checked")
         return
