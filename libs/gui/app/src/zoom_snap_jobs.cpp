@@ -65,8 +65,22 @@ void PageRenderJobs::start(Kind kind, const engine::OpenDocument& doc, const ren
     job_ = std::move(job);
 }
 
+// A finished copy to the clipboard: its toast with the picture's size, or the failure's.
+void PageRenderJobs::take_copy(App& app, std::future<Copied>& copy, std::string_view done, std::string_view failed) {
+    if (!copy.valid() || copy.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const Copied copied = copy.get();
+    if (copied)
+        app.show_toast_fmt(done, {{"w", std::to_string(copied->first)}, {"h", std::to_string(copied->second)}});
+    else
+        app.show_toast_fmt(failed, {{"e", copied.error()}});
+}
+
 void PageRenderJobs::copy_picture(engine::PictureSource picture) {
-    if (picture_.valid()) picture_.wait();
+    // A copy under way finishes first; the newest picture asked for meanwhile follows it.
+    if (picture_.valid()) {
+        next_picture_ = std::move(picture);
+        return;
+    }
     picture_ = std::async(std::launch::async, [picture = std::move(picture)]() -> Copied {
         auto pixels = engine::picture_pixels(picture);
         if (!pixels) return std::unexpected(pixels.error());
@@ -83,22 +97,10 @@ void PageRenderJobs::take_results(App& app) {
             finish(app, *done, *out);
         }
     }
-    if (copying_.valid() && copying_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        const auto copied = copying_.get();
-        if (copied)
-            app.show_toast_fmt("The selected area has been copied ({w} \u00d7 {h} pixels)",
-                               {{"w", std::to_string(copied->first)}, {"h", std::to_string(copied->second)}});
-        else
-            app.show_toast_fmt("Couldn't take the snapshot: {e}", {{"e", copied.error()}});
-    }
-    if (picture_.valid() && picture_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        const auto copied = picture_.get();
-        if (copied)
-            app.show_toast_fmt("The image has been copied ({w} \u00d7 {h} pixels)",
-                               {{"w", std::to_string(copied->first)}, {"h", std::to_string(copied->second)}});
-        else
-            app.show_toast_fmt("Couldn't copy the image: {e}", {{"e", copied.error()}});
-    }
+    take_copy(app, copying_, "The selected area has been copied ({w} \u00d7 {h} pixels)",
+              "Couldn't take the snapshot: {e}");
+    take_copy(app, picture_, "The image has been copied ({w} \u00d7 {h} pixels)", "Couldn't copy the image: {e}");
+    if (!picture_.valid() && next_picture_) copy_picture(*std::exchange(next_picture_, std::nullopt));
 }
 
 void PageRenderJobs::finish(App& app, const Job& job, const render::RenderOutput& out) {

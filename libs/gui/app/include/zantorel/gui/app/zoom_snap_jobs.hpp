@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <future>
 #include <memory>
@@ -26,8 +27,8 @@ public:
     enum class Kind : std::uint8_t { Snapshot, FitVisible };
     // Starts rendering `request` of the document for `kind`; a running job is dropped.
     void start(Kind kind, const engine::OpenDocument& doc, const render::RasterRequest& request);
-    // Decodes a page's picture and puts its pixels on the clipboard, beside the frame; a
-    // copy still running is waited for first.
+    // Decodes a page's picture and puts its pixels on the clipboard, beside the frame; while
+    // a copy runs, the newest picture asked for waits for it.
     void copy_picture(engine::PictureSource picture);
     // Takes finished renders and finished clipboard copies, once a frame.
     void take_results(App& app);
@@ -39,11 +40,13 @@ private:
         engine::DocId document;
         std::unique_ptr<render::RenderPool> pool;
     };
-    void finish(App& app, const Job& job, const render::RenderOutput& out);
-    std::unique_ptr<Job> job_;
     using Copied = std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string>;
+    void finish(App& app, const Job& job, const render::RenderOutput& out);
+    static void take_copy(App& app, std::future<Copied>& copy, std::string_view done, std::string_view failed);
+    std::unique_ptr<Job> job_;
     std::future<Copied> copying_;
     std::future<Copied> picture_;
+    std::optional<engine::PictureSource> next_picture_;
 };
 
 // What a finished marquee or snapshot rectangle does with the active tool.
