@@ -28,15 +28,15 @@ def crop(png, region, out):
     return out
 
 
-def differing_share(shot, reference, region, offset, folder):
+def differing_share(shot, reference, region, offset, folder, shifts=(-1, 0, 1)):
     """The least share of pixels differing between the screenshot's region and the same
     place of the reference image (drawn with the page's origin at `offset` of the
     screenshot), over shifts of up to one pixel for the rounding of the page origin."""
     x, y, w, h = region
     mine = crop(shot, region, os.path.join(folder, "mine.png"))
     best = 1.0
-    for dx in (-1, 0, 1):
-        for dy in (-1, 0, 1):
+    for dx in shifts:
+        for dy in shifts:
             rx, ry = x - offset[0] + dx, y - offset[1] + dy
             if rx < 0 or ry < 0:
                 continue

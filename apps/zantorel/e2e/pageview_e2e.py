@@ -9,10 +9,14 @@ and the raster memory); the window is looked at from outside: screenshots (Image
 compared with the pages drawn by mutool and pdftoppm at the same pixel scale, and the
 pointer and keys sent by xdotool. A line dragged over and copied is the text pdftotext reads
 there, "Fit visible" zooms as the box ImageMagick trims the page to says, a click on a section
-link of a real document goes to the page of that section, and a snapshot is the picture
-pdftoppm draws of the same area. A second start with the OpenGL 2 renderer (ZANTOREL_RENDERER=gl2)
+link of a real document goes to the page of its destination in qpdf's JSON, a snapshot is
+the picture mutool draws of the same area (and as close to pdftoppm's as mutool's is), a
+form's required and optional fields get red and blue borders when highlighted, and the find
+bar counts the hits pdftotext's text holds on three pages. A second start with the OpenGL 2 renderer (ZANTOREL_RENDERER=gl2)
 shows the page fitted to the width as mutool draws it.
 """
+import json
+import math
 import os
 import re
 import shutil
@@ -26,7 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_e2e import Failure, Session, check, wait_for  # noqa: E402
 from control_e2e import Failure as ChannelFailure  # noqa: E402
 from open_e2e import connect  # noqa: E402
-from page_compare import WindowShots, differing_share, run, visible_region  # noqa: E402
+from page_compare import WindowShots, crop, differing_share, run, visible_region  # noqa: E402
 
 DOCUMENT = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf"
 PAGE_WIDTH = 612  # points, every page of the document
@@ -34,6 +38,8 @@ PAGE_WIDTH = 612  # points, every page of the document
 # glyph edges anti-aliased by another renderer.
 MUTOOL_SHARE = 0.01
 PDFTOPPM_SHARE = 0.04
+# A picture held to pdftoppm's as closely as mutool's drawing of the same area is, within this share.
+RENDERER_MARGIN = 0.005
 
 
 class View:
@@ -189,10 +195,35 @@ def check_zoom(p):
 LINKED = "/usr/share/doc/texlive-doc/latex/hyperref/hyperref-doc.pdf"
 
 
+def destination_page(path, name):
+    """The page (from 1) of the document's named destination, as qpdf's JSON gives the
+    name tree and the page objects."""
+    data = json.loads(run(["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", path]))
+    objects = data["qpdf"][1]
+
+    def value(v):
+        return objects.get("obj:" + v, {}).get("value") if isinstance(v, str) and v.endswith(" R") else v
+
+    def look_up(node):
+        node = value(node)
+        for kid in node.get("/Kids", []):
+            low, high = value(kid)["/Limits"]
+            if low <= "u:" + name <= high and (found := look_up(kid)) is not None:
+                return found
+        names = node.get("/Names", [])
+        return next((value(names[i + 1]) for i in range(0, len(names), 2) if names[i] == "u:" + name), None)
+
+    root = value(objects["trailer"]["value"]["/Root"])
+    target = look_up(value(root["/Names"])["/Dests"])
+    check(target is not None, f"qpdf finds no destination {name} in {path}")
+    target = target["/D"] if isinstance(target, dict) else target
+    return [page["object"] for page in data["pages"]].index(target[0]) + 1
+
+
 def section_link_on_first_page(path):
     """The rectangle of the first link of page 1 to a section after the first, its title
-    as pdftotext reads it inside the rectangle, and the first later page (from 1) that
-    holds that title on a line of its own."""
+    as pdftotext reads it inside the rectangle, and the page (from 1) of its destination
+    in qpdf's JSON, which holds that title on a line of its own."""
     annots = run(["mutool", "show", path, "pages/1/Annots"])
     for number in re.findall(r"(\d+) 0 R", annots):
         body = run(["mutool", "show", path, number]).replace("\n", " ")
@@ -204,17 +235,15 @@ def section_link_on_first_page(path):
         inside = run(["pdftotext", "-f", "1", "-l", "1", "-x", str(int(x0)), "-y", str(int(792 - y1)), "-W",
                       str(int(x1 - x0) + 1), "-H", str(int(y1 - y0) + 1), path, "-"])
         title = re.sub(r"^\s*\d+\s+", "", inside).strip()
-        pages = int(re.search(r"Pages:\s+(\d+)", run(["pdfinfo", path])).group(1))
-        for k in range(2, pages + 1):
-            lines = run(["pdftotext", "-f", str(k), "-l", str(k), path, "-"]).splitlines()
-            if title in (line.strip() for line in lines):
-                return (x0, y0, x1, y1), title, k
-        raise Failure(f"no page holds the heading {title!r}")
+        page = destination_page(path, f"section.{target.group(1)}")
+        lines = run(["pdftotext", "-f", str(page), "-l", str(page), path, "-"]).splitlines()
+        check(title in (line.strip() for line in lines), f"page {page}, where the link goes, has no heading {title!r}")
+        return (x0, y0, x1, y1), title, page
     raise Failure("no section link on page 1")
 
 
 def check_link(p):
-    """A click on a section link of page 1 goes to the page that holds the section."""
+    """A click on a section link of page 1 goes to the page of its destination, as qpdf reads it."""
     if not os.path.exists(LINKED):
         print(f"link: {LINKED} is not installed, not checked")
         return
@@ -340,20 +369,176 @@ def check_snapshot(p):
     with open(shot, "wb") as f:
         f.write(data)
     check(run(["identify", "-format", "%wx%h", shot]) == f"{w}x{h}", f"the picture is not {w} x {h} ({toast})")
-    # The page rectangle as the program maps it: fractions of the drawn page times its size.
+    # The scale as the program takes it: pixels per point times the exact zoom, which the
+    # drawn page gives (at zoom 1 a page point is 4/3 window points); the state's
+    # zoom_percent is rounded, and 79 % for 78.7 % drifts a pixel over the area.
     ppp = p.c.state()["window"]["pixels_per_point"]
-    s = ppp * view.zoom / 100
+    zoom = (rect[2] - rect[0]) / page_width * 3 / 4
+    s = min(max(ppp * zoom, 0.5), 8)
+    # The page rectangle as the program maps it: fractions of the drawn page times its size;
+    # the picture is the tile of the page raster from those whole pixels on.
     x0 = (start[0] - rect[0]) / (rect[2] - rect[0]) * page_width
     y0 = (start[1] - rect[1]) / (rect[3] - rect[1]) * page_height
-    base = os.path.join(p.folder, "snapshot-poppler")
-    run(["pdftoppm", "-png", "-singlefile", "-r", f"{72 * s:.4f}", "-f", str(page), "-l", str(page), "-x",
-         str(int(x0 * s)), "-y", str(int(y0 * s)), "-W", str(w), "-H", str(h), path, base])
-    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "2%", shot, base + ".png", "null:"],
-                            capture_output=True, text=True)
-    differing = float(result.stderr.split()[0])
-    # Reported, not yet held to PDFTOPPM_SHARE: the area's origin in pixels is fractional
-    # (zoom_percent is rounded) and the reference is cut at whole pixels.
-    print(f"snapshot {w} x {h}: {differing:.0f} pixels differ from pdftoppm's")
+    origin = (math.floor(x0 * s), math.floor(y0 * s))
+    poppler = os.path.join(p.folder, "snapshot-poppler")
+    run(["pdftoppm", "-png", "-singlefile", "-r", f"{72 * s:.5f}", "-f", str(page), "-l", str(page), path, poppler])
+    mupdf = os.path.join(p.folder, "snapshot-mutool.png")
+    run(["mutool", "draw", "-q", "-r", f"{72 * s:.5f}", "-o", mupdf, path, str(page)])
+    whole = (0, 0, w, h)
+    at_origin = (-origin[0], -origin[1])
+    # Scale, place and colour: the page's own renderer draws the same pixels at that origin.
+    same = differing_share(shot, mupdf, whole, at_origin, p.folder, shifts=(0,))
+    check(same <= MUTOOL_SHARE, f"the snapshot differs from mutool's drawing of the area in {same:.2%}")
+    # Against pdftoppm, whose glyphs are anti-aliased and placed on the pixel grid its own
+    # way (with the one-pixel shifts of its rounded baselines): the picture is as close to
+    # it as the page's own renderer drawing that area is.
+    ours = differing_share(shot, poppler + ".png", whole, at_origin, p.folder)
+    theirs = differing_share(crop(mupdf, (origin[0], origin[1], w, h), os.path.join(p.folder, "mupdf-area.png")),
+                             poppler + ".png", whole, at_origin, p.folder)
+    check(ours <= theirs + RENDERER_MARGIN,
+          f"the snapshot differs from pdftoppm's area in {ours:.2%}, mutool's drawing of it in {theirs:.2%}")
+    print(f"snapshot {w} x {h} at {s:.5f} px/pt from pixel {origin}: {same:.2%} differs from mutool's, "
+          f"{ours:.2%} from pdftoppm's (mutool's own: {theirs:.2%})")
+
+
+FORM = "/usr/share/doc/texlive-doc/latex/pdfmanagement-testphase/l3pdffield-textfield.pdf"
+REQUIRED_RED = (227, 34, 34)
+OPTIONAL_BLUE = (110, 142, 245)
+
+
+def required_copy(folder):
+    """The form with its field "name" marked Required (field flag 2) and "test" left optional."""
+    qdf = os.path.join(folder, "form-qdf.pdf")
+    run(["qpdf", "--qdf", "--object-streams=disable", FORM, qdf])
+    with open(qdf, "rb") as f:
+        body = f.read()
+    field = re.search(rb"\n\d+ 0 obj\n<<(?:(?!endobj).)*?/T \(name\)(?:(?!endobj).)*?endobj", body, re.S)
+    check(field is not None and b"/Ff 0" in field.group(0), "the form's field \"name\" was not found")
+    marked = field.group(0).replace(b"/Ff 0", b"/Ff 2")
+    with open(qdf, "wb") as f:
+        f.write(body[:field.start()] + marked + body[field.end():])
+    out = os.path.join(folder, "form-required.pdf")
+    with open(out, "wb") as f:
+        subprocess.run(["fix-qdf", qdf], stdout=f, check=True)
+    fields = {f["fullname"]: f for f in json.loads(run(["qpdf", "--json=2", "--json-key=acroform", out]))
+              ["acroform"]["fields"]}
+    check(fields["name"]["fieldflags"] == 2 and fields["test"]["fieldflags"] == 0, f"the copy's fields: {fields}")
+    return out, fields
+
+
+def border_share(on, off, box, colour):
+    """The share of the box's edge that highlighting paints in the colour. Across each
+    point of the edge (from a pixel outside the box to three inside) the pixel that the
+    highlighting changed most is taken; it counts when it changed towards the colour (as
+    the colour painted over white would change it) by at least a third of that. The
+    form's own border, in both pictures, drops out; anti-aliasing only weakens the change."""
+    import numpy
+    from PIL import Image
+    change = (numpy.asarray(Image.open(on).convert("RGB"), dtype=float)
+              - numpy.asarray(Image.open(off).convert("RGB"), dtype=float))
+    towards = numpy.array(colour, dtype=float) - 255
+    x0, y0, x1, y1 = (round(v) for v in box)
+    sections = [[(x, y0 + d) for d in range(-1, 4)] for x in range(x0 + 3, x1 - 3)]
+    sections += [[(x, y1 - 1 - d) for d in range(-1, 4)] for x in range(x0 + 3, x1 - 3)]
+    sections += [[(x0 + d, y) for d in range(-1, 4)] for y in range(y0 + 3, y1 - 3)]
+    sections += [[(x1 - 1 - d, y) for d in range(-1, 4)] for y in range(y0 + 3, y1 - 3)]
+    painted = 0
+    for section in sections:
+        d = max((change[y, x] for x, y in section), key=lambda v: numpy.linalg.norm(v))
+        size = numpy.linalg.norm(d)
+        if size >= numpy.linalg.norm(towards) / 3 and d @ towards / (size * numpy.linalg.norm(towards)) >= 0.9:
+            painted += 1
+    return painted / len(sections)
+
+
+def widget_on_screen(p, path, fields, name, page):
+    """The widget's rectangle of field `name` in window pixels, with page `page` drawn."""
+    view = p.settled(lambda v: v.page == page and page in v.drawn, f"page {page} drawn")
+    rect = view.drawn[page]
+    size = re.search(rf"Page +{page} size: +([\d.]+) x ([\d.]+)", run(["pdfinfo", "-f", str(page), "-l", str(page),
+                                                                        path]))
+    width, height = float(size.group(1)), float(size.group(2))
+    scale = (rect[2] - rect[0]) / width
+    number = fields[name]["annotation"]["object"].split()[0]
+    x0, y0, x1, y1 = (float(v) for v in re.search(r"/Rect \[ ?([\d.\s-]+)\]",
+                                                  run(["mutool", "show", path, number]).replace("\n", " ")).group(1).split())
+    return (rect[0] + x0 * scale, rect[1] + (height - y1) * scale, rect[0] + x1 * scale, rect[1] + (height - y0) * scale)
+
+
+def check_field_highlights(p):
+    """With field highlighting switched on from the notice bar, a required text field has a
+    red border and an optional one a blue border in a screenshot."""
+    if not os.path.exists(FORM):
+        print(f"field highlights: {FORM} is not installed, not checked")
+        return
+    path, fields = required_copy(p.folder)
+    count = len(p.c.state()["documents"])
+    opened = p.c.request("ui.open", {"path": path})
+    check("accepted" in opened or "opened" in opened, f"ui.open: {opened}")
+    p.c.wait_until(lambda st: len(st["documents"]) == count + 1 and st["active"]["doc"] == st["documents"][-1]["doc"],
+                   timeout=60)
+    check(p.c.request("ui.command", {"id": "view.fit_one_page"}) == {"ran": "view.fit_one_page"}, "fit page")
+    p.settled(lambda v: v.page == 1 and 1 in v.drawn, "page 1 drawn")
+    wait_for(lambda: any(w.get("label") == "Highlight fields" for w in p.c.request("ui.inspect", {"limit": 800})["widgets"]) or None,
+             "the notice bar's \"Highlight fields\"")
+    time.sleep(0.5)
+    plain = p.screenshot()
+    p.c.request("ui.click", {"label": "Highlight fields"})
+    wait_for(lambda: any(w.get("label") == "Hide field highlights" for w in p.c.request("ui.inspect", {"limit": 800})
+                         ["widgets"]) or None, "highlighting on")
+    box = widget_on_screen(p, path, fields, "name", 1)
+    time.sleep(0.5)
+    marked = p.screenshot()
+    # Page 3, marked first and plain once highlighting is off again.
+    for _ in range(2):
+        p.c.request("ui.key", {"key": "PageDown"})
+    other = widget_on_screen(p, path, fields, "test", 3)
+    time.sleep(0.5)
+    marked3 = p.screenshot()
+    p.c.request("ui.click", {"label": "Hide field highlights"})
+    wait_for(lambda: any(w.get("label") == "Highlight fields" for w in p.c.request("ui.inspect", {"limit": 800})
+                         ["widgets"]) or None, "highlighting off")
+    time.sleep(0.5)
+    plain3 = p.screenshot()
+    for name, (on, off, at), colour, wrong in (("name", (marked, plain, box), REQUIRED_RED, OPTIONAL_BLUE),
+                                               ("test", (marked3, plain3, other), OPTIONAL_BLUE, REQUIRED_RED)):
+        share, mistaken = border_share(on, off, at, colour), border_share(on, off, at, wrong)
+        check(share >= 0.9 and mistaken <= 0.05,
+              f"field {name}: {share:.0%} of its border in {colour}, {mistaken:.0%} in {wrong} ({on}, {off}, box {at})")
+        print(f"field {name}: {share:.0%} of its border in {colour}, {mistaken:.0%} in {wrong}")
+
+
+FIND_DOCUMENT = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
+FIND_PAGES = "1050-1052"
+
+
+def find_counter(p):
+    labels = [w.get("label") or "" for w in p.c.request("ui.inspect", {"limit": 800})["widgets"]]
+    return next((m for m in (re.fullmatch(r"(\d+) of (\d+)(\+?)", t) for t in labels) if m), None)
+
+
+def check_find(p):
+    """The find bar on a 3-page extract counts as many hits of "pgf" as pdftotext's text
+    holds, whatever their case."""
+    if not os.path.exists(FIND_DOCUMENT):
+        print(f"find: {FIND_DOCUMENT} is not installed, not checked")
+        return
+    extract = os.path.join(p.folder, "pgf-pages.pdf")
+    run(["qpdf", "--empty", "--pages", FIND_DOCUMENT, FIND_PAGES, "--", extract])
+    expected = len(re.findall("pgf", run(["pdftotext", extract, "-"]), re.I))
+    count = len(p.c.state()["documents"])
+    opened = p.c.request("ui.open", {"path": extract})
+    check("accepted" in opened or "opened" in opened, f"ui.open: {opened}")
+    p.c.wait_until(lambda st: len(st["documents"]) == count + 1 and st["active"]["doc"] == st["documents"][-1]["doc"],
+                   timeout=60)
+    p.settled(lambda v: v.page == 1 and 1 in v.drawn, "page 1 drawn")
+    check(p.c.request("ui.command", {"id": "edit.find"}) == {"ran": "edit.find"}, "edit.find")
+    p.c.wait_until(lambda st: st["active"]["find_open"], timeout=20)
+    p.c.request("ui.type", {"text": "pgf"})
+    counter = wait_for(lambda: (lambda m: m if m and not m.group(3) else None)(find_counter(p)),
+                       "the find counter after the search", timeout=60)
+    check(int(counter.group(2)) == expected, f"the counter reads {counter.group(0)!r}, pdftotext holds {expected}")
+    print(f"find \"pgf\" on pages {FIND_PAGES}: {counter.group(0)!r}, pdftotext holds {expected}")
 
 
 def run_checks(p, steps):
@@ -378,7 +563,8 @@ def main():
         run_checks(Program(s), (("fit", check_fit), ("wheel", check_wheel), ("resize", check_resize),
                                 ("zoom", check_zoom), ("copy", check_copy),
                                 ("fit visible", check_fit_visible), ("link", check_link),
-                                ("snapshot", check_snapshot)))
+                                ("snapshot", check_snapshot), ("field highlights", check_field_highlights),
+                                ("find", check_find)))
         # The OpenGL 2 renderer draws the same page.
         run_checks(Program(s, {"ZANTOREL_RENDERER": "gl2"}), (("gl2 fit", check_fit),))
         check("renderer: OpenGL (OpenGL 2.1;" in s.log(), "the second start drew with OpenGL 2")

@@ -2,6 +2,7 @@
 #include "zantorel/gui/app/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/page_requests.hpp"
+#include "zantorel/gui/app/field_actions.hpp"
 #include "tavrin/print/service/cups_print_service.hpp"
 
 #include <algorithm>
@@ -128,6 +129,7 @@ void App::app_logic(Context& ctx) {
     take_picker_results();
     take_read_mark_files(*this);
     take_read_attachments(*this);
+    take_button_icons(*this);
     take_comment_panel_requests(*this);
 }
 

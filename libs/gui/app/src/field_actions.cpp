@@ -2,16 +2,20 @@
 
 #include <algorithm>
 
+#include "zantorel/base/regular_file.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/pickers/requests.hpp"
 
 namespace zantorel::gui::app {
 
 namespace {
 
 constexpr std::size_t kToastCharacters = 300;
+// An icon file is read whole; nothing larger is taken.
+constexpr std::uint64_t kIconFileLimit = std::uint64_t{256} << 20;
 
 bool is_direction_control(char32_t c) {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
@@ -97,6 +101,36 @@ std::string document_toast_text(std::string_view text) {
     return out;
 }
 
+void pick_button_icon(App& app, std::size_t index, const std::string& field) {
+    if (index >= app.tabs.size()) return;
+    const engine::DocId doc = app.tabs[index].doc_id;
+    app.show_file_dialog(pickers::button_icon_request(), doc, [doc, field](App& a, std::vector<std::filesystem::path> paths) {
+        if (paths.empty()) return;
+        std::shared_ptr<SharedQueue<ReadButtonIcon>> reads = a.button_icon_reads;
+        std::shared_ptr<Repainter> repainter = a.context ? a.context->repainter() : nullptr;
+        const std::filesystem::path path = paths.front();
+        const bool started = pickers::start_detached_thread("zantorel-icon", [reads, repainter, doc, field, path] {
+            reads->push({doc, field, path.filename().string(), base::read_regular_file(path, kIconFileLimit)});
+            if (repainter) repainter->request_repaint();
+        });
+        if (!started) a.show_toast_fmt("Couldn't read {name}: {e}", {{"name", path.filename().string()},
+                                                                     {"e", "no thread to read it"}});
+    });
+}
+
+void take_button_icons(App& app) {
+    for (ReadButtonIcon& read : app.button_icon_reads->take_all()) {
+        const std::optional<std::size_t> index = tab_of(app, read.doc);
+        if (!index) continue;  // the document closed meanwhile
+        if (!read.bytes) {
+            app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", read.name}, {"e", read.bytes.error().message()}});
+            continue;
+        }
+        app.active_tab = *index;
+        start_edit(app, engine::Edit(engine::edits::SetFieldImage{read.field, base::SharedBytes(std::move(*read.bytes))}));
+    }
+}
+
 void show_field_click_notice(App& app, const FieldClickNotice& notice) { app.show_toast_text(forms_ui::notice_text(notice)); }
 
 void carry_out_field_action(App& app, std::size_t index, const std::string& field, const FieldAction& action) {
@@ -119,9 +153,16 @@ void carry_out_field_action(App& app, std::size_t index, const std::string& fiel
                 app.show_toast_fmt("{name} submits the form to {url}; Zantorel doesn't send form data. Save the "
                                    "document to keep your entries.",
                                    {{"name", field}, {"url", a.url}});
+            } else if constexpr (std::is_same_v<A, FieldAction::ImportIcon>) {
+                pick_button_icon(app, index, field);
+            } else if constexpr (std::is_same_v<A, FieldAction::HideShow>) {
+                // Naming no field of the document does nothing; hiding a field needs an
+                // edit of the widgets' flags that the engine does not have yet.
+                if (!matching_fields(field_names(app, tab.doc_id), a.names, false).empty())
+                    app.show_toast_fmt("{name}: this kind of field action is not available yet", {{"name", field}});
             } else {
-                // Hiding fields, switching layers, button icons and field scripts need
-                // engine operations and a script host this build does not have yet.
+                // Switching layers and field scripts need the layer states of the action
+                // and a script host this build does not have yet.
                 app.show_toast_fmt("{name}: this kind of field action is not available yet", {{"name", field}});
             }
         },

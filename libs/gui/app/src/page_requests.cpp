@@ -140,8 +140,8 @@ void take_image_request(App& app, std::size_t index, const std::optional<canvas:
     app.active_tab = index;
     if (const auto* copy = std::get_if<canvas::PageViewRequest::CopyImage>(&request->value))
         copy_object_image(app, copy->page, copy->image);
-    else if (std::holds_alternative<canvas::PageViewRequest::CopyImageAsStored>(request->value))
-        app.show_toast("Copying a picture in its original format is not available yet.");
+    else if (const auto* stored = std::get_if<canvas::PageViewRequest::CopyImageAsStored>(&request->value))
+        app.copy_image_to_clipboard(stored->page, stored->image);
 }
 
 // The attachment picked for a point of a page, read on a thread of its own: at most
@@ -276,6 +276,16 @@ void apply_quick_bar(App& app, std::size_t index, const canvas::QuickBarRequests
     if (asked.command) app.run_command(*asked.command);
 }
 
+namespace {
+
+// A signature field dragged with the Sign tool opens the signing dialog for it; the drag
+// that makes one comes with the signing tools, so until then this step takes nothing. (A
+// click on a signature field and Fill & Sign's need of a signature come with the form
+// requests.)
+void take_new_signature_field(App&, std::size_t) {}
+
+}  // namespace
+
 void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewRequests requests) {
     if (index >= app.tabs.size()) return;
     take_menu_edit(app.tabs[index], requests.menu);
@@ -288,26 +298,27 @@ void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewReques
     }
     if (std::optional<canvas::FinishedArea> area = std::exchange(app.tabs[index].area_done, std::nullopt))
         finish_area(app, index, *area);
+    take_new_signature_field(app, index);
     if (requests.edit_queued) app.canvas_tool = CanvasTool{};
     if (index >= app.tabs.size()) return;
     canvas::DocumentTab& tab = app.tabs[index];
+    ask_for_attachment(app, index);
+    take_comment_requests(app, index, requests.comments);
     take_field_menu(app, index, requests.menu.field, requests.field_properties);
+    if (requests.field_properties) {
+        app.active_tab = index;
+        open_field_properties(app, requests.field_properties->name, requests.field_properties->widget);
+    }
     take_link_edit_request(app, index, tab);
     take_pending_marks(app, tab);
     take_image_request(app, index, requests.menu.request);
     if (requests.selection_action) selection_action(app, tab, *requests.selection_action);
-    take_comment_requests(app, index, requests.comments);
-    ask_for_attachment(app, index);
     if (std::optional<engine::Edit> edit = std::exchange(tab.pending_edit, std::nullopt)) {
         app.active_tab = index;
         const bool composed = tab.comments.made_with_composer;
         if (start_edit(app, std::move(*edit)) && composed) release_composer_tool(app, app.tabs[index]);
     }
     apply_quick_bar(app, index, requests.quick_bar);
-    if (requests.field_properties && index < app.tabs.size()) {
-        app.active_tab = index;
-        open_field_properties(app, requests.field_properties->name, requests.field_properties->widget);
-    }
     if (linked_pdf) follow_link_action(app, index, *linked_pdf);
 }
 

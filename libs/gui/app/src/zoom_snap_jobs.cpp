@@ -65,6 +65,31 @@ void PageRenderJobs::start(Kind kind, const engine::OpenDocument& doc, const ren
     job_ = std::move(job);
 }
 
+// A finished copy to the clipboard: its toast with the picture's size, or the failure's.
+void PageRenderJobs::take_copy(App& app, std::future<Copied>& copy, std::string_view done, std::string_view failed) {
+    if (!copy.valid() || copy.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const Copied copied = copy.get();
+    if (copied)
+        app.show_toast_fmt(done, {{"w", std::to_string(copied->first)}, {"h", std::to_string(copied->second)}});
+    else
+        app.show_toast_fmt(failed, {{"e", copied.error()}});
+}
+
+void PageRenderJobs::copy_picture(engine::PictureSource picture) {
+    // A copy under way finishes first; the newest picture asked for meanwhile follows it.
+    if (picture_.valid()) {
+        next_picture_ = std::move(picture);
+        return;
+    }
+    picture_ = std::async(std::launch::async, [picture = std::move(picture)]() -> Copied {
+        auto pixels = engine::picture_pixels(picture);
+        if (!pixels) return std::unexpected(pixels.error());
+        if (auto copied = clipboard::copy_image(pixels->width, pixels->height, pixels->rgba); !copied)
+            return std::unexpected(copied.error());
+        return Size{pixels->width, pixels->height};
+    });
+}
+
 void PageRenderJobs::take_results(App& app) {
     if (job_) {
         if (std::optional<render::RenderOutput> out = job_->pool->poll()) {
@@ -72,14 +97,10 @@ void PageRenderJobs::take_results(App& app) {
             finish(app, *done, *out);
         }
     }
-    if (copying_.valid() && copying_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        const auto copied = copying_.get();
-        if (copied)
-            app.show_toast_fmt("The selected area has been copied ({w} \u00d7 {h} pixels)",
-                               {{"w", std::to_string(copied->first)}, {"h", std::to_string(copied->second)}});
-        else
-            app.show_toast_fmt("Couldn't take the snapshot: {e}", {{"e", copied.error()}});
-    }
+    take_copy(app, copying_, "The selected area has been copied ({w} \u00d7 {h} pixels)",
+              "Couldn't take the snapshot: {e}");
+    take_copy(app, picture_, "The image has been copied ({w} \u00d7 {h} pixels)", "Couldn't copy the image: {e}");
+    if (!picture_.valid() && next_picture_) copy_picture(*std::exchange(next_picture_, std::nullopt));
 }
 
 void PageRenderJobs::finish(App& app, const Job& job, const render::RenderOutput& out) {
@@ -124,7 +145,14 @@ void copy_object_image(App& app, std::size_t page, std::size_t image) {
     if (!check_copy_allowed(app, id)) return;
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc || image >= doc->page_images(page).size()) return;
-    app.copy_image_to_clipboard(page, image);
+    // The picture is taken out of the document here; decoding and the clipboard tool run
+    // beside the frame.
+    auto picture = engine::placed_picture(*doc, page, image);
+    if (!picture) {
+        app.show_toast_fmt("Couldn't copy the image: {e}", {{"e", picture.error()}});
+        return;
+    }
+    if (app.page_view) app.page_view->render_jobs().copy_picture(std::move(*picture));
 }
 
 std::expected<void, std::string> fit_visible(App& app, std::size_t index) {

@@ -4,6 +4,10 @@
 #include "app_fixture.hpp"
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/field_actions.hpp"
+#include "zantorel/gui/control/screenshots.hpp"
+#include "zantorel/gui/testing/fake_dialogs.hpp"
+
+#include <fstream>
 
 namespace zantorel::gui::app {
 namespace {
@@ -54,6 +58,47 @@ TEST(FieldActions, PagesNamedCommandsAndSubmit) {
     EXPECT_EQ(f.app.toast, "Hi there");
     show_field_click_notice(f.app, {FieldClickNotice::Kind::FieldReadOnly, "total"});
     EXPECT_EQ(f.app.toast, "total is read-only");
+}
+
+TEST(FieldActions, HidingNoFieldOfTheDocumentDoesNothing) {
+    Form f;
+    carry_out_field_action(f.app, f.index, "hide", FieldAction{FieldAction::HideShow{{"nobody"}, true}});
+    EXPECT_FALSE(f.app.toast);
+    EXPECT_FALSE(f.app.engine.document(f.app.tabs[f.index].doc_id)->last_undo_label());
+}
+
+// A push button whose action imports its icon: the picker titled "Select Icon", and the
+// picked image becomes the button's icon as one undoable step.
+class ButtonIconTest : public testing::DialogAppTest {};
+
+TEST_F(ButtonIconTest, ThePickedImageBecomesTheButtonsIcon) {
+    canvas::DocumentTab& tab = testing::tab_of_bytes(
+        app, "button.pdf",
+        engine::testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+                                   "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (go) /Rect [100 100 200 140] "
+                                   "/P 3 0 R >>"}));
+    const std::size_t index = static_cast<std::size_t>(&tab - app.tabs.data());
+    const std::filesystem::path icon = dir / "icon.png";
+    const auto png = control::encode_png_rgba(2, 2, std::vector<std::uint8_t>(16, 200)).value();
+    std::ofstream(icon, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                static_cast<std::streamsize>(png.size()));
+
+    carry_out_field_action(app, index, "go", FieldAction{FieldAction::ImportIcon{}});
+    ASSERT_TRUE(backend->wait_for_calls(1));
+    EXPECT_EQ(backend->calls()[0].kind, pickers::DialogKind::OpenFile);
+    EXPECT_EQ(backend->calls()[0].description.title, "Select Icon");
+    backend->answer_paths({icon});
+    ASSERT_TRUE(gui::testing::wait_until([&] { return app.picker_results.queue->size() == 1; }));
+    app.take_picker_results();
+    const engine::OpenDocument& doc = *app.engine.document(app.tabs[index].doc_id);
+    // The file is read on a thread of its own; a later frame takes it.
+    EXPECT_TRUE(gui::testing::wait_until([&] {
+        take_button_icons(app);
+        return doc.last_undo_label() || app.toast;
+    })) << "the icon was never taken";
+    EXPECT_TRUE(doc.last_undo_label()) << (app.toast ? *app.toast : "");
 }
 
 }  // namespace

@@ -120,6 +120,13 @@ TEST(PageRequests, CopyingAPictureFromTheMenuNeedsCopyPermission) {
     copy.menu.request = canvas::PageViewRequest{canvas::PageViewRequest::CopyImage{{0, 0}}};
     carry_out_page_requests(q.app, q.index, std::move(copy));
     EXPECT_EQ(q.app.toast, "The document's security settings don't allow copying text and images");
+
+    // A page whose image list no longer has the index: nothing is copied and nothing said.
+    Pages p(testing::text_pdf(1));
+    canvas::PageViewRequests gone;
+    gone.menu.request = canvas::PageViewRequest{canvas::PageViewRequest::CopyImage{{0, 3}}};
+    carry_out_page_requests(p.app, p.index, std::move(gone));
+    EXPECT_FALSE(p.app.toast);
 }
 
 TEST(PageRequests, ToolValuesFollowTheCanvasOrder) {

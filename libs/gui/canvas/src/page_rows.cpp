@@ -14,6 +14,8 @@
 #include "zantorel/gui/input/painter.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::canvas {
 
@@ -47,6 +49,7 @@ void show_find_bar(Context& ui, const ThemePalette& palette, DocumentTab& tab, F
     ImGui::SetNextItemWidth(220);
     const bool entered = ImGui::InputTextWithHint("##find-input", std::string(tr("Find text")).c_str(), &find.query,
                                                   ImGuiInputTextFlags_EnterReturnsTrue);
+    report_text_field(ui, ImGui::GetItemID(), true, find.query, tr("Find text"), false);
     if (entered) {
         out.step = ImGui::GetIO().KeyShift ? FindStep::Previous : FindStep::Next;
         ImGui::SetKeyboardFocusHere(-1);
@@ -58,7 +61,7 @@ void show_find_bar(Context& ui, const ThemePalette& palette, DocumentTab& tab, F
     ImGui::AlignTextToFramePadding();
     ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit(role(palette, Role::MutedText)));
     ImGui::PushFont(font_of(ui, {12, "proportional"}));
-    ImGui::TextUnformatted(counter.c_str());
+    toolkit_label(ui, counter);
     ImGui::PopFont();
     ImGui::PopStyleColor();
     ImGui::SameLine();

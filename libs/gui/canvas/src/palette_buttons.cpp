@@ -8,8 +8,8 @@
 #include <imgui_internal.h>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
-#include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui::canvas {
@@ -63,9 +63,9 @@ bool action_button(Context& ui, std::string_view label, bool primary, const Them
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, kButtonHeight / 2);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, primary ? 0.0f : 1.0f);
     const bool clicked = ImGui::Button(text.c_str(), ImVec2(action_button_width(ui, label), kButtonHeight));
+    report_last_item(ui, WidgetRole::Button, label);
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(3);
-    report_widget(ui, last_item_response(), WidgetRole::Button, label);
     return clicked;
 }
 
@@ -74,6 +74,7 @@ bool icon_button(Context& ui, std::string_view icon, float size, std::string_vie
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const bool clicked = ImGui::InvisibleButton("icon-button", ImVec2(size, size));
     const bool hovered = ImGui::IsItemHovered();
+    report_last_item(ui, WidgetRole::Button, tooltip.empty() ? icon : tooltip);
     ImGui::PopID();
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const Rect r{from_toolkit(at), from_toolkit(at) + Vec2{size, size}};

@@ -120,6 +120,14 @@ inline constexpr std::size_t kClosedTabLimit = 10;
 inline constexpr double kToastSeconds = 3.5;
 inline constexpr std::string_view kEditionName = "PDF Ostrel \u2013 from Varnell";
 
+// An image picked as a button's icon, read off the frame: the document and the button.
+struct ReadButtonIcon {
+    engine::DocId doc;
+    std::string field;
+    std::string name;
+    std::expected<base::ByteVec, base::RegularFileError> bytes;
+};
+
 // A file picked for "Attach file", read off the frame: the document and point it goes to.
 struct ReadAttachment {
     engine::DocId doc;
@@ -362,6 +370,7 @@ public:
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.
     std::shared_ptr<SharedQueue<std::string>> job_notices = std::make_shared<SharedQueue<std::string>>();
     std::shared_ptr<SharedQueue<ReadAttachment>> attachment_reads = std::make_shared<SharedQueue<ReadAttachment>>();
+    std::shared_ptr<SharedQueue<ReadButtonIcon>> button_icon_reads = std::make_shared<SharedQueue<ReadButtonIcon>>();
     AnimationQuery animation_query;
     std::optional<bool> system_animations_off;  // the last answer that was not none
     double animations_checked_at = -1e9;

@@ -64,6 +64,12 @@ std::vector<std::string> matching_fields(std::span<const std::string> all, std::
 std::string document_toast_text(std::string_view text);
 
 void show_field_click_notice(App& app, const FieldClickNotice& notice);
+// The image picker titled "Select Icon" for button `field` of tab `index`; the picked file
+// is read beside the frame.
+void pick_button_icon(App& app, std::size_t index, const std::string& field);
+// The frame's step: a read icon becomes the button's icon, as one undoable step, or
+// "Couldn't read {name}: {e}".
+void take_button_icons(App& app);
 // Carries out field `field`'s action on tab `index`.
 void carry_out_field_action(App& app, std::size_t index, const std::string& field, const FieldAction& action);
 
