@@ -221,13 +221,17 @@ void lay_out_rows(LayoutPass& pass, std::span<const render::OutlineItem> items, 
             expanded = stored ? *stored : expanded_by_default(path.size(), item.open);
         }
         float height = 0;
+        bool one_line = false;
         if (layout.renaming == path) {
             height = ImGui::GetFrameHeight();
         } else {
+            auto [known, fresh] = layout.title_sizes.try_emplace(id);
             const RowMetrics m = row_metrics(pass.ctx, pass.summary, item, path.size(), layout.width);
-            height = std::max(wrapped_size(pass.ctx, m.title_font, item.title, m.wrap).y + 12, 28.0f);
+            if (fresh) known->second = wrapped_size(pass.ctx, m.title_font, item.title, m.wrap);
+            height = std::max(known->second.y + 12, 28.0f);
+            one_line = known->second.x <= m.wrap && known->second.y <= m.title_font.size * 1.5f;
         }
-        layout.rows.push_back({path, &item, id, items.size(), expanded, layout.total, height});
+        layout.rows.push_back({path, &item, id, items.size(), expanded, layout.total, height, one_line});
         layout.total += height + layout.spacing;
         if (expanded) lay_out_rows(pass, item.children, path, id);
         path.pop_back();
@@ -247,8 +251,12 @@ const BookmarkLayout& bookmark_layout(Context& ctx, InspectorContext& ic, PanelM
         layout.width == width && layout.spacing == spacing && layout.tree == tree && layout.folded_query == folded_query &&
         layout.expansion == memory.expansion && layout.renaming == renaming)
         return layout;
+    std::unordered_map<WidgetId, Vec2> sizes;
+    if (layout.built && layout.doc == ic.doc_id && layout.revision == ic.revision && layout.outline == &s.outline &&
+        layout.width == width && layout.tree == tree)
+        sizes = std::move(layout.title_sizes);
     layout = BookmarkLayout{true, ic.doc_id, ic.revision, &s.outline, width, spacing, tree, folded_query,
-                            memory.expansion, renaming, {}, 0};
+                            memory.expansion, renaming, {}, 0, std::move(sizes)};
     LayoutPass pass{ctx, s, matches, !folded_query.empty(), layout};
     BookmarkPath path;
     lay_out_rows(pass, s.outline, path, tree);
@@ -317,8 +325,9 @@ void bookmark_tree_row(TreePass& pass, const BookmarkRow& row) {
         paint_chrome_fill(ctx, painter(), progress, r.rect, 6, false);
     }
     if (r.visible) {
+        // A title known to fit on its line is drawn without looking for breaks.
         paint_wrapped(ctx, {r.rect.min.x + m.indent + 20, r.rect.min.y + 6}, m.title_font, colour(p, Swatch::Text),
-                      item.title, m.wrap);
+                      item.title, row.one_line ? 0.0f : m.wrap);
         if (!m.page_label.empty())
             paint_text(ctx, painter(), {r.rect.max.x - 6 - m.label_width, r.rect.min.y + 14 - 5.5f},
                        FontId{11, "proportional"}, colour(p, Swatch::TextMuted), m.page_label);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,6 +31,7 @@ struct BookmarkRow {
     bool expanded = false;
     float top = 0;
     float height = 0;
+    bool one_line = false;  // the title fits beside its page label without wrapping
 };
 // The rows the bookmark list shows, laid out once for a document revision, panel width,
 // query, set of expanded rows and row being renamed: a frame draws only the rows in view.
@@ -46,6 +48,9 @@ struct BookmarkLayout {
     std::optional<BookmarkPath> renaming;
     std::vector<BookmarkRow> rows;
     float total = 0;
+    // The title sizes measured for this revision and width, by row id, kept while only the
+    // query or the expanded rows change.
+    std::unordered_map<WidgetId, Vec2> title_sizes;
 };
 
 // What the panels keep between frames beside the toolkit's memory: the document facts
