@@ -93,7 +93,7 @@ void apply_field_properties(App& app) {
         return;
     }
     if (!apply_edit(app, engine::edits::SetFieldProperties{dialog->full_name, std::move(*change)})) return;
-    if ((tab = active_tab_of(app))) tab->field_selection.primary = canvas::FieldKey{dialog->renamed_full_name(), dialog->widget};
+    if ((tab = active_tab_of(app))) tab->field_selection.primary = canvas::FieldKey{dialog->renamed_full_name(), dialog->values.widget};
 }
 
 bool apply_shared_field_properties(App& app) {
