@@ -16,7 +16,7 @@ import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 from pageview_bench import MIB, frames
-from shell_bench import Launch, environment, percentile
+from shell_bench import Launch, environment, frame_cpu_text
 
 THUMBNAIL_BUDGET = 24 * MIB
 
@@ -56,9 +56,7 @@ def scroll_run(host, pdf, root, zoom, pages):
     if not cpu:
         print(f"organise grid: {label}: no frames recorded")
         return
-    print(f"organise grid: {label}: {len(seen)} frames, frame CPU ms p50 {percentile(cpu, 50):.2f}, "
-          f"p95 {percentile(cpu, 95):.2f}, p99 {percentile(cpu, 99):.2f}, max {max(cpu):.2f} (aim p99 < 16.7); "
-          f"inline renders {inline} (aim 0)")
+    print(f"organise grid: {label}: {len(seen)} frames, {frame_cpu_text(cpu)}; inline renders {inline} (aim 0)")
     memory = seen[-1].get("raster_memory") or {}
     thumbs = memory.get("thumbnail_bytes")
     if thumbs is not None:

@@ -108,6 +108,12 @@ def percentile(values, p):
     return values[k]
 
 
+def frame_cpu_text(cpu):
+    """The frame CPU figures of a run, in milliseconds, against the 16.7 ms aim of p99."""
+    return (f"frame CPU ms p50 {percentile(cpu, 50):.2f}, p95 {percentile(cpu, 95):.2f}, "
+            f"p99 {percentile(cpu, 99):.2f}, max {max(cpu):.2f} (aim p99 < 16.7)")
+
+
 def main():
     program, pdf = sys.argv[1], sys.argv[2]
     peers = {"zantorel": [program, pdf], "mupdf-gl": ["mupdf-gl", pdf]}

@@ -17,7 +17,7 @@ import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 from pageview_bench import frames
-from shell_bench import Launch, environment, percentile
+from shell_bench import Launch, environment, frame_cpu_text
 
 
 def main():
@@ -51,9 +51,7 @@ def main():
         print("thumbnails: no frames recorded")
         return
     inline = sum(f.get("inline_renders", 0) for f in seen)
-    print(f"thumbnails: {pages} pages, {len(seen)} frames, frame CPU ms p50 {percentile(cpu, 50):.2f}, "
-          f"p95 {percentile(cpu, 95):.2f}, p99 {percentile(cpu, 99):.2f}, max {max(cpu):.2f} (aim p99 < 16.7); "
-          f"inline renders {inline} (aim 0)")
+    print(f"thumbnails: {pages} pages, {len(seen)} frames, {frame_cpu_text(cpu)}; inline renders {inline} (aim 0)")
 
 
 if __name__ == "__main__":
