@@ -108,6 +108,15 @@ def percentile(values, p):
     return values[k]
 
 
+def wheel_down(window, x, y, notches, pause):
+    """Focuses the window, rests the pointer at (x, y) in it and turns the wheel down."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)], check=True)
+    subprocess.run(["xdotool", "mousemove", "--window", str(window.id), str(x), str(y)], check=True)
+    for _ in range(notches):
+        subprocess.run(["xdotool", "click", "--window", str(window.id), "5"], check=True)
+        time.sleep(pause)
+
+
 def frame_cpu_text(cpu):
     """The frame CPU figures of a run, in milliseconds, against the 16.7 ms aim of p99."""
     return (f"frame CPU ms p50 {percentile(cpu, 50):.2f}, p95 {percentile(cpu, 95):.2f}, "

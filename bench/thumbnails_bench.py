@@ -17,7 +17,7 @@ import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 from pageview_bench import frames
-from shell_bench import Launch, environment, frame_cpu_text
+from shell_bench import Launch, environment, frame_cpu_text, wheel_down
 
 
 def main():
@@ -36,12 +36,8 @@ def main():
             g = window.get_geometry()
             # The Inspector is the dock's right column: the pointer rests on its thumbnails.
             x, y = g.width - 150, g.height // 2
-            subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)], check=True)
-            subprocess.run(["xdotool", "mousemove", "--window", str(window.id), str(x), str(y)], check=True)
             # A thumbnail with its caption is about 250 points high; a notch scrolls about 40.
-            for _ in range(pages * 250 // 40 + 50):
-                subprocess.run(["xdotool", "click", "--window", str(window.id), "5"], check=True)
-                time.sleep(0.01)
+            wheel_down(window, x, y, pages * 250 // 40 + 50, 0.01)
             time.sleep(3)
         finally:
             ours.stop()
