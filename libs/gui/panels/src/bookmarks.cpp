@@ -24,7 +24,7 @@ void fold_into(std::span<const render::OutlineItem> items, BookmarkPath& path,
 }  // namespace
 
 FoldedOutline fold_outline(std::span<const render::OutlineItem> items, engine::DocId doc, std::uint64_t revision) {
-    FoldedOutline folded{doc, revision, true, {}};
+    FoldedOutline folded{doc, revision, true, {}, {}, {}};
     BookmarkPath path;
     fold_into(items, path, folded.titles);
     folded.starts.reserve(folded.titles.size());

@@ -118,6 +118,42 @@ TEST(BookmarksPanel, ClicksGoToTheDestinationAndDoubleClicksAskForTheEditor) {
     EXPECT_TRUE(asked);
 }
 
+// A long outline: only the rows in view are drawn; the wheel brings later ones in, the
+// chevron folds a row's children away, and a query lists its matches however far down.
+TEST(BookmarksPanel, OnlyTheRowsInViewAreDrawnAndTheListFollowsTheChevrons) {
+    PanelFrames f;
+    for (int i = 0; i < 300; ++i) f.summary.outline.push_back(item("Entry " + std::to_string(i), 1));
+    f.summary.outline[0].children = {item("Inside", 2)};
+    f.frame();
+    f.frame();
+    ASSERT_TRUE(f.has("Entry 0"));
+    EXPECT_TRUE(f.has("Inside"));
+    EXPECT_FALSE(f.has("Entry 299")) << "a row far below the panel is not drawn";
+    EXPECT_LT(f.widgets.size(), 80u);
+
+    const Rect first = f.widgets.at("Entry 0");
+    f.h.click({first.min.x + 8, (first.min.y + first.max.y) / 2});  // the chevron's square
+    for (int i = 0; i < 3; ++i) f.frame();
+    EXPECT_FALSE(f.has("Inside")) << "collapsed";
+    EXPECT_TRUE(f.has("Entry 1"));
+
+    f.h.move_to(f.centre("Entry 1"));
+    for (int i = 0; i < 60; ++i) {
+        f.h.wheel({0, -20});
+        f.frame();
+    }
+    f.frame();
+    EXPECT_TRUE(f.has("Entry 299")) << "scrolled to the end";
+    EXPECT_FALSE(f.has("Entry 0"));
+
+    const std::string key = "bookmark_search/1";
+    f.h.frame([&](Context& ctx) { ctx.memory().insert(ImHashStr(key.c_str(), key.size(), 0), std::string("entry 150")); });
+    f.frame();
+    f.frame();
+    EXPECT_TRUE(f.has("Entry 150"));
+    EXPECT_FALSE(f.has("Entry 15")) << "titles holding the query only";
+}
+
 TEST(BookmarksPanel, TheInlineEditorCommitsOnEnterAndCancelsOnEscape) {
     for (const bool escape : {false, true}) {
         PanelFrames f;
