@@ -112,9 +112,9 @@ def wheel_down(window, x, y, notches, pause):
     """Focuses the window, rests the pointer at (x, y) in it and turns the wheel down."""
     subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)], check=True)
     subprocess.run(["xdotool", "mousemove", "--window", str(window.id), str(x), str(y)], check=True)
-    for _ in range(notches):
-        subprocess.run(["xdotool", "click", "--window", str(window.id), "5"], check=True)
-        time.sleep(pause)
+    # One xdotool for all the notches: starting one per notch costs more than the pause.
+    subprocess.run(["xdotool", "click", "--window", str(window.id), "--repeat", str(notches),
+                    "--delay", str(int(pause * 1000)), "5"], check=True)
 
 
 def frame_cpu_text(cpu):
