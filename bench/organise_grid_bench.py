@@ -16,7 +16,7 @@ import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 from pageview_bench import MIB, frames
-from shell_bench import Launch, environment, percentile
+from shell_bench import Launch, environment, frame_cpu_text, wheel_down
 
 THUMBNAIL_BUDGET = 24 * MIB
 
@@ -41,12 +41,7 @@ def scroll_run(host, pdf, root, zoom, pages):
         start = len(frames(stats))
         window = ours.window
         g = window.get_geometry()
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)], check=True)
-        subprocess.run(["xdotool", "mousemove", "--window", str(window.id), str(g.width // 2), str(g.height // 2)],
-                       check=True)
-        for _ in range(notches_for(pages, zoom)):
-            subprocess.run(["xdotool", "click", "--window", str(window.id), "5"], check=True)
-            time.sleep(0.02)
+        wheel_down(window, g.width // 2, g.height // 2, notches_for(pages, zoom), 0.02)
         time.sleep(3)
     finally:
         ours.stop()
@@ -56,9 +51,7 @@ def scroll_run(host, pdf, root, zoom, pages):
     if not cpu:
         print(f"organise grid: {label}: no frames recorded")
         return
-    print(f"organise grid: {label}: {len(seen)} frames, frame CPU ms p50 {percentile(cpu, 50):.2f}, "
-          f"p95 {percentile(cpu, 95):.2f}, p99 {percentile(cpu, 99):.2f}, max {max(cpu):.2f} (aim p99 < 16.7); "
-          f"inline renders {inline} (aim 0)")
+    print(f"organise grid: {label}: {len(seen)} frames, {frame_cpu_text(cpu)}; inline renders {inline} (aim 0)")
     memory = seen[-1].get("raster_memory") or {}
     thumbs = memory.get("thumbnail_bytes")
     if thumbs is not None:

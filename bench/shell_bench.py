@@ -108,6 +108,21 @@ def percentile(values, p):
     return values[k]
 
 
+def wheel_down(window, x, y, notches, pause):
+    """Focuses the window, rests the pointer at (x, y) in it and turns the wheel down."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window.id)], check=True)
+    subprocess.run(["xdotool", "mousemove", "--window", str(window.id), str(x), str(y)], check=True)
+    # One xdotool for all the notches: starting one per notch costs more than the pause.
+    subprocess.run(["xdotool", "click", "--window", str(window.id), "--repeat", str(notches),
+                    "--delay", str(int(pause * 1000)), "5"], check=True)
+
+
+def frame_cpu_text(cpu):
+    """The frame CPU figures of a run, in milliseconds, against the 16.7 ms aim of p99."""
+    return (f"frame CPU ms p50 {percentile(cpu, 50):.2f}, p95 {percentile(cpu, 95):.2f}, "
+            f"p99 {percentile(cpu, 99):.2f}, max {max(cpu):.2f} (aim p99 < 16.7)")
+
+
 def main():
     program, pdf = sys.argv[1], sys.argv[2]
     peers = {"zantorel": [program, pdf], "mupdf-gl": ["mupdf-gl", pdf]}

@@ -208,13 +208,6 @@ void draw_stamp_palette(App& app, Context& ctx) {
 
 void take_comment_panel_requests(App& app) {
     for (stamps::StampFileRead& read : app.comment_dialogs.stamp_reads->take_all()) offer_custom_stamp(app, std::move(read));
-    canvas::DocumentTab* tab = active_tab_of(app);
-    if (!tab) return;
-    auto found = app.comment_dialogs.panels.find(tab->doc_id);
-    if (found == app.comment_dialogs.panels.end()) return;
-    comments_panel::PanelState& state = found->second;
-    if (auto ref = std::exchange(state.properties_request, std::nullopt)) open_comment_properties(app, *ref);
-    if (auto ref = std::exchange(state.make_default_request, std::nullopt)) make_default_comment_style(app, *ref);
 }
 
 bool draws_comment_dialog(Dialog kind) {

@@ -57,18 +57,10 @@ void open_single(App& app, const canvas::DocumentTab& tab, std::string_view full
 
 }  // namespace
 
-std::vector<std::string> selected_field_names(const canvas::DocumentTab& tab) {
-    std::vector<std::string> names;
-    if (tab.focused_field) names.push_back(*tab.focused_field);
-    for (const std::string& name : tab.other_selected_fields)
-        if (std::ranges::find(names, name) == names.end()) names.push_back(name);
-    return names;
-}
-
 void open_field_properties(App& app, std::string_view full_name, std::size_t widget) {
     const canvas::DocumentTab* tab = active_tab_of(app);
     if (!tab) return;
-    std::vector<std::string> names = selected_field_names(*tab);
+    std::vector<std::string> names = tab->field_selection.names();
     if (names.size() >= 2 && std::ranges::find(names, full_name) != names.end())
         open_shared(app, *tab, std::move(names));
     else
@@ -80,12 +72,12 @@ void open_selected_field_properties(App& app) {
     if (!tab) return;
     // Fields are selected on the page by the form preparation, which this build does
     // not draw yet: without a selection the command says so rather than doing nothing.
-    if (!tab->focused_field) {
+    if (!tab->field_selection.primary) {
         app.show_toast_text(engine::not_available_text("Selecting form fields"));
         return;
     }
-    const std::string name = *tab->focused_field;
-    open_field_properties(app, name, 0);
+    const canvas::FieldKey key = *tab->field_selection.primary;
+    open_field_properties(app, key.name, key.widget);
 }
 
 void apply_field_properties(App& app) {
@@ -101,7 +93,7 @@ void apply_field_properties(App& app) {
         return;
     }
     if (!apply_edit(app, engine::edits::SetFieldProperties{dialog->full_name, std::move(*change)})) return;
-    if ((tab = active_tab_of(app))) tab->focused_field = dialog->renamed_full_name();
+    if ((tab = active_tab_of(app))) tab->field_selection.primary = canvas::FieldKey{dialog->renamed_full_name(), dialog->values.widget};
 }
 
 bool apply_shared_field_properties(App& app) {

@@ -52,7 +52,30 @@ panels::InspectorContext inspector_context(App& app, Context& ctx, canvas::Docum
     return ic;
 }
 
+// The panel a request names when it answers that it is not available yet.
+void say_not_available(App& app, RightPanel panel) {
+    app.show_toast_fmt("{title} is not available yet", {{"title", std::string(i18n::tr(panels::side_panel_title(panel)))}});
+}
+
+// The Comments panel's requests for the tab's document: making a comment's style its
+// tool's default first, then opening a comment's properties.
+void take_comments_panel_requests(App& app, engine::DocId doc) {
+    const auto found = app.comment_dialogs.panels.find(doc);
+    if (found == app.comment_dialogs.panels.end()) return;
+    comments_panel::PanelState& state = found->second;
+    if (auto ref = std::exchange(state.make_default_request, std::nullopt)) make_default_comment_style(app, *ref);
+    if (auto ref = std::exchange(state.properties_request, std::nullopt)) open_comment_properties(app, *ref);
+}
+
 }  // namespace
+
+void select_tag(App& app, std::size_t tab, const panels::TagSelection&) {
+    if (tab < app.tabs.size()) say_not_available(app, RightPanel::Tags);
+}
+
+void compare_action(App& app, std::size_t tab, const panels::CompareRequest&) {
+    if (tab < app.tabs.size()) say_not_available(app, RightPanel::Compare);
+}
 
 void show_panel_contents(App& app, Context& ctx) {
     canvas::DocumentTab* tab = active_tab_of(app);
@@ -101,6 +124,8 @@ void apply_inspector_requests(App& app, panels::InspectorContext& ic) {
     if (same_tab && ic.edit) start_edit(app, std::move(*ic.edit));
     if (same_tab && ic.field_properties) open_field_properties(app, ic.field_properties->name, ic.field_properties->widget);
     if (ic.run_command) run_tool(app, *ic.run_command);
+    if (same_tab && ic.tag_selection) select_tag(app, *app.active_tab, *ic.tag_selection);
+    if (same_tab && ic.compare_request) compare_action(app, *app.active_tab, *ic.compare_request);
     if (same_tab && ic.signature_request) {
         std::visit(
             [&](auto& request) {
@@ -119,6 +144,7 @@ void apply_inspector_requests(App& app, panels::InspectorContext& ic) {
             },
             ic.signature_request->value);
     }
+    if (same_tab) take_comments_panel_requests(app, ic.doc_id);
     // A change of document or revision in this frame ends the edit without committing.
     if (same_tab) app.bookmark_rename = panels::rename_for(ic.bookmark_rename, ic.doc_id, ic.revision);
     if (same_tab && ic.bookmark_action) apply_bookmark_request(app, *ic.bookmark_action);

@@ -115,7 +115,7 @@ void take_field_menu(App& app, std::size_t index, const std::optional<canvas::Fi
     if (!asked) return;
     const canvas::DocumentTab& tab = app.tabs[index];
     if (std::holds_alternative<canvas::FieldMenuRequest::OpenProperties>(asked->value)) {
-        if (tab.focused_field) properties = canvas::FieldWidgetHit{*tab.focused_field, 0};
+        if (tab.field_selection.primary) properties = *tab.field_selection.primary;
         return;
     }
     app.active_tab = index;

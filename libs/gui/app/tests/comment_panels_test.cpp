@@ -6,6 +6,7 @@
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/comment_panels.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/inspector_host.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 
 namespace zantorel::gui::app {
@@ -68,9 +69,15 @@ TEST_F(CommentPanels, PropertiesOkIsOneStepAndLocks) {
     ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::AddComment{note}));
     ASSERT_EQ(doc().summary().comments.size(), 1u);
     const comments_panel::CommentRef ref = comments_panel::ref_of(doc().summary().comments[0]);
-    // The panel's request opens the dialog in the next frame's logic.
+    // The panel's requests are applied with the Inspector's, the default style first.
+    panel_state(app, id).make_default_request = ref;
     panel_state(app, id).properties_request = ref;
-    take_comment_panel_requests(app);
+    panels::InspectorContext ic;
+    ic.doc_id = id;
+    ic.active_tab = &app.tabs[*app.active_tab];
+    apply_inspector_requests(app, ic);
+    EXPECT_EQ(toast(), "New Note comments will look like this one");
+    EXPECT_FALSE(panel_state(app, id).make_default_request || panel_state(app, id).properties_request);
     ASSERT_EQ(app.dialog, Dialog::CommentProps);
     ASSERT_TRUE(app.tool_dialogs.comment_properties);
     EXPECT_EQ(app.comment_dialogs.properties_kind, "Note");

@@ -47,7 +47,7 @@ TEST_F(FieldProperties, TheSelectionChoosesTheDialog) {
     EXPECT_FALSE(app.dialog);
     EXPECT_EQ(toast(), "Selecting form fields is not available yet");
 
-    tab().focused_field = "name";
+    tab().field_selection.primary = canvas::FieldKey{"name", 0};
     app.run_command("form.field.properties");
     ASSERT_EQ(app.dialog, Dialog::FieldProps);
     ASSERT_TRUE(app.tool_dialogs.field_properties);
@@ -57,8 +57,8 @@ TEST_F(FieldProperties, TheSelectionChoosesTheDialog) {
     EXPECT_FALSE(app.tool_dialogs.field_properties->changes());  // the look and actions are in the snapshot
 
     // Two selected fields: the shared dialog, and the single one's record cleared.
-    tab().other_selected_fields = {"test", "name"};
-    EXPECT_EQ(selected_field_names(tab()), (std::vector<std::string>{"name", "test"}));
+    tab().field_selection.others = {{"test", 0}, {"name", 1}};
+    EXPECT_EQ(tab().field_selection.names(), (std::vector<std::string>{"name", "test"}));
     open_field_properties(app, "test", 0);
     EXPECT_EQ(app.dialog, Dialog::BulkFieldProps);
     ASSERT_TRUE(app.tool_dialogs.shared_fields);
@@ -66,13 +66,13 @@ TEST_F(FieldProperties, TheSelectionChoosesTheDialog) {
     EXPECT_FALSE(app.tool_dialogs.field_properties);
 
     // A selection that went stale is a toast; the open dialog stays as it was.
-    tab().other_selected_fields = {"gone"};
+    tab().field_selection.others = {{"gone", 0}};
     open_field_properties(app, "name", 0);
     EXPECT_EQ(toast(), "The selected fields could not be found. Select them again.");
     EXPECT_EQ(app.dialog, Dialog::BulkFieldProps);
 
     // A field outside the selection opens alone; a missing one opens nothing.
-    tab().other_selected_fields = {"test"};
+    tab().field_selection.others = {{"test", 0}};
     app.dialog.reset();
     open_field_properties(app, "nowhere", 0);
     EXPECT_FALSE(app.dialog);
@@ -80,7 +80,7 @@ TEST_F(FieldProperties, TheSelectionChoosesTheDialog) {
 }
 
 TEST_F(FieldProperties, OneFieldsOkAppliesOneStepAndKeepsTheRenamedFieldSelected) {
-    tab().focused_field = "name";
+    tab().field_selection.primary = canvas::FieldKey{"name", 0};
     open_field_properties(app, "name", 0);
     // OK without a change records nothing.
     press_ok();
@@ -96,7 +96,7 @@ TEST_F(FieldProperties, OneFieldsOkAppliesOneStepAndKeepsTheRenamedFieldSelected
     EXPECT_FALSE(app.dialog);
     EXPECT_FALSE(app.tool_dialogs.field_properties);
     EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Change field properties"));
-    EXPECT_EQ(tab().focused_field, std::optional<std::string>("surname"));
+    EXPECT_EQ(tab().field_selection.primary, (canvas::FieldKey{"surname", 0}));
     const forms::FormField* renamed = field("surname");
     ASSERT_TRUE(renamed);
     EXPECT_TRUE(renamed->is_read_only());
@@ -119,8 +119,8 @@ TEST_F(FieldProperties, OneFieldsOkAppliesOneStepAndKeepsTheRenamedFieldSelected
 }
 
 TEST_F(FieldProperties, SharedOkAppliesOneBatchOrStaysOpenWithTheError) {
-    tab().focused_field = "name";
-    tab().other_selected_fields = {"test"};
+    tab().field_selection.primary = canvas::FieldKey{"name", 0};
+    tab().field_selection.others = {{"test", 0}};
     open_field_properties(app, "name", 0);
     ASSERT_EQ(app.dialog, Dialog::BulkFieldProps);
     app.tool_dialogs.shared_fields->required = SharedValue<bool>{true, false, true};

@@ -78,5 +78,29 @@ TEST_F(InspectorRequests, NewBookmarkOpensInItsEditorAndTheEditorsTitleIsSaved) 
     EXPECT_EQ(pages.front().first, "Chapter One");
 }
 
+TEST_F(InspectorRequests, TagsAndCompareAnswerThatTheyAreNotAvailableYet) {
+    open("a.pdf", testing::text_pdf(1));
+    const struct {
+        std::optional<panels::TagSelection> tag;
+        std::optional<panels::CompareRequest> compare;
+        const char* toast;
+    } cases[] = {{panels::TagSelection{12}, std::nullopt, "Tags is not available yet"},
+                 {std::nullopt, panels::CompareRequest{panels::CompareRequestKind::OpenReport, 0}, "Compare is not available yet"}};
+    for (const auto& c : cases) {
+        panels::InspectorContext ic = context_for(app);
+        ic.tag_selection = c.tag;
+        ic.compare_request = c.compare;
+        apply_inspector_requests(app, ic);
+        EXPECT_EQ(toast(), c.toast);
+    }
+    // Made for a tab that has gone: dropped.
+    panels::InspectorContext stale = context_for(app);
+    stale.doc_id = engine::DocId{};
+    stale.tag_selection = panels::TagSelection{1};
+    app.toast.reset();
+    apply_inspector_requests(app, stale);
+    EXPECT_FALSE(app.toast);
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app

@@ -17,7 +17,7 @@ void field_rows(std::vector<ObjectMenuRow>& rows, const ObjectMenuFacts& facts, 
     rows.push_back({Item::FieldProperties, "Properties\u2026", true});
     rows.push_back({Item::DuplicateField, "Duplicate\u2026", facts.can_modify});
     rows.push_back(kSeparator);
-    rows.push_back({Item::DeleteFields, tab.other_selected_fields.empty() ? "Delete" : "Delete selected fields",
+    rows.push_back({Item::DeleteFields, tab.field_selection.names().size() < 2 ? "Delete" : "Delete selected fields",
                     facts.can_modify});
 }
 
@@ -47,7 +47,7 @@ void drop_link(DocumentTab& tab) {
 
 ObjectMenuSection object_menu_section(const ObjectMenuFacts& facts, const DocumentTab& tab) {
     // Content editing's own section (arranging added items) comes with content editing.
-    if (facts.form_preparation && tab.focused_field) return ObjectMenuSection::FormField;
+    if (facts.form_preparation && tab.field_selection.primary) return ObjectMenuSection::FormField;
     if (tab.link_target) return ObjectMenuSection::Link;
     return ObjectMenuSection::ImageAndComments;
 }
@@ -82,7 +82,7 @@ void choose_object_menu_item(ObjectMenuItem item, DocumentTab& tab, std::optiona
     switch (item) {
         case Item::FieldProperties: out.field = FieldMenuRequest{FieldMenuRequest::OpenProperties{}}; break;
         case Item::DuplicateField:
-            if (tab.focused_field) out.field = FieldMenuRequest{FieldMenuRequest::Duplicate{*tab.focused_field}};
+            if (tab.field_selection.primary) out.field = FieldMenuRequest{FieldMenuRequest::Duplicate{tab.field_selection.primary->name}};
             break;
         case Item::DeleteFields:
             if (std::optional<engine::Edit> edit = delete_selected_fields_edit(tab)) tab.pending_edit = std::move(*edit);

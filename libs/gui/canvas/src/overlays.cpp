@@ -87,39 +87,19 @@ std::vector<FieldBox> field_boxes(std::span<const engine::FormField> fields, con
                                   std::span<const PageGeometry> pages, const DrawnPage& drawn) {
     std::vector<FieldBox> out;
     if (page >= pages.size()) return out;
-    const std::vector<std::string>& others = tab.other_selected_fields;
+    const FieldSelection& chosen = tab.field_selection;
     for (const engine::FormField& field : fields) {
-        const bool focused = tab.focused_field == field.name;
-        const bool selected = std::ranges::find(others, field.name) != others.end();
         const std::size_t dot = field.name.rfind('.');
         const std::string label = dot == std::string::npos ? field.name : field.name.substr(dot + 1);
-        for (const forms::FieldWidget& widget : field.widgets)
-            if (widget.page == page)
-                out.push_back({on_screen(drawn, pages, page, single(widget.rect)), label, focused, selected});
+        for (std::size_t i = 0; i < field.widgets.size(); ++i) {
+            if (field.widgets[i].page != page) continue;
+            const FieldKey key{field.name, i};
+            const bool focused = chosen.primary == key;
+            const bool selected = !focused && chosen.contains(key);
+            out.push_back({on_screen(drawn, pages, page, single(field.widgets[i].rect)), label, focused, selected});
+        }
     }
     return out;
-}
-
-void click_field(DocumentTab& tab, const std::string& name, bool toggle) {
-    std::vector<std::string>& others = tab.other_selected_fields;
-    if (!toggle || !tab.focused_field) {
-        tab.focused_field = name;
-        others.clear();
-        return;
-    }
-    if (*tab.focused_field == name) {
-        if (others.empty()) {
-            tab.focused_field.reset();
-        } else {
-            tab.focused_field = others.front();
-            others.erase(others.begin());
-        }
-        return;
-    }
-    if (const auto found = std::ranges::find(others, name); found != others.end())
-        others.erase(found);
-    else
-        others.push_back(name);
 }
 
 std::vector<Rect> link_rects_on_page(std::span<const engine::LinkRecord> links, std::size_t page,

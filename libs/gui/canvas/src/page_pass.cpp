@@ -254,17 +254,13 @@ void select_fields_on_page(ImDrawList* painter, DocumentTab& tab, const PageFram
         const Modifiers& keys = f.pointer.modifiers;
         const bool toggle = keys.shift || keys.ctrl || keys.mac_cmd;
         if (hit && f.area.double_clicked && !toggle) {
-            const std::vector<std::string>& others = tab.other_selected_fields;
-            const bool selected = tab.focused_field == hit->name ||
-                                  std::ranges::find(others, hit->name) != others.end();
-            if (!selected) click_field(tab, hit->name, false);
+            if (!tab.field_selection.contains(*hit)) select_field(tab.field_selection, *hit, false);
             out.field_properties = hit;
             tab.ignore_pointer_until_release = true;
         } else if (hit && f.area.clicked) {
-            click_field(tab, hit->name, toggle);
+            select_field(tab.field_selection, *hit, toggle);
         } else if (at && f.area.clicked && !toggle) {
-            tab.focused_field.reset();
-            tab.other_selected_fields.clear();
+            tab.field_selection.clear();
         }
     }
     if (f.ui) paint_field_boxes(painter, *f.ui, field_boxes(fields, tab, page, f.pages, drawn), drawn);

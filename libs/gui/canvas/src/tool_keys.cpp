@@ -25,21 +25,17 @@ void form_field_keys(FrameInput& in, bool text_field_has_focus, DocumentTab& tab
         cancel_field_gesture(tab);
         return;
     }
-    if (!tab.focused_field) return;
+    if (!tab.field_selection.primary) return;
     if (key_pressed(in, Key::Delete) || key_pressed(in, Key::Backspace)) {
         tab.pending_edit = delete_selected_fields_edit(tab);
     } else if (key_pressed(in, Key::Escape)) {
-        tab.focused_field.reset();
-        tab.other_selected_fields.clear();
+        tab.field_selection.clear();
     }
 }
 
 std::optional<engine::Edit> delete_selected_fields_edit(DocumentTab& tab) {
-    const std::optional<std::string> focused = std::exchange(tab.focused_field, std::nullopt);
-    if (!focused) return std::nullopt;
-    std::vector<std::string> names{*focused};
-    for (std::string& name : std::exchange(tab.other_selected_fields, {}))
-        if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+    if (!tab.field_selection.primary) return std::nullopt;
+    std::vector<std::string> names = std::exchange(tab.field_selection, {}).names();
     if (names.size() == 1) return engine::Edit(engine::edits::DeleteField{names.front()});
     std::vector<engine::Edit> edits;
     for (std::string& name : names) edits.emplace_back(engine::edits::DeleteField{std::move(name)});
@@ -50,10 +46,8 @@ std::optional<engine::Edit> delete_selected_fields_edit(DocumentTab& tab) {
 void cancel_field_gesture(DocumentTab& tab) {
     tab.field_gesture.reset();
     tab.ignore_pointer_until_release = true;
-    std::optional<std::vector<std::string>> saved = std::exchange(tab.saved_field_selection, std::nullopt);
-    if (!saved) return;
-    tab.focused_field = saved->empty() ? std::nullopt : std::optional(saved->front());
-    tab.other_selected_fields.assign(saved->begin() + (saved->empty() ? 0 : 1), saved->end());
+    std::optional<FieldSelection> saved = std::exchange(tab.saved_field_selection, std::nullopt);
+    if (saved) tab.field_selection = std::move(*saved);
 }
 
 }  // namespace zantorel::gui::canvas

@@ -29,7 +29,7 @@ TEST(ObjectMenu, TheSectionFollowsTheModeAndWhatIsSelected) {
                           Case{false, true, false, ObjectMenuSection::ImageAndComments},
                           Case{true, false, false, ObjectMenuSection::ImageAndComments}}) {
         DocumentTab tab = tab_of();
-        if (c.focused) tab.focused_field = "name";
+        if (c.focused) tab.field_selection.primary = FieldKey{"name", 0};
         if (c.link) tab.link_target = PageLink{0, 3};
         EXPECT_EQ(object_menu_section({c.form_preparation, true, false}, tab), c.section)
             << c.form_preparation << c.focused << c.link;
@@ -38,12 +38,15 @@ TEST(ObjectMenu, TheSectionFollowsTheModeAndWhatIsSelected) {
 
 TEST(ObjectMenu, RowsOfEachSectionWithTheirEnabledStates) {
     DocumentTab tab = tab_of();
-    tab.focused_field = "name";
+    tab.field_selection.primary = FieldKey{"name", 0};
     const ObjectMenuFacts editable{true, true, false};
     const ObjectMenuFacts locked{true, false, false};
     EXPECT_EQ(shown(object_menu_rows(ObjectMenuSection::FormField, editable, tab, std::nullopt)),
               (std::vector<std::string>{"Properties\u2026", "Duplicate\u2026", "-", "Delete"}));
-    tab.other_selected_fields = {"street"};
+    tab.field_selection.others = {{"name", 1}};
+    EXPECT_EQ(shown(object_menu_rows(ObjectMenuSection::FormField, editable, tab, std::nullopt)).back(), "Delete")
+        << "two widgets of one field are one field";
+    tab.field_selection.others.push_back({"street", 0});
     EXPECT_EQ(shown(object_menu_rows(ObjectMenuSection::FormField, locked, tab, std::nullopt)),
               (std::vector<std::string>{"Properties\u2026", "Duplicate\u2026 (off)", "-",
                                         "Delete selected fields (off)"}));
@@ -89,8 +92,8 @@ TEST(ObjectMenu, LinkItemsQueueTheirEditsAndDropTheLink) {
 
 TEST(ObjectMenu, FieldItemsAskForPropertiesTheDuplicateDialogOrOneDeletionPerField) {
     DocumentTab tab = tab_of();
-    tab.focused_field = "address";
-    tab.other_selected_fields = {"address", "city"};  // a second widget of the focused field
+    tab.field_selection.primary = FieldKey{"address", 0};
+    tab.field_selection.others = {{"address", 1}, {"city", 0}};  // a second widget of the focused field
     ObjectMenuRequests out;
     choose_object_menu_item(ObjectMenuItem::FieldProperties, tab, std::nullopt, out);
     ASSERT_TRUE(out.field);
@@ -104,12 +107,11 @@ TEST(ObjectMenu, FieldItemsAskForPropertiesTheDuplicateDialogOrOneDeletionPerFie
     ASSERT_TRUE(batch);
     EXPECT_EQ(batch->name, "Delete 2 fields");
     EXPECT_EQ(batch->edits.size(), 2u);
-    EXPECT_FALSE(tab.focused_field);
-    EXPECT_TRUE(tab.other_selected_fields.empty());
+    EXPECT_TRUE(tab.field_selection.empty());
 
     DocumentTab one = tab_of();
-    one.focused_field = "address";
-    one.other_selected_fields = {"address"};
+    one.field_selection.primary = FieldKey{"address", 0};
+    one.field_selection.others = {{"address", 1}};
     choose_object_menu_item(ObjectMenuItem::DeleteFields, one, std::nullopt, out);
     ASSERT_TRUE(one.pending_edit);
     ASSERT_TRUE(one.pending_edit->get_if<engine::edits::DeleteField>());

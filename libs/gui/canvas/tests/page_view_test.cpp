@@ -330,7 +330,7 @@ TEST(PageView, ThePageFieldIsLeftAloneWhileItIsEdited) {
 TEST(PageView, ASecondaryClickOpensTheContextMenuOfTheFocusedField) {
     PageViewRun run(uniform_pages(1, kLetterWidth, kLetterHeight), at_zoom(1));
     run.app.view_state.form_preparation = true;
-    run.tab().focused_field = "name";
+    run.tab().field_selection.primary = FieldKey{"name", 0};
     PageViewRequests asked;
     auto draw = [&](Context& ui) {
         testing::central_area(ui, [&](Context& c) {
@@ -353,7 +353,7 @@ TEST(PageView, ASecondaryClickOpensTheContextMenuOfTheFocusedField) {
     run.harness.frames_until_idle(draw);
     ASSERT_TRUE(asked.menu.field);
     EXPECT_TRUE(std::holds_alternative<FieldMenuRequest::OpenProperties>(asked.menu.field->value));
-    EXPECT_EQ(run.tab().focused_field, "name") << "the properties keep the selection";
+    EXPECT_EQ(run.tab().field_selection.primary, (FieldKey{"name", 0})) << "the properties keep the selection";
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST(ToolKeys, LinkToolDeletesOrDropsTheSelectedLink) {
 
 TEST(ToolKeys, DeleteSelectedFieldsOnceEach) {
     DocumentTab tab = tab_of();
-    tab.focused_field = "a";
-    tab.other_selected_fields = {"b", "a", "c", "b"};
+    tab.field_selection.primary = FieldKey{"a", 0};
+    tab.field_selection.others = {{"b", 0}, {"a", 1}, {"c", 0}, {"b", 1}};
     FrameInput in = pressed(Key::Delete);
     form_field_keys(in, false, tab);
     ASSERT_TRUE(tab.pending_edit);
@@ -51,19 +51,18 @@ TEST(ToolKeys, DeleteSelectedFieldsOnceEach) {
     EXPECT_EQ(batch->name, "Delete 3 fields");
     ASSERT_EQ(batch->edits.size(), 3u);
     EXPECT_EQ(batch->edits[2].get_if<engine::edits::DeleteField>()->name, "c");
-    EXPECT_FALSE(tab.focused_field);
-    EXPECT_TRUE(tab.other_selected_fields.empty());
+    EXPECT_TRUE(tab.field_selection.empty());
 
     DocumentTab one = tab_of();
-    one.focused_field = "x";
-    one.other_selected_fields = {"x"};
+    one.field_selection.primary = FieldKey{"x", 0};
+    one.field_selection.others = {{"x", 1}};
     const auto edit = delete_selected_fields_edit(one);
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->get_if<engine::edits::DeleteField>()->name, "x");
     EXPECT_FALSE(delete_selected_fields_edit(one));
 
     DocumentTab typing = tab_of();
-    typing.focused_field = "a";
+    typing.field_selection.primary = FieldKey{"a", 0};
     FrameInput backspace = pressed(Key::Backspace);
     form_field_keys(backspace, true, typing);
     EXPECT_FALSE(typing.pending_edit) << "Backspace in a text field never deletes fields";
@@ -71,20 +70,18 @@ TEST(ToolKeys, DeleteSelectedFieldsOnceEach) {
 
 TEST(ToolKeys, EscapeCancelsAGestureThenClears) {
     DocumentTab tab = tab_of();
-    tab.focused_field = "new";
-    tab.saved_field_selection = std::vector<std::string>{"a", "b"};
+    tab.field_selection.primary = FieldKey{"new", 0};
+    tab.saved_field_selection = FieldSelection{FieldKey{"a", 0}, {{"b", 0}}};
     tab.field_gesture = FieldGesture::Draw;
     FrameInput in = pressed(Key::Escape);
     form_field_keys(in, false, tab);
-    EXPECT_EQ(tab.focused_field, "a");
-    EXPECT_EQ(tab.other_selected_fields, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(tab.field_selection, (FieldSelection{FieldKey{"a", 0}, {{"b", 0}}}));
     EXPECT_EQ(tab.field_gesture, std::nullopt);
     EXPECT_TRUE(tab.ignore_pointer_until_release);
     EXPECT_FALSE(tab.saved_field_selection);
     FrameInput again = pressed(Key::Escape);
     form_field_keys(again, false, tab);
-    EXPECT_FALSE(tab.focused_field);
-    EXPECT_TRUE(tab.other_selected_fields.empty());
+    EXPECT_TRUE(tab.field_selection.empty());
     FrameInput third = pressed(Key::Escape);
     form_field_keys(third, false, tab);
     EXPECT_FALSE(tab.pending_edit);
@@ -94,23 +91,23 @@ TEST(ToolKeys, EscapeCancelsAGestureThenClears) {
 // under the pointer is the one drawn last.
 TEST(FieldSelection, ClicksSelectAndToggleTheFieldUnderThePointer) {
     DocumentTab tab = tab_of();
-    click_field(tab, "a", true);  // nothing selected yet: a toggle selects
-    EXPECT_EQ(tab.focused_field, "a");
-    click_field(tab, "b", true);
-    click_field(tab, "c", true);
-    EXPECT_EQ(tab.other_selected_fields, (std::vector<std::string>{"b", "c"}));
-    click_field(tab, "b", true);  // dropped from the others
-    EXPECT_EQ(tab.other_selected_fields, (std::vector<std::string>{"c"}));
-    click_field(tab, "a", true);  // the focused one dropped: the next takes its place
-    EXPECT_EQ(tab.focused_field, "c");
-    EXPECT_TRUE(tab.other_selected_fields.empty());
-    click_field(tab, "c", true);
-    EXPECT_FALSE(tab.focused_field);
-    click_field(tab, "b", true);
-    click_field(tab, "d", true);
-    click_field(tab, "a", false);  // a plain click: that field alone
-    EXPECT_EQ(tab.focused_field, "a");
-    EXPECT_TRUE(tab.other_selected_fields.empty());
+    FieldSelection& s = tab.field_selection;
+    select_field(s, {"a", 0}, true);  // nothing selected yet: a toggle selects
+    EXPECT_EQ(s.primary, (FieldKey{"a", 0}));
+    select_field(s, {"b", 0}, true);
+    select_field(s, {"c", 0}, true);
+    EXPECT_EQ(s.others, (std::vector<FieldKey>{{"b", 0}, {"c", 0}}));
+    select_field(s, {"b", 0}, true);  // dropped from the others
+    EXPECT_EQ(s.others, (std::vector<FieldKey>{{"c", 0}}));
+    select_field(s, {"a", 0}, true);  // the focused one dropped: the next takes its place
+    EXPECT_EQ(s.primary, (FieldKey{"c", 0}));
+    EXPECT_TRUE(s.others.empty());
+    select_field(s, {"c", 0}, true);
+    EXPECT_FALSE(s.primary);
+    select_field(s, {"b", 0}, true);
+    select_field(s, {"d", 0}, true);
+    select_field(s, {"a", 0}, false);  // a plain click: that field alone
+    EXPECT_EQ(s, (FieldSelection{FieldKey{"a", 0}, {}}));
 
     std::vector<PageGeometry> pages(1);
     pages[0].page_box = {0, 0, 100, 200};
@@ -131,12 +128,19 @@ TEST(FieldSelection, ClicksSelectAndToggleTheFieldUnderThePointer) {
     EXPECT_EQ(field_widget_at(fields, 0, pages, drawn, {40, 45}), (FieldWidgetHit{"form.over", 1}));
     EXPECT_FALSE(field_widget_at(fields, 0, pages, drawn, {90, 10}));
 
-    tab.focused_field = "form.over";
+    tab.field_selection = FieldSelection{FieldKey{"form.over", 1}, {}};
     const std::vector<FieldBox> boxes = field_boxes(fields, tab, 0, pages, drawn);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].label, "over");
     EXPECT_TRUE(boxes[1].focused);
     EXPECT_FALSE(boxes[0].focused || boxes[0].selected);
+
+    // The key names one widget: a field's other widget on the page is not marked.
+    fields[1].widgets = {high, high};
+    const std::vector<FieldBox> two = field_boxes(fields, tab, 0, pages, drawn);
+    ASSERT_EQ(two.size(), 3u);
+    EXPECT_FALSE(two[1].focused || two[1].selected);
+    EXPECT_TRUE(two[2].focused);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The bookmark filter, the inline title edit, the context menu and the expand requests.
 #include "zantorel/gui/panels/bookmarks.hpp"
 
+#include <string.h>
+
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/render/search_fold.hpp"
@@ -22,9 +24,15 @@ void fold_into(std::span<const render::OutlineItem> items, BookmarkPath& path,
 }  // namespace
 
 FoldedOutline fold_outline(std::span<const render::OutlineItem> items, engine::DocId doc, std::uint64_t revision) {
-    FoldedOutline folded{doc, revision, true, {}};
+    FoldedOutline folded{doc, revision, true, {}, {}, {}};
     BookmarkPath path;
     fold_into(items, path, folded.titles);
+    folded.starts.reserve(folded.titles.size());
+    for (const auto& [at, title] : folded.titles) {
+        folded.starts.push_back(folded.text.size());
+        folded.text += title;
+        folded.text += '\0';
+    }
     return folded;
 }
 
@@ -39,8 +47,17 @@ std::string fold_query(std::string_view query) { return render::search_fold(base
 BookmarkMatches bookmark_filter_matches(const FoldedOutline& outline, std::string_view folded_query) {
     BookmarkMatches matches;
     if (folded_query.empty()) return matches;
-    for (const auto& [path, title] : outline.titles) {
-        if (title.find(folded_query) == std::string::npos) continue;
+    const std::string_view text = outline.text;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        // The C library's search skips ahead by pairs of bytes: far faster than a byte-wise find.
+        const void* hit = memmem(text.data() + from, text.size() - from, folded_query.data(), folded_query.size());
+        if (!hit) break;
+        const auto found = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        const std::size_t index =
+            static_cast<std::size_t>(std::ranges::upper_bound(outline.starts, found) - outline.starts.begin()) - 1;
+        from = index + 1 < outline.starts.size() ? outline.starts[index + 1] : text.size();
+        const BookmarkPath& path = outline.titles[index].first;
         // Ancestors are listed before their children: once one is in, so are those above it.
         for (std::size_t n = path.size(); n > 0; --n) {
             const std::span<const std::uint64_t> lead(path.data(), n);

@@ -107,36 +107,4 @@ std::string field_group_heading(std::optional<std::size_t> page, std::span<const
     return i18n::fill_placeholders(i18n::tr("Page {label}"), {{"label", pages[*page].label}});
 }
 
-bool field_selected(const canvas::DocumentTab& tab, std::string_view name) {
-    return tab.focused_field == name || std::ranges::find(tab.other_selected_fields, name) != tab.other_selected_fields.end();
-}
-
-std::size_t selected_field_count(const canvas::DocumentTab& tab) {
-    return (tab.focused_field ? 1 : 0) + tab.other_selected_fields.size();
-}
-
-void toggle_field(canvas::DocumentTab& tab, const std::string& name) {
-    std::vector<std::string>& others = tab.other_selected_fields;
-    if (!tab.focused_field) {
-        tab.focused_field = name;
-        others.clear();
-    } else if (*tab.focused_field == name) {
-        if (others.empty()) {
-            tab.focused_field.reset();
-        } else {
-            tab.focused_field = others.front();
-            others.erase(others.begin());
-        }
-    } else if (const auto it = std::ranges::find(others, name); it != others.end()) {
-        others.erase(it);
-    } else {
-        others.push_back(name);
-    }
-}
-
-void select_field_alone(canvas::DocumentTab& tab, const std::string& name) {
-    tab.focused_field = name;
-    tab.other_selected_fields.clear();
-}
-
 }  // namespace zantorel::gui::panels

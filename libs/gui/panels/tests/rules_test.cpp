@@ -7,6 +7,7 @@
 #include "zantorel/gui/panels/bookmarks.hpp"
 #include "zantorel/gui/panels/fields.hpp"
 #include "zantorel/gui/panels/pages.hpp"
+#include "zantorel/gui/panels/row_pieces.hpp"
 
 namespace zantorel::gui::panels {
 namespace {
@@ -276,16 +277,20 @@ TEST(FieldList, ValuesShortenFromNineteenCharacters) {
 
 TEST(FieldList, ModifierClicksToggleTheSelection) {
     canvas::DocumentTab tab = tab_of(1);
-    toggle_field(tab, "a");
-    toggle_field(tab, "b");
-    toggle_field(tab, "c");
-    EXPECT_EQ(selected_field_count(tab), 3u);
-    toggle_field(tab, "a");
-    EXPECT_EQ(tab.focused_field, "b") << "the first of the others becomes primary";
-    toggle_field(tab, "c");
-    toggle_field(tab, "b");
-    EXPECT_FALSE(tab.focused_field);
-    EXPECT_EQ(selected_field_count(tab), 0u);
+    canvas::FieldSelection& s = tab.field_selection;
+    canvas::select_field(s, {"a", 0}, true);
+    canvas::select_field(s, {"b", 0}, true);
+    canvas::select_field(s, {"c", 0}, true);
+    canvas::select_field(s, {"a", 1}, true);  // a second widget of "a" is a key of its own
+    EXPECT_EQ(s.size(), 4u);
+    EXPECT_EQ(s.names(), (std::vector<std::string>{"a", "b", "c"}));
+    canvas::select_field(s, {"a", 0}, true);
+    EXPECT_EQ(s.primary, (FieldKey{"b", 0})) << "the first of the others becomes primary";
+    EXPECT_TRUE(s.holds_field("a")) << "its second widget is still selected";
+    canvas::select_field(s, {"a", 1}, true);
+    canvas::select_field(s, {"c", 0}, true);
+    canvas::select_field(s, {"b", 0}, true);
+    EXPECT_TRUE(s.empty());
 }
 
 // --- attachments and names --------------------------------------------------------------
@@ -319,6 +324,53 @@ TEST(CertificateExport, SubjectNamesBecomeOneFileInTheFolder) {
         EXPECT_NE(name, "..cer");
         EXPECT_NE(name, ".cer") << subject;
     }
+}
+
+// The checker result's menu: what each entry offers for a result and what choosing it files.
+TEST(CheckResultMenu, EntriesFollowTheResultAndFileTheirRequests) {
+    const auto enabled = [](const CheckResult& r) {
+        std::vector<std::pair<std::string, bool>> out;
+        for (const CheckMenuEntry& e : check_result_menu_entries(r)) out.emplace_back(e.label, e.enabled);
+        return out;
+    };
+    using Shown = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(enabled({4, CheckStatus::Failed}), (Shown{{"Fix", true}, {"Skip Rule", true}, {"Explain", true},
+                                                         {"Check Again", true}, {"Show Report", true}, {"Options\u2026", true}}));
+    const struct {
+        CheckResult result;
+        bool fix, skip;
+    } cases[] = {{{5, CheckStatus::Failed}, true, true},         {{10, CheckStatus::Failed}, true, true},
+                 {{19, CheckStatus::Failed}, false, true},       {{4, CheckStatus::NeedsManualCheck}, false, true},
+                 {{4, CheckStatus::Passed}, false, true},        {{4, CheckStatus::Skipped}, false, false}};
+    for (const auto& c : cases) {
+        const Shown shown = enabled(c.result);
+        EXPECT_EQ(shown[0].second, c.fix) << c.result.rule;
+        EXPECT_EQ(shown[1].second, c.skip) << c.result.rule;
+    }
+    const std::vector<CheckMenuEntry> entries = check_result_menu_entries({4, CheckStatus::Failed});
+    EXPECT_TRUE(entries[3].separator_before) << "a separator before Check Again";
+    EXPECT_EQ(std::ranges::count_if(entries, &CheckMenuEntry::separator_before), 1);
+
+    std::optional<CheckerRequest> request;
+    std::optional<std::size_t> explained;
+    const CheckResult r{19, CheckStatus::Failed};
+    choose_check_menu_entry(CheckMenuAction::SkipRule, r, request, explained);
+    EXPECT_EQ(request, (CheckerRequest{CheckerRequestKind::SkipRule, 19}));
+    choose_check_menu_entry(CheckMenuAction::ShowReport, r, request, explained);
+    EXPECT_EQ(request, (CheckerRequest{CheckerRequestKind::ShowReport, std::nullopt})) << "a later entry replaces it";
+    choose_check_menu_entry(CheckMenuAction::Explain, r, request, explained);
+    EXPECT_EQ(explained, 19u);
+    choose_check_menu_entry(CheckMenuAction::Explain, {3, CheckStatus::Passed}, request, explained);
+    EXPECT_EQ(explained, 3u) << "another rule takes its place";
+    choose_check_menu_entry(CheckMenuAction::Explain, {3, CheckStatus::Skipped}, request, explained);
+    EXPECT_FALSE(explained) << "Explain on the explained rule hides it";
+    EXPECT_EQ(request, (CheckerRequest{CheckerRequestKind::ShowReport, std::nullopt})) << "Explain files nothing";
+    EXPECT_EQ(check_status_icon(CheckStatus::NeedsManualCheck), "circle-help");
+    EXPECT_EQ(check_status_icon(CheckStatus::Skipped), "circle-dashed");
+
+    // The rule list comes with the checker: until then its explanations say so.
+    EXPECT_EQ(rule_explanation_text(4).error(), "The explanations of the accessibility checker's rules are not available yet");
+    EXPECT_EQ(rule_explanation_text(32).error(), "There is no checker rule 32");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/panels/row_pieces.hpp"
 #include "zantorel/gui/panels/views.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/theme/palette.hpp"
@@ -117,6 +118,42 @@ TEST(BookmarksPanel, ClicksGoToTheDestinationAndDoubleClicksAskForTheEditor) {
     EXPECT_TRUE(asked);
 }
 
+// A long outline: only the rows in view are drawn; the wheel brings later ones in, the
+// chevron folds a row's children away, and a query lists its matches however far down.
+TEST(BookmarksPanel, OnlyTheRowsInViewAreDrawnAndTheListFollowsTheChevrons) {
+    PanelFrames f;
+    for (int i = 0; i < 300; ++i) f.summary.outline.push_back(item("Entry " + std::to_string(i), 1));
+    f.summary.outline[0].children = {item("Inside", 2)};
+    f.frame();
+    f.frame();
+    ASSERT_TRUE(f.has("Entry 0"));
+    EXPECT_TRUE(f.has("Inside"));
+    EXPECT_FALSE(f.has("Entry 299")) << "a row far below the panel is not drawn";
+    EXPECT_LT(f.widgets.size(), 80u);
+
+    const Rect first = f.widgets.at("Entry 0");
+    f.h.click({first.min.x + 8, (first.min.y + first.max.y) / 2});  // the chevron's square
+    for (int i = 0; i < 3; ++i) f.frame();
+    EXPECT_FALSE(f.has("Inside")) << "collapsed";
+    EXPECT_TRUE(f.has("Entry 1"));
+
+    f.h.move_to(f.centre("Entry 1"));
+    for (int i = 0; i < 60; ++i) {
+        f.h.wheel({0, -20});
+        f.frame();
+    }
+    f.frame();
+    EXPECT_TRUE(f.has("Entry 299")) << "scrolled to the end";
+    EXPECT_FALSE(f.has("Entry 0"));
+
+    const std::string key = "bookmark_search/1";
+    f.h.frame([&](Context& ctx) { ctx.memory().insert(ImHashStr(key.c_str(), key.size(), 0), std::string("entry 150")); });
+    f.frame();
+    f.frame();
+    EXPECT_TRUE(f.has("Entry 150"));
+    EXPECT_FALSE(f.has("Entry 15")) << "titles holding the query only";
+}
+
 TEST(BookmarksPanel, TheInlineEditorCommitsOnEnterAndCancelsOnEscape) {
     for (const bool escape : {false, true}) {
         PanelFrames f;
@@ -161,6 +198,62 @@ TEST(SidePanels, BodiesBuiltElsewhereSayTheyAreNotAvailableYet) {
     f.frame();
     EXPECT_TRUE(f.has("Tags is not available yet"));
     EXPECT_TRUE(f.has("Tags"));
+}
+
+// The Signatures panel's pieces: "Validate all" files ValidateAll, and the row header's
+// chevron and title both report a toggle, the chevron telling which way it goes.
+TEST(SignaturePieces, ValidateAllAndTheRowHeaderReportTheirClicks) {
+    testing::Harness h;
+    apply_theme(h.ui(), false);
+    set_motion_style(h.ui(), 0, 0, 0, unbounded_speed);
+    set_access_output(h.ui(), true);
+    std::optional<SignaturePanelRequest> request;
+    bool expanded = false;
+    int toggles = 0;
+    std::map<std::string, Rect> widgets;
+    auto frame = [&] {
+        h.frame([&](Context& ctx) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(330, 400));
+            ImGui::Begin("signatures", nullptr, ImGuiWindowFlags_NoDecoration);
+            validate_all_button(ctx, request);
+            if (signature_row_header(ctx, expanded, "signature", Color32::rgb(0x2E, 0x7D, 0x32), "Signed by Ann",
+                                     palette_or_light(ctx))) {
+                expanded = !expanded;
+                ++toggles;
+            }
+            rule_explanation(ctx, 19, palette_or_light(ctx));
+            ImGui::End();
+            widgets.clear();
+            const AccessTree* tree = access_tree(ctx);
+            for (const auto& [id, d] : tree->nodes)
+                if (d.label && tree->places.at(id).bounds) widgets[*d.label] = *tree->places.at(id).bounds;
+        });
+    };
+    const auto centre = [&](const std::string& label) {
+        const Rect r = widgets.at(label);
+        return Vec2{(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2};
+    };
+    frame();
+    frame();
+    ASSERT_TRUE(widgets.contains("Validate all"));
+    EXPECT_TRUE(widgets.contains("The explanations of the accessibility checker's rules are not available yet"));
+    EXPECT_FALSE(request);
+    h.click(centre("Validate all"));
+    for (int i = 0; i < 3 && !request; ++i) frame();
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(std::holds_alternative<SignaturePanelRequest::ValidateAll>(request->value));
+
+    ASSERT_TRUE(widgets.contains("Expand"));
+    h.click(centre("Expand"));
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(expanded);
+    EXPECT_TRUE(widgets.contains("Collapse")) << "an expanded row's chevron collapses it";
+    h.click(centre("Signed by Ann"));
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(toggles, 2);
+    EXPECT_FALSE(expanded);
 }
 
 }  // namespace

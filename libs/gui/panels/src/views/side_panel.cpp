@@ -157,38 +157,110 @@ void bookmark_search_row(Context& ctx, std::string& query) {
 struct TreePass {
     Context& ctx;
     InspectorContext& ic;
+    PanelMemory& memory;
+    const render::DocumentSummary& summary;
+    bool filtering = false;
+    std::size_t current_page = 0;
+};
+
+// A row's id: its parent's id (the tree's for the top level) with the row's index.
+WidgetId child_id(WidgetId parent, std::uint64_t index) { return ImHashData(&index, sizeof index, parent); }
+
+void apply_expand_request(Context& ctx, std::span<const render::OutlineItem> items, WidgetId parent, std::size_t depth,
+                          int request) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].children.empty()) continue;
+        const WidgetId id = child_id(parent, i);
+        ctx.memory().insert(id, expanded_for_request(request, depth));
+        apply_expand_request(ctx, items[i].children, id, depth + 1, request);
+    }
+}
+
+// The fonts and sizes of a bookmark row, shared by its layout and its drawing.
+struct RowMetrics {
+    float indent = 0;
+    std::string_view page_label;
+    float label_width = 0;
+    FontId title_font;
+    float wrap = 0;
+};
+RowMetrics row_metrics(Context& ctx, const render::DocumentSummary& summary, const render::OutlineItem& item,
+                       std::size_t depth, float width) {
+    RowMetrics m;
+    m.indent = static_cast<float>(depth - 1) * 16;
+    if (item.page && *item.page < summary.pages.size()) m.page_label = summary.pages[*item.page].label;
+    m.label_width = m.page_label.empty() ? 0 : measure(ctx, FontId{11, "proportional"}, m.page_label).x;
+    m.title_font = FontId{13, depth == 1 ? "medium" : "proportional"};
+    m.wrap = std::max(width - m.indent - 20 - m.label_width - 12, 60.0f);
+    return m;
+}
+
+struct LayoutPass {
+    Context& ctx;
     const render::DocumentSummary& summary;
     const BookmarkMatches& matches;
     bool filtering = false;
-    std::size_t current_page = 0;
-    RowHeights& heights;
-    float clip_top = 0, clip_bottom = 0;
+    BookmarkLayout& layout;
 };
 
-// The known height of a row that lies wholly out of view, else null.
-const float* off_screen_height(const TreePass& pass, WidgetId row) {
-    const auto it = pass.heights.heights.find(row);
-    if (it == pass.heights.heights.end()) return nullptr;
-    const float top = ImGui::GetCursorScreenPos().y;
-    return top > pass.clip_bottom || top + it->second < pass.clip_top ? &it->second : nullptr;
-}
-
-// The row's id: the panel's id with the salt "outline" and the path's indices.
-WidgetId row_id(std::span<const std::uint64_t> path) {
-    ImGuiID id = ImGui::GetID("outline");
-    for (const std::uint64_t i : path) id = ImHashData(&i, sizeof i, id);
-    return id;
-}
-
-void apply_expand_request(Context& ctx, std::span<const render::OutlineItem> items, BookmarkPath& path, int request) {
+// Lists the rows shown under `items` in tree order: every row matching the query (with
+// its ancestors) while one is set, else the rows whose ancestors are all expanded.
+void lay_out_rows(LayoutPass& pass, std::span<const render::OutlineItem> items, BookmarkPath& path, WidgetId parent) {
+    BookmarkLayout& layout = pass.layout;
     for (std::size_t i = 0; i < items.size(); ++i) {
         path.push_back(i);
-        if (!items[i].children.empty()) {
-            ctx.memory().insert(row_id(path), expanded_for_request(request, path.size()));
-            apply_expand_request(ctx, items[i].children, path, request);
+        if (pass.filtering && !pass.matches.contains(path)) {
+            path.pop_back();
+            continue;
         }
+        const render::OutlineItem& item = items[i];
+        const WidgetId id = child_id(parent, i);
+        bool expanded = true;
+        if (!pass.filtering) {
+            const bool* stored = pass.ctx.memory().peek<bool>(id);
+            expanded = stored ? *stored : expanded_by_default(path.size(), item.open);
+        }
+        float height = 0;
+        bool one_line = false;
+        if (layout.renaming == path) {
+            height = ImGui::GetFrameHeight();
+        } else {
+            auto [known, fresh] = layout.title_sizes.try_emplace(id);
+            const RowMetrics m = row_metrics(pass.ctx, pass.summary, item, path.size(), layout.width);
+            if (fresh) known->second = wrapped_size(pass.ctx, m.title_font, item.title, m.wrap);
+            height = std::max(known->second.y + 12, 28.0f);
+            one_line = known->second.x <= m.wrap && known->second.y <= m.title_font.size * 1.5f;
+        }
+        layout.rows.push_back({path, &item, id, items.size(), expanded, layout.total, height, one_line});
+        layout.total += height + layout.spacing;
+        if (expanded) lay_out_rows(pass, item.children, path, id);
         path.pop_back();
     }
+}
+
+// The rows laid out again only when what they depend on changed.
+const BookmarkLayout& bookmark_layout(Context& ctx, InspectorContext& ic, PanelMemory& memory,
+                                      const std::string& folded_query, const BookmarkMatches& matches, float width) {
+    const render::DocumentSummary& s = *ic.summary;
+    BookmarkLayout& layout = memory.bookmark_rows;
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const WidgetId tree = ImGui::GetID("outline");
+    const std::optional<BookmarkPath> renaming =
+        ic.bookmark_rename ? std::optional(ic.bookmark_rename->path) : std::nullopt;
+    if (layout.built && layout.doc == ic.doc_id && layout.revision == ic.revision && layout.outline == &s.outline &&
+        layout.width == width && layout.spacing == spacing && layout.tree == tree && layout.folded_query == folded_query &&
+        layout.expansion == memory.expansion && layout.renaming == renaming)
+        return layout;
+    std::unordered_map<WidgetId, Vec2> sizes;
+    if (layout.built && layout.doc == ic.doc_id && layout.revision == ic.revision && layout.outline == &s.outline &&
+        layout.width == width && layout.tree == tree)
+        sizes = std::move(layout.title_sizes);
+    layout = BookmarkLayout{true, ic.doc_id, ic.revision, &s.outline, width, spacing, tree, folded_query,
+                            memory.expansion, renaming, {}, 0, std::move(sizes)};
+    LayoutPass pass{ctx, s, matches, !folded_query.empty(), layout};
+    BookmarkPath path;
+    lay_out_rows(pass, s.outline, path, tree);
+    return layout;
 }
 
 void bookmark_rename_editor(TreePass& pass, const render::OutlineItem& item, float indent, WidgetId row) {
@@ -220,89 +292,64 @@ void bookmark_context_menu(TreePass& pass, const BookmarkPath& path, std::size_t
     }
 }
 
-void bookmark_tree_row(TreePass& pass, const render::OutlineItem& item, BookmarkPath& path, std::size_t siblings) {
-    if (pass.filtering && !pass.matches.contains(path)) return;
+void bookmark_tree_row(TreePass& pass, const BookmarkRow& row) {
     Context& ctx = pass.ctx;
     const ThemePalette& p = pass.ic.colours;
-    const std::size_t depth = path.size();
-    const WidgetId row = row_id(path);
-    bool expanded = true;
-    if (!pass.filtering) {
-        const bool* stored = ctx.memory().peek<bool>(row);
-        expanded = stored ? *stored : expanded_by_default(depth, item.open);
+    const render::OutlineItem& item = *row.item;
+    const BookmarkPath& path = row.path;
+    const float width = ImGui::GetContentRegionAvail().x;
+    const RowMetrics m = row_metrics(ctx, pass.summary, item, path.size(), width);
+    if (pass.ic.bookmark_rename && pass.ic.bookmark_rename->path == path) {
+        bookmark_rename_editor(pass, item, m.indent, row.id);
+        return;
     }
-    const float indent = static_cast<float>(depth - 1) * 16;
-    const bool renaming = pass.ic.bookmark_rename && pass.ic.bookmark_rename->path == path;
-    if (renaming) {
-        bookmark_rename_editor(pass, item, indent, row);
-    } else if (const float* known = off_screen_height(pass, row)) {
-        ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x, *known));
-    } else {
-        const float width = ImGui::GetContentRegionAvail().x;
-        std::string_view page_label;
-        if (item.page && *item.page < pass.summary.pages.size()) page_label = pass.summary.pages[*item.page].label;
-        const FontId label_font{11, "proportional"};
-        const float label_width = page_label.empty() ? 0 : measure(ctx, label_font, page_label).x;
-        const FontId title_font{13, depth == 1 ? "medium" : "proportional"};
-        const float wrap = std::max(width - indent - 20 - label_width - 12, 60.0f);
-        const Vec2 title = wrapped_size(ctx, title_font, item.title, wrap);
-        const Response r = allocate(ctx, {width, std::max(title.y + 12, 28.0f)}, Sense::Click, row);
-        pass.heights.heights[row] = r.rect.height();
-        report_widget(ctx, r, WidgetRole::Button, item.title);
-        const ChromeProgress progress = animate_chrome_button(ctx, r);
-        const bool hovered = ImGui::IsItemHovered();
-        bool chevron_clicked = false;
-        if (!item.children.empty()) {
-            const Rect square{{r.rect.min.x + indent, r.rect.min.y + 6}, {r.rect.min.x + indent + 16, r.rect.min.y + 22}};
-            // The chevron's square takes the row's click while no query is set.
-            if (!pass.filtering && r.clicked &&
-                ImGui::IsMouseHoveringRect(to_toolkit(square.min), to_toolkit(square.max))) {
-                {
-                    expanded = !expanded;
-                    ctx.memory().insert(row, expanded);
-                    chevron_clicked = true;
-                }
-            }
-            if (r.visible) {
-                paint_chrome_fill(ctx, painter(), progress, r.rect, 6, false);
-                paint_icon(ctx, painter(), square, expanded ? "chevron-down" : "chevron-right", 14,
-                           colour(p, Swatch::TextSecondary));
-            }
-        } else if (r.visible) {
-            paint_chrome_fill(ctx, painter(), progress, r.rect, 6, false);
+    const Response r = allocate(ctx, {width, row.height}, Sense::Click, row.id);
+    report_widget(ctx, r, WidgetRole::Button, item.title);
+    const ChromeProgress progress = animate_chrome_button(ctx, r);
+    const bool hovered = ImGui::IsItemHovered();
+    bool chevron_clicked = false;
+    if (!item.children.empty()) {
+        const Rect square{{r.rect.min.x + m.indent, r.rect.min.y + 6}, {r.rect.min.x + m.indent + 16, r.rect.min.y + 22}};
+        // The chevron's square takes the row's click while no query is set.
+        if (!pass.filtering && r.clicked && ImGui::IsMouseHoveringRect(to_toolkit(square.min), to_toolkit(square.max))) {
+            ctx.memory().insert(row.id, !row.expanded);
+            ++pass.memory.expansion;
+            chevron_clicked = true;
         }
         if (r.visible) {
-            paint_wrapped(ctx, {r.rect.min.x + indent + 20, r.rect.min.y + 6}, title_font, colour(p, Swatch::Text),
-                          item.title, wrap);
-            if (!page_label.empty())
-                paint_text(ctx, painter(), {r.rect.max.x - 6 - label_width, r.rect.min.y + 14 - 5.5f}, label_font,
-                           colour(p, Swatch::TextMuted), page_label);
+            paint_chrome_fill(ctx, painter(), progress, r.rect, 6, false);
+            paint_icon(ctx, painter(), square, row.expanded ? "chevron-down" : "chevron-right", 14,
+                       colour(p, Swatch::TextSecondary));
         }
-        hand_cursor_on_hover(r);
-        if (r.clicked && !chevron_clicked && item.page) {
-            const std::size_t page = static_cast<std::size_t>(*item.page);
-            if (item.view)
-                pass.ic.navigate = NavigationRequest{NavigationRequest::Destination{page, *item.view}};
-            else
-                pass.ic.navigate = NavigationRequest{NavigationRequest::Page{page}};
-        }
-        if (hovered && !chevron_clicked && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && pass.ic.pages_editable)
-            pass.ic.bookmark_action = BookmarkRequest{BookmarkRequestKind::Rename, path, {}};
-        ImGui::PushID(static_cast<int>(row));
-        if (hovered && pass.ic.pages_editable && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
-            ImGui::OpenPopup("bookmark-menu");
-        if (ImGui::BeginPopup("bookmark-menu")) {
-            bookmark_context_menu(pass, path, path.back(), siblings);
-            ImGui::EndPopup();
-        }
-        ImGui::PopID();
+    } else if (r.visible) {
+        paint_chrome_fill(ctx, painter(), progress, r.rect, 6, false);
     }
-    if (!expanded) return;
-    for (std::size_t i = 0; i < item.children.size(); ++i) {
-        path.push_back(i);
-        bookmark_tree_row(pass, item.children[i], path, item.children.size());
-        path.pop_back();
+    if (r.visible) {
+        // A title known to fit on its line is drawn without looking for breaks.
+        paint_wrapped(ctx, {r.rect.min.x + m.indent + 20, r.rect.min.y + 6}, m.title_font, colour(p, Swatch::Text),
+                      item.title, row.one_line ? 0.0f : m.wrap);
+        if (!m.page_label.empty())
+            paint_text(ctx, painter(), {r.rect.max.x - 6 - m.label_width, r.rect.min.y + 14 - 5.5f},
+                       FontId{11, "proportional"}, colour(p, Swatch::TextMuted), m.page_label);
     }
+    hand_cursor_on_hover(r);
+    if (r.clicked && !chevron_clicked && item.page) {
+        const std::size_t page = static_cast<std::size_t>(*item.page);
+        if (item.view)
+            pass.ic.navigate = NavigationRequest{NavigationRequest::Destination{page, *item.view}};
+        else
+            pass.ic.navigate = NavigationRequest{NavigationRequest::Page{page}};
+    }
+    if (hovered && !chevron_clicked && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && pass.ic.pages_editable)
+        pass.ic.bookmark_action = BookmarkRequest{BookmarkRequestKind::Rename, path, {}};
+    ImGui::PushID(static_cast<int>(row.id));
+    if (hovered && pass.ic.pages_editable && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
+        ImGui::OpenPopup("bookmark-menu");
+    if (ImGui::BeginPopup("bookmark-menu")) {
+        bookmark_context_menu(pass, path, path.back(), row.siblings);
+        ImGui::EndPopup();
+    }
+    ImGui::PopID();
 }
 
 void bookmarks_body(Context& ctx, InspectorContext& ic, PanelMemory& memory, const std::string& folded_query,
@@ -313,25 +360,32 @@ void bookmarks_body(Context& ctx, InspectorContext& ic, PanelMemory& memory, con
         return;
     }
     if (memory.expand) {
-        BookmarkPath path;
-        apply_expand_request(ctx, s.outline, path, *memory.expand);
+        apply_expand_request(ctx, s.outline, ImGui::GetID("outline"), 1, *memory.expand);
         memory.expand.reset();
+        ++memory.expansion;
     }
     const bool filtering = !folded_query.empty();
     if (filtering && matches.empty()) label(ctx, tr("No matches."), FontId{}, colour(ic.colours, Swatch::TextSecondary));
-    RowHeights& heights = memory.row_heights;
     const float width = ImGui::GetContentRegionAvail().x;
-    if (heights.doc != ic.doc_id || heights.revision != ic.revision || heights.width != width)
-        heights = RowHeights{ic.doc_id, ic.revision, width, {}};
-    const ImVec2 clip_min = ImGui::GetWindowDrawList()->GetClipRectMin();
-    const ImVec2 clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();
-    TreePass pass{ctx,     ic, s, matches, filtering, ic.active_tab ? ic.active_tab->current_page : 0,
-                  heights, clip_min.y, clip_max.y};
-    BookmarkPath path;
-    for (std::size_t i = 0; i < s.outline.size(); ++i) {
-        path.assign(1, i);
-        bookmark_tree_row(pass, s.outline[i], path, s.outline.size());
+    const BookmarkLayout& layout = bookmark_layout(ctx, ic, memory, folded_query, matches, width);
+    // Only the rows in view are drawn; the list keeps the height of all of them.
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float clip_top = ImGui::GetWindowDrawList()->GetClipRectMin().y - origin.y;
+    const float clip_bottom = ImGui::GetWindowDrawList()->GetClipRectMax().y - origin.y;
+    TreePass pass{ctx, ic, memory, s, filtering, ic.active_tab ? ic.active_tab->current_page : 0};
+    auto row = std::ranges::partition_point(layout.rows, [&](const BookmarkRow& r) { return r.top + r.height < clip_top; });
+    // The row being renamed keeps its editor drawn, in view or not, so that it keeps the focus.
+    for (const BookmarkRow& r : layout.rows)
+        if (layout.renaming && r.path == *layout.renaming && (r.top + r.height < clip_top || r.top > clip_bottom)) {
+            ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + r.top));
+            bookmark_tree_row(pass, r);
+        }
+    for (; row != layout.rows.end() && row->top <= clip_bottom; ++row) {
+        ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + row->top));
+        bookmark_tree_row(pass, *row);
     }
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + std::max(layout.total - layout.spacing, 0.0f)));
+    ImGui::Dummy(ImVec2(width, 0));
     if (s.outline_truncated)
         wrapped_label(tr("Some bookmarks are not shown here: the panel lists a limited number, nested a limited depth."),
                       colour(ic.colours, Swatch::TextSecondary));
@@ -493,16 +547,15 @@ void pages_body(Context& ctx, InspectorContext& ic, PanelMemory& memory) {
 
 // --- fields -----------------------------------------------------------------------------
 
-// "{n} selected" and "Properties…" for the focused field. The tab keeps its selection by
-// full name, so the dialog opens on the field's first widget.
+// "{n} selected" and "Properties…" for the primary field, on its selected widget.
 void field_selection_row(canvas::DocumentTab& tab, InspectorContext& ic) {
-    const std::size_t n = selected_field_count(tab);
+    const std::size_t n = tab.field_selection.size();
     ImGui::AlignTextToFramePadding();
     const std::string text = fill_placeholders(tr("{n} selected"), {{"n", std::to_string(n)}});
     ImGui::TextUnformatted(text.c_str());
     ImGui::SameLine();
     ImGui::BeginDisabled(n == 0);
-    if (ImGui::Button(tr("Properties\u2026").data()) && tab.focused_field) ic.field_properties = FieldKey{*tab.focused_field, 0};
+    if (ImGui::Button(tr("Properties\u2026").data()) && tab.field_selection.primary) ic.field_properties = *tab.field_selection.primary;
     ImGui::EndDisabled();
 }
 
@@ -525,7 +578,7 @@ void field_row(Context& ctx, InspectorContext& ic, canvas::DocumentTab& tab, con
     const ThemePalette& p = ic.colours;
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::PushID(static_cast<int>(index));
-    const bool selected = row.key && field_selected(tab, row.key->name);
+    const bool selected = row.key && tab.field_selection.holds_field(row.key->name);
     const Response r = allocate(ctx, {width, 30}, Sense::Click, ImGui::GetID("field-row"));
     report_widget(ctx, r, WidgetRole::Button, f.name, selected);
     const ChromeProgress progress = animate_chrome_button(ctx, r);
@@ -570,11 +623,10 @@ void field_row(Context& ctx, InspectorContext& ic, canvas::DocumentTab& tab, con
     if (!arrow_clicked && hovered && row.key) {
         const bool modifiers = modifier_held(ctx);
         if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && !modifiers) {
-            if (!selected) select_field_alone(tab, row.key->name);
+            if (!selected) canvas::select_field(tab.field_selection, *row.key, false);
             ic.field_properties = *row.key;
         } else if (r.clicked) {
-            if (modifiers) toggle_field(tab, row.key->name);
-            else select_field_alone(tab, row.key->name);
+            canvas::select_field(tab.field_selection, *row.key, modifiers);
         }
     }
     if (!arrow_clicked && r.clicked && f.page && f.rect)

@@ -72,7 +72,7 @@ void choose_stamp_file(App& app);
 // A read stamp file: the too-large or unreadable toast, or the Create Custom Stamp dialog.
 void offer_custom_stamp(App& app, stamps::StampFileRead read);
 
-// Once per frame: the panel's requests, the stamp files read since the last frame.
+// Once per frame: the stamp files read since the last frame.
 void take_comment_panel_requests(App& app);
 // The three dialogs on the tool dialog card, and their answers after the drawing.
 bool draws_comment_dialog(settings::Dialog kind);

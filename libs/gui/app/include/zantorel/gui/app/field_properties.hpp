@@ -15,9 +15,6 @@ namespace zantorel::gui::app {
 
 class App;
 
-// The distinct full names of the tab's selected fields, the focused one first.
-std::vector<std::string> selected_field_names(const canvas::DocumentTab& tab);
-
 // The properties of the active tab's field with this full name, for its widget at
 // `widget`: the shared dialog of the selection when the field is one of two or more
 // selected fields (a toast when they can't be edited together), else the dialog of the

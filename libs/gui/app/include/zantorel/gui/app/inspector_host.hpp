@@ -1,6 +1,7 @@
 // The Inspector: the side panel drawn for the active tab and, once it has drawn, its
-// requests applied in a fixed order: close, edit, field properties, tool, signatures,
-// the rename state, bookmarks, attachments, layers, navigation.
+// requests applied in a fixed order: close, edit, field properties, tool, tag selection,
+// comparison, signatures, the Comments panel's default style and properties, the rename
+// state, bookmarks, attachments, layers, navigation.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,12 @@ void show_panel_contents(App& app, Context& ctx);
 void apply_inspector_requests(App& app, panels::InspectorContext& inspector);
 // One bookmark operation on the active tab's document.
 void apply_bookmark_request(App& app, const panels::BookmarkRequest& request);
+// A structure element picked in the Accessibility panel, for the tab at `tab`: selecting
+// tags needs the Tags panel, which says it is not available yet.
+void select_tag(App& app, std::size_t tab, const panels::TagSelection& selection);
+// An action of the Compare panel for the tab at `tab`: comparing documents is not
+// available yet, and says so.
+void compare_action(App& app, std::size_t tab, const panels::CompareRequest& request);
 // Reads an attachment's content on a job, then offers to save it or opens it as a new tab.
 void open_attachment(App& app, engine::DocId doc, std::size_t index, panels::AttachmentActionKind kind);
 

@@ -51,12 +51,8 @@ struct FieldMark {
 std::vector<FieldMark> field_marks(std::span<const engine::FormField> fields, std::size_t page,
                                    std::span<const PageGeometry> pages, const DrawnPage& drawn);
 
-// A widget of a form field: the field's full name and the widget's index among its widgets.
-struct FieldWidgetHit {
-    std::string name;
-    std::size_t widget = 0;
-    friend bool operator==(const FieldWidgetHit&, const FieldWidgetHit&) = default;
-};
+// The widget a point falls on, by its selection key.
+using FieldWidgetHit = FieldKey;
 // Form preparation: the widget of `page` under the point, the one drawn last winning.
 std::optional<FieldWidgetHit> field_widget_at(std::span<const engine::FormField> fields, std::size_t page,
                                               std::span<const PageGeometry> pages, const DrawnPage& drawn, Vec2 at);
@@ -70,9 +66,6 @@ struct FieldBox {
 };
 std::vector<FieldBox> field_boxes(std::span<const engine::FormField> fields, const DocumentTab& tab, std::size_t page,
                                   std::span<const PageGeometry> pages, const DrawnPage& drawn);
-// A click on a field: alone it selects the field only; with `toggle` (Shift or Ctrl) the
-// field joins the selection, or leaves it (the next one becoming the focused field).
-void click_field(DocumentTab& tab, const std::string& name, bool toggle);
 
 // The pointer on the links of a page: the last link hit wins the note and the click.
 struct LinkHover {

@@ -23,6 +23,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/gui/canvas/camera_corners.hpp"
+#include "zantorel/gui/canvas/field_selection.hpp"
 #include "zantorel/gui/canvas/gestures.hpp"
 #include "zantorel/gui/canvas/linked_map.hpp"
 #include "zantorel/gui/links/links.hpp"
@@ -466,11 +467,10 @@ public:
     PickedImage picked_image;                   // the picture a click of the default tool picked
     // The comment layer: its gesture, composer, selection and requests.
     comments::TabComments comments;
-    // The form-preparation selection: the focused field, the others in selection order,
-    // the selection a field gesture started from, and the gesture in progress.
-    std::optional<std::string> focused_field;
-    std::vector<std::string> other_selected_fields;
-    std::optional<std::vector<std::string>> saved_field_selection;
+    // The form-preparation selection (by field and widget), the selection a field gesture
+    // started from, and the gesture in progress.
+    FieldSelection field_selection;
+    std::optional<FieldSelection> saved_field_selection;
     std::optional<FieldGesture> field_gesture;
     bool ignore_pointer_until_release = false;
     // Form fields (full name, page) whose value changed since that page's raster was

@@ -34,6 +34,10 @@ struct FoldedOutline {
     std::uint64_t revision = 0;
     bool filled = false;
     std::vector<std::pair<BookmarkPath, std::string>> titles;
+    // The folded titles in one text, each followed by a zero byte, and where each begins:
+    // a query is looked for in one pass over it.
+    std::string text;
+    std::vector<std::size_t> starts;
 };
 FoldedOutline fold_outline(std::span<const render::OutlineItem> items, engine::DocId doc, std::uint64_t revision);
 // The cached folding of `items`, made again when the document or revision differs.

@@ -38,12 +38,4 @@ std::string field_hover_text(const render::FieldInfo& field);
 // "Page {label}", or "Unplaced" for no page or a page past the list.
 std::string field_group_heading(std::optional<std::size_t> page, std::span<const render::PageGeometry> pages);
 
-// The tab's field selection, by full name: the focused field first.
-bool field_selected(const canvas::DocumentTab& tab, std::string_view name);
-std::size_t selected_field_count(const canvas::DocumentTab& tab);
-// A Shift or Ctrl/Command click on a field.
-void toggle_field(canvas::DocumentTab& tab, const std::string& name);
-// A plain click: the field alone.
-void select_field_alone(canvas::DocumentTab& tab, const std::string& name);
-
 }  // namespace zantorel::gui::panels

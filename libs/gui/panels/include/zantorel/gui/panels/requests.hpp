@@ -76,12 +76,8 @@ struct BookmarkRename {
 };
 
 // A form field as the field list and the properties dialog name it: its full name and
-// the index of one of its widgets.
-struct FieldKey {
-    std::string name;
-    std::size_t widget = 0;
-    friend bool operator==(const FieldKey&, const FieldKey&) = default;
-};
+// the index of one of its widgets (the key of the tab's field selection).
+using canvas::FieldKey;
 
 // Show or hide one optional-content layer.
 struct LayerToggle {
@@ -114,6 +110,22 @@ struct SignaturePanelRequest {
     };
     std::variant<ValidateAll, GoToPage, ExportCertificate> value;
 };
+// A structure element picked among the accessibility checker's results, by the object
+// number of its element in the tag tree.
+struct TagSelection {
+    std::uint64_t element = 0;
+    friend bool operator==(const TagSelection&, const TagSelection&) = default;
+};
+
+// What the Compare panel asks for: the differences added as comments, or the report
+// opened as a document; `index` names the difference or the comparison it starts from.
+enum class CompareRequestKind : std::uint8_t { AddAsComments, OpenReport };
+struct CompareRequest {
+    CompareRequestKind kind = CompareRequestKind::AddAsComments;
+    std::size_t index = 0;
+    friend bool operator==(const CompareRequest&, const CompareRequest&) = default;
+};
+
 // The file name a certificate is exported under: the subject made one plain file name
 // (separators and characters no file system takes replaced), then ".cer".
 std::string certificate_file_name(std::string_view subject);
@@ -148,6 +160,8 @@ struct InspectorContext {
     std::optional<FieldKey> field_properties;
     std::optional<LayerToggle> layer_visibility;
     std::optional<SignaturePanelRequest> signature_request;
+    std::optional<TagSelection> tag_selection;
+    std::optional<CompareRequest> compare_request;
     std::optional<AttachmentRequest> attachment_request;
 };
 

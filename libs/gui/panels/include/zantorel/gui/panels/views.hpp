@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,13 +21,36 @@
 
 namespace zantorel::gui::panels {
 
-// The heights of the bookmark rows drawn so far, by row id, for one document revision and
-// panel width: a row out of view takes its known height without laying its title out.
-struct RowHeights {
+// One row the bookmark list shows: its bookmark, its id (the tree's id with its path's
+// indices) and its place from the list's top.
+struct BookmarkRow {
+    BookmarkPath path;
+    const render::OutlineItem* item = nullptr;
+    WidgetId id = 0;
+    std::size_t siblings = 0;
+    bool expanded = false;
+    float top = 0;
+    float height = 0;
+    bool one_line = false;  // the title fits beside its page label without wrapping
+};
+// The rows the bookmark list shows, laid out once for a document revision, panel width,
+// query, set of expanded rows and row being renamed: a frame draws only the rows in view.
+struct BookmarkLayout {
+    bool built = false;
     engine::DocId doc;
     std::uint64_t revision = 0;
+    const void* outline = nullptr;
     float width = 0;
-    std::unordered_map<WidgetId, float> heights;
+    float spacing = 0;
+    WidgetId tree = 0;
+    std::string folded_query;
+    std::uint64_t expansion = 0;
+    std::optional<BookmarkPath> renaming;
+    std::vector<BookmarkRow> rows;
+    float total = 0;
+    // The title sizes measured for this revision and width, by row id, kept while only the
+    // query or the expanded rows change.
+    std::unordered_map<WidgetId, Vec2> title_sizes;
 };
 
 // What the panels keep between frames beside the toolkit's memory: the document facts
@@ -36,7 +60,9 @@ struct PanelMemory {
     SummaryReader summaries;
     FoldedOutline folded;
     FilterCache filter;
-    RowHeights row_heights;
+    BookmarkLayout bookmark_rows;
+    // Counts changes of the rows' expanded flags: the bookmark rows are laid out again.
+    std::uint64_t expansion = 0;
     ThumbnailColumn column;
     ExpandRequest expand;
     // The thumbnails the Pages panel asked for in its last frame (page, on screen): the
