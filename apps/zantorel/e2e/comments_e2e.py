@@ -6,7 +6,9 @@
 One program start under a private Xvfb (at least 1500 points tall), driven over the
 control channel:
 - the Comments panel shows "No comments yet."; a note typed into "Add a comment" gets its
-  card; its Properties dialog changes the colour and ticks Locked, which is one undo
+  card, whose click selects the comment for the page too (the state's selected_comment),
+  as does the "comment" option after a click on the page cleared it, and Read mode's right
+  panel shows the same cards; its Properties dialog changes the colour and ticks Locked, which is one undo
   step; the saved note has the new C and F 132 (mutool run);
 - the link tool's drag opens "Create Link"; an address and OK make a link whose URI the
   saved file carries (mutool run); "Create links from URLs" links the two written
@@ -148,6 +150,22 @@ def main():
         card = [w for w in c.request("ui.inspect")["widgets"] if (w.get("label") or "").startswith("card-")]
         check(card, "no card for the note")
         c.click(**centre(card[0]))
+        # The card's click selects the comment for the page view too: one selection.
+        first = {"index": 1, "page": 1}
+        c.wait_until(lambda s: s["active"]["selected_comment"] == first, timeout=15)
+        # A click on an empty spot of the page clears it; the "comment" option selects it again.
+        x0, y0, x1 = page_on_screen(c)
+        c.click(x=x0 + (x1 - x0) * 0.2, y=y0 + (x1 - x0) * 0.6)
+        c.wait_until(lambda s: s["active"]["selected_comment"] is None, timeout=15)
+        check(c.request("ui.set", {"key": "comment", "value": "1:1"}) == {"set": "comment", "value": "1:1"},
+              "the comment option was refused")
+        c.wait_until(lambda s: s["active"]["selected_comment"] == first, timeout=15)
+        # Read mode's right panel shows the same panel with the card selected.
+        c.request("ui.set", {"key": "mode", "value": "read"})
+        c.wait_until(lambda s: "Looks good" in labels(c) and widget(c, "More") is not None, timeout=15)
+        shot(c, shots, "read-mode-panel.png")
+        c.request("ui.set", {"key": "mode", "value": "all"})
+        c.wait_until(lambda s: widget(c, "Add a comment") is not None, timeout=15)
         click_label(c, "More")
         click_label(c, "Properties\u2026")
         c.wait_until(lambda s: s["dialog"] == "CommentProps", timeout=15)

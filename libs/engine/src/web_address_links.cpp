@@ -72,13 +72,18 @@ std::vector<render::GlyphSpan> flatten_page_text(const render::PageText& text,
     return spans;
 }
 
-std::vector<LinkCandidate> Engine::find_web_address_links(DocId id) const {
-    const OpenDocument* doc = document(id);
-    if (!doc) return {};
-    auto reader = render::TextReader::open(doc->bytes(), doc->password().value_or(""));
+WebAddressSource web_address_source(const OpenDocument& doc) {
+    WebAddressSource source{doc.bytes(), doc.password().value_or(""), doc.summary().pages, {}};
+    source.link_areas.reserve(doc.links().size());
+    for (const LinkRecord& link : doc.links()) source.link_areas.emplace_back(link.page, link.rect);
+    return source;
+}
+
+std::vector<LinkCandidate> find_web_address_links(const WebAddressSource& source) {
+    auto reader = render::TextReader::open(source.bytes, source.password);
     if (!reader) return {};
     std::vector<LinkCandidate> candidates;
-    const std::vector<PageRecord>& pages = doc->summary().pages;
+    const std::vector<PageRecord>& pages = source.pages;
     for (std::uint64_t page = 0; page < pages.size(); ++page) {
         auto text = reader->page_text(page);
         if (!text || !*text) continue;
@@ -90,8 +95,8 @@ std::vector<LinkCandidate> Engine::find_web_address_links(DocId id) const {
             LinkCandidate candidate{page, matches[k].address, {}};
             for (const render::TextRect& r : (*text)->range_rects(first, last + 1)) {
                 const Rect rect = pdf_rect(pages[page], r);
-                const bool linked = std::ranges::any_of(doc->links(), [&](const LinkRecord& link) {
-                    return link.page == page && overlaps(rect, link.rect);
+                const bool linked = std::ranges::any_of(source.link_areas, [&](const auto& link) {
+                    return link.first == page && overlaps(rect, link.second);
                 });
                 if (!linked) candidate.rects.push_back(rect);
             }
@@ -99,6 +104,12 @@ std::vector<LinkCandidate> Engine::find_web_address_links(DocId id) const {
         }
     }
     return candidates;
+}
+
+std::vector<LinkCandidate> Engine::find_web_address_links(DocId id) const {
+    const OpenDocument* doc = document(id);
+    if (!doc) return {};
+    return engine::find_web_address_links(web_address_source(*doc));
 }
 
 }  // namespace zantorel::engine

@@ -92,10 +92,22 @@ Json report_canvas_state(const canvas::DocumentTab& tab, std::span<const canvas:
     state["pages_on_screen"] = Json::array();
     for (const auto& [page, drawn] : tab.pages_on_screen)
         state["pages_on_screen"].push_back(page_on_screen_json(page, drawn.rect));
-    // Comments can't be selected or composed in the page view yet.
+    // The comment list is the document's; the control channel's reply fills it in.
     state["selected_comment"] = nullptr;
-    state["comment_composer_open"] = false;
+    state["comment_composer_open"] = tab.comments.composer.has_value();
     return state;
+}
+
+Json selected_comment_json(const canvas::DocumentTab& tab, std::span<const engine::CommentEntry> comments) {
+    if (!tab.comments.selection) return nullptr;
+    for (const engine::CommentEntry& c : comments)
+        if (c.page == tab.comments.selection->page && c.id && c.id->number == tab.comments.selection->id && !c.in_reply_to) {
+            Json out = Json::object();
+            out["index"] = c.index + 1;
+            out["page"] = c.page + 1;
+            return out;
+        }
+    return nullptr;
 }
 
 }  // namespace zantorel::gui::app

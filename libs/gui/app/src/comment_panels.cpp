@@ -73,7 +73,7 @@ void draw_comments_panel(App& app, Context& ctx) {
     ImGui::SameLine();
     if (icon_button(ctx, "search", 26, state.search.has_value(), i18n::tr("Search comments")).clicked)
         comments_panel::toggle_search(state);
-    comments_panel::PanelOutcome body = comments_panel::comments_panel_ui(ctx, state, in);
+    comments_panel::PanelOutcome body = comments_panel::comments_panel_ui(ctx, state, tab->comments, in);
     ImGui::PopID();
     if (body.edit) tab->pending_edit = std::move(body.edit);
     if (body.show) show_comment_on_page(app, *tab, *body.show);
@@ -131,16 +131,45 @@ void open_link_dialog(App& app, std::uint64_t page, std::optional<engine::Rect> 
     app.dialog_state = {};
 }
 
+namespace {
+
+void search_web_addresses(App& app, const engine::OpenDocument& doc) {
+    CommentDialogs& d = app.comment_dialogs;
+    const engine::DocId id = doc.id();
+    if (!d.address_searches.insert(id).second) return;  // already searching this document
+    std::shared_ptr<base::SharedQueue<WebAddressesFound>> results = d.addresses_found;
+    std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
+    const std::uint64_t revision = doc.revision();
+    const bool started = pickers::start_detached_thread(
+        "zantorel-addresses", [results, repainter, id, revision, source = engine::web_address_source(doc)] {
+            results->push(WebAddressesFound{id, revision, engine::find_web_address_links(source)});
+            if (repainter) repainter->request_repaint();
+        });
+    if (!started) {
+        d.address_searches.erase(id);
+        app.show_toast("Couldn't start looking for web addresses");
+    }
+}
+
+}  // namespace
+
 void create_links_from_web_addresses(App& app) {
     canvas::DocumentTab* tab = active_tab_of(app);
-    if (!tab) return;
-    const std::vector<engine::LinkCandidate> found = app.engine.find_web_address_links(tab->doc_id);
-    if (found.empty()) return app.show_toast("No unlinked web addresses were found in the text");
+    const engine::OpenDocument* doc = tab ? app.engine.document(tab->doc_id) : nullptr;
+    if (doc) search_web_addresses(app, *doc);
+}
+
+void take_web_addresses_found(App& app, WebAddressesFound result) {
+    app.comment_dialogs.address_searches.erase(result.doc);
+    const engine::OpenDocument* doc = app.engine.document(result.doc);
+    if (!doc || !tab_of(app, result.doc)) return;
+    if (doc->revision() != result.revision) return search_web_addresses(app, *doc);
+    if (result.found.empty()) return app.show_toast("No unlinked web addresses were found in the text");
     engine::edits::CreateLinksFromText edit;
-    for (const engine::LinkCandidate& c : found)
+    for (const engine::LinkCandidate& c : result.found)
         edit.addresses.push_back(annot::FoundAddress{c.rects, static_cast<std::size_t>(c.page), c.address});
-    const std::size_t n = found.size();
-    start_edit(app, std::move(edit), [n](App& a) {
+    const std::size_t n = result.found.size();
+    start_edit_on(app, result.doc, std::move(edit), [n](App& a) {
         a.show_toast_fmt(links::created_links_template(n), {{"n", std::to_string(n)}});
     });
 }
@@ -206,8 +235,26 @@ void draw_stamp_palette(App& app, Context& ctx) {
     if (choice.create) choose_stamp_file(app);
 }
 
+void focus_requested_comment(const engine::OpenDocument& doc, canvas::DocumentTab& tab) {
+    const std::optional<std::pair<std::size_t, std::size_t>> focus = std::exchange(tab.annotation_focus, std::nullopt);
+    if (!focus) return;
+    for (const engine::CommentEntry& c : doc.summary().comments)
+        if (c.page == focus->first && c.index == focus->second) {
+            if (std::optional<comments::CommentRef> selected = comments_panel::selection_of(c)) {
+                tab.comments.selection = selected;
+                tab.comments.scroll_to_selection = true;
+            }
+            return;
+        }
+}
+
 void take_comment_panel_requests(App& app) {
     for (stamps::StampFileRead& read : app.comment_dialogs.stamp_reads->take_all()) offer_custom_stamp(app, std::move(read));
+    for (WebAddressesFound& found : app.comment_dialogs.addresses_found->take_all())
+        take_web_addresses_found(app, std::move(found));
+    for (canvas::DocumentTab& each : app.tabs)
+        if (each.annotation_focus)
+            if (const engine::OpenDocument* doc = app.engine.document(each.doc_id)) focus_requested_comment(*doc, each);
 }
 
 bool draws_comment_dialog(Dialog kind) {

@@ -99,8 +99,12 @@ namespace {
 // The active tab's view, with its document's pages where a fit mode needs them.
 Json report_active_canvas_state(const app::App& app, const canvas::DocumentTab& tab) {
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
-    if (!doc || tab.fit == canvas::FitMode::None || !tab.laid_out) return report_canvas_state(tab);
-    return report_canvas_state(tab, app::page_geometries(doc->summary()));
+    if (!doc) return report_canvas_state(tab);
+    Json state = tab.fit == canvas::FitMode::None || !tab.laid_out
+                     ? report_canvas_state(tab)
+                     : report_canvas_state(tab, app::page_geometries(doc->summary()));
+    state["selected_comment"] = selected_comment_json(tab, doc->summary().comments);
+    return state;
 }
 
 }  // namespace

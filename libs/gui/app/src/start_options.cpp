@@ -366,13 +366,17 @@ Result tab_selection(canvas::DocumentTab& tab, std::string_view value) {
     return {};
 }
 
-// "PAGE:INDEX", each a whole number with spaces around it.
-Result tab_comment(std::string_view value) {
+// "PAGE:INDEX", each a whole number with spaces around it, both counted from 1: the
+// comment at that place of the page's Annots is selected once the frame takes the request.
+Result tab_comment(canvas::DocumentTab& tab, std::string_view value) {
     const std::size_t colon = value.find(':');
-    if (colon == std::string_view::npos || !parse_whole_number(trim_spaces(value.substr(0, colon))) ||
-        !parse_whole_number(trim_spaces(value.substr(colon + 1))))
-        return fail("comment: PAGE:INDEX");
-    return fail("selecting a comment needs the comments panel, which is not available yet");
+    if (colon == std::string_view::npos) return fail("comment: PAGE:INDEX");
+    const auto page = parse_whole_number(trim_spaces(value.substr(0, colon)));
+    const auto index = parse_whole_number(trim_spaces(value.substr(colon + 1)));
+    if (!page || !index) return fail("comment: PAGE:INDEX");
+    const auto from_one = [](std::uint64_t n) { return static_cast<std::size_t>(n == 0 ? 0 : n - 1); };
+    tab.annotation_focus = std::pair{from_one(*page), from_one(*index)};
+    return {};
 }
 
 Result tab_option(canvas::DocumentTab& tab, std::string_view name, std::string_view value) {
@@ -411,7 +415,7 @@ Result tab_option(canvas::DocumentTab& tab, std::string_view name, std::string_v
         tab.notices_dismissed = value == "off";
         return {};
     }
-    if (name == "comment") return tab_comment(value);
+    if (name == "comment") return tab_comment(tab, value);
     return fail("unknown option " + std::string(name));
 }
 

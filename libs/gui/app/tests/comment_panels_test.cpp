@@ -3,7 +3,11 @@
 // record and tool.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "edits_fixture.hpp"
+#include "zantorel/gui/app/canvas_state.hpp"
 #include "zantorel/gui/app/comment_panels.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/inspector_host.hpp"
@@ -19,6 +23,15 @@ struct CommentPanels : testing::EditsTest {
     void settle() {
         app.jobs.wait_for_all();
         take_job_results(app);
+    }
+    // Frames until the search for web addresses has been taken.
+    void wait_for_address_search() {
+        for (int i = 0; i < 1000 && !app.comment_dialogs.address_searches.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            take_comment_panel_requests(app);
+        }
+        ASSERT_TRUE(app.comment_dialogs.address_searches.empty());
+        settle();
     }
     // The frame's OK of the open dialog.
     void press_ok() {
@@ -53,11 +66,33 @@ TEST_F(CommentPanels, LinkDialogAndTheWholeDocumentCommands) {
     EXPECT_EQ(doc().last_undo_label(), "Add link");
 
     create_links_from_web_addresses(app);
+    wait_for_address_search();
     EXPECT_EQ(toast(), "No unlinked web addresses were found in the text");
     remove_all_links(app);
     settle();
     EXPECT_EQ(toast(), "Removed 1 link");
     EXPECT_TRUE(doc().links().empty());
+}
+
+TEST_F(CommentPanels, WebAddressesAreLinkedByTheFrameThatTakesTheSearch) {
+    const engine::DocId links = open("links.pdf", testing::text_pdf(1, "See https://example.org/a and www.example.com"));
+    create_links_from_web_addresses(app);
+    create_links_from_web_addresses(app);  // a second ask while one search runs adds none
+    EXPECT_EQ(app.comment_dialogs.address_searches.size(), 1u);
+    wait_for_address_search();
+    EXPECT_EQ(toast(), "Created 2 links");
+    EXPECT_EQ(app.engine.document(links)->last_undo_label(), "Create links");
+    EXPECT_EQ(app.engine.document(links)->links().size(), 2u);
+
+    // A result of an older revision is searched again; one of a closed document is let go.
+    const std::uint64_t now = app.engine.document(links)->revision();
+    take_web_addresses_found(app, WebAddressesFound{links, now - 1, {}});
+    EXPECT_TRUE(app.comment_dialogs.address_searches.contains(links));
+    wait_for_address_search();
+    EXPECT_EQ(toast(), "No unlinked web addresses were found in the text");
+    app.toast.reset();
+    take_web_addresses_found(app, WebAddressesFound{engine::DocId{999}, 1, {engine::LinkCandidate{0, "https://x.org", {}}}});
+    EXPECT_FALSE(app.toast);
 }
 
 TEST_F(CommentPanels, PropertiesOkIsOneStepAndLocks) {
@@ -95,6 +130,31 @@ TEST_F(CommentPanels, PropertiesOkIsOneStepAndLocks) {
     settle();
     EXPECT_EQ(toast(), "Edit comment failed: the comment is locked");
     EXPECT_EQ(doc().summary().comments[0].contents, "hi");
+}
+
+TEST_F(CommentPanels, AnAnnotationFocusRequestSelectsThatComment) {
+    annot::NewComment note;
+    note.page = 1;
+    note.kind = annot::CommentKind::Note{annot::NoteIcon::Comment, {100, 700}};
+    note.author = "Ann";
+    ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::AddComment{note}));
+    ASSERT_TRUE(app.engine.apply_edit(id, engine::edits::AddComment{note}));
+    const engine::CommentEntry& second = doc().summary().comments.back();
+    canvas::DocumentTab& tab = app.tabs[*app.active_tab];
+    // The measure panel and the "comment" start option ask by page and place in Annots.
+    tab.annotation_focus = std::pair<std::size_t, std::size_t>{1, second.index};
+    take_comment_panel_requests(app);
+    EXPECT_FALSE(tab.annotation_focus) << "taken once";
+    EXPECT_EQ(tab.comments.selection, (comments::CommentRef{1, second.id->number}));
+    EXPECT_TRUE(tab.comments.scroll_to_selection);
+    // The control channel's state names it from 1, by its place in Annots.
+    const Json shown = selected_comment_json(tab, doc().summary().comments);
+    EXPECT_EQ(shown.dump(), "{\"index\":" + std::to_string(second.index + 1) + ",\"page\":2}");
+    // A place with no comment is dropped and leaves the selection alone.
+    tab.annotation_focus = std::pair<std::size_t, std::size_t>{0, 7};
+    take_comment_panel_requests(app);
+    EXPECT_FALSE(tab.annotation_focus);
+    EXPECT_EQ(tab.comments.selection, (comments::CommentRef{1, second.id->number}));
 }
 
 TEST_F(CommentPanels, CustomStampFromAFileToTheTool) {

@@ -236,7 +236,7 @@ TEST(StartOptions, TabOptionsChangeTheActiveTabsView) {
         {"rotate", "65610", "rotate: 0, 90, 180 or 270"},
         {"select", "9", "page 9 is out of range (1\u20135)"},
         {"comment", "2", "comment: PAGE:INDEX"},
-        {"comment", " 2 : 1 ", "selecting a comment needs the comments panel, which is not available yet"},
+        {"comment", "2:x", "comment: PAGE:INDEX"},
         {"layer", "Notes=off", "showing and hiding layers needs the layers panel, which is not available yet"},
     };
     for (const Case& c : refused) EXPECT_EQ(run(app, c.name, c.value), c.expected) << c.name << " " << c.value;
@@ -273,6 +273,11 @@ TEST(StartOptions, TabOptionsChangeTheActiveTabsView) {
     EXPECT_TRUE(tab.notices_dismissed);
     EXPECT_EQ(run(app, "notice", "again"), "ok");
     EXPECT_FALSE(tab.notices_dismissed);
+    // A comment is named from 1 (0 counts as 1) and asked into focus for the frame to select.
+    for (auto [value, page, index] : {std::tuple{" 2 : 1 ", 1u, 0u}, {"0:0", 0u, 0u}, {"3:12", 2u, 11u}}) {
+        EXPECT_EQ(run(app, "comment", value), "ok");
+        EXPECT_EQ(tab.annotation_focus, (std::pair<std::size_t, std::size_t>{page, index})) << value;
+    }
     EXPECT_EQ(run(app, "select", "4-2, 5"), "ok");
     EXPECT_EQ(tab.selected_pages, (std::set<std::size_t>{1, 2, 3, 4}));
     EXPECT_EQ(run(app, "find", "needle"), "ok");

@@ -276,7 +276,8 @@ std::optional<engine::Edit> set_status_menu(Context& ctx, const CommentRef& comm
     return edit;
 }
 
-void comment_card_menu(Context& ctx, const CardInputs& in, PanelState& state, PanelOutcome& out) {
+void comment_card_menu(Context& ctx, const CardInputs& in, PanelState& state, comments::TabComments& shared,
+                       PanelOutcome& out) {
     ImGui::Dummy(ImVec2(160, 0));
     const CommentRef ref = ref_of(in.comment);
     const auto item = [&](std::string_view text, bool enabled = true) {
@@ -300,7 +301,7 @@ void comment_card_menu(Context& ctx, const CardInputs& in, PanelState& state, Pa
         state.make_default_request = ref;
     ImGui::Separator();
     if (item(i18n::tr("Delete"), !in.comment.locked)) {
-        state.selection.reset();
+        shared.selection.reset();
         out.edit = delete_edit(ref);
     }
 }

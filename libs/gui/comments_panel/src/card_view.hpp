@@ -28,7 +28,8 @@ struct CardResult {
 };
 
 CardResult comment_card(Context& ctx, const CardInputs& in, PanelState& state, PanelOutcome& out, float width);
-void comment_card_menu(Context& ctx, const CardInputs& in, PanelState& state, PanelOutcome& out);
+void comment_card_menu(Context& ctx, const CardInputs& in, PanelState& state, comments::TabComments& shared,
+                       PanelOutcome& out);
 std::optional<engine::Edit> set_status_menu(Context& ctx, const CommentRef& comment, const std::string& author);
 
 // The initials of a name: the first character of each of its first two words, upper

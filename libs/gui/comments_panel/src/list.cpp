@@ -5,6 +5,7 @@
 #include <map>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/gui/comments/geometry.hpp"
 #include "zantorel/gui/i18n/case.hpp"
 
 namespace zantorel::gui::comments_panel {
@@ -37,6 +38,16 @@ bool names(const CommentRef& ref, const engine::CommentEntry& comment) {
     if (ref.page != comment.page) return false;
     if (ref.annot.id || comment.id) return ref.annot.id == comment.id;
     return ref.annot.index == comment.index && ref.annot.subtype == comment.subtype;
+}
+
+std::optional<comments::CommentRef> selection_of(const engine::CommentEntry& comment) {
+    const std::optional<std::uint64_t> id = comments::comment_id(comment);
+    if (!id) return std::nullopt;
+    return comments::CommentRef{comment.page, *id};
+}
+
+bool is_selected(const std::optional<comments::CommentRef>& selection, const engine::CommentEntry& comment) {
+    return selection && selection == selection_of(comment);
 }
 
 std::string comment_kind_label(const engine::CommentEntry& comment) {
@@ -239,9 +250,54 @@ const VisibleList& refresh_visible(VisibleList& list, std::span<const engine::Co
     if (list.key == key) return list;
     if (!list.key || list.key->revision != key.revision || list.threads.empty()) list.threads = comment_threads(comments);
     list.order = visible_threads(list.threads, comments, key.search, key.filters, key.sort);
+    list.page_counts.clear();
+    for (const Thread& t : list.threads) {
+        const std::uint64_t page = comments[t.comment].page;
+        if (page >= list.page_counts.size()) list.page_counts.resize(page + 1, 0);
+        ++list.page_counts[page];
+    }
+    list.starts_group.assign(list.order.size(), false);
+    std::optional<std::uint64_t> last_page;
+    std::optional<std::string> last_key;
+    for (std::size_t i = 0; i < list.order.size(); ++i) {
+        const Thread& t = list.threads[list.order[i]];
+        const engine::CommentEntry& c = comments[t.comment];
+        if (key.sort == CommentListSort::Page) {
+            list.starts_group[i] = last_page != c.page;
+            last_page = c.page;
+        } else if (std::optional<std::string> group = group_key(c, t, key.sort)) {
+            list.starts_group[i] = last_key != group;
+            last_key = std::move(group);
+        }
+    }
     list.key = key;
     ++list.builds;
     return list;
+}
+
+namespace {
+constexpr float kFirstRowGuess = 90;
+}
+
+float RowHeights::height(std::size_t row) const {
+    if (row < heights.size() && heights[row] > 0) return heights[row];
+    return drawn ? static_cast<float>(drawn_sum / static_cast<double>(drawn)) : kFirstRowGuess;
+}
+
+void RowHeights::set(std::size_t row, float height) {
+    if (row >= heights.size() || height <= 0) return;
+    if (heights[row] > 0) {
+        drawn_sum -= heights[row];
+    } else {
+        ++drawn;
+    }
+    heights[row] = height;
+    drawn_sum += height;
+}
+
+void fit_rows(RowHeights& rows, const VisibleList& list, float width) {
+    if (rows.build == list.builds && rows.width == width && rows.heights.size() == list.order.size()) return;
+    rows = RowHeights{list.builds, width, std::vector<float>(list.order.size(), 0.0f), 0, 0};
 }
 
 }  // namespace zantorel::gui::comments_panel

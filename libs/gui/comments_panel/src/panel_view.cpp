@@ -43,11 +43,6 @@ void empty_state(Context& ctx, const ThemePalette& p, bool can_annotate) {
         painted_label(ctx, i18n::tr("Pick a tool in the quick bar, or type above."), FontId{12}, colour(p, Swatch::TextMuted));
 }
 
-std::size_t page_count_of(std::span<const Thread> threads, std::span<const engine::CommentEntry> comments,
-                          std::uint64_t page) {
-    return static_cast<std::size_t>(std::ranges::count_if(threads, [&](const Thread& t) { return comments[t.comment].page == page; }));
-}
-
 void page_header(Context& ctx, const ThemePalette& p, std::string_view label, std::size_t count) {
     vertical_space(6);
     icon_image(ctx, "chevron-down", 14, colour(p, Swatch::TextSecondary));
@@ -78,11 +73,11 @@ Color32 card_colour(const engine::CommentEntry& c, const ThemePalette& p) {
 
 // One card: its frame, the card of the thread inside it, the selection bar, the
 // separator, the click area and the menu.
-void card(Context& ctx, const ThemePalette& p, PanelState& state, const PanelInputs& in, const Thread& thread,
-          PanelOutcome& out) {
+void card(Context& ctx, const ThemePalette& p, PanelState& state, comments::TabComments& shared, const PanelInputs& in,
+          const Thread& thread, PanelOutcome& out) {
     const engine::CommentEntry& c = in.summary.comments[thread.comment];
     const CommentRef ref = ref_of(c);
-    const bool selected = state.selection && *state.selection == ref;
+    const bool selected = is_selected(shared.selection, c);
     CardInputs card_in{c, thread, in.summary.comments, card_colour(c, p), selected, in.can_annotate, in.author, p};
     ImGui::PushID(static_cast<int>(thread.comment));
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -110,7 +105,7 @@ void card(Context& ctx, const ThemePalette& p, PanelState& state, const PanelInp
                             ImDrawFlags_RoundCornersLeft);
     }
     list->ChannelsMerge();
-    if (selected && std::exchange(state.scroll_to_selection, false)) ImGui::SetScrollHereY(0.5f);
+    if (selected && std::exchange(shared.scroll_to_selection, false)) ImGui::SetScrollHereY(0.5f);
     // The click area, left of the selected card's header buttons.
     Rect area = rect_from_toolkit(top_left, bottom_right);
     if (selected && result.buttons_left) area.max.x = std::max(area.min.x, *result.buttons_left - 2);
@@ -125,7 +120,7 @@ void card(Context& ctx, const ThemePalette& p, PanelState& state, const PanelInp
     }
     report_widget(ctx, r, WidgetRole::Button, id, selected);
     if (r.clicked && !result.more_pressed) {
-        state.selection = ref;
+        shared.selection = selection_of(c);
         state.reply_draft.clear();
         out.show = ShowComment{c.page, c.rect};
     }
@@ -141,15 +136,67 @@ void card(Context& ctx, const ThemePalette& p, PanelState& state, const PanelInp
         ImGui::OpenPopup(menu_id.c_str());
     }
     if (ImGui::BeginPopup(menu_id.c_str())) {
-        comment_card_menu(ctx, card_in, state, out);
+        comment_card_menu(ctx, card_in, state, shared, out);
         ImGui::EndPopup();
     }
     ImGui::PopID();
 }
 
+
+// The group header due before a card, if any.
+void row_header(Context& ctx, const ThemePalette& p, const PanelState& state, const VisibleList& visible,
+                const Thread& thread, const engine::CommentEntry& c) {
+    if (state.sort == CommentListSort::Page) {
+        const std::string label =
+            c.page < state.page_labels.size() ? state.page_labels[c.page] : std::to_string(c.page + 1);
+        page_header(ctx, p, label, c.page < visible.page_counts.size() ? visible.page_counts[c.page] : 0);
+    } else if (std::optional<std::string> key = group_key(c, thread, state.sort)) {
+        group_header(ctx, p, *key, state.sort);
+    }
+}
+
+// The rows of the visible list: only those in view are drawn; the others keep the room
+// they took when last drawn. The selected card asked into view is scrolled to first.
+void list_rows(Context& ctx, const ThemePalette& p, PanelState& state, comments::TabComments& shared,
+               const PanelInputs& in, const VisibleList& visible, PanelOutcome& out) {
+    const std::span<const engine::CommentEntry> comments = in.summary.comments;
+    RowHeights& rows = state.rows;
+    fit_rows(rows, visible, ImGui::GetContentRegionAvail().x);
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    bool selected_seen = false;
+    float skipped = 0;
+    const auto skip_now = [&] {
+        if (skipped > 0) ImGui::Dummy(ImVec2(1, std::max(0.0f, skipped - spacing)));
+        skipped = 0;
+    };
+    for (std::size_t row = 0; row < visible.order.size(); ++row) {
+        const Thread& thread = visible.threads[visible.order[row]];
+        const engine::CommentEntry& c = comments[thread.comment];
+        const bool selected = is_selected(shared.selection, c);
+        selected_seen = selected_seen || selected;
+        const float height = rows.height(row);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const ImVec2 top(at.x, at.y + skipped);
+        if (!ImGui::IsRectVisible(top, ImVec2(top.x + rows.width, top.y + height))) {
+            if (selected && shared.scroll_to_selection)
+                ImGui::SetScrollFromPosY(top.y + height / 2 - ImGui::GetWindowPos().y, 0.5f);
+            skipped += height;
+            continue;
+        }
+        skip_now();
+        const float before = ImGui::GetCursorPosY();
+        if (visible.starts_group[row]) row_header(ctx, p, state, visible, thread, c);
+        card(ctx, p, state, shared, in, thread, out);
+        rows.set(row, ImGui::GetCursorPosY() - before);
+    }
+    skip_now();
+    // A selection the list does not show is not waited for.
+    if (!selected_seen) shared.scroll_to_selection = false;
+}
+
 }  // namespace
 
-PanelOutcome comments_panel_ui(Context& ctx, PanelState& state, const PanelInputs& in) {
+PanelOutcome comments_panel_ui(Context& ctx, PanelState& state, comments::TabComments& shared, const PanelInputs& in) {
     PanelOutcome out;
     const ThemePalette p = palette_or_light(ctx);
     const std::span<const engine::CommentEntry> comments = in.summary.comments;
@@ -175,24 +222,7 @@ PanelOutcome comments_panel_ui(Context& ctx, PanelState& state, const PanelInput
         painted_label(ctx, i18n::tr("No comments match."), FontId{13}, colour(p, Swatch::TextSecondary));
         return out;
     }
-    std::optional<std::uint64_t> last_page;
-    std::optional<std::string> last_key;
-    for (std::size_t i : visible.order) {
-        const Thread& thread = visible.threads[i];
-        const engine::CommentEntry& c = comments[thread.comment];
-        if (state.sort == CommentListSort::Page) {
-            if (last_page != c.page) {
-                const std::string label = c.page < state.page_labels.size() ? state.page_labels[c.page]
-                                                                            : std::to_string(c.page + 1);
-                page_header(ctx, p, label, page_count_of(visible.threads, comments, c.page));
-            }
-            last_page = c.page;
-        } else if (std::optional<std::string> key = group_key(c, thread, state.sort)) {
-            if (last_key != key) group_header(ctx, p, *key, state.sort);
-            last_key = std::move(key);
-        }
-        card(ctx, p, state, in, thread, out);
-    }
+    list_rows(ctx, p, state, shared, in, visible, out);
     return out;
 }
 

@@ -121,6 +121,12 @@ TEST(CommentSortTable, StableOrdersAndGroupHeaders) {
         last = key;
     }
     EXPECT_EQ(headers, (std::vector<std::string>{"Unknown author", "Anna", "anna", "Anna"}));
+    // The visible list marks the same four places, once, when it is made.
+    VisibleList visible;
+    refresh_visible(visible, list, VisibleList::Key{1, std::nullopt, {}, CommentListSort::Author});
+    EXPECT_EQ(visible.starts_group, (std::vector<bool>{true, true, true, true}));
+    refresh_visible(visible, list, VisibleList::Key{1, std::nullopt, {}, CommentListSort::Date});
+    EXPECT_EQ(visible.starts_group, (std::vector<bool>{false, false, false, false})) << "Date has no headers";
     EXPECT_EQ(group_key(a, threads[0], CommentListSort::Colour), "#FF7F00");
     EXPECT_EQ(group_key(d, threads[3], CommentListSort::Colour), "No colour");
     EXPECT_FALSE(group_key(a, threads[0], CommentListSort::Date));
@@ -164,6 +170,59 @@ TEST(VisibleListCache, MadeAgainOnlyWhenRevisionSearchFiltersOrSortChange) {
     refresh_visible(visible, list, key);
     refresh_visible(visible, list, key);
     EXPECT_EQ(visible.builds, 5u);
+}
+
+TEST(VisibleListCache, PageHeadersAndCountsIgnoreTheSearch) {
+    std::vector<engine::CommentEntry> list{entry("Text", "A", 1, 0), entry("Text", "B", 2, 0), entry("Square", "A", 3, 2)};
+    list.push_back(reply_to(list[0], 9, std::nullopt, "reply"));
+    list[1].contents = "needle";
+    VisibleList visible;
+    refresh_visible(visible, list, VisibleList::Key{1, std::nullopt, {}, CommentListSort::Page});
+    EXPECT_EQ(visible.starts_group, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(visible.page_counts, (std::vector<std::size_t>{2, 0, 1})) << "replies are not counted";
+    refresh_visible(visible, list, VisibleList::Key{1, std::string("needle"), {}, CommentListSort::Page});
+    EXPECT_EQ(visible.order.size(), 1u);
+    EXPECT_EQ(visible.starts_group, (std::vector<bool>{true}));
+    EXPECT_EQ(visible.page_counts[0], 2u) << "the count is the whole page's";
+}
+
+TEST(RowHeights, RowsNotDrawnYetTakeTheMeanAndANewListStartsAfresh) {
+    const std::vector<engine::CommentEntry> list{entry("Text", "A", 1), entry("Text", "B", 2), entry("Text", "C", 3)};
+    VisibleList visible;
+    VisibleList::Key key{1, std::nullopt, {}, CommentListSort::Page};
+    refresh_visible(visible, list, key);
+    RowHeights rows;
+    fit_rows(rows, visible, 300);
+    ASSERT_EQ(rows.heights.size(), 3u);
+    const float guess = rows.height(2);
+    EXPECT_GT(guess, 0);
+    rows.set(0, 100);
+    rows.set(1, 60);
+    EXPECT_FLOAT_EQ(rows.height(2), 80);
+    rows.set(1, 40);  // drawn again, shorter
+    EXPECT_FLOAT_EQ(rows.height(2), 70);
+    EXPECT_FLOAT_EQ(rows.height(0), 100);
+    fit_rows(rows, visible, 300);
+    EXPECT_FLOAT_EQ(rows.height(0), 100) << "the same list and width keep the heights";
+    fit_rows(rows, visible, 280);
+    EXPECT_FLOAT_EQ(rows.height(0), guess) << "a new width wraps the texts anew";
+    rows.set(0, 50);
+    key.search = "B";
+    refresh_visible(visible, list, key);
+    fit_rows(rows, visible, 280);
+    EXPECT_EQ(rows.heights.size(), 1u);
+    EXPECT_FLOAT_EQ(rows.height(0), guess);
+}
+
+TEST(PanelSelection, TheTabsSelectionNamesACommentByPageAndObject) {
+    engine::CommentEntry a = entry("Text", "A", 5, 1);
+    engine::CommentEntry inside = entry("Text", "A", 0, 1);
+    inside.id.reset();
+    EXPECT_EQ(selection_of(a), (comments::CommentRef{1, 5}));
+    EXPECT_FALSE(selection_of(inside)) << "a comment without an object of its own can't be selected";
+    EXPECT_TRUE(is_selected(comments::CommentRef{1, 5}, a));
+    EXPECT_FALSE(is_selected(comments::CommentRef{0, 5}, a));
+    EXPECT_FALSE(is_selected(std::nullopt, inside));
 }
 
 TEST(AddCommentBox, NoteGoesToTheCurrentPageAtMostTheLast) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zantorel/annot/links.hpp"
@@ -33,6 +34,19 @@ struct LinkCandidate {
 
     friend bool operator==(const LinkCandidate&, const LinkCandidate&) = default;
 };
+
+// What the search for written web addresses reads of a document, copied so that the
+// search can run on another thread while the document goes on changing.
+struct WebAddressSource {
+    base::SharedBytes bytes;
+    std::string password;
+    std::vector<PageRecord> pages;
+    std::vector<std::pair<std::uint64_t, Rect>> link_areas;  // page and area of each link
+};
+WebAddressSource web_address_source(const OpenDocument& doc);
+// The web addresses of the source's page text that no link covers yet, page by page;
+// any thread may call. Engine::find_web_address_links is this on the open document.
+std::vector<LinkCandidate> find_web_address_links(const WebAddressSource& source);
 
 // The page text as one run of characters for the address search (white space as
 // plain spaces, a space between words and lines), the addresses found in it stored in

@@ -8,8 +8,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "zantorel/base/channels.hpp"
+#include "zantorel/engine/comments.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/comments_panel/panel.hpp"
 #include "zantorel/gui/comments_panel/properties.hpp"
@@ -19,6 +22,9 @@
 
 namespace zantorel::gui {
 class Context;
+}
+namespace zantorel::gui::canvas {
+class DocumentTab;
 }
 
 namespace zantorel::gui::app {
@@ -30,6 +36,13 @@ struct CommentDialogFrame {
     settings::Dialog kind{};
     bool ok = false;
     bool close = false;
+};
+
+// The written web addresses a search found in one revision of a document.
+struct WebAddressesFound {
+    engine::DocId doc;
+    std::uint64_t revision = 0;
+    std::vector<engine::LinkCandidate> found;
 };
 
 struct CommentDialogs {
@@ -45,6 +58,11 @@ struct CommentDialogs {
     // Stamp files read on their threads, taken by the frame.
     std::shared_ptr<base::SharedQueue<stamps::StampFileRead>> stamp_reads =
         std::make_shared<base::SharedQueue<stamps::StampFileRead>>();
+    // "Create links from URLs": the page text is searched on a thread; the documents
+    // searched now, and the results the frame takes.
+    std::set<engine::DocId> address_searches;
+    std::shared_ptr<base::SharedQueue<WebAddressesFound>> addresses_found =
+        std::make_shared<base::SharedQueue<WebAddressesFound>>();
 };
 
 // The panel state of a document, made on first use.
@@ -64,15 +82,22 @@ void make_default_comment_style(App& app, const comments_panel::CommentRef& comm
 // The link dialog on an area of a page (a new link) or for an existing link by its
 // place in the page's Annots.
 void open_link_dialog(App& app, std::uint64_t page, std::optional<engine::Rect> area, std::optional<std::uint64_t> link);
-// "edit.links_from_urls" and "edit.remove_links".
+// "edit.links_from_urls" and "edit.remove_links". The first searches the page text on a
+// thread; the frame that takes the result links what it found (or says none was), a
+// document edited meanwhile is searched again, and one closed meanwhile is let go.
 void create_links_from_web_addresses(App& app);
+void take_web_addresses_found(App& app, WebAddressesFound result);
 void remove_all_links(App& app);
 // "Create custom stamp…": the file dialog, the file read on a thread.
 void choose_stamp_file(App& app);
 // A read stamp file: the too-large or unreadable toast, or the Create Custom Stamp dialog.
 void offer_custom_stamp(App& app, stamps::StampFileRead read);
 
-// Once per frame: the stamp files read since the last frame.
+// A tab's annotation-focus request (a page and a place in its Annots) selects that
+// comment and asks the panel to bring it into view; the request is taken either way.
+void focus_requested_comment(const engine::OpenDocument& doc, canvas::DocumentTab& tab);
+// Once per frame: the stamp files and web addresses read since the last frame, and the tabs'
+// annotation-focus requests. The panel's own requests are the Inspector's steps.
 void take_comment_panel_requests(App& app);
 // The three dialogs on the tool dialog card, and their answers after the drawing.
 bool draws_comment_dialog(settings::Dialog kind);

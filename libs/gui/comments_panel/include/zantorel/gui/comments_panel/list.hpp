@@ -15,6 +15,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/gui/canvas/list_orderings.hpp"
+#include "zantorel/gui/comments/state.hpp"
 #include "zantorel/gui/settings/comment_styles.hpp"
 
 namespace zantorel::gui::comments_panel {
@@ -31,6 +32,11 @@ CommentRef ref_of(const engine::CommentEntry& comment);
 // The comment the reference names: the same page and object (or, without an object,
 // the same place in Annots).
 bool names(const CommentRef& ref, const engine::CommentEntry& comment);
+
+// The comment as the tab's selection names it (page and object number, shared with the
+// page view); none for a comment stored inside Annots without an object of its own.
+std::optional<comments::CommentRef> selection_of(const engine::CommentEntry& comment);
+bool is_selected(const std::optional<comments::CommentRef>& selection, const engine::CommentEntry& comment);
 
 // The untranslated kind label ("Note", "Text box", "Typewriter", "Highlight" ...).
 std::string comment_kind_label(const engine::CommentEntry& comment);
@@ -114,10 +120,30 @@ struct VisibleList {
     std::optional<Key> key;
     std::vector<Thread> threads;
     std::vector<std::size_t> order;  // indices into threads
+    // Per place in `order`: whether a group header comes before that card.
+    std::vector<bool> starts_group;
+    // The top-level comments of each page in the whole document (search and filters aside).
+    std::vector<std::size_t> page_counts;
     std::uint64_t builds = 0;        // how often it was made
 };
 // Makes the list again when the key differs from the one it was made for.
 const VisibleList& refresh_visible(VisibleList& list, std::span<const engine::CommentEntry> comments,
                                    const VisibleList::Key& key);
+
+// How tall the rows of the visible list (a card with the header before it) were when
+// last drawn, so that only the rows in view are drawn and the others keep their room.
+// A row not drawn yet counts as the mean of those that were, or a first guess.
+struct RowHeights {
+    std::uint64_t build = 0;  // the visible list's build they belong to
+    float width = 0;
+    std::vector<float> heights;  // 0 until drawn
+    double drawn_sum = 0;
+    std::size_t drawn = 0;
+
+    float height(std::size_t row) const;
+    void set(std::size_t row, float height);
+};
+// Starts the heights afresh when the list was made again or the width changed.
+void fit_rows(RowHeights& rows, const VisibleList& list, float width);
 
 }  // namespace zantorel::gui::comments_panel

@@ -12,6 +12,7 @@
 #include "zantorel/annot/model.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/edit.hpp"
+#include "zantorel/gui/comments/state.hpp"
 #include "zantorel/gui/comments_panel/list.hpp"
 #include "zantorel/gui/input/context.hpp"
 
@@ -23,8 +24,9 @@ struct EditState {
     std::optional<std::string> text;
 };
 
+// The panel's own state per document. The selected comment is not here: it is the tab's
+// (`comments::TabComments::selection`), which the page view shares.
 struct PanelState {
-    std::optional<CommentRef> selection;
     std::optional<CommentRef> properties_request;
     std::optional<CommentRef> make_default_request;
     std::string reply_draft;
@@ -32,10 +34,12 @@ struct PanelState {
     CommentFilters filters;
     std::optional<std::string> search;  // none while the search box is closed
     std::optional<EditState> edit;
-    bool scroll_to_selection = false;
     bool focus_search = false;
     CommentListSort sort = CommentListSort::Page;
     VisibleList visible;
+    // How tall each row of the visible list (its header and card) was when last drawn, for
+    // the list drawn only where it is in view; made again with the list or a new width.
+    RowHeights rows;
     // The page labels, read again when the revision changes.
     std::optional<std::uint64_t> labels_revision;
     std::vector<std::string> page_labels;
@@ -84,7 +88,8 @@ engine::Edit delete_edit(const CommentRef& c);
 
 // The title row's two menus ("More options" and "Filter comments").
 void comment_list_header(Context& ctx, PanelState& state, const PanelInputs& in, PanelOutcome& out);
-// The panel's body, once per frame while it is shown.
-PanelOutcome comments_panel_ui(Context& ctx, PanelState& state, const PanelInputs& in);
+// The panel's body, once per frame while it is shown. `shared` is the tab's comment state:
+// its selection is the page view's, and its scroll flag brings the selected card into view.
+PanelOutcome comments_panel_ui(Context& ctx, PanelState& state, comments::TabComments& shared, const PanelInputs& in);
 
 }  // namespace zantorel::gui::comments_panel
