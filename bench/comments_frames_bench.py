@@ -19,26 +19,18 @@ sort) or note (add and undo a note). Printed: frame CPU p50/p99/longest of each 
 of the session, and the wall time p99; aim: frame CPU p99 < 16.7 ms.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "zantorel", "e2e"))
-import control_e2e  # noqa: E402
-from pageview_bench import frames  # noqa: E402
-from shell_bench import percentile  # noqa: E402
-from window_bench import end_program  # noqa: E402
+import canvas_frames_bench  # noqa: E402
+from canvas_frames_bench import cpu_figures, monotonic_ns  # noqa: E402
 
 AIM_MS = 16.7
 SEARCH = "Comment 12"
 SORTS = ["Author", "Date", "Type", "Colour", "Page"]
-
-
-def monotonic_ns():
-    return time.clock_gettime_ns(time.CLOCK_MONOTONIC)
 
 
 def widgets(c):
@@ -70,14 +62,11 @@ def dirty(s):
     return s["documents"][0]["dirty"]
 
 
-class Window:
+class Window(canvas_frames_bench.Window):
+    """One program start with its frame statistics, and its X window for the wheel."""
+
     def __init__(self, program, pdf):
-        self.root = tempfile.mkdtemp(prefix="zt_comment_frames_")
-        self.stats = os.path.join(self.root, "frames.jsonl")
-        self.proc, details, self.err = control_e2e.start(program, self.root, [pdf],
-                                                         extra_env={"ZANTOREL_FRAME_STATS": self.stats})
-        self.c = control_e2e.Client(details["port"], details["token"])
-        self.c.wait_until(lambda s: s["active"] is not None and s["active"]["pages_on_screen"], timeout=120)
+        super().__init__(program, pdf, "comments")
         found = subprocess.run(["xdotool", "search", "--sync", "--pid", str(self.proc.pid)], capture_output=True,
                                text=True, timeout=30).stdout.split()
         self.window = found[-1] if found else None
@@ -91,21 +80,9 @@ class Window:
             subprocess.run(["xdotool", "click", "5" if down else "4"], check=True)
             time.sleep(0.03)
 
-    def frames_between(self, start_ns, end_ns):
-        return [f for f in frames(self.stats) if start_ns <= f["swap_monotonic_ns"] <= end_ns]
-
-    def close(self):
-        end_program(self.proc, self.c)
-        shutil.rmtree(self.root, ignore_errors=True)
-
 
 def figures(seen):
-    if not seen:
-        return None
-    cpu = [f["cpu_ns"] / 1e6 for f in seen]
-    wall = [f["wall_ns"] / 1e6 for f in seen]
-    return {"frames": len(seen), "p50": percentile(cpu, 50), "p99": percentile(cpu, 99), "longest": max(cpu),
-            "wall_p99": percentile(wall, 99)}
+    return cpu_figures(seen) if seen else None
 
 
 def hover(w):
