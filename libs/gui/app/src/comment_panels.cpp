@@ -184,13 +184,13 @@ void offer_custom_stamp(App& app, stamps::StampFileRead read) {
 void draw_stamp_palette(App& app, Context& ctx) {
     stamps::PaletteSelection selected;
     if (app.canvas_tool.kind == CanvasTool::Kind::Stamp)
-        selected.stamp = static_cast<annot::StampKind>(app.canvas_tool.stamp);
+        selected.stamp = app.canvas_tool.stamp;
     if (app.canvas_tool.kind == CanvasTool::Kind::CustomStamp) selected.custom = app.canvas_tool.custom_stamp;
     const stamps::PaletteChoice choice = stamps::stamp_palette(ctx, selected, app.custom_stamps);
     if (choice.stamp) {
         CanvasTool tool;
         tool.kind = CanvasTool::Kind::Stamp;
-        tool.stamp = static_cast<StampKind>(*choice.stamp);
+        tool.stamp = *choice.stamp;
         app.canvas_tool = tool;
     }
     if (choice.custom) {
