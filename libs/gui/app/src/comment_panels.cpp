@@ -6,6 +6,7 @@
 #include "zantorel/engine/comments.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/comments_panel/properties.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -206,10 +207,24 @@ void draw_stamp_palette(App& app, Context& ctx) {
     if (choice.create) choose_stamp_file(app);
 }
 
+// After a highlight made without a note its card opens for typing one, unless a note is
+// being typed in a card already.
+void open_note_editor(App& app, canvas::DocumentTab& tab) {
+    const std::optional<comments::CommentRef> ref = std::exchange(tab.comments.note_editor_request, std::nullopt);
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    const engine::CommentEntry* entry = ref && doc ? comments::find_comment(doc->summary().comments, *ref) : nullptr;
+    if (!entry) return;
+    comments_panel::PanelState& state = panel_state(app, tab.doc_id);
+    if (state.edit && state.edit->text && !state.edit->text->empty()) return;
+    state.edit = comments_panel::EditState{comments_panel::ref_of(*entry), std::string()};
+    set_side_panel(app, RightPanel::Comments);
+}
+
 void take_comment_panel_requests(App& app) {
     for (stamps::StampFileRead& read : app.comment_dialogs.stamp_reads->take_all()) offer_custom_stamp(app, std::move(read));
     canvas::DocumentTab* tab = active_tab_of(app);
     if (!tab) return;
+    open_note_editor(app, *tab);
     auto found = app.comment_dialogs.panels.find(tab->doc_id);
     if (found == app.comment_dialogs.panels.end()) return;
     comments_panel::PanelState& state = found->second;
