@@ -208,8 +208,13 @@ void draw_stamp_palette(App& app, Context& ctx) {
 }
 
 // After a highlight made without a note its card opens for typing one, unless a note is
-// being typed in a card already.
+// being typed in a card already; a composer opened on the page closes it while it is empty.
 void open_note_editor(App& app, canvas::DocumentTab& tab) {
+    // A composer opened on the page takes over from a note editor nothing was typed in.
+    if (auto panel = app.comment_dialogs.panels.find(tab.doc_id); tab.comments.composer && panel != app.comment_dialogs.panels.end()) {
+        std::optional<comments_panel::EditState>& edit = panel->second.edit;
+        if (edit && edit->text && edit->text->empty()) edit.reset();
+    }
     const std::optional<comments::CommentRef> ref = std::exchange(tab.comments.note_editor_request, std::nullopt);
     const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
     const engine::CommentEntry* entry = ref && doc ? comments::find_comment(doc->summary().comments, *ref) : nullptr;

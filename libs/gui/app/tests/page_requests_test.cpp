@@ -186,8 +186,15 @@ TEST(PageRequests, AHighlightWithoutANoteOpensItsNoteEditor) {
     EXPECT_EQ(*panel.edit->text, "");
     EXPECT_EQ(panel.edit->comment.annot.id->number, p.tab().comments.selection->id);
     EXPECT_EQ(p.app.dock.settings.docking_right, RightPanel::Comments);
+    const comments_panel::CommentRef opened = panel.edit->comment;
 
-    panel_state(p.app, p.tab().doc_id).edit->text = "typing";
+    // A composer opened on the page closes the empty editor.
+    p.tab().comments.composer = comments::ComposerRequest{.kind = comments::ComposerKind::StickyNote, .page = 1};
+    take_comment_panel_requests(p.app);
+    EXPECT_FALSE(panel_state(p.app, p.tab().doc_id).edit);
+    p.tab().comments.composer.reset();
+
+    panel_state(p.app, p.tab().doc_id).edit = comments_panel::EditState{opened, "typing"};
     p.tab().pending_edit = highlight_on_page_one("");
     carry_out_page_requests(p.app, p.index, {});
     take_comment_panel_requests(p.app);
