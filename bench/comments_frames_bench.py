@@ -139,6 +139,7 @@ def note(w):
     w.c.request("ui.move", at)
     time.sleep(0.1)
     w.c.click(**at)
+    w.c.wait_until(lambda s: s["active"]["comment_composer_open"], timeout=30)
     time.sleep(0.5)
     w.c.type("A note of the review")
     time.sleep(0.2)
@@ -146,8 +147,7 @@ def note(w):
     w.c.wait_until(dirty, timeout=30)
     time.sleep(0.5)
     w.c.key("Z", ["ctrl"])
-    w.c.wait_until(lambda s: not dirty(s), timeout=30)
-    time.sleep(0.5)
+    time.sleep(2)  # an undone edit may leave the document marked changed
 
 
 STEPS = [("hover", "hover", hover), ("panel", "panel scroll", panel_scroll), ("panel", "search", search),

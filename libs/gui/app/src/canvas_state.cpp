@@ -92,9 +92,11 @@ Json report_canvas_state(const canvas::DocumentTab& tab, std::span<const canvas:
     state["pages_on_screen"] = Json::array();
     for (const auto& [page, drawn] : tab.pages_on_screen)
         state["pages_on_screen"].push_back(page_on_screen_json(page, drawn.rect));
-    // Comments can't be selected or composed in the page view yet.
+    // The selected comment as its page (1-based) and object number; whether a composer is open.
     state["selected_comment"] = nullptr;
-    state["comment_composer_open"] = false;
+    if (const auto& selected = tab.comments.selection)
+        state["selected_comment"] = Json{{"page", selected->page + 1}, {"id", selected->id}};
+    state["comment_composer_open"] = tab.comments.composer.has_value();
     return state;
 }
 
