@@ -169,21 +169,13 @@ def main():
         click_label(c, "More")
         click_label(c, "Properties\u2026")
         c.wait_until(lambda s: s["dialog"] == "CommentProps", timeout=15)
-        # The colour swatch sits one row above the opacity slider, at its left end.
-        opacity = widget(c, "opacity")
-        check(opacity is not None, "no opacity row")
-        r = opacity["rect"]
-        swatch = {"x": r[0] + 14, "y": r[1] - 25}
-        c.request("ui.move", swatch)
-        time.sleep(0.2)
-        c.click(**swatch)
+        # The colour swatch opens the shared picker; a swatch of it picks Blue.
+        c.wait_until(lambda s: widget(c, "comment-colour") is not None, timeout=10)
+        c.click(**centre(widget(c, "comment-colour")))
         time.sleep(0.5)
-        # The picker opens under the swatch: a click in its square picks another colour.
-        c.click(x=swatch["x"] + 80, y=swatch["y"] + 120)
+        click_label(c, "Blue")
         time.sleep(0.3)
         shot(c, shots, "properties.png")
-        # A click on the tab row closes the picker; then Locked.
-        click_label(c, "Appearance")
         click_label(c, "Locked")
         click_label(c, "OK")
         c.wait_until(lambda s: s["dialog"] is None and s["documents"][0]["dirty"], timeout=30)
@@ -191,7 +183,7 @@ def main():
         notes = [a for a in annots(root, paper) if a["subtype"] == "Text"]
         # A note is printed, NoZoom and NoRotate (28); Locked adds 128.
         check(len(notes) == 1 and notes[0]["f"] == 28 + 128, f"the note is not locked: {notes}")
-        check(notes[0]["c"] and not near(notes[0]["c"], [1, 0.82, 0]), f"the colour did not change: {notes}")
+        check(notes[0]["c"] and near(notes[0]["c"], [0, 0.47, 0.84]), f"the colour is not Blue: {notes}")
         # One undo step takes back both the colour and the lock.
         c.key("Z", ["ctrl"])
         c.wait_until(lambda s: s["documents"][0]["dirty"], timeout=30)

@@ -14,14 +14,6 @@ constexpr std::array<std::string_view, 9> kFieldCommands{
     "form.add.text",   "form.add.checkbox", "form.add.radio", "form.add.combo",     "form.add.list",
     "form.add.button", "form.add.image",    "form.add.date",  "form.add.signature",
 };
-constexpr std::array<std::string_view, kStampKinds> kStampIcons{
-    "Approved",         "ZTCompleted",          "Confidential",       "Draft",           "Final",
-    "ForComment",       "ForPublicRelease",     "ZTInformationOnly",  "NotApproved",     "NotForPublicRelease",
-    "ZTPreliminaryResults", "ZTVoid",           "ZTAccepted",         "ZTInitialHere",   "ZTRejected",
-    "ZTSignHere",       "ZTWitness",            "ZTDynApproved",      "ZTDynConfidential", "ZTDynReceived",
-    "ZTDynReviewed",    "ZTDynRevised",
-};
-
 template <class T, std::size_t N>
 std::optional<T> find_word(const std::array<std::string_view, N>& words, std::string_view text) {
     for (std::size_t i = 0; i < N; ++i)
@@ -59,8 +51,6 @@ std::string_view command_id(FieldTool tool) { return kFieldCommands[static_cast<
 std::optional<FieldTool> field_tool_from_command(std::string_view text) {
     return find_word<FieldTool>(kFieldCommands, text);
 }
-
-std::string_view icon_name(StampKind stamp) { return kStampIcons[static_cast<std::size_t>(stamp)]; }
 
 std::string CanvasTool::word() const {
     std::string icon;

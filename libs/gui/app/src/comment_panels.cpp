@@ -6,6 +6,7 @@
 #include "zantorel/engine/comments.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/workspace.hpp"
 #include "zantorel/gui/comments_panel/properties.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -213,13 +214,13 @@ void offer_custom_stamp(App& app, stamps::StampFileRead read) {
 void draw_stamp_palette(App& app, Context& ctx) {
     stamps::PaletteSelection selected;
     if (app.canvas_tool.kind == CanvasTool::Kind::Stamp)
-        selected.stamp = static_cast<annot::StampKind>(app.canvas_tool.stamp);
+        selected.stamp = app.canvas_tool.stamp;
     if (app.canvas_tool.kind == CanvasTool::Kind::CustomStamp) selected.custom = app.canvas_tool.custom_stamp;
     const stamps::PaletteChoice choice = stamps::stamp_palette(ctx, selected, app.custom_stamps);
     if (choice.stamp) {
         CanvasTool tool;
         tool.kind = CanvasTool::Kind::Stamp;
-        tool.stamp = static_cast<StampKind>(*choice.stamp);
+        tool.stamp = *choice.stamp;
         app.canvas_tool = tool;
     }
     if (choice.custom) {
@@ -248,6 +249,24 @@ void focus_requested_comment(const engine::OpenDocument& doc, canvas::DocumentTa
         }
 }
 
+// After a highlight made without a note its card opens for typing one, unless a note is
+// being typed in a card already; a composer opened on the page closes it while it is empty.
+void open_note_editor(App& app, canvas::DocumentTab& tab) {
+    // A composer opened on the page takes over from a note editor nothing was typed in.
+    if (auto panel = app.comment_dialogs.panels.find(tab.doc_id); tab.comments.composer && panel != app.comment_dialogs.panels.end()) {
+        std::optional<comments_panel::EditState>& edit = panel->second.edit;
+        if (edit && edit->text && edit->text->empty()) edit.reset();
+    }
+    const std::optional<comments::CommentRef> ref = std::exchange(tab.comments.note_editor_request, std::nullopt);
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    const engine::CommentEntry* entry = ref && doc ? comments::find_comment(doc->summary().comments, *ref) : nullptr;
+    if (!entry) return;
+    comments_panel::PanelState& state = panel_state(app, tab.doc_id);
+    if (state.edit && state.edit->text && !state.edit->text->empty()) return;
+    state.edit = comments_panel::EditState{comments_panel::ref_of(*entry), std::string()};
+    set_side_panel(app, RightPanel::Comments);
+}
+
 void take_comment_panel_requests(App& app) {
     for (stamps::StampFileRead& read : app.comment_dialogs.stamp_reads->take_all()) offer_custom_stamp(app, std::move(read));
     for (WebAddressesFound& found : app.comment_dialogs.addresses_found->take_all())
@@ -255,6 +274,8 @@ void take_comment_panel_requests(App& app) {
     for (canvas::DocumentTab& each : app.tabs)
         if (each.annotation_focus)
             if (const engine::OpenDocument* doc = app.engine.document(each.doc_id)) focus_requested_comment(*doc, each);
+    canvas::DocumentTab* tab = active_tab_of(app);
+    if (tab) open_note_editor(app, *tab);
 }
 
 bool draws_comment_dialog(Dialog kind) {

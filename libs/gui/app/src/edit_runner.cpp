@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "zantorel/gui/comments/tools.hpp"
 #include "zantorel/gui/edits/upkeep.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
@@ -46,9 +47,12 @@ void select_after_comment_edit(const app::App& app, canvas::DocumentTab& tab, co
     }
     std::optional<std::uint64_t> page;
     bool drawing = false;
+    bool bare_highlight = false;
     if (const auto* add = edit.get_if<engine::edits::AddComment>()) {
         page = add->comment.page;
         drawing = add->comment.kind.get_if<annot::CommentKind::Pencil>() != nullptr;
+        const auto* markup = add->comment.kind.get_if<annot::CommentKind::TextMarkup>();
+        bare_highlight = markup && markup->markup == annot::MarkupKind::Highlight && add->comment.contents.empty();
     } else if (const auto* stamp = edit.get_if<engine::edits::AddStamp>()) {
         page = stamp->page;
     }
@@ -67,6 +71,7 @@ void select_after_comment_edit(const app::App& app, canvas::DocumentTab& tab, co
     }
     tab.comments.selection = comments::CommentRef{*page, *newest};
     tab.comments.scroll_to_selection = true;
+    if (bare_highlight) tab.comments.note_editor_request = tab.comments.selection;
 }
 
 // Brings the active tab in step with the document after an accepted edit.
@@ -93,6 +98,7 @@ void run_upkeep(app::App& app, std::size_t index, const engine::Edit& edit, cons
                 tab.refresh_pages(app::page_geometries(after.summary()));
             break;
     }
+    comments::keep_drag_preview(tab.comments, edit, after.revision());
     if (const auto pages = selection_after(edit, after.summary().page_count())) select_pages(tab, *pages);
     select_after_comment_edit(app, tab, edit, after);
 }

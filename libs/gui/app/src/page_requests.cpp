@@ -197,13 +197,36 @@ void restyle_selected(App& app, canvas::DocumentTab& tab, const std::array<doubl
     if (of == panel || line) tab.pending_edit = comments::colour_edit(*c, colour);
 }
 
+// The context menu's "Properties…" opens the comment's Properties dialog.
+void open_menu_properties(App& app, std::size_t index) {
+    canvas::DocumentTab& tab = app.tabs[index];
+    const std::optional<comments::CommentRef> ref = std::exchange(tab.comments.properties_request, std::nullopt);
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!ref || !doc) return;
+    const engine::CommentEntry* c = comments::find_comment(doc->summary().comments, *ref);
+    if (!c) return;
+    app.active_tab = index;
+    open_comment_properties(app, comments_panel::ref_of(*c));
+}
+
+// While a comment's Properties dialog is open the tab knows which comment it shows, so
+// the page leaves its outline out during a move.
+void keep_properties_facts(const App& app, canvas::DocumentTab& tab) {
+    const auto& open = app.tool_dialogs.comment_properties;
+    if (app.dialog != settings::Dialog::CommentProps || !open || !open->comment.id) {
+        tab.comments.properties.reset();
+        return;
+    }
+    tab.comments.properties = comments::PropertiesFacts{{open->page, open->comment.id->number}};
+}
+
 void take_comment_requests(App& app, std::size_t index, canvas::CommentRequests& asked) {
     canvas::DocumentTab& tab = app.tabs[index];
     if (asked.copy_text) app.copy_to_clipboard(std::move(*asked.copy_text));
     if (std::exchange(tab.comments.tool_to_selection, false)) app.canvas_tool = CanvasTool{};
     make_default_style(app, tab);
-    if (std::exchange(tab.comments.properties_request, std::nullopt))
-        app.show_toast("The comment's properties are not available yet.");
+    open_menu_properties(app, index);
+    keep_properties_facts(app, app.tabs[index]);
     if (asked.show_panel) set_side_panel(app, RightPanel::Comments);
 }
 

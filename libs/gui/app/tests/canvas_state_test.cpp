@@ -30,6 +30,12 @@ TEST(CanvasState, ReportsTheTabsViewAndSelectionInByteOrder) {
     EXPECT_EQ(state["pages_on_screen"], Json::array());
     EXPECT_EQ(state["selected_pages"], Json::array());
     EXPECT_EQ(state["selected_comment"], nullptr);
+    EXPECT_EQ(state["comment_composer_open"], false);
+    tab.comments.selection = comments::CommentRef{2, 17};
+    tab.comments.composer = comments::ComposerRequest{};
+    EXPECT_EQ(report_canvas_state(tab)["selected_comment"], nullptr) << "the control channel's reply names it by its place";
+    EXPECT_EQ(report_canvas_state(tab)["comment_composer_open"], true);
+    tab.comments = {};
     EXPECT_EQ(state["zoom_percent"], 100.0);
     EXPECT_EQ(state["doc"], tab.doc_id.value);
     EXPECT_EQ(state["raster_memory"].size(), 8u);

@@ -5,6 +5,7 @@
 #include "app_fixture.hpp"
 #include "edits_fixture.hpp"
 #include "engine_fixture.hpp"
+#include "zantorel/gui/app/comment_panels.hpp"
 #include "zantorel/gui/app/page_requests.hpp"
 #include "zantorel/gui/canvas/page_tools.hpp"
 #include "zantorel/gui/comments/tools.hpp"
@@ -133,6 +134,78 @@ TEST(PageRequests, ToolValuesFollowTheCanvasOrder) {
     EXPECT_EQ(page_tool(CanvasTool{CanvasTool::Kind::Snapshot}), canvas::PageTool::Snapshot);
     EXPECT_EQ(page_tool(CanvasTool{CanvasTool::Kind::Link}), canvas::PageTool::Link);
     EXPECT_EQ(page_tool(CanvasTool{CanvasTool::Kind::ColumnSelect}), canvas::PageTool::ColumnSelect);
+}
+
+engine::Edit highlight_on_page_one(std::string note) {
+    return comments::add_comment_edit(1, CommentTool::Highlight,
+                                      annot::CommentKind::TextMarkup{annot::MarkupKind::Highlight,
+                                                                     {{72, 712, 300, 712, 72, 700, 300, 700}}},
+                                      std::move(note), settings::default_comment_styles(), "Ann");
+}
+
+// The page's context menu opens the Properties dialog of its comment; while it is open
+// the tab knows which comment it shows. A move applied keeps its picture waiting for
+// the page's new image.
+TEST(PageRequests, TheMenusPropertiesOpenTheCommentsDialog) {
+    Pages p(testing::text_pdf(2));
+    p.tab().pending_edit = highlight_on_page_one("seen");
+    carry_out_page_requests(p.app, p.index, {});
+    ASSERT_EQ(p.doc().summary().comments.size(), 1u);
+    const engine::CommentEntry highlight = p.doc().summary().comments[0];
+    comments::TabComments& c = p.tab().comments;
+    c.properties_request = comments::CommentRef{1, highlight.id->number};
+    carry_out_page_requests(p.app, p.index, {});
+    EXPECT_EQ(p.app.dialog, settings::Dialog::CommentProps);
+    ASSERT_TRUE(p.app.tool_dialogs.comment_properties);
+    EXPECT_EQ(p.app.tool_dialogs.comment_properties->comment.id, highlight.id);
+    ASSERT_TRUE(c.properties);
+    EXPECT_EQ(c.properties->comment, (comments::CommentRef{1, highlight.id->number}));
+    p.app.dialog.reset();
+    carry_out_page_requests(p.app, p.index, {});
+    EXPECT_FALSE(c.properties);
+
+    c.drag_preview = comments::DragPreview{1, highlight.id->number, {72, 700, 300, 712}};
+    p.tab().pending_edit = engine::Edit(engine::edits::MoveComment{1, comments::annot_ref(highlight), 10, 0});
+    carry_out_page_requests(p.app, p.index, {});
+    ASSERT_TRUE(c.drag_preview);
+    EXPECT_TRUE(c.drag_preview->waiting);
+    EXPECT_EQ(c.drag_preview->revision, p.doc().revision());
+    p.tab().pending_edit = highlight_on_page_one("another");
+    carry_out_page_requests(p.app, p.index, {});
+    EXPECT_FALSE(c.drag_preview) << "another edit drops the picture";
+}
+
+// A highlight made without a note opens its card's editor in the Comments panel; one
+// with a note, or while a note is being typed, does not.
+TEST(PageRequests, AHighlightWithoutANoteOpensItsNoteEditor) {
+    Pages p(testing::text_pdf(2));
+    p.tab().pending_edit = highlight_on_page_one("already said");
+    carry_out_page_requests(p.app, p.index, {});
+    EXPECT_FALSE(p.tab().comments.note_editor_request);
+    p.tab().pending_edit = highlight_on_page_one("");
+    carry_out_page_requests(p.app, p.index, {});
+    ASSERT_TRUE(p.tab().comments.note_editor_request);
+    EXPECT_EQ(p.tab().comments.note_editor_request, p.tab().comments.selection);
+    take_comment_panel_requests(p.app);
+    EXPECT_FALSE(p.tab().comments.note_editor_request);
+    const comments_panel::PanelState& panel = panel_state(p.app, p.tab().doc_id);
+    ASSERT_TRUE(panel.edit && panel.edit->text);
+    EXPECT_EQ(*panel.edit->text, "");
+    EXPECT_EQ(panel.edit->comment.annot.id->number, p.tab().comments.selection->id);
+    EXPECT_EQ(p.app.dock.settings.docking_right, RightPanel::Comments);
+    const comments_panel::CommentRef opened = panel.edit->comment;
+
+    // A composer opened on the page closes the empty editor.
+    p.tab().comments.composer = comments::ComposerRequest{.kind = comments::ComposerKind::StickyNote, .page = 1};
+    take_comment_panel_requests(p.app);
+    EXPECT_FALSE(panel_state(p.app, p.tab().doc_id).edit);
+    p.tab().comments.composer.reset();
+
+    panel_state(p.app, p.tab().doc_id).edit = comments_panel::EditState{opened, "typing"};
+    p.tab().pending_edit = highlight_on_page_one("");
+    carry_out_page_requests(p.app, p.index, {});
+    take_comment_panel_requests(p.app);
+    EXPECT_EQ(*panel_state(p.app, p.tab().doc_id).edit->text, "typing");
 }
 
 }  // namespace

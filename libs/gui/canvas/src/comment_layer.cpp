@@ -1,5 +1,8 @@
 #include "comment_layer.hpp"
 
+#include <algorithm>
+
+#include "zantorel/gui/canvas/view.hpp"
 #include "zantorel/gui/comments/views.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
@@ -49,7 +52,8 @@ comments::PageInput comment_input(const PageFrame& f) {
     in.press_origin = f.pointer.press_origin;
     in.clicked = f.area.clicked;
     in.double_clicked = f.area.double_clicked;
-    in.secondary_clicked = f.area.secondary_clicked;
+    in.secondary_clicked = f.area.secondary_clicked && !f.area.long_touched;
+    in.long_touched = f.area.long_touched;
     in.drag_started = f.area.drag_started;
     in.drag_stopped = f.area.drag_stopped;
     if (f.ui && !any_widget_has_focus(*f.ui)) {
@@ -64,6 +68,41 @@ bool comment_input_on_page(DocumentTab& tab, const comments::PageContext& page, 
     const comments::ToolAnswer answer = comments::comment_tool_input(page, comment_input(f), {tab.comments, tab.pending_edit});
     if (answer.shape) out.shape = answer.shape;
     return answer.handled;
+}
+
+namespace {
+
+// The PDF rectangle's box in fractions of the unturned page: (l, t, r, b).
+std::array<float, 4> fraction_box(const PageGeometry& g, const DrawnPage& drawn, const std::array<double, 4>& pdf) {
+    const auto [ax, ay] = g.pdf_to_view(static_cast<float>(pdf[0]), static_cast<float>(pdf[1]));
+    const auto [bx, by] = g.pdf_to_view(static_cast<float>(pdf[2]), static_cast<float>(pdf[3]));
+    const float w = std::max(drawn.width, 0.001f), h = std::max(drawn.height, 0.001f);
+    return {std::min(ax, bx) / w, std::min(ay, by) / h, std::max(ax, bx) / w, std::max(ay, by) / h};
+}
+
+// A screen rectangle's box in fractions of the unturned page.
+std::array<float, 4> fraction_box(const DrawnPage& drawn, const Rect& screen) {
+    const Vec2 a = screen_to_page_point(drawn, screen.min), b = screen_to_page_point(drawn, screen.max);
+    const float w = std::max(drawn.width, 0.001f), h = std::max(drawn.height, 0.001f);
+    return {std::min(a.x, b.x) / w, std::min(a.y, b.y) / h, std::max(a.x, b.x) / w, std::max(a.y, b.y) / h};
+}
+
+}  // namespace
+
+void paint_drag_picture(ImDrawList* painter, const DocumentTab& tab, const comments::PageContext& page,
+                        const PageFrame& f, const DrawnPage& drawn) {
+    const std::optional<comments::DragPicture> picture =
+        comments::drag_picture(page, f.pointer.position, tab.comments, tab.pending_edit);
+    const CachedRaster* held = tab.page_rasters.find(page.layer.page);
+    if (!picture || !held || !held->texture || !page.layer.geometry) return;
+    const std::array<float, 4> from = fraction_box(*page.layer.geometry, drawn, picture->from);
+    const std::array<float, 4> to = fraction_box(drawn, picture->to);
+    const std::array<Fraction, 4> corners{{{to[0], to[1]}, {to[2], to[1]}, {to[2], to[3]}, {to[0], to[3]}}};
+    const std::array<ImVec2, 4> uvs{{{from[0], from[1]}, {from[2], from[1]}, {from[2], from[3]}, {from[0], from[3]}}};
+    std::array<ImVec2, 4> at{};
+    for (std::size_t i = 0; i < 4; ++i) at[i] = to_toolkit(page_point_to_screen(drawn, corners[i]));
+    painter->AddImageQuad(toolkit_texture(held->texture->toolkit_id()), at[0], at[1], at[2], at[3], uvs[0], uvs[1],
+                          uvs[2], uvs[3]);
 }
 
 void comment_markup_on_page(DocumentTab& tab, const comments::PageContext& page, const PageFrame& f) {

@@ -21,6 +21,10 @@ bool comment_input_on_page(DocumentTab& tab, const comments::PageContext& page, 
                            PagePassOut& out);
 // A finished text selection of the page with a text-markup tool or Replace text.
 void comment_markup_on_page(DocumentTab& tab, const comments::PageContext& page, const PageFrame& frame);
+// The picture of the comment being moved or resized, drawn where it goes, cut from the
+// page's image (even a stale one) where that image shows it.
+void paint_drag_picture(ImDrawList* painter, const DocumentTab& tab, const comments::PageContext& page,
+                        const PageFrame& frame, const DrawnPage& drawn);
 // The comment items of the open context menu, after the others.
 void comment_menu_items(Context& ui, DocumentTab& tab, const PageFrame& frame, bool after_rows, PagePassOut& out);
 // Once a frame after the pages: keys, composer and the style bar of the comment tool.

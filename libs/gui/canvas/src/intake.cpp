@@ -109,6 +109,9 @@ void store(DocumentTab& tab, const RasterRequest& r, std::uint32_t width, Textur
             tab.page_rasters.insert_or_assign(page, CachedRaster{std::move(texture), r.key});
             tab.awaiting_rasters.erase(page);
             std::erase_if(tab.changed_field_marks, [page](const auto& mark) { return mark.second == page; });
+            // The page's new image shows the moved comment where its picture was drawn.
+            if (const auto& moved = tab.comments.drag_preview; moved && moved->waiting && moved->page == page)
+                tab.comments.drag_preview.reset();
             break;
     }
 }

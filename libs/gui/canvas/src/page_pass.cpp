@@ -297,23 +297,28 @@ void paint_regions_and_flash(ImDrawList* painter, DocumentTab& tab, const PageFr
 
 }  // namespace
 
-PageAreaResponse read_page_area(DocumentTab& tab) {
+PageAreaResponse read_page_area(DocumentTab& tab, const FrameInput& in) {
     PageAreaResponse r;
     const ImGuiIO& io = ImGui::GetIO();
+    // A finger that made its long touch opened the context menu: its press drags and
+    // clicks nothing.
+    const bool long_touch_made = in.pointer.long_touch_made;
     r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     const bool active = ImGui::IsItemActive();
     r.pressed = ImGui::IsItemActivated() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
     const int count = r.pressed ? ImGui::GetMouseClickedCount(ImGuiMouseButton_Left) : 0;
     r.double_clicked = count == 2;
     r.triple_clicked = count >= 3;
-    r.dragged = active && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+    r.dragged = active && ImGui::IsMouseDragging(ImGuiMouseButton_Left) && !long_touch_made;
     r.drag_started = r.dragged && !tab.page_area_dragged;
     r.drag_stopped = tab.page_area_dragged && !r.dragged;
     const float slop = io.MouseDragThreshold;
     r.clicked = ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) && r.hovered &&
-                io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < slop * slop;
-    r.secondary_clicked = r.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
-                          io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Right] < slop * slop;
+                io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < slop * slop && !long_touch_made;
+    r.long_touched = r.hovered && in.pointer.long_touched;
+    r.secondary_clicked = (r.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
+                           io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Right] < slop * slop) ||
+                          r.long_touched;
     // The release that ends a field's double click, or a press an Escape cancelled, is
     // no click; the next press counts again.
     if (tab.ignore_pointer_until_release) {
@@ -414,6 +419,7 @@ void run_page_pass(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, st
     if (f.state.form_preparation && f.state.tool == PageTool::Select) select_fields_on_page(painter, tab, f, page, drawn, out);
     pick_and_frame_image(painter, tab, f, page, drawn, taken);
     if (!taken) hover_links(f, page, drawn, out);
+    paint_drag_picture(painter, tab, comment_context, f, drawn);
     comments::draw_comment_overlays(painter, comment_context, f.pointer.position, tab.comments, tab.pending_edit);
     paint_regions_and_flash(painter, tab, f, page, drawn, out);
 }

@@ -40,7 +40,7 @@ struct PagePassOut {
 
 // The page area's response, read right after its button; `tab` remembers whether the
 // area was dragged in the last frame.
-PageAreaResponse read_page_area(DocumentTab& tab);
+PageAreaResponse read_page_area(DocumentTab& tab, const FrameInput& input);
 PagePointer read_pointer(Context& ui);
 // Once a frame before the pages: a secondary click drops the link it picked last.
 void begin_page_pass(DocumentTab& tab, const PageFrame& frame);

@@ -274,7 +274,7 @@ PassResult draw_pages(Context& ui, DocumentTab& tab, DrawContext& dc, ContentPoi
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     drag_with_hand(dc.state, offset);
     offset = clamped(offset, limit);
-    const PageFrame frame{dc.state, dc.document, dc.pages, read_page_area(tab), read_pointer(ui),
+    const PageFrame frame{dc.state, dc.document, dc.pages, read_page_area(tab, ui.input()), read_pointer(ui),
                           dc.allowed && !blocked, dc.now, &ui};
     begin_page_pass(tab, frame);
 

@@ -106,21 +106,11 @@ void optional_colour_field(Context& ui, OptionalColour& colour) {
     report_widget(ui, last_item_response(), WidgetRole::Checkbox, label, no_colour);
     ImGui::SameLine();
     // The swatch opens the shared colour picker; a picked colour replaces the one shown.
-    const std::array<float, 3> shown = colour.value_or(std::array<float, 3>{1, 1, 1});
-    const std::string tip(tr("Colour"));
-    if (ImGui::ColorButton("##colour", ImVec4(shown[0], shown[1], shown[2], colour ? 1.0f : 0.0f)))
-        ImGui::OpenPopup("colour-picker");
-    report_widget(ui, last_item_response(), WidgetRole::Button, tip);
-    if (ImGui::BeginPopup("colour-picker")) {
-        std::optional<RgbColour> current;
-        if (colour) current = RgbColour{(*colour)[0], (*colour)[1], (*colour)[2]};
-        if (const std::optional<RgbColour> picked = custom_colour_picker(ui, current)) {
-            colour = std::array<float, 3>{static_cast<float>((*picked)[0]), static_cast<float>((*picked)[1]),
-                                          static_cast<float>((*picked)[2])};
-            ImGui::CloseCurrentPopup();
-        }
-        ImGui::EndPopup();
-    }
+    std::optional<RgbColour> current;
+    if (colour) current = RgbColour{(*colour)[0], (*colour)[1], (*colour)[2]};
+    if (const std::optional<RgbColour> picked = colour_picker_button(ui, tr("Colour"), current))
+        colour = std::array<float, 3>{static_cast<float>((*picked)[0]), static_cast<float>((*picked)[1]),
+                                      static_cast<float>((*picked)[2])};
     ImGui::PopID();
 }
 

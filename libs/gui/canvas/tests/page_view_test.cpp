@@ -356,5 +356,28 @@ TEST(PageView, ASecondaryClickOpensTheContextMenuOfTheFocusedField) {
     EXPECT_EQ(run.tab().field_selection.primary, (FieldKey{"name", 0})) << "the properties keep the selection";
 }
 
+// A finger resting on a page is the context-menu gesture: the menu is anchored there and
+// the comment layer keeps the point; lifting the finger is no click.
+TEST(PageView, ALongTouchAnchorsTheContextMenuAndItsReleaseIsNoClick) {
+    PageViewRun run(uniform_pages(1, kLetterWidth, kLetterHeight), at_zoom(1));
+    run.frames(3);
+    const std::optional<Rect> page = run.drawn(0);
+    ASSERT_TRUE(page);
+    const Vec2 at{page->min.x + 100, page->min.y + 100};
+    run.harness.move_to(at);
+    run.harness.queue(PointerButtonEvent{at, PointerButton::Primary, true, {}, true});
+    run.frames(4, 0.1);
+    EXPECT_FALSE(run.tab().menu_anchor) << "0.3 s is no long touch";
+    run.frames(3, 0.1);
+    ASSERT_TRUE(run.tab().menu_anchor);
+    EXPECT_NEAR(run.tab().menu_anchor->y, kLetterHeight - 75, 1);
+    ASSERT_TRUE(run.tab().comments.context_point);
+    EXPECT_NEAR(run.tab().comments.context_point->point.y, kLetterHeight - 75, 1);
+    run.tab().comments.selection = comments::CommentRef{0, 99};
+    run.harness.queue(PointerButtonEvent{at, PointerButton::Primary, false, {}, true});
+    run.frame();
+    EXPECT_TRUE(run.tab().comments.selection) << "a click on nothing would have cleared it";
+}
+
 }  // namespace
 }  // namespace zantorel::gui::canvas

@@ -183,6 +183,10 @@ PointerShape resize_shape(int column, int row) {
     return column != 0 ? PointerShape::ResizeHorizontal : PointerShape::ResizeVertical;
 }
 
+DragPreview preview_of(const CommentEntry& c, std::size_t page, std::uint64_t id) {
+    return DragPreview{page, id, {c.rect[0], c.rect[1], c.rect[2], c.rect[3]}, std::nullopt, false};
+}
+
 std::optional<Rect> screen_rect_of(const PageContext& page, const CommentEntry& c) {
     if (!page.layer.geometry) return std::nullopt;
     return pdf_rect_to_screen(page.layer.placement, *page.layer.geometry, {c.rect[0], c.rect[1], c.rect[2], c.rect[3]});
@@ -217,6 +221,7 @@ void release_gesture(const PageContext& page, const PageInput& in, TabSlots tab,
         if (!comment) return;
         const PdfPoint a = to_pdf(page, g.start), b = to_pdf(page, *in.hover);
         place(tab, engine::Edit(engine::edits::MoveComment{index, annot_ref(*comment), b.x - a.x, b.y - a.y}), answer);
+        c.drag_preview = preview_of(*comment, index, g.id);
     } else if (auto* resize = std::get_if<ResizeGesture>(&c.gesture); resize && resize->page == index) {
         const ResizeGesture g = *resize;
         c.gesture = std::monostate{};
@@ -231,6 +236,7 @@ void release_gesture(const PageContext& page, const PageInput& in, TabSlots tab,
               engine::Edit(engine::edits::ResizeComment{index, annot_ref(*comment),
                                                         geom::Rect::from_corners(a.x, a.y, b.x, b.y)}),
               answer);
+        c.drag_preview = preview_of(*comment, index, g.id);
     }
 }
 
@@ -312,7 +318,8 @@ ToolAnswer comment_tool_input(const PageContext& page, const PageInput& in, TabS
         answer.handled = true;
         return answer;
     }
-    if ((in.secondary_clicked && inside(page, in.hover)) || (in.long_touched && in.hover)) {
+    // Both gestures belong to the page under the pointer only: every drawn page sees them.
+    if ((in.secondary_clicked || in.long_touched) && inside(page, in.hover)) {
         c.context_point = PagePoint{page.layer.page, to_pdf(page, *in.hover)};
         select(c, hit_test(page.layer, *in.hover));
         c.scroll_to_selection = c.selection.has_value();
@@ -403,6 +410,51 @@ Rect comment_drag_rect(const PageContext& page, const CommentEntry& comment, std
         return resize_rect(here, r->column, r->row, {pointer->x - r->start.x, pointer->y - r->start.y},
                            r->keep_proportions ? std::optional(r->proportion) : std::nullopt);
     return here;
+}
+
+std::optional<DragPicture> drag_picture(const PageContext& page, std::optional<Vec2> pointer, const TabComments& c,
+                                        const std::optional<engine::Edit>& pending) {
+    if (!page.layer.geometry || page.layer.off) return std::nullopt;
+    const std::size_t index = page.layer.page;
+    std::optional<std::uint64_t> id;
+    if (const auto* m = std::get_if<MoveGesture>(&c.gesture); m && m->page == index) id = m->id;
+    if (const auto* r = std::get_if<ResizeGesture>(&c.gesture); r && r->page == index) id = r->id;
+    const std::optional<DragPreview>& preview = c.drag_preview;
+    const bool waiting = preview && preview->waiting && preview->page == index;
+    const CommentEntry* comment = id ? find_comment(page.layer.comments, {index, *id}) : nullptr;
+    if (comment) {
+        if (!pointer) return std::nullopt;
+        // A comment picked up again before the page's new image came is still where that image shows it.
+        const auto& r = comment->rect;
+        const std::array<double, 4> from =
+            waiting && preview->id == *id ? preview->from : std::array<double, 4>{r[0], r[1], r[2], r[3]};
+        return DragPicture{from, comment_drag_rect(page, *comment, pointer, c, pending)};
+    }
+    if (!preview || preview->page != index) return std::nullopt;
+    comment = find_comment(page.layer.comments, {index, preview->id});
+    if (!comment) return std::nullopt;
+    auto names = [&](const engine::AnnotRef& ref) { return ref.id && ref.id->number == preview->id; };
+    const auto* move = pending ? pending->get_if<engine::edits::MoveComment>() : nullptr;
+    const auto* resize = pending ? pending->get_if<engine::edits::ResizeComment>() : nullptr;
+    const bool pending_here = (move && names(move->comment)) || (resize && names(resize->comment));
+    if (!waiting && !pending_here) return std::nullopt;
+    // Waiting, the list already holds the comment's new rectangle.
+    return DragPicture{preview->from, comment_drag_rect(page, *comment, std::nullopt, c, pending)};
+}
+
+void keep_drag_preview(TabComments& c, const engine::Edit& edit, std::uint64_t revision) {
+    if (!c.drag_preview) return;
+    auto names = [&](std::size_t page, const engine::AnnotRef& ref) {
+        return page == c.drag_preview->page && ref.id && ref.id->number == c.drag_preview->id;
+    };
+    const auto* move = edit.get_if<engine::edits::MoveComment>();
+    const auto* resize = edit.get_if<engine::edits::ResizeComment>();
+    if ((move && names(move->page, move->comment)) || (resize && names(resize->page, resize->comment))) {
+        c.drag_preview->revision = revision;
+        c.drag_preview->waiting = true;
+        return;
+    }
+    c.drag_preview.reset();
 }
 
 OverlayPaint comment_overlays(const PageContext& page, std::optional<Vec2> pointer, const TabComments& c,

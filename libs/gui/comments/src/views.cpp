@@ -152,7 +152,9 @@ std::optional<engine::Edit> comment_composer(Context& ui, TabComments& comments,
                title);
     ImGui::Dummy(ImVec2(kComposerWidth, author_size.y));
     ImGui::Dummy(ImVec2(0, 6));
-    if (std::exchange(request.focus_request, false)) ImGui::SetKeyboardFocusHere();
+    // The field asks for the keyboard until it has it: another field taking it in the
+    // frame the composer opened would leave the typing without a place.
+    if (request.focus_request) ImGui::SetKeyboardFocusHere();
     std::string buffer = request.text;
     buffer.resize(std::max<std::size_t>(buffer.size() * 2 + 64, 1024), '\0');
     const std::string hint(i18n::tr(composer_hint(request.kind)));
@@ -160,6 +162,7 @@ std::optional<engine::Edit> comment_composer(Context& ui, TabComments& comments,
                               ImVec2(kComposerWidth, ImGui::GetTextLineHeight() * 3 + 8));
     request.text = buffer.c_str();
     const bool field_focused = ImGui::IsItemActive();
+    if (field_focused) request.focus_request = false;
     report_text_field(ui, ImGui::GetItemID(), true, request.text, hint, false);
     if (request.text.empty()) {
         const ImVec2 min = ImGui::GetItemRectMin();

@@ -193,6 +193,42 @@ TEST(CommentTools, SelectionMovesResizesAndDeletes) {
     EXPECT_TRUE(p.comments.tool_to_selection);
 }
 
+// A moved comment's picture comes from where the page's image shows it and goes where
+// the move puts it: under the pointer, then with the pending edit, then (the edit applied
+// and the list holding the new place) until the page's new image arrives.
+TEST(CommentTools, TheMovedCommentsPictureWaitsForThePagesNewImage) {
+    Page p;
+    p.list = {entry("Square", 5, {100, 592, 200, 692})};
+    const PageContext select = p.context(PointerMode::Selection);
+    EXPECT_FALSE(drag_picture(select, Vec2{150, 150}, p.comments, p.pending));
+    p.frame(select, {.hover = Vec2{150, 150}, .press_origin = Vec2{150, 150}, .drag_started = true});
+    const auto held = drag_picture(select, Vec2{170, 160}, p.comments, p.pending);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->from, (std::array<double, 4>{100, 592, 200, 692}));
+    EXPECT_FLOAT_EQ(held->to.min.x, 120);
+    EXPECT_FLOAT_EQ(held->to.min.y, 110);
+    p.frame(select, {.hover = Vec2{200, 100}, .press_origin = Vec2{150, 150}, .drag_stopped = true});
+    ASSERT_TRUE(p.pending && p.comments.drag_preview);
+    const auto placed = drag_picture(select, std::nullopt, p.comments, p.pending);
+    ASSERT_TRUE(placed);
+    EXPECT_FLOAT_EQ(placed->to.min.x, 150);
+    // The engine applies it: the list moves, the picture stays until the new image.
+    const engine::Edit applied = *std::exchange(p.pending, std::nullopt);
+    EXPECT_FALSE(drag_picture(select, std::nullopt, p.comments, p.pending)) << "not waiting yet: no picture";
+    keep_drag_preview(p.comments, applied, 7);
+    ASSERT_TRUE(p.comments.drag_preview->waiting);
+    EXPECT_EQ(p.comments.drag_preview->revision, 7u);
+    p.list[0].rect = {150, 642, 250, 742};
+    const auto waiting = drag_picture(select, std::nullopt, p.comments, p.pending);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->from, (std::array<double, 4>{100, 592, 200, 692}));
+    EXPECT_FLOAT_EQ(waiting->to.min.x, 150);
+    EXPECT_FLOAT_EQ(waiting->to.min.y, 50);
+    // Any other edit drops it.
+    keep_drag_preview(p.comments, delete_comment_edit(p.list[0]), 8);
+    EXPECT_FALSE(p.comments.drag_preview);
+}
+
 TEST(CommentTools, AHighlightOverALinkLeavesTheClickToTheLink) {
     Page p;
     p.list = {entry("Highlight", 6, {300, 592, 400, 612})};
@@ -203,6 +239,48 @@ TEST(CommentTools, AHighlightOverALinkLeavesTheClickToTheLink) {
     const ToolAnswer a = p.frame(select, {.hover = Vec2{350, 190}, .press_origin = Vec2{350, 190}, .clicked = true});
     EXPECT_FALSE(a.handled);
     EXPECT_FALSE(p.comments.selection);
+}
+
+// A secondary click and a long touch remember where they landed and select what lies
+// there, on the page under the pointer only (every drawn page sees the gesture).
+TEST(CommentTools, ContextGesturesBelongToThePageUnderThePointer) {
+    struct Case {
+        const char* what;
+        PageInput input;
+        std::size_t page;  // the page the frame is for
+        bool lands;
+    };
+    const Vec2 on_note{20, 772};
+    const std::vector<Case> cases{
+        {"secondary click", {.hover = on_note, .secondary_clicked = true}, 0, true},
+        {"long touch", {.hover = on_note, .press_origin = on_note, .long_touched = true}, 0, true},
+        {"long touch with a comment tool", {.hover = on_note, .press_origin = on_note, .long_touched = true}, 0, true},
+        {"long touch beside the page", {.hover = Vec2{700, 772}, .long_touched = true}, 0, false},
+        {"long touch seen by the page below", {.hover = on_note, .long_touched = true}, 1, false},
+    };
+    for (const Case& c : cases) {
+        Page p;
+        p.list = {entry("Text", 3, {10, 10, 30, 30})};
+        p.list.back().page = c.page == 1 ? 1 : 0;
+        PageContext ctx = p.context(std::string_view(c.what).ends_with("tool") ? PointerMode::CommentTool
+                                                                                : PointerMode::Selection);
+        if (c.page == 1) {
+            ctx.layer.page = 1;
+            ctx.layer.placement.rect = {{0, 800}, {612, 1592}};
+        }
+        p.comments.selection = CommentRef{0, 99};
+        p.frame(ctx, c.input);
+        if (c.lands) {
+            ASSERT_TRUE(p.comments.context_point) << c.what;
+            EXPECT_NEAR(p.comments.context_point->point.x, 20, 1e-3) << c.what;
+            EXPECT_NEAR(p.comments.context_point->point.y, 20, 1e-3) << c.what;
+            EXPECT_EQ(p.comments.selection, (CommentRef{0, 3})) << c.what;
+        } else {
+            EXPECT_FALSE(p.comments.context_point) << c.what;
+            EXPECT_EQ(p.comments.selection, (CommentRef{0, 99})) << c.what;
+        }
+        EXPECT_FALSE(p.comments.composer) << c.what << ": no click";
+    }
 }
 
 TEST(CommentTools, ContextMenuOfALockedComment) {

@@ -11,6 +11,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/caption_rows.hpp"
+#include "zantorel/gui/widgets/colour_picker.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -20,14 +21,10 @@ namespace zantorel::gui::comments_panel {
 
 namespace {
 
-// The shared colour picker takes these places once it exists; the toolkit's colour edit
-// meanwhile.
-void colour_edit(Context& ctx, const char* id, annot::Rgb& c) {
-    float rgb[3] = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)};
-    if (ImGui::ColorEdit3(id, rgb, ImGuiColorEditFlags_NoInputs)) c = annot::Rgb{rgb[0], rgb[1], rgb[2]};
-    Response r = last_item_response();
-    r.id = ImGui::GetID(id);  // the edit's group has no id of its own
-    report_widget(ctx, r, WidgetRole::Button, id + 2);
+// The shared colour picker behind a swatch; a picked colour replaces `c`.
+void colour_row(Context& ctx, std::string_view name, annot::Rgb& c) {
+    if (const std::optional<RgbColour> picked = colour_picker_button(ctx, name, RgbColour{c.r, c.g, c.b}))
+        c = annot::Rgb{(*picked)[0], (*picked)[1], (*picked)[2]};
 }
 
 void line_ending_row(Context& ctx, std::vector<annot::LineEnding>& ends) {
@@ -67,7 +64,7 @@ void comment_appearance_rows(Context& ctx, CommentPropertiesState& s) {
     grid_row_label(ctx, "Colour");
     annot::Rgb colour = w.colour.value_or(annot::Rgb{0, 0, 0});
     const annot::Rgb before = colour;
-    colour_edit(ctx, "##comment-colour", colour);
+    colour_row(ctx, "comment-colour", colour);
     if (colour != before) w.colour = colour;
     if (s.takes_fill) {
         grid_row_label(ctx, "Fill colour");
@@ -78,7 +75,7 @@ void comment_appearance_rows(Context& ctx, CommentPropertiesState& s) {
         report_widget(ctx, last_item_response(), WidgetRole::Checkbox, no_fill, none);
         if (w.fill) {
             ImGui::SameLine();
-            colour_edit(ctx, "##fill-colour", *w.fill);
+            colour_row(ctx, "fill-colour", *w.fill);
         }
         ImGui::PopID();
     }

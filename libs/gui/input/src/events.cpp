@@ -24,6 +24,7 @@ bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 void clear_frame_parts(FrameInput& s) {
     s.pointer.pressed = {};
     s.pointer.released = {};
+    s.pointer.long_touched = false;
     s.scroll_delta = {};
     s.zoom_delta = 1;
 }
@@ -77,10 +78,15 @@ void apply_event(FrameInput& s, const Event& e) {
                            if (b.button == PointerButton::Primary) {
                                s.pointer.press_origin = b.pos;
                                s.pointer.dragging = false;
+                               s.pointer.touch_since = b.touch ? std::optional(s.time) : std::nullopt;
+                               s.pointer.long_touch_made = false;
                            }
                        } else {
                            s.pointer.released[index(b.button)] = true;
-                           if (b.button == PointerButton::Primary) s.pointer.press_origin.reset();
+                           if (b.button == PointerButton::Primary) {
+                               s.pointer.press_origin.reset();
+                               s.pointer.touch_since.reset();
+                           }
                        }
                    },
                    [&](const PointerGoneEvent&) { s.pointer.latest.reset(); },
@@ -145,7 +151,17 @@ void begin_frame_input(FrameInput& state, std::vector<Event> batch, double time)
         apply_event(state, e);
     }
     if (!state.pointer.interact) state.pointer.interact = state.pointer.latest;
+    if (const std::optional<double> wait = long_touch_wait(state); wait && *wait <= 0) {
+        state.pointer.long_touched = true;
+        state.pointer.long_touch_made = true;
+    }
     state.events = std::move(batch);
+}
+
+std::optional<double> long_touch_wait(const FrameInput& state) {
+    const PointerState& p = state.pointer;
+    if (!p.touch_since || !p.is_down(PointerButton::Primary) || p.dragging || p.long_touch_made) return std::nullopt;
+    return *p.touch_since + long_touch_seconds - state.time;
 }
 
 std::vector<Event> split_at_quick_release(std::vector<Event>& batch) {

@@ -108,12 +108,12 @@ void SdlEventTranslator::translate(const SDL_Event& e, std::vector<Event>& out) 
             out.push_back(TextEvent{e.text.text});
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            // The pointer SDL makes of the first finger stays put while more fingers pinch.
+            if (e.motion.which == SDL_TOUCH_MOUSEID && fingers_ >= 2) break;
             out.push_back(PointerMovedEvent{point(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID) break;
             PointerButton button;
             switch (e.button.button) {
                 case SDL_BUTTON_LEFT: button = PointerButton::Primary; break;
@@ -124,7 +124,8 @@ void SdlEventTranslator::translate(const SDL_Event& e, std::vector<Event>& out) 
                 default: return;
             }
             out.push_back(PointerButtonEvent{point(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
-                                             button, e.type == SDL_MOUSEBUTTONDOWN, modifiers_});
+                                             button, e.type == SDL_MOUSEBUTTONDOWN, modifiers_,
+                                             e.button.which == SDL_TOUCH_MOUSEID});
             break;
         }
         case SDL_MOUSEWHEEL: {

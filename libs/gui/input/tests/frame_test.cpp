@@ -223,6 +223,56 @@ TEST(Frames, PointerStateOfAFrame) {
     h.frame([](Context& ctx) { EXPECT_EQ(ctx.input().pointer.latest, (Vec2{5, 5})) << "non-finite moves are dropped"; });
 }
 
+// A finger held still for half a second makes one long touch; a finger that moved, a
+// mouse press and a finger lifted early make none. SDL's pointer of a finger is a
+// touch press, and it stays put while a second finger pinches.
+TEST(Frames, AFingerHeldStillMakesOneLongTouch) {
+    struct Case {
+        const char* what;
+        bool touch;
+        Vec2 moved_to;
+        double held;
+        bool long_touch;
+    };
+    const std::vector<Case> cases{
+        {"finger held 0.6 s", true, {10, 10}, 0.6, true},
+        {"finger moving 3 points", true, {13, 10}, 0.6, true},
+        {"finger dragged", true, {40, 10}, 0.6, false},
+        {"finger lifted after 0.3 s", true, {10, 10}, 0.3, false},
+        {"mouse held 0.6 s", false, {10, 10}, 0.6, false},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.queue(PointerButtonEvent{{10, 10}, PointerButton::Primary, true, {}, c.touch});
+        h.frame({}, 0.1);
+        ASSERT_EQ(long_touch_wait(h.ui().input()).has_value(), c.touch) << c.what;
+        h.move_to(c.moved_to);
+        int long_touches = 0;
+        for (double t = 0.1; t < c.held + 0.05; t += 0.1) {
+            h.frame([&](Context& ctx) { long_touches += ctx.input().pointer.long_touched; }, 0.1);
+        }
+        EXPECT_EQ(long_touches, c.long_touch ? 1 : 0) << c.what;
+        h.queue(PointerButtonEvent{c.moved_to, PointerButton::Primary, false, {}, c.touch});
+        h.frame([&](Context& ctx) { EXPECT_EQ(ctx.input().pointer.long_touch_made, c.long_touch) << c.what; });
+        EXPECT_FALSE(long_touch_wait(h.ui().input())) << c.what;
+    }
+    SdlEventTranslator t([] { return std::string(); });
+    std::vector<Event> out;
+    SDL_Event press = button_event(5, 6, SDL_BUTTON_LEFT, true);
+    press.button.which = SDL_TOUCH_MOUSEID;
+    t.translate(press, out);
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    t.translate(finger, out);
+    t.translate(finger, out);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.which = SDL_TOUCH_MOUSEID;
+    t.translate(motion, out);
+    ASSERT_EQ(out.size(), 1u) << "the first finger's pointer does not move during the pinch";
+    EXPECT_TRUE(std::get<PointerButtonEvent>(out[0]).touch);
+}
+
 // Files dragged from another program: the drag gives the pointer's place while it
 // hovers; leaving forgets the pointer, a drop keeps it where the files fell.
 TEST(Frames, FilesDraggedOverTheWindow) {

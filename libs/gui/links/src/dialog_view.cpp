@@ -11,6 +11,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/caption_rows.hpp"
+#include "zantorel/gui/widgets/colour_picker.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
@@ -61,16 +62,10 @@ void appearance_grid(Context& ctx, LinkDialogState& s) {
             style.dashed = line == 1;
             style.underline = line == 2;
         }
-        // The shared colour picker takes this place once it exists; the toolkit's colour
-        // edit meanwhile.
         grid_row_label(ctx, "Color:");
-        float rgb[3] = {static_cast<float>(style.colour.r), static_cast<float>(style.colour.g),
-                        static_cast<float>(style.colour.b)};
-        if (ImGui::ColorEdit3("##link-colour", rgb, ImGuiColorEditFlags_NoInputs))
-            style.colour = annot::Rgb{rgb[0], rgb[1], rgb[2]};
-        Response r = last_item_response();
-        r.id = ImGui::GetID("##link-colour");
-        report_widget(ctx, r, WidgetRole::Button, "link-colour");
+        const annot::Rgb& c = style.colour;
+        if (const std::optional<RgbColour> picked = colour_picker_button(ctx, "link-colour", RgbColour{c.r, c.g, c.b}))
+            style.colour = annot::Rgb{(*picked)[0], (*picked)[1], (*picked)[2]};
     }
     ImGui::EndTable();
     ImGui::PopStyleVar();

@@ -540,6 +540,9 @@ private:
                     FrameSetup{{static_cast<float>(width), static_cast<float>(height)}, time,
                                window_facts(w_.window, close_requested_)});
         ctx_.input().multi_touch = translator_.fingers_down() >= 2;
+        // A finger resting on the screen sends nothing more: the frame of its long touch is asked for.
+        if (const std::optional<double> wait = long_touch_wait(ctx_.input()))
+            ctx_.request_repaint_after(std::chrono::milliseconds(static_cast<long>(std::ceil(*wait * 1000)) + 1));
         app_.app_logic(ctx_);
         app_.app_ui(ctx_);
         pointer_shapes_.show(take_pointer_shape());

@@ -10,6 +10,7 @@
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/response.hpp"
 #include "zantorel/gui/widgets/access.hpp"
+#include "zantorel/gui/widgets/toolkit_item.hpp"
 
 namespace zantorel::gui {
 
@@ -168,6 +169,23 @@ std::optional<RgbColour> custom_colour_picker(Context& ui, std::optional<RgbColo
     ImGui::PopID();
     if (picked) open = false;
     ui.memory().insert(picker, open);
+    return picked;
+}
+
+std::optional<RgbColour> colour_picker_button(Context& ui, std::string_view name, std::optional<RgbColour> shown) {
+    const std::string id(name);
+    ImGui::PushID(id.c_str());
+    const RgbColour c = shown.value_or(RgbColour{1, 1, 1});
+    const ImVec4 swatch(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), shown ? 1.0f : 0.0f);
+    if (ImGui::ColorButton("##swatch", swatch, ImGuiColorEditFlags_NoTooltip)) ImGui::OpenPopup("colour-picker");
+    report_widget(ui, last_item_response(), WidgetRole::Button, name);
+    std::optional<RgbColour> picked;
+    if (ImGui::BeginPopup("colour-picker")) {
+        picked = custom_colour_picker(ui, shown);
+        if (picked) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+    ImGui::PopID();
     return picked;
 }
 

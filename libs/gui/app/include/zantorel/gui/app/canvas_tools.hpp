@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "zantorel/annot/model.hpp"
 #include "zantorel/gui/pagetools/measure_kind.hpp"
 #include "zantorel/gui/settings/comment_styles.hpp"
 
@@ -28,15 +29,10 @@ enum class FieldTool : std::uint8_t { Text, Checkbox, Radio, Combo, List, Button
 std::string_view command_id(FieldTool tool);
 std::optional<FieldTool> field_tool_from_command(std::string_view text);
 
-// The 22 built-in stamps.
-enum class StampKind : std::uint8_t {
-    Approved, Completed, Confidential, Draft, Final, ForComment, ForPublicRelease, InformationOnly,
-    NotApproved, NotForPublicRelease, PreliminaryResults, Void, Accepted, InitialHere, Rejected,
-    SignHere, Witness, DynApproved, DynConfidential, DynReceived, DynReviewed, DynRevised,
-};
-inline constexpr std::size_t kStampKinds = 22;
-// The stamp's PDF icon name; those of our own stamps carry the private prefix "ZT".
-std::string_view icon_name(StampKind stamp);
+// The 22 built-in stamps are the comment layer's own, with their icon names.
+using annot::StampKind;
+using annot::kStampKinds;
+using annot::icon_name;
 
 using pagetools::MeasureKind;
 

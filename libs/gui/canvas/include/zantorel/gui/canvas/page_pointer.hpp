@@ -20,7 +20,8 @@ struct PageAreaResponse {
     bool clicked = false;          // a primary click, or one the toolkit synthesised
     bool double_clicked = false;   // the toolkit's own multi-click reports
     bool triple_clicked = false;
-    bool secondary_clicked = false;
+    bool secondary_clicked = false;  // the right button's click, or a long touch (the context-menu gesture)
+    bool long_touched = false;       // a finger rested on the page long enough
     bool drag_started = false;     // the held primary press moved past the drag threshold
     bool dragged = false;          // still dragged with the primary button
     bool drag_stopped = false;

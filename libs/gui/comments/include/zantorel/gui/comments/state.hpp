@@ -91,6 +91,16 @@ struct PropertiesFacts {
     float proportion = 1;
 };
 
+// The comment moved or resized on the page. Its picture is cut from the page's image
+// where it was and drawn where it goes, until the page's new image shows it there.
+struct DragPreview {
+    std::size_t page = 0;
+    std::uint64_t id = 0;
+    std::array<double, 4> from{};           // where the page's image shows it (PDF: x0, y0, x1, y1)
+    std::optional<std::uint64_t> revision;  // the document revision the edit made
+    bool waiting = false;                   // the edit is applied; the page's new image is on its way
+};
+
 struct TabComments {
     CommentGesture gesture;
     bool gesture_cancelled = false;  // Escape dropped a gesture; input waits for the button to go up
@@ -100,9 +110,13 @@ struct TabComments {
     std::optional<CommentRef> selection;
     bool scroll_to_selection = false;
     std::optional<ReplacementSelection> replacement;
+    std::optional<DragPreview> drag_preview;
     bool made_with_composer = false;
     std::optional<CommentRef> make_default_request;
     std::optional<CommentRef> properties_request;
+    // A highlight made without a note: its note editor is to open, so that the note can
+    // be typed at once (unless a note is being typed already).
+    std::optional<CommentRef> note_editor_request;
     std::optional<PropertiesFacts> properties;
     bool show_panel_request = false;
     bool tool_to_selection = false;  // Escape with nothing to drop or deselect

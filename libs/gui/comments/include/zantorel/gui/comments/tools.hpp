@@ -90,6 +90,18 @@ OverlayPaint comment_overlays(const PageContext& page, std::optional<Vec2> point
 Rect comment_drag_rect(const PageContext& page, const CommentEntry& comment, std::optional<Vec2> pointer,
                        const TabComments& comments, const std::optional<engine::Edit>& pending);
 
+// The picture of a comment being moved or resized, or whose move waits for the page's
+// new image: the part of the page's image it comes from (PDF) and where it goes on screen.
+struct DragPicture {
+    std::array<double, 4> from{};
+    Rect to;
+};
+std::optional<DragPicture> drag_picture(const PageContext& page, std::optional<Vec2> pointer,
+                                        const TabComments& comments, const std::optional<engine::Edit>& pending);
+// Once the engine has applied an edit: the preview of the move or resize that made it
+// waits for the page's new image (`revision` is the document's new one); any other edit drops it.
+void keep_drag_preview(TabComments& comments, const engine::Edit& edit, std::uint64_t revision);
+
 // The gesture preview: segments, outlines and paths in interface points.
 struct PreviewPaint {
     Color32 colour;

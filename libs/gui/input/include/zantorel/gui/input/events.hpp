@@ -80,6 +80,7 @@ struct PointerButtonEvent {
     PointerButton button = PointerButton::Primary;
     bool pressed = true;
     Modifiers modifiers;
+    bool touch = false;  // made by a finger on a touch screen
 };
 struct PointerGoneEvent {};
 // A wheel movement: positive y moves the content down (the wheel turned away from the user).
@@ -154,6 +155,9 @@ struct PointerState {
     std::array<bool, pointer_button_count> released{};  // a release arrived in this frame
     std::optional<Vec2> press_origin;                   // where the held primary button went down
     bool dragging = false;                              // the held press moved past the drag threshold
+    std::optional<double> touch_since;                  // the held primary press is a finger's, down since then
+    bool long_touched = false;   // in this frame that finger has been held still long enough (the context gesture)
+    bool long_touch_made = false;  // the last primary press made its long touch, so its release is no click
 
     bool is_down(PointerButton b) const { return down[static_cast<std::size_t>(b)]; }
     bool was_pressed(PointerButton b) const { return pressed[static_cast<std::size_t>(b)]; }
@@ -187,6 +191,12 @@ struct FrameInput {
 
     bool key_down(Key k) const { return keys_down[static_cast<std::size_t>(k)]; }
 };
+
+// How long a finger must rest on the screen, without moving past the drag threshold,
+// to count as a long touch, and the time left until the held finger's long touch (none
+// when no finger is held or its long touch is made or lost).
+inline constexpr double long_touch_seconds = 0.5;
+std::optional<double> long_touch_wait(const FrameInput& state);
 
 // A wheel event's movement in points: lines at the frame's line speed, pages at the
 // height of the window's content area.

@@ -41,4 +41,9 @@ void remember_custom_colour(Context& ui, const RgbColour& colour);
 // The picker at the layout's cursor; the colour picked in this frame, or none.
 std::optional<RgbColour> custom_colour_picker(Context& ui, std::optional<RgbColour> current);
 
+// A swatch of the colour (an empty one for none) that opens the picker under it; the
+// colour picked in this frame, which also closes the picker. `name` is the swatch's
+// accessible name and id.
+std::optional<RgbColour> colour_picker_button(Context& ui, std::string_view name, std::optional<RgbColour> shown);
+
 }  // namespace zantorel::gui
