@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
     start.control_file = cl.control_file;
     start.create_images = cl.create_images;
     if (auto* listening = std::get_if<app::Listening>(&election)) start.inbox = listening->inbox;
+    // The first file is read and opened while the window and its renderer start.
+    app::begin_start_open(start);
 
     const app::RendererChoice choice =
         app::renderer_choice(app::process_environment("ZANTOREL_RENDERER").transform([](const std::string& s) {

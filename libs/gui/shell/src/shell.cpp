@@ -289,6 +289,15 @@ std::expected<void, ShellError> start_toolkit(Window& w, Context& ctx, Storage* 
     return {};
 }
 
+// Drawable pixels per window point.
+float drawable_scale(SDL_Window* window) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    int fb_width = 0, fb_height = 0;
+    SDL_GL_GetDrawableSize(window, &fb_width, &fb_height);
+    return width > 0 && fb_width > 0 ? static_cast<float>(fb_width) / static_cast<float>(width) : 1.0f;
+}
+
 RendererInfo renderer_info(Renderer r) {
     RendererInfo info;
     info.renderer = r;
@@ -526,9 +535,7 @@ private:
 
         int width = 0, height = 0;
         SDL_GetWindowSize(w_.window, &width, &height);
-        int fb_width = 0, fb_height = 0;
-        SDL_GL_GetDrawableSize(w_.window, &fb_width, &fb_height);
-        ctx_.native_pixels_per_point = width > 0 && fb_width > 0 ? static_cast<float>(fb_width) / static_cast<float>(width) : 1.0f;
+        ctx_.native_pixels_per_point = drawable_scale(w_.window);
         update_font_atlas(ctx_, w_.renderer);
         if (w_.renderer == Renderer::Gpu)
             ImGui_ImplOpenGL3_NewFrame();
@@ -684,6 +691,8 @@ std::expected<void, ShellError> run(const NativeOptions& options, const AppCreat
     ctx.set_repainter(repainter);
     if (auto started = start_toolkit(w, ctx, storage_ptr); !started) return std::unexpected(started.error());
 
+    // What the App prepares before the first frame (its fonts) is made for the window's scale.
+    ctx.native_pixels_per_point = drawable_scale(w.window);
     CreationContext creation{ctx, storage_ptr, renderer_info(options.renderer)};
     ctx.set_texture_host(make_gl_texture_host(std::max(creation.renderer.max_texture_size, 64)));
     auto app = creator(creation);
