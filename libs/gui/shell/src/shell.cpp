@@ -260,9 +260,11 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
 
     w.renderer = options.renderer;
     w.gl = SDL_GL_CreateContext(w.window);
+    // The driver was loaded to choose the context's configuration even when the context
+    // could not be made.
+    keep_graphics_driver_loaded();
     if (!w.gl) return std::unexpected(renderer_error(options.renderer, SDL_GetError()));
     SDL_GL_MakeCurrent(w.window, w.gl);
-    keep_graphics_driver_loaded();
     if (options.renderer == Renderer::Gpu && gl_major_version() < 3)
         return std::unexpected(renderer_error(options.renderer, "OpenGL 3.2 is not available (" + gl_string(GL_VERSION) + ")"));
     SDL_GL_SetSwapInterval(1);
