@@ -16,6 +16,7 @@
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/base/freed_memory.hpp"
+#include "zantorel/annot/link_listing.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/save.hpp"
@@ -256,8 +257,7 @@ std::expected<base::SharedBytes, EngineError> request_bytes(const OpenRequest& r
     return base::SharedBytes(std::move(*read));
 }
 
-// What the open reads from the object tree alone. The form and the links each walk
-// every page's annotations, so they are read while the page reader reads the layout.
+// What the open reads from the object tree alone, while the page reader reads the layout.
 struct TreeLists {
     forms::Form form;
     std::vector<annot::LinkInfo> links;
@@ -290,20 +290,25 @@ auto read_beside(F read) {
     });
 }
 
-// The links and the added items on one thread, the form and the signatures on this one.
+// The links and the form on this thread, the added items and the signatures beside it.
+// The links and the form both look at every annotation of every page: the link walk
+// notes which annotations are no widgets, and the form's read does not load those again.
 TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes,
                           const std::shared_ptr<const std::vector<Certificate>>& trusted) {
-    struct Annotations {
-        std::vector<annot::LinkInfo> links;
+    struct Beside {
         PageAdditions added_items;
+        std::vector<SignatureReport> signatures;
     };
-    auto annotations = read_beside([&d] { return Annotations{annot::list_links(d), services::collect_added_items(d)}; });
+    auto beside = read_beside([&] {
+        return Beside{services::collect_added_items(d), services::validate_signatures(d, bytes, trusted)};
+    });
     TreeLists lists;
-    lists.form = services::read_form(d);
-    lists.signatures = services::validate_signatures(d, bytes, trusted);
-    Annotations read = annotations.get();
-    lists.links = std::move(read.links);
+    std::vector<bool> not_widgets;
+    lists.links = annot::list_links(d, not_widgets);
+    lists.form = services::read_form(d, not_widgets);
+    Beside read = beside.get();
     lists.added_items = std::move(read.added_items);
+    lists.signatures = std::move(read.signatures);
     return lists;
 }
 
