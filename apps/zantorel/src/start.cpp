@@ -182,8 +182,12 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
 }
 
 void begin_start_open(StartArgs& args) {
-    if (args.create_images || args.start_paths.empty()) return;
+    if (args.create_images || args.start_paths.empty() || args.early_open) return;
     args.early_open = gui::app::begin_early_open(args.start_paths.front(), engine::Engine().open_context());
+}
+
+void finish_start_open(StartArgs& args) {
+    if (args.early_open && args.early_open->result.valid()) args.early_open->result.wait();
 }
 
 std::expected<void, std::string> check_control_folder(const std::filesystem::path& path) {

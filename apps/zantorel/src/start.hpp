@@ -32,8 +32,11 @@ struct StartArgs {
     std::optional<gui::app::EarlyOpen> early_open;
 };
 
-// Begins the open of the first start file, unless the start files go to the images dialog.
+// Begins the open of the first start file, unless the start files go to the images dialog
+// or it has begun already.
 void begin_start_open(StartArgs& args);
+// Waits until the open begun by begin_start_open has ended (its document is kept).
+void finish_start_open(StartArgs& args);
 
 // The program's logo decoded from the PNG built into the program.
 std::expected<gui::shell::IconImage, std::string> decode_app_icon();

@@ -236,6 +236,7 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    if (options.window_system_started) options.window_system_started();
     set_gl_attributes(options.renderer);
 
     int width = static_cast<int>(options.inner_size.x), height = static_cast<int>(options.inner_size.y);
