@@ -11,6 +11,10 @@
 //                                  save_bytes to OUT (the whole run is timed outside)
 //   bench_engine split FILE DIR    opens and writes every page as a file of its own
 //   bench_engine combine A B OUT   writes the pages of A then B as one file
+//   bench_engine tree-lists FILE   the open's reads from the object tree one by one, each
+//                                  on a fresh tree, best of three: the tree itself, the
+//                                  comment layer's links, the form, the added items and
+//                                  the signatures
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -19,6 +23,7 @@
 
 #include "document_state.hpp"
 #include "services.hpp"
+#include "zantorel/annot/link_listing.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -120,6 +125,46 @@ static std::optional<base::SharedBytes> read_shared(const char* path) {
     return base::SharedBytes(std::move(*bytes));
 }
 
+// Each of the open's reads from the object tree on a tree of its own, so that none
+// finds the objects another one loaded.
+static int tree_lists(const char* path) {
+    auto bytes = read_shared(path);
+    if (!bytes) return 1;
+    const auto fresh_tree = [&] { return cos::Document::open(*bytes, std::nullopt); };
+    if (!fresh_tree()) return 1;
+    const auto best_of_three = [&](auto step) {
+        double best = 1e18;
+        for (int run = 0; run < 3; ++run) {
+            auto tree = fresh_tree();
+            const auto t0 = Clock::now();
+            step(*tree);
+            best = std::min(best, ms_since(t0));
+        }
+        return best;
+    };
+    std::size_t links = 0, fields = 0, added = 0, signatures = 0;
+    const auto t0 = Clock::now();
+    (void)fresh_tree();
+    const double tree_ms = ms_since(t0);
+    const double links_ms = best_of_three([&](const cos::Document& d) { links = annot::list_links(d).size(); });
+    const double form_ms = best_of_three([&](const cos::Document& d) { fields = engine::services::read_form(d).fields.size(); });
+    // The two as the open reads them: the link walk notes the annotations that are no
+    // widgets, and the form does not load those again.
+    const double shared_ms = best_of_three([&](const cos::Document& d) {
+        std::vector<bool> not_widgets;
+        links = annot::list_links(d, not_widgets).size();
+        fields = engine::services::read_form(d, not_widgets).fields.size();
+    });
+    const double added_ms = best_of_three([&](const cos::Document& d) { added = engine::services::collect_added_items(d).items.size(); });
+    const auto trusted = std::make_shared<const std::vector<engine::Certificate>>();
+    const double signatures_ms = best_of_three(
+        [&](const cos::Document& d) { signatures = engine::services::validate_signatures(d, *bytes, trusted).size(); });
+    std::printf("tree %.1f ms; links %.1f ms (%zu); form %.1f ms (%zu fields); links then form in one walk %.1f ms; "
+                "added items %.1f ms (%zu); signatures %.1f ms (%zu)\n",
+                tree_ms, links_ms, links, form_ms, fields, shared_ms, added_ms, added, signatures_ms, signatures);
+    return 0;
+}
+
 // The file-producing modes: each runs one whole job, timed from outside.
 static int produce(const std::string& mode, int argc, char** argv) {
     engine::Engine eng;
@@ -167,8 +212,9 @@ int main(int argc, char** argv) {
         if ((mode == "rotate-save" || mode == "split") && argc == 4) return produce(mode, argc, argv);
         if (mode == "combine" && argc == 5) return produce(mode, argc, argv);
     }
+    if (argc == 3 && std::string(argv[1]) == "tree-lists") return tree_lists(argv[2]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_engine first-page|edit-save|rotate FILE | rotate-save|split FILE OUT | combine A B OUT\n");
+        std::fprintf(stderr, "usage: bench_engine first-page|edit-save|rotate|tree-lists FILE | rotate-save|split FILE OUT | combine A B OUT\n");
         return 2;
     }
     const std::string mode = argv[1];

@@ -5,6 +5,8 @@
 # the window's peak memory during a search beside mupdf-gl's after opening the file
 # (find_bench.py, under Xvfb).
 set -euo pipefail
+# The X server runs with -noreset: it would reset whenever its last client leaves, and
+# a launch connecting at that moment is refused.
 build=${1:?build dir}
 file=${ZT_CANVAS_BENCH_FILE:-/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf}
 word=${ZT_CANVAS_BENCH_WORD:-the}
@@ -35,7 +37,7 @@ fi
 app="$build/apps/zantorel/zantorel"
 if [[ -x "$app" ]] && command -v mupdf-gl >/dev/null && command -v xvfb-run >/dev/null; then
   here=$(cd "$(dirname "$0")" && pwd)
-  xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/find_bench.py" "$app" "$file" "$word"
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" /usr/bin/python3 "$here/find_bench.py" "$app" "$file" "$word"
 else
   echo "canvas: the window search needs $app, mupdf-gl and xvfb-run: skipped"
 fi

@@ -4,6 +4,8 @@
 # memory and resident memory after the scroll (see pageview_bench.py); then the program's
 # own launch to page 1's pixels against mupdf-gl's (launch_bench.py).
 set -euo pipefail
+# The X server runs with -noreset: it would reset whenever its last client leaves, and
+# a launch connecting at that moment is refused.
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
 program="$build/libs/gui/app/zt_pageview_host"
@@ -17,8 +19,8 @@ for tool in mupdf-gl mutool xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "pageview: $tool missing, skipped"; exit 0; }
 done
 /usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "pageview: python3-xlib missing, skipped"; exit 0; }
-xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/pageview_bench.py" "$program" "$small" "$large"
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" /usr/bin/python3 "$here/pageview_bench.py" "$program" "$small" "$large"
 # The program itself, window, settings and all, to page 1's pixels (launch_bench.py).
 app="$build/apps/zantorel/zantorel"
 [[ -x "$app" ]] || { echo "pageview: $app missing, its launch skipped"; exit 1; }
-exec xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 "$here/launch_bench.py" "$app" "$small" "$large"
+exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" /usr/bin/python3 "$here/launch_bench.py" "$app" "$small" "$large"

@@ -308,14 +308,15 @@ def case_handoff(s):
 def case_fallback(s):
     """Without OpenGL 3 the program logs the fallback and opens with OpenGL 2; forced, it exits with 1."""
     no_gl3 = {"MESA_GL_VERSION_OVERRIDE": "2.1"}
-    # The failed context creation leaves a block inside Mesa whose driver is unloaded before the leak check;
-    # only a full unwind at allocation names the library the suppressions know.
-    full_unwind = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":fast_unwind_on_malloc=0"}
-    code, _, err = s.run([], {**no_gl3, **full_unwind, "ZANTOREL_RENDERER": "gl3"})
+    code, _, err = s.run([], {**no_gl3, "ZANTOREL_RENDERER": "gl3"})
     check(code == 1, f"forced GPU renderer without OpenGL 3 ended with {code}")
     check("Error: GpuRenderer(" in err, "the renderer error is reported")
 
-    stop_after_window(s, [], {**no_gl3, **full_unwind})
+    # The window is given time to draw with OpenGL 2 before it is asked to end.
+    proc = s.launch([], no_gl3)
+    window = wait_windows(1)[0][0]
+    wait_for(lambda: centre_colour(window, HOME_MARGIN_Y) == CANVAS, "the first drawn frame with OpenGL 2")
+    stop(proc)
     log = s.log()
     check("ERROR [main] zantorel: the GPU renderer (gl3) didn't start: " in log, "fallback warning")
     check(". Starting with OpenGL instead; set ZANTOREL_RENDERER=gl to skip gl3." in log, "fallback advice")

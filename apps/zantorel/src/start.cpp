@@ -26,6 +26,7 @@
 #include "zantorel/gui/app/recovering.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
 #include "zantorel/gui/recovery/store.hpp"
+#include "zantorel/gui/shell/gl_resources.hpp"
 
 // The logo, built into the program (app_icon.cpp is generated from assets/icon.png).
 extern const unsigned char zantorel_app_icon_png[];
@@ -162,14 +163,31 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         // The pictures go to the "Create PDF from images" dialog; nothing is opened.
         if (auto message = gui::app::open_images_dialog(*app, args.start_paths)) app->show_toast_text(*message);
     } else {
+        // The interface fonts are baked while the first start file opens on its thread.
+        app->prepare_look(context.ui);
+        gui::shell::update_font_atlas(context.ui, context.renderer.renderer);
         // The last session first, so that a file named on the command line is the one shown.
         gui::app::restore_last_session(*app, args.start_paths);
-        for (const std::string& path : args.start_paths) open_file(*app, path);
+        for (std::size_t i = 0; i < args.start_paths.size(); ++i) {
+            if (i == 0 && args.early_open)
+                gui::app::open_early_file(*app, *std::exchange(args.early_open, std::nullopt));
+            else
+                open_file(*app, args.start_paths[i]);
+        }
     }
     for (const StartOption& option : args.start_options)
         if (auto refused = apply_start_option(*app, option.name, option.value))
             base::log_warn(log_target, "--" + option.name + " " + option.value + ": " + *refused);
     return app;
+}
+
+void begin_start_open(StartArgs& args) {
+    if (args.create_images || args.start_paths.empty() || args.early_open) return;
+    args.early_open = gui::app::begin_early_open(args.start_paths.front(), engine::Engine().open_context());
+}
+
+void finish_start_open(StartArgs& args) {
+    if (args.early_open && args.early_open->result.valid()) args.early_open->result.wait();
 }
 
 std::expected<void, std::string> check_control_folder(const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 #include "command_line.hpp"
 #include "folders.hpp"
 #include "single_instance.hpp"
+#include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 
 namespace zantorel::app {
@@ -27,7 +28,15 @@ struct StartArgs {
     std::shared_ptr<bool> app_created = std::make_shared<bool>(false);
     std::shared_ptr<LaunchInbox> inbox;  // present when this launch listens
     bool create_images = false;
+    // The first start file, opened while the window opens.
+    std::optional<gui::app::EarlyOpen> early_open;
 };
+
+// Begins the open of the first start file, unless the start files go to the images dialog
+// or it has begun already.
+void begin_start_open(StartArgs& args);
+// Waits until the open begun by begin_start_open has ended (its document is kept).
+void finish_start_open(StartArgs& args);
 
 // The program's logo decoded from the PNG built into the program.
 std::expected<gui::shell::IconImage, std::string> decode_app_icon();

@@ -7,6 +7,7 @@
 #include "zantorel/annot/addressing.hpp"
 #include "zantorel/annot/create.hpp"
 #include "zantorel/annot/edits.hpp"
+#include "zantorel/annot/link_listing.hpp"
 #include "zantorel/annot/links.hpp"
 #include "zantorel/annot/list.hpp"
 #include "zantorel/annot/readers.hpp"
@@ -213,6 +214,20 @@ TEST(Links, CreateEditListRemove) {
     EXPECT_EQ(list_links(doc).size(), 1u);
     EXPECT_EQ(remove_links(doc, std::vector<std::size_t>{1, 7}), 0u);
     EXPECT_EQ(remove_links(doc, std::nullopt), 1u);
+}
+
+// The walk that lists the links tells a later reader of the same annotations which are no
+// widgets: links, other comments and objects that are no dictionary, never a widget.
+TEST(Links, TheListingNotesTheAnnotationsThatAreNoWidgets) {
+    const cos::Document doc = two_pages("[5 0 R 6 0 R 7 0 R 8 0 R << /Subtype /Link /Rect [0 0 9 9] >>]",
+                                        {"<< /Subtype /Link /Rect [0 0 9 9] /Dest [4 0 R /XYZ 0 0 0] >>",
+                                         "<< /Subtype /Widget /FT /Tx /T (a) /Rect [0 0 9 9] >>",
+                                         "<< /Subtype /Text /Rect [0 0 9 9] >>", "3"});
+    std::vector<bool> not_widgets(3, false);
+    const std::vector<LinkInfo> links = list_links(doc, not_widgets);
+    EXPECT_EQ(links, list_links(doc));
+    EXPECT_EQ(links.size(), 2u);
+    EXPECT_EQ(not_widgets, (std::vector<bool>{false, false, false, false, false, true, false, true, true}));
 }
 
 TEST(Links, TargetsAsListed) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "link_join.hpp"
 #include "services.hpp"
 #include "zantorel/annot/addressing.hpp"
 #include "zantorel/annot/list.hpp"
@@ -66,6 +67,11 @@ std::vector<CommentEntry> list_comments(const cos::Document& document) {
 }
 
 std::vector<LinkRecord> join_link_lists(const std::vector<LinkRecord>& reader_links, const cos::Document& document) {
+    return join_listed_links(reader_links, annot::list_links(document));
+}
+
+std::vector<LinkRecord> join_listed_links(const std::vector<LinkRecord>& reader_links,
+                                          std::vector<annot::LinkInfo> listed) {
     std::unordered_map<cos::ObjectId, const LinkRecord*> by_id;
     std::map<std::pair<std::uint64_t, std::uint64_t>, const LinkRecord*> by_position;
     for (const LinkRecord& r : reader_links) {
@@ -73,7 +79,7 @@ std::vector<LinkRecord> join_link_lists(const std::vector<LinkRecord>& reader_li
         by_position.emplace(std::pair{r.page, r.index}, &r);
     }
     std::vector<LinkRecord> out;
-    for (annot::LinkInfo& info : annot::list_links(document)) {
+    for (annot::LinkInfo& info : listed) {
         const LinkRecord* reader = nullptr;
         if (info.id)
             if (auto it = by_id.find(*info.id); it != by_id.end()) reader = it->second;

@@ -4,15 +4,19 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <future>
 #include <limits>
 
 #include "dispatch.hpp"
+#include "link_join.hpp"
 #include "registered_document.hpp"
 #include "repaired_reading.hpp"
 #include "services.hpp"
 #include "text_util.hpp"
+#include "zantorel/base/freed_memory.hpp"
+#include "zantorel/annot/link_listing.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/save.hpp"
@@ -253,17 +257,59 @@ std::expected<base::SharedBytes, EngineError> request_bytes(const OpenRequest& r
     return base::SharedBytes(std::move(*read));
 }
 
+// What the open reads from the object tree alone, while the page reader reads the layout.
+struct TreeLists {
+    forms::Form form;
+    std::vector<annot::LinkInfo> links;
+    PageAdditions added_items;
+    std::vector<SignatureReport> signatures;
+};
+
 // The object tree; its failure only makes the document read-only.
 struct TreeOutcome {
     std::optional<cos::Document> tree;
     std::optional<std::string> not_editable_reason;
+    TreeLists lists;  // read when the tree was
+    std::exception_ptr lists_fault;  // raised where the open keeps the lists, as if read there
 };
 
 TreeOutcome read_object_tree(const base::SharedBytes& bytes, const std::optional<std::string>& password) {
     auto parsed = run_guarded([&] { return cos::Document::open(bytes, password); });
-    if (parsed.crashed()) return {std::nullopt, "the document structure could not be read for editing"};
-    if (!parsed.result()) return {std::nullopt, parsed.result().error().message()};
-    return {std::move(*parsed.result()), std::nullopt};
+    if (parsed.crashed()) return {std::nullopt, "the document structure could not be read for editing", {}, {}};
+    if (!parsed.result()) return {std::nullopt, parsed.result().error().message(), {}, {}};
+    return {std::move(*parsed.result()), std::nullopt, {}, {}};
+}
+
+// Runs `read` on a thread of its own; the thread gives back its scratch memory as it ends.
+template <class F>
+auto read_beside(F read) {
+    return std::async(std::launch::async, [read = std::move(read)] {
+        auto result = read();
+        base::return_freed_memory();
+        return result;
+    });
+}
+
+// The links and the form on this thread, the added items and the signatures beside it.
+// The links and the form both look at every annotation of every page: the link walk
+// notes which annotations are no widgets, and the form's read does not load those again.
+TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes,
+                          const std::shared_ptr<const std::vector<Certificate>>& trusted) {
+    struct Beside {
+        PageAdditions added_items;
+        std::vector<SignatureReport> signatures;
+    };
+    auto beside = read_beside([&] {
+        return Beside{services::collect_added_items(d), services::validate_signatures(d, bytes, trusted)};
+    });
+    TreeLists lists;
+    std::vector<bool> not_widgets;
+    lists.links = annot::list_links(d, not_widgets);
+    lists.form = services::read_form(d, not_widgets);
+    Beside read = beside.get();
+    lists.added_items = std::move(read.added_items);
+    lists.signatures = std::move(read.signatures);
+    return lists;
 }
 
 // What the page reader shows at opening: its layout and, when it could read the
@@ -302,9 +348,9 @@ void start_rendering(DocumentState& doc, const base::SharedBytes& reader_bytes) 
     doc.restart_workers();
 }
 
-void read_form_fields_at_opening(DocumentState& doc) {
+// The form's fields, with a warning for those the /Fields list omits.
+void keep_form_fields(DocumentState& doc, forms::Form form) {
     cos::Document& d = doc.editor->document;
-    forms::Form form = services::read_form(d);
     if (form.unlisted_count == 1) {
         d.add_warning("the form's /Fields list omits 1 field; it was read from the page annotations");
     } else if (form.unlisted_count > 1) {
@@ -314,12 +360,14 @@ void read_form_fields_at_opening(DocumentState& doc) {
     doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(form.fields));
 }
 
-void read_derived_lists(DocumentState& doc) {
-    const cos::Document& d = doc.editor->document;
-    doc.added_items = services::collect_added_items(d);
-    doc.summary.links = services::join_link_lists(doc.summary.links, d);
-    doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(
-        services::validate_signatures(d, doc.bytes, doc.trusted_certificates));
+// The derived lists, in the document; the page reader's links are joined with the
+// comment layer's.
+void keep_tree_lists(DocumentState& doc, TreeLists lists, const std::exception_ptr& fault) {
+    if (fault) std::rethrow_exception(fault);
+    keep_form_fields(doc, std::move(lists.form));
+    doc.added_items = std::move(lists.added_items);
+    doc.summary.links = services::join_listed_links(doc.summary.links, std::move(lists.links));
+    doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(std::move(lists.signatures));
 }
 
 std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context, OpenRequest request) {
@@ -327,9 +375,21 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     if (!bytes) return std::unexpected(bytes.error());
     const std::optional<std::string>& password = request.password;
 
-    // The object tree is read on a helper thread while the page layout is read
-    // here: both only read the bytes.
-    auto tree_reading = std::async(std::launch::async, [&] { return read_object_tree(*bytes, password); });
+    // The object tree, and the lists read from it alone, on a helper thread while the
+    // page layout is read here: both only read the bytes.
+    const auto trusted = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
+    auto tree_reading = std::async(std::launch::async, [&] {
+        TreeOutcome tree = read_object_tree(*bytes, password);
+        if (tree.tree) {
+            try {
+                tree.lists = read_tree_lists(*tree.tree, *bytes, trusted);
+            } catch (...) {
+                tree.lists_fault = std::current_exception();
+            }
+        }
+        base::return_freed_memory();  // the thread ends: what it kept would stay resident
+        return tree;
+    });
     auto first_layout = services::load_page_layout(*bytes, password);
     TreeOutcome tree = tree_reading.get();
     auto settled = settle_layout(std::move(first_layout), *bytes, tree.tree, password);
@@ -342,7 +402,7 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     doc.password = password;
     doc.bytes = *bytes;
     doc.summary = std::move(settled->layout);
-    doc.trusted_certificates = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
+    doc.trusted_certificates = trusted;
     if (tree.tree) {
         show_tree_info(doc.summary, *tree.tree);
         doc.editor.emplace(Editor{std::move(*tree.tree), {}, {}, PasswordPair{password, password}, {}});
@@ -352,10 +412,7 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     }
     doc.reads_rewrite = settled->rewrite.has_value();
     start_rendering(doc, settled->rewrite ? *settled->rewrite : doc.bytes);
-    if (doc.editor) {
-        read_form_fields_at_opening(doc);
-        read_derived_lists(doc);
-    }
+    if (doc.editor) keep_tree_lists(doc, std::move(tree.lists), tree.lists_fault);
     if (doc.summary.xfa_kind != XfaKind::None) append_notices(doc.xfa_warnings, doc.summary.xfa_warnings);
     doc.revision = 0;
     if (request.origin == OpenOrigin::Memory) {
@@ -370,6 +427,8 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
 
 std::expected<OpenDocument, EngineError> prepare_open(const OpenContext& context, OpenRequest request) {
     auto outcome = run_guarded([&] { return run_opening(context, std::move(request)); });
+    // The parse's scratch memory is all freed by now.
+    base::return_freed_memory();
     if (outcome.crashed())
         return std::unexpected(EngineError::unreadable("reading it failed unexpectedly (" + outcome.crash_message() + ")"));
     return std::move(outcome.result());

@@ -61,6 +61,8 @@ std::vector<SignatureReport> validate_signatures(const cos::Document& document, 
 // --- forms -------------------------------------------------------------------------------
 // The fields with the number found only through the pages' annotations.
 forms::Form read_form(const cos::Document& document);
+// read_form after annot::list_links noted the annotations that are no widgets.
+forms::Form read_form(const cos::Document& document, const std::vector<bool>& not_widgets);
 std::vector<FormField> read_form_fields(const cos::Document& document);
 
 // --- comments and links ------------------------------------------------------------------------

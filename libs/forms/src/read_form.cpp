@@ -8,6 +8,7 @@
 #include "objects.hpp"
 #include "widget_pages.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/forms/form_reading.hpp"
 #include "zantorel/forms/model.hpp"
 #include "zantorel/forms/widget_box.hpp"
 
@@ -175,8 +176,9 @@ FieldScripts read_scripts(const cos::Document& document, const cos::Dictionary* 
 
 class FormReader {
 public:
-    explicit FormReader(const cos::Document& document)
+    FormReader(const cos::Document& document, const std::vector<bool>& not_widgets)
         : document_(document),
+          not_widgets_(not_widgets),
           pages_(form_page_ids(document)),
           placement_(detail::place_widgets(document, pages_)),
           page_index_(detail::page_indices(pages_)) {}
@@ -305,11 +307,15 @@ private:
             if (!array) continue;
             for (const cos::Object& item : *array) {
                 const auto id = item.as_reference();
-                if (!id || visited_.contains(*id)) continue;
+                if (!id || visited_.contains(*id) || known_not_widget(id->number)) continue;
                 if (const std::optional<cos::ObjectId> top = unlisted_top(*id); top && !visited_.contains(*top))
                     walk(*top, root, 0);
             }
         }
+    }
+
+    bool known_not_widget(std::uint32_t number) const {
+        return number < not_widgets_.size() && not_widgets_[number];
     }
 
     std::optional<cos::ObjectId> unlisted_top(cos::ObjectId widget_id) const {
@@ -339,6 +345,7 @@ private:
     }
 
     const cos::Document& document_;
+    const std::vector<bool>& not_widgets_;
     mutable std::unordered_map<std::uint32_t, cos::ObjectRef> loaded_;
     std::vector<cos::ObjectId> pages_;
     detail::WidgetPlacement placement_;
@@ -368,7 +375,14 @@ bool FormField::locked() const noexcept {
     return false;
 }
 
-Form read_form(const cos::Document& document) { return FormReader(document).read(); }
+Form read_form(const cos::Document& document) {
+    static const std::vector<bool> none;
+    return FormReader(document, none).read();
+}
+
+Form read_form(const cos::Document& document, const std::vector<bool>& not_widgets) {
+    return FormReader(document, not_widgets).read();
+}
 
 std::vector<FormField> read_form_fields(const cos::Document& document) { return read_form(document).fields; }
 

@@ -2,6 +2,7 @@
 // only the pages list, and the AcroForm flags.
 #include "forms_fixture.hpp"
 
+#include "zantorel/forms/form_reading.hpp"
 #include "zantorel/forms/model.hpp"
 
 namespace zt_forms_test {
@@ -39,6 +40,27 @@ TEST(FormModel, FieldsOnlyThePagesListAreFoundAndCounted) {
     EXPECT_EQ(second.unlisted_count, 1u);
     EXPECT_EQ(second.fields[1].name, "parent");
     EXPECT_EQ(second.fields[1].widgets.at(0).id, (cos::ObjectId{7, 0}));
+}
+
+// After a walk that noted which annotations are no widgets, the read gives the same form
+// without loading those; an annotation noted wrongly is indeed never looked at.
+TEST(FormModel, AnnotationsKnownToBeNoWidgetsAreNotLoadedAgain) {
+    const cos::Document doc = open_pdf(form_bodies(
+        "/AcroForm << /Fields [4 0 R] >>", {"5 0 R 7 0 R 8 0 R 9 0 R 10 0 R"},
+        {"<< /FT /Tx /T (listed) /Kids [5 0 R] >>", "<< /Subtype /Widget /Parent 4 0 R /Rect [0 0 1 1] >>",
+         "<< /FT /Ch /T (parent) /Kids [7 0 R] >>", "<< /Subtype /Widget /Parent 6 0 R /Rect [0 0 1 1] >>",
+         "<< /Subtype /Widget /FT /Tx /T (alone) /Rect [0 0 1 1] >>", "<< /Subtype /Link /Rect [0 0 1 1] >>",
+         "<< /Subtype /Link /FT /Tx /T (not a field) /Rect [0 0 1 1] >>"}));
+    const Form all = read_form(doc);
+    ASSERT_EQ(all.fields.size(), 3u);
+    std::vector<bool> not_widgets(11, false);
+    not_widgets[9] = not_widgets[10] = true;
+    EXPECT_EQ(read_form(doc, not_widgets), all);
+    not_widgets[8] = true;
+    const Form without_alone = read_form(doc, not_widgets);
+    ASSERT_EQ(without_alone.fields.size(), 2u);
+    EXPECT_EQ(without_alone.unlisted_count, 1u);
+    EXPECT_EQ(without_alone.fields[1].name, "parent");
 }
 
 TEST(FormModel, EachNodeIsWalkedOnce) {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "zantorel/annot/addressing.hpp"
+#include "zantorel/annot/link_listing.hpp"
 #include "zantorel/annot/links.hpp"
 #include "zantorel/annot/pages.hpp"
 #include "zantorel/annot/readers.hpp"
@@ -234,7 +235,11 @@ AnnotResult<std::size_t> remove_links(cos::Document& doc, const std::optional<st
     return removed;
 }
 
-std::vector<LinkInfo> list_links(const cos::Document& doc) {
+namespace {
+
+// Every link of the pages; `loaded` learns of each annotation object loaded on the way.
+template <class Noted>
+std::vector<LinkInfo> list_links_noting(const cos::Document& doc, Noted loaded) {
     auto pages = annot_page_ids(doc);
     if (!pages) return {};
     std::vector<LinkInfo> links;
@@ -243,7 +248,9 @@ std::vector<LinkInfo> list_links(const cos::Document& doc) {
         for (std::size_t index = 0; index < annots.size(); ++index) {
             const cos::ObjectRef resolved = doc.resolve(annots[index]);
             const cos::Dictionary* dict = resolved->as_dictionary();
-            if (!dict || dict->get_name("Subtype") != "Link") continue;
+            const std::optional<std::string_view> subtype = dict ? dict->get_name("Subtype") : std::nullopt;
+            if (const auto id = annots[index].as_reference()) loaded(id->number, subtype);
+            if (subtype != "Link") continue;
             const std::vector<double> r = resolved_numbers(doc, dict->get("Rect"));
             if (r.size() != 4) continue;
             LinkInfo info;
@@ -257,6 +264,20 @@ std::vector<LinkInfo> list_links(const cos::Document& doc) {
         }
     }
     return links;
+}
+
+}  // namespace
+
+std::vector<LinkInfo> list_links(const cos::Document& doc) {
+    return list_links_noting(doc, [](std::uint32_t, const std::optional<std::string_view>&) {});
+}
+
+std::vector<LinkInfo> list_links(const cos::Document& doc, std::vector<bool>& not_widgets) {
+    return list_links_noting(doc, [&](std::uint32_t number, const std::optional<std::string_view>& subtype) {
+        if (subtype == "Widget") return;
+        if (number >= not_widgets.size()) not_widgets.resize(std::size_t{number} + 1);
+        not_widgets[number] = true;
+    });
 }
 
 AnnotResult<std::size_t> create_web_links(cos::Document& doc, const std::vector<FoundAddress>& addresses,

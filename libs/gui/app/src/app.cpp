@@ -70,6 +70,12 @@ void App::update_look(Context& ctx) {
     look.fonts.update(ctx, interface_font_kind(language), language);
 }
 
+void App::prepare_look(Context& ctx) {
+    select_language();
+    update_look(ctx);
+    apply_appearance(ctx);
+}
+
 // The frame's appearance answers given by the theme: the desktop's report from the watcher
 // and the palette applied to the toolkit's styles.
 Appearance App::themed_appearance() {

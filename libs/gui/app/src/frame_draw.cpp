@@ -1,6 +1,9 @@
 // The drawing of the whole window once per frame, layer over layer, and the
 // adjustment of each frame's raw wheel input. The only file of the frame that talks
 // to the toolkit directly.
+#include <algorithm>
+#include <cmath>
+
 #include <imgui.h>
 
 #include "zantorel/gui/i18n/language.hpp"
@@ -191,7 +194,8 @@ void App::draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeVi
 }
 
 // The toast until the chrome draws its own: a plain box centred 28 points above the
-// bottom, shown for 3.5 seconds from the frame that first draws it.
+// bottom, shown for 3.5 seconds from the frame that first draws it. A toast does not
+// change while it is up, so the only frame it asks for is the one that takes it away.
 void App::draw_toast(Context& ctx) {
     const std::optional<std::string> text = toast_to_draw(ctx.time());
     if (!text) return;
@@ -206,7 +210,8 @@ void App::draw_toast(Context& ctx) {
     ImGui::TextUnformatted(text->data(), text->data() + text->size());
     ImGui::PopTextWrapPos();
     ImGui::End();
-    ctx.request_repaint_after(std::chrono::milliseconds(100));
+    const double left = std::max(kToastSeconds - (ctx.time() - toast_start), 0.0);
+    ctx.request_repaint_after(std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(left * 1000)) + 1));
 }
 
 void App::copy_to_clipboard(std::string text) { ImGui::SetClipboardText(text.c_str()); }

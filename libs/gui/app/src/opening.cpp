@@ -14,6 +14,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/organize/view.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/new_documents.hpp"
 #include "zantorel/gui/app/operations.hpp"
 
 namespace zantorel::gui::app {
@@ -167,6 +168,40 @@ std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name,
     return ticket;
 }
 
+namespace {
+
+// A file read before the first frame becomes a tab (or a password prompt) at once; an
+// open that began early brings its document along.
+void open_read_file(App& app, const std::string& path, const std::optional<app::FileState>& state,
+                    std::expected<base::SharedBytes, std::string> bytes,
+                    std::optional<std::expected<engine::OpenDocument, engine::EngineError>> prepared,
+                    std::optional<std::string> command) {
+    const std::string name = display_name_of(path);
+    if (!bytes) {
+        app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
+        return;
+    }
+    const std::size_t before = app.tabs.size();
+    auto opened = prepared ? take_opened_bytes(app, name, path, *bytes, std::nullopt, true, std::move(*prepared))
+                           : open_source(app, name, *bytes, path, true);
+    if (!opened) {
+        toast_couldnt_open(app, name, opened.error());
+        return;
+    }
+    if (app.password_prompt && app.password_prompt->source.path == path) {
+        app.password_prompt->command = std::move(command);
+        return;
+    }
+    after_open(app, before, state, command, {});
+}
+
+bool same_trusted_certificates(const engine::OpenContext& a, const engine::OpenContext& b) {
+    auto empty = [](const engine::TrustedList& list) { return !list || list->empty(); };
+    return a.trusted == b.trusted || (empty(a.trusted) && empty(b.trusted));
+}
+
+}  // namespace
+
 void open_file(App& app, const std::string& path, std::optional<std::string> command) {
     base::log_info("zantorel", "open " + path);
     if (app.open_file_override) {
@@ -183,21 +218,46 @@ void open_file(App& app, const std::string& path, std::optional<std::string> com
     // Before the first frame: read now, so that the files of the command line are tabs
     // before the start options apply.
     auto bytes = base::read_regular_file(path, kMaxOpenFileBytes);
-    if (!bytes) {
-        app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error().message()}});
+    std::expected<base::SharedBytes, std::string> read;
+    if (bytes)
+        read = base::SharedBytes(std::move(*bytes));
+    else
+        read = std::unexpected(bytes.error().message());
+    open_read_file(app, path, state, std::move(read), std::nullopt, std::move(command));
+}
+
+EarlyOpen begin_early_open(std::string path, engine::OpenContext context) {
+    EarlyOpen early{path, context, {}};
+    try {
+        early.result = std::async(std::launch::async, [path = std::move(path), context = std::move(context)] {
+            EarlyOpenResult r{app::file_state_of(path), std::unexpected(std::string()), std::nullopt};
+            auto bytes = base::read_regular_file(path, kMaxOpenFileBytes);
+            if (!bytes) {
+                r.bytes = std::unexpected(bytes.error().message());
+                return r;
+            }
+            r.bytes = base::SharedBytes(std::move(*bytes));
+            // Pictures and text are converted by the App, once it is there.
+            const std::string name = display_name_of(path);
+            if (!converts_on_open(name, *r.bytes))
+                r.opened = engine::prepare_open(context, engine::OpenRequest::file_bytes(name, path, *r.bytes));
+            return r;
+        });
+    } catch (const std::system_error&) {
+        // No thread: the file is opened when the App is there.
+    }
+    return early;
+}
+
+void open_early_file(App& app, EarlyOpen early) {
+    if (app.open_file_override || app.context || !early.result.valid() ||
+        !same_trusted_certificates(early.context, app.engine.open_context())) {
+        open_file(app, early.path);
         return;
     }
-    const std::size_t before = app.tabs.size();
-    auto opened = open_source(app, name, base::SharedBytes(std::move(*bytes)), path, true);
-    if (!opened) {
-        toast_couldnt_open(app, name, opened.error());
-        return;
-    }
-    if (app.password_prompt && app.password_prompt->source.path == path) {
-        app.password_prompt->command = std::move(command);
-        return;
-    }
-    after_open(app, before, state, command, {});
+    base::log_info("zantorel", "open " + early.path);
+    EarlyOpenResult r = early.result.get();
+    open_read_file(app, early.path, r.state, std::move(r.bytes), std::move(r.opened), std::nullopt);
 }
 
 void focus_or_open_file(App& app, const std::string& path) {
@@ -226,8 +286,19 @@ std::expected<void, std::string> open_bytes_now(App& app, const std::string& nam
                                                 const std::optional<std::string>& password, bool activate,
                                                 std::optional<std::string> command,
                                                 engine::LinkDestination destination) {
-    auto opened = engine::prepare_open(app.engine.open_context(),
-                                       engine::OpenRequest::file_bytes(name, path, bytes, password));
+    return take_opened_bytes(app, name, path, bytes, password, activate,
+                             engine::prepare_open(app.engine.open_context(),
+                                                  engine::OpenRequest::file_bytes(name, path, bytes, password)),
+                             std::move(command), std::move(destination));
+}
+
+std::expected<void, std::string> take_opened_bytes(App& app, const std::string& name,
+                                                   const std::optional<std::string>& path,
+                                                   const base::SharedBytes& bytes,
+                                                   const std::optional<std::string>& password, bool activate,
+                                                   std::expected<engine::OpenDocument, engine::EngineError> opened,
+                                                   std::optional<std::string> command,
+                                                   engine::LinkDestination destination) {
     if (!opened) {
         using K = engine::EngineError::Kind;
         const K kind = opened.error().kind();

@@ -373,7 +373,8 @@ TEST_F(FrameFixture, UpdatesPrintingAndExport) {
     h.repainter().reset();
     frame();
     EXPECT_EQ(app.toast, "Exporting\u2026 3 of 9");
-    EXPECT_EQ(h.repainter().earliest_delay(), std::chrono::milliseconds(100)) << "the toast's own 100 ms is earlier";
+    EXPECT_EQ(h.repainter().earliest_delay(), std::chrono::milliseconds(200))
+        << "the export asks for the frames that show its figures; the toast only for its end";
     app.export_progress->final_message = "Exported 9 pages";
     frame();
     EXPECT_EQ(app.toast, "Exported 9 pages");

@@ -251,6 +251,34 @@ TEST_F(Frames, ToastsLastThreeAndAHalfSecondsFromTheirFirstDrawing) {
     EXPECT_EQ(app.toast, "Couldn't open a.pdf: {name}");
 }
 
+// A toast does not change while it is up: the only frame it asks for is the one that
+// takes it away, so that a window with a toast and nothing else to do draws nothing.
+TEST_F(Frames, AToastAsksOnlyForTheFrameThatTakesItAway) {
+    using std::chrono::milliseconds;
+    frame();
+    frame();
+    h.repainter().reset();
+    frame();
+    const std::optional<milliseconds> without_toast = h.repainter().earliest_delay();
+    app.show_toast("Saved");
+    h.repainter().reset();
+    frame();
+    const double shown = app.toast_start;
+    ASSERT_GT(shown, 0);
+    ASSERT_TRUE(h.repainter().earliest_delay());
+    EXPECT_GE(*h.repainter().earliest_delay(), milliseconds(3500));
+    EXPECT_LE(*h.repainter().earliest_delay(), milliseconds(3502));
+    h.repainter().reset();
+    frame(2.0);
+    ASSERT_TRUE(app.toast);
+    EXPECT_GE(*h.repainter().earliest_delay(), milliseconds(1500));
+    EXPECT_LE(*h.repainter().earliest_delay(), milliseconds(1502));
+    h.repainter().reset();
+    frame(1.55);
+    EXPECT_FALSE(app.toast) << "the frame asked for takes the toast away";
+    EXPECT_EQ(h.repainter().earliest_delay(), without_toast);
+}
+
 TEST_F(Frames, MovingAndClosingTabs) {
     for (const char* name : {"A", "B", "C"}) testing::add_tab(app, name, std::string("/docs/") + name);
     auto names = [&] {

@@ -193,6 +193,39 @@ TEST_F(OpeningTest, ReadFailuresBecomeToastsAndLaterOpensStillWork) {
     EXPECT_EQ(app.tabs.size(), 1u);
 }
 
+// A start file opened on its own thread while the window starts ends as the same tab,
+// prompt or toast as one read before the first frame; once frames run, it goes through
+// the open worker like any other file.
+TEST_F(OpeningTest, AStartFileOpenedEarlyEndsAsAFileOpenedBeforeTheFirstFrame) {
+    if (!Fixtures::available()) GTEST_SKIP() << "needs qpdf, pdfinfo and the TeX Live documentation";
+    Fixtures f;
+    open_early_file(app, begin_early_open(f.plain, app.engine.open_context()));
+    ASSERT_EQ(app.tabs.size(), 1u);
+    EXPECT_EQ(app.active_tab, 0u);
+    const engine::OpenDocument* doc = app.engine.document(app.tabs[0].doc_id);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->summary().page_count(), pdfinfo_pages(f.plain, ""));
+    EXPECT_TRUE(app.known_file_states.contains(app.tabs[0].doc_id));
+    ASSERT_EQ(app.recent.size(), 1u);
+    EXPECT_EQ(app.recent[0].path, fs::path(f.plain).lexically_normal().string());
+
+    open_early_file(app, begin_early_open(f.encrypted, app.engine.open_context()));
+    ASSERT_TRUE(app.password_prompt);
+    EXPECT_EQ(app.password_prompt->source.path, f.encrypted);
+    EXPECT_EQ(app.tabs.size(), 1u);
+    submit_password(app, std::nullopt);
+
+    open_early_file(app, begin_early_open(f.root.string(), app.engine.open_context()));
+    ASSERT_TRUE(app.toast);
+    EXPECT_EQ(*app.toast, "Couldn't read " + f.root.filename().string() + ": not a regular file");
+
+    frame();
+    open_early_file(app, begin_early_open(f.plain, app.engine.open_context()));
+    EXPECT_EQ(app.tabs.size(), 1u);
+    frames_until_answered();
+    EXPECT_EQ(app.tabs.size(), 2u);
+}
+
 TEST_F(OpeningTest, FocusOrOpenKeepsOneTabWhileOpenFileMakesTwo) {
     if (!Fixtures::available()) GTEST_SKIP() << "needs qpdf, pdfinfo and the TeX Live documentation";
     Fixtures f;

@@ -236,6 +236,7 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    if (options.window_system_started) options.window_system_started();
     set_gl_attributes(options.renderer);
 
     int width = static_cast<int>(options.inner_size.x), height = static_cast<int>(options.inner_size.y);
@@ -260,9 +261,11 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
 
     w.renderer = options.renderer;
     w.gl = SDL_GL_CreateContext(w.window);
+    // The driver was loaded to choose the context's configuration even when the context
+    // could not be made.
+    keep_graphics_driver_loaded();
     if (!w.gl) return std::unexpected(renderer_error(options.renderer, SDL_GetError()));
     SDL_GL_MakeCurrent(w.window, w.gl);
-    keep_graphics_driver_loaded();
     if (options.renderer == Renderer::Gpu && gl_major_version() < 3)
         return std::unexpected(renderer_error(options.renderer, "OpenGL 3.2 is not available (" + gl_string(GL_VERSION) + ")"));
     SDL_GL_SetSwapInterval(1);
@@ -287,6 +290,15 @@ std::expected<void, ShellError> start_toolkit(Window& w, Context& ctx, Storage* 
                                                    : ImGui_ImplOpenGL2_CreateDeviceObjects();
     if (!fonts) return std::unexpected(renderer_error(w.renderer, "the toolkit's renderer could not build its objects"));
     return {};
+}
+
+// Drawable pixels per window point.
+float drawable_scale(SDL_Window* window) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    int fb_width = 0, fb_height = 0;
+    SDL_GL_GetDrawableSize(window, &fb_width, &fb_height);
+    return width > 0 && fb_width > 0 ? static_cast<float>(fb_width) / static_cast<float>(width) : 1.0f;
 }
 
 RendererInfo renderer_info(Renderer r) {
@@ -526,9 +538,7 @@ private:
 
         int width = 0, height = 0;
         SDL_GetWindowSize(w_.window, &width, &height);
-        int fb_width = 0, fb_height = 0;
-        SDL_GL_GetDrawableSize(w_.window, &fb_width, &fb_height);
-        ctx_.native_pixels_per_point = width > 0 && fb_width > 0 ? static_cast<float>(fb_width) / static_cast<float>(width) : 1.0f;
+        ctx_.native_pixels_per_point = drawable_scale(w_.window);
         update_font_atlas(ctx_, w_.renderer);
         if (w_.renderer == Renderer::Gpu)
             ImGui_ImplOpenGL3_NewFrame();
@@ -687,6 +697,8 @@ std::expected<void, ShellError> run(const NativeOptions& options, const AppCreat
     ctx.set_repainter(repainter);
     if (auto started = start_toolkit(w, ctx, storage_ptr); !started) return std::unexpected(started.error());
 
+    // What the App prepares before the first frame (its fonts) is made for the window's scale.
+    ctx.native_pixels_per_point = drawable_scale(w.window);
     CreationContext creation{ctx, storage_ptr, renderer_info(options.renderer)};
     ctx.set_texture_host(make_gl_texture_host(std::max(creation.renderer.max_texture_size, 64)));
     auto app = creator(creation);

@@ -157,6 +157,20 @@ static void zt_free(void *user, void *p) {
     free(p);
 }
 
+void zt_mu_release_kept_blocks(void) {
+#if ZT_KEEP_BLOCKS > 0
+    void *blocks[ZT_KEEP_BLOCKS];
+    int i, n;
+    pthread_mutex_lock(&g_kept_mutex);
+    n = g_nkept;
+    for (i = 0; i < n; ++i) blocks[i] = g_kept[i];
+    g_nkept = 0;
+    g_kept_bytes = 0;
+    pthread_mutex_unlock(&g_kept_mutex);
+    for (i = 0; i < n; ++i) free(blocks[i]);
+#endif
+}
+
 static void *zt_realloc(void *user, void *p, size_t size) {
     (void)user;
     if (!p) return zt_alloc(user, size);

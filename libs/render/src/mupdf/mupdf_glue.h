@@ -38,6 +38,8 @@ typedef int (*zt_mu_font_hook)(const char *name, int bold, int italic, int serif
 fz_context *zt_mu_base_context(void);
 void zt_mu_set_font_hook(zt_mu_font_hook hook);
 fz_context *zt_mu_clone_context(void);
+/* Frees the large blocks that drawing left for reuse (see zt_alloc). */
+void zt_mu_release_kept_blocks(void);
 void zt_mu_drop_context(fz_context *ctx);
 
 /* Opens a document from memory (not copied: the bytes must outlive it).

@@ -3,6 +3,8 @@
 #include <map>
 #include <utility>
 
+#include "zantorel/base/freed_memory.hpp"
+#include "mupdf/mupdf_glue.h"
 #include "zantorel/render/raster.hpp"
 
 namespace zantorel::render {
@@ -30,6 +32,16 @@ void WakeChannel::close() {
 WakeChannel::Recv WakeChannel::wait() {
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [&] { return message_ || closed_; });
+    if (message_) {
+        message_ = false;
+        return Recv::message;
+    }
+    return Recv::closed;
+}
+
+WakeChannel::Recv WakeChannel::wait_for(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_for(lock, limit, [&] { return message_ || closed_; })) return Recv::empty;
     if (message_) {
         message_ = false;
         return Recv::message;
@@ -163,6 +175,8 @@ SharedParseAnswer acquire_shared_parse(PoolShared& shared, std::size_t index, co
 
 namespace {
 
+constexpr std::chrono::milliseconds kIdleBeforeGivingBack{500};
+
 struct Held {
     std::optional<ParsedDocument> document;
     std::unique_ptr<DrawingContext> ctx;  // destroyed before the document it was made for
@@ -222,15 +236,29 @@ public:
             release_retired_parse();
             auto next = queue_.next_request();
             if (!next) {
-                if (in_.wake->wait() == WakeChannel::Recv::closed) return;
+                if (wait_for_work() == WakeChannel::Recv::closed) return;
                 continue;
             }
+            worked_ = true;
             if (handle(*next) == Step::Stop) return;
         }
     }
 
 private:
     enum class Step : std::uint8_t { Next, Stop };
+
+    // A worker whose queue stays dry for a while after drawing gives back what its pages
+    // freed, and the large blocks drawing keeps for reuse: it may wait long now. Within a
+    // scroll the queue runs dry between frames, and the memory is reused at once.
+    WakeChannel::Recv wait_for_work() {
+        if (!worked_) return in_.wake->wait();
+        const WakeChannel::Recv woken = in_.wake->wait_for(kIdleBeforeGivingBack);
+        if (woken != WakeChannel::Recv::empty) return woken;
+        worked_ = false;
+        zt_mu_release_kept_blocks();
+        base::return_freed_memory();
+        return WakeChannel::Recv::empty;
+    }
 
     // The worker's own flags for the request it works on.
     struct Job {
@@ -377,6 +405,7 @@ private:
     InterpreterSettings base_settings_;
     std::shared_ptr<WarningList> warnings_ = std::make_shared<WarningList>();
     std::optional<Held> held_;
+    bool worked_ = false;  // requests handled since the worker last gave back freed memory
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ struct WakeChannel {
     bool try_send();
     void close();
     Recv wait();      // blocks until a message or the close
+    Recv wait_for(std::chrono::milliseconds limit);  // empty when neither came in time
     Recv try_recv();  // takes a pending message without waiting
 
 private:

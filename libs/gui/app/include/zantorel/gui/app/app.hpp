@@ -440,6 +440,11 @@ public:
     struct Look;
     const Look* look() const { return look_.get(); }
 
+    // The first frame's look (language, theme, interface fonts) asked for before that
+    // frame, so that the fonts can be baked while the start files open and the first
+    // frame draws the window.
+    void prepare_look(Context& ctx);
+
     // --- per-frame steps (frame_*.cpp) ----------------------------------------------------
     void begin_frame_logic(Context& ctx);
     void update_dialog_generation();

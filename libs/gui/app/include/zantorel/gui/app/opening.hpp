@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,24 @@ std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name,
 // Opens a file: read at once while the window has no frame yet (start-up), through the
 // open worker afterwards; the path is logged. Problems end as toasts.
 void open_file(App& app, const std::string& path, std::optional<std::string> command = std::nullopt);
+// A start file opened on a thread of its own while the window opens, before the App
+// exists: the file's state before it was read, its bytes or why they could not be
+// read, and for a PDF the opened document.
+struct EarlyOpenResult {
+    std::optional<FileState> state;
+    std::expected<base::SharedBytes, std::string> bytes;
+    std::optional<std::expected<engine::OpenDocument, engine::EngineError>> opened;
+};
+struct EarlyOpen {
+    std::string path;
+    engine::OpenContext context;  // what the document is opened with
+    std::future<EarlyOpenResult> result;  // not valid when no thread could be started
+};
+EarlyOpen begin_early_open(std::string path, engine::OpenContext context);
+// open_file of a start file whose open began early, before the first frame. Its
+// document is taken when the App opens documents with the same trusted certificates;
+// otherwise, or when the window has frames already, the file is opened again here.
+void open_early_file(App& app, EarlyOpen early);
 // Shows the tab whose document has exactly this path, or opens the file.
 void focus_or_open_file(App& app, const std::string& path);
 // Opens bytes in memory on the spot: images and text through the App's converter,
@@ -53,6 +72,15 @@ std::expected<void, std::string> open_bytes_now(App& app, const std::string& nam
                                                 const std::optional<std::string>& password, bool activate,
                                                 std::optional<std::string> command = std::nullopt,
                                                 engine::LinkDestination destination = {});
+
+// open_bytes_now after the engine's open of the bytes, which `opened` answers.
+std::expected<void, std::string> take_opened_bytes(App& app, const std::string& name,
+                                                   const std::optional<std::string>& path,
+                                                   const base::SharedBytes& bytes,
+                                                   const std::optional<std::string>& password, bool activate,
+                                                   std::expected<engine::OpenDocument, engine::EngineError> opened,
+                                                   std::optional<std::string> command = std::nullopt,
+                                                   engine::LinkDestination destination = {});
 
 // Registers an opened document and gives it a tab: side panel, the document's own
 // initial view (read here unless `initial_view` brings it), the workspace mode and the

@@ -64,6 +64,11 @@ struct NativeOptions {
     std::optional<IconImage> icon;
     std::optional<std::filesystem::path> state_file;  // the storage file; none keeps it in memory
     Renderer renderer = Renderer::Gpu;
+    // Called once the window system is up, before the window and its renderer are made:
+    // start-up work that runs beside them begins here, not earlier, since the window
+    // system's start may fork a helper (the desktop bus's launcher) whose child must not
+    // find another thread halfway through an allocation.
+    std::function<void()> window_system_started;
 };
 
 // What the renderer in use reports about itself.

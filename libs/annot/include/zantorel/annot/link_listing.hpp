@@ -1,0 +1,15 @@
+// The links listed in the same walk that tells a later reader of the pages' annotations
+// which of them it need not load again.
+#pragma once
+
+#include <vector>
+
+#include "zantorel/annot/links.hpp"
+
+namespace zantorel::annot {
+
+// list_links, which also sets not_widgets[n] for every annotation object n it loaded
+// whose /Subtype is not Widget (the vector grows as needed; nothing else is cleared).
+std::vector<LinkInfo> list_links(const cos::Document& doc, std::vector<bool>& not_widgets);
+
+}  // namespace zantorel::annot

@@ -1,0 +1,14 @@
+// Memory that the calling thread freed, handed back to the system.
+//
+// The programs' allocator keeps freed memory a while before it returns it, so that
+// the bursts of a long parse are not faulted in again and again; but a thread that
+// then waits (an open worker after its document, a render worker after the pages on
+// screen) frees nothing more, and what it kept stays resident. Such a thread calls
+// this once its burst is over.
+#pragma once
+
+namespace zantorel::base {
+
+void return_freed_memory() noexcept;
+
+}  // namespace zantorel::base
