@@ -5,7 +5,9 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/field_actions.hpp"
 #include "zantorel/gui/app/workspace.hpp"
+#include "zantorel/engine/dates.hpp"
 #include "zantorel/gui/forms/views.hpp"
+#include "zantorel/gui/i18n/language.hpp"
 
 namespace zantorel::gui::app {
 
@@ -36,6 +38,23 @@ void open_signature_field(App& app, const canvas::DocumentTab& tab, const std::s
         return;
     }
     app.show_toast_fmt("{name}: signing a signature field is not available yet", {{"name", name}});
+}
+
+// The Date tool writes in the engine's date language, else in the interface's.
+std::expected<std::string, std::string> fill_sign_today(const App& app) {
+    std::optional<std::string_view> language;
+    if (!app.engine.date_language()) language = i18n::current_language().code();
+    return engine::fill_sign_date(app.engine, std::nullopt, language);
+}
+
+fill_sign::PlacingInputs placing_inputs(const App& app, fill_sign::FillTool tool) {
+    fill_sign::PlacingInputs inputs;
+    inputs.size = app.fill_text_size;
+    inputs.author = app.author;
+    inputs.signature = &app.saved_signature;
+    inputs.initials = &app.initials;
+    if (tool == fill_sign::FillTool::Date) inputs.today = fill_sign_today(app);
+    return inputs;
 }
 
 }  // namespace
@@ -83,11 +102,11 @@ void fill_sign_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const e
     const bool placing = app.canvas_tool.kind == CanvasTool::Kind::FillSign && doc.can_annotate() && input_allowed;
     if (placing) {
         const auto tool = static_cast<fill_sign::FillTool>(app.canvas_tool.fill_sign);
+        const fill_sign::PlacingInputs inputs = placing_inputs(app, tool);
         for (const auto& [page, drawn] : tab.pages_on_screen) {
             if (page >= pages.size()) continue;
             fill_sign::FillSignClick click =
-                fill_sign::fill_sign_click(ui, tool, page, drawn, pages[page], tab.page_area_hovered, app.fill_text_size,
-                                           app.author, app.saved_signature.has_value(), app.initials.has_value(), input);
+                fill_sign::fill_sign_click(ui, tool, page, drawn, pages[page], tab.page_area_hovered, inputs, input);
             if (click.edit) input.queued_edit = edits::QueuedEdit{std::move(*click.edit), {}, {}, {}};
             if (click.kind != fill_sign::FillSignClick::Kind::Nothing && click.kind != fill_sign::FillSignClick::Kind::Add)
                 out.placed.push_back(std::move(click));
@@ -103,6 +122,7 @@ void carry_out_form_requests(App& app, std::size_t index, FormRequests requests)
     for (const fill_sign::FillSignClick& placed : requests.placed) {
         using Kind = fill_sign::FillSignClick::Kind;
         if (placed.kind == Kind::Refused) app.show_toast_text(placed.text);
+        if (placed.kind == Kind::AddAndSelect) app.canvas_tool = CanvasTool{};
         if (placed.kind == Kind::NeedSignature) app.run_command("sign.fill.signature");
         if (placed.kind == Kind::NeedInitials) app.run_command("sign.fill.initials");
     }

@@ -28,8 +28,7 @@ std::size_t characters(std::string_view text) {
 }  // namespace
 
 FillSignClick fill_sign_click(Context& ui, FillTool tool, std::size_t page, const canvas::DrawnPage& drawn,
-                              const canvas::PageGeometry& geometry, bool pointer_on_pages, double size,
-                              const std::string& author, bool signature_saved, bool initials_saved,
+                              const canvas::PageGeometry& geometry, bool pointer_on_pages, const PlacingInputs& inputs,
                               edits::TypedInput& input) {
     const FrameInput& in = ui.input();
     const std::optional<Vec2> at = in.pointer.latest;
@@ -40,7 +39,7 @@ FillSignClick fill_sign_click(Context& ui, FillTool tool, std::size_t page, cons
                          (!origin || drawn.rect.contains(*origin));
     if (!clicked) return {};
     const std::array<float, 2> point = canvas::pointer_on_pdf_page(drawn, geometry, *at);
-    return place_item(tool, page, point[0], point[1], size, author, signature_saved, initials_saved, input);
+    return place_item(tool, page, geometry.rotation, point[0], point[1], inputs, input);
 }
 
 std::optional<engine::Edit> fill_text_editor(Context& ui, engine::DocId doc, edits::TypedInput& input,
