@@ -77,15 +77,22 @@ Rect fitted_rect(Rect rect, Vec2 size) {
     return {{c.x - half.x, c.y - half.y}, {c.x + half.x, c.y + half.y}};
 }
 
-void paint_saved_signature(Context& ui, Rect rect, const settings::SavedSig& saved, std::string_view texture_name) {
-    if (const auto* drawn = std::get_if<settings::Drawn>(&saved)) return paint_strokes(rect, drawn->strokes);
+std::optional<GraphicTexture> saved_graphic_texture(Context& ui, const settings::SavedSig& saved,
+                                                    std::string_view texture_name) {
     TextureHost* host = ui.texture_host();
-    if (!host) return;
+    if (!host || std::holds_alternative<settings::Drawn>(saved)) return std::nullopt;
     SavedTexture& cache = ui.memory().get_or_insert_default<SavedTexture>(id_of(texture_name));
     if (!made_from(cache, saved)) remake(cache, *host, saved);
-    if (!cache.texture) return;
-    const Rect at = fitted_rect(rect, cache.size);
-    ImGui::GetWindowDrawList()->AddImage(static_cast<ImTextureID>(*cache.texture), to_toolkit(at.min), to_toolkit(at.max));
+    if (!cache.texture) return std::nullopt;
+    return GraphicTexture{*cache.texture, cache.size};
+}
+
+void paint_saved_signature(Context& ui, Rect rect, const settings::SavedSig& saved, std::string_view texture_name) {
+    if (const auto* drawn = std::get_if<settings::Drawn>(&saved)) return paint_strokes(rect, drawn->strokes);
+    const std::optional<GraphicTexture> made = saved_graphic_texture(ui, saved, texture_name);
+    if (!made) return;
+    const Rect at = fitted_rect(rect, made->size);
+    ImGui::GetWindowDrawList()->AddImage(static_cast<ImTextureID>(made->texture), to_toolkit(at.min), to_toolkit(at.max));
 }
 
 }  // namespace zantorel::gui::fill_sign

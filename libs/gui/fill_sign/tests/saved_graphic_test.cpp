@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "small_picture.hpp"
+#include "zantorel/gui/fill_sign/placing.hpp"
 #include "zantorel/gui/fill_sign/section.hpp"
 #include "zantorel/gui/fill_sign/typed_signature.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -88,6 +89,35 @@ TEST(SavedGraphicPainting, TexturesAreMadeOncePerTextOrPicture) {
     paint();
     EXPECT_EQ(h.textures().live(), 0u) << "a picture that doesn't decode paints nothing";
     EXPECT_EQ(h.textures().created(), 3);
+}
+
+TEST(SavedGraphicPainting, ASavedPictureFollowsThePointerOverThePage) {
+    testing::Harness h;
+    const canvas::DrawnPage drawn{{{100, 100}, {712, 892}}, 612, 792, 0};
+    canvas::PageGeometry geometry;
+    geometry.page_box = {0, 0, 612, 792};
+    geometry.size = {612, 792};
+    const std::optional<settings::SavedSig> picture = small_picture(), typed = settings::Typed{"Ada"};
+    edits::TypedInput input;
+    const auto hover = [&](FillTool tool, const std::optional<settings::SavedSig>& saved) {
+        PlacingInputs inputs;
+        inputs.signature = &saved;
+        inputs.initials = &saved;
+        h.move_to({300, 300});
+        int drawn_before = 0, drawn_after = 0;
+        h.frame([&](Context& ui) {
+            drawn_before = ImGui::GetForegroundDrawList()->VtxBuffer.Size;
+            fill_sign_click(ui, tool, 0, drawn, geometry, true, inputs, input);
+            drawn_after = ImGui::GetForegroundDrawList()->VtxBuffer.Size;
+        });
+        return drawn_after - drawn_before;
+    };
+    EXPECT_EQ(hover(FillTool::Signature, picture), 4) << "one textured quad";
+    EXPECT_EQ(h.textures().created(), 1);
+    EXPECT_EQ(hover(FillTool::Initials, picture), 4);
+    EXPECT_EQ(h.textures().created(), 1) << "the same picture keeps its texture";
+    EXPECT_EQ(hover(FillTool::Signature, typed), 0) << "only pictures are shown under the pointer";
+    EXPECT_EQ(hover(FillTool::Check, picture), 0);
 }
 
 TEST(SavedGraphicPainting, FittedRectangles) {

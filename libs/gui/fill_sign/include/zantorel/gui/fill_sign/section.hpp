@@ -29,6 +29,16 @@ std::vector<std::vector<Vec2>> fit_strokes(const settings::Strokes& strokes, Rec
 // the text or the picture changes.
 void paint_saved_signature(Context& ui, Rect rect, const settings::SavedSig& saved, std::string_view texture_name);
 
+// The texture `texture_name` of a typed or picture graphic (made when the text or the
+// picture changed) and its size in pixels; none for strokes, without a renderer, or for
+// a picture that doesn't decode.
+struct GraphicTexture {
+    ToolkitTexture texture = nullptr;
+    Vec2 size;
+};
+std::optional<GraphicTexture> saved_graphic_texture(Context& ui, const settings::SavedSig& saved,
+                                                    std::string_view texture_name);
+
 // A picture of `size` (width, height) as large as fits into `rect`, centred.
 Rect fitted_rect(Rect rect, Vec2 size);
 
