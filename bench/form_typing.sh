@@ -29,17 +29,10 @@ else
 fi
 
 if [[ -x "$filler" ]]; then
-  cat > "$tmp/one.js" <<'JS'
-var doc = new PDFDocument(scriptArgs[0]);
-var w = doc.loadPage(0).getWidgets()[0];
-w.setTextValue(scriptArgs[2]);
-w.update();
-doc.save(scriptArgs[1], "incremental");
-JS
   "$filler" one "$tmp/form.pdf" 1 "$tmp/ours.pdf" || { echo "form typing: our commit failed"; exit 0; }
-  mutool run "$tmp/one.js" "$tmp/form.pdf" "$tmp/theirs.pdf" 12.5
+  mutool run "$here/mutool_set_one.js" "$tmp/form.pdf" "$tmp/theirs.pdf" 12.5
   o=$(best_of_five "$filler" one "$tmp/form.pdf" 1 "$tmp/ours.pdf" 2>/dev/null)
-  m=$(best_of_five mutool run "$tmp/one.js" "$tmp/form.pdf" "$tmp/theirs.pdf" 12.5)
+  m=$(best_of_five mutool run "$here/mutool_set_one.js" "$tmp/form.pdf" "$tmp/theirs.pdf" 12.5)
   printf 'commit: one value set and saved incrementally ours %.3f s, mutool run %.3f s, ratio ours/mutool %.2f (aim 1.5)\n' \
     "$o" "$m" "$(echo "$o / $m" | bc -l)"
 else

@@ -8,6 +8,7 @@ OK applies it: the saved file, read by qpdf, holds the field under its new name 
 field flag bit 1, and the undo step is "Change field properties". A double click on the
 other field opens its dialog, whose Position tab shows the widget's rectangle.
 """
+import datetime
 import json
 import os
 import shutil
@@ -166,15 +167,27 @@ def box_value(c, value):
     return any(w["role"] == "TextInput" and w.get("value") == value for w in inspect(c))
 
 
-def annotation_count(path):
-    """The number of annotations of the first page."""
+def first_page_annotations(path):
+    """The objects of the file by id and the first page's Annots, from qpdf."""
     made = json.loads(tool("qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", path).stdout)
     objects = made["qpdf"][1]
     page = objects["obj:" + made["pages"][0]["object"]]["value"]
     annots = page.get("/Annots", [])
     if isinstance(annots, str):
         annots = objects["obj:" + annots]["value"]
-    return len(annots)
+    return objects, annots
+
+
+def annotation_count(path):
+    """The number of annotations of the first page."""
+    return len(first_page_annotations(path)[1])
+
+
+def last_annotation_contents(path):
+    """The Contents of the first page's last annotation."""
+    objects, annots = first_page_annotations(path)
+    contents = objects["obj:" + annots[-1]]["value"].get("/Contents", "")
+    return contents[2:] if contents[:2] in ("u:", "b:") else contents
 
 
 def field_values(path):
@@ -272,6 +285,22 @@ def form_filling(c, root, save_shot):
         time.sleep(0.25)
     check(annotation_count(pdf) == before + 1, f"no check mark saved: {annotation_count(pdf)} annotations")
     save_shot("fill-sign-check.png")
+
+    # The Date tool writes today's date in the default format as a Fill & Sign text.
+    run(c, "sign.fill.date")
+    at = on_screen(c, [400, 250, 400, 250], 1, size)
+    today = datetime.date.today()
+    c.click(x=at[0], y=at[1])
+    run(c, "file.save")
+    for _ in range(120):
+        if annotation_count(pdf) == before + 2:
+            break
+        time.sleep(0.25)
+    check(annotation_count(pdf) == before + 2, f"no date saved: {annotation_count(pdf)} annotations")
+    dated = last_annotation_contents(pdf)
+    days = [today, datetime.date.today()]
+    check(dated in [f"{d.month}/{d.day}/{d.year}" for d in days], f"the placed date reads {dated!r}")
+    save_shot("fill-sign-date.png")
     c.key("V")
 
     # A copy whose permissions forbid filling refuses the click.

@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
-#include <png.h>
-
 #include "engine_fixture.hpp"
+#include "image_codec.hpp"
 #include "zantorel/annot/addressing.hpp"
 #include "zantorel/engine/stamp_preview.hpp"
 
@@ -18,21 +16,10 @@ namespace {
 
 using testing::OpenedEngine;
 
-std::string red_png(std::uint32_t w, std::uint32_t h) {
+base::ByteVec red_png(std::uint32_t w, std::uint32_t h) {
     std::vector<std::uint8_t> px(std::size_t{w} * h * 4);
     for (std::size_t i = 0; i < px.size(); i += 4) px[i] = 200, px[i + 3] = 255;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_get_memory_size(image, size, 0, px.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, px.data(), 0, nullptr);
-    out.resize(size);
-    return out;
+    return image_codec::encode_png({w, h, std::move(px)}, 1 << 20).value();
 }
 
 std::size_t annotations_on_page(const cos::Document& tree, std::uint64_t page) {
@@ -41,7 +28,7 @@ std::size_t annotations_on_page(const cos::Document& tree, std::uint64_t page) {
 
 TEST(StampPreview, ASignaturePictureWithoutItsStamp) {
     OpenedEngine o(testing::simple_pdf());
-    auto loaded = load_signature_image(base::as_bytes(red_png(60, 20)));
+    auto loaded = load_signature_image(red_png(60, 20));
     ASSERT_TRUE(loaded);
     ASSERT_TRUE(o.engine.apply_edit(o.id, *loaded->placement_edit(0, 0, {100, 100}, false, "Ann")));
     NewComment approved;

@@ -43,7 +43,7 @@ void start_building(engine::StampPreviewWork work, const std::shared_ptr<StampPr
     auto job = std::make_shared<engine::StampPreviewWork>(std::move(work));
     std::weak_ptr<StampPreviewMailbox> weak = to;
     auto body = [job, weak, repainter] {
-        StampPreviewMailbox::Result result = engine::build_stamp_preview(std::move(*job));
+        std::expected<engine::StampPreview, std::string> result = engine::build_stamp_preview(std::move(*job));
         if (const auto mailbox = weak.lock()) mailbox->post(std::move(result));
         if (repainter) repainter->request_repaint();
     };
@@ -51,16 +51,6 @@ void start_building(engine::StampPreviewWork work, const std::shared_ptr<StampPr
 }
 
 }  // namespace
-
-void StampPreviewMailbox::post(Result result) {
-    const std::lock_guard lock(mutex_);
-    result_ = std::move(result);
-}
-
-std::optional<StampPreviewMailbox::Result> StampPreviewMailbox::take() {
-    const std::lock_guard lock(mutex_);
-    return std::exchange(result_, std::nullopt);
-}
 
 float drag_render_scale(float render_scale, double page_width, double page_height) {
     const double longest = std::max({page_width, page_height, 1.0});
@@ -112,7 +102,7 @@ void SignatureDrag::prepare(Context& ui, const engine::OpenDocument& document, s
         }
     }
     if (building) {
-        std::optional<StampPreviewMailbox::Result> built = building->take();
+        std::optional<std::expected<engine::StampPreview, std::string>> built = building->take();
         if (!built) return;
         building.reset();
         if (!*built || key.page >= pages.size()) return;

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "zantorel/engine/document.hpp"
 #include "zantorel/engine/stamp_preview.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
+#include "zantorel/gui/fill_sign/mailbox.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/render/pool.hpp"
 
@@ -31,16 +31,7 @@ struct DragTarget {
 };
 
 // Where a preview being built waits for the interface.
-class StampPreviewMailbox {
-public:
-    using Result = std::expected<engine::StampPreview, std::string>;
-    void post(Result result);
-    std::optional<Result> take();
-
-private:
-    std::mutex mutex_;
-    std::optional<Result> result_;
-};
+using StampPreviewMailbox = Mailbox<std::expected<engine::StampPreview, std::string>>;
 
 struct SignatureDrag {
     struct Key {
