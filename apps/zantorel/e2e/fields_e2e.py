@@ -273,10 +273,11 @@ def form_filling(c, root, save_shot):
     for name, want in (("Name", "Café Größe"), ("Born", "03/05/25"), ("Qty", "1234.5")):
         check(values.get(name) == want, f"{name} holds {values.get(name)!r}, not {want!r}")
 
-    # A Fill & Sign check mark clicked onto the page is one more annotation once saved.
+    # A Fill & Sign check mark clicked onto the page is one more annotation once saved;
+    # the points lie right of the fields near the top, on screen at any zoom that fits.
     before = annotation_count(pdf)
     run(c, "sign.fill.check")
-    at = on_screen(c, [400, 300, 400, 300], 1, size)
+    at = on_screen(c, [450, 760, 450, 760], 1, size)
     c.click(x=at[0], y=at[1])
     run(c, "file.save")
     for _ in range(120):
@@ -288,7 +289,7 @@ def form_filling(c, root, save_shot):
 
     # The Date tool writes today's date in the default format as a Fill & Sign text.
     run(c, "sign.fill.date")
-    at = on_screen(c, [400, 250, 400, 250], 1, size)
+    at = on_screen(c, [450, 700, 450, 700], 1, size)
     today = datetime.date.today()
     c.click(x=at[0], y=at[1])
     run(c, "file.save")
