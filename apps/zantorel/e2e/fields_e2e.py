@@ -276,28 +276,24 @@ def form_filling(c, root, save_shot):
     # A Fill & Sign check mark clicked onto the page is one more annotation once saved;
     # the points lie right of the fields near the top, on screen at any zoom that fits.
     before = annotation_count(pdf)
-    run(c, "sign.fill.check")
-    at = on_screen(c, [450, 760, 450, 760], 1, size)
-    c.click(x=at[0], y=at[1])
-    run(c, "file.save")
-    for _ in range(120):
-        if annotation_count(pdf) == before + 1:
-            break
-        time.sleep(0.25)
-    check(annotation_count(pdf) == before + 1, f"no check mark saved: {annotation_count(pdf)} annotations")
+
+    def place_and_save(command, point, count, what):
+        run(c, command)
+        at = on_screen(c, point * 2, 1, size)
+        c.click(x=at[0], y=at[1])
+        run(c, "file.save")
+        for _ in range(120):
+            if annotation_count(pdf) == count:
+                break
+            time.sleep(0.25)
+        check(annotation_count(pdf) == count, f"no {what} saved: {annotation_count(pdf)} annotations")
+
+    place_and_save("sign.fill.check", [450, 760], before + 1, "check mark")
     save_shot("fill-sign-check.png")
 
     # The Date tool writes today's date in the default format as a Fill & Sign text.
-    run(c, "sign.fill.date")
-    at = on_screen(c, [450, 700, 450, 700], 1, size)
     today = datetime.date.today()
-    c.click(x=at[0], y=at[1])
-    run(c, "file.save")
-    for _ in range(120):
-        if annotation_count(pdf) == before + 2:
-            break
-        time.sleep(0.25)
-    check(annotation_count(pdf) == before + 2, f"no date saved: {annotation_count(pdf)} annotations")
+    place_and_save("sign.fill.date", [450, 700], before + 2, "date")
     dated = last_annotation_contents(pdf)
     days = [today, datetime.date.today()]
     check(dated in [f"{d.month}/{d.day}/{d.year}" for d in days], f"the placed date reads {dated!r}")
