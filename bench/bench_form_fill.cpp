@@ -4,7 +4,9 @@
 //   library: one set_field_value per field on one open document (each set reads the
 //            form model and recalculates the form), then one save;
 //   engine:  the same values as one batch of "Fill in" edits through the engine, then
-//            the engine's save.
+//            the engine's save;
+//   one:     one value through the engine's "Fill in" edit, as the field editor
+//            commits it, then the engine's incremental save.
 // Prints the fields set and the seconds taken from opening to the written file.
 #include <chrono>
 #include <cstdio>
@@ -67,11 +69,35 @@ int engine_fill(const base::SharedBytes& bytes, int pages, const char* out) {
     return n;
 }
 
+// The fields set (1), or 0 on failure.
+int engine_fill_one(const base::SharedBytes& bytes, const char* out) {
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    const auto t0 = Clock::now();
+    engine::Engine engine;
+    auto id = engine.open(engine::OpenRequest::file_bytes("form.pdf", std::nullopt, bytes, std::nullopt));
+    const auto t1 = Clock::now();
+    if (!id) {
+        std::fprintf(stderr, "%s\n", id.error().message().c_str());
+        return 0;
+    }
+    if (auto applied = engine.apply_edit(*id, engine::edits::FillField{field_name(0, 0), forms::FieldValue::Text{"12.5"}});
+        !applied) {
+        std::fprintf(stderr, "%s\n", applied.error().message().c_str());
+        return 0;
+    }
+    const auto t2 = Clock::now();
+    auto saved = engine.save_bytes(*id, engine::SaveMode::Incremental);
+    if (!saved || !base::write_file_atomic(out, saved->view())) return 0;
+    std::fprintf(stderr, "open %.1f ms, commit %.1f ms, save %.1f ms\n", ms(t0, t1), ms(t1, t2), ms(t2, Clock::now()));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: bench_form_fill library|engine FILE PAGES OUT\n");
+        std::fprintf(stderr, "usage: bench_form_fill library|engine|one FILE PAGES OUT\n");
         return 2;
     }
     const std::string_view mode = argv[1];
@@ -83,8 +109,10 @@ int main(int argc, char** argv) {
     }
     const int pages = std::atoi(argv[3]);
     const base::SharedBytes shared(std::move(*bytes));
-    const int set = mode == "engine" ? engine_fill(shared, pages, argv[4]) : library_fill(shared, pages, argv[4]);
-    if (set <= 1) return 1;
+    const int set = mode == "one"      ? engine_fill_one(shared, argv[4])
+                    : mode == "engine" ? engine_fill(shared, pages, argv[4])
+                                       : library_fill(shared, pages, argv[4]);
+    if (set < 1 || (set == 1 && mode != "one")) return 1;  // the fills report failure as 1 field or none
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("%s: %d fields set and saved in %.3f s\n", std::string(mode).c_str(), set, seconds);
     return 0;

@@ -46,13 +46,6 @@ for (var p = 0; p < doc.countPages(); ++p) {
 }
 doc.save(scriptArgs[1], "incremental");
 JS
-cat > "$tmp/one.js" <<'JS'
-var doc = new PDFDocument(scriptArgs[0]);
-var w = doc.loadPage(0).getWidgets()[0];
-w.setTextValue(scriptArgs[2]);
-w.update();
-doc.save(scriptArgs[1], "incremental");
-JS
 
 "$filler" library "$tmp/form.pdf" 50 "$tmp/ours.pdf" || { echo "form_fill: our fill failed"; exit 0; }
 mutool run "$tmp/fill.js" "$tmp/form.pdf" "$tmp/theirs.pdf"
@@ -72,7 +65,7 @@ ours="$tmp/form.pdf"
 theirs="$tmp/form.pdf"
 for i in $(seq 1 100); do
   "$ztforms" set "$ours" p0_in0 "$i" "$tmp/grow-ours-$i.pdf" || break
-  mutool run "$tmp/one.js" "$theirs" "$tmp/grow-theirs-$i.pdf" "$i" 2>/dev/null || break
+  mutool run "$here/mutool_set_one.js" "$theirs" "$tmp/grow-theirs-$i.pdf" "$i" 2>/dev/null || break
   [[ $i -gt 1 ]] && rm -f "$ours" "$theirs"
   ours="$tmp/grow-ours-$i.pdf"
   theirs="$tmp/grow-theirs-$i.pdf"

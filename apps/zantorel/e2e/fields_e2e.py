@@ -8,6 +8,7 @@ OK applies it: the saved file, read by qpdf, holds the field under its new name 
 field flag bit 1, and the undo step is "Change field properties". A double click on the
 other field opens its dialog, whose Position tab shows the widget's rectangle.
 """
+import datetime
 import json
 import os
 import shutil
@@ -166,15 +167,27 @@ def box_value(c, value):
     return any(w["role"] == "TextInput" and w.get("value") == value for w in inspect(c))
 
 
-def annotation_count(path):
-    """The number of annotations of the first page."""
+def first_page_annotations(path):
+    """The objects of the file by id and the first page's Annots, from qpdf."""
     made = json.loads(tool("qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", path).stdout)
     objects = made["qpdf"][1]
     page = objects["obj:" + made["pages"][0]["object"]]["value"]
     annots = page.get("/Annots", [])
     if isinstance(annots, str):
         annots = objects["obj:" + annots]["value"]
-    return len(annots)
+    return objects, annots
+
+
+def annotation_count(path):
+    """The number of annotations of the first page."""
+    return len(first_page_annotations(path)[1])
+
+
+def last_annotation_contents(path):
+    """The Contents of the first page's last annotation."""
+    objects, annots = first_page_annotations(path)
+    contents = objects["obj:" + annots[-1]]["value"].get("/Contents", "")
+    return contents[2:] if contents[:2] in ("u:", "b:") else contents
 
 
 def field_values(path):
@@ -260,18 +273,31 @@ def form_filling(c, root, save_shot):
     for name, want in (("Name", "Café Größe"), ("Born", "03/05/25"), ("Qty", "1234.5")):
         check(values.get(name) == want, f"{name} holds {values.get(name)!r}, not {want!r}")
 
-    # A Fill & Sign check mark clicked onto the page is one more annotation once saved.
+    # A Fill & Sign check mark clicked onto the page is one more annotation once saved;
+    # the points lie right of the fields near the top, on screen at any zoom that fits.
     before = annotation_count(pdf)
-    run(c, "sign.fill.check")
-    at = on_screen(c, [400, 300, 400, 300], 1, size)
-    c.click(x=at[0], y=at[1])
-    run(c, "file.save")
-    for _ in range(120):
-        if annotation_count(pdf) == before + 1:
-            break
-        time.sleep(0.25)
-    check(annotation_count(pdf) == before + 1, f"no check mark saved: {annotation_count(pdf)} annotations")
+
+    def place_and_save(command, point, count, what):
+        run(c, command)
+        at = on_screen(c, point * 2, 1, size)
+        c.click(x=at[0], y=at[1])
+        run(c, "file.save")
+        for _ in range(120):
+            if annotation_count(pdf) == count:
+                break
+            time.sleep(0.25)
+        check(annotation_count(pdf) == count, f"no {what} saved: {annotation_count(pdf)} annotations")
+
+    place_and_save("sign.fill.check", [450, 760], before + 1, "check mark")
     save_shot("fill-sign-check.png")
+
+    # The Date tool writes today's date in the default format as a Fill & Sign text.
+    today = datetime.date.today()
+    place_and_save("sign.fill.date", [450, 700], before + 2, "date")
+    dated = last_annotation_contents(pdf)
+    days = [today, datetime.date.today()]
+    check(dated in [f"{d.month}/{d.day}/{d.year}" for d in days], f"the placed date reads {dated!r}")
+    save_shot("fill-sign-date.png")
     c.key("V")
 
     # A copy whose permissions forbid filling refuses the click.

@@ -278,9 +278,17 @@ AnnotResult<void> write_kind_keys(cos::Document& doc, cos::Dictionary& dict, con
             [&](const K::TypedSignature& k) -> AnnotResult<void> {
                 dict.set("C", colour);
                 dict.set("Name", cos::Object::name("ZTTypedSignature"));
+                // Stored as fractions of the rectangle, which the appearance reads them as, so
+                // that the outline follows the rectangle when the signature is moved or resized.
+                const Rect r = normalised(k.rect);
                 cos::Array outline;
-                for (const PointList& line : k.outline)
-                    if (line.size() > 2) outline.push_back(point_array(line));
+                for (const PointList& line : k.outline) {
+                    if (line.size() <= 2) continue;
+                    PointList fractions;
+                    fractions.reserve(line.size());
+                    for (const Point& p : line) fractions.push_back({(p.x - r.x0) / r.width(), (p.y - r.y0) / r.height()});
+                    outline.push_back(point_array(fractions));
+                }
                 dict.set("ZTOutline", cos::Object::array(std::move(outline)));
                 return {};
             },

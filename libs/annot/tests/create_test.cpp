@@ -128,6 +128,16 @@ TEST(CreateAnnotation, KeysOfTheKinds) {
     ASSERT_TRUE(create_annotation(doc, request(K::Stamp{StampKind::Draft, {0, 0, 100, 30}, std::nullopt}, 1), kMeta));
     EXPECT_EQ(created(doc, 1, 0).get_integer("ZTStampRotate"), 90);
     EXPECT_TRUE(created(doc, 1, 0).get("ZTStamp")->as_bool());
+
+    // A typed signature's outline, given on the page, is kept as fractions of its rectangle.
+    ASSERT_TRUE(create_annotation(
+        doc, request(K::TypedSignature{{100, 200, 300, 232}, {{{100, 200}, {300, 200}, {200, 232}}, {{1, 1}, {2, 2}}}}),
+        kMeta));
+    const cos::Dictionary typed = created(doc, 0, 8);
+    const cos::Array* outline = typed.get_array("ZTOutline");
+    ASSERT_TRUE(outline);
+    ASSERT_EQ(outline->size(), 1u) << "paths of two points are left out";
+    EXPECT_EQ(read_number_list(*(*outline)[0].as_array()), (std::vector<double>{0, 0, 1, 0, 0.5, 1}));
 }
 
 TEST(ReplaceText, StrikeOutAndCaretAreOneGroup) {

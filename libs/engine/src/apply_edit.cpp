@@ -60,6 +60,7 @@ EditContext make_edit_context(const Engine& engine, const DocumentState& doc, Do
     context.page_count = doc.summary.page_count();
     context.today = engine.now();
     context.id_seed = id_seed(id, seconds, doc.revision);
+    context.form_fields = doc.form_fields;
     return context;
 }
 
@@ -209,10 +210,13 @@ std::expected<void, EngineError> settle(DocumentState& doc, GuardOutcome<std::ex
 
 // Refreshes what depends on the change; on failure the step is taken back and the
 // document refreshed as it was.
-std::expected<void, EngineError> refresh_or_roll_back(DocumentState& doc, const Edit& edit, ChangeKind kind) {
+std::expected<void, EngineError> refresh_or_roll_back(DocumentState& doc, const CarriedOutEdit& done) {
     Editor& editor = *doc.editor;
+    const Edit& edit = done.edit;
+    const ChangeKind kind = done.kind;
     doc.sync_password();
     auto refreshed = run_guarded([&] {
+        if (done.values_only) return refresh_after_fill(doc);
         if (kind == ChangeKind::PageContent) return doc.refresh_content(&edit);
         if (kind == ChangeKind::PageGeometry) return doc.refresh_pages(editor.undo.back().changed_pages);
         return doc.refresh_after_change(kind);
@@ -255,9 +259,10 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
     if (!xfa_lines) return std::unexpected(xfa_lines.error());
     if (auto kept = keep_signatures(source, working, label); !kept) return std::unexpected(kept.error());
     std::vector<UndrawnNotice> notices = notices_after(source.tree, working, kind);
+    const bool values_only = edit.get_if<edits::FillField>() && !context.text_measurer;
     return CarriedOutEdit{edit,          std::move(working),        std::move(label),
                           kind,          std::move(*xfa_lines),     std::move(notices),
-                          std::move(context.effects)};
+                          std::move(context.effects), values_only};
 }
 
 // The checks before an edit: none waits for its refresh (unless `chain` is the open
@@ -270,6 +275,7 @@ std::expected<EditContext, EngineError> prepare_edit(const Engine& engine, Docum
     EditContext context = make_edit_context(engine, doc, id);
     // The chain's steps count the pages its earlier steps left, not the ones shown.
     if (chain) context.page_count = chain->page_count;
+    if (chain) context.form_fields.reset();
     if (auto checked = check_editable_and_permitted(doc, edit); !checked) return std::unexpected(checked.error());
     return context;
 }
@@ -365,7 +371,7 @@ std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResul
         doc.sync_password();
         if (reading.changed_pages && take_page_reading(doc, std::move(*reading.changed_pages)))
             trim_history(*doc.editor);
-        else if (auto refreshed = refresh_or_roll_back(doc, done.edit, done.kind); !refreshed)
+        else if (auto refreshed = refresh_or_roll_back(doc, done); !refreshed)
             return refreshed;
     } else {
         doc.sync_password();
@@ -394,7 +400,7 @@ std::expected<void, EngineError> Engine::apply_edit(DocId id, Edit edit) {
     auto staged = stage_edit(*this, *doc, id, edit);
     if (!staged) return std::unexpected(staged.error());
     if (!*staged) return {};
-    if (auto refreshed = refresh_or_roll_back(*doc, edit, (*staged)->kind); !refreshed) return refreshed;
+    if (auto refreshed = refresh_or_roll_back(*doc, **staged); !refreshed) return refreshed;
     record_success(*doc, (*staged)->xfa_lines, std::move((*staged)->notices), std::move((*staged)->effects));
     return {};
 }

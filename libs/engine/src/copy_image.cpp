@@ -140,6 +140,22 @@ std::expected<ImagePixels, std::string> draw_pixels(const PictureSource& picture
 
 }  // namespace
 
+std::expected<PictureSource, std::string> picture_source(const cos::Document& objects, cos::ObjectId id) {
+    cos::ObjectRef held;
+    const cos::Stream* stream = image_stream(objects, id, held);
+    if (!stream) return std::unexpected(std::string("not an image"));
+
+    PictureSource picture{cos::Document::create(), {}, dictionary_side(stream->dict, "Width"),
+                          dictionary_side(stream->dict, "Height")};
+    organize::IdMap map;
+    const cos::Object copied = organize::copy_object_into(picture.document, objects, cos::Object::reference(id), map);
+    const auto copied_id = copied.as_reference();
+    if (!copied_id) return std::unexpected(std::string("not an image"));
+    picture.image = *copied_id;
+    if (auto paged = add_image_page(picture); !paged) return std::unexpected(paged.error());
+    return picture;
+}
+
 std::expected<PictureSource, std::string> placed_picture(const OpenDocument& document, std::uint64_t page,
                                                          std::size_t index) {
     if (!document.editor()) return std::unexpected(std::string("the document can't be read"));
@@ -156,19 +172,7 @@ std::expected<PictureSource, std::string> placed_picture(const OpenDocument& doc
         if (!inside) return std::unexpected(std::string("this artwork holds no picture"));
         id = *inside;
     }
-    cos::ObjectRef held;
-    const cos::Stream* stream = image_stream(objects, id, held);
-    if (!stream) return std::unexpected(std::string("not an image"));
-
-    PictureSource picture{cos::Document::create(), {}, dictionary_side(stream->dict, "Width"),
-                          dictionary_side(stream->dict, "Height")};
-    organize::IdMap map;
-    const cos::Object copied = organize::copy_object_into(picture.document, objects, cos::Object::reference(id), map);
-    const auto copied_id = copied.as_reference();
-    if (!copied_id) return std::unexpected(std::string("not an image"));
-    picture.image = *copied_id;
-    if (auto paged = add_image_page(picture); !paged) return std::unexpected(paged.error());
-    return picture;
+    return picture_source(objects, id);
 }
 
 std::expected<ImageFile, std::string> picture_file(const PictureSource& picture) {

@@ -187,4 +187,14 @@ std::string win_ansi_missing_chars(std::string_view text) {
     return out;
 }
 
+std::expected<std::string, std::string> fill_sign_date(const Engine& engine, std::optional<std::string_view> format,
+                                                       std::optional<std::string_view> language) {
+    auto today = format_now(engine, format, language);
+    if (!today) return today;
+    const std::string missing = win_ansi_missing_chars(*today);
+    if (missing.empty()) return today;
+    return std::unexpected("\"" + *today + "\" can't be written into the PDF yet: Fill & Sign text is Western European only (" +
+                           missing + "); pick a numeric format such as dd.mm.yyyy");
+}
+
 }  // namespace zantorel::engine

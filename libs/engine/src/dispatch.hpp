@@ -29,6 +29,9 @@ struct EditContext {
     // edit runs field scripts; none while no script host runs, and the form library's
     // text_for_appearance stands in for it.
     forms::FieldTextHook* text_measurer = nullptr;
+    // The form as read for the document's revision the edit starts from; none when
+    // that reading may be behind the object tree (an open chain of edits).
+    std::shared_ptr<const std::vector<FormField>> form_fields;
     std::optional<std::string> now_text;
     std::uint64_t page_count = 0;
     Today today;

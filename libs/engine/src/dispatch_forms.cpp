@@ -84,6 +84,15 @@ std::pair<std::uint64_t, std::uint64_t> pixel_size(const cos::Document& document
     return {side("Width"), side("Height")};
 }
 
+// Filling in one field. Without a script host no script changes another field's
+// record, so the revision's reading of the form serves.
+DispatchResult fill_field(cos::Document& document, const edits::FillField& fill, const EditContext& context) {
+    if (context.text_measurer || !context.form_fields)
+        return formed(forms::set_field_value_with(document, fill.name, fill.value, measurer(context)));
+    return formed(forms::set_field_value_in(document, *context.form_fields, fill.name, fill.value,
+                                            forms::text_for_appearance()));
+}
+
 }  // namespace
 
 DispatchResult set_field_image(cos::Document& document, const Edit& edit) {
@@ -117,8 +126,7 @@ DispatchResult dispatch_field_fills(cos::Document& document, std::span<const Edi
 }
 
 DispatchResult dispatch_forms(cos::Document& document, const Edit& edit, EditContext& context) {
-    if (const auto* e = edit.get_if<edits::FillField>())
-        return formed(forms::set_field_value_with(document, e->name, e->value, measurer(context)));
+    if (const auto* e = edit.get_if<edits::FillField>()) return fill_field(document, *e, context);
     if (const auto* e = edit.get_if<edits::ClearForm>()) return formed(forms::reset_fields(document, e->names));
     if (const auto* e = edit.get_if<edits::SetDocumentScript>())
         return formed(forms::set_document_script(document, e->name, e->script));

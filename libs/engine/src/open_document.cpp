@@ -243,36 +243,49 @@ std::expected<void, EngineError> DocumentState::refresh_after_update(const base:
     return {};
 }
 
-std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind kind) {
-    const bool would_encrypt = editor ? editor->document.save_security_handler() != nullptr : summary.encrypted;
-    if (kind == ChangeKind::Anything || summary.encrypted != would_encrypt) return refresh();
-    if (kind == ChangeKind::PageContent) return refresh_content(nullptr);
-    if (kind == ChangeKind::PageGeometry) return refresh();  // without the pages it can't be bounded
-    if (kind == ChangeKind::Info) redrawn_pages = PageList{};
-    else redrawn_pages.reset();
+namespace {
+
+// How a refresh comes by the form's fields.
+enum class FieldsReading { Whole, ValuesOnly };
+
+std::vector<FormField> fields_after_change(const DocumentState& doc, FieldsReading how) {
+    const cos::Document& tree = doc.editor->document;
+    if (how == FieldsReading::Whole || !doc.form_fields) return services::read_form_fields(tree);
+    std::vector<FormField> fields = *doc.form_fields;
+    forms::reread_field_values(tree, fields);
+    return fields;
+}
+
+std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind kind, FieldsReading how) {
+    const bool would_encrypt = d.editor ? d.editor->document.save_security_handler() != nullptr : d.summary.encrypted;
+    if (kind == ChangeKind::Anything || d.summary.encrypted != would_encrypt) return d.refresh();
+    if (kind == ChangeKind::PageContent) return d.refresh_content(nullptr);
+    if (kind == ChangeKind::PageGeometry) return d.refresh();  // without the pages it can't be bounded
+    if (kind == ChangeKind::Info) d.redrawn_pages = PageList{};
+    else d.redrawn_pages.reset();
     const bool drawn_differently = kind == ChangeKind::Comments || kind == ChangeKind::FieldValues;
-    if (drawn_differently) park_rendering();
-    if (!editor) return {};
-    if (drawn_differently) editor->comment_cache.clear();
-    auto fresh = current_bytes(editor->document);
+    if (drawn_differently) d.park_rendering();
+    if (!d.editor) return {};
+    if (drawn_differently) d.editor->comment_cache.clear();
+    auto fresh = current_bytes(d.editor->document);
     if (!fresh) return std::unexpected(fresh.error());
-    const cos::Document& doc = editor->document;
+    const cos::Document& doc = d.editor->document;
     if (kind == ChangeKind::Info) {
-        summary.info = read_info_entries(doc);
-        summary.file_size = fresh->size();
-        revalidate(*this, *fresh);
-        bytes = *fresh;
+        d.summary.info = read_info_entries(doc);
+        d.summary.file_size = fresh->size();
+        revalidate(d, *fresh);
+        d.bytes = *fresh;
         return {};
     }
-    auto reading = reader_bytes(*this, *fresh);
+    auto reading = reader_bytes(d, *fresh);
     if (!reading) return std::unexpected(reading.error());
-    std::vector<FormField> fields = services::read_form_fields(doc);
+    std::vector<FormField> fields = fields_after_change(d, how);
     if (kind == ChangeKind::Comments) {
-        summary.comments = services::list_comments(doc);
+        d.summary.comments = services::list_comments(doc);
         // Deleting or adding comments moves the links that follow them in Annots.
-        summary.links = services::join_link_lists(summary.links, doc);
+        d.summary.links = services::join_link_lists(d.summary.links, doc);
     } else {
-        for (FieldValueEntry& entry : summary.field_values) {
+        for (FieldValueEntry& entry : d.summary.field_values) {
             auto it = std::find_if(fields.begin(), fields.end(), [&](const FormField& f) { return f.name == entry.name; });
             if (it == fields.end()) continue;
             if (it->kind == FieldKind::CheckBox || it->kind == FieldKind::Radio) {
@@ -286,13 +299,23 @@ std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind 
             }
         }
     }
-    summary.file_size = fresh->size();
-    form_fields = std::make_shared<const std::vector<FormField>>(std::move(fields));
-    revalidate(*this, *fresh);
-    render_bytes = display_bytes(*this, *reading);
-    restart_workers();
-    bytes = *fresh;
+    d.summary.file_size = fresh->size();
+    d.form_fields = std::make_shared<const std::vector<FormField>>(std::move(fields));
+    revalidate(d, *fresh);
+    d.render_bytes = display_bytes(d, *reading);
+    d.restart_workers();
+    d.bytes = *fresh;
     return {};
+}
+
+}  // namespace
+
+std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind kind) {
+    return refresh_changed(*this, kind, FieldsReading::Whole);
+}
+
+std::expected<void, EngineError> refresh_after_fill(DocumentState& document) {
+    return refresh_changed(document, ChangeKind::FieldValues, FieldsReading::ValuesOnly);
 }
 
 std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit) {

@@ -152,6 +152,34 @@ std::optional<NewComment> typed_signature_strokes(std::string_view text, double 
     return comment;
 }
 
+std::optional<NewComment> drawn_signature_strokes(std::span<const std::vector<std::array<float, 2>>> strokes,
+                                                  std::int32_t page_rotation, Point anchor) {
+    constexpr double kPadUnit = 150;
+    if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y)) return std::nullopt;
+    double min_y = INFINITY, max_y = -INFINITY;
+    for (const auto& stroke : strokes)
+        for (const auto& p : stroke) min_y = std::min<double>(min_y, p[1]), max_y = std::max<double>(max_y, p[1]);
+    if (!(min_y <= max_y)) return std::nullopt;
+    const double across = std::max(max_y - min_y, 0.05) * kPadUnit;
+    const RotationMatrix m = rotation_matrix(page_rotation);
+    annot::CommentKind::InkSignature kind;
+    for (const auto& stroke : strokes) {
+        if (stroke.empty()) continue;
+        annot::PointList line;
+        line.reserve(stroke.size());
+        for (const auto& p : stroke) {
+            const double u = p[0] * kPadUnit, v = (p[1] - min_y) * kPadUnit - across / 2;
+            line.push_back({m.a * u + m.c * v + anchor.x, m.b * u + m.d * v + anchor.y});
+        }
+        kind.strokes.push_back(std::move(line));
+    }
+    if (kind.strokes.empty()) return std::nullopt;
+    NewComment comment;
+    comment.kind = std::move(kind);
+    comment.style = annot::CommentStyle::for_kind(comment.kind);
+    return comment;
+}
+
 std::optional<fonts::OutlinePaths> typed_signature_outline(std::string_view text) {
     fonts::OutlinePaths outline = fonts::outline_text(text);
     const bool drawable =

@@ -37,6 +37,7 @@ struct CarriedOutEdit {
     std::vector<std::string> xfa_lines;
     std::vector<UndrawnNotice> notices;
     ScriptEffects effects;
+    bool values_only = false;  // only field values changed (a fill without a script host)
 };
 
 // The pages a change of page geometry changed, read again from the tree's bytes.
@@ -79,5 +80,10 @@ bool take_page_reading(DocumentState& document, PageReading reading);
 // keep their visibility and the render workers start over the new bytes. The
 // document must have an object tree.
 void take_tree_reading(DocumentState& document, TreeReading reading);
+
+// The refresh after filling in fields without a script host: as refresh_after_change
+// for field values, with the form's reading brought up to date by reading its values
+// again rather than the whole form.
+std::expected<void, EngineError> refresh_after_fill(DocumentState& document);
 
 }  // namespace zantorel::engine

@@ -90,6 +90,23 @@ TEST(DateFormats, WinAnsiMissingCharacters) {
     EXPECT_EQ(win_ansi_missing_chars("\xE6\x97\xA5\xE6\x9C\xAC\xE6\x97\xA5"), "\xE6\x97\xA5\xE6\x9C\xAC");
 }
 
+TEST(DateFormats, FillSignDateRefusesWhatTheStandardFontsCantWrite) {
+    Engine engine;
+    engine.clock_override = [] { return std::int64_t{1741176000}; };  // 2025-03-05 12:00 UTC
+    const auto numeric = fill_sign_date(engine, "yyyy", std::nullopt);
+    ASSERT_TRUE(numeric);
+    EXPECT_EQ(*numeric, "2025");
+    const auto german = fill_sign_date(engine, "mmmm yyyy", "de");
+    ASSERT_TRUE(german);
+    EXPECT_EQ(*german, "M\xC3\xA4rz 2025") << "Latin-1 letters are in WinAnsiEncoding";
+    const auto russian = fill_sign_date(engine, "mmmm yyyy", "ru");
+    ASSERT_FALSE(russian);
+    const std::string march = "\xD0\xBC\xD0\xB0\xD1\x80\xD1\x82";
+    EXPECT_EQ(russian.error(), "\"" + march + " 2025\" can't be written into the PDF yet: Fill & Sign text is Western "
+                               "European only (" + march + "); pick a numeric format such as dd.mm.yyyy");
+    EXPECT_EQ(fill_sign_date(engine, "hh", std::nullopt).error(), format_now(engine, "hh", std::nullopt).error());
+}
+
 // The table holds what ICU 72's data says; a newer ICU may differ, so only the ICU this
 // table was made from is compared.
 TEST(DateFormats, TheNamesAreIcusData) {

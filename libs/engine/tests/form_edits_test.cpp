@@ -84,6 +84,36 @@ TEST(FormEdits, FillingInRecalculatesAndUndoes) {
     EXPECT_EQ(field(*o, "Agree")->widgets.at(0).appearance_state, "Yes");
 }
 
+// After each fill the form the document holds (its values read again, not the whole
+// form) is the saved file's form read afresh, and it and the summary's field values
+// are what redoing the fill, which reads the whole form, gives.
+std::vector<std::pair<std::string, std::optional<std::string>>> summary_values(const Opened& o) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> out;
+    for (const FieldValueEntry& entry : o.engine.document(o.id)->summary().field_values)
+        out.emplace_back(entry.name, entry.value);
+    return out;
+}
+
+TEST(FormEdits, TheFormAfterFillsIsTheFormReadAgain) {
+    auto o = open_form(order_form());
+    const edits::FillField fills[] = {
+        {"Qty", FieldValue::Text{"3"}},    {"Agree", FieldValue::Check{true}}, {"Extra", FieldValue::Text{"7"}},
+        {"Qty", FieldValue::Text{""}},     {"Agree", FieldValue::Check{false}},
+    };
+    for (const edits::FillField& fill : fills) {
+        ASSERT_TRUE(o->engine.apply_edit(o->id, fill)) << fill.name;
+        const std::vector<FormField> filled = *o->engine.document(o->id)->form_fields();
+        const auto values = summary_values(*o);
+        auto fresh = open_form(saved(*o));
+        EXPECT_EQ(filled, *fresh->engine.document(fresh->id)->form_fields()) << fill.name;
+        ASSERT_TRUE(o->engine.undo(o->id));
+        ASSERT_TRUE(o->engine.redo(o->id));
+        EXPECT_EQ(filled, *o->engine.document(o->id)->form_fields()) << fill.name;
+        EXPECT_EQ(values, summary_values(*o)) << fill.name;
+    }
+    EXPECT_EQ(value_of(*o, "Total"), std::vector<std::string>{"7"});
+}
+
 TEST(FormEdits, ABatchOfFillsRecalculatesOnceAfterTheLast) {
     auto o = open_form(order_form());
     edits::Batch batch{"Fill in the form",

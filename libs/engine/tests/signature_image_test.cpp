@@ -426,5 +426,35 @@ TEST(TypedSignature, NothingToDraw) {
     EXPECT_FALSE(typed_signature_outline("   "));
 }
 
+TEST(DrawnSignature, StartsAtTheClickCentredAcrossAndTurnsWithThePage) {
+    const std::vector<std::vector<std::array<float, 2>>> strokes{{{0, 0.1f}, {0.5f, 0.3f}}, {}, {{1, 0.2f}}};
+    const auto upright = drawn_signature_strokes(strokes, 0, {100, 200});
+    ASSERT_TRUE(upright);
+    EXPECT_EQ(add_comment_label(upright->kind), "Add signature");
+    const auto* ink = upright->kind.get_if<annot::CommentKind::InkSignature>();
+    ASSERT_TRUE(ink);
+    ASSERT_EQ(ink->strokes.size(), 2u) << "the empty stroke is left out";
+    // 0.2 pad units high is 30 points, centred on the click.
+    EXPECT_NEAR(ink->strokes[0][0].x, 100, 1e-4);
+    EXPECT_NEAR(ink->strokes[0][0].y, 185, 1e-4);
+    EXPECT_NEAR(ink->strokes[0][1].x, 175, 1e-4);
+    EXPECT_NEAR(ink->strokes[0][1].y, 215, 1e-4);
+    EXPECT_NEAR(ink->strokes[1][0].x, 250, 1e-4);
+
+    const auto turned = drawn_signature_strokes(strokes, 90, {100, 200});
+    ASSERT_TRUE(turned);
+    const auto& t = turned->kind.get_if<annot::CommentKind::InkSignature>()->strokes;
+    EXPECT_NEAR(t[0][1].x, 100 - 15, 1e-4) << "on a page turned by 90 degrees the drawing runs up the page";
+    EXPECT_NEAR(t[0][1].y, 200 + 75, 1e-4);
+
+    const std::vector<std::vector<std::array<float, 2>>> flat{{{0, 0.5f}, {1, 0.5f}}};
+    const auto line = drawn_signature_strokes(flat, 0, {0, 0});
+    ASSERT_TRUE(line);
+    EXPECT_NEAR(line->kind.get_if<annot::CommentKind::InkSignature>()->strokes[0][0].y, -3.75, 1e-4)
+        << "a flat drawing counts as 0.05 units high";
+    EXPECT_FALSE(drawn_signature_strokes(std::vector<std::vector<std::array<float, 2>>>{{}, {}}, 0, {0, 0}));
+    EXPECT_FALSE(drawn_signature_strokes(strokes, 0, {NAN, 0}));
+}
+
 }  // namespace
 }  // namespace zantorel::engine

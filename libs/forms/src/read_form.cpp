@@ -354,7 +354,59 @@ private:
     std::vector<FormField> fields_;
 };
 
+// The nearest V and DV along the Parent chain from the field itself, as the walk
+// from Fields down passes them on.
+struct StoredValues {
+    cos::ObjectRef value;
+    cos::ObjectRef default_value;
+};
+
+StoredValues stored_values(const cos::Document& document, cos::ObjectId id) {
+    StoredValues found;
+    std::unordered_set<cos::ObjectId> seen;
+    detail::Held node = detail::fetch(document, id);
+    for (std::size_t depth = 0; node.dict() && depth <= kMaxFieldDepth && seen.insert(id).second; ++depth) {
+        const cos::Dictionary& dict = *node.dict();
+        if (!found.value && dict.get("V")) found.value = node.object;
+        if (!found.default_value && dict.get("DV")) found.default_value = node.object;
+        const cos::Object* parent = dict.get("Parent");
+        const auto parent_id = parent ? parent->as_reference() : std::nullopt;
+        if (!parent_id || (found.value && found.default_value)) break;
+        id = *parent_id;
+        node = detail::fetch(document, id);
+    }
+    return found;
+}
+
+std::vector<std::string> stored_texts(const cos::Document& document, const cos::ObjectRef& holder,
+                                      std::string_view key) {
+    const cos::Dictionary* dict = holder ? holder->as_dictionary() : nullptr;
+    return value_texts(document, dict ? dict->get(key) : nullptr);
+}
+
+void reread_widget_states(const cos::Document& document, FormField& field) {
+    for (FieldWidget& widget : field.widgets) {
+        const detail::Held held = detail::fetch(document, widget.id);
+        const cos::Dictionary* dict = held.dict();
+        if (!dict) continue;
+        if (field.kind == FieldKind::CheckBox || field.kind == FieldKind::Radio)
+            widget.on_state = on_state(document, *dict);
+        const Resolved state = entry(document, *dict, "AS");
+        const auto name = state ? state->as_name() : std::nullopt;
+        widget.appearance_state = name ? std::optional<std::string>(encode_name_escapes(*name)) : std::nullopt;
+    }
+}
+
 }  // namespace
+
+void reread_field_values(const cos::Document& document, std::vector<FormField>& fields) {
+    for (FormField& field : fields) {
+        const StoredValues stored = stored_values(document, field.id);
+        field.value = stored_texts(document, stored.value, "V");
+        field.default_value = stored_texts(document, stored.default_value, "DV");
+        reread_widget_states(document, field);
+    }
+}
 
 std::string_view field_kind_name(FieldKind kind) noexcept {
     switch (kind) {

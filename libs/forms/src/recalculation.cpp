@@ -99,28 +99,9 @@ FormResult<void> set_calculated_value(cos::Document& document, const FormField& 
                                [&](cos::Dictionary& dict) { dict.set("V", detail::text_string(value)); });
 }
 
-
-}  // namespace
-
-FormResult<void> set_field_value(cos::Document& document, std::string_view name, const FieldValue& value) {
-    return set_field_value_with(document, name, value, text_for_appearance());
-}
-
-FormResult<void> set_field_value_with(cos::Document& document, std::string_view name, const FieldValue& value,
-                                      FieldTextHook& hook) {
-    const std::vector<FormField> fields = read_form_fields(document);
-    if (fields.empty()) return std::unexpected(FormError::no_fields());
-    const auto found = std::find_if(fields.begin(), fields.end(), [&](const FormField& f) { return f.name == name; });
-    if (found == fields.end()) return std::unexpected(FormError::no_such_field(std::string(name)));
-    if (found->is_read_only()) return std::unexpected(FormError::read_only(std::string(name)));
-    if (auto applied = apply_field_value(document, *found, value, hook); !applied) return applied;
-    if (auto recalculated = recalculate_fields(document, hook); !recalculated)
-        return std::unexpected(recalculated.error());
-    return {};
-}
-
-FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHook& hook) {
-    std::vector<FormField> working = read_form_fields(document);
+// One pass of recalculation over `working`, a reading of the document as it stands.
+FormResult<std::size_t> recalculate_from(cos::Document& document, FieldTextHook& hook,
+                                         std::vector<FormField> working) {
     if (std::none_of(working.begin(), working.end(), takes_part)) return 0;
     const std::vector<std::string> order = calculation_order(document, working);
     std::optional<FieldNames> names(std::in_place, working);
@@ -155,6 +136,44 @@ FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHoo
         ++changed;
     }
     return changed;
+}
+
+// The checks of setting by name against `fields`, then the value.
+FormResult<void> apply_named_value(cos::Document& document, const std::vector<FormField>& fields,
+                                   std::string_view name, const FieldValue& value, FieldTextHook& hook) {
+    if (fields.empty()) return std::unexpected(FormError::no_fields());
+    const auto found = std::find_if(fields.begin(), fields.end(), [&](const FormField& f) { return f.name == name; });
+    if (found == fields.end()) return std::unexpected(FormError::no_such_field(std::string(name)));
+    if (found->is_read_only()) return std::unexpected(FormError::read_only(std::string(name)));
+    return apply_field_value(document, *found, value, hook);
+}
+
+}  // namespace
+
+FormResult<void> set_field_value(cos::Document& document, std::string_view name, const FieldValue& value) {
+    return set_field_value_with(document, name, value, text_for_appearance());
+}
+
+FormResult<void> set_field_value_with(cos::Document& document, std::string_view name, const FieldValue& value,
+                                      FieldTextHook& hook) {
+    if (auto applied = apply_named_value(document, read_form_fields(document), name, value, hook); !applied)
+        return applied;
+    if (auto recalculated = recalculate_fields(document, hook); !recalculated)
+        return std::unexpected(recalculated.error());
+    return {};
+}
+
+FormResult<void> set_field_value_in(cos::Document& document, std::vector<FormField> fields, std::string_view name,
+                                    const FieldValue& value, FieldTextHook& hook) {
+    if (auto applied = apply_named_value(document, fields, name, value, hook); !applied) return applied;
+    reread_field_values(document, fields);
+    if (auto recalculated = recalculate_from(document, hook, std::move(fields)); !recalculated)
+        return std::unexpected(recalculated.error());
+    return {};
+}
+
+FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHook& hook) {
+    return recalculate_from(document, hook, read_form_fields(document));
 }
 
 FormResult<std::size_t> recalculate_form(cos::Document& document) {

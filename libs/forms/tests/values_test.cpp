@@ -366,6 +366,54 @@ TEST(Recalculation, TotalsInCalculationOrder) {
     EXPECT_EQ(entry_of(group, 6, "V"), "(21)");
 }
 
+// Filling in against an earlier reading, which is then brought up to date by reading
+// values only: the same document and the same reading as setting by name and reading
+// the whole form again, through texts, an inherited value, a check box, a radio
+// group, a list and a total.
+TEST(Recalculation, FillingAgainstAReadingMatchesAWholeReading) {
+    const auto make = [] {
+        return open_pdf(form_bodies(
+            "/AcroForm << /Fields [4 0 R 5 0 R 6 0 R 8 0 R 9 0 R 10 0 R 11 0 R] >>",
+            {"4 0 R 5 0 R 6 0 R 7 0 R 9 0 R 10 0 R 12 0 R 13 0 R"},
+            {widget("Tx", "A", "/V (2)"), widget("Tx", "B", "/DV (1)"), widget("Tx", "Total", sum_of("\"A\", \"B\"")),
+             "<< /Parent 8 0 R /T (kid) /Subtype /Widget /Rect [0 30 90 40] >>",
+             "<< /T (Inherited) /FT /Tx /V (old) /Kids [7 0 R] >>",
+             widget("Btn", "Agree", "/AP << /N << /On 14 0 R /Off 14 0 R >> >>"),
+             widget("Ch", "Pick", "/Ff 2097152 /Opt [(x) (y) (z)]"),
+             "<< /FT /Btn /Ff 49152 /T (Color) /Kids [12 0 R 13 0 R] >>",
+             "<< /Parent 11 0 R /Subtype /Widget /Rect [0 50 10 60] /AP << /N << /1 14 0 R /Off 14 0 R >> >> >>",
+             "<< /Parent 11 0 R /Subtype /Widget /Rect [20 50 30 60] /AP << /N << /2 14 0 R /Off 14 0 R >> >> >>",
+             "<< /Length 0 >>\nstream\n\nendstream"}));
+    };
+    const std::pair<std::string, FieldValue> fills[] = {
+        {"A", FieldValue::Text{"10"}},          {"B", FieldValue::Text{"5"}},
+        {"Inherited.kid", FieldValue::Text{"new"}}, {"Agree", FieldValue::Check{true}},
+        {"Pick", FieldValue::Choice{{"x", "z"}}}, {"Color", FieldValue::Radio{"2"}},
+        {"Agree", FieldValue::Check{false}},    {"A", FieldValue::Text{""}},
+    };
+    cos::Document by_name = make();
+    cos::Document by_reading = make();
+    std::vector<FormField> reading = read_form_fields(by_reading);
+    for (const auto& [name, value] : fills) {
+        const auto set = set_field_value(by_name, name, value);
+        ASSERT_TRUE(set) << name << ": " << set.error().message();
+        ASSERT_TRUE(set_field_value_in(by_reading, reading, name, value, text_for_appearance())) << name;
+        reread_field_values(by_reading, reading);
+        const std::vector<FormField> whole = read_form_fields(by_reading);
+        EXPECT_EQ(reading, whole) << name;
+        EXPECT_EQ(whole, read_form_fields(by_name)) << name;
+        EXPECT_EQ(by_reading.save(cos::SaveOptions::defaults()).value_or(base::ByteVec{}),
+                  by_name.save(cos::SaveOptions::defaults()).value_or(base::ByteVec{}))
+            << name;
+    }
+    EXPECT_EQ(entry_of(by_reading, 6, "V"), "(5)");
+    EXPECT_EQ(find_field(reading, "Inherited.kid")->value, std::vector<std::string>{"new"});
+    EXPECT_EQ(find_field(reading, "Color")->widgets[1].appearance_state, "2");
+
+    // A name the reading lacks is refused before any write.
+    EXPECT_FALSE(set_field_value_in(by_reading, reading, "Nobody", FieldValue::Text{"x"}, text_for_appearance()));
+}
+
 TEST(Recalculation, OrderFromCoThenTheForm) {
     // CO lists C, a number, a page, C again and B; A is calculated too but not listed.
     cos::Document doc = form_of({widget("Tx", "A", custom("C", "a\\(\\);")), widget("Tx", "B", custom("C", "b\\(\\);")),

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include <imgui.h>
+
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/field_actions.hpp"
 #include "zantorel/gui/app/workspace.hpp"
+#include "zantorel/engine/dates.hpp"
+#include "zantorel/gui/comments/tools.hpp"
 #include "zantorel/gui/forms/views.hpp"
+#include "zantorel/gui/i18n/language.hpp"
+#include "zantorel/gui/input/toolkit.hpp"
 
 namespace zantorel::gui::app {
 
@@ -38,7 +44,74 @@ void open_signature_field(App& app, const canvas::DocumentTab& tab, const std::s
     app.show_toast_fmt("{name}: signing a signature field is not available yet", {{"name", name}});
 }
 
+// The Date tool writes in the engine's date language, else in the interface's.
+std::expected<std::string, std::string> fill_sign_today(const App& app) {
+    std::optional<std::string_view> language;
+    if (!app.engine.date_language()) language = i18n::current_language().code();
+    return engine::fill_sign_date(app.engine, std::nullopt, language);
+}
+
+fill_sign::PlacingInputs placing_inputs(const App& app, fill_sign::FillTool tool) {
+    fill_sign::PlacingInputs inputs;
+    inputs.size = app.fill_text_size;
+    inputs.author = app.author;
+    inputs.signature = &app.saved_signature;
+    inputs.initials = &app.initials;
+    if (tool == fill_sign::FillTool::Date) inputs.today = fill_sign_today(app);
+    return inputs;
+}
+
+// The stamp a move or resize gesture of the tab works on.
+const engine::CommentEntry* dragged_stamp(const canvas::DocumentTab& tab, const engine::OpenDocument& doc) {
+    const comments::TabComments& c = tab.comments;
+    std::optional<std::pair<std::size_t, std::uint64_t>> held;
+    if (const auto* move = std::get_if<comments::MoveGesture>(&c.gesture)) held = {move->page, move->id};
+    if (const auto* resize = std::get_if<comments::ResizeGesture>(&c.gesture)) held = {resize->page, resize->id};
+    if (!held) return nullptr;
+    for (const engine::CommentEntry& entry : doc.summary().comments)
+        if (entry.page == held->first && entry.id && entry.id->number == held->second && entry.subtype == "Stamp")
+            return &entry;
+    return nullptr;
+}
+
+// The layer the preview is painted on: above the pages, below the floating bars.
+ImDrawList* drag_painter(const canvas::DocumentTab& tab) {
+    const Rect& clip = tab.viewport;
+    ImGui::SetNextWindowPos(to_toolkit(clip.min));
+    ImGui::SetNextWindowSize(ImVec2(std::max(clip.width(), 1.0f), std::max(clip.height(), 1.0f)));
+    const std::string id = "signature-drag##" + std::to_string(tab.doc_id.value);
+    ImGui::Begin(id.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    ImGui::End();
+    return painter;
+}
+
 }  // namespace
+
+void drag_signature_on_pages(Context& ui, const canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                             std::span<const canvas::PageGeometry> pages, fill_sign::SignatureDrag& drag) {
+    const engine::CommentEntry* stamp = dragged_stamp(tab, doc);
+    const auto drawn = stamp ? std::ranges::find(tab.pages_on_screen, static_cast<std::size_t>(stamp->page),
+                                                 &std::pair<std::size_t, canvas::DrawnPage>::first)
+                             : tab.pages_on_screen.end();
+    if (!stamp || drawn == tab.pages_on_screen.end() || stamp->page >= pages.size()) {
+        drag.prepare(ui, doc, std::nullopt, 1);
+        return;
+    }
+    const canvas::DrawnPage& page = drawn->second;
+    const bool turned = page.rotation == 90 || page.rotation == 270;
+    const float scale = page.rect.width() / std::max(turned ? page.height : page.width, 1.0f) * ui.pixels_per_point();
+    drag.prepare(ui, doc, fill_sign::DragTarget{stamp->page, stamp->index}, scale);
+    if (!drag.has_preview()) return;
+    comments::PageContext context;
+    context.layer.page = stamp->page;
+    context.layer.placement = comments::PagePlacement{page.rect, page.width, page.height, page.rotation};
+    context.layer.geometry = &pages[stamp->page];
+    const Rect at = comments::comment_drag_rect(context, *stamp, ui.input().pointer.latest, tab.comments, std::nullopt);
+    fill_sign::paint_signature_drag(drag, drag_painter(tab), page, at);
+}
 
 FieldAction field_action_of(const ::zantorel::forms::ButtonAction& action) {
     return std::visit(
@@ -83,11 +156,11 @@ void fill_sign_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const e
     const bool placing = app.canvas_tool.kind == CanvasTool::Kind::FillSign && doc.can_annotate() && input_allowed;
     if (placing) {
         const auto tool = static_cast<fill_sign::FillTool>(app.canvas_tool.fill_sign);
+        const fill_sign::PlacingInputs inputs = placing_inputs(app, tool);
         for (const auto& [page, drawn] : tab.pages_on_screen) {
             if (page >= pages.size()) continue;
             fill_sign::FillSignClick click =
-                fill_sign::fill_sign_click(ui, tool, page, drawn, pages[page], tab.page_area_hovered, app.fill_text_size,
-                                           app.author, app.saved_signature.has_value(), app.initials.has_value(), input);
+                fill_sign::fill_sign_click(ui, tool, page, drawn, pages[page], tab.page_area_hovered, inputs, input);
             if (click.edit) input.queued_edit = edits::QueuedEdit{std::move(*click.edit), {}, {}, {}};
             if (click.kind != fill_sign::FillSignClick::Kind::Nothing && click.kind != fill_sign::FillSignClick::Kind::Add)
                 out.placed.push_back(std::move(click));
@@ -103,6 +176,7 @@ void carry_out_form_requests(App& app, std::size_t index, FormRequests requests)
     for (const fill_sign::FillSignClick& placed : requests.placed) {
         using Kind = fill_sign::FillSignClick::Kind;
         if (placed.kind == Kind::Refused) app.show_toast_text(placed.text);
+        if (placed.kind == Kind::AddAndSelect) app.canvas_tool = CanvasTool{};
         if (placed.kind == Kind::NeedSignature) app.run_command("sign.fill.signature");
         if (placed.kind == Kind::NeedInitials) app.run_command("sign.fill.initials");
     }

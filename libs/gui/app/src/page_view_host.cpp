@@ -45,6 +45,12 @@ void PageViewHost::draw(App& app, Context& ui) {
     drawn_->forms = fill_forms_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed,
                                         drawn_->requests.link_to_follow.has_value());
     fill_sign_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed, drawn_->forms);
+    if (!signature_drag_ || drag_doc_ != tab.doc_id) {
+        if (signature_drag_) signature_drag_->drop(ui.texture_host());
+        signature_drag_ = std::make_unique<fill_sign::SignatureDrag>();
+        drag_doc_ = tab.doc_id;
+    }
+    drag_signature_on_pages(ui, tab, *doc, page_geometry(tab.doc_id), *signature_drag_);
     if (canvas::RasterSource* source = source_for(*doc)) {
         const canvas::RasterServices services{*textures_, ui.repainter().get(), {}, {}};
         canvas::plan_render_requests(tab, 1.0f, page_geometry(tab.doc_id), *source, services);

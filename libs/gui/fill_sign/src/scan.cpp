@@ -18,16 +18,6 @@ ScanResult lift_not_available(const ScanPicture&, ScanFrame, std::uint8_t, std::
     return std::unexpected(std::string(i18n::tr("Lifting a signature from a photo is not available yet")));
 }
 
-void ScanMailbox::post(ScanResult result) {
-    const std::lock_guard lock(mutex_);
-    result_ = std::move(result);
-}
-
-std::optional<ScanResult> ScanMailbox::take() {
-    const std::lock_guard lock(mutex_);
-    return std::exchange(result_, std::nullopt);
-}
-
 ScanResult scan_signature_guarded(const SignatureLift& lift, const ScanPicture& photo, ScanFrame frame,
                                   std::uint8_t sensitivity, std::uint32_t working_size) {
     try {

@@ -54,7 +54,7 @@ std::optional<std::string_view> saved_card(Context& ui, const SectionEntry& entr
     list->AddRect(ImVec2(card.rect.min.x, card.rect.min.y), ImVec2(card.rect.max.x, card.rect.max.y),
                   IM_COL32(outline.r, outline.g, outline.b, outline.a), 4.0f, 0, 1.0f);
     const Rect inner{{card.rect.min.x + 8, card.rect.min.y + 8}, {card.rect.max.x - 8, card.rect.max.y - 8}};
-    paint_saved_signature(ui, inner, saved);
+    paint_saved_signature(ui, inner, saved, "saved-" + std::string(entry.word));
     hand_cursor_on_hover(card);
     report_widget(ui, card, WidgetRole::Button, with_what("Use {what}", what));
     tooltip_if_due(ui, card, with_what("Place saved {what}", what));
@@ -94,18 +94,6 @@ std::vector<std::vector<Vec2>> fit_strokes(const settings::Strokes& strokes, Rec
         if (!line.empty()) out.push_back(std::move(line));
     }
     return out;
-}
-
-void paint_saved_signature(Context&, Rect rect, const settings::SavedSig& saved) {
-    const auto* drawn = std::get_if<settings::Drawn>(&saved);
-    if (!drawn) return;
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    for (const auto& line : fit_strokes(drawn->strokes, rect)) {
-        std::vector<ImVec2> points;
-        points.reserve(line.size());
-        for (const Vec2& p : line) points.emplace_back(p.x, p.y);
-        list->AddPolyline(points.data(), int(points.size()), IM_COL32(0, 0, 0, 255), ImDrawFlags_None, 1.5f);
-    }
 }
 
 std::optional<std::string> fill_sign_section(Context& ui, const std::optional<settings::SavedSig>& signature,

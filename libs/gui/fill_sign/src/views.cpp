@@ -5,8 +5,11 @@
 #include <imgui_stdlib.h>
 
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/engine/signature_image.hpp"
 #include "zantorel/gui/canvas/picked_image.hpp"
+#include "zantorel/gui/canvas/view.hpp"
 #include "zantorel/gui/fill_sign/placing.hpp"
+#include "zantorel/gui/fill_sign/section.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/input/queries.hpp"
@@ -25,22 +28,51 @@ std::size_t characters(std::string_view text) {
     return n;
 }
 
+// The saved picture the Signature or Initials tool would place; none for other tools
+// and graphics.
+const settings::SignatureImage* placed_picture(FillTool tool, const PlacingInputs& inputs) {
+    const std::optional<settings::SavedSig>* saved = tool == FillTool::Signature  ? inputs.signature
+                                                     : tool == FillTool::Initials ? inputs.initials
+                                                                                  : nullptr;
+    if (!saved || !*saved) return nullptr;
+    return std::get_if<settings::SignatureImage>(&**saved);
+}
+
+// The picture drawn where a click would stamp it.
+void paint_picture_under_pointer(Context& ui, FillTool tool, const settings::SignatureImage& picture,
+                                 const canvas::DrawnPage& drawn, const canvas::PageGeometry& geometry,
+                                 std::array<float, 2> point) {
+    const std::optional<GraphicTexture> made = saved_graphic_texture(ui, picture, "signature-image");
+    if (!made) return;
+    const engine::SignatureImage sized(picture.png, {}, static_cast<std::uint32_t>(made->size.x),
+                                       static_cast<std::uint32_t>(made->size.y));
+    const std::optional<engine::Rect> rect =
+        sized.placement_rect(geometry.rotation, {point[0], point[1]}, tool == FillTool::Initials);
+    if (!rect) return;
+    ImDrawList* painter = ImGui::GetForegroundDrawList();
+    painter->PushClipRect(to_toolkit(drawn.rect.min), to_toolkit(drawn.rect.max), true);
+    canvas::paint_placed_image(drawn, painter, reinterpret_cast<std::uintptr_t>(made->texture), geometry,
+                               {rect->x0, rect->y0, rect->x1, rect->y1}, geometry.rotation, Color32::rgb(255, 255, 255));
+    painter->PopClipRect();
+}
+
 }  // namespace
 
 FillSignClick fill_sign_click(Context& ui, FillTool tool, std::size_t page, const canvas::DrawnPage& drawn,
-                              const canvas::PageGeometry& geometry, bool pointer_on_pages, double size,
-                              const std::string& author, bool signature_saved, bool initials_saved,
+                              const canvas::PageGeometry& geometry, bool pointer_on_pages, const PlacingInputs& inputs,
                               edits::TypedInput& input) {
     const FrameInput& in = ui.input();
     const std::optional<Vec2> at = in.pointer.latest;
     if (!at || !pointer_on_pages || !drawn.rect.contains(*at)) return {};
     request_pointer_shape(tool == FillTool::Text ? PointerShape::Text : PointerShape::Crosshair);
+    if (const settings::SignatureImage* picture = placed_picture(tool, inputs))
+        paint_picture_under_pointer(ui, tool, *picture, drawn, geometry, canvas::pointer_on_pdf_page(drawn, geometry, *at));
     const std::optional<Vec2> origin = in.pointer.press_origin;
     const bool clicked = in.pointer.was_released(PointerButton::Primary) && !in.pointer.dragging &&
                          (!origin || drawn.rect.contains(*origin));
     if (!clicked) return {};
     const std::array<float, 2> point = canvas::pointer_on_pdf_page(drawn, geometry, *at);
-    return place_item(tool, page, point[0], point[1], size, author, signature_saved, initials_saved, input);
+    return place_item(tool, page, geometry.rotation, point[0], point[1], inputs, input);
 }
 
 std::optional<engine::Edit> fill_text_editor(Context& ui, engine::DocId doc, edits::TypedInput& input,

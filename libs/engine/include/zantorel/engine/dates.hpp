@@ -68,4 +68,9 @@ std::expected<std::string, std::string> format_now(const Engine& engine, std::op
 // The characters of `text` WinAnsiEncoding has no code for, each once, in order.
 std::string win_ansi_missing_chars(std::string_view text);
 
+// Today as the Fill & Sign Date tool writes it (`format_now`), or the message why it
+// can't: the format's refusal, or a date holding characters the standard fonts lack.
+std::expected<std::string, std::string> fill_sign_date(const Engine& engine, std::optional<std::string_view> format,
+                                                       std::optional<std::string_view> language);
+
 }  // namespace zantorel::engine

@@ -32,6 +32,10 @@ struct PictureSource {
     std::uint32_t width = 0, height = 0;  // the image dictionary's size
 };
 
+// The image XObject `image` of an object tree copied out the same way: "not an image"
+// when it is none.
+std::expected<PictureSource, std::string> picture_source(const cos::Document& objects, cos::ObjectId image);
+
 // The picture at the index of the page's image list (for Form artwork, the largest
 // image inside it): "the document can't be read", "page {p} has no image {i}", "the
 // image has no object", "this artwork holds no picture", the security settings'

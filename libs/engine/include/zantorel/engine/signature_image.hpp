@@ -3,12 +3,15 @@
 // settings, and stamped onto pages by an edit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/engine/edit.hpp"
@@ -106,6 +109,14 @@ std::pair<std::uint32_t, std::uint32_t> reduced_signature_size(std::uint32_t wid
 // size or anchor that is not finite. The caller sets the page.
 std::optional<NewComment> typed_signature_strokes(std::string_view text, double height, std::int32_t page_rotation,
                                                   Point anchor);
+
+// A signature drawn on the pad as a signature comment request. The strokes are in pad
+// units (x across the pad's width from 0 to 1, y upward in the same unit); one unit is
+// 150 points, the drawing starts at the anchor and is centred on it across, turned with
+// the page. Nothing when no stroke has a point or the anchor is not finite. The caller
+// sets the page.
+std::optional<NewComment> drawn_signature_strokes(std::span<const std::vector<std::array<float, 2>>> strokes,
+                                                  std::int32_t page_rotation, Point anchor);
 
 // The outline of a typed signature for its preview: nothing unless some path has
 // more than two points.

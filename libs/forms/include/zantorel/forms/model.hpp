@@ -133,6 +133,12 @@ struct Form {
 Form read_form(const cos::Document& document);
 std::vector<FormField> read_form_fields(const cos::Document& document);
 
+// The values of a reading brought up to date after edits that changed only values:
+// each field's effective V and DV (its own, else the nearest along Parent) and each
+// widget's AS and on state are read again; names, kinds, flags, scripts, options and
+// places are kept as read.
+void reread_field_values(const cos::Document& document, std::vector<FormField>& fields);
+
 // The page objects in document order as the form sees them (at most 1,000,000
 // page-tree nodes examined; loops visited once). Page indices of the form library
 // are positions in this list.

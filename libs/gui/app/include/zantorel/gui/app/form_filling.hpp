@@ -11,6 +11,7 @@
 #include "zantorel/engine/document.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/fill_sign/placing.hpp"
+#include "zantorel/gui/fill_sign/signature_drag.hpp"
 #include "zantorel/gui/forms/filling.hpp"
 #include "zantorel/gui/input/context.hpp"
 
@@ -31,6 +32,10 @@ FormRequests fill_forms_on_pages(App& app, Context& ui, canvas::DocumentTab& tab
 // The Fill & Sign tool's clicks over the drawn pages of `tab` and its text box.
 void fill_sign_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
                         std::span<const canvas::PageGeometry> pages, bool input_allowed, FormRequests& out);
+// While a placed signature or initials picture of `tab` is moved or resized, the page
+// behind it without the stamp and the picture under the pointer; `drag` is the view's.
+void drag_signature_on_pages(Context& ui, const canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                             std::span<const canvas::PageGeometry> pages, fill_sign::SignatureDrag& drag);
 // Carries out what the clicks asked for on tab `index`.
 void carry_out_form_requests(App& app, std::size_t index, FormRequests requests);
 

@@ -66,6 +66,9 @@ private:
     PageRenderJobs jobs_;
     std::map<engine::DocId, Source> sources_;
     std::map<engine::DocId, Pages> pages_;
+    // The drag preview of a placed signature picture, for the document it was made in.
+    engine::DocId drag_doc_;
+    std::unique_ptr<fill_sign::SignatureDrag> signature_drag_;
 };
 
 // Gives the App its page view, with textures up to `max_texture_side` pixels a side on

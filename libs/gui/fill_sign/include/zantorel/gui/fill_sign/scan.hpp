@@ -7,10 +7,11 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "zantorel/gui/fill_sign/mailbox.hpp"
 
 namespace zantorel::gui::fill_sign {
 
@@ -39,15 +40,7 @@ inline constexpr std::uint32_t kFullScanSize = 2400;
 inline constexpr std::uint32_t kQuickScanSize = 900;
 
 // Where a scan's result waits for the interface.
-class ScanMailbox {
-public:
-    void post(ScanResult result);
-    std::optional<ScanResult> take();
-
-private:
-    std::mutex mutex_;
-    std::optional<ScanResult> result_;
-};
+using ScanMailbox = Mailbox<ScanResult>;
 
 struct SignatureScanJob {
     std::weak_ptr<ScanMailbox> to;  // gone when the creator was closed

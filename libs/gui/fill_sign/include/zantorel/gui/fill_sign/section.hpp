@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zantorel/gui/input/context.hpp"
@@ -22,8 +23,23 @@ std::optional<std::string> fill_sign_section(Context& ui, const std::optional<se
 // with none finite nothing is given.
 std::vector<std::vector<Vec2>> fit_strokes(const settings::Strokes& strokes, Rect rect);
 
-// Paints a saved graphic fitted into `rect`. Drawn strokes are painted; typed and picture
-// graphics are not painted yet (their textures come with the signature creator).
-void paint_saved_signature(Context& ui, Rect rect, const settings::SavedSig& saved);
+// Paints a saved graphic fitted into `rect`, centred and keeping its proportions: drawn
+// strokes as black 1.5-point lines; a typed text through a 480 x 104 picture of it and a
+// picture as itself, each kept as the texture `texture_name` and made again only when
+// the text or the picture changes.
+void paint_saved_signature(Context& ui, Rect rect, const settings::SavedSig& saved, std::string_view texture_name);
+
+// The texture `texture_name` of a typed or picture graphic (made when the text or the
+// picture changed) and its size in pixels; none for strokes, without a renderer, or for
+// a picture that doesn't decode.
+struct GraphicTexture {
+    ToolkitTexture texture = nullptr;
+    Vec2 size;
+};
+std::optional<GraphicTexture> saved_graphic_texture(Context& ui, const settings::SavedSig& saved,
+                                                    std::string_view texture_name);
+
+// A picture of `size` (width, height) as large as fits into `rect`, centred.
+Rect fitted_rect(Rect rect, Vec2 size);
 
 }  // namespace zantorel::gui::fill_sign
