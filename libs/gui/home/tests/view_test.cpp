@@ -7,6 +7,7 @@
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/testing/widget_places.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui::home {
@@ -33,10 +34,7 @@ struct HomeFrames {
             ImGui::Begin("home", nullptr, ImGuiWindowFlags_NoDecoration);
             actions = home_view(ctx, {&recent, &folders});
             ImGui::End();
-            widgets.clear();
-            const AccessTree* tree = access_tree(ctx);
-            for (const auto& [id, d] : tree->nodes)
-                if (d.label && tree->places.at(id).bounds) widgets[*d.label] = *tree->places.at(id).bounds;
+            widgets = testing::labelled_places(ctx);
         });
     }
     bool has(const std::string& label) const { return widgets.contains(label); }

@@ -10,6 +10,7 @@
 #include "zantorel/gui/panels/row_pieces.hpp"
 #include "zantorel/gui/panels/views.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/testing/widget_places.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui::panels {
@@ -55,10 +56,7 @@ struct PanelFrames {
             side_panel_frame(ctx, ic, memory);
             rename = ic.bookmark_rename;
             ImGui::End();
-            widgets.clear();
-            const AccessTree* tree = access_tree(ctx);
-            for (const auto& [id, d] : tree->nodes)
-                if (d.label && tree->places.at(id).bounds) widgets[*d.label] = *tree->places.at(id).bounds;
+            widgets = testing::labelled_places(ctx);
         });
     }
     bool has(const std::string& label) const { return widgets.contains(label); }
@@ -224,10 +222,7 @@ TEST(SignaturePieces, ValidateAllAndTheRowHeaderReportTheirClicks) {
             }
             rule_explanation(ctx, 19, palette_or_light(ctx));
             ImGui::End();
-            widgets.clear();
-            const AccessTree* tree = access_tree(ctx);
-            for (const auto& [id, d] : tree->nodes)
-                if (d.label && tree->places.at(id).bounds) widgets[*d.label] = *tree->places.at(id).bounds;
+            widgets = testing::labelled_places(ctx);
         });
     };
     const auto centre = [&](const std::string& label) {

@@ -2,7 +2,9 @@
 // (set_access_output must be on).
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "zantorel/gui/input/access.hpp"
@@ -21,6 +23,19 @@ inline std::optional<Vec2> centre_of_label(Context& ui, std::string_view label) 
         return (place->second.bounds->min + place->second.bounds->max) * 0.5f;
     }
     return std::nullopt;
+}
+
+// Every labelled widget that has a place on the screen, by its label (a later widget with the
+// same label wins).
+inline std::map<std::string, Rect> labelled_places(Context& ui) {
+    std::map<std::string, Rect> places;
+    const AccessTree* tree = access_tree(ui);
+    if (!tree) return places;
+    for (const auto& [id, node] : tree->nodes) {
+        const auto place = tree->places.find(id);
+        if (node.label && place != tree->places.end() && place->second.bounds) places[*node.label] = *place->second.bounds;
+    }
+    return places;
 }
 
 }  // namespace zantorel::gui::testing
