@@ -425,7 +425,9 @@ CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand
 
 // The pointer shapes the toolkit has no cursor for, from the system's cursors. The two
 // hands have no system cursor of their own in SDL 2.26: they show the pointing hand the
-// toolkit already gave.
+// toolkit already gave. The toolkit's window backend sets its cursor only as the next
+// frame begins; the crosshair and a hidden pointer are set here, with the frame that
+// asks for them, and a hidden pointer shows again with the first frame that doesn't.
 class PointerShapes {
 public:
     PointerShapes() = default;
@@ -435,6 +437,11 @@ public:
         if (crosshair_) SDL_FreeCursor(crosshair_);
     }
     void show(std::optional<PointerShape> shape) {
+        // The toolkit's cursor of the frame is the last word: a widget drawn after the
+        // request may have asked for another.
+        const bool hide = ImGui::GetMouseCursor() == ImGuiMouseCursor_None;
+        if (hide != hidden_) SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+        hidden_ = hide;
         if (shape != PointerShape::Crosshair) return;
         if (!crosshair_) crosshair_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
         if (crosshair_) SDL_SetCursor(crosshair_);
@@ -442,6 +449,7 @@ public:
 
 private:
     SDL_Cursor* crosshair_ = nullptr;
+    bool hidden_ = false;
 };
 
 class FrameLoop {
