@@ -227,17 +227,22 @@ TEST(Links, CreateEditListRemove) {
 }
 
 // The walk that lists the links tells a later reader of the same annotations which are no
-// widgets: links, other comments and objects that are no dictionary, never a widget.
+// widgets (links, other comments and objects that are no dictionary, never a widget)
+// and hands it the widgets it loaded.
 TEST(Links, TheListingNotesTheAnnotationsThatAreNoWidgets) {
     const cos::Document doc = two_pages("[5 0 R 6 0 R 7 0 R 8 0 R << /Subtype /Link /Rect [0 0 9 9] >>]",
                                         {"<< /Subtype /Link /Rect [0 0 9 9] /Dest [4 0 R /XYZ 0 0 0] >>",
                                          "<< /Subtype /Widget /FT /Tx /T (a) /Rect [0 0 9 9] >>",
                                          "<< /Subtype /Text /Rect [0 0 9 9] >>", "3"});
     std::vector<bool> not_widgets(3, false);
-    const std::vector<LinkInfo> links = list_links(doc, not_widgets);
+    std::unordered_map<std::uint32_t, cos::ObjectRef> widgets;
+    const std::vector<LinkInfo> links = list_links(doc, not_widgets, &widgets);
     EXPECT_EQ(links, list_links(doc));
     EXPECT_EQ(links.size(), 2u);
     EXPECT_EQ(not_widgets, (std::vector<bool>{false, false, false, false, false, true, false, true, true}));
+    // The widget it loaded is kept for that reader, as the document holds it.
+    ASSERT_EQ(widgets.size(), 1u);
+    EXPECT_EQ(*widgets.at(6), *doc.get_object(6));
 }
 
 TEST(Links, TargetsAsListed) {

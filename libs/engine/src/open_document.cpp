@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <thread>
+#include <unordered_map>
 
 #include "repaired_reading.hpp"
 #include "services.hpp"
@@ -245,18 +246,46 @@ std::expected<void, EngineError> DocumentState::refresh_after_update(const base:
 
 namespace {
 
-// How a refresh comes by the form's fields.
-enum class FieldsReading { Whole, ValuesOnly };
+// How a refresh comes by the form's fields: reading the whole form, reading the
+// values of the reading it has, or taking the reading the edit left.
+enum class FieldsReading { Whole, ValuesOnly, Given };
 
-std::vector<FormField> fields_after_change(const DocumentState& doc, FieldsReading how) {
+using FieldsRef = std::shared_ptr<const std::vector<FormField>>;
+
+FieldsRef fields_after_change(const DocumentState& doc, FieldsReading how, FieldsRef given) {
     const cos::Document& tree = doc.editor->document;
-    if (how == FieldsReading::Whole || !doc.form_fields) return services::read_form_fields(tree);
+    if (how == FieldsReading::Given && given) return given;
+    if (how == FieldsReading::Whole || !doc.form_fields)
+        return std::make_shared<const std::vector<FormField>>(services::read_form_fields(tree));
     std::vector<FormField> fields = *doc.form_fields;
     forms::reread_field_values(tree, fields);
-    return fields;
+    return std::make_shared<const std::vector<FormField>>(std::move(fields));
 }
 
-std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind kind, FieldsReading how) {
+// The summary's field values after a change of values: each entry takes the value of
+// the first field of its name.
+void update_field_values(std::vector<FieldValueEntry>& entries, const std::vector<FormField>& fields) {
+    std::unordered_map<std::string_view, const FormField*> by_name;
+    by_name.reserve(fields.size());
+    for (const FormField& field : fields) by_name.try_emplace(field.name, &field);
+    for (FieldValueEntry& entry : entries) {
+        const auto found = by_name.find(entry.name);
+        if (found == by_name.end()) continue;
+        const FormField& field = *found->second;
+        if (field.kind == FieldKind::CheckBox || field.kind == FieldKind::Radio) {
+            entry.value = field.value.empty() ? std::string("Off") : field.value.front();
+        } else if (field.value.empty()) {
+            entry.value.reset();
+        } else {
+            std::string joined;
+            for (std::size_t i = 0; i < field.value.size(); ++i) joined += (i ? ", " : "") + field.value[i];
+            entry.value = joined;
+        }
+    }
+}
+
+std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind kind, FieldsReading how,
+                                                 FieldsRef given = nullptr) {
     const bool would_encrypt = d.editor ? d.editor->document.save_security_handler() != nullptr : d.summary.encrypted;
     if (kind == ChangeKind::Anything || d.summary.encrypted != would_encrypt) return d.refresh();
     if (kind == ChangeKind::PageContent) return d.refresh_content(nullptr);
@@ -279,28 +308,16 @@ std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind ki
     }
     auto reading = reader_bytes(d, *fresh);
     if (!reading) return std::unexpected(reading.error());
-    std::vector<FormField> fields = fields_after_change(d, how);
+    FieldsRef fields = fields_after_change(d, how, std::move(given));
     if (kind == ChangeKind::Comments) {
         d.summary.comments = services::list_comments(doc);
         // Deleting or adding comments moves the links that follow them in Annots.
         d.summary.links = services::join_link_lists(d.summary.links, doc);
     } else {
-        for (FieldValueEntry& entry : d.summary.field_values) {
-            auto it = std::find_if(fields.begin(), fields.end(), [&](const FormField& f) { return f.name == entry.name; });
-            if (it == fields.end()) continue;
-            if (it->kind == FieldKind::CheckBox || it->kind == FieldKind::Radio) {
-                entry.value = it->value.empty() ? std::string("Off") : it->value.front();
-            } else if (it->value.empty()) {
-                entry.value.reset();
-            } else {
-                std::string joined;
-                for (std::size_t i = 0; i < it->value.size(); ++i) joined += (i ? ", " : "") + it->value[i];
-                entry.value = joined;
-            }
-        }
+        update_field_values(d.summary.field_values, *fields);
     }
     d.summary.file_size = fresh->size();
-    d.form_fields = std::make_shared<const std::vector<FormField>>(std::move(fields));
+    d.form_fields = std::move(fields);
     revalidate(d, *fresh);
     d.render_bytes = display_bytes(d, *reading);
     d.restart_workers();
@@ -314,8 +331,9 @@ std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind 
     return refresh_changed(*this, kind, FieldsReading::Whole);
 }
 
-std::expected<void, EngineError> refresh_after_fill(DocumentState& document) {
-    return refresh_changed(document, ChangeKind::FieldValues, FieldsReading::ValuesOnly);
+std::expected<void, EngineError> refresh_after_fill(DocumentState& document, FieldsRef fields) {
+    const FieldsReading how = fields ? FieldsReading::Given : FieldsReading::ValuesOnly;
+    return refresh_changed(document, ChangeKind::FieldValues, how, std::move(fields));
 }
 
 std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit) {

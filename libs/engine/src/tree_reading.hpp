@@ -38,6 +38,9 @@ struct CarriedOutEdit {
     std::vector<UndrawnNotice> notices;
     ScriptEffects effects;
     bool values_only = false;  // only field values changed (a fill without a script host)
+    // The form as the edit left it, when the edit read it (a values-only fill); the
+    // refresh then needs not read it again.
+    std::shared_ptr<const std::vector<FormField>> form_fields;
 };
 
 // The pages a change of page geometry changed, read again from the tree's bytes.
@@ -82,8 +85,9 @@ bool take_page_reading(DocumentState& document, PageReading reading);
 void take_tree_reading(DocumentState& document, TreeReading reading);
 
 // The refresh after filling in fields without a script host: as refresh_after_change
-// for field values, with the form's reading brought up to date by reading its values
-// again rather than the whole form.
-std::expected<void, EngineError> refresh_after_fill(DocumentState& document);
+// for field values, with `fields` as the form's reading when the fill gave one, else
+// the reading brought up to date by reading its values again rather than the whole form.
+std::expected<void, EngineError> refresh_after_fill(DocumentState& document,
+                                                    std::shared_ptr<const std::vector<FormField>> fields);
 
 }  // namespace zantorel::engine

@@ -249,7 +249,7 @@ std::vector<LinkInfo> list_links_noting(const cos::Document& doc, Noted loaded) 
             const cos::ObjectRef resolved = doc.resolve(annots[index]);
             const cos::Dictionary* dict = resolved->as_dictionary();
             const std::optional<std::string_view> subtype = dict ? dict->get_name("Subtype") : std::nullopt;
-            if (const auto id = annots[index].as_reference()) loaded(id->number, subtype);
+            if (const auto id = annots[index].as_reference()) loaded(id->number, subtype, resolved);
             if (subtype != "Link") continue;
             const std::vector<double> r = resolved_numbers(doc, dict->get("Rect"));
             if (r.size() != 4) continue;
@@ -269,12 +269,17 @@ std::vector<LinkInfo> list_links_noting(const cos::Document& doc, Noted loaded) 
 }  // namespace
 
 std::vector<LinkInfo> list_links(const cos::Document& doc) {
-    return list_links_noting(doc, [](std::uint32_t, const std::optional<std::string_view>&) {});
+    return list_links_noting(doc, [](std::uint32_t, const std::optional<std::string_view>&, const cos::ObjectRef&) {});
 }
 
-std::vector<LinkInfo> list_links(const cos::Document& doc, std::vector<bool>& not_widgets) {
-    return list_links_noting(doc, [&](std::uint32_t number, const std::optional<std::string_view>& subtype) {
-        if (subtype == "Widget") return;
+std::vector<LinkInfo> list_links(const cos::Document& doc, std::vector<bool>& not_widgets,
+                                 std::unordered_map<std::uint32_t, cos::ObjectRef>* widgets) {
+    return list_links_noting(doc, [&](std::uint32_t number, const std::optional<std::string_view>& subtype,
+                                      const cos::ObjectRef& object) {
+        if (subtype == "Widget") {
+            if (widgets) widgets->try_emplace(number, object);
+            return;
+        }
         if (number >= not_widgets.size()) not_widgets.resize(std::size_t{number} + 1);
         not_widgets[number] = true;
     });
