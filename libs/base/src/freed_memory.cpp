@@ -39,12 +39,20 @@ void collect_without_delay() noexcept {
 
 void return_freed_memory() noexcept {
     if (mi_collect) {
-        collect_without_delay();
+        mi_collect(true);
         return;
     }
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     malloc_trim(0);
 #endif
+}
+
+void return_freed_memory_at_once() noexcept {
+    if (mi_collect) {
+        collect_without_delay();
+        return;
+    }
+    return_freed_memory();
 }
 
 }  // namespace zantorel::base

@@ -258,7 +258,7 @@ private:
         if (woken != WakeChannel::Recv::empty) return woken;
         worked_ = false;
         zt_mu_release_kept_blocks();
-        base::return_freed_memory();
+        base::return_freed_memory_at_once();
         return WakeChannel::Recv::empty;
     }
 
@@ -270,7 +270,7 @@ private:
         const Clock::time_point now = Clock::now();
         if (now - last_given_back_ < kBusyBeforeGivingBack) return;
         last_given_back_ = now;
-        base::return_freed_memory();
+        base::return_freed_memory_at_once();
     }
 
     // The worker's own flags for the request it works on.
