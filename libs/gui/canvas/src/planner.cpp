@@ -19,10 +19,6 @@ constexpr float kThumbnailBoxWidth = 240.0f;
 constexpr float kThumbnailBoxHeight = 320.0f;
 constexpr float kThumbnailPixelsAtShare = 307'200.0f;  // 640 x 480
 constexpr std::chrono::milliseconds kPendingRepaint{30};
-// Held pages that were not asked for this frame stay only this near the current page:
-// enough to scroll back a little without waiting, while the pages the view passed
-// long ago give their textures back.
-constexpr std::uint64_t kHeldPageDistance = 2;
 
 std::uint64_t distance(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; }
 
@@ -129,12 +125,11 @@ void plan_wanted(DocumentTab& tab, const std::vector<RasterRequest>& wanted, std
 }
 
 // Held pages that were not planned stay, nearest to the current page first, while
-// they fit and lie near it; the rest are released.
+// they fit; the rest are released.
 void keep_cached_pages(DocumentTab& tab, Plan& plan) {
     std::vector<std::pair<std::size_t, std::uint64_t>> held;
     for (const auto& entry : tab.page_rasters)
-        if (!plan.pages.contains(entry.key) && distance(entry.key, tab.current_page) <= kHeldPageDistance)
-            held.emplace_back(entry.key, texture_size(entry.value.texture.get()));
+        if (!plan.pages.contains(entry.key)) held.emplace_back(entry.key, texture_size(entry.value.texture.get()));
     std::ranges::stable_sort(held, {}, [&](const auto& e) { return distance(e.first, tab.current_page); });
     for (const auto& [page, size] : held) {
         if (plan.pages.size() >= kPageCountBudget || add(plan.page_total, size) > kPageBudget) continue;

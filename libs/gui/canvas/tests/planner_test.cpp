@@ -77,20 +77,6 @@ TEST(Planner, HeldPagesStayNearestFirst) {
     EXPECT_EQ(b.factory.live(), 1);
 }
 
-TEST(Planner, HeldPagesFarFromTheCurrentPageGiveTheirTexturesBack) {
-    Bench b(pages_of(30, 612, 792));  // small pages: the budgets leave all of them room
-    b.tab.current_page = 10;
-    for (std::size_t p : {20, 13, 12, 8, 7})
-        b.tab.page_rasters.insert_or_assign(p, CachedRaster{texture_of(b.factory, 612, 792), 1});
-    b.tab.visible_pages = {10};
-    b.tab.wanted.push_back(b.page_want(10));
-    b.tab.wanted.push_back(b.page_want(13));  // asked for: stays whatever its distance
-    b.plan();
-    for (std::size_t p : {8, 12, 13}) EXPECT_TRUE(b.tab.page_rasters.contains(p)) << p;
-    for (std::size_t p : {7, 20}) EXPECT_FALSE(b.tab.page_rasters.contains(p)) << p;
-    EXPECT_EQ(b.factory.live(), 3);
-}
-
 TEST(Planner, ThumbnailsShareTheirBudget) {
     EXPECT_FLOAT_EQ(thumbnail_factor(2.0f, 1), 2.0f);
     EXPECT_NEAR(thumbnail_factor(2.0f, 256), 0.554f, 5e-4);
