@@ -62,13 +62,12 @@ std::vector<SystemFace> installed_faces() {
 
 std::vector<SystemFace> faces_covering(std::string_view language, char32_t probe, std::size_t limit) {
     std::vector<SystemFace> out;
-    // A configuration of our own, never released: a lookup on another thread may still
-    // be using it while the process ends.
+    // A configuration of our own, released when the process ends.
     struct Config {
         OwnedConfig config{FcInitLoadConfigAndFonts()};
         std::mutex mutex;
     };
-    static Config& fc = *new Config;
+    static Config fc;
     if (!fc.config) return out;
     std::lock_guard lock(fc.mutex);
 
