@@ -234,6 +234,7 @@ std::unique_ptr<OffThreadWork> run_off_thread(std::function<void()> work, std::s
 }
 
 void make_atlas(MadeAtlas& made) {
+    const auto started = std::chrono::steady_clock::now();
     try {
         made.atlas.reset(IM_NEW(ImFontAtlas)());
         made.baked = bake_fonts(*made.atlas, *made.set, made.bake, made.max_texture_size);
@@ -245,6 +246,11 @@ void make_atlas(MadeAtlas& made) {
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         made.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        base::log_debug(log_target, "baked " + std::to_string(made.bake.fonts.size()) + " interface fonts with " +
+                                        std::to_string(made.bake.glyphs.size()) + " further characters, " +
+                                        std::to_string(width) + "x" + std::to_string(height) + ", in " +
+                                        std::to_string(took.count()) + " ms");
     } catch (const std::exception& e) {
         base::log_warn(log_target, std::string("the interface fonts could not be baked: ") + e.what());
         made.atlas.reset();
