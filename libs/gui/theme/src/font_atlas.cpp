@@ -118,10 +118,12 @@ bool fits(const ImFontAtlas& atlas, int max_texture_size) {
 
 std::vector<FontId> default_font_sizes() {
     std::vector<FontId> out;
-    for (float s : {11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 14.0f}) out.push_back({s, "proportional"});
+    // 13.5: the tools catalogue's items, in the side panel shown at start.
+    for (float s : {11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 13.5f, 14.0f}) out.push_back({s, "proportional"});
     // 11: the side rail's zoom read-out, drawn once a document is open.
     for (float s : {11.0f, 12.0f, 12.5f, 13.0f, 13.5f}) out.push_back({s, "medium"});
-    for (float s : {10.5f, 13.5f, 14.0f, 16.0f, 17.0f, 18.0f}) out.push_back({s, "semibold"});
+    // 15.5: the side panels' titles.
+    for (float s : {10.5f, 13.5f, 14.0f, 15.5f, 16.0f, 17.0f, 18.0f}) out.push_back({s, "semibold"});
     for (float s : {12.0f, 13.0f}) out.push_back({s, "monospace"});
     return out;
 }
@@ -299,6 +301,7 @@ EarlyFonts::EarlyFonts(InterfaceFontKind kind, FontBake guess, std::function<Fon
     made_->bake = std::move(guess);
     work_ = run_off_thread(
         [made = made_, make_set = std::move(make_set)] {
+            base::log_debug(log_target, "the interface fonts are made ahead");
             try {
                 made->set = std::make_shared<const FontSet>(make_set());
             } catch (const std::exception& e) {
@@ -442,6 +445,9 @@ void InterfaceFonts::request_build(Context& ctx) {
     made->set = set_;
     made->bake = wanted_;
     made->max_texture_size = ctx.texture_host() ? ctx.texture_host()->max_texture_size() : 8192;
+    for (std::size_t i = default_font_sizes().size(); i < wanted_.fonts.size(); ++i)
+        base::log_debug(log_target, "a size asked for: " + wanted_.fonts[i].family + " " +
+                                        std::to_string(wanted_.fonts[i].size));
     baking_ = run_off_thread([made] { make_atlas(*made); }, ctx.repainter(), bake_runner_);
     request_install(ctx, std::move(made), *baking_);
 }
