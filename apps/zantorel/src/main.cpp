@@ -31,7 +31,8 @@ std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, co
                                                        app::RendererChoice choice) {
     auto creator = [&start](gui::shell::CreationContext& context) { return app::create_app(start, context); };
     gui::shell::NativeOptions options = app::native_options(app::uses_gpu(choice), folders);
-    // The first file is read and opened while the window and its renderer start.
+    // The first file is read and opened, and the interface fonts made, while the window
+    // and its renderer start.
     options.window_system_started = [&start] {
         app::begin_start_open(start);
         app::begin_start_fonts(start);
@@ -40,8 +41,8 @@ std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, co
     if (result || result.error().kind != gui::shell::ShellError::Kind::GpuRenderer || app::forced(choice) ||
         *start.app_created)
         return result;
-    // The window system starts again for OpenGL 2: the open begun beside the first start
-    // ends before it.
+    // The window system starts again for OpenGL 2: the open and the fonts begun beside the
+    // first start end before it.
     app::finish_start_open(start);
     app::finish_start_fonts(start);
     const std::string name(app::gpu_renderer_name);
