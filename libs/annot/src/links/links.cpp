@@ -11,6 +11,7 @@
 #include "zantorel/annot/pages.hpp"
 #include "zantorel/annot/readers.hpp"
 #include "zantorel/annot/updates.hpp"
+#include "zantorel/base/freed_memory.hpp"
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/utf8.hpp"
 
@@ -309,6 +310,8 @@ LinkRun walk_page_links(const cos::Document& doc, const std::vector<cos::ObjectI
                 failed.store(true);
             }
         }
+        // The walkers are kept threads: what their parsing freed would stay resident.
+        base::return_freed_memory();
     });
     for (std::size_t run = 0; run < runs; ++run) {
         if (failures[run]) std::rethrow_exception(failures[run]);
