@@ -107,10 +107,12 @@ gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders) {
     o.inner_size = {1440, 920};
     o.min_inner_size = {820, 520};
     o.drop_files = true;
-    if (auto icon = decode_app_icon())
-        o.icon = std::move(*icon);
-    else
+    o.later_icon = []() -> std::optional<gui::shell::IconImage> {
+        auto icon = decode_app_icon();
+        if (icon) return std::move(*icon);
         base::log_warn(log_target, "app icon: " + icon.error());
+        return std::nullopt;
+    };
     if (auto data = folders.data_folder()) o.state_file = *data / "app.json";
     o.renderer = use_gpu ? Renderer::Gpu : Renderer::OpenGl;
     if (use_gpu) choose_adapter();

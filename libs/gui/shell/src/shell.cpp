@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -455,8 +457,9 @@ private:
 class FrameLoop {
 public:
     FrameLoop(Window& w, Context& ctx, Application& app, Storage* storage, std::shared_ptr<SdlRepainter> repainter,
-              Uint32 wake_event)
+              Uint32 wake_event, std::function<std::optional<IconImage>()> later_icon)
         : w_(w), ctx_(ctx), app_(app), storage_(storage), repainter_(std::move(repainter)), wake_event_(wake_event),
+          later_icon_(std::move(later_icon)),
           translator_([] {
               char* text = SDL_GetClipboardText();
               std::string out = text ? text : "";
@@ -486,6 +489,11 @@ public:
 private:
     void wait_for_something(bool need_frame) {
         if (need_frame || !held_back_.empty() || close_requested_) return;
+        // The first time there is nothing to do, the icon is set instead of waiting.
+        if (later_icon_) {
+            if (const std::optional<IconImage> icon = std::exchange(later_icon_, nullptr)()) set_icon(w_.window, *icon);
+            return;
+        }
         if (drag_) {
             // The pointer is followed even where no event reports it.
             SDL_WaitEventTimeout(nullptr, 8);
@@ -648,6 +656,7 @@ private:
     Storage* storage_;
     std::shared_ptr<SdlRepainter> repainter_;
     Uint32 wake_event_;
+    std::function<std::optional<IconImage>()> later_icon_;  // until the loop first has nothing to do
     SdlEventTranslator translator_;
     std::vector<Event> incoming_;
     std::vector<Event> held_back_;
@@ -712,7 +721,7 @@ std::expected<void, ShellError> run(const NativeOptions& options, const AppCreat
     auto app = creator(creation);
     if (!app) return std::unexpected(ShellError{ShellError::Kind::AppCreation, app.error()});
 
-    FrameLoop(w, ctx, **app, storage_ptr, repainter, wake_event).run();
+    FrameLoop(w, ctx, **app, storage_ptr, repainter, wake_event, options.icon ? nullptr : options.later_icon).run();
     app->reset();
     return {};
 }
