@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
-        if (out && ++frame_in_shot == 8 && !ctx.font_atlas_job_pending()) {
-            // Eight frames: the fonts are baked, the cards laid out and the icons made.
+        if (out && ++frame_in_shot >= 8 && !ctx.font_atlas_job_pending()) {
+            // Eight frames and no bake on its way: the fonts are baked, the cards laid out
+            // and the icons made.
             const std::string name = std::string(gallery::page_name(pages[page])) + (dark ? "-dark" : "-light");
             if (!write_png(*out / (name + ".png"), fb_width, fb_height)) {
                 std::fprintf(stderr, "ztgallery: could not write %s.png\n", name.c_str());
