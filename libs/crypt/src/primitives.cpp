@@ -45,9 +45,15 @@ void digest_into(const EVP_MD* md, std::initializer_list<ByteView> parts, Byte* 
     if (EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) fatal("digest final");
 }
 
+// Our worker threads can still be ending while the process exits. OpenSSL's own clean-up
+// at exit deletes the key whose destructor frees an ending thread's error state, so a
+// thread that ends after it loses that state; the library is left for the process's end
+// to take down instead. This runs as the program loads, before any other use of the
+// library can pick the clean-up at exit.
+[[maybe_unused]] const bool openssl_started = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
 // Fetched algorithms by name, kept until the process ends. A name the platform does
-// not know is kept as null so that it is not asked again. The library is initialised
-// first, so that its own clean-up at exit runs after these are released.
+// not know is kept as null so that it is not asked again.
 class FetchedDigests {
 public:
     FetchedDigests() { OPENSSL_init_crypto(0, nullptr); }
