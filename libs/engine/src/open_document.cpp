@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "repaired_reading.hpp"
 #include "services.hpp"
@@ -248,12 +250,37 @@ namespace {
 // How a refresh comes by the form's fields.
 enum class FieldsReading { Whole, ValuesOnly };
 
-std::vector<FormField> fields_after_change(const DocumentState& doc, FieldsReading how) {
-    const cos::Document& tree = doc.editor->document;
-    if (how == FieldsReading::Whole || !doc.form_fields) return services::read_form_fields(tree);
-    std::vector<FormField> fields = *doc.form_fields;
+std::vector<FormField> fields_after(const cos::Document& tree, const std::shared_ptr<const std::vector<FormField>>& held,
+                                    FieldsReading how) {
+    if (how == FieldsReading::Whole || !held) return services::read_form_fields(tree);
+    std::vector<FormField> fields = *held;
     forms::reread_field_values(tree, fields);
     return fields;
+}
+
+std::vector<FormField> fields_after_change(const DocumentState& doc, FieldsReading how) {
+    return fields_after(doc.editor->document, doc.form_fields, how);
+}
+
+// The summary's values as the fields now hold them.
+void update_field_values(std::vector<FieldValueEntry>& values, const std::vector<FormField>& fields) {
+    std::unordered_map<std::string_view, const FormField*> by_name;
+    by_name.reserve(fields.size());
+    for (const FormField& f : fields) by_name.try_emplace(f.name, &f);
+    for (FieldValueEntry& entry : values) {
+        const auto found = by_name.find(entry.name);
+        if (found == by_name.end()) continue;
+        const FormField& field = *found->second;
+        if (field.kind == FieldKind::CheckBox || field.kind == FieldKind::Radio) {
+            entry.value = field.value.empty() ? std::string("Off") : field.value.front();
+        } else if (field.value.empty()) {
+            entry.value.reset();
+        } else {
+            std::string joined;
+            for (std::size_t i = 0; i < field.value.size(); ++i) joined += (i ? ", " : "") + field.value[i];
+            entry.value = joined;
+        }
+    }
 }
 
 std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind kind, FieldsReading how) {
@@ -285,19 +312,7 @@ std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind ki
         // Deleting or adding comments moves the links that follow them in Annots.
         d.summary.links = services::join_link_lists(d.summary.links, doc);
     } else {
-        for (FieldValueEntry& entry : d.summary.field_values) {
-            auto it = std::find_if(fields.begin(), fields.end(), [&](const FormField& f) { return f.name == entry.name; });
-            if (it == fields.end()) continue;
-            if (it->kind == FieldKind::CheckBox || it->kind == FieldKind::Radio) {
-                entry.value = it->value.empty() ? std::string("Off") : it->value.front();
-            } else if (it->value.empty()) {
-                entry.value.reset();
-            } else {
-                std::string joined;
-                for (std::size_t i = 0; i < it->value.size(); ++i) joined += (i ? ", " : "") + it->value[i];
-                entry.value = joined;
-            }
-        }
+        update_field_values(d.summary.field_values, fields);
     }
     d.summary.file_size = fresh->size();
     d.form_fields = std::make_shared<const std::vector<FormField>>(std::move(fields));
@@ -312,6 +327,54 @@ std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind ki
 
 std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind kind) {
     return refresh_changed(*this, kind, FieldsReading::Whole);
+}
+
+FillReadingInputs fill_reading_inputs(const DocumentState& doc, cos::Document tree, bool values_only) {
+    return FillReadingInputs{std::move(tree),
+                             doc.form_fields,
+                             values_only,
+                             doc.reads_rewrite,
+                             doc.summary.encrypted,
+                             doc.summary.field_values,
+                             doc.reads_rewrite ? std::vector<CommentEntry>{} : doc.summary.comments,
+                             !doc.signature_reports->empty(),
+                             doc.trusted_certificates};
+}
+
+std::expected<std::optional<FillReading>, EngineError> read_after_fill(FillReadingInputs inputs) {
+    const cos::Document& tree = inputs.tree;
+    if (inputs.encrypted != (tree.save_security_handler() != nullptr)) return std::nullopt;
+    auto fresh = current_bytes(tree);
+    if (!fresh) return std::unexpected(fresh.error());
+    auto for_reader = reader_bytes(tree, inputs.reads_rewrite, *fresh);
+    if (!for_reader) return std::unexpected(for_reader.error());
+    FillReading reading;
+    reading.form_fields = fields_after(tree, inputs.held_fields,
+                                       inputs.values_only ? FieldsReading::ValuesOnly : FieldsReading::Whole);
+    reading.field_values = std::move(inputs.field_values);
+    update_field_values(reading.field_values, reading.form_fields);
+    if (inputs.has_signatures)
+        reading.signature_reports = services::validate_signatures(tree, *fresh, inputs.trusted_certificates);
+    reading.render_bytes = display_bytes_of(tree, reading.comment_cache, inputs.reads_rewrite ? nullptr : &inputs.comments,
+                                            *for_reader, reading.draws_display_copy);
+    reading.bytes = std::move(*fresh);
+    return reading;
+}
+
+void take_fill_reading(DocumentState& doc, FillReading reading) {
+    doc.redrawn_pages.reset();
+    doc.park_rendering();
+    doc.summary.field_values = std::move(reading.field_values);
+    doc.summary.file_size = reading.bytes.size();
+    doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(reading.form_fields));
+    if (reading.signature_reports)
+        doc.signature_reports =
+            std::make_shared<const std::vector<SignatureReport>>(std::move(*reading.signature_reports));
+    doc.editor->comment_cache = std::move(reading.comment_cache);
+    doc.render_bytes = std::move(reading.render_bytes);
+    doc.draws_display_copy = reading.draws_display_copy;
+    doc.bytes = std::move(reading.bytes);
+    doc.restart_workers();
 }
 
 std::expected<void, EngineError> refresh_after_fill(DocumentState& document) {
