@@ -73,7 +73,13 @@ bool saves_running(const App& app) {
 }
 
 std::optional<std::string> busy_reason(const App& app, engine::DocId doc) {
-    const std::optional<std::string> operation = app.jobs.running_on(doc);
+    // A field commit's job is no reason: what would change the document waits for it.
+    std::optional<std::string> operation;
+    for (const RunningJob& job : app.running_jobs)
+        if (job.doc == doc && !is_field_commit_job(app, doc, job.id) && app.jobs.progress(job.id)) {
+            operation = job.operation;
+            break;
+        }
     if (!operation) return std::nullopt;
     // The notice's trailing ellipsis does not belong in the middle of a sentence.
     std::string_view shown = *operation;
