@@ -32,7 +32,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from control_e2e import Client, Failure, check, run_checks, start
 from edits_e2e import make_pdf, page_text, run, tool
@@ -49,6 +48,19 @@ def widget(c, label):
         if w.get("label") == label:
             return w
     return None
+
+
+def drawn_rect(c, label):
+    """The rectangle of the widget once a frame has drawn it."""
+    state = {}
+
+    def drawn(_):
+        found = widget(c, label)
+        state["rect"] = found.get("rect") if found else None
+        return state["rect"] is not None
+
+    c.wait_until(drawn)
+    return state["rect"]
 
 
 def save_shot(c, folder, name):
@@ -352,17 +364,17 @@ def main():
         c.wait_until(lambda s: "Creates 10 files from 10 pages." in labels(c))
         # The pages-per-file value is dragged, a quarter page per point, until the dialog
         # counts four files (3 pages per file).
-        for _ in range(12):
+        for step in range(12):
             shown = labels(c)
             if "Creates 4 files from 10 pages." in shown:
                 break
             fewer = any(f"Creates {n} files from 10 pages." in shown for n in (1, 2, 3))
-            x0, y0, x1, y1 = widget(c, "split-pages")["rect"]
-            x, y = (x0 + x1) / 2, (y0 + y1) / 2
+            x0, y0, x1, y1 = drawn_rect(c, "split-pages")
+            # A press near the last one soon after it is a double click, which turns the drag
+            # field into a text box: the drags start by turns 30 points apart, beyond the
+            # distance a double click allows, so that no wait on the clock is needed.
+            x, y = (x0 + x1) / 2 + (15 if step % 2 else -15), (y0 + y1) / 2
             c.drag([x, y], [x + (-10 if fewer else 10), y])
-            # A press soon after the last one at the same place is a double click, which turns the
-            # drag field into a text box; the next drag waits that out.
-            time.sleep(0.4)
         check("Creates 4 files from 10 pages." in labels(c), f"the dialog shows: {labels(c)}")
         save_shot(c, shots, "split-dialog.png")
         split = widget(c, "Split")

@@ -13,7 +13,6 @@ import json
 import os
 import shutil
 import sys
-import time
 
 from control_e2e import Failure, check
 from edits_e2e import run, tool
@@ -277,16 +276,23 @@ def form_filling(c, root, save_shot):
     # the points lie right of the fields near the top, on screen at any zoom that fits.
     before = annotation_count(pdf)
 
+    def saved(state):
+        document = next((d for d in state["documents"] if d["active"]), None)
+        return document is not None and not document["dirty"]
+
     def place_and_save(command, point, count, what):
         run(c, command)
         at = on_screen(c, point * 2, 1, size)
         c.click(x=at[0], y=at[1])
         run(c, "file.save")
-        for _ in range(120):
-            if annotation_count(pdf) == count:
-                break
-            time.sleep(0.25)
+        # The file is written before the save's job ends, and the document takes the next
+        # tool only once the App has taken the job's result: both are waited for.
+        try:
+            c.wait_until(lambda s: saved(s) and annotation_count(pdf) == count, timeout=30)
+        except Failure:
+            pass
         check(annotation_count(pdf) == count, f"no {what} saved: {annotation_count(pdf)} annotations")
+        check(saved(c.state()), f"the save of the {what} did not finish")
 
     place_and_save("sign.fill.check", [450, 760], before + 1, "check mark")
     save_shot("fill-sign-check.png")

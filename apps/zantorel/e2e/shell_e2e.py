@@ -140,6 +140,19 @@ def windows():
     return program_windows()
 
 
+def icon_size(window_id):
+    """The width and height of the window's _NET_WM_ICON, or None while it has none."""
+    display = Xlib.display.Display()
+    try:
+        w = display.create_resource_object("window", window_id)
+        prop = w.get_property(display.intern_atom("_NET_WM_ICON"), Xlib.X.AnyPropertyType, 0, 2)
+        return (prop.value[0], prop.value[1]) if prop and len(prop.value) >= 2 else None
+    except Xlib.error.XError:
+        return None
+    finally:
+        display.close()
+
+
 def centre_colour(window_id, y=None):
     """The colour at the centre of a window (or at its middle column in row y), read from the X server."""
     display = Xlib.display.Display()
@@ -215,6 +228,8 @@ def case_window(s):
     check((width, height) == (1440, 920), f"window size {width}x{height}")
     # The first frame only sets up; the second draws the workspace dock, dark as stored.
     wait_for(lambda: centre_colour(window, HOME_MARGIN_Y) == DARK_CANVAS, "the first drawn frame")
+    # The logo becomes the window's icon once the first frames are drawn.
+    wait_for(lambda: icon_size(window) == (1024, 1024), "the window's 1024 x 1024 icon")
     shot = s.path("screen.png")
     subprocess.run(["import", "-window", "root", shot], check=True)
     # The centre of the window shows the document view of the workspace dock.

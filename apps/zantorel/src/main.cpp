@@ -31,15 +31,20 @@ std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, co
                                                        app::RendererChoice choice) {
     auto creator = [&start](gui::shell::CreationContext& context) { return app::create_app(start, context); };
     gui::shell::NativeOptions options = app::native_options(app::uses_gpu(choice), folders);
-    // The first file is read and opened while the window and its renderer start.
-    options.window_system_started = [&start] { app::begin_start_open(start); };
+    // The first file is read and opened, and the interface fonts made, while the window
+    // and its renderer start.
+    options.window_system_started = [&start] {
+        app::begin_start_open(start);
+        app::begin_start_fonts(start);
+    };
     auto result = gui::shell::run(options, creator);
     if (result || result.error().kind != gui::shell::ShellError::Kind::GpuRenderer || app::forced(choice) ||
         *start.app_created)
         return result;
-    // The window system starts again for OpenGL 2: the open begun beside the first start
-    // ends before it.
+    // The window system starts again for OpenGL 2: the open and the fonts begun beside the
+    // first start end before it.
     app::finish_start_open(start);
+    app::finish_start_fonts(start);
     const std::string name(app::gpu_renderer_name);
     base::log_error(log_target, "the GPU renderer (" + name + ") didn't start: " + result.error().message +
                                     ". Starting with OpenGL instead; set ZANTOREL_RENDERER=gl to skip " + name + ".");

@@ -107,10 +107,12 @@ gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders) {
     o.inner_size = {1440, 920};
     o.min_inner_size = {820, 520};
     o.drop_files = true;
-    if (auto icon = decode_app_icon())
-        o.icon = std::move(*icon);
-    else
+    o.later_icon = []() -> std::optional<gui::shell::IconImage> {
+        auto icon = decode_app_icon();
+        if (icon) return std::move(*icon);
         base::log_warn(log_target, "app icon: " + icon.error());
+        return std::nullopt;
+    };
     if (auto data = folders.data_folder()) o.state_file = *data / "app.json";
     o.renderer = use_gpu ? Renderer::Gpu : Renderer::OpenGl;
     if (use_gpu) choose_adapter();
@@ -154,6 +156,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     gui::app::start_page_view(*app, context.renderer.max_texture_size);
     // The snapshots an earlier run left are listed before any document opens.
     gui::app::open_recovery_store(*app, gui::recovery::recovery_dir());
+    if (args.early_fonts) app->take_early_fonts(std::move(args.early_fonts));
 #ifdef ZT_TEST_BUILD
     if (auto seconds = gui::app::autosave_seconds_from(std::getenv("ZANTOREL_AUTOSAVE_SECONDS")))
         app->recovery.interval = *seconds;
@@ -163,7 +166,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         // The pictures go to the "Create PDF from images" dialog; nothing is opened.
         if (auto message = gui::app::open_images_dialog(*app, args.start_paths)) app->show_toast_text(*message);
     } else {
-        // The interface fonts are baked while the first start file opens on its thread.
+        // The interface fonts, made while the window opened, are in place for the first frame.
         app->prepare_look(context.ui);
         gui::shell::update_font_atlas(context.ui, context.renderer.renderer);
         // The last session first, so that a file named on the command line is the one shown.
@@ -188,6 +191,14 @@ void begin_start_open(StartArgs& args) {
 
 void finish_start_open(StartArgs& args) {
     if (args.early_open && args.early_open->result.valid()) args.early_open->result.wait();
+}
+
+void begin_start_fonts(StartArgs& args) {
+    if (!args.early_fonts) args.early_fonts = gui::begin_early_fonts(gui::i18n::system_language().code());
+}
+
+void finish_start_fonts(StartArgs& args) {
+    if (args.early_fonts) args.early_fonts->wait();
 }
 
 std::expected<void, std::string> check_control_folder(const std::filesystem::path& path) {

@@ -14,6 +14,7 @@
 #include "single_instance.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/shell/shell.hpp"
+#include "zantorel/gui/theme/font_atlas.hpp"
 
 namespace zantorel::app {
 
@@ -30,6 +31,8 @@ struct StartArgs {
     bool create_images = false;
     // The first start file, opened while the window opens.
     std::optional<gui::app::EarlyOpen> early_open;
+    // The interface fonts, made while the window opens.
+    std::unique_ptr<gui::EarlyFonts> early_fonts;
 };
 
 // Begins the open of the first start file, unless the start files go to the images dialog
@@ -37,6 +40,10 @@ struct StartArgs {
 void begin_start_open(StartArgs& args);
 // Waits until the open begun by begin_start_open has ended (its document is kept).
 void finish_start_open(StartArgs& args);
+// Begins making the interface fonts for the system's language, unless begun already;
+// finish_start_fonts waits until that work has ended (what it made is kept).
+void begin_start_fonts(StartArgs& args);
+void finish_start_fonts(StartArgs& args);
 
 // The program's logo decoded from the PNG built into the program.
 std::expected<gui::shell::IconImage, std::string> decode_app_icon();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "annot_fixture.hpp"
 #include "zantorel/annot/addressing.hpp"
@@ -227,17 +228,66 @@ TEST(Links, CreateEditListRemove) {
 }
 
 // The walk that lists the links tells a later reader of the same annotations which are no
-// widgets: links, other comments and objects that are no dictionary, never a widget.
+// widgets (links, other comments and objects that are no dictionary, never a widget)
+// and hands it the widgets it loaded.
 TEST(Links, TheListingNotesTheAnnotationsThatAreNoWidgets) {
     const cos::Document doc = two_pages("[5 0 R 6 0 R 7 0 R 8 0 R << /Subtype /Link /Rect [0 0 9 9] >>]",
                                         {"<< /Subtype /Link /Rect [0 0 9 9] /Dest [4 0 R /XYZ 0 0 0] >>",
                                          "<< /Subtype /Widget /FT /Tx /T (a) /Rect [0 0 9 9] >>",
                                          "<< /Subtype /Text /Rect [0 0 9 9] >>", "3"});
     std::vector<bool> not_widgets(3, false);
-    const std::vector<LinkInfo> links = list_links(doc, not_widgets);
+    std::unordered_map<std::uint32_t, cos::ObjectRef> widgets;
+    const std::vector<LinkInfo> links = list_links(doc, not_widgets, &widgets);
     EXPECT_EQ(links, list_links(doc));
     EXPECT_EQ(links.size(), 2u);
     EXPECT_EQ(not_widgets, (std::vector<bool>{false, false, false, false, false, true, false, true, true}));
+    // The widget it loaded is kept for that reader, as the document holds it.
+    ASSERT_EQ(widgets.size(), 1u);
+    EXPECT_EQ(*widgets.at(6), *doc.get_object(6));
+}
+
+// A long document is walked by several threads; the listing is still the one of a walk
+// from the first page: every link in page order with its place and target, and every
+// annotation that is no widget noted.
+TEST(Links, ALongDocumentIsListedInPageOrder) {
+    constexpr std::uint32_t kPages = 200;
+    constexpr std::uint32_t kFirstAnnot = 3 + kPages;
+    std::string kids;
+    for (std::uint32_t p = 0; p < kPages; ++p) kids += std::to_string(3 + p) + " 0 R ";
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>"};
+    auto link = [](std::uint32_t p) { return kFirstAnnot + 3 * p; };
+    for (std::uint32_t p = 0; p < kPages; ++p) {
+        std::string annots = std::to_string(link(p)) + " 0 R " + std::to_string(link(p) + 1) + " 0 R " +
+                             std::to_string(link(p) + 2) + " 0 R";
+        // Every seventh page has a link written in its list, with no object of its own.
+        if (p % 7 == 0) annots += " << /Subtype /Link /Rect [1 1 5 5] /A << /URI (https://example.org) /S /URI >> >>";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
+    }
+    for (std::uint32_t p = 0; p < kPages; ++p) {
+        objects.push_back("<< /Subtype /Link /Rect [0 0 9 9] /Dest [" + std::to_string(3 + (p + 1) % kPages) +
+                          " 0 R /XYZ 0 0 0] >>");
+        objects.push_back("<< /Subtype /Widget /FT /Tx /T (f" + std::to_string(p) + ") /Rect [0 0 9 9] >>");
+        objects.push_back("<< /Subtype /Text /Rect [0 0 9 9] >>");
+    }
+    const cos::Document doc = document_of(objects);
+
+    std::vector<bool> not_widgets;
+    const std::vector<LinkInfo> links = list_links(doc, not_widgets);
+    std::vector<std::tuple<std::size_t, std::size_t, std::optional<cos::ObjectId>, LinkTarget>> expected, listed;
+    for (std::uint32_t p = 0; p < kPages; ++p) {
+        expected.emplace_back(p, 0, cos::ObjectId{link(p), 0}, LinkTarget::Page{(p + 1) % kPages});
+        if (p % 7 == 0) expected.emplace_back(p, 3, std::nullopt, LinkTarget::Web{"https://example.org"});
+    }
+    for (const LinkInfo& l : links) listed.emplace_back(l.page, l.index, l.id, l.target);
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(links, list_links(doc));
+    ASSERT_EQ(not_widgets.size(), std::size_t{link(kPages - 1) + 3});
+    for (std::uint32_t p = 0; p < kPages; ++p) {
+        EXPECT_TRUE(not_widgets[link(p)]) << p;
+        EXPECT_FALSE(not_widgets[link(p) + 1]) << p;
+        EXPECT_TRUE(not_widgets[link(p) + 2]) << p;
+    }
 }
 
 TEST(Links, TargetsAsListed) {

@@ -3,10 +3,39 @@
 #include <malloc.h>
 
 // The programs link mimalloc (zt_allocator), the sanitizer and test builds glibc's
-// allocator: the allocator's own call is used when it is there.
+// allocator: the allocator's own calls are used when they are there.
+#if __has_include(<mimalloc.h>)
+#include <mimalloc.h>
+#pragma weak mi_collect
+#pragma weak mi_option_get
+#pragma weak mi_option_set
+#define ZT_DECOMMIT_DELAY_KNOWN 1
+#else
 extern "C" void mi_collect(bool force) __attribute__((weak));
+#endif
 
 namespace zantorel::base {
+
+namespace {
+
+// mimalloc gives a freed span back to the system only once a delay has passed and the
+// thread allocates from that part of its heap again; a thread that now waits never
+// does. With no delay while the thread collects, the spans it frees then, joined with
+// the free spans beside them, go back at once.
+void collect_without_delay() noexcept {
+#ifdef ZT_DECOMMIT_DELAY_KNOWN
+    if (mi_option_get && mi_option_set) {
+        const long delay = mi_option_get(mi_option_decommit_delay);
+        mi_option_set(mi_option_decommit_delay, 0);
+        mi_collect(true);
+        mi_option_set(mi_option_decommit_delay, delay);
+        return;
+    }
+#endif
+    mi_collect(true);
+}
+
+}  // namespace
 
 void return_freed_memory() noexcept {
     if (mi_collect) {
@@ -16,6 +45,14 @@ void return_freed_memory() noexcept {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     malloc_trim(0);
 #endif
+}
+
+void return_freed_memory_at_once() noexcept {
+    if (mi_collect) {
+        collect_without_delay();
+        return;
+    }
+    return_freed_memory();
 }
 
 }  // namespace zantorel::base

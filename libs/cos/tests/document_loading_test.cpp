@@ -193,15 +193,18 @@ TEST(LoadObject, ObjectCacheBound) {
 }
 
 TEST(LoadObject, ObjectStreamCacheBound) {
-    // 257 object streams: loading the 257th passes the bound of 256 and leaves it alone.
+    // 4097 small object streams: loading the 4097th passes the bound of 4096 and leaves
+    // it alone. (Large documents have hundreds of streams that a walk of their pages
+    // visits again and again; their decoded bytes are bounded as well.)
+    constexpr std::uint32_t kBound = 4096;
     fixture::PdfBuilder b;
     fixture::add_catalog(b);
-    for (std::uint32_t s = 0; s < 257; ++s) b.objstm(10 + s, {{1000 + s, "(x)"}});
+    for (std::uint32_t s = 0; s <= kBound; ++s) b.objstm(10 + s, {{10000 + s, "(x)"}});
     auto doc = fixture::open(b.finish());
     ASSERT_TRUE(doc);
-    for (std::uint32_t s = 0; s < 256; ++s) ASSERT_TRUE(doc->load_object_stream(10 + s));
-    EXPECT_EQ(doc->object_stream_cache_size(), 256u);
-    ASSERT_TRUE(doc->load_object_stream(266));
+    for (std::uint32_t s = 0; s < kBound; ++s) ASSERT_TRUE(doc->load_object_stream(10 + s));
+    EXPECT_EQ(doc->object_stream_cache_size(), kBound);
+    ASSERT_TRUE(doc->load_object_stream(10 + kBound));
     EXPECT_EQ(doc->object_stream_cache_size(), 1u);
 }
 

@@ -216,7 +216,7 @@ std::expected<void, EngineError> refresh_or_roll_back(DocumentState& doc, const 
     const ChangeKind kind = done.kind;
     doc.sync_password();
     auto refreshed = run_guarded([&] {
-        if (done.values_only) return refresh_after_fill(doc);
+        if (done.values_only) return refresh_after_fill(doc, done.form_fields);
         if (kind == ChangeKind::PageContent) return doc.refresh_content(&edit);
         if (kind == ChangeKind::PageGeometry) return doc.refresh_pages(editor.undo.back().changed_pages);
         return doc.refresh_after_change(kind);
@@ -262,7 +262,7 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSo
     const bool values_only = edit.get_if<edits::FillField>() && !context.text_measurer;
     return CarriedOutEdit{edit,          std::move(working),        std::move(label),
                           kind,          std::move(*xfa_lines),     std::move(notices),
-                          std::move(context.effects), values_only};
+                          std::move(context.effects), values_only,  std::move(context.form_fields_after)};
 }
 
 // The checks before an edit: none waits for its refresh (unless `chain` is the open
@@ -320,6 +320,7 @@ bool worth_a_job(const DocumentState& doc, const Edit& edit) {
 std::expected<JobOutput, EngineError> filled_reading(CarriedOutEdit done, FillReadingInputs inputs) {
     inputs.tree = done.working;
     inputs.values_only = done.values_only;
+    inputs.given_fields = done.form_fields;
     auto read = read_after_fill(std::move(inputs));
     if (!read) return std::unexpected(read.error());
     TreeReading reading;

@@ -1,6 +1,5 @@
 // The comment layer's lists and the display copy, in the engine's records.
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 
 #include "link_join.hpp"
@@ -72,13 +71,22 @@ std::vector<LinkRecord> join_link_lists(const std::vector<LinkRecord>& reader_li
 
 std::vector<LinkRecord> join_listed_links(const std::vector<LinkRecord>& reader_links,
                                           std::vector<annot::LinkInfo> listed) {
+    // A long document has tens of thousands of links: both lookups are hashed.
+    struct PositionHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const noexcept {
+            return std::hash<std::uint64_t>{}(p.first * 0x9E3779B97F4A7C15ULL ^ p.second);
+        }
+    };
     std::unordered_map<cos::ObjectId, const LinkRecord*> by_id;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, const LinkRecord*> by_position;
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, const LinkRecord*, PositionHash> by_position;
+    by_id.reserve(reader_links.size());
+    by_position.reserve(reader_links.size());
     for (const LinkRecord& r : reader_links) {
         if (r.id) by_id.emplace(*r.id, &r);
         by_position.emplace(std::pair{r.page, r.index}, &r);
     }
     std::vector<LinkRecord> out;
+    out.reserve(listed.size());
     for (annot::LinkInfo& info : listed) {
         const LinkRecord* reader = nullptr;
         if (info.id)

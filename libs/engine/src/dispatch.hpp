@@ -32,6 +32,8 @@ struct EditContext {
     // The form as read for the document's revision the edit starts from; none when
     // that reading may be behind the object tree (an open chain of edits).
     std::shared_ptr<const std::vector<FormField>> form_fields;
+    // The form as the edit left it, when the dispatcher brought form_fields up to date.
+    std::shared_ptr<const std::vector<FormField>> form_fields_after;
     std::optional<std::string> now_text;
     std::uint64_t page_count = 0;
     Today today;

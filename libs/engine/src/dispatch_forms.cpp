@@ -86,11 +86,15 @@ std::pair<std::uint64_t, std::uint64_t> pixel_size(const cos::Document& document
 
 // Filling in one field. Without a script host no script changes another field's
 // record, so the revision's reading of the form serves.
-DispatchResult fill_field(cos::Document& document, const edits::FillField& fill, const EditContext& context) {
+// The reading brought up to date goes back with the context.
+DispatchResult fill_field(cos::Document& document, const edits::FillField& fill, EditContext& context) {
     if (context.text_measurer || !context.form_fields)
         return formed(forms::set_field_value_with(document, fill.name, fill.value, measurer(context)));
-    return formed(forms::set_field_value_in(document, *context.form_fields, fill.name, fill.value,
-                                            forms::text_for_appearance()));
+    auto filled = forms::set_field_value_in(document, *context.form_fields, fill.name, fill.value,
+                                            forms::text_for_appearance());
+    if (!filled) return refused(filled.error());
+    context.form_fields_after = std::make_shared<const std::vector<FormField>>(std::move(*filled));
+    return {};
 }
 
 }  // namespace

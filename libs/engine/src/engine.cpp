@@ -292,7 +292,8 @@ auto read_beside(F read) {
 
 // The links and the form on this thread, the added items and the signatures beside it.
 // The links and the form both look at every annotation of every page: the link walk
-// notes which annotations are no widgets, and the form's read does not load those again.
+// notes which annotations are no widgets and keeps the widgets it loaded, so the form's
+// read loads neither again.
 TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes,
                           const std::shared_ptr<const std::vector<Certificate>>& trusted) {
     struct Beside {
@@ -304,8 +305,9 @@ TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes
     });
     TreeLists lists;
     std::vector<bool> not_widgets;
-    lists.links = annot::list_links(d, not_widgets);
-    lists.form = services::read_form(d, not_widgets);
+    std::unordered_map<std::uint32_t, cos::ObjectRef> widgets;
+    lists.links = annot::list_links(d, not_widgets, &widgets);
+    lists.form = services::read_form(d, not_widgets, std::move(widgets));
     Beside read = beside.get();
     lists.added_items = std::move(read.added_items);
     lists.signatures = std::move(read.signatures);

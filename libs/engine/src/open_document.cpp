@@ -247,27 +247,32 @@ std::expected<void, EngineError> DocumentState::refresh_after_update(const base:
 
 namespace {
 
-// How a refresh comes by the form's fields.
-enum class FieldsReading { Whole, ValuesOnly };
+// How a refresh comes by the form's fields: reading the whole form, reading the
+// values of the reading it has, or taking the reading the edit left.
+enum class FieldsReading { Whole, ValuesOnly, Given };
 
-std::vector<FormField> fields_after(const cos::Document& tree, const std::shared_ptr<const std::vector<FormField>>& held,
-                                    FieldsReading how) {
-    if (how == FieldsReading::Whole || !held) return services::read_form_fields(tree);
+using FieldsRef = std::shared_ptr<const std::vector<FormField>>;
+
+FieldsRef fields_after(const cos::Document& tree, const FieldsRef& held, FieldsReading how, FieldsRef given) {
+    if (how == FieldsReading::Given && given) return given;
+    if (how == FieldsReading::Whole || !held)
+        return std::make_shared<const std::vector<FormField>>(services::read_form_fields(tree));
     std::vector<FormField> fields = *held;
     forms::reread_field_values(tree, fields);
-    return fields;
+    return std::make_shared<const std::vector<FormField>>(std::move(fields));
 }
 
-std::vector<FormField> fields_after_change(const DocumentState& doc, FieldsReading how) {
-    return fields_after(doc.editor->document, doc.form_fields, how);
+FieldsRef fields_after_change(const DocumentState& doc, FieldsReading how, FieldsRef given) {
+    return fields_after(doc.editor->document, doc.form_fields, how, std::move(given));
 }
 
-// The summary's values as the fields now hold them.
-void update_field_values(std::vector<FieldValueEntry>& values, const std::vector<FormField>& fields) {
+// The summary's field values after a change of values: each entry takes the value of
+// the first field of its name.
+void update_field_values(std::vector<FieldValueEntry>& entries, const std::vector<FormField>& fields) {
     std::unordered_map<std::string_view, const FormField*> by_name;
     by_name.reserve(fields.size());
-    for (const FormField& f : fields) by_name.try_emplace(f.name, &f);
-    for (FieldValueEntry& entry : values) {
+    for (const FormField& field : fields) by_name.try_emplace(field.name, &field);
+    for (FieldValueEntry& entry : entries) {
         const auto found = by_name.find(entry.name);
         if (found == by_name.end()) continue;
         const FormField& field = *found->second;
@@ -283,7 +288,8 @@ void update_field_values(std::vector<FieldValueEntry>& values, const std::vector
     }
 }
 
-std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind kind, FieldsReading how) {
+std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind kind, FieldsReading how,
+                                                 FieldsRef given = nullptr) {
     const bool would_encrypt = d.editor ? d.editor->document.save_security_handler() != nullptr : d.summary.encrypted;
     if (kind == ChangeKind::Anything || d.summary.encrypted != would_encrypt) return d.refresh();
     if (kind == ChangeKind::PageContent) return d.refresh_content(nullptr);
@@ -306,16 +312,16 @@ std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind ki
     }
     auto reading = reader_bytes(d, *fresh);
     if (!reading) return std::unexpected(reading.error());
-    std::vector<FormField> fields = fields_after_change(d, how);
+    FieldsRef fields = fields_after_change(d, how, std::move(given));
     if (kind == ChangeKind::Comments) {
         d.summary.comments = services::list_comments(doc);
         // Deleting or adding comments moves the links that follow them in Annots.
         d.summary.links = services::join_link_lists(d.summary.links, doc);
     } else {
-        update_field_values(d.summary.field_values, fields);
+        update_field_values(d.summary.field_values, *fields);
     }
     d.summary.file_size = fresh->size();
-    d.form_fields = std::make_shared<const std::vector<FormField>>(std::move(fields));
+    d.form_fields = std::move(fields);
     revalidate(d, *fresh);
     d.render_bytes = display_bytes(d, *reading);
     d.restart_workers();
@@ -333,6 +339,7 @@ FillReadingInputs fill_reading_inputs(const DocumentState& doc, cos::Document tr
     return FillReadingInputs{std::move(tree),
                              doc.form_fields,
                              values_only,
+                             nullptr,
                              doc.reads_rewrite,
                              doc.summary.encrypted,
                              doc.summary.field_values,
@@ -349,10 +356,12 @@ std::expected<std::optional<FillReading>, EngineError> read_after_fill(FillReadi
     auto for_reader = reader_bytes(tree, inputs.reads_rewrite, *fresh);
     if (!for_reader) return std::unexpected(for_reader.error());
     FillReading reading;
-    reading.form_fields = fields_after(tree, inputs.held_fields,
-                                       inputs.values_only ? FieldsReading::ValuesOnly : FieldsReading::Whole);
+    const FieldsReading how = inputs.given_fields ? FieldsReading::Given
+                              : inputs.values_only ? FieldsReading::ValuesOnly
+                                                   : FieldsReading::Whole;
+    reading.form_fields = fields_after(tree, inputs.held_fields, how, std::move(inputs.given_fields));
     reading.field_values = std::move(inputs.field_values);
-    update_field_values(reading.field_values, reading.form_fields);
+    update_field_values(reading.field_values, *reading.form_fields);
     if (inputs.has_signatures)
         reading.signature_reports = services::validate_signatures(tree, *fresh, inputs.trusted_certificates);
     reading.render_bytes = display_bytes_of(tree, reading.comment_cache, inputs.reads_rewrite ? nullptr : &inputs.comments,
@@ -366,7 +375,7 @@ void take_fill_reading(DocumentState& doc, FillReading reading) {
     doc.park_rendering();
     doc.summary.field_values = std::move(reading.field_values);
     doc.summary.file_size = reading.bytes.size();
-    doc.form_fields = std::make_shared<const std::vector<FormField>>(std::move(reading.form_fields));
+    doc.form_fields = std::move(reading.form_fields);
     if (reading.signature_reports)
         doc.signature_reports =
             std::make_shared<const std::vector<SignatureReport>>(std::move(*reading.signature_reports));
@@ -377,8 +386,9 @@ void take_fill_reading(DocumentState& doc, FillReading reading) {
     doc.restart_workers();
 }
 
-std::expected<void, EngineError> refresh_after_fill(DocumentState& document) {
-    return refresh_changed(document, ChangeKind::FieldValues, FieldsReading::ValuesOnly);
+std::expected<void, EngineError> refresh_after_fill(DocumentState& document, FieldsRef fields) {
+    const FieldsReading how = fields ? FieldsReading::Given : FieldsReading::ValuesOnly;
+    return refresh_changed(document, ChangeKind::FieldValues, how, std::move(fields));
 }
 
 std::expected<void, EngineError> DocumentState::refresh_content(const Edit* edit) {

@@ -8,6 +8,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
@@ -62,7 +63,8 @@ std::vector<SignatureReport> validate_signatures(const cos::Document& document, 
 // The fields with the number found only through the pages' annotations.
 forms::Form read_form(const cos::Document& document);
 // read_form after annot::list_links noted the annotations that are no widgets.
-forms::Form read_form(const cos::Document& document, const std::vector<bool>& not_widgets);
+forms::Form read_form(const cos::Document& document, const std::vector<bool>& not_widgets,
+                      std::unordered_map<std::uint32_t, cos::ObjectRef> loaded = {});
 std::vector<FormField> read_form_fields(const cos::Document& document);
 
 // --- comments and links ------------------------------------------------------------------------

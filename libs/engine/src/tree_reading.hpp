@@ -39,6 +39,9 @@ struct CarriedOutEdit {
     std::vector<UndrawnNotice> notices;
     ScriptEffects effects;
     bool values_only = false;  // only field values changed (a fill without a script host)
+    // The form as the edit left it, when the edit read it (a values-only fill); the
+    // refresh then needs not read it again.
+    std::shared_ptr<const std::vector<FormField>> form_fields;
 };
 
 // The pages a change of page geometry changed, read again from the tree's bytes.
@@ -55,6 +58,8 @@ struct FillReadingInputs {
     cos::Document tree;  // the tree after the fill
     std::shared_ptr<const std::vector<FormField>> held_fields;  // the reading before it
     bool values_only = false;  // the held reading's values read again, else the whole form
+    // The form as the fill left it, when the fill read it: taken as it is.
+    std::shared_ptr<const std::vector<FormField>> given_fields;
     bool reads_rewrite = false;
     bool encrypted = false;  // as the summary shows it
     std::vector<FieldValueEntry> field_values;
@@ -67,7 +72,7 @@ struct FillReading {
     base::SharedBytes bytes;
     base::SharedBytes render_bytes;
     bool draws_display_copy = false;
-    std::vector<FormField> form_fields;
+    std::shared_ptr<const std::vector<FormField>> form_fields;
     std::vector<FieldValueEntry> field_values;
     std::optional<std::vector<SignatureReport>> signature_reports;  // read again when the document has some
     annot::AppearanceCache comment_cache;
@@ -117,8 +122,9 @@ std::expected<std::optional<FillReading>, EngineError> read_after_fill(FillReadi
 void take_fill_reading(DocumentState& document, FillReading reading);
 
 // The refresh after filling in fields without a script host: as refresh_after_change
-// for field values, with the form's reading brought up to date by reading its values
-// again rather than the whole form.
-std::expected<void, EngineError> refresh_after_fill(DocumentState& document);
+// for field values, with `fields` as the form's reading when the fill gave one, else
+// the reading brought up to date by reading its values again rather than the whole form.
+std::expected<void, EngineError> refresh_after_fill(DocumentState& document,
+                                                    std::shared_ptr<const std::vector<FormField>> fields);
 
 }  // namespace zantorel::engine

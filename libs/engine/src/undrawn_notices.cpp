@@ -3,8 +3,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "services.hpp"
+#include "zantorel/cos/changes.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 #include "zantorel/content/page.hpp"
 
@@ -41,10 +43,22 @@ bool unchanged(const cos::Document& before, const cos::ObjectId& id, const cos::
     return same_ap && fonts::recorded_undrawn_char(*dict) == character;
 }
 
+// The object numbers `after` holds otherwise than `before`, when `after` is a later
+// state of `before`: an annotation object outside them is the same object in both.
+std::optional<std::unordered_set<std::uint32_t>> changed_objects(const cos::Document& before,
+                                                                 const cos::Document& after) {
+    const std::optional<cos::ObjectChanges> changes = cos::changes_since(cos::change_mark(before), after);
+    if (!changes) return std::nullopt;
+    std::unordered_set<std::uint32_t> numbers(changes->earlier.begin(), changes->earlier.end());
+    numbers.insert(changes->added.begin(), changes->added.end());
+    return numbers;
+}
+
 }  // namespace
 
 std::vector<UndrawnNotice> undrawn_notices(const cos::Document& before, const cos::Document& after) {
     std::vector<UndrawnNotice> notices;
+    const std::optional<std::unordered_set<std::uint32_t>> changed = changed_objects(before, after);
     const std::vector<content::PageRef> pages = content::list_pages(after);
     if (pages.empty()) return notices;
     const bool need_appearances = forms::need_appearances(after);
@@ -57,6 +71,10 @@ std::vector<UndrawnNotice> undrawn_notices(const cos::Document& before, const co
         const cos::Array* list = annots->as_array();
         if (!list) continue;
         for (const cos::Object& entry : *list) {
+            // An annotation object neither changed nor renumbered reads as unchanged.
+            if (const auto id = entry.as_reference(); id && changed && !changed->contains(id->number) &&
+                                                      before.generation(id->number) == id->generation)
+                continue;
             const cos::ObjectRef annotation = after.resolve(entry);
             const cos::Dictionary* dict = annotation->as_dictionary();
             if (!dict || annotation->as_stream()) continue;

@@ -448,6 +448,9 @@ TEST_F(JobsTest, AChainWhoseReadingFailsTakesEveryStepBack) {
 // The size split and the extract to memory give the same documents as their direct
 // forms, and neither touches the open document.
 TEST_F(JobsTest, SizeSplitAndExtractJobsMakeDocumentsInMemory) {
+    // Each part is dated by the engine's clock and its compressed size follows the date:
+    // a second ticking between the two splits would change the sizes.
+    engine.clock_override = [] { return std::int64_t{1'700'000'000}; };
     auto direct = engine.split_by_size(id, 1);
     ASSERT_TRUE(direct) << direct.error().message();
     auto split = engine.split_by_size_job(id, 1);

@@ -1,5 +1,6 @@
 // Reading the field tree: the walk from the AcroForm's Fields, the fields only the
 // pages' annotations list, and the records of terminal fields.
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -176,9 +177,11 @@ FieldScripts read_scripts(const cos::Document& document, const cos::Dictionary* 
 
 class FormReader {
 public:
-    FormReader(const cos::Document& document, const std::vector<bool>& not_widgets)
+    FormReader(const cos::Document& document, const std::vector<bool>& not_widgets,
+               std::unordered_map<std::uint32_t, cos::ObjectRef> loaded = {})
         : document_(document),
           not_widgets_(not_widgets),
+          loaded_(std::move(loaded)),
           pages_(form_page_ids(document)),
           placement_(detail::place_widgets(document, pages_)),
           page_index_(detail::page_indices(pages_)) {}
@@ -397,15 +400,50 @@ void reread_widget_states(const cos::Document& document, FormField& field) {
     }
 }
 
+void reread_values_of(const cos::Document& document, FormField& field) {
+    const StoredValues stored = stored_values(document, field.id);
+    field.value = stored_texts(document, stored.value, "V");
+    field.default_value = stored_texts(document, stored.default_value, "DV");
+    reread_widget_states(document, field);
+}
+
+// The fields whose own object or a widget's is among `numbers`, as positions in
+// `fields`; none when some number is neither (then another object a reading of
+// values looks at may have changed: a parent's, an indirect value's, the form's).
+std::optional<std::vector<std::size_t>> fields_holding(const std::vector<FormField>& fields,
+                                                       const std::vector<std::uint32_t>& numbers) {
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> holders;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        holders[fields[i].id.number].push_back(i);
+        for (const FieldWidget& widget : fields[i].widgets)
+            if (widget.id != fields[i].id) holders[widget.id.number].push_back(i);
+    }
+    std::vector<std::size_t> found;
+    for (std::uint32_t number : numbers) {
+        const auto it = holders.find(number);
+        if (it == holders.end()) return std::nullopt;
+        found.insert(found.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 }  // namespace
 
 void reread_field_values(const cos::Document& document, std::vector<FormField>& fields) {
-    for (FormField& field : fields) {
-        const StoredValues stored = stored_values(document, field.id);
-        field.value = stored_texts(document, stored.value, "V");
-        field.default_value = stored_texts(document, stored.default_value, "DV");
-        reread_widget_states(document, field);
-    }
+    for (FormField& field : fields) reread_values_of(document, field);
+}
+
+void reread_changed_field_values(const cos::Document& document, const cos::ChangeMark& mark,
+                                 std::vector<FormField>& fields) {
+    // Objects added since the mark are named only by objects changed since.
+    const std::optional<cos::ObjectChanges> changes = cos::changes_since(mark, document);
+    if (!changes) return reread_field_values(document, fields);
+    if (changes->earlier.empty()) return;
+    const std::optional<std::vector<std::size_t>> touched = fields_holding(fields, changes->earlier);
+    if (!touched) return reread_field_values(document, fields);
+    for (std::size_t i : *touched) reread_values_of(document, fields[i]);
 }
 
 std::string_view field_kind_name(FieldKind kind) noexcept {
@@ -432,8 +470,9 @@ Form read_form(const cos::Document& document) {
     return FormReader(document, none).read();
 }
 
-Form read_form(const cos::Document& document, const std::vector<bool>& not_widgets) {
-    return FormReader(document, not_widgets).read();
+Form read_form(const cos::Document& document, const std::vector<bool>& not_widgets,
+               std::unordered_map<std::uint32_t, cos::ObjectRef> loaded) {
+    return FormReader(document, not_widgets, std::move(loaded)).read();
 }
 
 std::vector<FormField> read_form_fields(const cos::Document& document) { return read_form(document).fields; }

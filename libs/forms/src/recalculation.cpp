@@ -99,9 +99,10 @@ FormResult<void> set_calculated_value(cos::Document& document, const FormField& 
                                [&](cos::Dictionary& dict) { dict.set("V", detail::text_string(value)); });
 }
 
-// One pass of recalculation over `working`, a reading of the document as it stands.
+// One pass of recalculation over `working`, a reading of the document as it stands;
+// the values it sets go into the reading too.
 FormResult<std::size_t> recalculate_from(cos::Document& document, FieldTextHook& hook,
-                                         std::vector<FormField> working) {
+                                         std::vector<FormField>& working) {
     if (std::none_of(working.begin(), working.end(), takes_part)) return 0;
     const std::vector<std::string> order = calculation_order(document, working);
     std::optional<FieldNames> names(std::in_place, working);
@@ -163,17 +164,23 @@ FormResult<void> set_field_value_with(cos::Document& document, std::string_view 
     return {};
 }
 
-FormResult<void> set_field_value_in(cos::Document& document, std::vector<FormField> fields, std::string_view name,
-                                    const FieldValue& value, FieldTextHook& hook) {
-    if (auto applied = apply_named_value(document, fields, name, value, hook); !applied) return applied;
-    reread_field_values(document, fields);
-    if (auto recalculated = recalculate_from(document, hook, std::move(fields)); !recalculated)
+FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, std::vector<FormField> fields,
+                                                      std::string_view name, const FieldValue& value,
+                                                      FieldTextHook& hook) {
+    const cos::ChangeMark before_value = cos::change_mark(document);
+    if (auto applied = apply_named_value(document, fields, name, value, hook); !applied)
+        return std::unexpected(applied.error());
+    reread_changed_field_values(document, before_value, fields);
+    const cos::ChangeMark before_calculation = cos::change_mark(document);
+    if (auto recalculated = recalculate_from(document, hook, fields); !recalculated)
         return std::unexpected(recalculated.error());
-    return {};
+    reread_changed_field_values(document, before_calculation, fields);
+    return fields;
 }
 
 FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHook& hook) {
-    return recalculate_from(document, hook, read_form_fields(document));
+    std::vector<FormField> working = read_form_fields(document);
+    return recalculate_from(document, hook, working);
 }
 
 FormResult<std::size_t> recalculate_form(cos::Document& document) {

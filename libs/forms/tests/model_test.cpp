@@ -56,6 +56,8 @@ TEST(FormModel, AnnotationsKnownToBeNoWidgetsAreNotLoadedAgain) {
     std::vector<bool> not_widgets(11, false);
     not_widgets[9] = not_widgets[10] = true;
     EXPECT_EQ(read_form(doc, not_widgets), all);
+    // Objects loaded before are taken as they are.
+    EXPECT_EQ(read_form(doc, not_widgets, {{5, doc.get_object(5)}, {8, doc.get_object(8)}}), all);
     not_widgets[8] = true;
     const Form without_alone = read_form(doc, not_widgets);
     ASSERT_EQ(without_alone.fields.size(), 2u);

@@ -366,10 +366,10 @@ TEST(Recalculation, TotalsInCalculationOrder) {
     EXPECT_EQ(entry_of(group, 6, "V"), "(21)");
 }
 
-// Filling in against an earlier reading, which is then brought up to date by reading
-// values only: the same document and the same reading as setting by name and reading
+// Filling in against an earlier reading, which comes back brought up to date by
+// reading the changed fields' values only: the same document and the same reading as setting by name and reading
 // the whole form again, through texts, an inherited value, a check box, a radio
-// group, a list and a total.
+// group, a list, a total and a change of the form's own dictionary.
 TEST(Recalculation, FillingAgainstAReadingMatchesAWholeReading) {
     const auto make = [] {
         return open_pdf(form_bodies(
@@ -389,7 +389,9 @@ TEST(Recalculation, FillingAgainstAReadingMatchesAWholeReading) {
         {"A", FieldValue::Text{"10"}},          {"B", FieldValue::Text{"5"}},
         {"Inherited.kid", FieldValue::Text{"new"}}, {"Agree", FieldValue::Check{true}},
         {"Pick", FieldValue::Choice{{"x", "z"}}}, {"Color", FieldValue::Radio{"2"}},
-        {"Agree", FieldValue::Check{false}},    {"A", FieldValue::Text{""}},
+        {"Agree", FieldValue::Check{false}},
+        // A character the font lacks: the form itself is told to draw its fields anew.
+        {"A", FieldValue::Text{"\u263A"}},     {"A", FieldValue::Text{""}},
     };
     cos::Document by_name = make();
     cos::Document by_reading = make();
@@ -397,8 +399,9 @@ TEST(Recalculation, FillingAgainstAReadingMatchesAWholeReading) {
     for (const auto& [name, value] : fills) {
         const auto set = set_field_value(by_name, name, value);
         ASSERT_TRUE(set) << name << ": " << set.error().message();
-        ASSERT_TRUE(set_field_value_in(by_reading, reading, name, value, text_for_appearance())) << name;
-        reread_field_values(by_reading, reading);
+        auto after = set_field_value_in(by_reading, reading, name, value, text_for_appearance());
+        ASSERT_TRUE(after) << name;
+        reading = std::move(*after);
         const std::vector<FormField> whole = read_form_fields(by_reading);
         EXPECT_EQ(reading, whole) << name;
         EXPECT_EQ(whole, read_form_fields(by_name)) << name;
@@ -407,6 +410,7 @@ TEST(Recalculation, FillingAgainstAReadingMatchesAWholeReading) {
             << name;
     }
     EXPECT_EQ(entry_of(by_reading, 6, "V"), "(5)");
+    EXPECT_TRUE(need_appearances(by_reading));
     EXPECT_EQ(find_field(reading, "Inherited.kid")->value, std::vector<std::string>{"new"});
     EXPECT_EQ(find_field(reading, "Color")->widgets[1].appearance_state, "2");
 

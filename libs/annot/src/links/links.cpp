@@ -1,5 +1,9 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <iterator>
+#include <thread>
 
 #include "zantorel/annot/addressing.hpp"
 #include "zantorel/annot/link_listing.hpp"
@@ -7,6 +11,8 @@
 #include "zantorel/annot/pages.hpp"
 #include "zantorel/annot/readers.hpp"
 #include "zantorel/annot/updates.hpp"
+#include "zantorel/base/freed_memory.hpp"
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/utf8.hpp"
 
 namespace zantorel::annot {
@@ -237,19 +243,31 @@ AnnotResult<std::size_t> remove_links(cos::Document& doc, const std::optional<st
 
 namespace {
 
-// Every link of the pages; `loaded` learns of each annotation object loaded on the way.
-template <class Noted>
-std::vector<LinkInfo> list_links_noting(const cos::Document& doc, Noted loaded) {
-    auto pages = annot_page_ids(doc);
-    if (!pages) return {};
+// An annotation object loaded on the way, whether it is a widget, and a widget's object.
+struct LoadedAnnotation {
+    std::uint32_t number = 0;
+    bool widget = false;
+    cos::ObjectRef object;
+};
+
+// The links of pages [first, end), in page order, and the annotation objects loaded.
+struct LinkRun {
     std::vector<LinkInfo> links;
-    for (std::size_t page = 0; page < pages->size(); ++page) {
-        const cos::Array annots = page_annots(doc, (*pages)[page].number);
+    std::vector<LoadedAnnotation> loaded;
+};
+
+void list_run_links(const cos::Document& doc, const std::vector<cos::ObjectId>& pages, std::size_t first,
+                    std::size_t end, LinkRun& run) {
+    for (std::size_t page = first; page < end; ++page) {
+        const cos::Array annots = page_annots(doc, pages[page].number);
         for (std::size_t index = 0; index < annots.size(); ++index) {
             const cos::ObjectRef resolved = doc.resolve(annots[index]);
             const cos::Dictionary* dict = resolved->as_dictionary();
             const std::optional<std::string_view> subtype = dict ? dict->get_name("Subtype") : std::nullopt;
-            if (const auto id = annots[index].as_reference()) loaded(id->number, subtype);
+            if (const auto id = annots[index].as_reference()) {
+                if (subtype == "Widget") run.loaded.push_back({id->number, true, resolved});
+                else run.loaded.push_back({id->number, false, {}});
+            }
             if (subtype != "Link") continue;
             const std::vector<double> r = resolved_numbers(doc, dict->get("Rect"));
             if (r.size() != 4) continue;
@@ -258,26 +276,77 @@ std::vector<LinkInfo> list_links_noting(const cos::Document& doc, Noted loaded) 
             info.index = index;
             info.id = annots[index].as_reference();
             info.rect = {std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])};
-            info.target = target_of(doc, *pages, *dict);
+            info.target = target_of(doc, pages, *dict);
             info.style = style_of(doc, *dict);
-            links.push_back(std::move(info));
+            run.links.push_back(std::move(info));
         }
     }
-    return links;
+}
+
+// Pages per run of a walk shared between threads, and the fewest pages worth sharing.
+constexpr std::size_t kPagesPerRun = 16;
+constexpr std::size_t kPagesToShare = 64;
+constexpr std::size_t kMostWalkers = 8;
+
+// Every link of the pages in page order, and each annotation object loaded on the way.
+// A long document is walked by several threads: runs of pages are handed out in order
+// and joined in page order, so the answer is that of one walk from the first page; the
+// failure of the earliest run that failed is thrown on, as one walk would throw it.
+LinkRun walk_page_links(const cos::Document& doc, const std::vector<cos::ObjectId>& pages) {
+    const std::size_t count = pages.size();
+    const std::size_t walkers = std::min<std::size_t>(std::max(1U, std::thread::hardware_concurrency()), kMostWalkers);
+    LinkRun all;
+    if (count < kPagesToShare || walkers <= 1) {
+        list_run_links(doc, pages, 0, count, all);
+        return all;
+    }
+    const std::size_t runs = (count + kPagesPerRun - 1) / kPagesPerRun;
+    std::vector<LinkRun> parts(runs);
+    std::vector<std::exception_ptr> failures(runs);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    base::run_beside(walkers, [&](std::size_t) {
+        for (std::size_t run = next.fetch_add(1); run < runs && !failed.load(); run = next.fetch_add(1)) {
+            try {
+                list_run_links(doc, pages, run * kPagesPerRun, std::min(count, (run + 1) * kPagesPerRun), parts[run]);
+            } catch (...) {
+                failures[run] = std::current_exception();
+                failed.store(true);
+            }
+        }
+        // The walkers are kept threads: what their parsing freed would stay resident.
+        base::return_freed_memory();
+    });
+    for (std::size_t run = 0; run < runs; ++run) {
+        if (failures[run]) std::rethrow_exception(failures[run]);
+        std::ranges::move(parts[run].links, std::back_inserter(all.links));
+        std::ranges::move(parts[run].loaded, std::back_inserter(all.loaded));
+    }
+    return all;
 }
 
 }  // namespace
 
 std::vector<LinkInfo> list_links(const cos::Document& doc) {
-    return list_links_noting(doc, [](std::uint32_t, const std::optional<std::string_view>&) {});
+    auto pages = annot_page_ids(doc);
+    if (!pages) return {};
+    return walk_page_links(doc, *pages).links;
 }
 
-std::vector<LinkInfo> list_links(const cos::Document& doc, std::vector<bool>& not_widgets) {
-    return list_links_noting(doc, [&](std::uint32_t number, const std::optional<std::string_view>& subtype) {
-        if (subtype == "Widget") return;
-        if (number >= not_widgets.size()) not_widgets.resize(std::size_t{number} + 1);
-        not_widgets[number] = true;
-    });
+std::vector<LinkInfo> list_links(const cos::Document& doc, std::vector<bool>& not_widgets,
+                                 std::unordered_map<std::uint32_t, cos::ObjectRef>* widgets) {
+    auto pages = annot_page_ids(doc);
+    if (!pages) return {};
+    LinkRun walked = walk_page_links(doc, *pages);
+    for (LoadedAnnotation& a : walked.loaded) {
+        if (a.widget) {
+            if (widgets) widgets->try_emplace(a.number, std::move(a.object));
+            continue;
+        }
+        if (a.number >= not_widgets.size()) not_widgets.resize(std::size_t{a.number} + 1);
+        not_widgets[a.number] = true;
+    }
+    return std::move(walked.links);
 }
 
 AnnotResult<std::size_t> create_web_links(cos::Document& doc, const std::vector<FoundAddress>& addresses,

@@ -60,21 +60,34 @@ struct App::Look {
 // and the interface fonts are baked for the current language (characters drawn in the
 // last frame included). The theme itself is applied through the appearance answers.
 void App::update_look(Context& ctx) {
+    follow_system_theme(ctx);
+    update_fonts(ctx);
+}
+
+void App::follow_system_theme(Context& ctx) {
     Look& look = *look_;
     if (theme == ThemePreference::System && !look.system)
         look.system = std::make_unique<SystemThemeWatcher>([repainter = ctx.repainter()] {
             if (repainter) repainter->request_repaint();
         });
     if (look.system) ctx.styles().system = look.system->current();
-    const std::string_view language = i18n::current_language().code();
-    look.fonts.update(ctx, interface_font_kind(language), language);
 }
 
+void App::update_fonts(Context& ctx) {
+    const std::string_view language = i18n::current_language().code();
+    look_->fonts.update(ctx, interface_font_kind(language), language);
+}
+
+// The theme and the interface size are applied before the fonts are asked for, so that
+// the first atlas is baked for them.
 void App::prepare_look(Context& ctx) {
     select_language();
-    update_look(ctx);
+    follow_system_theme(ctx);
     apply_appearance(ctx);
+    update_fonts(ctx);
 }
+
+void App::take_early_fonts(std::unique_ptr<EarlyFonts> early) { look_->fonts.take_early(std::move(early)); }
 
 // The frame's appearance answers given by the theme: the desktop's report from the watcher
 // and the palette applied to the toolkit's styles.

@@ -63,16 +63,8 @@ void select_after_comment_edit(const app::App& app, canvas::DocumentTab& tab, co
         tab.comments.selection.reset();
         return;
     }
-    std::optional<std::uint32_t> newest;
-    for (const engine::CommentEntry& c : after.summary().comments)
-        if (c.page == *page && !c.in_reply_to && c.id && (!newest || c.id->number >= *newest)) newest = c.id->number;
-    if (!newest) {
-        tab.comments.selection.reset();
-        return;
-    }
-    tab.comments.selection = comments::CommentRef{*page, *newest};
-    tab.comments.scroll_to_selection = true;
-    if (bare_highlight) tab.comments.note_editor_request = tab.comments.selection;
+    select_newest_comment(tab, after, *page);
+    if (bare_highlight && tab.comments.selection) tab.comments.note_editor_request = tab.comments.selection;
 }
 
 // Brings the active tab in step with the document after an accepted edit.
@@ -112,6 +104,18 @@ void keep_tab_in_step(app::App& app, engine::DocId id, const engine::Edit& edit,
 }
 
 }  // namespace
+
+void select_newest_comment(canvas::DocumentTab& tab, const engine::OpenDocument& doc, std::uint64_t page) {
+    std::optional<std::uint32_t> newest;
+    for (const engine::CommentEntry& c : doc.summary().comments)
+        if (c.page == page && !c.in_reply_to && c.id && (!newest || c.id->number >= *newest)) newest = c.id->number;
+    if (!newest) {
+        tab.comments.selection.reset();
+        return;
+    }
+    tab.comments.selection = comments::CommentRef{page, *newest};
+    tab.comments.scroll_to_selection = true;
+}
 
 std::optional<std::size_t> tab_of(const app::App& app, engine::DocId id) {
     for (std::size_t i = 0; i < app.tabs.size(); ++i)

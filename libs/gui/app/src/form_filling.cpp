@@ -179,7 +179,10 @@ void fill_sign_on_pages(App& app, Context& ui, canvas::DocumentTab& tab, const e
             if (page >= pages.size()) continue;
             fill_sign::FillSignClick click =
                 fill_sign::fill_sign_click(ui, tool, page, drawn, pages[page], tab.page_area_hovered, inputs, input);
-            if (click.edit) input.queued_edit = edits::QueuedEdit{std::move(*click.edit), {}, {}, {}};
+            // A placed signature or initials is selected once it is in, for moving and resizing.
+            std::optional<std::uint64_t> select_after;
+            if (click.kind == fill_sign::FillSignClick::Kind::AddAndSelect) select_after = page;
+            if (click.edit) input.queued_edit = edits::QueuedEdit{std::move(*click.edit), {}, {}, select_after};
             if (click.kind != fill_sign::FillSignClick::Kind::Nothing && click.kind != fill_sign::FillSignClick::Kind::Add)
                 out.placed.push_back(std::move(click));
         }

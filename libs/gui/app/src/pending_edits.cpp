@@ -7,6 +7,21 @@ namespace zantorel::gui::app {
 
 using namespace edits;
 
+namespace {
+
+// Once a placed signature is in: its page's newest comment, the one just placed, becomes
+// the selected comment of the document's tab.
+std::function<void(App&)> select_after(engine::DocId id, std::optional<std::uint64_t> page) {
+    if (!page) return {};
+    return [id, page = *page](App& app) {
+        const engine::OpenDocument* doc = app.engine.document(id);
+        const std::optional<std::size_t> index = tab_of(app, id);
+        if (doc && index) select_newest_comment(app.tabs[*index], *doc, page);
+    };
+}
+
+}  // namespace
+
 TypedInput* typed_input_of(App& app, engine::DocId id) {
     const auto found = app.typed_input.find(id);
     return found == app.typed_input.end() ? nullptr : &found->second;
@@ -27,7 +42,7 @@ bool apply_pending_edit(App& app, std::size_t index) {
     // A tool's own edit may go on a job. A paragraph is committed at once: what follows
     // (a save, say) must see it, and refused typing goes back to its editor.
     if (!queued.committing_paragraph) {
-        start_edit(app, std::move(queued.edit));
+        start_edit(app, std::move(queued.edit), select_after(id, queued.select_after_edit));
         return true;
     }
     const bool applied = apply_edit(app, queued.edit);

@@ -65,10 +65,15 @@ TEST_F(InspectorRequests, NewBookmarkOpensInItsEditorAndTheEditorsTitleIsSaved) 
     EXPECT_EQ(app.bookmark_rename->text, "Untitled");
     EXPECT_EQ(app.bookmark_rename->revision, *app.document_revision(doc));
 
-    // The panel's facts are read off the frame; the edit waits for those of this revision.
+    // The panel's facts are read off the frame, one reading at a time, and the edit waits
+    // for those of this revision. The reading of the revision before the new bookmark may
+    // still be under way: it is taken in before this revision's is started.
     const engine::OpenDocument* d = app.engine.document(doc);
-    app.panel_memory.summaries.summary(doc, d->revision(), d->render_bytes(), d->password(), nullptr);
-    app.panel_memory.summaries.wait();
+    for (int asked = 0; asked < 3 && !app.panel_memory.summaries.current(doc, d->revision()); ++asked) {
+        app.panel_memory.summaries.summary(doc, d->revision(), d->render_bytes(), d->password(), nullptr);
+        app.panel_memory.summaries.wait();
+    }
+    ASSERT_TRUE(app.panel_memory.summaries.current(doc, d->revision()));
     panels::InspectorContext rename = context_for(app);
     rename.bookmark_action = panels::BookmarkRequest{panels::BookmarkRequestKind::SetTitle, {0}, "Chapter One"};
     apply_inspector_requests(app, rename);

@@ -58,7 +58,11 @@ TEST_F(EditsTest, ABusyDocumentRefusesChangesWithTheJobsName) {
     EXPECT_EQ(app.tabs.size(), 2u);
 
     held.release.set_value();
-    finish_all_jobs(app);
+    // The job has ended but no frame has taken its result: the document is still busy.
+    app.jobs.wait_for_all();
+    EXPECT_EQ(busy_reason(app, id), "Splitting \u201ca.pdf\u201d is still running");
+    EXPECT_FALSE(command_available(app, command("page.rotate")));
+    take_job_results(app);
     ASSERT_TRUE(got);
     EXPECT_TRUE(got->outcome);
     EXPECT_FALSE(busy_reason(app, id));

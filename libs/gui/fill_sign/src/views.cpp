@@ -38,22 +38,23 @@ const settings::SignatureImage* placed_picture(FillTool tool, const PlacingInput
     return std::get_if<settings::SignatureImage>(&**saved);
 }
 
-// The picture drawn where a click would stamp it.
-void paint_picture_under_pointer(Context& ui, FillTool tool, const settings::SignatureImage& picture,
+// The picture drawn where a click would stamp it; whether it was drawn.
+bool paint_picture_under_pointer(Context& ui, FillTool tool, const settings::SignatureImage& picture,
                                  const canvas::DrawnPage& drawn, const canvas::PageGeometry& geometry,
                                  std::array<float, 2> point) {
     const std::optional<GraphicTexture> made = saved_graphic_texture(ui, picture, "signature-image");
-    if (!made) return;
+    if (!made) return false;
     const engine::SignatureImage sized(picture.png, {}, static_cast<std::uint32_t>(made->size.x),
                                        static_cast<std::uint32_t>(made->size.y));
     const std::optional<engine::Rect> rect =
         sized.placement_rect(geometry.rotation, {point[0], point[1]}, tool == FillTool::Initials);
-    if (!rect) return;
+    if (!rect) return false;
     ImDrawList* painter = ImGui::GetForegroundDrawList();
     painter->PushClipRect(to_toolkit(drawn.rect.min), to_toolkit(drawn.rect.max), true);
     canvas::paint_placed_image(drawn, painter, reinterpret_cast<std::uintptr_t>(made->texture), geometry,
                                {rect->x0, rect->y0, rect->x1, rect->y1}, geometry.rotation, Color32::rgb(255, 255, 255));
     painter->PopClipRect();
+    return true;
 }
 
 }  // namespace
@@ -64,9 +65,15 @@ FillSignClick fill_sign_click(Context& ui, FillTool tool, std::size_t page, cons
     const FrameInput& in = ui.input();
     const std::optional<Vec2> at = in.pointer.latest;
     if (!at || !pointer_on_pages || !drawn.rect.contains(*at)) return {};
-    request_pointer_shape(tool == FillTool::Text ? PointerShape::Text : PointerShape::Crosshair);
-    if (const settings::SignatureImage* picture = placed_picture(tool, inputs))
-        paint_picture_under_pointer(ui, tool, *picture, drawn, geometry, canvas::pointer_on_pdf_page(drawn, geometry, *at));
+    // The picture drawn under the pointer stands in for it; a picture that can't be drawn
+    // leaves the crosshair.
+    const settings::SignatureImage* picture = placed_picture(tool, inputs);
+    const bool previewed =
+        picture && paint_picture_under_pointer(ui, tool, *picture, drawn, geometry,
+                                               canvas::pointer_on_pdf_page(drawn, geometry, *at));
+    request_pointer_shape(previewed                ? PointerShape::Hidden
+                          : tool == FillTool::Text ? PointerShape::Text
+                                                   : PointerShape::Crosshair);
     const std::optional<Vec2> origin = in.pointer.press_origin;
     const bool clicked = in.pointer.was_released(PointerButton::Primary) && !in.pointer.dragging &&
                          (!origin || drawn.rect.contains(*origin));

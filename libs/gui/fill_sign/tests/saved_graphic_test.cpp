@@ -1,5 +1,5 @@
 // Typed signatures drawn as pictures, and the saved graphics painted into the cards from
-// textures made once per text or picture.
+// textures made once per text or picture; a saved picture under the pointer in its place.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -8,6 +8,7 @@
 #include "zantorel/gui/fill_sign/placing.hpp"
 #include "zantorel/gui/fill_sign/section.hpp"
 #include "zantorel/gui/fill_sign/typed_signature.hpp"
+#include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::fill_sign {
@@ -99,25 +100,54 @@ TEST(SavedGraphicPainting, ASavedPictureFollowsThePointerOverThePage) {
     geometry.size = {612, 792};
     const std::optional<settings::SavedSig> picture = small_picture(), typed = settings::Typed{"Ada"};
     edits::TypedInput input;
+    const std::optional<settings::SavedSig> broken = settings::SignatureImage{base::SharedBytes::copy_of("not a picture")};
+    struct Hovered {
+        int vertices = 0;  // drawn under the pointer
+        std::optional<PointerShape> shape;
+        bool toolkit_pointer_hidden = false;
+    };
     const auto hover = [&](FillTool tool, const std::optional<settings::SavedSig>& saved) {
         PlacingInputs inputs;
         inputs.signature = &saved;
         inputs.initials = &saved;
         h.move_to({300, 300});
-        int drawn_before = 0, drawn_after = 0;
+        Hovered seen;
+        (void)take_pointer_shape();
         h.frame([&](Context& ui) {
-            drawn_before = ImGui::GetForegroundDrawList()->VtxBuffer.Size;
+            const int before = ImGui::GetForegroundDrawList()->VtxBuffer.Size;
             fill_sign_click(ui, tool, 0, drawn, geometry, true, inputs, input);
-            drawn_after = ImGui::GetForegroundDrawList()->VtxBuffer.Size;
+            seen.vertices = ImGui::GetForegroundDrawList()->VtxBuffer.Size - before;
+            seen.toolkit_pointer_hidden = ImGui::GetMouseCursor() == ImGuiMouseCursor_None;
+            seen.shape = take_pointer_shape();
         });
-        return drawn_after - drawn_before;
+        return seen;
     };
-    EXPECT_EQ(hover(FillTool::Signature, picture), 4) << "one textured quad";
+    const Hovered signature = hover(FillTool::Signature, picture);
+    EXPECT_EQ(signature.vertices, 4) << "one textured quad";
+    EXPECT_EQ(signature.shape, PointerShape::Hidden) << "the picture stands in for the pointer";
+    EXPECT_TRUE(signature.toolkit_pointer_hidden);
     EXPECT_EQ(h.textures().created(), 1);
-    EXPECT_EQ(hover(FillTool::Initials, picture), 4);
+    const Hovered initials = hover(FillTool::Initials, picture);
+    EXPECT_EQ(initials.vertices, 4);
+    EXPECT_EQ(initials.shape, PointerShape::Hidden);
     EXPECT_EQ(h.textures().created(), 1) << "the same picture keeps its texture";
-    EXPECT_EQ(hover(FillTool::Signature, typed), 0) << "only pictures are shown under the pointer";
-    EXPECT_EQ(hover(FillTool::Check, picture), 0);
+    const struct {
+        const char* what;
+        FillTool tool;
+        const std::optional<settings::SavedSig>& saved;
+        PointerShape shape;
+    } pointers[] = {
+        {"a typed signature", FillTool::Signature, typed, PointerShape::Crosshair},
+        {"a picture that doesn't decode", FillTool::Initials, broken, PointerShape::Crosshair},
+        {"a mark", FillTool::Check, picture, PointerShape::Crosshair},
+        {"text", FillTool::Text, picture, PointerShape::Text},
+    };
+    for (const auto& p : pointers) {
+        const Hovered seen = hover(p.tool, p.saved);
+        EXPECT_EQ(seen.vertices, 0) << p.what << ": only pictures are shown under the pointer";
+        EXPECT_EQ(seen.shape, p.shape) << p.what;
+        EXPECT_FALSE(seen.toolkit_pointer_hidden) << p.what;
+    }
 }
 
 TEST(SavedGraphicPainting, FittedRectangles) {

@@ -89,10 +89,30 @@ void Context::forget_missing_glyphs() {
     missing_glyphs_.clear();
 }
 
-bool Context::run_font_atlas_jobs(ImFontAtlas& atlas) {
-    if (atlas_jobs_.empty()) return false;
-    for (FontAtlasJob& job : std::exchange(atlas_jobs_, {})) job(atlas);
-    return true;
+namespace {
+
+bool made(const FontAtlasJob& job) { return !job.made || job.made->load(std::memory_order_acquire); }
+
+}  // namespace
+
+bool Context::run_font_atlas_jobs(ImFontAtlas*& atlas, AtlasWait wait) {
+    std::size_t ran = 0;
+    for (; ran < atlas_jobs_.size(); ++ran) {
+        FontAtlasJob& job = atlas_jobs_[ran];
+        if (!made(job)) {
+            if (wait != AtlasWait::Always && !job.wait_for_it) break;
+            if (job.done.valid()) job.done.wait();
+        }
+        job.apply(atlas);
+    }
+    atlas_jobs_.erase(atlas_jobs_.begin(), atlas_jobs_.begin() + static_cast<std::ptrdiff_t>(ran));
+    return ran > 0;
+}
+
+void Context::end_font_atlas_jobs() {
+    for (FontAtlasJob& job : atlas_jobs_)
+        if (job.done.valid()) job.done.wait();
+    atlas_jobs_.clear();
 }
 
 void Context::set_focus(WidgetId now) {

@@ -24,6 +24,7 @@ ImGuiMouseCursor toolkit_cursor(PointerShape shape) {
         case PointerShape::ResizeVertical: return ImGuiMouseCursor_ResizeNS;
         case PointerShape::ResizeFalling: return ImGuiMouseCursor_ResizeNWSE;
         case PointerShape::ResizeRising: return ImGuiMouseCursor_ResizeNESW;
+        case PointerShape::Hidden: return ImGuiMouseCursor_None;
         case PointerShape::Crosshair:
         case PointerShape::Arrow: break;
     }

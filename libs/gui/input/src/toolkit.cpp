@@ -206,7 +206,9 @@ ImGuiContext* create_toolkit_context(Context& ctx) {
 }
 
 void destroy_toolkit_context(ImGuiContext* toolkit) {
-    if (toolkit) ImGui::DestroyContext(toolkit);
+    if (!toolkit) return;
+    if (auto* ctx = static_cast<Context*>(toolkit->IO.UserData)) ctx->end_font_atlas_jobs();
+    ImGui::DestroyContext(toolkit);
 }
 
 void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup) {

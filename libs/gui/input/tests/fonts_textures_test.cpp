@@ -53,10 +53,10 @@ TEST(Fonts, AtlasJobsRunBeforeTheNextFrame) {
     Harness h;
     int ran = 0;
     h.frame([&](Context& ctx) {
-        ctx.request_font_atlas_job([&](ImFontAtlas& atlas) {
+        ctx.request_font_atlas_job({.apply = [&](ImFontAtlas*& atlas) {
             ++ran;
-            EXPECT_FALSE(atlas.Locked);  // between frames the atlas may change
-        });
+            EXPECT_FALSE(atlas->Locked);  // between frames the atlas may change
+        }});
         EXPECT_TRUE(ctx.font_atlas_job_pending());
         EXPECT_EQ(ran, 0);
     });

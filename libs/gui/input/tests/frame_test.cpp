@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "zantorel/gui/input/key_commands.hpp"
+#include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/sdl_input.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -221,6 +222,30 @@ TEST(Frames, PointerStateOfAFrame) {
     });
     h.queue(PointerMovedEvent{{NAN, 3}});
     h.frame([](Context& ctx) { EXPECT_EQ(ctx.input().pointer.latest, (Vec2{5, 5})) << "non-finite moves are dropped"; });
+}
+
+// The shape a frame asks for reaches the toolkit, whose window backend sets the cursor
+// (none at all for a hidden pointer); the shell takes it once, the last request winning.
+TEST(Frames, APointerShapeAskedForReachesTheToolkitOnce) {
+    Harness h;
+    (void)take_pointer_shape();
+    const struct {
+        PointerShape shape;
+        ImGuiMouseCursor cursor;
+    } cases[] = {{PointerShape::Hidden, ImGuiMouseCursor_None},
+                 {PointerShape::Text, ImGuiMouseCursor_TextInput},
+                 {PointerShape::Crosshair, ImGuiMouseCursor_Arrow},
+                 {PointerShape::NotAllowed, ImGuiMouseCursor_NotAllowed}};
+    for (const auto& c : cases) {
+        h.frame([&](Context&) {
+            request_pointer_shape(PointerShape::Move);
+            request_pointer_shape(c.shape);
+            EXPECT_EQ(ImGui::GetMouseCursor(), c.cursor) << static_cast<int>(c.shape);
+            EXPECT_EQ(take_pointer_shape(), c.shape);
+            EXPECT_FALSE(take_pointer_shape());
+        });
+    }
+    h.frame([](Context&) { EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Arrow) << "a frame that asks for none"; });
 }
 
 // A finger held still for half a second makes one long touch; a finger that moved, a

@@ -43,10 +43,11 @@ std::shared_ptr<TextureHost> make_gl_texture_host(int max_texture_size) {
 }
 
 void update_font_atlas(Context& ctx, Renderer renderer) {
-    if (!ctx.run_font_atlas_jobs(*ImGui::GetIO().Fonts)) return;
+    ImGuiIO& io = ImGui::GetIO();
+    if (!ctx.run_font_atlas_jobs(io.Fonts)) return;
     // Before the renderer is set up (or without one) the baked atlas waits: the renderer
     // makes its texture from it when it starts.
-    if (!ImGui::GetIO().BackendRendererUserData) return;
+    if (!io.BackendRendererUserData) return;
     if (renderer == Renderer::Gpu) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -54,6 +55,8 @@ void update_font_atlas(Context& ctx, Renderer renderer) {
         ImGui_ImplOpenGL2_DestroyFontsTexture();
         ImGui_ImplOpenGL2_CreateFontsTexture();
     }
+    // The texture has the pixels now; the next atlas is made afresh, never from these.
+    io.Fonts->ClearTexData();
 }
 
 }  // namespace zantorel::gui::shell

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -425,7 +427,9 @@ CommandOutcome run_window_commands(SDL_Window* window, std::vector<WindowCommand
 
 // The pointer shapes the toolkit has no cursor for, from the system's cursors. The two
 // hands have no system cursor of their own in SDL 2.26: they show the pointing hand the
-// toolkit already gave.
+// toolkit already gave. The toolkit's window backend sets its cursor only as the next
+// frame begins; the crosshair and a hidden pointer are set here, with the frame that
+// asks for them, and a hidden pointer shows again with the first frame that doesn't.
 class PointerShapes {
 public:
     PointerShapes() = default;
@@ -435,6 +439,11 @@ public:
         if (crosshair_) SDL_FreeCursor(crosshair_);
     }
     void show(std::optional<PointerShape> shape) {
+        // The toolkit's cursor of the frame is the last word: a widget drawn after the
+        // request may have asked for another.
+        const bool hide = ImGui::GetMouseCursor() == ImGuiMouseCursor_None;
+        if (hide != hidden_) SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+        hidden_ = hide;
         if (shape != PointerShape::Crosshair) return;
         if (!crosshair_) crosshair_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
         if (crosshair_) SDL_SetCursor(crosshair_);
@@ -442,13 +451,15 @@ public:
 
 private:
     SDL_Cursor* crosshair_ = nullptr;
+    bool hidden_ = false;
 };
 
 class FrameLoop {
 public:
     FrameLoop(Window& w, Context& ctx, Application& app, Storage* storage, std::shared_ptr<SdlRepainter> repainter,
-              Uint32 wake_event)
+              Uint32 wake_event, std::function<std::optional<IconImage>()> later_icon)
         : w_(w), ctx_(ctx), app_(app), storage_(storage), repainter_(std::move(repainter)), wake_event_(wake_event),
+          later_icon_(std::move(later_icon)),
           translator_([] {
               char* text = SDL_GetClipboardText();
               std::string out = text ? text : "";
@@ -478,6 +489,11 @@ public:
 private:
     void wait_for_something(bool need_frame) {
         if (need_frame || !held_back_.empty() || close_requested_) return;
+        // The first time there is nothing to do, the icon is set instead of waiting.
+        if (later_icon_) {
+            if (const std::optional<IconImage> icon = std::exchange(later_icon_, nullptr)()) set_icon(w_.window, *icon);
+            return;
+        }
         if (drag_) {
             // The pointer is followed even where no event reports it.
             SDL_WaitEventTimeout(nullptr, 8);
@@ -640,6 +656,7 @@ private:
     Storage* storage_;
     std::shared_ptr<SdlRepainter> repainter_;
     Uint32 wake_event_;
+    std::function<std::optional<IconImage>()> later_icon_;  // until the loop first has nothing to do
     SdlEventTranslator translator_;
     std::vector<Event> incoming_;
     std::vector<Event> held_back_;
@@ -704,7 +721,7 @@ std::expected<void, ShellError> run(const NativeOptions& options, const AppCreat
     auto app = creator(creation);
     if (!app) return std::unexpected(ShellError{ShellError::Kind::AppCreation, app.error()});
 
-    FrameLoop(w, ctx, **app, storage_ptr, repainter, wake_event).run();
+    FrameLoop(w, ctx, **app, storage_ptr, repainter, wake_event, options.icon ? nullptr : options.later_icon).run();
     app->reset();
     return {};
 }

@@ -90,7 +90,7 @@ void Harness::paste() { queue(PasteEvent{clipboard}); }
 void Harness::frame(const std::function<void(Context&)>& draw, double dt) {
     ImGui::SetCurrentContext(toolkit_);
     time_ += dt;
-    if (ctx_.run_font_atlas_jobs(*ImGui::GetIO().Fonts)) {
+    if (ctx_.run_font_atlas_jobs(ImGui::GetIO().Fonts, atlas_wait)) {
         // What the renderer does with a changed atlas: take its pixels again.
         ++atlas_rebuilds_;
         unsigned char* pixels = nullptr;

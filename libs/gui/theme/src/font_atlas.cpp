@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <cstring>
@@ -117,10 +118,12 @@ bool fits(const ImFontAtlas& atlas, int max_texture_size) {
 
 std::vector<FontId> default_font_sizes() {
     std::vector<FontId> out;
-    for (float s : {11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 14.0f}) out.push_back({s, "proportional"});
+    // 13.5: the tools catalogue's items, in the side panel shown at start.
+    for (float s : {11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 13.5f, 14.0f}) out.push_back({s, "proportional"});
     // 11: the side rail's zoom read-out, drawn once a document is open.
     for (float s : {11.0f, 12.0f, 12.5f, 13.0f, 13.5f}) out.push_back({s, "medium"});
-    for (float s : {10.5f, 13.5f, 14.0f, 16.0f, 17.0f, 18.0f}) out.push_back({s, "semibold"});
+    // 15.5: the side panels' titles.
+    for (float s : {10.5f, 13.5f, 14.0f, 15.5f, 16.0f, 17.0f, 18.0f}) out.push_back({s, "semibold"});
     for (float s : {12.0f, 13.0f}) out.push_back({s, "monospace"});
     return out;
 }
@@ -182,15 +185,157 @@ void apply_glyph_gamma(ImFontAtlas& atlas, float gamma) {
     }
 }
 
-// A set being made on a kept thread; `set` is filled before `done` is ready.
+// Work of the font code on a kept thread. `ready` is set once its result may be taken,
+// before the thread asks for the frame that takes it; `done` once the thread holds
+// nothing of it any more (what waits at the end waits for this).
+struct OffThreadWork {
+    std::shared_ptr<std::atomic<bool>> ready = std::make_shared<std::atomic<bool>>(false);
+    std::shared_future<void> done;
+    bool is_ready() const { return ready->load(std::memory_order_acquire); }
+    void wait() const { done.wait(); }
+};
+
+// An atlas baked off the interface thread, and the fonts it holds.
+struct MadeAtlas {
+    struct Free {
+        void operator()(ImFontAtlas* atlas) const { IM_DELETE(atlas); }
+    };
+    std::shared_ptr<const FontSet> set;
+    FontBake bake;
+    int max_texture_size = 8192;
+    std::unique_ptr<ImFontAtlas, Free> atlas;  // none when the bake failed
+    BakedFonts baked;
+};
+
+namespace {
+
+// `work` must not throw; what it captures is let go on its thread before `ready`.
+std::unique_ptr<OffThreadWork> run_off_thread(std::function<void()> work, std::shared_ptr<Repainter> repainter,
+                                              const InterfaceFonts::BakeRunner& runner = {}) {
+    auto off = std::make_unique<OffThreadWork>();
+    auto finished = std::make_shared<std::promise<void>>();
+    off->done = finished->get_future().share();
+    std::function<void()> task = [work = std::move(work), ready = off->ready, finished, repainter]() mutable {
+        work();
+        work = nullptr;
+        ready->store(true, std::memory_order_release);
+        if (repainter) repainter->request_repaint();
+        finished->set_value();
+    };
+    if (runner) {
+        runner(std::move(task));
+        return off;
+    }
+    try {
+        base::run_on_kept_thread(task);
+    } catch (const std::system_error& e) {
+        base::log_warn(log_target, std::string("making the interface fonts here: no thread could be started: ") + e.what());
+        task();
+    }
+    return off;
+}
+
+void make_atlas(MadeAtlas& made) {
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        made.atlas.reset(IM_NEW(ImFontAtlas)());
+        made.baked = bake_fonts(*made.atlas, *made.set, made.bake, made.max_texture_size);
+        if (made.baked.fonts.empty()) {
+            made.atlas.reset();
+            return;
+        }
+        // The renderer's form of the pixels, made here rather than in the frame that takes them.
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        made.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        base::log_debug(log_target, "baked " + std::to_string(made.bake.fonts.size()) + " interface fonts with " +
+                                        std::to_string(made.bake.glyphs.size()) + " further characters, " +
+                                        std::to_string(width) + "x" + std::to_string(height) + ", in " +
+                                        std::to_string(took.count()) + " ms");
+    } catch (const std::exception& e) {
+        base::log_warn(log_target, std::string("the interface fonts could not be baked: ") + e.what());
+        made.atlas.reset();
+        made.baked = {};
+    }
+}
+
+bool fits_renderer(const Context& ctx, const MadeAtlas& made) {
+    const int max_size = ctx.texture_host() ? ctx.texture_host()->max_texture_size() : 8192;
+    return made.atlas && made.baked.width <= max_size && made.baked.height <= max_size;
+}
+
+// Puts a made atlas in place of the toolkit's and registers its fonts; the atlas it
+// replaces goes. An atlas that could not be made leaves the fonts in use.
+void install_atlas(Context& ctx, ImFontAtlas*& atlas, MadeAtlas& made) {
+    if (!fits_renderer(ctx, made)) return;
+    ctx.clear_fonts();
+    for (const auto& [id, font] : made.baked.fonts) ctx.register_font(id, font);
+    ctx.font_bake_scale = made.bake.pixels_per_point > 0 ? made.bake.pixels_per_point : 1.0f;
+    ImGui::GetIO().FontDefault = ctx.font_for({13, "proportional"});
+    IM_DELETE(std::exchange(atlas, made.atlas.release()));
+    ctx.memory().insert(id_of("zantorel-font-atlas"), AtlasKeep{made.set, made.baked.keep_alive});
+}
+
+void request_install(Context& ctx, std::shared_ptr<MadeAtlas> made, const OffThreadWork& work) {
+    // The first fonts are waited for: a frame without them would draw the toolkit's bitmap
+    // face. An atlas on its way before them (the one made ahead) is drawn meanwhile.
+    const bool first = ctx.font_for({13, "proportional"}) == nullptr && !ctx.font_atlas_job_pending();
+    ctx.request_font_atlas_job(FontAtlasJob{
+        [&ctx, made = std::move(made)](ImFontAtlas*& atlas) { install_atlas(ctx, atlas, *made); }, work.ready,
+        work.done, first});
+}
+
+}  // namespace
+
+FontBake first_font_bake(std::string_view language_code) {
+    FontBake bake;
+    bake.light_gamma = true;
+    bake.fonts = default_font_sizes();
+    bake.glyphs = catalogue_glyphs(language_code);
+    return bake;
+}
+
+EarlyFonts::EarlyFonts(InterfaceFontKind kind, FontBake guess, std::function<FontSet()> make_set)
+    : kind_(kind), made_(std::make_shared<MadeAtlas>()) {
+    made_->bake = std::move(guess);
+    work_ = run_off_thread(
+        [made = made_, make_set = std::move(make_set)] {
+            base::log_debug(log_target, "the interface fonts are made ahead");
+            try {
+                made->set = std::make_shared<const FontSet>(make_set());
+            } catch (const std::exception& e) {
+                base::log_warn(log_target, std::string("looking up the interface fonts failed: ") + e.what());
+                made->set = std::make_shared<const FontSet>(register_fonts());
+            }
+            make_atlas(*made);
+        },
+        nullptr);
+}
+
+EarlyFonts::~EarlyFonts() { wait(); }
+void EarlyFonts::wait() const { work_->wait(); }
+
+std::unique_ptr<EarlyFonts> begin_early_fonts(std::string_view language_code) {
+    const InterfaceFontKind kind = interface_font_kind(language_code);
+    return std::make_unique<EarlyFonts>(kind, first_font_bake(language_code),
+                                        [kind] { return add_system_fallback_fonts(kind); });
+}
+
+// A set being made on a kept thread; `set` is filled before `work` is ready.
 struct InterfaceFonts::Lookup {
     InterfaceFontKind kind;
-    std::shared_ptr<FontSet> set = std::make_shared<FontSet>();
-    std::future<void> done;
+    std::shared_ptr<std::optional<FontSet>> set = std::make_shared<std::optional<FontSet>>();
+    std::unique_ptr<OffThreadWork> work;
 };
 
 InterfaceFonts::InterfaceFonts() = default;
-InterfaceFonts::~InterfaceFonts() = default;
+// A lookup still running is waited for: it must not outlive the process's font configuration.
+InterfaceFonts::~InterfaceFonts() {
+    if (lookup_) lookup_->work->wait();
+}
+
+bool InterfaceFonts::atlas_coming() const { return baking_ && !baking_->is_ready(); }
 
 void InterfaceFonts::update(Context& ctx, InterfaceFontKind kind, std::string_view language_code) {
     update_with(ctx, kind, language_code, [kind] { return add_system_fallback_fonts(kind); });
@@ -205,6 +350,20 @@ void InterfaceFonts::take_set(Context& ctx, std::shared_ptr<const FontSet> set, 
     requested_.reset();
 }
 
+// The set made ahead, and its atlas as the one asked for; by now the window and its
+// renderer have started, so the thread has mostly finished.
+void InterfaceFonts::take_early_set(Context& ctx) {
+    const std::unique_ptr<EarlyFonts> early = std::move(early_);
+    const auto waited_from = std::chrono::steady_clock::now();
+    early->wait();
+    const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - waited_from);
+    base::log_debug(log_target, "the fonts made ahead waited for: " + std::to_string(waited.count()) + " us");
+    take_set(ctx, early->made_->set, early->kind());
+    if (!fits_renderer(ctx, *early->made_)) return;
+    requested_ = early->made_->bake;
+    request_install(ctx, early->made_, *early->work_);
+}
+
 // The set for another kind is made off the frame; asking for the kind in hand again
 // drops the lookup (its thread ends on its own).
 void InterfaceFonts::look_up_set(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set) {
@@ -215,37 +374,32 @@ void InterfaceFonts::look_up_set(Context& ctx, InterfaceFontKind kind, const std
     if (lookup_ && lookup_->kind == kind) return;
     auto lookup = std::make_unique<Lookup>();
     lookup->kind = kind;
-    try {
-        lookup->done = base::run_on_kept_thread([set = lookup->set, make_set, repainter = ctx.repainter()] {
-            *set = make_set();
-            if (repainter) repainter->request_repaint();
-        });
-    } catch (const std::system_error& e) {
-        base::log_warn(log_target, std::string("looking up the fonts here: no thread could be started: ") + e.what());
-        take_set(ctx, std::make_shared<const FontSet>(make_set()), kind);
-        lookup_.reset();
-        return;
-    }
+    lookup->work = run_off_thread(
+        [set = lookup->set, make_set] {
+            try {
+                *set = make_set();
+            } catch (const std::exception& e) {
+                base::log_warn(log_target, std::string("looking up the interface fonts failed: ") + e.what());
+            }
+        },
+        ctx.repainter());
     lookup_ = std::move(lookup);
 }
 
 void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::string_view language_code,
                                  const std::function<FontSet()>& make_set) {
+    if (!set_ && early_) take_early_set(ctx);
     if (!set_) {
         take_set(ctx, std::make_shared<const FontSet>(make_set()), kind);
     } else {
         look_up_set(ctx, kind, make_set);
     }
-    if (lookup_ && lookup_->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    if (lookup_ && lookup_->work->is_ready()) {
         std::unique_ptr<Lookup> ready = std::move(lookup_);
-        try {
-            ready->done.get();
-            take_set(ctx, std::move(ready->set), ready->kind);
-        } catch (const std::exception& e) {
-            // The set in hand stays, under the new kind, so that the lookup is not tried every frame.
-            base::log_warn(log_target, std::string("looking up the interface fonts failed: ") + e.what());
-            kind_ = ready->kind;
-        }
+        if (*ready->set)
+            take_set(ctx, std::make_shared<const FontSet>(std::move(**ready->set)), ready->kind);
+        else
+            kind_ = ready->kind;  // the set in hand stays, under the new kind, so that the lookup is not tried every frame
     }
     take_language(language_code);
     wanted_.pixels_per_point = ctx.pixels_per_point();
@@ -254,8 +408,9 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
     take_misses(ctx);
     wanted_.glyphs = language_glyphs_;
     wanted_.glyphs.insert(drawn_glyphs_.begin(), drawn_glyphs_.end());
-    // While the set of a new kind is coming, the atlas waits for its faces.
-    if (!lookup_ && (!requested_ || *requested_ != wanted_)) request_build(ctx);
+    // While the set of a new kind is coming, the atlas waits for its faces; while an atlas
+    // is baked, what was asked for since waits for it.
+    if (!lookup_ && !atlas_coming() && (!requested_ || *requested_ != wanted_)) request_build(ctx);
 }
 
 void InterfaceFonts::take_language(std::string_view language_code) {
@@ -286,21 +441,15 @@ void InterfaceFonts::take_misses(Context& ctx) {
 void InterfaceFonts::request_build(Context& ctx) {
     requested_ = wanted_;
     ++builds_requested_;
-    const int max_size = ctx.texture_host() ? ctx.texture_host()->max_texture_size() : 8192;
-    auto set = set_;
-    FontBake bake = wanted_;
-    ctx.request_font_atlas_job([&ctx, set, bake, max_size](ImFontAtlas& atlas) {
-        const BakedFonts baked = bake_fonts(atlas, *set, bake, max_size);
-        ctx.clear_fonts();
-        for (const auto& [id, font] : baked.fonts) ctx.register_font(id, font);
-        ctx.font_bake_scale = bake.pixels_per_point > 0 ? bake.pixels_per_point : 1.0f;
-        ImFont* body = ctx.font_for({13, "proportional"});
-        ImGui::GetIO().FontDefault = body;
-        ctx.memory().insert(id_of("zantorel-font-atlas"), AtlasKeep{set, baked.keep_alive});
-    });
-    // The atlas is baked before the next frame: that frame follows now, so that a window
-    // left idle does not bake it in the frame of the user's next click or key.
-    ctx.request_repaint();
+    auto made = std::make_shared<MadeAtlas>();
+    made->set = set_;
+    made->bake = wanted_;
+    made->max_texture_size = ctx.texture_host() ? ctx.texture_host()->max_texture_size() : 8192;
+    for (std::size_t i = default_font_sizes().size(); i < wanted_.fonts.size(); ++i)
+        base::log_debug(log_target, "a size asked for: " + wanted_.fonts[i].family + " " +
+                                        std::to_string(wanted_.fonts[i].size));
+    baking_ = run_off_thread([made] { make_atlas(*made); }, ctx.repainter(), bake_runner_);
+    request_install(ctx, std::move(made), *baking_);
 }
 
 }  // namespace zantorel::gui

@@ -34,8 +34,8 @@ struct Fixture {
 
     // Frames with the font update in each: what is drawn in the first is noted, the
     // second asks for an atlas, which is built before the third.
-    void frames(const std::function<void(Context&)>& draw = {}) {
-        for (int i = 0; i < 3; ++i)
+    void frames(const std::function<void(Context&)>& draw = {}, int count = 3) {
+        for (int i = 0; i < count; ++i)
             h.frame([&](Context& ctx) {
                 fonts.update_with(ctx, kind, language, make);
                 if (draw) draw(ctx);
@@ -82,19 +82,98 @@ TEST(FontAtlas, TheSymbolsOfTheProgramsOwnTextsAreBakedFromTheStart) {
 TEST(FontAtlas, ASizeAskedForIsBakedForTheNextFrame) {
     Fixture f;
     f.frames();
-    f.h.repainter().reset();
     ImFont* stand_in = nullptr;
-    int repaints_before_bake = 0;
     f.frames([&](Context& ctx) {
         if (!stand_in) stand_in = ctx.font_for({15.5f, "medium"});
-        if (f.h.font_atlas_rebuilds() == 1) repaints_before_bake = f.h.repainter().repaints();
     });
     EXPECT_NE(stand_in, nullptr);  // the nearest size served meanwhile
-    // The frame that bakes it is asked for at once, not left for the next input.
-    EXPECT_GT(repaints_before_bake, 0);
     ImFont* exact = f.h.ui().font_for({15.5f, "medium"});
     ASSERT_NE(exact, nullptr);
     EXPECT_FLOAT_EQ(exact->FontSize, 15.5f);
+}
+
+// Bakes held back by the test, run on a thread of their own when it says.
+struct HeldBakes {
+    std::vector<std::function<void()>> tasks;
+    InterfaceFonts::BakeRunner runner() {
+        return [this](std::function<void()> task) { tasks.push_back(std::move(task)); };
+    }
+    void run_all() {
+        for (std::function<void()>& task : std::exchange(tasks, {})) std::thread(std::move(task)).join();
+    }
+};
+
+// A character drawn for the first time is baked off the frame: the frames go on with
+// the atlas in use (the character missing) and none waits; once the new atlas is made
+// a frame is asked for, and the atlas is put in place before it.
+TEST(FontAtlas, ANewAtlasIsBakedOffTheFrameAndPutInPlaceBetweenFrames) {
+    Fixture f;
+    f.frames();
+    f.h.atlas_wait = AtlasWait::WhenAsked;
+    HeldBakes held;
+    f.fonts.set_bake_runner(held.runner());
+    ImFontAtlas* const before = ImGui::GetIO().Fonts;
+    const int rebuilds = f.h.font_atlas_rebuilds();
+    f.frames([](Context& ctx) { ctx.note_text("\xD0\x96"); });  // Ж, beyond the base ranges
+    ASSERT_EQ(held.tasks.size(), 1u);
+    EXPECT_TRUE(f.fonts.atlas_coming());
+    EXPECT_TRUE(f.h.ui().font_atlas_job_pending());
+    // Pending: frames draw with the atlas in use, which lacks the character.
+    f.h.repainter().reset();
+    f.frames([](Context& ctx) { ctx.note_text("\xD0\xAF"); });  // Я, asked for while the bake runs
+    EXPECT_EQ(ImGui::GetIO().Fonts, before);
+    EXPECT_EQ(f.h.font_atlas_rebuilds(), rebuilds);
+    EXPECT_EQ(f.h.ui().font_for({13, "proportional"})->FindGlyphNoFallback(0x416), nullptr);
+    EXPECT_EQ(held.tasks.size(), 1u);  // one bake at a time
+    EXPECT_EQ(f.h.repainter().repaints(), 0);
+
+    held.run_all();
+    EXPECT_FALSE(f.fonts.atlas_coming());
+    EXPECT_GT(f.h.repainter().repaints(), 0);  // the frame that takes it
+    f.frames({}, 1);
+    EXPECT_NE(ImGui::GetIO().Fonts, before);
+    EXPECT_EQ(f.h.font_atlas_rebuilds(), rebuilds + 1);
+    ImFont* body = f.h.ui().font_for({13, "proportional"});
+    EXPECT_NE(body->FindGlyphNoFallback(0x416), nullptr);
+    EXPECT_EQ(body->FindGlyphNoFallback(0x42F), nullptr);
+    EXPECT_EQ(ImGui::GetIO().FontDefault, body);
+    // What was asked for meanwhile is baked next.
+    ASSERT_EQ(held.tasks.size(), 1u);
+    held.run_all();
+    f.frames({}, 1);
+    EXPECT_NE(f.h.ui().font_for({13, "proportional"})->FindGlyphNoFallback(0x42F), nullptr);
+    EXPECT_EQ(f.h.font_atlas_rebuilds(), rebuilds + 2);
+}
+
+// The fonts made ahead while the window starts: the set and, when the guess was the bake
+// wanted, the first atlas without another bake; otherwise the atlas made ahead is drawn
+// until the wanted one is in.
+TEST(FontAtlas, TheFontsMadeAheadServeTheFirstFrame) {
+    {
+        Fixture f;
+        f.h.atlas_wait = AtlasWait::WhenAsked;
+        f.fonts.take_early(std::make_unique<EarlyFonts>(InterfaceFontKind::General, first_font_bake("en"), register_fonts));
+        f.frames();
+        EXPECT_EQ(f.fonts.builds_requested(), 0u);
+        EXPECT_EQ(f.h.font_atlas_rebuilds(), 1);
+        ASSERT_NE(f.h.ui().font_for({13, "proportional"}), nullptr);
+        EXPECT_FLOAT_EQ(f.h.ui().font_for({13, "proportional"})->FontSize, 13);
+    }
+    {
+        Fixture f;
+        f.h.atlas_wait = AtlasWait::WhenAsked;
+        f.h.ui().zoom_factor = 2;
+        HeldBakes held;
+        f.fonts.set_bake_runner(held.runner());
+        f.fonts.take_early(std::make_unique<EarlyFonts>(InterfaceFontKind::General, first_font_bake("en"), register_fonts));
+        f.frames();
+        EXPECT_EQ(f.fonts.builds_requested(), 1u);
+        EXPECT_FLOAT_EQ(f.h.ui().font_for({13, "proportional"})->FontSize, 13);  // drawn scaled meanwhile
+        held.run_all();
+        f.frames({}, 1);
+        EXPECT_FLOAT_EQ(f.h.ui().font_for({13, "proportional"})->FontSize, 26);
+        EXPECT_FLOAT_EQ(f.h.ui().font_bake_scale, 2);
+    }
 }
 
 TEST(FontAtlas, CharactersDrawnAreBakedWhenAFaceHasThem) {

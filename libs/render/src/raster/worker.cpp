@@ -176,6 +176,7 @@ SharedParseAnswer acquire_shared_parse(PoolShared& shared, std::size_t index, co
 namespace {
 
 constexpr std::chrono::milliseconds kIdleBeforeGivingBack{500};
+constexpr std::chrono::milliseconds kBusyBeforeGivingBack{250};
 
 struct Held {
     std::optional<ParsedDocument> document;
@@ -241,6 +242,7 @@ public:
             }
             worked_ = true;
             if (handle(*next) == Step::Stop) return;
+            give_back_while_busy();
         }
     }
 
@@ -256,8 +258,19 @@ private:
         if (woken != WakeChannel::Recv::empty) return woken;
         worked_ = false;
         zt_mu_release_kept_blocks();
-        base::return_freed_memory();
+        base::return_freed_memory_at_once();
         return WakeChannel::Recv::empty;
+    }
+
+    // A worker that stays busy (a search reads every page's text) gives back what it
+    // freed now and then too: the texts it made are freed on the interface thread, and
+    // their memory returns to this worker's heap, where only the worker can hand it
+    // back. The large blocks drawing keeps stay, for the next page.
+    void give_back_while_busy() {
+        const Clock::time_point now = Clock::now();
+        if (now - last_given_back_ < kBusyBeforeGivingBack) return;
+        last_given_back_ = now;
+        base::return_freed_memory_at_once();
     }
 
     // The worker's own flags for the request it works on.
@@ -406,6 +419,7 @@ private:
     std::shared_ptr<WarningList> warnings_ = std::make_shared<WarningList>();
     std::optional<Held> held_;
     bool worked_ = false;  // requests handled since the worker last gave back freed memory
+    Clock::time_point last_given_back_ = Clock::now();
 };
 
 }  // namespace

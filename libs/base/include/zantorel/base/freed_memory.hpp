@@ -10,5 +10,9 @@
 namespace zantorel::base {
 
 void return_freed_memory() noexcept;
+// The same, and the freed spans are handed back to the system at once rather than
+// after the allocator's delay, which costs the calling thread a little more: for a
+// thread that waits (or works on) while nobody waits for it.
+void return_freed_memory_at_once() noexcept;
 
 }  // namespace zantorel::base

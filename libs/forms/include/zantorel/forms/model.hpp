@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zantorel/cos/changes.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/object.hpp"
 #include "zantorel/forms/af.hpp"
@@ -138,6 +139,11 @@ std::vector<FormField> read_form_fields(const cos::Document& document);
 // widget's AS and on state are read again; names, kinds, flags, scripts, options and
 // places are kept as read.
 void reread_field_values(const cos::Document& document, std::vector<FormField>& fields);
+// The same after value edits since `mark`, a state of the document the reading was
+// right for: only the fields whose own object or a widget's changed are read again,
+// unless another object that existed at the mark changed too.
+void reread_changed_field_values(const cos::Document& document, const cos::ChangeMark& mark,
+                                 std::vector<FormField>& fields);
 
 // The page objects in document order as the form sees them (at most 1,000,000
 // page-tree nodes examined; loops visited once). Page indices of the form library

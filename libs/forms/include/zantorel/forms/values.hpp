@@ -142,10 +142,13 @@ FormResult<void> set_field_value(cos::Document& document, std::string_view name,
 FormResult<void> set_field_value_with(cos::Document& document, std::string_view name, const FieldValue& value,
                                       FieldTextHook& hook);
 // The same against `fields`, a reading of the document as it stands, which saves
-// reading the form again: after the value only values are read again, so the hook's
-// scripts must change no other field's record (text_for_appearance changes none).
-FormResult<void> set_field_value_in(cos::Document& document, std::vector<FormField> fields, std::string_view name,
-                                    const FieldValue& value, FieldTextHook& hook);
+// reading the form again: after the value and after the recalculation only the values
+// of the fields whose objects changed are read again, so the hook's scripts must
+// change no other field's record (text_for_appearance changes none). The answer is
+// the reading brought up to date: what read_form_fields gives for the document now.
+FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, std::vector<FormField> fields,
+                                                      std::string_view name, const FieldValue& value,
+                                                      FieldTextHook& hook);
 // Recomputes every calculated field once, in calculation order (the AcroForm's CO,
 // then the other calculated fields in form order); the number of values changed.
 FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHook& hook);

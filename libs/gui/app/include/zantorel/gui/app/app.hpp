@@ -52,6 +52,10 @@
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/updates/updates.hpp"
 
+namespace zantorel::gui {
+class EarlyFonts;
+}
+
 namespace zantorel::gui::app {
 
 using shell::Storage;
@@ -447,6 +451,9 @@ public:
     // frame, so that the fonts can be baked while the start files open and the first
     // frame draws the window.
     void prepare_look(Context& ctx);
+    // The fonts made while the window started (`begin_early_fonts`), taken by the first
+    // font update.
+    void take_early_fonts(std::unique_ptr<EarlyFonts> early);
 
     // --- per-frame steps (frame_*.cpp) ----------------------------------------------------
     void begin_frame_logic(Context& ctx);
@@ -487,6 +494,8 @@ private:
     void draw_images_dialog(Context& ctx);
     void draw_print_dialog(Context& ctx);
     void update_look(Context& ctx);
+    void follow_system_theme(Context& ctx);
+    void update_fonts(Context& ctx);
     Appearance themed_appearance();
 
     std::unique_ptr<Look> look_;

@@ -45,6 +45,10 @@ std::string edit_failure_text(const engine::Edit& edit, const engine::EngineErro
 // The reason shown when a move of page objects is refused.
 std::string object_move_error_text(const engine::EngineError& error);
 
+// Makes the newest comment of `page` that answers no other the tab's selected comment,
+// scrolled to; none when the page has no such comment.
+void select_newest_comment(canvas::DocumentTab& tab, const engine::OpenDocument& doc, std::uint64_t page);
+
 // The index of the first tab showing `id`.
 std::optional<std::size_t> tab_of(const app::App& app, engine::DocId id);
 

@@ -70,7 +70,8 @@ std::optional<JobNotice> job_notice(const App& app, std::chrono::steady_clock::t
 // Whether any document is being saved.
 bool saves_running(const App& app);
 
-// "{operation} is still running" while a job works on the document.
+// "{operation} is still running" while a job works on the document, and until a frame
+// has taken its result.
 std::optional<std::string> busy_reason(const App& app, engine::DocId doc);
 
 }  // namespace zantorel::gui::app

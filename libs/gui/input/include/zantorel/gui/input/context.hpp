@@ -6,9 +6,11 @@
 // `Repainter`, which any thread may call.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,8 +86,23 @@ public:
 
 // A change of the toolkit's font atlas. The atlas may only change between frames: the
 // shell (or the test harness) runs pending jobs before the next frame begins and then
-// hands the atlas to the renderer again.
-using FontAtlasJob = std::function<void(ImFontAtlas&)>;
+// hands the atlas to the renderer again. `apply` gets the toolkit's atlas (io.Fonts,
+// which the toolkit context owns) and may put another in its place: it then deletes
+// the one it replaced (IM_DELETE). An atlas made on another thread comes with `made`,
+// set by that thread once the atlas may be taken (before it asks for the frame that
+// takes it), and `done`, ready once that thread holds nothing of it. Until `made` the
+// job, and the jobs after it, wait for a later frame, and the frames meanwhile draw
+// with the atlas in use, unless `wait_for_it` (the first fonts: without them a frame
+// would draw the toolkit's bitmap face).
+struct FontAtlasJob {
+    std::function<void(ImFontAtlas*& atlas)> apply;
+    std::shared_ptr<const std::atomic<bool>> made;  // none: nothing being made
+    std::shared_future<void> done;
+    bool wait_for_it = false;
+};
+// Whether the jobs of an atlas still being made are waited for (the test harness's
+// choice: frames then follow the bakes they asked for, one frame later).
+enum class AtlasWait : std::uint8_t { WhenAsked, Always };
 
 class Context;
 struct AccessUpdate;
@@ -176,10 +193,15 @@ public:
     void mark_glyphs_unavailable(std::span<const char32_t> glyphs);
     void forget_missing_glyphs();
 
-    // Font atlas jobs (see `FontAtlasJob`). `run_font_atlas_jobs` answers whether one ran.
+    // Font atlas jobs (see `FontAtlasJob`), run in the order asked for. `run_font_atlas_jobs`
+    // runs those whose atlas is made and answers whether one ran.
     void request_font_atlas_job(FontAtlasJob job) { atlas_jobs_.push_back(std::move(job)); }
     bool font_atlas_job_pending() const { return !atlas_jobs_.empty(); }
-    bool run_font_atlas_jobs(ImFontAtlas& atlas);
+    bool run_font_atlas_jobs(ImFontAtlas*& atlas, AtlasWait wait = AtlasWait::WhenAsked);
+    // Waits for the atlases still being made and drops the jobs not run: before the
+    // toolkit context goes, since making an atlas allocates through the toolkit, which
+    // counts into the context in use.
+    void end_font_atlas_jobs();
     // The pixels per point the fonts in the atlas were baked for.
     float font_bake_scale = 1;
 

@@ -75,6 +75,10 @@ public:
     FakeTextureHost& textures() { return *textures_; }
     // Font atlas jobs that ran before the frames so far.
     int font_atlas_rebuilds() const { return atlas_rebuilds_; }
+    // Atlases baked on other threads are waited for before the frame that follows the one
+    // that asked (`AtlasWait::Always`), so that frames come out the same on every run;
+    // `AtlasWait::WhenAsked` lets the frames go on as the window's do.
+    AtlasWait atlas_wait = AtlasWait::Always;
     std::string clipboard;  // what a paste event carries
 
     // Events for the next frame.

@@ -55,12 +55,44 @@ BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& ba
 void apply_glyph_gamma(ImFontAtlas& atlas, float gamma);
 inline constexpr float light_glyph_gamma = 0.75f;
 
+struct MadeAtlas;
+struct OffThreadWork;
+
+// The first fonts of a window, made on a kept thread while the window and its renderer
+// start: the font set of `kind` (its system faces looked up) and then the atlas of
+// `guess`, the first frame's bake as far as it is known before the settings are read
+// (`first_font_bake`). `InterfaceFonts::take_early` takes them. The destructor waits for
+// the thread: the lookup must not outlive the process's font configuration.
+class EarlyFonts {
+public:
+    EarlyFonts(InterfaceFontKind kind, FontBake guess, std::function<FontSet()> make_set);
+    ~EarlyFonts();
+    EarlyFonts(const EarlyFonts&) = delete;
+    EarlyFonts& operator=(const EarlyFonts&) = delete;
+    InterfaceFontKind kind() const { return kind_; }
+    // Waits until the thread has ended.
+    void wait() const;
+
+private:
+    friend class InterfaceFonts;
+    InterfaceFontKind kind_;
+    std::shared_ptr<MadeAtlas> made_;
+    std::unique_ptr<OffThreadWork> work_;
+};
+// The first frame's bake for an interface language before the settings and the window
+// are known: the default sizes at 1 pixel per point, light, with the catalogue's characters.
+FontBake first_font_bake(std::string_view language_code);
+// `EarlyFonts` for the language, with the system's fallback faces.
+std::unique_ptr<EarlyFonts> begin_early_fonts(std::string_view language_code);
+
 // The interface fonts of one window. `update` runs once per frame on the interface
-// thread; it never touches the atlas itself but asks for an atlas job (run between
-// frames) when the font set's kind, the language, the pixels per point, the appearance
-// (glyph gamma), a size asked for or a character drawn calls for a new atlas. The set
-// of a new kind (the system's fallback faces for another script) is looked up and read
-// on a kept thread: the window draws with the set it has until that one is ready.
+// thread. When the font set's kind, the language, the pixels per point, the appearance
+// (glyph gamma), a size asked for or a character drawn calls for a new atlas, the atlas
+// is baked on a kept thread while the frames go on drawing with the one in use; an
+// atlas job puts the new one in place between frames once it is made (the first fonts
+// are waited for: there is nothing to draw with before them). One bake runs at a time:
+// what was asked for meanwhile is baked next. The set of a new kind (the system's
+// fallback faces for another script) is looked up and read on a kept thread too.
 class InterfaceFonts {
 public:
     InterfaceFonts();
@@ -75,10 +107,17 @@ public:
     // sets apart.
     void update_with(Context& ctx, InterfaceFontKind kind, std::string_view language_code,
                      const std::function<FontSet()>& make_set);
+    // The set and the first atlas made ahead, taken by the first update.
+    void take_early(std::unique_ptr<EarlyFonts> early) { early_ = std::move(early); }
+    // Where bakes run: on a kept thread unless a test holds them back to run them later.
+    using BakeRunner = std::function<void(std::function<void()> task)>;
+    void set_bake_runner(BakeRunner runner) { bake_runner_ = std::move(runner); }
 
     const FontSet* font_set() const { return set_.get(); }
     // Whether the set of another kind is still being looked up.
     bool set_coming() const { return lookup_ != nullptr; }
+    // Whether an atlas is being baked.
+    bool atlas_coming() const;
     std::size_t builds_requested() const { return builds_requested_; }
     const FontBake& wanted() const { return wanted_; }
 
@@ -88,10 +127,14 @@ private:
     void request_build(Context& ctx);
     void look_up_set(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set);
     void take_set(Context& ctx, std::shared_ptr<const FontSet> set, InterfaceFontKind kind);
+    void take_early_set(Context& ctx);
 
     struct Lookup;
     std::shared_ptr<const FontSet> set_;
     std::unique_ptr<Lookup> lookup_;
+    std::unique_ptr<EarlyFonts> early_;
+    std::unique_ptr<OffThreadWork> baking_;
+    BakeRunner bake_runner_;
     std::optional<InterfaceFontKind> kind_;
     std::string language_;
     std::set<char32_t> language_glyphs_;
