@@ -297,13 +297,36 @@ std::expected<std::optional<CarriedOutEdit>, EngineError> stage_edit(const Engin
 // the whole tree (to check that it holds the pages shown, and to find the page).
 constexpr std::uint64_t kPagesWalkedInTheFrame = 200;
 
-// Whether the edit is worth a job: its refresh reads the whole page layout again, or
-// it changes pages of a long page tree.
+// Forms with more fields than this are filled in on a job: the fill, its recalculation
+// and the refresh after it (the whole file written again, the values read again) grow
+// with the form.
+constexpr std::size_t kFieldsFilledInTheFrame = 200;
+
+bool fills_large_form(const DocumentState& doc, const Edit& edit) {
+    return edit.get_if<edits::FillField>() && doc.form_fields && doc.form_fields->size() > kFieldsFilledInTheFrame;
+}
+
+// Whether the edit is worth a job: its refresh reads the whole page layout again, it
+// changes pages of a long page tree, or it fills in a field of a large form.
 bool worth_a_job(const DocumentState& doc, const Edit& edit) {
     if (!doc.editor || doc.reads_rewrite) return false;
     const ChangeKind kind = change_kind_of(edit);
     return kind == ChangeKind::Anything ||
-           (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame);
+           (kind == ChangeKind::PageGeometry && doc.summary.page_count() > kPagesWalkedInTheFrame) ||
+           fills_large_form(doc, edit);
+}
+
+// A fill carried out on the job and what its refresh reads, or why either failed.
+std::expected<JobOutput, EngineError> filled_reading(CarriedOutEdit done, FillReadingInputs inputs) {
+    inputs.tree = done.working;
+    inputs.values_only = done.values_only;
+    inputs.given_fields = done.form_fields;
+    auto read = read_after_fill(std::move(inputs));
+    if (!read) return std::unexpected(read.error());
+    TreeReading reading;
+    reading.filled = std::move(*read);
+    reading.edit = std::move(done);
+    return ReadLayout{std::make_shared<TreeReading>(std::move(reading))};
 }
 
 // The job that reads the committed object tree again (its bytes, page layout and
@@ -332,12 +355,16 @@ JobOrder edit_job(DocumentState& doc, DocId id, const Edit& edit, EditContext co
     const std::string operation = edit.label().text;
     JobOrder order{id, doc.revision, JobKind::Refresh, operation, false, {}};
     doc.pending_edit = PendingEdit{operation, {}, {}, {}, 0, false, doc.summary.page_count()};
+    std::optional<FillReadingInputs> fill;
+    if (change_kind_of(edit) == ChangeKind::FieldValues) fill = fill_reading_inputs(doc, cos::Document::create(), false);
     order.work = [source = edit_source(doc), edit, context = std::move(context), reading = std::move(reading),
+                  fill = std::move(fill),
                   page_count = doc.summary.page_count()](JobControl&) mutable -> std::expected<JobOutput, EngineError> {
         auto done = carry_out(source, edit, std::move(context));
         if (!done) return std::unexpected(done.error());
         // Nothing to do: no step, no reading.
         if (!*done) return ReadLayout{};
+        if (fill) return filled_reading(std::move(**done), std::move(*fill));
         // A page edit: only its pages are read again (or, should that fail, in the
         // frame that takes the edit, which then takes it back).
         if ((*done)->kind != ChangeKind::Anything) {
@@ -369,7 +396,10 @@ std::expected<void, EngineError> commit_carried_out(DocumentState& doc, JobResul
     TreeReading& reading = *read->reading;
     if (done.kind != ChangeKind::Anything) {
         doc.sync_password();
-        if (reading.changed_pages && take_page_reading(doc, std::move(*reading.changed_pages)))
+        if (reading.filled) {
+            take_fill_reading(doc, std::move(*reading.filled));
+            trim_history(*doc.editor);
+        } else if (reading.changed_pages && take_page_reading(doc, std::move(*reading.changed_pages)))
             trim_history(*doc.editor);
         else if (auto refreshed = refresh_or_roll_back(doc, done); !refreshed)
             return refreshed;

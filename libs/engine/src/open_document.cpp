@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -252,14 +253,17 @@ enum class FieldsReading { Whole, ValuesOnly, Given };
 
 using FieldsRef = std::shared_ptr<const std::vector<FormField>>;
 
-FieldsRef fields_after_change(const DocumentState& doc, FieldsReading how, FieldsRef given) {
-    const cos::Document& tree = doc.editor->document;
+FieldsRef fields_after(const cos::Document& tree, const FieldsRef& held, FieldsReading how, FieldsRef given) {
     if (how == FieldsReading::Given && given) return given;
-    if (how == FieldsReading::Whole || !doc.form_fields)
+    if (how == FieldsReading::Whole || !held)
         return std::make_shared<const std::vector<FormField>>(services::read_form_fields(tree));
-    std::vector<FormField> fields = *doc.form_fields;
+    std::vector<FormField> fields = *held;
     forms::reread_field_values(tree, fields);
     return std::make_shared<const std::vector<FormField>>(std::move(fields));
+}
+
+FieldsRef fields_after_change(const DocumentState& doc, FieldsReading how, FieldsRef given) {
+    return fields_after(doc.editor->document, doc.form_fields, how, std::move(given));
 }
 
 // The summary's field values after a change of values: each entry takes the value of
@@ -329,6 +333,57 @@ std::expected<void, EngineError> refresh_changed(DocumentState& d, ChangeKind ki
 
 std::expected<void, EngineError> DocumentState::refresh_after_change(ChangeKind kind) {
     return refresh_changed(*this, kind, FieldsReading::Whole);
+}
+
+FillReadingInputs fill_reading_inputs(const DocumentState& doc, cos::Document tree, bool values_only) {
+    return FillReadingInputs{std::move(tree),
+                             doc.form_fields,
+                             values_only,
+                             nullptr,
+                             doc.reads_rewrite,
+                             doc.summary.encrypted,
+                             doc.summary.field_values,
+                             doc.reads_rewrite ? std::vector<CommentEntry>{} : doc.summary.comments,
+                             !doc.signature_reports->empty(),
+                             doc.trusted_certificates};
+}
+
+std::expected<std::optional<FillReading>, EngineError> read_after_fill(FillReadingInputs inputs) {
+    const cos::Document& tree = inputs.tree;
+    if (inputs.encrypted != (tree.save_security_handler() != nullptr)) return std::nullopt;
+    auto fresh = current_bytes(tree);
+    if (!fresh) return std::unexpected(fresh.error());
+    auto for_reader = reader_bytes(tree, inputs.reads_rewrite, *fresh);
+    if (!for_reader) return std::unexpected(for_reader.error());
+    FillReading reading;
+    const FieldsReading how = inputs.given_fields ? FieldsReading::Given
+                              : inputs.values_only ? FieldsReading::ValuesOnly
+                                                   : FieldsReading::Whole;
+    reading.form_fields = fields_after(tree, inputs.held_fields, how, std::move(inputs.given_fields));
+    reading.field_values = std::move(inputs.field_values);
+    update_field_values(reading.field_values, *reading.form_fields);
+    if (inputs.has_signatures)
+        reading.signature_reports = services::validate_signatures(tree, *fresh, inputs.trusted_certificates);
+    reading.render_bytes = display_bytes_of(tree, reading.comment_cache, inputs.reads_rewrite ? nullptr : &inputs.comments,
+                                            *for_reader, reading.draws_display_copy);
+    reading.bytes = std::move(*fresh);
+    return reading;
+}
+
+void take_fill_reading(DocumentState& doc, FillReading reading) {
+    doc.redrawn_pages.reset();
+    doc.park_rendering();
+    doc.summary.field_values = std::move(reading.field_values);
+    doc.summary.file_size = reading.bytes.size();
+    doc.form_fields = std::move(reading.form_fields);
+    if (reading.signature_reports)
+        doc.signature_reports =
+            std::make_shared<const std::vector<SignatureReport>>(std::move(*reading.signature_reports));
+    doc.editor->comment_cache = std::move(reading.comment_cache);
+    doc.render_bytes = std::move(reading.render_bytes);
+    doc.draws_display_copy = reading.draws_display_copy;
+    doc.bytes = std::move(reading.bytes);
+    doc.restart_workers();
 }
 
 std::expected<void, EngineError> refresh_after_fill(DocumentState& document, FieldsRef fields) {

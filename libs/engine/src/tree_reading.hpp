@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,33 @@ struct PageReading {
     std::vector<PageRecord> records;  // one a page, in the order of `pages`
 };
 
+// What the refresh after filling in fields reads of the edited tree: its bytes, the
+// bytes drawn, the form's fields and the summary's values. Made on any thread from
+// copies (fill_reading_inputs), taken into the document in the frame.
+struct FillReadingInputs {
+    cos::Document tree;  // the tree after the fill
+    std::shared_ptr<const std::vector<FormField>> held_fields;  // the reading before it
+    bool values_only = false;  // the held reading's values read again, else the whole form
+    // The form as the fill left it, when the fill read it: taken as it is.
+    std::shared_ptr<const std::vector<FormField>> given_fields;
+    bool reads_rewrite = false;
+    bool encrypted = false;  // as the summary shows it
+    std::vector<FieldValueEntry> field_values;
+    std::vector<CommentEntry> comments;
+    bool has_signatures = false;
+    TrustedList trusted_certificates;
+};
+
+struct FillReading {
+    base::SharedBytes bytes;
+    base::SharedBytes render_bytes;
+    bool draws_display_copy = false;
+    std::shared_ptr<const std::vector<FormField>> form_fields;
+    std::vector<FieldValueEntry> field_values;
+    std::optional<std::vector<SignatureReport>> signature_reports;  // read again when the document has some
+    annot::AppearanceCache comment_cache;
+};
+
 struct TreeReading {
     base::SharedBytes bytes;         // the tree's current bytes
     base::SharedBytes render_bytes;  // what the render workers draw from
@@ -62,6 +90,7 @@ struct TreeReading {
     annot::AppearanceCache comment_cache;                // the appearances made for render_bytes
     std::optional<CarriedOutEdit> edit;                  // the edit a job carried out before reading
     std::optional<PageReading> changed_pages;            // a page edit's pages, instead of the rest
+    std::optional<FillReading> filled;                   // a fill's refresh, instead of the rest
     bool history_step = false;            // an undo or redo's reading: the step is taken already
     std::optional<EngineError> failure;  // why a history step's reading failed
 };
@@ -83,6 +112,14 @@ bool take_page_reading(DocumentState& document, PageReading reading);
 // keep their visibility and the render workers start over the new bytes. The
 // document must have an object tree.
 void take_tree_reading(DocumentState& document, TreeReading reading);
+
+// The fill reading's inputs from the document, with `tree` the tree after the fill.
+FillReadingInputs fill_reading_inputs(const DocumentState& document, cos::Document tree, bool values_only);
+// Reads what a fill changed; none when the document must be read in full (its
+// security changes); any thread.
+std::expected<std::optional<FillReading>, EngineError> read_after_fill(FillReadingInputs inputs);
+// The document continues with the fill's reading; its object tree must be the tree read.
+void take_fill_reading(DocumentState& document, FillReading reading);
 
 // The refresh after filling in fields without a script host: as refresh_after_change
 // for field values, with `fields` as the form's reading when the fill gave one, else

@@ -174,6 +174,7 @@ void App::close_tab(std::size_t index) {
     const DocId id = tabs[index].doc_id;
     tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
     typed_input.erase(id);
+    field_commits.erase(id);
     page_tools.erase(id);
     discard_recovery_snapshot(*this, id);
     if (const engine::OpenDocument* doc = engine.document(id); doc && doc->path()) {

@@ -1,6 +1,7 @@
 #include "zantorel/gui/app/edit_runner.hpp"
 
 #include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/field_commits.hpp"
 
 #include <algorithm>
 #include <map>
@@ -141,6 +142,8 @@ std::string edit_failure_text(const engine::Edit& edit, const engine::EngineErro
 
 bool apply_edit(app::App& app, engine::Edit edit) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return false;
+    settle_field_commits(app, app.tabs[*app.active_tab].doc_id);
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return false;
     const engine::DocId id = app.tabs[*app.active_tab].doc_id;
     const EditSnapshot before = take_snapshot(app.engine, id);
     if (auto applied = app.engine.apply_edit(id, edit); !applied) {
@@ -183,6 +186,14 @@ bool start_edit_on(app::App& app, engine::DocId id, engine::Edit edit, std::func
 }
 
 bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled) {
+    settle_field_commits(app, id);
+    std::optional<engine::JobId> job;
+    return start_field_commit_edit(app, id, std::move(edit), std::move(settled), job);
+}
+
+bool start_field_commit_edit(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled,
+                             std::optional<engine::JobId>& job) {
+    job.reset();
     const EditSnapshot before = take_snapshot(app.engine, id);
     auto applied = app.engine.apply_edit_job(id, edit);
     if (!applied) {
@@ -201,7 +212,10 @@ bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, Sett
     auto started = start_job(app, std::move(order), [edit, before, settled](app::App& a, engine::JobResult result) {
         finish_edit_job(a, edit, before, std::move(result), settled);
     });
-    if (started) return true;
+    if (started) {
+        job = *started;
+        return true;
+    }
     refused.outcome = std::unexpected(started.error());
     finish_edit_job(app, edit, before, std::move(refused), {});
     return false;

@@ -88,6 +88,23 @@ ImDrawList* drag_painter(const canvas::DocumentTab& tab) {
     return painter;
 }
 
+// The typed values and chosen options committed on the tab and not in its document yet,
+// the newest of a field last.
+forms_ui::PendingValues pending_values(const App& app, engine::DocId id) {
+    forms_ui::PendingValues out;
+    const auto found = app.field_commits.find(id);
+    if (found == app.field_commits.end()) return out;
+    auto add = [&](const engine::Edit& edit) {
+        const auto* fill = edit.get_if<engine::edits::FillField>();
+        if (!fill) return;
+        if (const auto* text = fill->value.get_if<engine::FieldValue::Text>()) out[fill->name] = {text->text};
+        if (const auto* choice = fill->value.get_if<engine::FieldValue::Choice>()) out[fill->name] = choice->values;
+    };
+    if (found->second.applying) add(*found->second.applying);
+    for (const edits::QueuedEdit& queued : found->second.waiting) add(queued.edit);
+    return out;
+}
+
 }  // namespace
 
 void drag_signature_on_pages(Context& ui, const canvas::DocumentTab& tab, const engine::OpenDocument& doc,
@@ -137,8 +154,9 @@ FormRequests fill_forms_on_pages(App& app, Context& ui, canvas::DocumentTab& tab
     const std::vector<engine::FormField>& fields = *doc.form_fields();
     if (fields.empty() || !fills_forms(app, tab)) return out;
     edits::TypedInput& input = app.typed_input[tab.doc_id];
+    const forms_ui::PendingValues pending = pending_values(app, tab.doc_id);
     const forms_ui::FormFrame frame{fields, pages, tab.doc_id, doc.can_fill_forms(), input_allowed,
-                                 !link_taken, tab.page_area_hovered, tab.viewport};
+                                 !link_taken, tab.page_area_hovered, tab.viewport, &pending};
     for (const auto& [page, drawn] : tab.pages_on_screen) {
         forms_ui::TileAnswer answer = forms_ui::handle_field_click(ui, frame, page, drawn, input);
         if (answer.click.edit) input.queued_edit = edits::QueuedEdit{std::move(*answer.click.edit), {}, {}, {}};

@@ -66,6 +66,9 @@ void undo_or_redo(app::App& app, bool undo) {
     canvas::DocumentTab* tab = active_tab(app);
     if (!tab) return;
     const engine::DocId id = tab->doc_id;
+    // The step taken is the newest one: the values committed before it are in first.
+    settle_field_commits(app, id);
+    if (!app.engine.document(id)) return;
     auto step = undo ? engine::undo_job(app.engine, id) : engine::redo_job(app.engine, id);
     if (!step) {
         show_error(app, step.error());

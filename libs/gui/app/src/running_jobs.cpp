@@ -74,10 +74,16 @@ bool saves_running(const App& app) {
 
 std::optional<std::string> busy_reason(const App& app, engine::DocId doc) {
     // A job's document stays busy until a frame takes the job's result, not only while
-    // the job works: a change made in between would be overtaken by the result.
-    const auto waiting = std::ranges::find(app.running_jobs, doc, &RunningJob::doc);
-    const std::optional<std::string> operation =
-        waiting != app.running_jobs.end() ? std::optional<std::string>(waiting->operation) : app.jobs.running_on(doc);
+    // the job works: a change made in between would be overtaken by the result. A field
+    // commit's job is no reason: what would change the document waits for it.
+    const auto waiting = std::ranges::find_if(app.running_jobs, [&](const RunningJob& job) {
+        return job.doc == doc && !is_field_commit_job(app, doc, job.id);
+    });
+    std::optional<std::string> operation;
+    if (waiting != app.running_jobs.end())
+        operation = waiting->operation;
+    else if (!field_commits_pending(app, doc))
+        operation = app.jobs.running_on(doc);
     if (!operation) return std::nullopt;
     // The notice's trailing ellipsis does not belong in the middle of a sentence.
     std::string_view shown = *operation;

@@ -8,6 +8,7 @@
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
+#include "zantorel/gui/app/field_commits.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -41,7 +42,7 @@ bool tab_has_unsaved_changes(const app::App& app, std::size_t index) {
     const auto found = app.typed_input.find(id);
     if (found == app.typed_input.end()) return false;
     const app::TypedInput& input = found->second;
-    if (input.queued_edit) return true;
+    if (input.queued_edit || field_commits_pending(app, id)) return true;
     if (input.added_text && undrawable_char(*input.added_text)) return true;
     if (input.field_editor && pending_field_change(*input.field_editor, *doc->form_fields())) return true;
     if (input.fill_sign_text && !base::trim_white_space(input.fill_sign_text->text).empty()) return true;
@@ -54,6 +55,8 @@ bool commit_text_edit(app::App& app) {
     if (!apply_pending_edit(app, index)) return false;
     if (index >= app.tabs.size()) return true;
     const engine::DocId id = app.tabs[index].doc_id;
+    // What follows sees every value committed so far; a refused one stops it.
+    if (!settle_field_commits(app, id)) return false;
     app::TypedInput* input = typed_input_of(app, id);
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!input || !input->field_editor || !doc) return true;
@@ -86,7 +89,8 @@ bool finish_pending_edits(app::App& app, engine::DocId id) {
         }
     }
     const app::TypedInput* input = typed_input_of(app, id);
-    const bool to_commit = input && (input->queued_edit || input->field_editor ||
+    const bool to_commit = field_commits_pending(app, id) ||
+                           input && (input->queued_edit || input->field_editor ||
                                      (input->fill_sign_text &&
                                       !base::trim_white_space(input->fill_sign_text->text).empty()));
     if (app.active_tab != index) {
@@ -236,6 +240,7 @@ bool save_tab(app::App& app, std::size_t index, bool always_ask) {
 void revert_to_saved(app::App& app) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const engine::DocId id = app.tabs[*app.active_tab].doc_id;
+    settle_field_commits(app, id);
     if (auto reverted = app.engine.revert_to_saved(id); !reverted) {
         show_error(app, reverted.error());
         return;

@@ -1,6 +1,8 @@
 #include "zantorel/gui/edits/upkeep.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "zantorel/engine/engine.hpp"
 
@@ -19,9 +21,18 @@ bool same_record(const engine::FormField& a, const engine::FormField& b) {
     return a.name == b.name && a.id == b.id && a.kind == b.kind && a.value == b.value && a.widgets == b.widgets;
 }
 
-const engine::FormField* find_by_name(const std::vector<engine::FormField>& fields, const std::string& name) {
-    const auto it = std::ranges::find(fields, name, &engine::FormField::name);
-    return it == fields.end() ? nullptr : &*it;
+// The fields by name, the first of a name; a large form's lists are compared in one pass.
+using FieldsByName = std::unordered_map<std::string_view, const engine::FormField*>;
+FieldsByName by_name(const std::vector<engine::FormField>& fields) {
+    FieldsByName out;
+    out.reserve(fields.size());
+    for (const engine::FormField& field : fields) out.try_emplace(field.name, &field);
+    return out;
+}
+
+const engine::FormField* find_by_name(const FieldsByName& fields, const std::string& name) {
+    const auto it = fields.find(name);
+    return it == fields.end() ? nullptr : it->second;
 }
 
 void add_widget_pages(const engine::FormField& field, const WidgetPage& widget_page, std::set<std::size_t>& pages) {
@@ -49,8 +60,10 @@ DocumentAfter document_after(const engine::OpenDocument& document) {
 FieldListChange compare_field_lists(const std::vector<engine::FormField>& before,
                                     const std::vector<engine::FormField>& after, const WidgetPage& widget_page) {
     FieldListChange change;
+    const FieldsByName before_names = by_name(before);
+    const FieldsByName after_names = by_name(after);
     for (const engine::FormField& field : after) {
-        const engine::FormField* old = find_by_name(before, field.name);
+        const engine::FormField* old = find_by_name(before_names, field.name);
         if (!old) {
             add_widget_pages(field, widget_page, change.pages);
             await_redraw(field, widget_page, change);
@@ -62,7 +75,7 @@ FieldListChange compare_field_lists(const std::vector<engine::FormField>& before
         if (old->value != field.value) await_redraw(field, widget_page, change);
     }
     for (const engine::FormField& old : before)
-        if (!find_by_name(after, old.name)) add_widget_pages(old, widget_page, change.pages);
+        if (!find_by_name(after_names, old.name)) add_widget_pages(old, widget_page, change.pages);
     return change;
 }
 

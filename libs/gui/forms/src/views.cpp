@@ -429,7 +429,9 @@ void paint_field_states(Context& ui, const FormFrame& frame, std::size_t page, c
     const std::optional<Vec2> pointer = ui.input().pointer.latest;
     for (const FormField& field : frame.fields) {
         const bool edited_field = input.field_editor && input.field_editor->name == field.name;
-        const bool changed = marks.contains({field.name, page});
+        const auto waiting = frame.pending ? frame.pending->find(field.name) : PendingValues::const_iterator{};
+        const bool pending = frame.pending && waiting != frame.pending->end();
+        const bool changed = pending || marks.contains({field.name, page});
         for (std::size_t w = 0; w < field.widgets.size(); ++w) {
             const std::optional<Rect> r = widget_on_page(field, w, page, frame.pages, drawn);
             if (!r) continue;
@@ -442,7 +444,13 @@ void paint_field_states(Context& ui, const FormFrame& frame, std::size_t page, c
                 painter->AddRect(to_toolkit(outline.min), to_toolkit(outline.max), to_toolkit(kFocusBlue), 2, 0, 2);
                 continue;
             }
-            if (changed) paint_value(painter, ui, field, w, *r, scale);
+            if (pending) {
+                FormField shown = field;
+                shown.value = waiting->second;
+                paint_value(painter, ui, shown, w, *r, scale);
+            } else if (changed) {
+                paint_value(painter, ui, field, w, *r, scale);
+            }
             if (hovered) {
                 const Rect outline = r->expanded(0.5f);
                 painter->AddRect(to_toolkit(outline.min), to_toolkit(outline.max), to_toolkit(kHoverBlue), 1, 0, 1);

@@ -295,8 +295,20 @@ int zt_mu_open(fz_context *ctx, const unsigned char *data, size_t len, const cha
     return 0;
 }
 
+/* The store is shared by every drawing thread, and a look-up compares its key with the
+   stored keys of other documents too, which may resolve a stored key in its own document.
+   Dropping a document takes its cross-reference table apart before its entries leave the
+   store, so a thread drawing another document could read the freed table meanwhile. The
+   document's entries leave the store first, while it is still whole. */
 void zt_mu_drop_document(fz_context *ctx, fz_document *doc) {
-    if (doc) fz_drop_document(ctx, doc);
+    pdf_document *pdf;
+    if (!doc) return;
+    pdf = pdf_document_from_fz_document(ctx, doc);
+    if (pdf) {
+        fz_try(ctx) pdf_empty_store(ctx, pdf);
+        fz_catch(ctx) { /* left to the drop, as before */ }
+    }
+    fz_drop_document(ctx, doc);
 }
 
 int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error *err) {

@@ -44,6 +44,7 @@
 #include "zantorel/gui/app/comment_panels.hpp"
 #include "zantorel/gui/app/copying_images.hpp"
 #include "zantorel/gui/app/creating.hpp"
+#include "zantorel/gui/app/field_commits.hpp"
 #include "zantorel/gui/app/outside_work.hpp"
 #include "zantorel/gui/app/options_state.hpp"
 #include "zantorel/gui/app/recovering.hpp"
@@ -320,6 +321,8 @@ public:
     std::optional<PendingInsertion> pending_insertion;
     // What the tabs hold of the user's typing, not yet in their documents.
     TypedInputs typed_input;
+    // Field values committed and not in their documents yet (field_commits.hpp).
+    FieldCommitQueues field_commits;
     // The page tools' state of the tabs (measuring, object selection), by the document
     // each tab shows; closing the tab drops its entry.
     std::map<DocId, pagetools::TabTools> page_tools;

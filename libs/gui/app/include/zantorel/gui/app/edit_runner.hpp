@@ -13,7 +13,8 @@
 
 namespace zantorel::gui::app {
 
-// Applies the edit to the active document. A refusal is shown once as "{label} failed:
+// Applies the edit to the active document, once its field commits are in (these
+// functions all wait for them first). A refusal is shown once as "{label} failed:
 // {e}" (an operation the engine can't do yet is shown in its own words); true when the
 // engine accepted the edit, also when the document closed right after it.
 bool apply_edit(app::App& app, engine::Edit edit);
@@ -33,6 +34,10 @@ using SettledEdit = std::function<void(app::App&, bool accepted)>;
 // the frame that takes the job's result. False (and `settled` never run) when the edit
 // was refused at once.
 bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled);
+// start_edit_settled for a field commit, which does not wait for the commits before it
+// (field_commits.hpp orders them); `job` names the job its reading runs on, if any.
+bool start_field_commit_edit(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled,
+                             std::optional<engine::JobId>& job);
 
 // The toast of a refused edit: the translated label and the engine's reason.
 std::string edit_failure_text(const engine::Edit& edit, const engine::EngineError& error);

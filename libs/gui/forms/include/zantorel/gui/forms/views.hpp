@@ -5,17 +5,24 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/forms/filling.hpp"
 #include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui::forms_ui {
+
+// Values committed and not in the document yet, by field name: shown over the page
+// until the document has them.
+using PendingValues = std::map<std::string, std::vector<std::string>, std::less<>>;
 
 // What the form steps of one frame look at.
 struct FormFrame {
@@ -27,6 +34,7 @@ struct FormFrame {
     bool pointer_free = true;     // no link took this frame's click
     bool pointer_on_pages = true; // the pointer is over the pages, not over a window above them
     Rect clip;                    // the page view's visible area
+    const PendingValues* pending = nullptr;
 };
 
 using ChangedFieldMarks = std::set<std::pair<std::string, std::size_t>>;
@@ -40,8 +48,9 @@ struct TileAnswer {
 TileAnswer handle_field_click(Context& ui, const FormFrame& frame, std::size_t page, const DrawnPage& drawn,
                               edits::TypedInput& input);
 
-// The outline of the widget being edited, the new values of changed fields over the
-// stale raster, and the hover outline.
+// The outline of the widget being edited, the new values of changed fields (and the
+// values still on their way into the document) over the stale raster, and the hover
+// outline.
 void paint_field_states(Context& ui, const FormFrame& frame, std::size_t page, const DrawnPage& drawn,
                         const edits::TypedInput& input, const ChangedFieldMarks& marks);
 
