@@ -13,11 +13,8 @@ namespace zantorel::base {
 
 namespace {
 
-// How long a kept thread waits for another task before it ends. Not long: the
-// allocator gives the memory a thread's tasks freed back to the system only when the
-// thread ends (its heap still holds what the tasks made and handed out), and the
-// tasks of one open or one job follow each other within milliseconds.
-constexpr auto kIdleLife = std::chrono::milliseconds(250);
+// How long a kept thread waits for another task before it ends.
+constexpr auto kIdleLife = std::chrono::seconds(5);
 
 class KeptThreads {
 public:
