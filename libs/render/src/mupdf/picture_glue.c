@@ -1,4 +1,5 @@
 #include "mupdf/picture_glue.h"
+#include "mupdf/mupdf_glue.h"
 
 #include <string.h>
 
@@ -46,7 +47,7 @@ int zt_pic_draw(fz_context *ctx, int kind, const unsigned char *data, size_t len
         fz_drop_image(ctx, image);
         fz_drop_buffer(ctx, buffer);
         fz_drop_page(ctx, page);
-        fz_drop_document(ctx, doc);
+        zt_mu_drop_document(ctx, doc);
         fz_drop_stream(ctx, stream);
     }
     fz_catch(ctx) result = -1;

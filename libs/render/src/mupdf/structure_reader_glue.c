@@ -43,7 +43,7 @@ int zt_rd_open(fz_context *ctx, const unsigned char *data, size_t len, const cha
 }
 
 void zt_rd_drop(fz_context *ctx, pdf_document *doc) {
-    if (doc) pdf_drop_document(ctx, doc);
+    if (doc) zt_mu_drop_document(ctx, &doc->super);
 }
 
 pdf_obj *zt_rd_trailer(fz_context *ctx, pdf_document *doc) {
