@@ -264,7 +264,8 @@ private:
         const std::uint32_t flags = own.flags.value_or(0);
         const std::optional<FieldKind> kind = kind_of(own.field_type, flags);
         if (!kind) return;
-        FormField field;
+        // Built where it stays: a field is large, and moving it in costs as much as a copy of its parts.
+        FormField& field = fields_.emplace_back();
         field.name = own.name;
         field.id = id;
         field.kind = *kind;
@@ -285,7 +286,6 @@ private:
         field.flags = flags;
         field.max_len = own.max_len;
         field.alternate_name = detail::entry_text(document_, dict, "TU");
-        fields_.push_back(std::move(field));
     }
 
     // The field's own AA; with one widget and none of its own, that widget's.
