@@ -1,5 +1,6 @@
 #include "zantorel/cos/parser.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -32,10 +33,17 @@ bool all_digits(std::string_view s) noexcept {
 
 CosError syntax(std::string message, std::size_t offset) { return CosError::syntax(std::move(message), offset); }
 
+// Whether a byte ends a literal string's plain run: an escape, a parenthesis or a CR.
+bool breaks_plain_run(std::uint8_t b) noexcept { return b == '\\' || b == '(' || b == ')' || b == '\r'; }
+
 CosResult<Object> parse_literal_string(Lexer& lx) {
     const auto data = lx.data();
     std::size_t pos = lx.pos() + 1;  // past '('
-    std::string out;
+    // The bytes up to the first one that needs a look are taken as they stand.
+    std::size_t plain_end = pos;
+    while (plain_end < data.size() && !breaks_plain_run(data[plain_end])) ++plain_end;
+    std::string out(base::as_chars(data.subspan(pos, plain_end - pos)));
+    pos = plain_end;
     std::size_t level = 1;
     while (true) {
         if (pos >= data.size()) {
@@ -159,19 +167,24 @@ std::optional<std::uint64_t> header_number(std::string_view t) noexcept {
 // ---------------------------------------------------------------------------
 // Character classes
 
-bool is_pdf_whitespace(std::uint8_t b) noexcept {
-    return b == 0x00 || b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20;
-}
+namespace {
 
-bool is_delimiter(std::uint8_t b) noexcept {
-    switch (b) {
-        case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}':
-            return true;
-        default: return false;
-    }
-}
+enum class ByteClass : std::uint8_t { Regular, WhiteSpace, Delimiter };
 
-bool is_regular_char(std::uint8_t b) noexcept { return !is_pdf_whitespace(b) && !is_delimiter(b); }
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+    std::array<ByteClass, 256> classes{};
+    for (int b : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) classes[static_cast<std::size_t>(b)] = ByteClass::WhiteSpace;
+    for (char c : std::string_view("%()/<>[]{}")) classes[static_cast<std::uint8_t>(c)] = ByteClass::Delimiter;
+    return classes;
+}();
+
+}  // namespace
+
+bool is_pdf_whitespace(std::uint8_t b) noexcept { return kByteClasses[b] == ByteClass::WhiteSpace; }
+
+bool is_delimiter(std::uint8_t b) noexcept { return kByteClasses[b] == ByteClass::Delimiter; }
+
+bool is_regular_char(std::uint8_t b) noexcept { return kByteClasses[b] == ByteClass::Regular; }
 
 // ---------------------------------------------------------------------------
 // Lexer
@@ -214,6 +227,14 @@ CosResult<std::string> parse_name(Lexer& lx) {
     const auto data = lx.data();
     std::size_t pos = lx.pos();
     if (pos < data.size() && data[pos] == '/') ++pos;
+    // Most names hold no #-escape: their bytes are the name.
+    std::size_t end = pos;
+    bool escaped = false;
+    for (; end < data.size() && is_regular_char(data[end]); ++end) escaped = escaped || data[end] == '#';
+    if (!escaped) {
+        lx.set_pos(end);
+        return std::string(base::as_chars(data.subspan(pos, end - pos)));
+    }
     std::string out;
     while (pos < data.size() && is_regular_char(data[pos])) {
         const std::uint8_t b = data[pos];

@@ -290,27 +290,21 @@ auto read_beside(F read) {
     });
 }
 
-// The links and the form on this thread, the added items and the signatures beside it.
-// The links and the form both look at every annotation of every page: the link walk
-// notes which annotations are no widgets and keeps the widgets it loaded, so the form's
-// read loads neither again.
+// The links and then the form on this thread, the added items beside them and the
+// signatures beside the form. The links, the form and the signatures all look at every
+// widget: the link walk notes which annotations are no widgets and keeps the widgets it
+// loaded, so neither the form's read nor the signatures' load them again.
 TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes,
                           const std::shared_ptr<const std::vector<Certificate>>& trusted) {
-    struct Beside {
-        PageAdditions added_items;
-        std::vector<SignatureReport> signatures;
-    };
-    auto beside = read_beside([&] {
-        return Beside{services::collect_added_items(d), services::validate_signatures(d, bytes, trusted)};
-    });
+    auto added_items = read_beside([&] { return services::collect_added_items(d); });
     TreeLists lists;
     std::vector<bool> not_widgets;
     std::unordered_map<std::uint32_t, cos::ObjectRef> widgets;
     lists.links = annot::list_links(d, not_widgets, &widgets);
-    lists.form = services::read_form(d, not_widgets, std::move(widgets));
-    Beside read = beside.get();
-    lists.added_items = std::move(read.added_items);
-    lists.signatures = std::move(read.signatures);
+    auto signatures = read_beside([&] { return services::validate_signatures(d, bytes, trusted, widgets); });
+    lists.form = services::read_form(d, not_widgets, widgets);
+    lists.signatures = signatures.get();
+    lists.added_items = added_items.get();
     return lists;
 }
 

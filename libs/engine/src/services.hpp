@@ -58,6 +58,11 @@ std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document
 // --- signing and validation -------------------------------------------------------------
 std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& bytes,
                                                  const TrustedList& trusted);
+// validate_signatures taking the objects in `loaded` (by number, as the document holds
+// them) rather than loading them again.
+std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& bytes,
+                                                 const TrustedList& trusted,
+                                                 const std::unordered_map<std::uint32_t, cos::ObjectRef>& loaded);
 
 // --- forms -------------------------------------------------------------------------------
 // The fields with the number found only through the pages' annotations.

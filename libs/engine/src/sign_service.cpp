@@ -12,11 +12,20 @@ namespace {
 constexpr std::size_t kFieldBudget = 100000;
 constexpr std::size_t kMaxDepth = 64;
 
+using LoadedObjects = std::unordered_map<std::uint32_t, cos::ObjectRef>;
+
 struct Walk {
     const cos::Document& document;
+    const LoadedObjects& loaded;
     std::unordered_set<std::uint32_t> visited;
     std::size_t budget = kFieldBudget;
     std::vector<SignatureReport> reports;
+
+    cos::ObjectRef resolve(const cos::Object& node) const {
+        if (auto ref = node.as_reference())
+            if (auto it = loaded.find(ref->number); it != loaded.end()) return it->second;
+        return document.resolve(node);
+    }
 
     void field(const cos::Object& node, const std::string& parent_name, std::optional<std::string> inherited_ft,
                bool inherited_value, std::size_t depth) {
@@ -27,7 +36,7 @@ struct Walk {
             if (!visited.insert(ref->number).second) return;
             id = *ref;
         }
-        cos::ObjectRef resolved = document.resolve(node);
+        cos::ObjectRef resolved = resolve(node);
         const cos::Dictionary* dict = resolved ? resolved->as_dictionary() : nullptr;
         if (!dict) return;
         std::string name = parent_name;
@@ -48,7 +57,7 @@ struct Walk {
             cos::ObjectRef kv = document.resolve(*kids);
             if (const cos::Array* arr = kv ? kv->as_array() : nullptr) {
                 for (const cos::Object& kid : *arr) {
-                    cos::ObjectRef kd = document.resolve(kid);
+                    cos::ObjectRef kd = resolve(kid);
                     const cos::Dictionary* kdict = kd ? kd->as_dictionary() : nullptr;
                     if (kdict && kdict->contains_key("T")) {
                         has_field_kids = true;
@@ -64,8 +73,13 @@ struct Walk {
 
 }  // namespace
 
+std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& bytes,
+                                                 const TrustedList& trusted) {
+    return validate_signatures(document, bytes, trusted, LoadedObjects{});
+}
+
 std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes&,
-                                                 const TrustedList&) {
+                                                 const TrustedList&, const LoadedObjects& loaded) {
     auto root = document.catalog_id();
     if (!root) return {};
     cos::ObjectRef catalog = document.get_object(root->number);
@@ -81,7 +95,7 @@ std::vector<SignatureReport> validate_signatures(const cos::Document& document, 
     cos::ObjectRef fv = document.resolve(*fields);
     const cos::Array* arr = fv ? fv->as_array() : nullptr;
     if (!arr) return {};
-    Walk walk{document, {}, kFieldBudget, {}};
+    Walk walk{document, loaded, {}, kFieldBudget, {}};
     for (const cos::Object& f : *arr) walk.field(f, "", std::nullopt, false, 0);
     return std::move(walk.reports);
 }

@@ -1,6 +1,7 @@
 // FlateDecode through zlib, and the zlib encoder for new streams.
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "internal.hpp"
@@ -95,11 +96,34 @@ DecodeResult flate_decode(ByteView data, std::uint64_t limit) {
     return first;
 }
 
-ByteVec flate_encode(ByteView bytes) {
-    z_stream s{};
-    if (deflateInit(&s, 6) != Z_OK) return {};
-    ByteVec out(bytes.size() / 2 + 64);
-    std::size_t in_pos = 0, len = 0;
+namespace {
+
+// The encoder's window and table sizes for `size` bytes of input. A short stream gets the
+// smallest window that still reaches back over all of it, and tables to match, rather than
+// setting up and clearing the tables of a long one (a form's recalculation encodes a few
+// hundred appearance streams of a hundred bytes each); from 32 KiB on they are zlib's own.
+struct EncoderSizes {
+    int window_bits = MAX_WBITS;
+    int memory_level = 8;
+    bool usual() const { return window_bits == MAX_WBITS && memory_level == 8; }
+};
+
+EncoderSizes encoder_sizes(std::size_t size) {
+    constexpr std::size_t kLookahead = 262;  // the end of the window no match reaches into
+    constexpr int kSmallestWindow = 9;
+    constexpr int kUsualMemoryLevel = 8;
+    EncoderSizes sizes;
+    sizes.window_bits = kSmallestWindow;
+    while (sizes.window_bits < MAX_WBITS && (std::size_t{1} << sizes.window_bits) < size + kLookahead)
+        ++sizes.window_bits;
+    sizes.memory_level = std::clamp(sizes.window_bits - 7, 1, kUsualMemoryLevel);
+    return sizes;
+}
+
+// Deflates `bytes` with the encoder set up in `s`, then ends it.
+ByteVec run_deflate(z_stream& s, ByteView bytes, ByteVec out) {
+    std::size_t in_pos = 0, len = out.size();
+    out.resize(len + bytes.size() / 2 + 64);
     for (;;) {
         if (len == out.size()) out.resize(out.size() * 2);
         std::size_t in_avail = std::min(bytes.size() - in_pos, kMaxChunk);
@@ -120,6 +144,26 @@ ByteVec flate_encode(ByteView bytes) {
     }
     deflateEnd(&s);
     out.resize(len);
+    return out;
+}
+
+}  // namespace
+
+ByteVec flate_encode(ByteView bytes) {
+    z_stream s{};
+    const EncoderSizes sizes = encoder_sizes(bytes.size());
+    if (sizes.usual()) {
+        if (deflateInit(&s, 6) != Z_OK) return {};
+        return run_deflate(s, bytes, {});
+    }
+    // A short stream is deflated raw and wrapped here, under the header a 32 KiB window
+    // gives: the same two bytes as a long stream's, and true of it, since its matches
+    // reach back less far.
+    if (deflateInit2(&s, 6, Z_DEFLATED, -sizes.window_bits, sizes.memory_level, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    ByteVec out = run_deflate(s, bytes, ByteVec{0x78, 0x9C});
+    if (out.size() <= 2) return {};
+    const uLong check = adler32_z(adler32(0L, Z_NULL, 0), bytes.data(), bytes.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>((check >> shift) & 0xFF));
     return out;
 }
 

@@ -117,7 +117,12 @@ TEST(Flate, BombStopsAtTheLimit) {
 }
 
 TEST(FlateEncode, RoundTripsThroughZlibAndOurDecoder) {
-    const ByteVec inputs[] = {ByteVec{}, B("x"), sample_text(300000), random_bytes(70000, 11)};
+    // Short inputs get smaller windows, the sizes around each step included.
+    const ByteVec inputs[] = {ByteVec{},           B("x"),
+                              sample_text(249),    sample_text(250),
+                              sample_text(251),    random_bytes(763, 5),
+                              sample_text(5000),   sample_text(32506),
+                              sample_text(300000), random_bytes(70000, 11)};
     for (const ByteVec& input : inputs) {
         const ByteVec packed = flate_encode(input);
         ASSERT_GE(packed.size(), 6u);

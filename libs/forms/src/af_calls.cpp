@@ -191,16 +191,25 @@ char32_t character_before(std::string_view s, std::size_t end) {
 
 }  // namespace
 
+namespace {
+
+// Where the first "function(" of the script starts, if anywhere.
+std::size_t find_call_opening(std::string_view script, std::string_view function) {
+    for (std::size_t at = script.find(function); at != std::string_view::npos; at = script.find(function, at + 1))
+        if (at + function.size() < script.size() && script[at + function.size()] == '(') return at;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 std::optional<ScriptArgs> find_af_call(std::string_view script, std::string_view function) {
-    std::string needle(function);
-    needle += '(';
-    const std::size_t found = script.find(needle);
+    const std::size_t found = find_call_opening(script, function);
     if (found == std::string_view::npos) return std::nullopt;
     if (found > 0) {
         const char32_t before = character_before(script, found);
         if (before == U'_' || detail::is_alphanumeric(before)) return std::nullopt;
     }
-    return ArgumentReader(script, found + needle.size()).list(')', 0);
+    return ArgumentReader(script, found + function.size() + 1).list(')', 0);
 }
 
 std::optional<std::string> arg_to_text(const ScriptArg& arg) {

@@ -2,12 +2,16 @@
 // pages' annotations list, and the records of terminal fields.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "button_reading.hpp"
 #include "objects.hpp"
 #include "widget_pages.hpp"
+#include "zantorel/base/freed_memory.hpp"
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/forms/form_reading.hpp"
 #include "zantorel/forms/model.hpp"
@@ -175,6 +179,10 @@ FieldScripts read_scripts(const cos::Document& document, const cos::Dictionary* 
     return scripts;
 }
 
+// Fields lists from this many roots on are walked by several threads, at most this many.
+constexpr std::size_t kRootsToShare = 256;
+constexpr std::size_t kMostBranches = 4;
+
 class FormReader {
 public:
     FormReader(const cos::Document& document, const std::vector<bool>& not_widgets,
@@ -193,9 +201,12 @@ public:
         if (acroform) {
             const Resolved fields = entry(document_, *acroform, "Fields");
             if (const cos::Array* array = fields.array()) {
-                fields_.reserve(array->size());
+                std::vector<cos::ObjectId> roots;
+                roots.reserve(array->size());
                 for (const cos::Object& item : *array)
-                    if (const auto id = item.as_reference()) walk(*id, root, 0);
+                    if (const auto id = item.as_reference()) roots.push_back(*id);
+                fields_.reserve(roots.size());
+                walk_roots(roots, root);
             }
         }
         const std::size_t listed = fields_.size();
@@ -207,6 +218,52 @@ public:
     }
 
 private:
+    struct Branch {};
+
+    // A reader of a share of the roots beside the others: it takes the objects the trunk
+    // was given, and the trunk's places of the widgets.
+    FormReader(const FormReader& trunk, Branch)
+        : document_(trunk.document_), not_widgets_(trunk.not_widgets_), trunk_(&trunk) {}
+
+    const detail::WidgetPlacement& placement() const { return trunk_ ? trunk_->placement_ : placement_; }
+    const detail::IdIndex& page_index() const { return trunk_ ? trunk_->page_index_ : page_index_; }
+
+    // The roots in their order. A long list is shared in runs between branches; when no
+    // node was met by two branches, each root's walk met nothing an earlier one had, so
+    // the branches' fields in run order are what one walk finds. Otherwise (a node shared
+    // between roots' trees) one walk reads them again.
+    void walk_roots(const std::vector<cos::ObjectId>& roots, const Inherited& root) {
+        const std::size_t parts = std::min<std::size_t>(
+            {kMostBranches, std::max(1U, std::thread::hardware_concurrency()), roots.size() / (kRootsToShare / 2)});
+        if (roots.size() < kRootsToShare || parts <= 1) {
+            for (const cos::ObjectId& id : roots) walk(id, root, 0);
+            return;
+        }
+        std::vector<FormReader> branches;
+        branches.reserve(parts);
+        for (std::size_t i = 0; i < parts; ++i) branches.push_back(FormReader(*this, Branch{}));
+        const std::size_t run = (roots.size() + parts - 1) / parts;
+        base::run_beside(parts, [&](std::size_t part) {
+            FormReader& branch = branches[part];
+            const std::size_t end = std::min(roots.size(), (part + 1) * run);
+            branch.fields_.reserve(end - std::min(end, part * run));
+            for (std::size_t k = part * run; k < end; ++k) branch.walk(roots[k], root, 0);
+            base::return_freed_memory();  // the branches run on kept threads
+        });
+        std::size_t met = 0;
+        for (FormReader& branch : branches) {
+            met += branch.visited_.size();
+            visited_.merge(branch.visited_);
+            loaded_.merge(branch.loaded_);
+        }
+        if (visited_.size() != met) {
+            visited_.clear();
+            for (const cos::ObjectId& id : roots) walk(id, root, 0);
+            return;
+        }
+        for (FormReader& branch : branches) std::ranges::move(branch.fields_, std::back_inserter(fields_));
+    }
+
     Inherited root_attributes(const std::optional<cos::Dictionary>& acroform) const {
         Inherited root;
         if (!acroform) return root;
@@ -264,18 +321,19 @@ private:
         const std::uint32_t flags = own.flags.value_or(0);
         const std::optional<FieldKind> kind = kind_of(own.field_type, flags);
         if (!kind) return;
-        FormField field;
+        // Built where it stays: a field is large, and moving it in costs as much as a copy of its parts.
+        FormField& field = fields_.emplace_back();
         field.name = own.name;
         field.id = id;
         field.kind = *kind;
         const Resolved actions = additional_actions(dict, widget_ids);
         field.scripts = read_scripts(document_, actions.dictionary());
         if (*kind == FieldKind::PushButton)
-            field.button_action = detail::read_button_action(document_, dict, widget_ids, page_index_);
+            field.button_action = detail::read_button_action(document_, dict, widget_ids, page_index());
         for (const cos::ObjectId& widget_id : widget_ids) {
             const detail::Held widget = fetch(widget_id);
             if (const cos::Dictionary* widget_dict = widget.dict())
-                field.widgets.push_back(read_widget(document_, widget_id, *widget_dict, *kind, placement_));
+                field.widgets.push_back(read_widget(document_, widget_id, *widget_dict, *kind, placement()));
         }
         field.options = read_options(document_, dict);
         field.value = value_texts(document_, own.value);
@@ -285,7 +343,6 @@ private:
         field.flags = flags;
         field.max_len = own.max_len;
         field.alternate_name = detail::entry_text(document_, dict, "TU");
-        fields_.push_back(std::move(field));
     }
 
     // The field's own AA; with one widget and none of its own, that widget's.
@@ -342,6 +399,9 @@ private:
 
     // A stored object, loaded once per read however often the walk meets it.
     detail::Held fetch(cos::ObjectId id) const {
+        if (trunk_)
+            if (auto given = trunk_->loaded_.find(id.number); given != trunk_->loaded_.end())
+                return detail::Held{given->second};
         auto [it, fresh] = loaded_.try_emplace(id.number);
         if (fresh) it->second = document_.get_object(id.number);
         return detail::Held{it->second};
@@ -349,6 +409,7 @@ private:
 
     const cos::Document& document_;
     const std::vector<bool>& not_widgets_;
+    const FormReader* trunk_ = nullptr;  // a branch's trunk, which it only reads
     mutable std::unordered_map<std::uint32_t, cos::ObjectRef> loaded_;
     std::vector<cos::ObjectId> pages_;
     detail::WidgetPlacement placement_;

@@ -74,6 +74,49 @@ TEST(FormModel, EachNodeIsWalkedOnce) {
     EXPECT_EQ(fields[0].name, "p.c.d");
 }
 
+TEST(FormModel, ALongFieldsListReadsAsOneWalk) {
+    // 600 roots (objects 4 ...), each a text field; in each case one more node P
+    // (object 4 + 600) takes a root's place and has another root's object as its kid.
+    constexpr int kRoots = 600;
+    const auto number = [](int root) { return std::to_string(4 + root); };
+    struct Case {
+        const char* name;
+        int replaced;  // the root P stands in for
+        int kid;       // the root P has as its kid
+    } cases[] = {
+        {"the kid listed before its parent", 500, 10},
+        {"the kid listed after its parent", 10, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string listed;
+        std::vector<std::string> others;
+        for (int i = 0; i < kRoots; ++i) {
+            listed += (i == c.replaced ? std::to_string(4 + kRoots) : number(i)) + " 0 R ";
+            others.push_back("<< /T (f" + std::to_string(i) + ") /FT /Tx /Rect [0 0 5 5] >>");
+        }
+        others.push_back("<< /T (p) /FT /Tx /Kids [" + number(c.kid) + " 0 R] >>");
+        std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + listed + "] >> >>",
+                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
+        bodies.insert(bodies.end(), others.begin(), others.end());
+        const auto fields = read_form_fields(open_pdf(bodies));
+        // Every root but the replaced one and the kid met once, in the list's order.
+        std::vector<std::string> expected;
+        for (int i = 0; i < kRoots; ++i) {
+            if (i == c.replaced) {
+                if (c.kid > c.replaced) expected.push_back("p.f" + std::to_string(c.kid));
+                continue;
+            }
+            if (i == c.kid && c.kid > c.replaced) continue;
+            expected.push_back("f" + std::to_string(i));
+        }
+        std::vector<std::string> names;
+        for (const auto& f : fields) names.push_back(f.name);
+        EXPECT_EQ(names, expected);
+    }
+}
+
 TEST(FormModel, TheTreeIsReadTo64Levels) {
     // Node k (level k) has the kids node k+1 and a leaf, which lies at level k+1.
     std::vector<std::string> others;

@@ -284,8 +284,10 @@ void list_run_links(const cos::Document& doc, const std::vector<cos::ObjectId>& 
 }
 
 // Pages per run of a walk shared between threads, and the fewest pages worth sharing.
-constexpr std::size_t kPagesPerRun = 16;
-constexpr std::size_t kPagesToShare = 64;
+// A page of a form may hold dozens of widgets to load, so runs are short and a document
+// of a few dozen pages is shared too.
+constexpr std::size_t kPagesPerRun = 4;
+constexpr std::size_t kPagesToShare = 16;
 constexpr std::size_t kMostWalkers = 8;
 
 // Every link of the pages in page order, and each annotation object loaded on the way.
