@@ -13,9 +13,23 @@ namespace {
 std::atomic<Logger*> the_logger{nullptr};
 std::atomic<LevelFilter> the_max_level{LevelFilter::Off};
 
-std::string& thread_name_slot() {
-    thread_local std::string name = "?";
+// A thread's name lives on the heap, freed through a thread key when the thread ends. A
+// thread_local with a destructor would register that destructor on the thread's first
+// log line, and the registration waits for the dynamic loader's lock: a thread logging
+// while the window loads its graphics driver would stall for the whole of that load.
+// Threads that were never named read the shared "?" and register nothing.
+std::string*& thread_name_slot() {
+    thread_local std::string* name = nullptr;
     return name;
+}
+
+pthread_key_t thread_name_key() {
+    static const pthread_key_t key = [] {
+        pthread_key_t k{};
+        pthread_key_create(&k, [](void* name) { delete static_cast<std::string*>(name); });
+        return k;
+    }();
+    return key;
 }
 
 }  // namespace
@@ -37,10 +51,20 @@ void log(LogLevel level, std::string_view target, std::string_view message) {
 void set_thread_name(std::string name) {
     // The system keeps at most 15 bytes of a thread's name; ours keeps all of it.
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-    thread_name_slot() = std::move(name);
+    std::string*& slot = thread_name_slot();
+    if (slot) {
+        *slot = std::move(name);
+        return;
+    }
+    slot = new std::string(std::move(name));
+    pthread_setspecific(thread_name_key(), slot);
 }
 
-const std::string& thread_name() { return thread_name_slot(); }
+const std::string& thread_name() {
+    static const std::string unnamed = "?";
+    const std::string* name = thread_name_slot();
+    return name ? *name : unnamed;
+}
 
 void report_internal_error(std::string_view message) {
     const std::string text = "internal error: " + std::string(message);

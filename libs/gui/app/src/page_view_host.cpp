@@ -24,6 +24,20 @@ PageViewHost::PageViewHost(std::unique_ptr<canvas::TextureFactory> textures, std
     : textures_(std::move(textures)), max_texture_side_(max_texture_side) {}
 PageViewHost::~PageViewHost() = default;
 
+namespace {
+
+// Rasters that finished since the last frame are taken before the pages are drawn, so
+// that a page shows in the frame its raster woke rather than in the one after. A source
+// that draws inside its poll is left to the planning pass: it would draw twice a frame.
+void take_rasters_before_drawing(Context& ui, canvas::TextureFactory& textures, canvas::DocumentTab& tab,
+                                 canvas::RasterSource* source) {
+    if (!source || source->runs_inline()) return;
+    const canvas::RasterServices services{textures, ui.repainter().get(), {}, {}};
+    canvas::take_finished_rasters(tab, *source, services);
+}
+
+}  // namespace
+
 void PageViewHost::draw(App& app, Context& ui) {
     app_ = &app;
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
@@ -39,6 +53,7 @@ void PageViewHost::draw(App& app, Context& ui) {
     // The view keys were taken by the App's keyboard step this frame; reading them
     // again here would act twice on one press.
     jobs_.take_results(app);
+    take_rasters_before_drawing(ui, *textures_, tab, source_for(*doc));
     drawn_ = Drawn{index, canvas::page_view(*this, index, ui), {}};
     const bool allowed = canvas::input_allowed(state());
     page_tools_after_view(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);

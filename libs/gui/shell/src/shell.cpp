@@ -44,6 +44,11 @@ constexpr std::string_view toolkit_ini_key = "imgui.ini";
 constexpr std::string_view memory_key = "memory";
 constexpr std::string_view window_key = "window";
 
+// The window's icon is set when no frame is due within kIconQuiet, and at the latest once
+// the loop has run for kIconLatest.
+constexpr std::chrono::milliseconds kIconQuiet{100};
+constexpr std::chrono::milliseconds kIconLatest{2000};
+
 // Wakes the frame loop with an SDL user event; any thread may call it.
 class SdlRepainter final : public Repainter {
 public:
@@ -489,8 +494,9 @@ public:
 private:
     void wait_for_something(bool need_frame) {
         if (need_frame || !held_back_.empty() || close_requested_) return;
-        // The first time there is nothing to do, the icon is set instead of waiting.
-        if (later_icon_) {
+        // The first time there is nothing to do and no frame is due soon, the icon is set
+        // instead of waiting: while the first pages are being drawn their frames come first.
+        if (later_icon_ && icon_may_wait_no_longer()) {
             if (const std::optional<IconImage> icon = std::exchange(later_icon_, nullptr)()) set_icon(w_.window, *icon);
             return;
         }
@@ -504,6 +510,15 @@ private:
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         // Waits without taking the event, so that events keep their order.
         SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<long long>(ms, 1, 60'000)));
+    }
+
+    // Whether the icon goes now: no frame is asked for within the next moment, or the
+    // start has taken long enough that the icon waits for nothing more.
+    bool icon_may_wait_no_longer() const {
+        const Clock::time_point now = Clock::now();
+        if (now - start_ >= kIconLatest) return true;
+        const std::optional<Clock::time_point> due = repainter_->deadline();
+        return !due || *due - now > kIconQuiet;
     }
 
     // Takes every pending SDL event; answers whether one of them needs a frame.

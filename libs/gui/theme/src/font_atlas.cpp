@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include <imgui_freetype.h>
 
@@ -114,6 +117,173 @@ bool fits(const ImFontAtlas& atlas, int max_texture_size) {
     return atlas.TexWidth <= max_texture_size && atlas.TexHeight <= max_texture_size;
 }
 
+// A bake of many fonts is split into parts of whole fonts, baked side by side on kept
+// threads into atlases of their own and then stacked into one: the first fonts of a start
+// are most of its wait for the first frame.
+constexpr std::size_t kBakeParts = 3;
+constexpr std::size_t kFontsPerPart = 4;  // fewer fonts than parts of this many are baked in one go
+
+struct FreeAtlas {
+    void operator()(ImFontAtlas* atlas) const { IM_DELETE(atlas); }
+};
+using OwnedAtlas = std::unique_ptr<ImFontAtlas, FreeAtlas>;
+using BakedList = std::vector<std::pair<FontId, ImFont*>>;
+
+// Bakes the fonts `ids` into `atlas`, cleared first.
+bool bake_part(ImFontAtlas& atlas, const FontSet& set, std::span<const FontId> ids, float pixels_per_point,
+               const ImWchar* ranges, int desired_width, ImFontAtlasFlags flags, BakedList& out) {
+    atlas.Clear();
+    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas.TexDesiredWidth = desired_width;
+    atlas.Flags = flags;
+    out.clear();
+    for (const FontId& id : ids) add_family_font(atlas, set, id, pixels_per_point, ranges, out);
+    disown_font_data(atlas);
+    return out.empty() || atlas.Build();
+}
+
+// Moves the glyph coordinates of `atlas`'s fonts into a texture `width` x `height` whose
+// rows from `top` hold the atlas's pixels.
+void move_glyphs(ImFontAtlas& atlas, int top, int width, int height) {
+    const float su = static_cast<float>(atlas.TexWidth) / static_cast<float>(width);
+    const float sv = static_cast<float>(atlas.TexHeight) / static_cast<float>(height);
+    const float ov = static_cast<float>(top) / static_cast<float>(height);
+    for (ImFont* font : atlas.Fonts)
+        for (ImFontGlyph& g : font->Glyphs) {
+            g.U0 *= su;
+            g.U1 *= su;
+            g.V0 = g.V0 * sv + ov;
+            g.V1 = g.V1 * sv + ov;
+        }
+}
+
+// Stacks the parts' pixels below those of `into` and moves their fonts and the fonts'
+// configurations into it; the parts keep nothing the fonts refer to.
+void stack_atlases(ImFontAtlas& into, std::span<const OwnedAtlas> parts) {
+    int width = into.TexWidth, height = into.TexHeight, configs = into.ConfigData.Size;
+    for (const OwnedAtlas& part : parts) {
+        width = std::max(width, part->TexWidth);
+        height += part->TexHeight;
+        configs += part->ConfigData.Size;
+    }
+    auto* pixels = static_cast<unsigned char*>(IM_ALLOC(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)));
+    std::memset(pixels, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    int top = 0;
+    auto copy_rows = [&](const ImFontAtlas& atlas) {
+        for (int row = 0; row < atlas.TexHeight; ++row)
+            std::memcpy(pixels + static_cast<std::size_t>(top + row) * static_cast<std::size_t>(width),
+                        atlas.TexPixelsAlpha8 + static_cast<std::size_t>(row) * static_cast<std::size_t>(atlas.TexWidth),
+                        static_cast<std::size_t>(atlas.TexWidth));
+    };
+    copy_rows(into);
+    move_glyphs(into, 0, width, height);
+    const float su = static_cast<float>(into.TexWidth) / static_cast<float>(width);
+    const float sv = static_cast<float>(into.TexHeight) / static_cast<float>(height);
+    into.TexUvWhitePixel = ImVec2(into.TexUvWhitePixel.x * su, into.TexUvWhitePixel.y * sv);
+    for (ImVec4& uv : into.TexUvLines) uv = ImVec4(uv.x * su, uv.y * sv, uv.z * su, uv.w * sv);
+    top = into.TexHeight;
+
+    // The configurations move into one array: every font's pointer into it is set again.
+    const ImFontConfig* old_configs = into.ConfigData.Data;
+    into.ConfigData.reserve(configs);
+    for (ImFont* font : into.Fonts)
+        if (font->ConfigData) font->ConfigData = into.ConfigData.Data + (font->ConfigData - old_configs);
+    for (const OwnedAtlas& part : parts) {
+        copy_rows(*part);
+        move_glyphs(*part, top, width, height);
+        top += part->TexHeight;
+        const int first = into.ConfigData.Size;
+        const ImFontConfig* part_configs = part->ConfigData.Data;
+        for (const ImFontConfig& cfg : part->ConfigData) into.ConfigData.push_back(cfg);
+        for (ImFont* font : part->Fonts) {
+            if (font->ConfigData) font->ConfigData = into.ConfigData.Data + first + (font->ConfigData - part_configs);
+            font->ContainerAtlas = &into;
+            into.Fonts.push_back(font);
+        }
+        part->Fonts.clear();
+        part->ConfigData.clear();
+    }
+    IM_FREE(into.TexPixelsAlpha8);
+    if (into.TexPixelsRGBA32) IM_FREE(into.TexPixelsRGBA32);
+    into.TexPixelsRGBA32 = nullptr;
+    into.TexPixelsAlpha8 = pixels;
+    into.TexWidth = width;
+    into.TexHeight = height;
+    into.TexUvScale = ImVec2(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+}
+
+// The fonts of `ids` into `atlas`: in one go when they are few, else in parts side by
+// side, stacked into `atlas`. Answers false when a part could not be baked.
+bool bake_side_by_side(ImFontAtlas& atlas, const FontSet& set, std::span<const FontId> ids, float pixels_per_point,
+                       const ImWchar* ranges, int desired_width, int max_texture_size, BakedList& out) {
+    const std::size_t parts = std::min(kBakeParts, ids.size() / kFontsPerPart);
+    if (parts <= 1) return bake_part(atlas, set, ids, pixels_per_point, ranges, desired_width, 0, out);
+    struct Part {
+        std::span<const FontId> ids;
+        OwnedAtlas atlas;
+        BakedList fonts;
+        bool baked = false;
+        std::future<void> done;
+    };
+    std::vector<Part> split(parts);
+    // Whatever happens here, the parts' threads are done with `split` before it goes.
+    struct WaitForParts {
+        std::vector<Part>& split;
+        ~WaitForParts() {
+            for (Part& part : split)
+                if (part.done.valid()) part.done.wait();
+        }
+    } wait_for_parts{split};
+    const std::size_t per_part = (ids.size() + parts - 1) / parts;
+    for (std::size_t i = 0; i < parts; ++i) {
+        const std::size_t begin = std::min(ids.size(), i * per_part);
+        split[i].ids = ids.subspan(begin, std::min(per_part, ids.size() - begin));
+        split[i].atlas.reset(IM_NEW(ImFontAtlas)());
+    }
+    // The later parts go to kept threads; the first is baked here meanwhile.
+    for (std::size_t i = 1; i < parts; ++i) {
+        Part& part = split[i];
+        auto task = [&part, &set, pixels_per_point, ranges, desired_width] {
+            try {
+                part.baked = bake_part(*part.atlas, set, part.ids, pixels_per_point, ranges, desired_width,
+                                       ImFontAtlasFlags_NoPowerOfTwoHeight | ImFontAtlasFlags_NoMouseCursors |
+                                           ImFontAtlasFlags_NoBakedLines,
+                                       part.fonts);
+            } catch (const std::exception& e) {
+                base::log_warn(log_target, std::string("a part of the interface fonts could not be baked: ") + e.what());
+            }
+        };
+        try {
+            part.done = base::run_on_kept_thread(task);
+        } catch (const std::system_error&) {
+            task();
+            std::promise<void> ran;
+            part.done = ran.get_future();
+            ran.set_value();
+        }
+    }
+    const bool first = bake_part(atlas, set, split[0].ids, pixels_per_point, ranges, desired_width,
+                                 ImFontAtlasFlags_NoPowerOfTwoHeight, out);
+    bool baked = first;
+    for (std::size_t i = 1; i < parts; ++i) {
+        split[i].done.wait();
+        baked = baked && split[i].baked;
+    }
+    if (!baked) return false;
+    std::vector<OwnedAtlas> stacked;
+    for (std::size_t i = 1; i < parts; ++i) {
+        if (split[i].fonts.empty()) continue;
+        out.insert(out.end(), split[i].fonts.begin(), split[i].fonts.end());
+        stacked.push_back(std::move(split[i].atlas));
+    }
+    if (out.empty()) return true;
+    stack_atlases(atlas, stacked);
+    // Parts too tall stacked for the renderer are baked again in one go, as before.
+    if (!fits(atlas, max_texture_size))
+        return bake_part(atlas, set, ids, pixels_per_point, ranges, desired_width, 0, out);
+    return true;
+}
+
 }  // namespace
 
 std::vector<FontId> default_font_sizes() {
@@ -136,13 +306,10 @@ BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& ba
     for (bool with_glyphs : {true, false}) {
         if (!with_glyphs && bake.glyphs.empty()) break;
         data->ranges = glyph_ranges(with_glyphs ? bake.glyphs : std::set<char32_t>{});
-        atlas.Clear();
-        atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-        atlas.TexDesiredWidth = bake.glyphs.size() > 2000 ? std::min(4096, max_texture_size) : 0;
-        result.fonts.clear();
-        for (const FontId& id : bake.fonts) add_family_font(atlas, set, id, ppp, data->ranges.Data, result.fonts);
-        disown_font_data(atlas);
-        if (result.fonts.empty() || !atlas.Build()) {
+        const int desired_width = bake.glyphs.size() > 2000 ? std::min(4096, max_texture_size) : 0;
+        if (!bake_side_by_side(atlas, set, bake.fonts, ppp, data->ranges.Data, desired_width, max_texture_size,
+                               result.fonts) ||
+            result.fonts.empty()) {
             base::log_warn(log_target, "the interface fonts could not be baked");
             result.fonts.clear();
             break;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <imgui.h>
 
@@ -243,6 +244,67 @@ TEST(FontAtlas, ExtraCharactersThatDoNotFitTheLargestTextureAreLeftOut) {
     EXPECT_LE(small.height, 1024);
     EXPECT_LE(small.width, 1024);
     EXPECT_EQ(small.fonts.size(), 2u);
+}
+
+// A glyph's coverage pixels in its atlas, row by row.
+std::vector<unsigned char> glyph_pixels(const ImFontAtlas& atlas, const ImFontGlyph& g) {
+    const int x0 = static_cast<int>(std::lround(g.U0 * static_cast<float>(atlas.TexWidth)));
+    const int x1 = static_cast<int>(std::lround(g.U1 * static_cast<float>(atlas.TexWidth)));
+    const int y0 = static_cast<int>(std::lround(g.V0 * static_cast<float>(atlas.TexHeight)));
+    const int y1 = static_cast<int>(std::lround(g.V1 * static_cast<float>(atlas.TexHeight)));
+    std::vector<unsigned char> out;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) out.push_back(atlas.TexPixelsAlpha8[y * atlas.TexWidth + x]);
+    return out;
+}
+
+// Many fonts are baked in parts side by side and stacked into one atlas: each font's
+// glyphs keep the metrics and pixels they have when the font is baked alone, on plain
+// and on doubled displays.
+TEST(FontAtlas, FontsBakedInPartsDrawAsEachFontBakedAlone) {
+    const FontSet set = register_fonts();
+    for (float pixels_per_point : {1.0f, 2.0f}) {
+        SCOPED_TRACE(pixels_per_point);
+        FontBake bake;
+        bake.fonts = default_font_sizes();
+        bake.pixels_per_point = pixels_per_point;
+        ASSERT_GE(bake.fonts.size(), 12u);
+        ImFontAtlas together;
+        const BakedFonts all = bake_fonts(together, set, bake, 4096);
+        ASSERT_EQ(all.fonts.size(), bake.fonts.size());
+        EXPECT_EQ(together.Fonts.Size, static_cast<int>(bake.fonts.size()));
+        EXPECT_EQ(all.height, together.TexHeight);
+        for (std::size_t i = 0; i < bake.fonts.size(); ++i) {
+            const auto& [id, font] = all.fonts[i];
+            SCOPED_TRACE(id.family + " " + std::to_string(id.size));
+            EXPECT_EQ(id.size, bake.fonts[i].size);
+            EXPECT_EQ(id.family, bake.fonts[i].family);
+            EXPECT_EQ(font->ContainerAtlas, &together);
+            ASSERT_NE(font->ConfigData, nullptr);
+            EXPECT_EQ(font->ConfigData->DstFont, font);
+            FontBake one;
+            one.fonts = {id};
+            one.pixels_per_point = pixels_per_point;
+            ImFontAtlas alone;
+            ASSERT_EQ(bake_fonts(alone, set, one, 4096).fonts.size(), 1u);
+            for (ImWchar c : {ImWchar('W'), ImWchar('g'), ImWchar(0x00E9), ImWchar(0x2714)}) {
+                const ImFontGlyph* a = font->FindGlyphNoFallback(c);
+                const ImFontGlyph* b = alone.Fonts[0]->FindGlyphNoFallback(c);
+                ASSERT_EQ(a == nullptr, b == nullptr) << c;
+                if (!a) continue;
+                EXPECT_EQ(a->AdvanceX, b->AdvanceX) << c;
+                EXPECT_EQ(a->X0, b->X0) << c;
+                EXPECT_EQ(a->Y1, b->Y1) << c;
+                EXPECT_EQ(glyph_pixels(together, *a), glyph_pixels(alone, *b)) << c;
+            }
+        }
+        // The white pixel and the mouse cursors are those of the first part, still white.
+        const int wx = static_cast<int>(together.TexUvWhitePixel.x * static_cast<float>(together.TexWidth));
+        const int wy = static_cast<int>(together.TexUvWhitePixel.y * static_cast<float>(together.TexHeight));
+        EXPECT_EQ(together.TexPixelsAlpha8[wy * together.TexWidth + wx], 255);
+        ImVec2 offset, size, border[2], fill[2];
+        EXPECT_TRUE(together.GetMouseCursorTexData(ImGuiMouseCursor_Arrow, &offset, &size, border, fill));
+    }
 }
 
 TEST(FontAtlas, TheLightAppearanceRaisesGlyphCoverageByTheGamma) {
