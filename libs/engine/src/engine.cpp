@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <exception>
 #include <filesystem>
 #include <future>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "dispatch.hpp"
 #include "link_join.hpp"
@@ -290,12 +294,45 @@ auto read_beside(F read) {
     });
 }
 
+// The listed links, handed from the tree reading to the open's own thread as soon as
+// the link walk ends, so that they are joined with the page reader's links while the
+// form is read. Once closed, nothing more is offered.
+class ListedLinksHandover {
+public:
+    void offer(std::vector<annot::LinkInfo>& links) {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        links_ = std::move(links);
+        links.clear();
+        closed_ = true;
+        ready_.notify_all();
+    }
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        ready_.notify_all();
+    }
+    // Waits until the links were offered or the reading ended without them.
+    std::optional<std::vector<annot::LinkInfo>> take() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return closed_; });
+        return std::exchange(links_, std::nullopt);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    bool closed_ = false;
+    std::optional<std::vector<annot::LinkInfo>> links_;
+};
+
 // The links and the form on this thread, the added items and the signatures beside it.
 // The links and the form both look at every annotation of every page: the link walk
 // notes which annotations are no widgets and keeps the widgets it loaded, so the form's
-// read loads neither again.
+// read loads neither again. The links go to `handover` as soon as they are listed.
 TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes,
-                          const std::shared_ptr<const std::vector<Certificate>>& trusted) {
+                          const std::shared_ptr<const std::vector<Certificate>>& trusted,
+                          ListedLinksHandover& handover) {
     struct Beside {
         PageAdditions added_items;
         std::vector<SignatureReport> signatures;
@@ -307,6 +344,7 @@ TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes
     std::vector<bool> not_widgets;
     std::unordered_map<std::uint32_t, cos::ObjectRef> widgets;
     lists.links = annot::list_links(d, not_widgets, &widgets);
+    handover.offer(lists.links);
     lists.form = services::read_form(d, not_widgets, std::move(widgets));
     Beside read = beside.get();
     lists.added_items = std::move(read.added_items);
@@ -363,12 +401,14 @@ void keep_form_fields(DocumentState& doc, forms::Form form) {
 }
 
 // The derived lists, in the document; the page reader's links are joined with the
-// comment layer's.
-void keep_tree_lists(DocumentState& doc, TreeLists lists, const std::exception_ptr& fault) {
+// comment layer's, unless `joined` holds that join already.
+void keep_tree_lists(DocumentState& doc, TreeLists lists, std::optional<std::vector<LinkRecord>> joined,
+                     const std::exception_ptr& fault) {
     if (fault) std::rethrow_exception(fault);
     keep_form_fields(doc, std::move(lists.form));
     doc.added_items = std::move(lists.added_items);
-    doc.summary.links = services::join_listed_links(doc.summary.links, std::move(lists.links));
+    doc.summary.links =
+        joined ? std::move(*joined) : services::join_listed_links(doc.summary.links, std::move(lists.links));
     doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(std::move(lists.signatures));
 }
 
@@ -380,20 +420,28 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     // The object tree, and the lists read from it alone, on a helper thread while the
     // page layout is read here: both only read the bytes.
     const auto trusted = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
+    ListedLinksHandover listed;
     auto tree_reading = std::async(std::launch::async, [&] {
         TreeOutcome tree = read_object_tree(*bytes, password);
         if (tree.tree) {
             try {
-                tree.lists = read_tree_lists(*tree.tree, *bytes, trusted);
+                tree.lists = read_tree_lists(*tree.tree, *bytes, trusted, listed);
             } catch (...) {
                 tree.lists_fault = std::current_exception();
             }
         }
+        listed.close();
         base::return_freed_memory();  // the thread ends: what it kept would stay resident
         return tree;
     });
     auto first_layout = services::load_page_layout(*bytes, password);
+    // The page reader's links are those the document keeps when its layout was read at
+    // the first try: they are joined with the listed ones here, while the form is read.
+    std::optional<std::vector<annot::LinkInfo>> handed = listed.take();
+    std::optional<std::vector<LinkRecord>> joined;
+    if (handed && first_layout) joined = services::join_listed_links(first_layout->links, *std::exchange(handed, {}));
     TreeOutcome tree = tree_reading.get();
+    if (handed) tree.lists.links = std::move(*handed);
     auto settled = settle_layout(std::move(first_layout), *bytes, tree.tree, password);
     if (!settled) return std::unexpected(settled.error());
 
@@ -414,7 +462,7 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     }
     doc.reads_rewrite = settled->rewrite.has_value();
     start_rendering(doc, settled->rewrite ? *settled->rewrite : doc.bytes);
-    if (doc.editor) keep_tree_lists(doc, std::move(tree.lists), tree.lists_fault);
+    if (doc.editor) keep_tree_lists(doc, std::move(tree.lists), std::move(joined), tree.lists_fault);
     if (doc.summary.xfa_kind != XfaKind::None) append_notices(doc.xfa_warnings, doc.summary.xfa_warnings);
     doc.revision = 0;
     if (request.origin == OpenOrigin::Memory) {
