@@ -11,6 +11,8 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "dispatch.hpp"
@@ -20,6 +22,7 @@
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/base/freed_memory.hpp"
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/annot/link_listing.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
@@ -284,14 +287,45 @@ TreeOutcome read_object_tree(const base::SharedBytes& bytes, const std::optional
     return {std::move(*parsed.result()), std::nullopt, {}, {}};
 }
 
-// Runs `read` on a thread of its own; the thread gives back its scratch memory as it ends.
+// The result of a read running beside the caller. Leaving the scope waits for the read,
+// which may refer to what the scope holds.
+template <class R>
+class ReadBeside {
+public:
+    explicit ReadBeside(std::future<R> result) : result_(std::move(result)) {}
+    ReadBeside(ReadBeside&&) noexcept = default;
+    ReadBeside& operator=(ReadBeside&&) = delete;
+    ~ReadBeside() {
+        if (result_.valid()) result_.wait();
+    }
+    R get() { return result_.get(); }
+
+private:
+    std::future<R> result_;
+};
+
+// Runs `read` on a kept thread, which gives back the read's scratch memory when it is
+// done; here when no thread can be had. A kept thread is most often idle already: a
+// thread started while the window system loads its libraries waits for that.
 template <class F>
 auto read_beside(F read) {
-    return std::async(std::launch::async, [read = std::move(read)] {
-        auto result = read();
+    using R = std::invoke_result_t<F&>;
+    auto promise = std::make_shared<std::promise<R>>();
+    auto task = [promise, read = std::make_shared<F>(std::move(read))] {
+        try {
+            promise->set_value((*read)());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
         base::return_freed_memory();
-        return result;
-    });
+    };
+    ReadBeside<R> beside(promise->get_future());
+    try {
+        (void)base::run_on_kept_thread(task);
+    } catch (const std::system_error&) {
+        task();
+    }
+    return beside;
 }
 
 // The listed links, handed from the tree reading to the open's own thread as soon as
@@ -421,7 +455,7 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     // page layout is read here: both only read the bytes.
     const auto trusted = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
     ListedLinksHandover listed;
-    auto tree_reading = std::async(std::launch::async, [&] {
+    auto tree_reading = read_beside([&] {
         TreeOutcome tree = read_object_tree(*bytes, password);
         if (tree.tree) {
             try {
@@ -431,7 +465,6 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
             }
         }
         listed.close();
-        base::return_freed_memory();  // the thread ends: what it kept would stay resident
         return tree;
     });
     auto first_layout = services::load_page_layout(*bytes, password);

@@ -1,8 +1,14 @@
 #include "zantorel/gui/app/opening.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
 
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -226,8 +232,42 @@ void open_file(App& app, const std::string& path, std::optional<std::string> com
     open_read_file(app, path, state, std::move(read), std::nullopt, std::move(command));
 }
 
+namespace {
+
+// The helpers of an open (the object tree's reading, the page reader's structure step and
+// the lists read beside them) run on kept threads.
+constexpr std::size_t kOpenHelpers = 3;
+
+// Starts `count` kept threads now and leaves them idle: threads started while the window
+// system loads its libraries wait for that (20-30 ms on a large file's open), so the
+// start-up open finds its helpers ready instead. Each waits until all are running, so that
+// none serves another's task; at most 100 ms, should one of them not start.
+void start_open_helpers(std::size_t count) {
+    struct Gathering {
+        std::mutex mutex;
+        std::condition_variable all_in;
+        std::size_t waiting = 0;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    for (std::size_t i = 0; i < count; ++i) {
+        try {
+            (void)base::run_on_kept_thread([gathering, count] {
+                std::unique_lock lock(gathering->mutex);
+                if (++gathering->waiting == count) gathering->all_in.notify_all();
+                gathering->all_in.wait_for(lock, std::chrono::milliseconds(100),
+                                           [&] { return gathering->waiting >= count; });
+            });
+        } catch (const std::system_error&) {
+            return;  // the open starts its helpers itself, or runs without them
+        }
+    }
+}
+
+}  // namespace
+
 EarlyOpen begin_early_open(std::string path, engine::OpenContext context) {
     EarlyOpen early{path, context, {}};
+    start_open_helpers(kOpenHelpers);
     try {
         early.result = std::async(std::launch::async, [path = std::move(path), context = std::move(context)] {
             EarlyOpenResult r{app::file_state_of(path), std::unexpected(std::string()), std::nullopt};
