@@ -181,14 +181,16 @@ namespace {
 void open_read_file(App& app, const std::string& path, const std::optional<app::FileState>& state,
                     std::expected<base::SharedBytes, std::string> bytes,
                     std::optional<std::expected<engine::OpenDocument, engine::EngineError>> prepared,
-                    std::optional<std::string> command) {
+                    std::optional<std::string> command,
+                    std::optional<organize::InitialView> initial_view = std::nullopt) {
     const std::string name = display_name_of(path);
     if (!bytes) {
         app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
         return;
     }
     const std::size_t before = app.tabs.size();
-    auto opened = prepared ? take_opened_bytes(app, name, path, *bytes, std::nullopt, true, std::move(*prepared))
+    auto opened = prepared ? take_opened_bytes(app, name, path, *bytes, std::nullopt, true, std::move(*prepared),
+                                               std::nullopt, {}, std::move(initial_view))
                            : open_source(app, name, *bytes, path, true);
     if (!opened) {
         toast_couldnt_open(app, name, opened.error());
@@ -281,6 +283,7 @@ EarlyOpen begin_early_open(std::string path, engine::OpenContext context) {
             const std::string name = display_name_of(path);
             if (!converts_on_open(name, *r.bytes))
                 r.opened = engine::prepare_open(context, engine::OpenRequest::file_bytes(name, path, *r.bytes));
+            if (r.opened && *r.opened) r.initial_view = initial_view_of(**r.opened);
             return r;
         });
     } catch (const std::system_error&) {
@@ -297,7 +300,8 @@ void open_early_file(App& app, EarlyOpen early) {
     }
     base::log_info("zantorel", "open " + early.path);
     EarlyOpenResult r = early.result.get();
-    open_read_file(app, early.path, r.state, std::move(r.bytes), std::move(r.opened), std::nullopt);
+    open_read_file(app, early.path, r.state, std::move(r.bytes), std::move(r.opened), std::nullopt,
+                   std::move(r.initial_view));
 }
 
 void focus_or_open_file(App& app, const std::string& path) {
@@ -338,7 +342,8 @@ std::expected<void, std::string> take_opened_bytes(App& app, const std::string& 
                                                    const std::optional<std::string>& password, bool activate,
                                                    std::expected<engine::OpenDocument, engine::EngineError> opened,
                                                    std::optional<std::string> command,
-                                                   engine::LinkDestination destination) {
+                                                   engine::LinkDestination destination,
+                                                   std::optional<organize::InitialView> initial_view) {
     if (!opened) {
         using K = engine::EngineError::Kind;
         const K kind = opened.error().kind();
@@ -349,7 +354,7 @@ std::expected<void, std::string> take_opened_bytes(App& app, const std::string& 
             PasswordPrompt{name, OpenSource{path, bytes}, std::move(command), message, std::move(destination), activate});
         return {};
     }
-    auto tab = add_document_tab(app, std::move(*opened), activate);
+    auto tab = add_document_tab(app, std::move(*opened), activate, std::move(initial_view));
     if (!tab) return std::unexpected(tab.error());
     return {};
 }
