@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "document_internal.hpp"
+#include "per_thread.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/parser.hpp"
 
@@ -30,19 +31,20 @@ struct LoadingState {
     std::vector<std::uint32_t> stack;
     std::unordered_map<std::uint32_t, std::optional<std::int64_t>> memo;
 };
-thread_local LoadingState t_loading;
+PerThread<LoadingState> g_loading;
 
 bool loading_stack_push(std::uint32_t n) {
-    auto& st = t_loading.stack;
+    auto& st = g_loading.get().stack;
     if (st.size() >= kMaxNestedLoads || std::find(st.begin(), st.end(), n) != st.end()) return false;
     st.push_back(n);
     return true;
 }
 
 void loading_stack_pop() {
-    auto& st = t_loading.stack;
+    LoadingState& loading = g_loading.get();
+    auto& st = loading.stack;
     if (!st.empty()) st.pop_back();
-    if (st.empty()) t_loading.memo.clear();
+    if (st.empty()) loading.memo.clear();
 }
 
 struct StackGuard {
@@ -170,11 +172,12 @@ using detail::DocumentInternals;
 using detail::with_cache;
 
 std::optional<std::int64_t> Document::resolve_length(ObjectId id) const {
-    if (auto it = t_loading.memo.find(id.number); it != t_loading.memo.end()) return it->second;
+    LoadingState& loading = g_loading.get();
+    if (auto it = loading.memo.find(id.number); it != loading.memo.end()) return it->second;
     std::optional<std::int64_t> answer;
     if (auto obj = load_object(id.number)) answer = (*obj)->as_integer();
     // The memo lives only during one outermost load.
-    if (!t_loading.stack.empty()) t_loading.memo[id.number] = answer;
+    if (!loading.stack.empty()) loading.memo[id.number] = answer;
     return answer;
 }
 

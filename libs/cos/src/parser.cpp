@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "number.hpp"
+#include "per_thread.hpp"
 #include "utf8.hpp"
 
 namespace zantorel::cos {
@@ -300,26 +301,27 @@ namespace {
 // Entries of the dictionaries being parsed on this thread, innermost last: a nested
 // dictionary's entries follow its parent's and are taken off again when it ends, so a
 // dictionary is built once at its final size instead of growing entry by entry.
-thread_local Dictionary::Entries t_dictionary_entries;
+PerThread<Dictionary::Entries> g_dictionary_entries;
 
 // Takes the entries a dictionary added to the scratch stack off again, however the
 // dictionary's parse ends.
 class ScratchEntries {
 public:
-    ScratchEntries() : base_(t_dictionary_entries.size()) {}
-    ~ScratchEntries() { t_dictionary_entries.resize(base_); }
+    ScratchEntries() : entries_(g_dictionary_entries.get()), base_(entries_.size()) {}
+    ~ScratchEntries() { entries_.resize(base_); }
     ScratchEntries(const ScratchEntries&) = delete;
     ScratchEntries& operator=(const ScratchEntries&) = delete;
 
-    void add(std::string key, Object value) { t_dictionary_entries.emplace_back(std::move(key), std::move(value)); }
+    void add(std::string key, Object value) { entries_.emplace_back(std::move(key), std::move(value)); }
     // A repeated key keeps its first position and its last value, as Dictionary::set does.
     Dictionary take() {
-        auto first = t_dictionary_entries.begin() + static_cast<std::ptrdiff_t>(base_);
+        auto first = entries_.begin() + static_cast<std::ptrdiff_t>(base_);
         return Dictionary::from_entries(Dictionary::Entries(std::make_move_iterator(first),
-                                                            std::make_move_iterator(t_dictionary_entries.end())));
+                                                            std::make_move_iterator(entries_.end())));
     }
 
 private:
+    Dictionary::Entries& entries_;
     std::size_t base_;
 };
 

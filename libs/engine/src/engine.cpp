@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <exception>
 #include <filesystem>
 #include <future>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <type_traits>
+#include <utility>
 
 #include "dispatch.hpp"
 #include "link_join.hpp"
@@ -16,6 +22,7 @@
 #include "services.hpp"
 #include "text_util.hpp"
 #include "zantorel/base/freed_memory.hpp"
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/annot/link_listing.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
@@ -280,27 +287,93 @@ TreeOutcome read_object_tree(const base::SharedBytes& bytes, const std::optional
     return {std::move(*parsed.result()), std::nullopt, {}, {}};
 }
 
-// Runs `read` on a thread of its own; the thread gives back its scratch memory as it ends.
+// The result of a read running beside the caller. Leaving the scope waits for the read,
+// which may refer to what the scope holds.
+template <class R>
+class ReadBeside {
+public:
+    explicit ReadBeside(std::future<R> result) : result_(std::move(result)) {}
+    ReadBeside(ReadBeside&&) noexcept = default;
+    ReadBeside& operator=(ReadBeside&&) = delete;
+    ~ReadBeside() {
+        if (result_.valid()) result_.wait();
+    }
+    R get() { return result_.get(); }
+
+private:
+    std::future<R> result_;
+};
+
+// Runs `read` on a kept thread, which gives back the read's scratch memory when it is
+// done; here when no thread can be had. A kept thread is most often idle already: a
+// thread started while the window system loads its libraries waits for that.
 template <class F>
 auto read_beside(F read) {
-    return std::async(std::launch::async, [read = std::move(read)] {
-        auto result = read();
+    using R = std::invoke_result_t<F&>;
+    auto promise = std::make_shared<std::promise<R>>();
+    auto task = [promise, read = std::make_shared<F>(std::move(read))] {
+        try {
+            promise->set_value((*read)());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
         base::return_freed_memory();
-        return result;
-    });
+    };
+    ReadBeside<R> beside(promise->get_future());
+    try {
+        (void)base::run_on_kept_thread(task);
+    } catch (const std::system_error&) {
+        task();
+    }
+    return beside;
 }
+
+// The listed links, handed from the tree reading to the open's own thread as soon as
+// the link walk ends, so that they are joined with the page reader's links while the
+// form is read. Once closed, nothing more is offered.
+class ListedLinksHandover {
+public:
+    void offer(std::vector<annot::LinkInfo>& links) {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        links_ = std::move(links);
+        links.clear();
+        closed_ = true;
+        ready_.notify_all();
+    }
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        ready_.notify_all();
+    }
+    // Waits until the links were offered or the reading ended without them.
+    std::optional<std::vector<annot::LinkInfo>> take() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return closed_; });
+        return std::exchange(links_, std::nullopt);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    bool closed_ = false;
+    std::optional<std::vector<annot::LinkInfo>> links_;
+};
 
 // The links and then the form on this thread, the added items beside them and the
 // signatures beside the form. The links, the form and the signatures all look at every
 // widget: the link walk notes which annotations are no widgets and keeps the widgets it
-// loaded, so neither the form's read nor the signatures' load them again.
+// loaded, so neither the form's read nor the signatures' load them again. The links go
+// to `handover` as soon as they are listed.
 TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes,
-                          const std::shared_ptr<const std::vector<Certificate>>& trusted) {
+                          const std::shared_ptr<const std::vector<Certificate>>& trusted,
+                          ListedLinksHandover& handover) {
     auto added_items = read_beside([&] { return services::collect_added_items(d); });
     TreeLists lists;
     std::vector<bool> not_widgets;
     std::unordered_map<std::uint32_t, cos::ObjectRef> widgets;
     lists.links = annot::list_links(d, not_widgets, &widgets);
+    handover.offer(lists.links);
     auto signatures = read_beside([&] { return services::validate_signatures(d, bytes, trusted, widgets); });
     lists.form = services::read_form(d, not_widgets, widgets);
     lists.signatures = signatures.get();
@@ -357,12 +430,14 @@ void keep_form_fields(DocumentState& doc, forms::Form form) {
 }
 
 // The derived lists, in the document; the page reader's links are joined with the
-// comment layer's.
-void keep_tree_lists(DocumentState& doc, TreeLists lists, const std::exception_ptr& fault) {
+// comment layer's, unless `joined` holds that join already.
+void keep_tree_lists(DocumentState& doc, TreeLists lists, std::optional<std::vector<LinkRecord>> joined,
+                     const std::exception_ptr& fault) {
     if (fault) std::rethrow_exception(fault);
     keep_form_fields(doc, std::move(lists.form));
     doc.added_items = std::move(lists.added_items);
-    doc.summary.links = services::join_listed_links(doc.summary.links, std::move(lists.links));
+    doc.summary.links =
+        joined ? std::move(*joined) : services::join_listed_links(doc.summary.links, std::move(lists.links));
     doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(std::move(lists.signatures));
 }
 
@@ -374,20 +449,27 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     // The object tree, and the lists read from it alone, on a helper thread while the
     // page layout is read here: both only read the bytes.
     const auto trusted = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
-    auto tree_reading = std::async(std::launch::async, [&] {
+    ListedLinksHandover listed;
+    auto tree_reading = read_beside([&] {
         TreeOutcome tree = read_object_tree(*bytes, password);
         if (tree.tree) {
             try {
-                tree.lists = read_tree_lists(*tree.tree, *bytes, trusted);
+                tree.lists = read_tree_lists(*tree.tree, *bytes, trusted, listed);
             } catch (...) {
                 tree.lists_fault = std::current_exception();
             }
         }
-        base::return_freed_memory();  // the thread ends: what it kept would stay resident
+        listed.close();
         return tree;
     });
     auto first_layout = services::load_page_layout(*bytes, password);
+    // The page reader's links are those the document keeps when its layout was read at
+    // the first try: they are joined with the listed ones here, while the form is read.
+    std::optional<std::vector<annot::LinkInfo>> handed = listed.take();
+    std::optional<std::vector<LinkRecord>> joined;
+    if (handed && first_layout) joined = services::join_listed_links(first_layout->links, *std::exchange(handed, {}));
     TreeOutcome tree = tree_reading.get();
+    if (handed) tree.lists.links = std::move(*handed);
     auto settled = settle_layout(std::move(first_layout), *bytes, tree.tree, password);
     if (!settled) return std::unexpected(settled.error());
 
@@ -408,7 +490,7 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     }
     doc.reads_rewrite = settled->rewrite.has_value();
     start_rendering(doc, settled->rewrite ? *settled->rewrite : doc.bytes);
-    if (doc.editor) keep_tree_lists(doc, std::move(tree.lists), tree.lists_fault);
+    if (doc.editor) keep_tree_lists(doc, std::move(tree.lists), std::move(joined), tree.lists_fault);
     if (doc.summary.xfa_kind != XfaKind::None) append_notices(doc.xfa_warnings, doc.summary.xfa_warnings);
     doc.revision = 0;
     if (request.origin == OpenOrigin::Memory) {

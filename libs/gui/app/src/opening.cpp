@@ -1,8 +1,14 @@
 #include "zantorel/gui/app/opening.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
 
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -175,14 +181,16 @@ namespace {
 void open_read_file(App& app, const std::string& path, const std::optional<app::FileState>& state,
                     std::expected<base::SharedBytes, std::string> bytes,
                     std::optional<std::expected<engine::OpenDocument, engine::EngineError>> prepared,
-                    std::optional<std::string> command) {
+                    std::optional<std::string> command,
+                    std::optional<organize::InitialView> initial_view = std::nullopt) {
     const std::string name = display_name_of(path);
     if (!bytes) {
         app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", bytes.error()}});
         return;
     }
     const std::size_t before = app.tabs.size();
-    auto opened = prepared ? take_opened_bytes(app, name, path, *bytes, std::nullopt, true, std::move(*prepared))
+    auto opened = prepared ? take_opened_bytes(app, name, path, *bytes, std::nullopt, true, std::move(*prepared),
+                                               std::nullopt, {}, std::move(initial_view))
                            : open_source(app, name, *bytes, path, true);
     if (!opened) {
         toast_couldnt_open(app, name, opened.error());
@@ -226,8 +234,42 @@ void open_file(App& app, const std::string& path, std::optional<std::string> com
     open_read_file(app, path, state, std::move(read), std::nullopt, std::move(command));
 }
 
+namespace {
+
+// The helpers of an open (the object tree's reading, the page reader's structure step and
+// the lists read beside them) run on kept threads.
+constexpr std::size_t kOpenHelpers = 3;
+
+// Starts `count` kept threads now and leaves them idle: threads started while the window
+// system loads its libraries wait for that (20-30 ms on a large file's open), so the
+// start-up open finds its helpers ready instead. Each waits until all are running, so that
+// none serves another's task; at most 100 ms, should one of them not start.
+void start_open_helpers(std::size_t count) {
+    struct Gathering {
+        std::mutex mutex;
+        std::condition_variable all_in;
+        std::size_t waiting = 0;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    for (std::size_t i = 0; i < count; ++i) {
+        try {
+            (void)base::run_on_kept_thread([gathering, count] {
+                std::unique_lock lock(gathering->mutex);
+                if (++gathering->waiting == count) gathering->all_in.notify_all();
+                gathering->all_in.wait_for(lock, std::chrono::milliseconds(100),
+                                           [&] { return gathering->waiting >= count; });
+            });
+        } catch (const std::system_error&) {
+            return;  // the open starts its helpers itself, or runs without them
+        }
+    }
+}
+
+}  // namespace
+
 EarlyOpen begin_early_open(std::string path, engine::OpenContext context) {
     EarlyOpen early{path, context, {}};
+    start_open_helpers(kOpenHelpers);
     try {
         early.result = std::async(std::launch::async, [path = std::move(path), context = std::move(context)] {
             EarlyOpenResult r{app::file_state_of(path), std::unexpected(std::string()), std::nullopt};
@@ -241,6 +283,7 @@ EarlyOpen begin_early_open(std::string path, engine::OpenContext context) {
             const std::string name = display_name_of(path);
             if (!converts_on_open(name, *r.bytes))
                 r.opened = engine::prepare_open(context, engine::OpenRequest::file_bytes(name, path, *r.bytes));
+            if (r.opened && *r.opened) r.initial_view = initial_view_of(**r.opened);
             return r;
         });
     } catch (const std::system_error&) {
@@ -257,7 +300,8 @@ void open_early_file(App& app, EarlyOpen early) {
     }
     base::log_info("zantorel", "open " + early.path);
     EarlyOpenResult r = early.result.get();
-    open_read_file(app, early.path, r.state, std::move(r.bytes), std::move(r.opened), std::nullopt);
+    open_read_file(app, early.path, r.state, std::move(r.bytes), std::move(r.opened), std::nullopt,
+                   std::move(r.initial_view));
 }
 
 void focus_or_open_file(App& app, const std::string& path) {
@@ -298,7 +342,8 @@ std::expected<void, std::string> take_opened_bytes(App& app, const std::string& 
                                                    const std::optional<std::string>& password, bool activate,
                                                    std::expected<engine::OpenDocument, engine::EngineError> opened,
                                                    std::optional<std::string> command,
-                                                   engine::LinkDestination destination) {
+                                                   engine::LinkDestination destination,
+                                                   std::optional<organize::InitialView> initial_view) {
     if (!opened) {
         using K = engine::EngineError::Kind;
         const K kind = opened.error().kind();
@@ -309,7 +354,7 @@ std::expected<void, std::string> take_opened_bytes(App& app, const std::string& 
             PasswordPrompt{name, OpenSource{path, bytes}, std::move(command), message, std::move(destination), activate});
         return {};
     }
-    auto tab = add_document_tab(app, std::move(*opened), activate);
+    auto tab = add_document_tab(app, std::move(*opened), activate, std::move(initial_view));
     if (!tab) return std::unexpected(tab.error());
     return {};
 }

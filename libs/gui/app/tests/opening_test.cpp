@@ -290,14 +290,25 @@ TEST_F(OpeningTest, TheDocumentsInitialViewSetsTheNewTab) {
          canvas::PageLayout::Single, false, false, canvas::FitMode::Height, d.zoom, 1},
         {"nothing asked", "", d.layout, d.continuous, false, d.fit, d.zoom, 0},
     };
-    // Opened here the tab reads the view itself; through the worker it comes read already.
-    enum class Way { Here, ThroughTheWorker };
-    for (const Way way : {Way::Here, Way::ThroughTheWorker}) {
+    // Opened here the tab reads the view itself; opened early (before the first frame) or
+    // through the worker it comes read already.
+    enum class Way { Here, Early, ThroughTheWorker };
+    const fs::path folder = fs::path(::testing::TempDir()) / "initial-view";
+    fs::create_directories(folder);
+    for (const Way way : {Way::Here, Way::Early, Way::ThroughTheWorker}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.label + (way == Way::Here ? ", opened here" : ", opened through the worker"));
+            SCOPED_TRACE(c.label + (way == Way::Here    ? ", opened here"
+                                    : way == Way::Early ? ", opened early"
+                                                        : ", opened through the worker"));
             const std::size_t before = app.tabs.size();
             if (way == Way::Here) {
                 ASSERT_TRUE(open_bytes_now(app, "v.pdf", std::nullopt, pdf_with(c.catalog), std::nullopt, true));
+            } else if (way == Way::Early) {
+                const fs::path file = folder / ("v" + std::to_string(before) + ".pdf");
+                const base::SharedBytes bytes = pdf_with(c.catalog);
+                std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            static_cast<std::streamsize>(bytes.size()));
+                open_early_file(app, begin_early_open(file.string(), app.engine.open_context()));
             } else {
                 if (!app.context) frame();
                 ASSERT_TRUE(queue_open(app, "v.pdf", OpenSource{std::nullopt, pdf_with(c.catalog)}, std::nullopt,

@@ -43,11 +43,13 @@ std::expected<std::uint64_t, std::string> queue_open(App& app, std::string name,
 void open_file(App& app, const std::string& path, std::optional<std::string> command = std::nullopt);
 // A start file opened on a thread of its own while the window opens, before the App
 // exists: the file's state before it was read, its bytes or why they could not be
-// read, and for a PDF the opened document.
+// read, and for a PDF the opened document with its own initial view (read on that
+// thread too, so that the first frame does not wait for it).
 struct EarlyOpenResult {
     std::optional<FileState> state;
     std::expected<base::SharedBytes, std::string> bytes;
     std::optional<std::expected<engine::OpenDocument, engine::EngineError>> opened;
+    std::optional<organize::InitialView> initial_view{};
 };
 struct EarlyOpen {
     std::string path;
@@ -80,7 +82,8 @@ std::expected<void, std::string> take_opened_bytes(App& app, const std::string& 
                                                    const std::optional<std::string>& password, bool activate,
                                                    std::expected<engine::OpenDocument, engine::EngineError> opened,
                                                    std::optional<std::string> command = std::nullopt,
-                                                   engine::LinkDestination destination = {});
+                                                   engine::LinkDestination destination = {},
+                                                   std::optional<organize::InitialView> initial_view = std::nullopt);
 
 // Registers an opened document and gives it a tab: side panel, the document's own
 // initial view (read here unless `initial_view` brings it), the workspace mode and the
