@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "zantorel/base/detached_thread.hpp"
+
 namespace zantorel::base {
 
 namespace {
@@ -29,7 +31,10 @@ public:
             return done;
         }
         try {
-            std::thread([this] { serve(); }).detach();
+            std::thread([this] {
+                serve();
+                stay_through_process_exit();
+            }).detach();
         } catch (...) {
             queue_.pop_back();
             throw;
