@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
 #include <mutex>
 
 // The programs link mimalloc (zt_allocator), the sanitizer and test builds glibc's
@@ -47,6 +48,19 @@ void collect_without_delay() noexcept {
 #endif
     mi_collect(true);
 }
+
+#ifdef ZT_DECOMMIT_DELAY_KNOWN
+// The allocator's own delay (25 ms) kept what a burst freed resident until the thread
+// next allocated from it, some 40-60 MB of an open and of a search; 5 ms gives most of
+// it back as the burst goes on and opens as fast. Set before main, while no other
+// thread runs; a delay named in the environment stays.
+constexpr long kDecommitDelayMs = 5;
+[[maybe_unused]] const bool g_decommit_delay_set = [] {
+    if (!mi_option_set || std::getenv("MIMALLOC_DECOMMIT_DELAY")) return false;
+    mi_option_set(mi_option_decommit_delay, kDecommitDelayMs);
+    return true;
+}();
+#endif
 
 }  // namespace
 
