@@ -2,6 +2,9 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
+#include <mutex>
+
 // The programs link mimalloc (zt_allocator), the sanitizer and test builds glibc's
 // allocator: the allocator's own calls are used when they are there.
 #if __has_include(<mimalloc.h>)
@@ -21,19 +24,43 @@ namespace {
 // mimalloc gives a freed span back to the system only once a delay has passed and the
 // thread allocates from that part of its heap again; a thread that now waits never
 // does. With no delay while the thread collects, the spans it frees then, joined with
-// the free spans beside them, go back at once.
+// the free spans beside them, go back at once. The delay is one setting for the whole
+// process: threads collecting at the same time keep it at none until the last is done,
+// and the last puts back the delay the first found.
 void collect_without_delay() noexcept {
 #ifdef ZT_DECOMMIT_DELAY_KNOWN
     if (mi_option_get && mi_option_set) {
-        const long delay = mi_option_get(mi_option_decommit_delay);
-        mi_option_set(mi_option_decommit_delay, 0);
+        static std::mutex mutex;
+        static int collecting = 0;
+        static long delay = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (collecting++ == 0) {
+                delay = mi_option_get(mi_option_decommit_delay);
+                mi_option_set(mi_option_decommit_delay, 0);
+            }
+        }
         mi_collect(true);
-        mi_option_set(mi_option_decommit_delay, delay);
+        std::lock_guard lock(mutex);
+        if (--collecting == 0) mi_option_set(mi_option_decommit_delay, delay);
         return;
     }
 #endif
     mi_collect(true);
 }
+
+#ifdef ZT_DECOMMIT_DELAY_KNOWN
+// The allocator's own delay (25 ms) kept what a burst freed resident until the thread
+// next allocated from it, some 40-60 MB of an open and of a search; 5 ms gives most of
+// it back as the burst goes on and opens as fast. Set before main, while no other
+// thread runs; a delay named in the environment stays.
+constexpr long kDecommitDelayMs = 5;
+[[maybe_unused]] const bool g_decommit_delay_set = [] {
+    if (!mi_option_set || std::getenv("MIMALLOC_DECOMMIT_DELAY")) return false;
+    mi_option_set(mi_option_decommit_delay, kDecommitDelayMs);
+    return true;
+}();
+#endif
 
 }  // namespace
 

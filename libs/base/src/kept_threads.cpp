@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zantorel/base/detached_thread.hpp"
+#include "zantorel/base/freed_memory.hpp"
 
 namespace zantorel::base {
 
@@ -17,6 +18,15 @@ namespace {
 
 // How long a kept thread waits for another task before it ends.
 constexpr auto kIdleLife = std::chrono::seconds(5);
+// A waiting thread's heap keeps what its tasks freed, also what other threads free of
+// what its tasks made, until the thread hands it back or ends. It hands it back once
+// every kept thread has waited this long: the tasks of one open or one job follow each
+// other within milliseconds and reuse that memory, so it is not given back between them.
+constexpr auto kQuietBeforeGivingBack = std::chrono::milliseconds(50);
+// ... or once it has waited this long itself, while another thread works on.
+constexpr auto kOwnQuietBeforeGivingBack = std::chrono::seconds(1);
+
+using Clock = std::chrono::steady_clock;
 
 class KeptThreads {
 public:
@@ -35,6 +45,7 @@ public:
                 serve();
                 stay_through_process_exit();
             }).detach();
+            ++threads_;
         } catch (...) {
             queue_.pop_back();
             throw;
@@ -46,10 +57,10 @@ private:
     void serve() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            ++idle_;
-            const bool woken = wake_.wait_for(lock, kIdleLife, [this] { return !queue_.empty(); });
-            --idle_;
-            if (!woken) return;
+            if (!wait_for_task(lock)) {
+                --threads_;
+                return;
+            }
             {
                 std::packaged_task<void()> job = std::move(queue_.front());
                 queue_.pop_front();
@@ -57,13 +68,44 @@ private:
                 job();
             }  // the task and what it holds are gone before the thread waits again
             lock.lock();
+            last_task_end_ = Clock::now();
         }
+    }
+
+    // Waits for a queued task, giving back freed memory once on the way; false when
+    // none came within the idle life.
+    bool wait_for_task(std::unique_lock<std::mutex>& lock) {
+        ++idle_;
+        const Clock::time_point since = Clock::now();
+        bool given_back = false;
+        bool woken = false;
+        for (;;) {
+            const Clock::time_point end = since + kIdleLife;
+            const Clock::time_point until = given_back ? end : std::min(end, Clock::now() + kQuietBeforeGivingBack);
+            woken = wake_.wait_until(lock, until, [this] { return !queue_.empty(); });
+            if (woken || Clock::now() >= end) break;
+            if (given_back || !time_to_give_back(since)) continue;
+            given_back = true;
+            lock.unlock();
+            return_freed_memory_at_once();
+            lock.lock();
+        }
+        --idle_;
+        return woken;
+    }
+
+    bool time_to_give_back(Clock::time_point idle_since) const {
+        const Clock::time_point now = Clock::now();
+        const bool all_quiet = idle_ == threads_ && now - last_task_end_ >= kQuietBeforeGivingBack;
+        return all_quiet || now - idle_since >= kOwnQuietBeforeGivingBack;
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::packaged_task<void()>> queue_;
     std::size_t idle_ = 0;
+    std::size_t threads_ = 0;
+    Clock::time_point last_task_end_{};
 };
 
 // Never destroyed: kept threads may still be waiting when the program ends.

@@ -1,5 +1,6 @@
 // Kept threads: tasks run and report through their futures, tasks waiting on each
-// other each get a thread, and idle threads take later tasks.
+// other each get a thread, and idle threads take later tasks, also after giving back
+// freed memory.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -78,6 +79,15 @@ TEST(KeptThreads, IdleThreadsTakeLaterTasks) {
         std::thread::id id;
         base::run_on_kept_thread([&] { id = std::this_thread::get_id(); }).get();
         EXPECT_TRUE(burst_threads.contains(id)) << "task " << i << " ran on a new thread";
+    }
+
+    // So do tasks after the pauses in which idle threads give back freed memory: once
+    // all have been idle a while, and once each has been idle a second.
+    for (const auto pause : {80ms, 1200ms}) {
+        std::this_thread::sleep_for(pause);
+        std::thread::id id;
+        base::run_on_kept_thread([&] { id = std::this_thread::get_id(); }).get();
+        EXPECT_TRUE(burst_threads.contains(id)) << "after " << pause.count() << " ms: the task ran on a new thread";
     }
 }
 

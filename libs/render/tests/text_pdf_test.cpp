@@ -303,6 +303,29 @@ TEST(TextPdf, ManualsAgreeWithPdftotext) {
     if (checked == 0) GTEST_SKIP() << "no sample manuals installed";
 }
 
+// Reading many pages lets the reader drop parsed objects no page holds any more; pages
+// read again after that, and their fonts, read as the first time.
+TEST(TextPdf, PagesReadAgainAfterManyOthersReadTheSame) {
+    const char* file = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+    auto bytes = base::read_file(file);
+    if (!bytes) GTEST_SKIP() << file << " is not installed";
+    auto reader = TextReader::open(base::SharedBytes(std::move(*bytes)));
+    ASSERT_TRUE(reader);
+    constexpr std::uint64_t kPages = 80;
+    std::map<std::uint64_t, std::string> first;
+    for (std::uint64_t page = 0; page < kPages; ++page) {
+        auto text = reader->page_text(page);
+        ASSERT_TRUE(text && *text) << "page " << page + 1;
+        if (page % 20 == 0) first[page] = (*text)->full_text();
+    }
+    for (const auto& [page, text] : first) {
+        auto again = reader->page_text(page);
+        ASSERT_TRUE(again && *again) << "page " << page + 1;
+        EXPECT_FALSE(text.empty()) << "page " << page + 1;
+        EXPECT_EQ((*again)->full_text(), text) << "page " << page + 1;
+    }
+}
+
 TEST(TextPdf, LigatureGlyphsReadAsTheirLetters) {
     PdfBuilder b;
     // Codes 1-5 name the ligature glyphs ff, fi, fl, ffi and ffl, as TeX fonts do.

@@ -204,20 +204,30 @@ void DocumentTab::forget_find_hits(std::size_t page) {
 void DocumentTab::replace_page_hits(std::size_t page, std::vector<FindHit> fresh, bool may_scroll) {
     FindState& f = *find;
     const bool had_current = f.current.has_value();
-    std::optional<FindHit> remembered;
-    if (f.current && *f.current < f.hits.size()) remembered = f.hits[*f.current];
+    std::optional<std::size_t> remembered;
+    if (f.current && *f.current < f.hits.size()) remembered = *f.current;
 
     // The page's hits sit together in the sorted list: replace that run in place
     // rather than sorting the whole list again.
     const auto first = std::ranges::lower_bound(f.hits, page, {}, &FindHit::page);
     const auto last = std::ranges::upper_bound(first, f.hits.end(), page, {}, &FindHit::page);
+    const std::size_t from = static_cast<std::size_t>(first - f.hits.begin());
+    const std::size_t to = static_cast<std::size_t>(last - f.hits.begin());
+    std::optional<FindHit> on_page;
+    if (remembered && *remembered >= from && *remembered < to) on_page = f.hits[*remembered];
     const auto at = f.hits.erase(first, last);
     f.hits.insert(at, fresh.begin(), fresh.end());
 
+    // The current hit keeps its place: before the page's run, after it (moved by the
+    // change in the run's length), or in it if the page still has that hit.
     f.current.reset();
-    if (remembered) {
-        const auto again = std::ranges::find(f.hits, *remembered);
-        if (again != f.hits.end()) f.current = static_cast<std::size_t>(again - f.hits.begin());
+    if (on_page) {
+        const auto run = std::ranges::subrange(f.hits.begin() + static_cast<std::ptrdiff_t>(from),
+                                               f.hits.begin() + static_cast<std::ptrdiff_t>(from + fresh.size()));
+        const auto again = std::ranges::find(run, *on_page);
+        if (again != run.end()) f.current = static_cast<std::size_t>(again - f.hits.begin());
+    } else if (remembered) {
+        f.current = *remembered < from ? *remembered : *remembered - (to - from) + fresh.size();
     }
     if (!f.current) f.current = first_hit_from(f.hits, current_page);
     if (may_scroll && !had_current && f.current) scroll_to_hit(f.hits[*f.current]);

@@ -180,6 +180,11 @@ TEST(Find, ArrivingTextsReplaceTheirPagesHitsInPlace) {
     fresh.run_find();
     EXPECT_EQ(fresh.find->hits, want);
 
+    // The current hit's own page read again keeps it current.
+    tab.refresh_find_hits(4);
+    EXPECT_EQ(tab.find->hits, want);
+    EXPECT_EQ(tab.find->current, 5u);
+
     // A failed page loses its hits; the current one is chosen again without scrolling.
     tab.page_texts.erase(4);
     tab.forget_find_hits(4);

@@ -142,6 +142,10 @@ static void w_EMC(fz_context *ctx, pdf_processor *proc) {
 static pdf_processor *new_processor(fz_context *ctx, fz_device *dev, fz_matrix ctm, fz_default_colorspaces *dcs,
                                     fz_cookie *cookie, wrap_state *ws) {
     pdf_processor *proc = pdf_new_run_processor(ctx, dev, ctm, "View", NULL, dcs, cookie);
+    /* Images and shadings carry no text: without these operators the interpreter
+       neither loads them nor keeps them in the store. */
+    proc->op_Do_image = NULL;
+    proc->op_sh = NULL;
     ws->BMC = proc->op_BMC;
     ws->BDC = proc->op_BDC;
     ws->EMC = proc->op_EMC;
@@ -251,4 +255,11 @@ int zt_mu_run_text(fz_context *ctx, fz_document *doc, int number, int hide_comme
     }
     if (rc == ZT_MU_OK && cookie.abort) rc = ZT_MU_ABORTED;
     return rc;
+}
+
+void zt_mu_forget_unused_objects(fz_context *ctx, fz_document *doc) {
+    pdf_document *pdf = pdf_document_from_fz_document(ctx, doc);
+    if (!pdf) return;
+    fz_try(ctx) pdf_clear_xref(ctx, pdf);
+    fz_catch(ctx) { /* nothing was dropped that is still needed */ }
 }

@@ -43,6 +43,11 @@ int zt_mu_run_text(fz_context *ctx, fz_document *doc, int page, int hide_comment
                    const int *layer_visible, int nlayers, const zt_text_sink *sink, float *width, float *height,
                    zt_mu_error *err);
 
+/* Drops the parsed objects nothing but the document holds any more; they are parsed
+   again from the file when asked for. Reading every page's text would otherwise keep
+   the whole document's objects. */
+void zt_mu_forget_unused_objects(fz_context *ctx, fz_document *doc);
+
 #ifdef __cplusplus
 }
 #endif

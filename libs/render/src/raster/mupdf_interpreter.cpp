@@ -207,7 +207,9 @@ public:
             }
         } reset;
         try {
-            return mupdf_page_text(ctx_, doc_, page, settings);
+            auto text = mupdf_page_text(ctx_, doc_, page, settings);
+            parsed_objects_.page_read(ctx_, doc_);
+            return text;
         } catch (const std::runtime_error& e) {
             if (auto failure = page_tree_failure(e)) return std::unexpected(std::move(*failure));
             throw;
@@ -296,6 +298,7 @@ private:
     };
     static constexpr std::size_t kLoadedPages = 16;
     std::vector<LoadedPage> loaded_;  // least recently used first, while held
+    ParsedObjectBound parsed_objects_;  // a search reads every page's text; while held
 };
 
 class MupdfInterpreter final : public PageInterpreter {

@@ -162,7 +162,7 @@ std::vector<GlyphMatch> PageText::find(std::string_view query, bool case_sensiti
     if (q.empty()) return matches;
 
     // The page as (character, glyph) pairs.
-    std::u32string chars;
+    std::vector<char32_t> chars;
     std::vector<std::uint32_t> owner;
     auto push = [&](char32_t c, std::size_t g) {
         chars.push_back(c);
@@ -178,24 +178,38 @@ std::vector<GlyphMatch> PageText::find(std::string_view query, bool case_sensiti
             if (a_in != b_in || a != b) brk = true;
             if (brk && (chars.empty() || chars.back() != U' ')) push(U' ', g);
         }
-        // Folded character by character, as `search_fold` folds a text.
+        // Folded character by character, as `search_fold` folds a text; most glyphs
+        // are one ASCII character, folded here without the Unicode tables.
         const std::string_view text = glyphs[g].text;
+        auto push_folded = [&](char32_t c) {
+            const bool white = c < 0x80 ? c == U' ' || (c >= 0x09 && c <= 0x0D) : textu::is_white_space(c);
+            if (white) {
+                if (chars.empty() || chars.back() != U' ') push(U' ', g);
+            } else {
+                push(c, g);
+            }
+        };
+        if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+            char32_t c = static_cast<unsigned char>(text[0]);
+            if (!case_sensitive && c >= U'A' && c <= U'Z') c += U'a' - U'A';
+            push_folded(c);
+            continue;
+        }
         std::size_t pos = 0;
         while (pos < text.size()) {
             char32_t c = textu::next_char(text, pos);
             if (!case_sensitive) c = search_fold_char(c);
-            if (textu::is_white_space(c)) {
-                if (!chars.empty() && chars.back() == U' ') continue;
-                push(U' ', g);
-            } else {
-                push(c, g);
-            }
+            push_folded(c);
         }
     }
 
     std::size_t m = q.size();
     std::size_t i = 0;
     while (i + m <= chars.size()) {
+        if (chars[i] != q[0]) {  // most places: no comparison of the whole query
+            ++i;
+            continue;
+        }
         if (whole_words && ((i > 0 && textu::is_alphanumeric(chars[i - 1])) ||
                             (i + m < chars.size() && textu::is_alphanumeric(chars[i + m])))) {
             ++i;

@@ -117,4 +117,10 @@ std::expected<std::optional<PageText>, std::string> mupdf_page_text(fz_context* 
     return std::optional<PageText>(build_page_text(std::move(st.device), width, height));
 }
 
+void ParsedObjectBound::page_read(fz_context* ctx, fz_document* doc) {
+    if (++pages_ < kPagesBeforeForgetting) return;
+    pages_ = 0;
+    zt_mu_forget_unused_objects(ctx, doc);
+}
+
 }  // namespace zantorel::render

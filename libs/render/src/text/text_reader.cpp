@@ -12,6 +12,7 @@ struct TextReader::Impl {
     fz_context* ctx = nullptr;
     fz_document* doc = nullptr;
     std::uint64_t pages = 0;
+    ParsedObjectBound parsed_objects;
     ~Impl() {
         zt_mu_drop_document(ctx, doc);
         zt_mu_drop_context(ctx);
@@ -45,7 +46,9 @@ std::uint64_t TextReader::page_count() const { return impl_->pages; }
 std::expected<std::optional<PageText>, std::string> TextReader::page_text(std::uint64_t page,
                                                                           const InterpreterSettings& settings) {
     try {
-        return mupdf_page_text(impl_->ctx, impl_->doc, page, settings);
+        auto text = mupdf_page_text(impl_->ctx, impl_->doc, page, settings);
+        impl_->parsed_objects.page_read(impl_->ctx, impl_->doc);
+        return text;
     } catch (const std::exception& e) {
         return std::unexpected(std::string("text extraction failed on page ") + std::to_string(page + 1) + ": " +
                                e.what());
