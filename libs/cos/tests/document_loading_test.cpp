@@ -9,6 +9,7 @@
 
 #include "document_fixture.hpp"
 #include "document_internal.hpp"
+#include "zantorel/cos/cache_release.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/reader_cache.hpp"
 
@@ -114,6 +115,42 @@ TEST(LoadObject, ObjectStreamEntriesAndLimits) {
     EXPECT_EQ((*doc->load_object_stream(6))->entries.size(), 0u);
     // The object stream is decoded once and then served from its cache.
     EXPECT_EQ(doc->load_object_stream(5)->get(), doc->load_object_stream(5)->get());
+}
+
+// What the caches held is read again after they were emptied, and copies of the
+// document, which share the caches, lose them too.
+TEST(LoadObject, ForgottenCachesAreReadAgain) {
+    PdfBuilder b;
+    fixture::add_catalog(b);
+    b.objstm(5, {{12, "(twelve)"}, {13, "[1 2]"}});
+    b.obj(6, "<< /Kind /Plain >>");
+    auto doc = fixture::open(b.finish());
+    ASSERT_TRUE(doc) << doc.error().message();
+    XrefIndex index = doc->xref();
+    index[12] = XrefEntry::in_stream(5, 0);
+    index[13] = XrefEntry::in_stream(5, 1);
+    use_index(*doc, std::move(index));
+    const Document copy = *doc;
+    const ObjectRef twelve = doc->get_object(12);
+    const ObjectRef plain = doc->get_object(6);
+    const ObjectStreamRef stream = *doc->load_object_stream(5);
+    ASSERT_GT(copy.object_cache_size(), 0u);
+    ASSERT_EQ(copy.object_stream_cache_size(), 1u);
+
+    forget_cached_objects(copy);
+    EXPECT_EQ(doc->object_cache_size(), 0u);
+    EXPECT_EQ(doc->object_stream_cache_size(), 0u);
+    // What callers still hold stays valid.
+    EXPECT_EQ(twelve->as_string()->bytes, "twelve");
+    EXPECT_EQ(stream->entries.size(), 2u);
+    // Reads parse and decode again, into new objects.
+    const ObjectRef again = doc->get_object(12);
+    EXPECT_EQ(again->as_string()->bytes, "twelve");
+    EXPECT_NE(again.get(), twelve.get());
+    EXPECT_EQ(doc->get_object(13)->as_array()->size(), 2u);
+    EXPECT_EQ(doc->get_object(6)->as_dictionary()->get_name("Kind"), plain->as_dictionary()->get_name("Kind"));
+    EXPECT_EQ(doc->object_stream_cache_size(), 1u);
+    EXPECT_NE(doc->load_object_stream(5)->get(), stream.get());
 }
 
 // A chain of streams, each /Length naming the next stream's object... and the last

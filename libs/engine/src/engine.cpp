@@ -26,6 +26,7 @@
 #include "zantorel/annot/link_listing.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
+#include "zantorel/cos/cache_release.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/organize/page_tree.hpp"
 
@@ -501,10 +502,18 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     return opened;
 }
 
+// The open read every page, annotation and form object of the tree once, and its
+// caches kept what it decoded for that walk (some 13 MB of object streams on a long
+// manual); reads after the open decode what they need again.
+void forget_open_caches(OpenDocument& opened) {
+    if (const auto& editor = document_state(opened).editor) cos::forget_cached_objects(editor->document);
+}
+
 }  // namespace
 
 std::expected<OpenDocument, EngineError> prepare_open(const OpenContext& context, OpenRequest request) {
     auto outcome = run_guarded([&] { return run_opening(context, std::move(request)); });
+    if (!outcome.crashed() && outcome.result()) forget_open_caches(*outcome.result());
     // The parse's scratch memory is all freed by now.
     base::return_freed_memory();
     if (outcome.crashed())

@@ -31,7 +31,6 @@
 #include "zantorel/gui/shell/gl_textures.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/shell/shell.hpp"
-#include "zantorel/render/layout_load.hpp"
 
 namespace {
 
@@ -164,13 +163,14 @@ int main(int argc, char** argv) {
     }
     const base::SharedBytes bytes(std::move(*read));
     auto host = std::make_shared<Host>();
-    auto layout = render::load_page_layout(bytes, std::nullopt);
+    // The pages as the program lays them out: from the open document, not from a
+    // second read of the file whose records would stay in memory beside it.
     auto id = host->engine.open(engine::OpenRequest::file_bytes(path, path, bytes));
-    if (!layout || !id) {
+    if (!id) {
         std::cerr << path << ": not a readable PDF\n";
         return 1;
     }
-    host->pages = layout->pages;
+    host->pages = gui::app::page_geometries(host->engine.document(*id)->summary());
     host->tabs.emplace_back(*id, host->pages, gui::canvas::ViewOptions{});
     host->tabs.front().organize = organize;
     host->tabs.front().grid_zoom = grid_zoom;

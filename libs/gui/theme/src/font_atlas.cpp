@@ -298,6 +298,32 @@ std::vector<FontId> default_font_sizes() {
     return out;
 }
 
+namespace {
+
+// A font's lookup has an entry for every character up to its highest one, and each
+// font bakes the replacement character U+FFFD: some 65,000 entries (about 390 KB) a
+// font for that one glyph. The replacement glyph is the font's fallback, which the
+// toolkit draws, and measures, for every character past the lookup's end, so the
+// lookup can end after the highest other character without changing what is drawn.
+void end_lookup_before_replacement(ImFont& font) {
+    constexpr ImWchar replacement = 0xFFFD;
+    if (!font.FallbackGlyph || font.FallbackGlyph->Codepoint != replacement) return;
+    int size = 0;
+    for (const ImFontGlyph& g : font.Glyphs)
+        if (g.Codepoint != replacement) size = std::max(size, static_cast<int>(g.Codepoint) + 1);
+    if (size <= 0 || size >= font.IndexLookup.Size || size > font.IndexAdvanceX.Size) return;
+    ImVector<ImWchar> lookup;
+    lookup.resize(size);
+    std::memcpy(lookup.Data, font.IndexLookup.Data, static_cast<std::size_t>(size) * sizeof(ImWchar));
+    ImVector<float> advance;
+    advance.resize(size);
+    std::memcpy(advance.Data, font.IndexAdvanceX.Data, static_cast<std::size_t>(size) * sizeof(float));
+    font.IndexLookup.swap(lookup);
+    font.IndexAdvanceX.swap(advance);
+}
+
+}  // namespace
+
 BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& bake, int max_texture_size) {
     BakedFonts result;
     const float ppp = bake.pixels_per_point > 0 && std::isfinite(bake.pixels_per_point) ? bake.pixels_per_point : 1.0f;
@@ -314,6 +340,7 @@ BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& ba
             result.fonts.clear();
             break;
         }
+        for (ImFont* font : atlas.Fonts) end_lookup_before_replacement(*font);
         result.glyphs_dropped = !with_glyphs;
         if (fits(atlas, max_texture_size)) break;
         base::log_warn(log_target, "the interface fonts with " + std::to_string(bake.glyphs.size()) +

@@ -80,6 +80,31 @@ TEST(FontAtlas, TheSymbolsOfTheProgramsOwnTextsAreBakedFromTheStart) {
         EXPECT_NE(body->FindGlyphNoFallback(c), nullptr) << std::hex << "U+" << c;
 }
 
+// Every font's lookup ends before the replacement character, which still stands, drawn
+// and measured, for each character the font does not have. The program's system faces
+// bring the replacement character.
+TEST(FontAtlas, TheReplacementCharacterStandsInPastTheLookupsEnd) {
+    Fixture f;
+    f.make = [] { return add_system_fallback_fonts(InterfaceFontKind::General); };
+    f.frames();
+    const ImFont* body = f.h.ui().font_for({13, "proportional"});
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->FallbackGlyph, nullptr);
+    if (body->FallbackGlyph->Codepoint != 0xFFFD) GTEST_SKIP() << "no system face has the replacement character";
+    for (const FontId& id : default_font_sizes()) {
+        const ImFont* font = f.h.ui().font_for(id);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->FallbackGlyph->Codepoint, 0xFFFD);
+        EXPECT_LT(font->IndexLookup.Size, 0xFFFD) << id.family << " " << id.size;
+        for (ImWchar c : {ImWchar(0xFFFD), ImWchar(0xFB01), ImWchar(0xFFFC)}) {
+            EXPECT_EQ(font->FindGlyph(c), font->FallbackGlyph) << std::hex << "U+" << c;
+            EXPECT_EQ(font->GetCharAdvance(c), font->FallbackAdvanceX);
+        }
+        EXPECT_NE(font->FindGlyphNoFallback(0x25A0), nullptr);
+        EXPECT_EQ(font->FindGlyph('A')->Codepoint, 'A');
+    }
+}
+
 TEST(FontAtlas, ASizeAskedForIsBakedForTheNextFrame) {
     Fixture f;
     f.frames();
