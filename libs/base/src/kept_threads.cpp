@@ -84,7 +84,7 @@ private:
             const Clock::time_point until = given_back ? end : std::min(end, Clock::now() + kQuietBeforeGivingBack);
             woken = wake_.wait_until(lock, until, [this] { return !queue_.empty(); });
             if (woken || Clock::now() >= end) break;
-            if (given_back || process_exiting() || !time_to_give_back(since)) continue;
+            if (given_back || !time_to_give_back(since)) continue;
             given_back = true;
             lock.unlock();
             return_freed_memory_at_once();
