@@ -2,12 +2,8 @@
 
 #include <pthread.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "zantorel/base/log.hpp"
 
@@ -15,31 +11,19 @@ namespace zantorel::base {
 
 namespace {
 
-std::atomic<bool> g_process_exiting{false};
-
-void note_process_exit() { g_process_exiting.store(true); }
-
-// Exit handlers run in the reverse order of their registration: registered while the
-// program starts, this one runs before those the runtime registered before it.
-[[maybe_unused]] const bool g_exit_noted = std::atexit(note_process_exit) == 0;
-
 struct ThreadStart {
     std::string name;
     std::function<void()> body;
 };
 
-void run_body(std::unique_ptr<ThreadStart> start) {
+void* run_thread_start(void* raw) {
+    const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
     set_thread_name(start->name);
     try {
         start->body();
     } catch (...) {
         report_internal_error(current_exception_text() + " (thread " + start->name + ")");
     }
-}
-
-void* run_thread_start(void* raw) {
-    run_body(std::unique_ptr<ThreadStart>(static_cast<ThreadStart*>(raw)));
-    stay_through_process_exit();
     return nullptr;
 }
 
@@ -68,13 +52,6 @@ std::expected<void, std::string> start_detached_thread(std::string name, std::si
     if (rc != 0) return std::unexpected(system_error_text(rc));
     start.release();  // the thread owns it now
     return {};
-}
-
-bool process_exiting() { return g_process_exiting.load(); }
-
-void stay_through_process_exit() {
-    if (!process_exiting()) return;
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 }  // namespace zantorel::base

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "zantorel/base/detached_thread.hpp"
 #include "zantorel/base/freed_memory.hpp"
 
 namespace zantorel::base {
@@ -41,10 +40,7 @@ public:
             return done;
         }
         try {
-            std::thread([this] {
-                serve();
-                stay_through_process_exit();
-            }).detach();
+            std::thread([this] { serve(); }).detach();
             ++threads_;
         } catch (...) {
             queue_.pop_back();

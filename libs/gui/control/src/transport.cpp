@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "zantorel/base/detached_thread.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -436,10 +435,7 @@ void accept_control_connections(int listener, const std::shared_ptr<Server>& ser
         }
         ++server->unauthenticated;
         try {
-            base::spawn_named("zantorel-control-conn", [fd, server] {
-                serve_control_connection(fd, server);
-                base::stay_through_process_exit();
-            }).detach();
+            base::spawn_named("zantorel-control-conn", [fd, server] { serve_control_connection(fd, server); }).detach();
         } catch (const std::system_error&) {
             --server->unauthenticated;
             ::close(fd);

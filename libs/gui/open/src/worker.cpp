@@ -6,9 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <utility>
 
-#include "zantorel/base/detached_thread.hpp"
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/engine/links.hpp"
@@ -115,10 +113,7 @@ std::expected<std::shared_ptr<OpenWorker>, std::string> OpenWorker::start(OpenSt
     auto shared = std::make_shared<Shared>();
     shared->step = std::move(step);
     try {
-        std::thread thread([shared]() mutable {
-            run_worker(std::exchange(shared, nullptr));
-            base::stay_through_process_exit();
-        });
+        std::thread thread([shared] { run_worker(shared); });
         pthread_setname_np(thread.native_handle(), "zantorel-open");
         thread.detach();
     } catch (const std::system_error& e) {

@@ -1,9 +1,7 @@
 #include "zantorel/gui/pickers/picker.hpp"
 
 #include <system_error>
-#include <utility>
 
-#include "zantorel/base/detached_thread.hpp"
 #include "zantorel/base/log.hpp"
 
 namespace zantorel::gui::pickers {
@@ -77,10 +75,7 @@ void run_file_picker(PickerJob job) {
 
 bool start_detached_thread(std::string name, std::function<void()> body) {
     try {
-        base::spawn_named(std::move(name), [body = std::move(body)]() mutable {
-            std::exchange(body, nullptr)();
-            base::stay_through_process_exit();
-        }).detach();
+        base::spawn_named(std::move(name), std::move(body)).detach();
         return true;
     } catch (const std::system_error& e) {
         base::log_warn(log_target, std::string("a thread couldn't be started: ") + e.what());

@@ -2,9 +2,7 @@
 #include "zantorel/gui/printing/workers.hpp"
 
 #include <system_error>
-#include <utility>
 
-#include "zantorel/base/detached_thread.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/print/printing.hpp"
@@ -68,10 +66,7 @@ std::string print_job_notice(const FinishedPrintJob& job) {
 
 std::expected<void, std::string> start_detached(std::function<void()> body) {
     try {
-        std::thread([body = std::move(body)]() mutable {
-            std::exchange(body, nullptr)();
-            base::stay_through_process_exit();
-        }).detach();
+        std::thread(std::move(body)).detach();
         return {};
     } catch (const std::system_error& e) {
         return std::unexpected(std::string(e.what()));

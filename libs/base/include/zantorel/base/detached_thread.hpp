@@ -18,13 +18,4 @@ namespace zantorel::base {
 std::expected<void, std::string> start_detached_thread(std::string name, std::size_t stack_bytes,
                                                        std::function<void()> body);
 
-// True once the process has begun to run its exit handlers.
-bool process_exiting();
-
-// Called by a detached thread that is about to end. Once the process exits, the thread
-// waits here until the exit ends it: a thread ending while the exit handlers run races
-// those that stop every thread to look at it (the leak checker of sanitized builds reads
-// the ending thread's state as it is freed).
-void stay_through_process_exit();
-
 }  // namespace zantorel::base
