@@ -42,9 +42,17 @@ demo: build
 $(TEST_DIR)/build.ninja:
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DZT_SANITIZE=ON
 
+# The sanitizers' own tracking of __tls_get_addr guesses where a thread's dynamic TLS block
+# starts from the 16 bytes before it; when the block is an ordinary heap block that happens
+# to start 16 bytes into a page, those bytes are the allocator's chunk header, and the leak
+# check at exit scans from a small bogus address and dies ("Tracer caught signal 11"). The
+# blocks are heap blocks reachable from each thread's TLS, so the leak check sees them anyway.
+SANITIZER_RUN := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
 test: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	cd $(TEST_DIR) && $(SANITIZER_RUN) \
 	  ctest --output-on-failure -j $(JOBS)
 
 bench:
