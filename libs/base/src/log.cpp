@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include "zantorel/base/log.hpp"
+#include "zantorel/base/per_thread.hpp"
 
 namespace zantorel::base {
 
@@ -13,23 +14,13 @@ namespace {
 std::atomic<Logger*> the_logger{nullptr};
 std::atomic<LevelFilter> the_max_level{LevelFilter::Off};
 
-// A thread's name lives on the heap, freed through a thread key when the thread ends. A
-// thread_local with a destructor would register that destructor on the thread's first
-// log line, and the registration waits for the dynamic loader's lock: a thread logging
-// while the window loads its graphics driver would stall for the whole of that load.
-// Threads that were never named read the shared "?" and register nothing.
-std::string*& thread_name_slot() {
-    thread_local std::string* name = nullptr;
-    return name;
-}
-
-pthread_key_t thread_name_key() {
-    static const pthread_key_t key = [] {
-        pthread_key_t k{};
-        pthread_key_create(&k, [](void* name) { delete static_cast<std::string*>(name); });
-        return k;
-    }();
-    return key;
+// A thread's name lives in a per-thread object rather than a thread_local string, whose
+// destructor would be registered on the thread's first log line under the dynamic loader's
+// lock: a thread logging while the window loads its graphics driver would stall for the
+// whole of that load. Threads that were never named read the shared "?".
+PerThread<std::string>& thread_names() {
+    static PerThread<std::string> names;
+    return names;
 }
 
 }  // namespace
@@ -51,18 +42,12 @@ void log(LogLevel level, std::string_view target, std::string_view message) {
 void set_thread_name(std::string name) {
     // The system keeps at most 15 bytes of a thread's name; ours keeps all of it.
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-    std::string*& slot = thread_name_slot();
-    if (slot) {
-        *slot = std::move(name);
-        return;
-    }
-    slot = new std::string(std::move(name));
-    pthread_setspecific(thread_name_key(), slot);
+    thread_names().get() = std::move(name);
 }
 
 const std::string& thread_name() {
     static const std::string unnamed = "?";
-    const std::string* name = thread_name_slot();
+    const std::string* name = thread_names().find();
     return name ? *name : unnamed;
 }
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "document_internal.hpp"
-#include "per_thread.hpp"
+#include "zantorel/base/per_thread.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/parser.hpp"
 
@@ -31,7 +31,7 @@ struct LoadingState {
     std::vector<std::uint32_t> stack;
     std::unordered_map<std::uint32_t, std::optional<std::int64_t>> memo;
 };
-PerThread<LoadingState> g_loading;
+base::PerThread<LoadingState> g_loading;
 
 bool loading_stack_push(std::uint32_t n) {
     auto& st = g_loading.get().stack;

@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "number.hpp"
-#include "per_thread.hpp"
 #include "utf8.hpp"
+#include "zantorel/base/per_thread.hpp"
 
 namespace zantorel::cos {
 
@@ -301,7 +301,7 @@ namespace {
 // Entries of the dictionaries being parsed on this thread, innermost last: a nested
 // dictionary's entries follow its parent's and are taken off again when it ends, so a
 // dictionary is built once at its final size instead of growing entry by entry.
-PerThread<Dictionary::Entries> g_dictionary_entries;
+base::PerThread<Dictionary::Entries> g_dictionary_entries;
 
 // Takes the entries a dictionary added to the scratch stack off again, however the
 // dictionary's parse ends.

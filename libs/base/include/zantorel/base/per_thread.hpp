@@ -2,14 +2,14 @@
 // ends. A thread_local object with a destructor would register that destructor at its
 // first use under the dynamic loader's lock, which a library being loaded on another
 // thread holds: a window system loading its drivers holds it for tens of milliseconds,
-// and a parse beside it waited that long. A key of the thread library needs no such lock.
+// and a thread working beside it waited that long. A key of the thread library needs no such lock.
 #pragma once
 
 #include <pthread.h>
 
 #include <new>
 
-namespace zantorel::cos {
+namespace zantorel::base {
 
 template <class T>
 class PerThread {
@@ -32,8 +32,11 @@ public:
         return *made;
     }
 
+    // This thread's object, or null when the thread has not asked for it yet.
+    T* find() const { return static_cast<T*>(pthread_getspecific(key_)); }
+
 private:
     pthread_key_t key_{};
 };
 
-}  // namespace zantorel::cos
+}  // namespace zantorel::base
