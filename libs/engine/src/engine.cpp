@@ -23,6 +23,7 @@
 #include "text_util.hpp"
 #include "zantorel/base/freed_memory.hpp"
 #include "zantorel/base/kept_threads.hpp"
+#include "zantorel/base/release_beside.hpp"
 #include "zantorel/annot/link_listing.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
@@ -378,6 +379,8 @@ TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes
     auto signatures = read_beside([&] { return services::validate_signatures(d, bytes, trusted, widgets); });
     lists.form = services::read_form(d, not_widgets, widgets);
     lists.signatures = signatures.get();
+    // Some 2,000 parsed widgets on a large form: freed beside, not on the open's path.
+    base::release_beside(std::move(widgets));
     lists.added_items = added_items.get();
     return lists;
 }

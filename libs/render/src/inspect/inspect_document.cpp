@@ -123,7 +123,11 @@ void inspect_document(const InspectContext& ctx, DocumentSummary& summary) {
                          });
     summary.outline = std::move(outline.outline);
     summary.outline_truncated = outline.outline_truncated;
-    std::move(form.fields.begin(), form.fields.end(), std::back_inserter(summary.fields));
+    if (summary.fields.empty())
+        summary.fields = std::move(form.fields);  // thousands on a large form: taken whole
+    else
+        summary.fields.insert(summary.fields.end(), std::make_move_iterator(form.fields.begin()),
+                              std::make_move_iterator(form.fields.end()));
     std::move(layers.layers.begin(), layers.layers.end(), std::back_inserter(summary.layers));
     std::move(layers.layer_radio_groups.begin(), layers.layer_radio_groups.end(),
               std::back_inserter(summary.layer_radio_groups));

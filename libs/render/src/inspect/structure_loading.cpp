@@ -5,6 +5,7 @@
 
 #include "inspect/inspect.hpp"
 #include "zantorel/base/kept_threads.hpp"
+#include "zantorel/base/release_beside.hpp"
 #include "inspect/structure_loading.hpp"
 #include "zantorel/render/layout_load.hpp"
 #include "zantorel/render/raster.hpp"
@@ -35,6 +36,12 @@ std::optional<DocumentSummary> own_route(const DocumentSummary& given, const Str
     try {
         auto source = open();
         if (!source) return std::nullopt;
+        // The open waits for this step's end, not for its objects to be freed: they
+        // are released beside once the walk is done with them.
+        struct ReleasedBeside {
+            std::unique_ptr<StructureSource>& source;
+            ~ReleasedBeside() { base::release_beside(std::move(source)); }
+        } released{*source};
         InspectContext ctx(**source);
         if (ctx.page_index_map().size() != given.pages.size()) return std::nullopt;
         if (handoff) handoff(plain_pages_of(**source, ctx, given.pages.size()));
