@@ -1,5 +1,9 @@
 // Document::save: an incremental update appended to the loaded bytes when
 // possible, else a full rewrite.
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
 #include "save_internal.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/save.hpp"
@@ -35,6 +39,58 @@ bool offsets_count_from_header(const Document& doc, const XrefSection& newest) {
         .has_value();
 }
 
+// The objects the last incremental update wrote in the clear, with their text. An
+// object in the overlay never changes, so the same object under the same number and
+// generation is written the same way again: the save that follows an edit's refresh
+// copies what the refresh wrote instead of writing every changed object once more.
+// The objects are held, so that no other object can take one's address meanwhile.
+struct WrittenUpdate {
+    struct Written {
+        ObjectRef object;
+        std::uint16_t generation = 0;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    base::ByteVec body;
+    std::unordered_map<std::uint32_t, Written> objects;
+};
+
+// Updates larger than this are not kept.
+constexpr std::size_t kKeptUpdateBytes = std::size_t{16} << 20;
+
+class LastUpdate {
+public:
+    std::shared_ptr<const WrittenUpdate> get() {
+        std::lock_guard lock(mutex_);
+        return last_;
+    }
+    void keep(std::shared_ptr<const WrittenUpdate> update) {
+        std::shared_ptr<const WrittenUpdate> old;
+        std::lock_guard lock(mutex_);
+        old = std::exchange(last_, std::move(update));
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const WrittenUpdate> last_;
+};
+
+LastUpdate& last_update() {
+    static auto* last = new LastUpdate;  // lives as long as the program
+    return *last;
+}
+
+// The text `last` holds for the object under that number and generation, if any.
+std::optional<base::ByteView> written_before(const WrittenUpdate* last, std::uint32_t number,
+                                             const OverlayEntry& entry) {
+    if (!last) return std::nullopt;
+    const auto found = last->objects.find(number);
+    if (found == last->objects.end()) return std::nullopt;
+    const WrittenUpdate::Written& w = found->second;
+    if (w.object != entry.object || w.generation != entry.generation) return std::nullopt;
+    return base::ByteView(last->body).subspan(w.begin, w.end - w.begin);
+}
+
 CosResult<base::ByteVec> write_incremental(const Document& document, const SaveOptions& options) {
     Document work = document;  // shares the bytes, the index and the caches
     update_mod_date(work, options);
@@ -57,6 +113,8 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
         if (auto n = work.encrypt_dict_number()) clear_numbers.insert(*n);
     }
 
+    const std::shared_ptr<const WrittenUpdate> last = handler ? nullptr : last_update().get();
+    auto written = handler ? nullptr : std::make_shared<WrittenUpdate>();
     base::ByteVec body;
     XrefEntryMap entries;
     for (const auto& [number, entry] : work.overlay()) {
@@ -71,7 +129,12 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
             if (!enc) return std::unexpected(enc.error());
             save_detail::put_indirect(body, number, entry.generation, *enc);
         } else {
-            save_detail::put_indirect(body, number, entry.generation, *entry.object);
+            const std::size_t begin = body.size();
+            if (const auto text = written_before(last.get(), number, entry))
+                body.insert(body.end(), text->begin(), text->end());
+            else
+                save_detail::put_indirect(body, number, entry.generation, *entry.object);
+            if (written) written->objects[number] = {entry.object, entry.generation, begin, body.size()};
         }
     }
 
@@ -100,6 +163,10 @@ CosResult<base::ByteVec> write_incremental(const Document& document, const SaveO
     result.insert(result.end(), loaded.begin(), loaded.end());
     if (separator) result.push_back('\n');
     result.insert(result.end(), body.begin(), body.end());
+    if (written && body.size() <= kKeptUpdateBytes) {
+        written->body = std::move(body);
+        last_update().keep(std::move(written));
+    }
     return result;
 }
 

@@ -282,4 +282,38 @@ TEST(SaveIncremental, ModDateAndIdOnAPlainFile) {
     }
 }
 
+// A save copies the text an earlier update wrote for the objects it shares with it:
+// what it writes must be what writing every object afresh gives, also for an object
+// changed since and for objects that were not in the earlier update.
+TEST(SaveIncremental, ASaveAfterAnotherWritesEveryObjectAsItStandsNow) {
+    const std::string file = save_test::classic_pdf(save_test::one_page_objects(), "/Root 1 0 R /ID [<AA> <BB>]");
+    const auto edit = [&](Document& d, std::string_view drawing) {
+        d.set_object(3, 0, *d.get_object(3));  // kept from the first update
+        d.set_object(4, 0, content_stream(drawing));
+    };
+    SaveOptions dated = no_objstm();
+    dated.mod_date = format_pdf_date(1700000000);
+
+    auto doc = save_test::open_text(file);
+    ASSERT_TRUE(doc);
+    edit(*doc, "0 1 0 rg 5 5 30 30 re f");
+    ASSERT_TRUE(doc->save(no_objstm()));  // as an edit's refresh writes it
+    Document later = *doc;
+    later.set_object(4, 0, content_stream("1 0 0 rg 0 0 10 10 re f"));
+    auto copied = later.save(dated);
+    ASSERT_TRUE(copied) << copied.error();
+
+    // The same edits on objects of their own, which no update wrote before.
+    auto fresh_doc = save_test::open_text(file);
+    ASSERT_TRUE(fresh_doc);
+    edit(*fresh_doc, "1 0 0 rg 0 0 10 10 re f");
+    auto fresh = fresh_doc->save(dated);
+    ASSERT_TRUE(fresh) << fresh.error();
+    EXPECT_EQ(text_of(*copied), text_of(*fresh));
+    auto back = save_test::reopen(*copied);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(base::as_chars(back->get_object(4)->as_stream()->raw_data()), "1 0 0 rg 0 0 10 10 re f");
+    expect_qpdf_clean(*copied);
+}
+
 }  // namespace
