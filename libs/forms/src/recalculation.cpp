@@ -1,12 +1,15 @@
 // Setting by name, recalculation in calculation order, reset to default values,
 // and the changes of a free-standing script run.
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "listed_value.hpp"
 #include "objects.hpp"
 #include "writes.hpp"
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/forms/calculation.hpp"
 #include "zantorel/forms/values.hpp"
 
@@ -149,6 +152,39 @@ FormResult<void> apply_named_value(cos::Document& document, const std::vector<Fo
     return apply_field_value(document, *found, value, hook);
 }
 
+// Readings from this size on are copied on a kept thread while the value is set:
+// the copy of a form of thousands of fields takes about as long as setting a value.
+constexpr std::size_t kReadingCopiedBeside = 256;
+
+// The copy of a reading into `into`, made beside the caller for a large reading and
+// here for a small one; it is done once wait() returned, or when this goes.
+class ReadingCopy {
+public:
+    ReadingCopy(const std::vector<FormField>& reading, std::vector<FormField>& into) {
+        if (reading.size() >= kReadingCopiedBeside) {
+            try {
+                copied_ = base::run_on_kept_thread([&reading, &into] { into = reading; });
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: copied here.
+            }
+        }
+        into = reading;
+    }
+    ReadingCopy(const ReadingCopy&) = delete;
+    ReadingCopy& operator=(const ReadingCopy&) = delete;
+    ~ReadingCopy() {
+        if (copied_.valid()) copied_.wait();
+    }
+    // Throws what the copy threw (std::bad_alloc).
+    void wait() {
+        if (copied_.valid()) copied_.get();
+    }
+
+private:
+    std::future<void> copied_;
+};
+
 }  // namespace
 
 FormResult<void> set_field_value(cos::Document& document, std::string_view name, const FieldValue& value) {
@@ -164,12 +200,15 @@ FormResult<void> set_field_value_with(cos::Document& document, std::string_view 
     return {};
 }
 
-FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, std::vector<FormField> fields,
+FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, const std::vector<FormField>& reading,
                                                       std::string_view name, const FieldValue& value,
                                                       FieldTextHook& hook) {
+    std::vector<FormField> fields;
+    ReadingCopy copy(reading, fields);
     const cos::ChangeMark before_value = cos::change_mark(document);
-    if (auto applied = apply_named_value(document, fields, name, value, hook); !applied)
+    if (auto applied = apply_named_value(document, reading, name, value, hook); !applied)
         return std::unexpected(applied.error());
+    copy.wait();
     reread_changed_field_values(document, before_value, fields);
     const cos::ChangeMark before_calculation = cos::change_mark(document);
     if (auto recalculated = recalculate_from(document, hook, fields); !recalculated)

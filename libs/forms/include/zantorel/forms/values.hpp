@@ -146,7 +146,7 @@ FormResult<void> set_field_value_with(cos::Document& document, std::string_view 
 // of the fields whose objects changed are read again, so the hook's scripts must
 // change no other field's record (text_for_appearance changes none). The answer is
 // the reading brought up to date: what read_form_fields gives for the document now.
-FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, std::vector<FormField> fields,
+FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, const std::vector<FormField>& fields,
                                                       std::string_view name, const FieldValue& value,
                                                       FieldTextHook& hook);
 // Recomputes every calculated field once, in calculation order (the AcroForm's CO,
