@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "fake_interpreter.hpp"
@@ -77,6 +79,69 @@ TEST(RenderPool, WorkersShareOneParseAndDrawEveryPage) {
     EXPECT_EQ(pool.live_workers(), 4u);
     auto handles = std::move(pool).finish();
     wait_ended(handles);
+}
+
+// The waker is called once a page's pixels can be polled, so a requester waiting on it
+// (not on a timer) finds each result; text results wait for the next poll, and a pool
+// that has gone calls nobody.
+TEST(RenderPool, WakerTellsWhenPagePixelsAreReady) {
+    Fixture f;
+    RenderPool pool(f.bytes, 2, {}, f.options());
+    struct Wakes {
+        std::mutex mutex;
+        std::condition_variable cv;
+        int count = 0;
+    };
+    auto wakes = std::make_shared<Wakes>();
+    pool.set_result_waker([wakes] {
+        std::lock_guard lock(wakes->mutex);
+        ++wakes->count;
+        wakes->cv.notify_all();
+    });
+    auto wait_for_wakes = [&](int n) {
+        std::unique_lock lock(wakes->mutex);
+        return wakes->cv.wait_for(lock, 30s, [&] { return wakes->count >= n; });
+    };
+    pool.submit(pages({0, 1, 2}));
+    std::map<std::uint64_t, RenderOutput> got;
+    for (int woken = 1; got.size() < 3; ++woken) {
+        ASSERT_TRUE(wait_for_wakes(woken)) << "no wake for result " << woken;
+        while (auto out = pool.poll()) got[out->request.page] = std::move(*out);
+    }
+    EXPECT_EQ(got.size(), 3u);
+    for (auto& [page, out] : got) EXPECT_FALSE(out.error);
+
+    // Each result wakes once; a wake may come just after its result was polled.
+    ASSERT_TRUE(wait_for_wakes(3));
+    const int before_text = [&] {
+        std::lock_guard lock(wakes->mutex);
+        return wakes->count;
+    }();
+    EXPECT_EQ(before_text, 3);
+    pool.submit({req(0, RequestKind::Text)});
+    auto text = collect(pool, 1);
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_EQ(text.begin()->second.request.kind, RequestKind::Text);
+    {
+        std::lock_guard lock(wakes->mutex);
+        EXPECT_EQ(wakes->count, before_text);
+    }
+
+    f.fake->hang_pages = {5};
+    pool.submit(pages({5}));
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         f.fake->hanging.load() == 0 && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(f.fake->hanging.load(), 1);  // a worker is drawing page 6 when the pool goes
+    auto handles = std::move(pool).finish();
+    {
+        std::lock_guard lock(wakes->mutex);
+        EXPECT_EQ(wakes->count, before_text);
+    }
+    f.fake->release();
+    wait_ended(handles);
+    std::lock_guard lock(wakes->mutex);
+    EXPECT_EQ(wakes->count, before_text);
 }
 
 TEST(RenderPool, NewDrawingOptionsKeepTheParse) {

@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         const engine::OpenDocument* document = host->engine.document(host->tabs.front().doc_id);
         if (!document || !document->render()) return std::unexpected(std::string("the document has no render workers"));
         host->textures = std::make_unique<gui::shell::GlTextureFactory>(context.renderer.max_texture_size);
-        host->source = std::make_unique<gui::canvas::PoolRasterSource>(*document->render());
+        host->source = std::make_unique<gui::canvas::PoolRasterSource>(*document->render(), context.ui.repainter());
         gui::disable_keyboard_zoom(context.ui);
         std::cout << "renderer " << context.renderer.gl_renderer << " max_texture " << context.renderer.max_texture_size
                   << "\n";

@@ -53,7 +53,7 @@ void PageViewHost::draw(App& app, Context& ui) {
     // The view keys were taken by the App's keyboard step this frame; reading them
     // again here would act twice on one press.
     jobs_.take_results(app);
-    take_rasters_before_drawing(ui, *textures_, tab, source_for(*doc));
+    take_rasters_before_drawing(ui, *textures_, tab, source_for(*doc, ui));
     drawn_ = Drawn{index, canvas::page_view(*this, index, ui), {}};
     const bool allowed = canvas::input_allowed(state());
     page_tools_after_view(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);
@@ -66,7 +66,7 @@ void PageViewHost::draw(App& app, Context& ui) {
         drag_doc_ = tab.doc_id;
     }
     drag_signature_on_pages(ui, tab, *doc, page_geometry(tab.doc_id), *signature_drag_);
-    if (canvas::RasterSource* source = source_for(*doc)) {
+    if (canvas::RasterSource* source = source_for(*doc, ui)) {
         const canvas::RasterServices services{*textures_, ui.repainter().get(), {}, {}};
         canvas::plan_render_requests(tab, 1.0f, page_geometry(tab.doc_id), *source, services);
     }
@@ -162,12 +162,13 @@ canvas::PageViewState PageViewHost::state() {
     return s;
 }
 
-canvas::RasterSource* PageViewHost::source_for(const engine::OpenDocument& doc) {
+canvas::RasterSource* PageViewHost::source_for(const engine::OpenDocument& doc, Context& ui) {
     if (!doc.render()) return nullptr;
     auto& entry = sources_[doc.id()];
     if (!entry.source || entry.pool != doc.render()) {
         entry.pool = doc.render();
-        entry.source = std::make_unique<canvas::PoolRasterSource>(*doc.render());
+        // The pool asks for the frame that shows a finished page.
+        entry.source = std::make_unique<canvas::PoolRasterSource>(*doc.render(), ui.repainter());
     }
     return entry.source.get();
 }

@@ -157,18 +157,19 @@ void warn_inline_rendering_once(const RasterServices& services) {
 
 }  // namespace
 
-void take_finished_rasters(DocumentTab& tab, RasterSource& source, const RasterServices& services) {
+bool take_finished_rasters(DocumentTab& tab, RasterSource& source, const RasterServices& services) {
     if (source.runs_inline()) warn_inline_rendering_once(services);
     const std::size_t limit = source.runs_inline() ? kInlineResultsPerFrame : kResultsPerFrame;
     const std::chrono::nanoseconds start = services.now();
     std::uint64_t uploaded = 0;
     for (std::size_t taken = 0; taken < limit; ++taken) {
         std::optional<RenderResult> result = source.poll();
-        if (!result) break;
+        if (!result) return true;
         if (std::ranges::find(tab.submitted, result->request) != tab.submitted.end())
             uploaded = settings::add_bytes(uploaded, take_result(tab, *result, services));
-        if (uploaded > kUploadStop || services.now() - start > kTimeStop) break;
+        if (uploaded > kUploadStop || services.now() - start > kTimeStop) return false;
     }
+    return false;
 }
 
 }  // namespace zantorel::gui::canvas

@@ -185,7 +185,7 @@ struct PassResult {
 };
 
 void paint_page_frame(ImDrawList* painter, const Rect& rect, const ThemePalette& palette) {
-    paint_soft_shadow(painter, rect, 0, Shadow{{0, kShadowOffset}, kShadowBlur, 0, role(palette, Role::Shadow)});
+    paint_soft_shadow_around(painter, rect, Shadow{{0, kShadowOffset}, kShadowBlur, 0, role(palette, Role::Shadow)});
     painter->AddRectFilled(to_toolkit(rect.min), to_toolkit(rect.max), IM_COL32_WHITE);
 }
 

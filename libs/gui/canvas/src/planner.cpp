@@ -18,7 +18,11 @@ namespace {
 constexpr float kThumbnailBoxWidth = 240.0f;
 constexpr float kThumbnailBoxHeight = 320.0f;
 constexpr float kThumbnailPixelsAtShare = 307'200.0f;  // 640 x 480
+// While work is pending, a source that does not say when a result is ready is polled
+// this often; one that does is still looked at now and then (a job past its time limit
+// is noticed only by a poll).
 constexpr std::chrono::milliseconds kPendingRepaint{30};
+constexpr std::chrono::milliseconds kPendingCheck{1000};
 
 std::uint64_t distance(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; }
 
@@ -286,8 +290,11 @@ void plan_render_requests(DocumentTab& tab, float pixels_per_point, std::span<co
     }
     guard.finish(!visible_first);
     hand_over(tab, std::move(plan.submit), source);
-    take_finished_rasters(tab, source, services);
-    if (!tab.submitted.empty()) services.repaint_after(kPendingRepaint);
+    const bool drained = take_finished_rasters(tab, source, services);
+    if (tab.submitted.empty()) return;
+    // Text jobs are not announced (a search would otherwise ask for a frame per page).
+    const bool announced = source.wakes_on_result() && std::ranges::none_of(tab.submitted, extracts_text);
+    services.repaint_after(drained && announced ? kPendingCheck : kPendingRepaint);
 }
 
 }  // namespace zantorel::gui::canvas

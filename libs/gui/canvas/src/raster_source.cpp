@@ -29,6 +29,17 @@ private:
 
 }  // namespace
 
+PoolRasterSource::PoolRasterSource(render::RenderPool& pool, const std::shared_ptr<Repainter>& repainter)
+    : wakes_(repainter && !pool.synchronous()), pool_(pool) {
+    if (!wakes_) return;
+    // The repainter may go before the pool's last worker ends.
+    pool_.set_result_waker([weak = std::weak_ptr<Repainter>(repainter)] {
+        if (const std::shared_ptr<Repainter> repainter = weak.lock()) repainter->request_repaint();
+    });
+}
+
+bool PoolRasterSource::wakes_on_result() const { return wakes_; }
+
 void PoolRasterSource::submit(std::vector<RasterRequest> wanted) {
     PoolCallTimer timer;
     pool_.submit(wanted);

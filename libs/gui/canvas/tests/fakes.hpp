@@ -80,6 +80,7 @@ public:
     // Requests that stay queued without finishing (slow pages).
     std::function<bool(const RasterRequest&)> holds;
     bool inline_source = false;
+    bool announces = false;  // says when a page's pixels are ready, as the render pool does
     std::vector<std::vector<RasterRequest>> submissions;
     std::map<std::string, int> renders;  // by a text form of the request
     std::vector<RasterRequest> rendered;
@@ -107,6 +108,7 @@ public:
         return std::nullopt;
     }
     bool runs_inline() const override { return inline_source; }
+    bool wakes_on_result() const override { return announces; }
 
     // A result handed out at the next polls, whatever was submitted (a late result).
     void deliver(RenderResult r) { ready_.push_back(std::move(r)); }

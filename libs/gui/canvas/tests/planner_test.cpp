@@ -52,6 +52,34 @@ TEST(Planner, ThirtyPagesOfFourMegabytesPlanTwentyFour) {
     EXPECT_EQ(b.source.submissions.size(), 1u);
 }
 
+// A source that announces finished pages is not polled every 30 ms for them; pending
+// text jobs and results left over by the per-frame limits still are.
+TEST(Planner, AnnouncedPagesAreNotPolledForOnATimer) {
+    struct Case {
+        bool announces;
+        bool text_pending;
+        bool left_over;
+        std::chrono::milliseconds delay;
+    };
+    const Case cases[] = {
+        {false, false, false, std::chrono::milliseconds(30)},
+        {true, false, false, std::chrono::milliseconds(1000)},
+        {true, true, false, std::chrono::milliseconds(30)},
+        {true, false, true, std::chrono::milliseconds(30)},
+    };
+    for (const Case& c : cases) {
+        Bench b(pages_of(20, 100, 100));
+        b.source.announces = c.announces;
+        for (std::size_t p = 0; p < 12; ++p) b.tab.wanted.push_back(b.page_want(p));
+        if (c.text_pending) b.tab.wanted.push_back(text_request(5));
+        // Pages 2.. stay queued; with a left-over, ten pages finished, more than a frame takes.
+        b.source.holds = [&](const RasterRequest& r) { return r.page >= (c.left_over ? 10u : 2u); };
+        b.plan();
+        EXPECT_EQ(b.repainter->earliest_delay(), c.delay)
+            << "announces " << c.announces << " text " << c.text_pending << " left over " << c.left_over;
+    }
+}
+
 TEST(Planner, VisiblePagesAreNeverRefusedButCount) {
     Bench b(pages_of(6, 4096, 3840));  // 60 MiB each at scale 1
     b.tab.visible_pages = {0, 1, 2};

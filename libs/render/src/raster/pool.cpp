@@ -248,6 +248,12 @@ void RenderPool::submit(const std::vector<RasterRequest>& wanted) {
     wake_workers();
 }
 
+void RenderPool::set_result_waker(std::function<void()> waker) {
+    if (!shared_) return;
+    std::lock_guard lock(shared_->waker_mutex);
+    shared_->waker = std::move(waker);
+}
+
 void RenderPool::set_drawing_options(DrawingOptions options) {
     if (!alive_) return;
     config_.set_drawing_options(options);
@@ -384,6 +390,8 @@ PoolQueueState RenderPool::queue_state() {
 void RenderPool::shutdown() {
     alive_ = false;
     if (!shared_) return;
+    // Workers still drawing call nobody once the pool has gone.
+    set_result_waker(nullptr);
     {
         std::lock_guard slots(shared_->slots_mutex);
         for (auto& slot : shared_->slots) {

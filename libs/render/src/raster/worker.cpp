@@ -210,6 +210,14 @@ std::shared_ptr<const DrawingState> PoolShared::current_drawing() {
     return drawing;
 }
 
+void PoolShared::result_ready(RequestKind kind) {
+    // A text job's result is collected with the next frame's poll: a search reads pages
+    // far faster than frames are worth drawing.
+    if (kind == RequestKind::Text) return;
+    std::lock_guard lock(waker_mutex);
+    if (waker) waker();
+}
+
 void PoolShared::replace_drawing(DrawingOptions options) {
     auto next = std::make_shared<const DrawingState>(DrawingState{std::move(options), new_flag(true)});
     std::shared_ptr<const DrawingState> old;
@@ -308,11 +316,19 @@ private:
         return sh_.skipped.contains({request.page, request.kind});
     }
 
+    // Stores a result and tells the requester; Stop when the queue is closed.
+    Step store(RenderOutput out, const std::vector<ValidityFlag>& flags) {
+        const RequestKind kind = out.request.kind;
+        if (queue_.store(std::move(out), flags)) return Step::Stop;
+        sh_.result_ready(kind);
+        return Step::Next;
+    }
+
     // Pages that failed for good answer at once.
     Step answer_skipped(const RasterRequest& request) {
         auto out = failure_output(request, "page " + std::to_string(request.page + 1) +
                                                " was skipped earlier because rendering failed or took too long");
-        return queue_.store(std::move(out), {}) ? Step::Stop : Step::Next;
+        return store(std::move(out), {});
     }
 
     // Shows the pool what this worker is doing, from when on.
@@ -359,9 +375,7 @@ private:
     Step answer_retired_parse(const Job& job) {
         if (!empty_slot(sh_, in_.index)) return Step::Stop;
         held_.reset();
-        return queue_.store(failure_output(job.request, "the shared parser was retired"), {job.valid, sh_.parser.valid})
-                   ? Step::Stop
-                   : Step::Next;
+        return store(failure_output(job.request, "the shared parser was retired"), {job.valid, sh_.parser.valid});
     }
 
     // The drawing options in force now; settings are made again only when they changed.
@@ -397,7 +411,7 @@ private:
         if (crash) return store_crash(job, std::move(out));
         std::vector<ValidityFlag> flags{job.valid, drawing_->valid};
         if (uses_shared) flags.push_back(sh_.parser.valid);
-        return queue_.store(std::move(out), flags) ? Step::Stop : Step::Next;
+        return store(std::move(out), flags);
     }
 
     // A crash retires the shared parse and marks the page as failed for good.
@@ -408,7 +422,7 @@ private:
             sh_.skipped.insert({job.request.page, job.request.kind});
         }
         held_.reset();
-        return queue_.store(std::move(out), {job.valid, drawing_->valid}) ? Step::Stop : Step::Next;
+        return store(std::move(out), {job.valid, drawing_->valid});
     }
 
     WorkerInputs in_;

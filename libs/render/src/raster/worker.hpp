@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -104,7 +105,12 @@ struct PoolShared {
     std::mutex drawing_mutex;
     std::shared_ptr<const DrawingState> drawing;  // under drawing_mutex
 
+    std::mutex waker_mutex;
+    std::function<void()> waker;  // under waker_mutex
+
     std::shared_ptr<const DrawingState> current_drawing();
+    // Tells the requester that a result of `kind` is ready to be polled.
+    void result_ready(RequestKind kind);
     // Makes `options` current; results drawn with the old ones stop counting.
     void replace_drawing(DrawingOptions options);
 };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,6 +90,10 @@ public:
 
     void submit(const std::vector<RasterRequest>& wanted);
     std::optional<RenderOutput> poll();
+    // Called on a worker thread each time a page's pixels (not a text job's result) are
+    // ready to be polled, so that the requester need not poll on a timer to find them.
+    // It must be quick and safe to call from any thread; an empty one stops the calls.
+    void set_result_waker(std::function<void()> waker);
     // Draws from now on with these options (reading colours, layers, hidden
     // comments) without parsing the document again. Results drawn with the old
     // options are not handed out: pages still wanted are drawn again.

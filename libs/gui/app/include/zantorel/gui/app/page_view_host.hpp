@@ -55,7 +55,7 @@ private:
         FormRequests forms;
     };
 
-    canvas::RasterSource* source_for(const engine::OpenDocument& doc);
+    canvas::RasterSource* source_for(const engine::OpenDocument& doc, Context& ui);
     void forget_closed(const App& app);
 
     std::unique_ptr<canvas::TextureFactory> textures_;

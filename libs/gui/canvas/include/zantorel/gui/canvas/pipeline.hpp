@@ -55,13 +55,15 @@ std::optional<double> build_raster_demand(DocumentTab& tab, DemandFrame frame);
 
 // The planning pass of the active tab at the end of the frame: keeps what fits the
 // budgets, releases what is no longer planned, hands a changed list to `source`, runs
-// the intake, and asks for a frame in 30 ms while work is pending.
+// the intake, and asks for a frame in 30 ms while work is pending (in 1 s when the
+// source announces its results and no text job is pending).
 void plan_render_requests(DocumentTab& tab, float pixels_per_point, std::span<const PageGeometry> pages,
                           RasterSource& source, const RasterServices& services);
 
 // Takes at most 8 finished results (1 from an inline source), within 16 MiB of
 // uploads and 4 ms, into the tab's caches.
-void take_finished_rasters(DocumentTab& tab, RasterSource& source, const RasterServices& services);
+// Answers whether the source had nothing more to give (else a limit of the call stopped it).
+bool take_finished_rasters(DocumentTab& tab, RasterSource& source, const RasterServices& services);
 
 // The bytes of the textures a cache holds.
 std::uint64_t held_bytes(const LinkedMap<std::size_t, CachedRaster>& cache);

@@ -48,17 +48,24 @@ public:
     virtual std::optional<RenderResult> poll() = 0;
     // Whether the work is done on the calling thread, inside `poll`.
     virtual bool runs_inline() const = 0;
+    // Whether a frame is asked for as soon as a page's pixels are ready to be polled
+    // (text results are not announced).
+    virtual bool wakes_on_result() const { return false; }
 };
 
 // The render pool of an open document as a raster source. The pool must outlive it.
 class PoolRasterSource final : public RasterSource {
 public:
     explicit PoolRasterSource(render::RenderPool& pool) : pool_(pool) {}
+    // The pool asks `repainter` for a frame whenever a page's pixels are ready.
+    PoolRasterSource(render::RenderPool& pool, const std::shared_ptr<Repainter>& repainter);
     void submit(std::vector<RasterRequest> wanted) override;
     std::optional<RenderResult> poll() override;
     bool runs_inline() const override;
+    bool wakes_on_result() const override;
 
 private:
+    bool wakes_ = false;
     render::RenderPool& pool_;
 };
 
