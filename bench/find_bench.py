@@ -13,6 +13,7 @@ A search has ended when the program has used no processor time for 3 s. mupdf-gl
 the same file and its resident memory is read 3 s after its first drawn frame.
 """
 import os
+import re
 import sys
 import tempfile
 import time
@@ -49,6 +50,12 @@ def wait_quiet(pid):
     raise RuntimeError("the search did not end")
 
 
+def find_counter_shown(client):
+    """Whether the find bar shows its hit counter ("N of M"), as it does once a search ran."""
+    labels = [w.get("label") or "" for w in client.request("ui.inspect", {"limit": 800})["widgets"]]
+    return any(re.fullmatch(r"\d+ of \d+\+?", t) for t in labels)
+
+
 def opened_and_searched(program, pdf, word, root):
     ours = Launch([program, pdf, "--find", word], environment(root))
     try:
@@ -71,8 +78,15 @@ def searched_when_open(program, pdf, word, root):
             f.write("5")  # the peak starts again from what is resident now
         client.request("ui.command", {"id": "edit.find"})
         client.wait_until(lambda s: s["active"]["find_open"], timeout=20)
-        client.request("ui.type", {"text": word})
-        seconds = wait_quiet(proc.pid)
+        # Text typed in the frame the bar opens can arrive before its field has the
+        # keyboard: then no search runs and no counter is shown, and it is typed again.
+        for _ in range(3):
+            client.request("ui.type", {"text": word})
+            seconds = wait_quiet(proc.pid)
+            if find_counter_shown(client):
+                break
+        else:
+            raise RuntimeError("the find bar never searched")
         peak, settled = status_mib(proc.pid, "VmHWM"), status_mib(proc.pid, "VmRSS")
         client.request("ui.quit")
         proc.wait(timeout=60)

@@ -466,7 +466,8 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
         listed.close();
         return tree;
     });
-    auto first_layout = services::load_page_layout(*bytes, password);
+    std::shared_ptr<const render::DocumentSummary> structure;  // of the first try's layout only
+    auto first_layout = services::load_page_layout(*bytes, password, &structure);
     // The page reader's links are those the document keeps when its layout was read at
     // the first try: they are joined with the listed ones here, while the form is read.
     std::optional<std::vector<annot::LinkInfo>> handed = listed.take();
@@ -502,6 +503,8 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
         doc.modified = true;
         doc.revision = 1;
     }
+    doc.opened_structure = std::move(structure);
+    doc.opened_structure_revision = doc.revision;
     return opened;
 }
 

@@ -1,4 +1,7 @@
 // The page layout as the renderer's page-layout reader gives it, in the engine's form.
+#include <memory>
+#include <utility>
+
 #include "services.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/render/layout_load.hpp"
@@ -97,12 +100,24 @@ PageLayout from_summary(render::DocumentSummary&& s) {
     return layout;
 }
 
+// A copy of the summary but for its links and comments.
+std::shared_ptr<const render::DocumentSummary> structure_part(render::DocumentSummary& s) {
+    auto links = std::exchange(s.links, {});
+    auto annotations = std::exchange(s.annotations, {});
+    auto kept = std::make_shared<const render::DocumentSummary>(s);
+    s.links = std::move(links);
+    s.annotations = std::move(annotations);
+    return kept;
+}
+
 }  // namespace
 
 std::expected<PageLayout, render::RenderError> load_page_layout(const base::SharedBytes& bytes,
-                                                                const std::optional<std::string>& password) {
+                                                                const std::optional<std::string>& password,
+                                                                std::shared_ptr<const render::DocumentSummary>* structure) {
     auto summary = render::load_page_layout(bytes, password);
     if (!summary) return std::unexpected(summary.error());
+    if (structure) *structure = structure_part(*summary);
     return from_summary(std::move(*summary));
 }
 

@@ -32,8 +32,11 @@ void apply_security(cos::Document& document, const crypt::SecurityOptions& optio
 cos::CosResult<void> authenticate_owner(cos::Document& document, std::string_view password);
 
 // --- page reading and inspection -------------------------------------------------
-std::expected<PageLayout, render::RenderError> load_page_layout(const base::SharedBytes& bytes,
-                                                                const std::optional<std::string>& password);
+// With `structure`, the page reader's summary is also kept there without its links
+// and comments (which become the layout's records): what the side panels list.
+std::expected<PageLayout, render::RenderError> load_page_layout(
+    const base::SharedBytes& bytes, const std::optional<std::string>& password,
+    std::shared_ptr<const render::DocumentSummary>* structure = nullptr);
 std::expected<void, render::RenderError> check_page_count(const base::SharedBytes& bytes,
                                                           const std::optional<std::string>& password,
                                                           std::uint64_t expected);

@@ -110,6 +110,38 @@ TEST(ConvertedSource, ConversionRules) {
     EXPECT_EQ(source->get_object({4, 0}).value(), *d);  // the same object, converted once
 }
 
+TEST(ConvertedSource, ObjectsReadOnceAreNotKept) {
+    auto bodies = document_bodies(1);
+    bodies.push_back("<< /Subtype /Link /Rect [0 0 1 1] >>");  // 4
+    bodies.push_back("<< /Subtype /Text >>");                   // 5
+    bodies.push_back(nested_array(101));                        // 6: does not convert
+    auto source = open_source(SourceKind::Converted, make_pdf(bodies));
+    ASSERT_TRUE(source);
+    auto* converted = static_cast<ConvertedSource*>(source.get());
+
+    // Read once before any other read: the same content, but not the object kept later.
+    auto once = source->read_once({4, 0});
+    ASSERT_TRUE(once);
+    EXPECT_EQ(*(*once)->as_dict()->get("Subtype")->as_name(), "Link");
+    auto kept = source->get_object({4, 0});
+    ASSERT_TRUE(kept);
+    EXPECT_NE(*kept, *once);
+    EXPECT_EQ(source->get_object({4, 0}).value(), *kept);
+    // Once kept, reading once answers the kept object.
+    EXPECT_EQ(source->read_once({4, 0}).value(), *kept);
+
+    // Through a reference, as the annotation walk reads its entries.
+    auto resolved = source->resolve_once(make_sobject(ObjectId{5, 0}));
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->id, (ObjectId{5, 0}));
+    EXPECT_EQ(*resolved->object->as_dict()->get("Subtype")->as_name(), "Text");
+
+    // A failure counts against the source as any read's does.
+    EXPECT_FALSE(converted->failed());
+    EXPECT_FALSE(source->read_once({6, 0}));
+    EXPECT_TRUE(converted->failed());
+}
+
 std::string repaired_pdf() {
     std::string pdf = make_pdf(document_bodies(2, "/PageLabels << /Nums [0 << /S /A >>] >>"));
     auto pos = pdf.rfind("startxref\n");

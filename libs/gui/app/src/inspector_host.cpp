@@ -83,8 +83,7 @@ void show_panel_contents(App& app, Context& ctx) {
     const engine::OpenDocument* doc = app.engine.document(tab->doc_id);
     if (!doc) return;
     app.panel_memory.summaries.forget_closed([&](engine::DocId id) { return app.engine.document(id) != nullptr; });
-    const panels::SharedSummary summary = app.panel_memory.summaries.summary(
-        tab->doc_id, doc->revision(), doc->render_bytes(), doc->password(), ctx.repainter());
+    const panels::SharedSummary summary = app.panel_memory.summaries.summary(tab->doc_id, *doc, ctx.repainter());
     panels::InspectorContext ic = inspector_context(app, ctx, *tab, *doc);
     ic.summary = summary.get();
 
@@ -178,8 +177,7 @@ void apply_bookmark_request(App& app, const panels::BookmarkRequest& request) {
     if (!tab) return;
     const engine::OpenDocument* doc = app.engine.document(tab->doc_id);
     if (!doc) return;
-    const panels::SharedSummary summary = app.panel_memory.summaries.summary(
-        tab->doc_id, doc->revision(), doc->render_bytes(), doc->password(), nullptr);
+    const panels::SharedSummary summary = app.panel_memory.summaries.summary(tab->doc_id, *doc, nullptr);
     const std::span<const render::OutlineItem> items =
         summary ? std::span<const render::OutlineItem>(summary->outline) : std::span<const render::OutlineItem>();
     switch (request.kind) {
@@ -199,8 +197,7 @@ void apply_bookmark_request(App& app, const panels::BookmarkRequest& request) {
 void open_attachment(App& app, engine::DocId doc_id, std::size_t index, panels::AttachmentActionKind kind) {
     const engine::OpenDocument* doc = app.engine.document(doc_id);
     if (!doc) return;
-    const panels::SharedSummary summary =
-        app.panel_memory.summaries.summary(doc_id, doc->revision(), doc->render_bytes(), doc->password(), nullptr);
+    const panels::SharedSummary summary = app.panel_memory.summaries.summary(doc_id, *doc, nullptr);
     if (!summary || index >= summary->attachments.size()) return;
     const render::AttachmentInfo info = summary->attachments[index];
     const std::string name = open::attachment_file_name(info.name);

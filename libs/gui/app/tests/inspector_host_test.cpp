@@ -3,6 +3,7 @@
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/inspector_host.hpp"
 #include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/render/layout_load.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -81,6 +82,40 @@ TEST_F(InspectorRequests, NewBookmarkOpensInItsEditorAndTheEditorsTitleIsSaved) 
     const auto pages = app.engine.bookmark_pages(doc);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages.front().first, "Chapter One");
+}
+
+TEST_F(InspectorRequests, ThePanelsShowTheFactsTheOpenReadUntilTheDocumentChanges) {
+    const engine::DocId doc = open("a.pdf", testing::text_pdf(3));
+    const engine::OpenDocument* d = app.engine.document(doc);
+    const panels::SharedSummary opened = d->opened_structure();
+    ASSERT_TRUE(opened);
+    // Taken at once, with no reading of its own, and the same facts a reading gives.
+    EXPECT_EQ(app.panel_memory.summaries.summary(doc, *d, nullptr), opened);
+    EXPECT_TRUE(app.panel_memory.summaries.current(doc, d->revision()));
+    auto read = render::load_page_layout(d->render_bytes(), d->password());
+    ASSERT_TRUE(read);
+    ASSERT_EQ(opened->pages.size(), read->pages.size());
+    for (std::size_t i = 0; i < read->pages.size(); ++i) EXPECT_EQ(opened->pages[i].label, read->pages[i].label);
+    EXPECT_EQ(opened->outline.size(), read->outline.size());
+    EXPECT_EQ(opened->fields.size(), read->fields.size());
+    EXPECT_EQ(opened->attachments.size(), read->attachments.size());
+    EXPECT_EQ(opened->tagged, read->tagged);
+
+    // A new bookmark is a new revision: the open's facts are no longer offered, and the
+    // panel reads the document again.
+    panels::InspectorContext ic = context_for(app);
+    ic.bookmark_action = panels::BookmarkRequest{panels::BookmarkRequestKind::Add, {}, {}};
+    apply_inspector_requests(app, ic);
+    finish_all_jobs(app);
+    EXPECT_FALSE(d->opened_structure());
+    for (int asked = 0; asked < 3 && !app.panel_memory.summaries.current(doc, d->revision()); ++asked) {
+        app.panel_memory.summaries.summary(doc, *d, nullptr);
+        app.panel_memory.summaries.wait();
+    }
+    ASSERT_TRUE(app.panel_memory.summaries.current(doc, d->revision()));
+    const panels::SharedSummary after = app.panel_memory.summaries.summary(doc, *d, nullptr);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->outline.size(), 1u);
 }
 
 TEST_F(InspectorRequests, TagsAndCompareAnswerThatTheyAreNotAvailableYet) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "zantorel/base/regular_file.hpp"
+#include "zantorel/cos/cache_release.hpp"
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/engine/links.hpp"
 #include "zantorel/organize/view.hpp"
@@ -160,7 +161,12 @@ std::expected<Channel<OpenAnswer>, std::string> OpenWorker::submit(std::uint64_t
 
 organize::InitialView initial_view_of(const engine::OpenDocument& doc) {
     if (!doc.editor()) return {};
-    return organize::read_initial_view(doc.editor()->document);
+    const cos::Document& tree = doc.editor()->document;
+    organize::InitialView view = organize::read_initial_view(tree);
+    // The view's page walk decodes the object streams the page tree lies in (some 13 MB
+    // on a long manual), which the tree's caches would keep for the document's life.
+    cos::forget_cached_objects(tree);
+    return view;
 }
 
 }  // namespace zantorel::gui::open

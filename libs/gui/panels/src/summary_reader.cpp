@@ -11,13 +11,19 @@ namespace zantorel::gui::panels {
 SummaryReader::~SummaryReader() { wait(); }
 
 SharedSummary SummaryReader::summary(engine::DocId doc, std::uint64_t revision, const base::SharedBytes& bytes,
-                                     const std::optional<std::string>& password, std::shared_ptr<Repainter> repainter) {
+                                     const std::optional<std::string>& password, std::shared_ptr<Repainter> repainter,
+                                     SharedSummary known) {
     Slot& slot = slots_[doc];
     if (slot.reading.valid() && slot.reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         SharedSummary read = slot.reading.get();
         // A reading that failed leaves the last facts; the same revision is not read again.
         if (read) slot.read = std::move(read);
         slot.revision = *slot.reading_revision;
+    }
+    if (known && !slot.reading.valid() && !(slot.read && slot.revision == revision)) {
+        slot.read = std::move(known);
+        slot.revision = revision;
+        slot.reading_revision = revision;
     }
     const bool up_to_date = slot.read && slot.revision == revision;
     const bool reading_it = slot.reading.valid() && slot.reading_revision == revision;
@@ -32,6 +38,12 @@ SharedSummary SummaryReader::summary(engine::DocId doc, std::uint64_t revision, 
         });
     }
     return slot.read;
+}
+
+SharedSummary SummaryReader::summary(engine::DocId doc, const engine::OpenDocument& document,
+                                     std::shared_ptr<Repainter> repainter) {
+    return summary(doc, document.revision(), document.render_bytes(), document.password(), std::move(repainter),
+                   document.opened_structure());
 }
 
 bool SummaryReader::current(engine::DocId doc, std::uint64_t revision) const {

@@ -324,11 +324,37 @@ AnnotationInfo read_annotation(const InspectContext& ctx, const SDict& annot, co
     return info;
 }
 
+// Appends `from` to `to` in one allocation, releasing `from` as it goes.
+template <class T>
+void append_released(std::vector<T>& to, std::vector<T>& from) {
+    std::move(from.begin(), from.end(), std::back_inserter(to));
+    std::vector<T>().swap(from);
+}
+
+// The parts' findings in page order; the lists are sized once (a long document has
+// tens of thousands of links) and each part is released once moved.
+void join_parts(std::vector<DocumentSummary>& parts, DocumentSummary& summary) {
+    std::size_t links = summary.links.size(), annotations = summary.annotations.size();
+    for (const auto& part : parts) {
+        links += part.links.size();
+        annotations += part.annotations.size();
+    }
+    summary.links.reserve(links);
+    summary.annotations.reserve(annotations);
+    for (auto& part : parts) {
+        append_released(summary.links, part.links);
+        append_released(summary.annotations, part.annotations);
+        append_released(summary.attachments, part.attachments);
+        if (part.has_javascript) summary.has_javascript = true;
+    }
+}
+
 }  // namespace
 
 bool AnnotationInfo::is_marked_state() const { return state && (*state == "Marked" || *state == "Unmarked"); }
 
-void InspectContext::list_page_annotations(std::size_t page, DocumentSummary& summary) const {
+void InspectContext::list_page_annotations(std::size_t page, DocumentSummary& summary,
+                                           std::vector<ObjectId>& field_widgets) const {
     auto page_dict = source_->get_dictionary(page_ids_[page]);
     if (!page_dict) return;
     SObjectPtr annots = (*page_dict)->as_dict()->get("Annots");
@@ -337,10 +363,18 @@ void InspectContext::list_page_annotations(std::size_t page, DocumentSummary& su
     if (!arr || !arr->object->as_array()) return;
     const SArray& list = *arr->object->as_array();
     for (std::size_t index = 0; index < list.size(); ++index) {
-        const SDict* annot = resolved_dictionary(list[index]);
+        // No other step reads an annotation as the walk does, so it is read once.
+        auto read = source_->resolve_once(list[index]);
+        const SObjectPtr annot_object = read ? read->object : list[index];
+        const SDict* annot = annot_object->as_dict();
         if (!annot) continue;
         auto subtype = entry_name(*this, *annot, "Subtype");
         if (!subtype) continue;
+        if (*subtype == "Widget") {
+            if (annot->has("FT") || annot->has("T") || annot->has("Parent"))
+                if (auto id = list[index]->as_reference()) field_widgets.push_back(*id);
+            continue;
+        }
         if (*subtype == "Link") {
             const std::size_t before = summary.links.size();
             read_link(*this, *annot, page, index, summary);
@@ -361,7 +395,7 @@ void InspectContext::list_page_annotations(std::size_t page, DocumentSummary& su
     }
 }
 
-void InspectContext::list_annotations(DocumentSummary& summary) const {
+void InspectContext::list_annotations(DocumentSummary& summary, std::vector<ObjectId>& field_widgets) const {
     const std::size_t first_annotation = summary.annotations.size();
     const std::size_t pages = page_ids_.size();
     // Long documents are walked by several threads when the source allows it:
@@ -372,9 +406,10 @@ void InspectContext::list_annotations(DocumentSummary& summary) const {
     std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
     if (!source_->concurrent_reads() || pages < 32) threads = 1;
     if (threads <= 1) {
-        for (std::size_t page = 0; page < pages; ++page) list_page_annotations(page, summary);
+        for (std::size_t page = 0; page < pages; ++page) list_page_annotations(page, summary, field_widgets);
     } else {
         std::vector<DocumentSummary> parts(runs);
+        std::vector<std::vector<ObjectId>> part_widgets(runs);
         std::atomic<std::size_t> next{0};
         std::mutex failure_mutex;
         std::exception_ptr failure;
@@ -384,7 +419,7 @@ void InspectContext::list_annotations(DocumentSummary& summary) const {
                 if (run >= runs) return;
                 try {
                     for (std::size_t page = run * kRun; page < std::min(pages, (run + 1) * kRun); ++page)
-                        list_page_annotations(page, parts[run]);
+                        list_page_annotations(page, parts[run], part_widgets[run]);
                 } catch (...) {
                     std::lock_guard lock(failure_mutex);
                     if (!failure) failure = std::current_exception();
@@ -395,12 +430,8 @@ void InspectContext::list_annotations(DocumentSummary& summary) const {
         };
         base::run_beside(threads, [&](std::size_t) { walk(); });
         if (failure) std::rethrow_exception(failure);
-        for (auto& part : parts) {
-            std::move(part.links.begin(), part.links.end(), std::back_inserter(summary.links));
-            std::move(part.annotations.begin(), part.annotations.end(), std::back_inserter(summary.annotations));
-            std::move(part.attachments.begin(), part.attachments.end(), std::back_inserter(summary.attachments));
-            if (part.has_javascript) summary.has_javascript = true;
-        }
+        join_parts(parts, summary);
+        for (const auto& widgets : part_widgets) field_widgets.insert(field_widgets.end(), widgets.begin(), widgets.end());
     }
     std::stable_sort(summary.annotations.begin() + static_cast<std::ptrdiff_t>(first_annotation),
                      summary.annotations.end(), [](const AnnotationInfo& a, const AnnotationInfo& b) {

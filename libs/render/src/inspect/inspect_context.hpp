@@ -41,12 +41,13 @@ public:
     std::optional<std::int64_t> resolved_integer(const SObjectPtr& object) const;
 
     // The walk over every page's /Annots: comments into `annotations`, links
-    // into `links`, file attachments also into `attachments`.
-    void list_annotations(DocumentSummary& summary) const;
+    // into `links`, file attachments also into `attachments`; the stored widgets
+    // that look like fields (FT, T or Parent) into `field_widgets`, in walk order.
+    void list_annotations(DocumentSummary& summary, std::vector<ObjectId>& field_widgets) const;
 
 private:
     void collect_named_destinations();
-    void list_page_annotations(std::size_t page, DocumentSummary& summary) const;
+    void list_page_annotations(std::size_t page, DocumentSummary& summary, std::vector<ObjectId>& field_widgets) const;
 
     StructureSource* source_;
     std::vector<ObjectId> page_ids_;

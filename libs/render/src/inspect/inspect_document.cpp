@@ -23,39 +23,28 @@ void list_form_fields(const InspectContext& ctx, const SDict& catalog, DocumentS
         list_fields(ctx, field, nullptr, summary.fields, visited, 0);
 }
 
-void list_orphan_widgets(const InspectContext& ctx, DocumentSummary& summary, IdSet& visited) {
-    for (ObjectId page_id : ctx.page_ids()) {
-        auto page = ctx.source().get_dictionary(page_id);
-        if (!page) continue;
-        SObjectPtr annots = (*page)->as_dict()->get("Annots");
-        if (!annots) continue;
-        auto arr = ctx.source().resolve(annots);
-        if (!arr || !arr->object->as_array()) continue;
-        for (const SObjectPtr& element : *arr->object->as_array()) {
-            const SDict* widget = ctx.resolved_dictionary(element);
-            if (!widget || entry_name(ctx, *widget, "Subtype") != "Widget") continue;
-            if (!widget->has("FT") && !widget->has("T") && !widget->has("Parent")) continue;
-            auto widget_id = element->as_reference();
-            if (!widget_id) continue;
-            IdSet met{*widget_id};
-            ObjectId current = *widget_id;
-            std::optional<ObjectId> top;
-            for (;;) {
-                auto node = ctx.source().resolve(make_sobject(current));
-                if (!node || !node->object->as_dict()) break;
-                SObjectPtr parent = node->object->as_dict()->get("Parent");
-                auto parent_id = parent ? parent->as_reference() : std::nullopt;
-                if (!parent_id) {
-                    top = current;
-                    break;
-                }
-                if (!met.insert(*parent_id).second || met.size() > kMaxOrphanChain || visited.contains(*parent_id))
-                    break;
-                current = *parent_id;
+// The fields of the widgets the annotation walk found (in its order) that the
+// form's field tree does not reach.
+void list_orphan_widgets(const InspectContext& ctx, const std::vector<ObjectId>& field_widgets, DocumentSummary& summary,
+                         IdSet& visited) {
+    for (ObjectId widget_id : field_widgets) {
+        IdSet met{widget_id};
+        ObjectId current = widget_id;
+        std::optional<ObjectId> top;
+        for (;;) {
+            auto node = ctx.source().resolve(make_sobject(current));
+            if (!node || !node->object->as_dict()) break;
+            SObjectPtr parent = node->object->as_dict()->get("Parent");
+            auto parent_id = parent ? parent->as_reference() : std::nullopt;
+            if (!parent_id) {
+                top = current;
+                break;
             }
-            if (top && !visited.contains(*top))
-                list_fields(ctx, make_sobject(*top), nullptr, summary.fields, visited, 0);
+            if (!met.insert(*parent_id).second || met.size() > kMaxOrphanChain || visited.contains(*parent_id))
+                break;
+            current = *parent_id;
         }
+        if (top && !visited.contains(*top)) list_fields(ctx, make_sobject(*top), nullptr, summary.fields, visited, 0);
     }
 }
 
@@ -108,19 +97,19 @@ void inspect_document(const InspectContext& ctx, DocumentSummary& summary) {
     apply_page_labels(ctx, catalog, summary);
 
     // The annotation walk writes the links, comments and attachments; the other
-    // sections their own parts, joined in afterwards.
+    // sections their own parts, joined in afterwards. The fields of widgets outside
+    // the field tree follow the tree's, once both the walk and the tree are read.
     DocumentSummary outline, form, layers, fonts;
+    std::vector<ObjectId> field_widgets;
+    IdSet visited_fields;
     run_sections(source, {
                              [&] { apply_outline(ctx, catalog, outline); },
-                             [&] { ctx.list_annotations(summary); },
-                             [&] {
-                                 IdSet visited_fields;
-                                 list_form_fields(ctx, catalog, form, visited_fields);
-                                 list_orphan_widgets(ctx, form, visited_fields);
-                             },
+                             [&] { ctx.list_annotations(summary, field_widgets); },
+                             [&] { list_form_fields(ctx, catalog, form, visited_fields); },
                              [&] { apply_layers(ctx, catalog, layers); },
                              [&] { apply_fonts(ctx, fonts); },
                          });
+    list_orphan_widgets(ctx, field_widgets, form, visited_fields);
     summary.outline = std::move(outline.outline);
     summary.outline_truncated = outline.outline_truncated;
     if (summary.fields.empty())

@@ -203,7 +203,22 @@ StructureResult<SObjectPtr> ConvertedSource::get_object(ObjectId id) { return fe
 
 StructureResult<SObjectPtr> ConvertedSource::peek_object(ObjectId id) { return fetch(id, OnFailure::Forget); }
 
-StructureResult<SObjectPtr> ConvertedSource::fetch(ObjectId id, OnFailure on_failure) {
+// The annotation walk reads every annotation once, and a long document's annotations
+// are most of what the walk converts (some 60 MB on a manual of 45,000 links): kept,
+// they would all be held until the walk ends.
+StructureResult<SObjectPtr> ConvertedSource::read_once(ObjectId id) {
+    return fetch(id, OnFailure::Record, Keeping::ReadOnce);
+}
+
+std::optional<SObjectPtr> ConvertedSource::load_converted(std::uint32_t number) {
+    auto loaded = cos::load_object_uncached(*document_, number, *streams_);
+    if (!loaded) return std::nullopt;
+    auto converted = convert_object(**loaded, 0);
+    if (!converted) return std::nullopt;
+    return std::move(*converted);
+}
+
+StructureResult<SObjectPtr> ConvertedSource::fetch(ObjectId id, OnFailure on_failure, Keeping keeping) {
     auto it = std::lower_bound(numbers_.begin(), numbers_.end(), id.number);
     if (it == numbers_.end() || *it != id.number)
         return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
@@ -211,18 +226,18 @@ StructureResult<SObjectPtr> ConvertedSource::fetch(ObjectId id, OnFailure on_fai
     if (generations_[slot] != id.generation)
         return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
     std::uint8_t state = state_[slot].load(std::memory_order_acquire);
+    if (state == 0 && keeping == Keeping::ReadOnce) {
+        if (auto converted = load_converted(id.number)) return std::move(*converted);
+        // A failure is recorded below, as for any read.
+    }
     if (state == 0) {
         std::lock_guard lock(fill_locks_[slot % kFillLocks]);
         state = state_[slot].load(std::memory_order_relaxed);
         if (state == 0) {
             state = 2;
-            auto loaded = cos::load_object_uncached(*document_, id.number, *streams_);
-            if (loaded) {
-                auto converted = convert_object(**loaded, 0);
-                if (converted) {
-                    cells_[slot] = std::move(*converted);
-                    state = 1;
-                }
+            if (auto converted = load_converted(id.number)) {
+                cells_[slot] = std::move(*converted);
+                state = 1;
             }
             // A forgotten failure leaves the object untouched for the walk to read.
             if (state != 1 && on_failure == OnFailure::Forget)

@@ -26,7 +26,11 @@ std::string StructureError::message() const {
     return text;
 }
 
-StructureResult<Resolved> StructureSource::resolve(const SObjectPtr& object) {
+StructureResult<Resolved> StructureSource::resolve(const SObjectPtr& object) { return follow(object, false); }
+
+StructureResult<Resolved> StructureSource::resolve_once(const SObjectPtr& object) { return follow(object, true); }
+
+StructureResult<Resolved> StructureSource::follow(const SObjectPtr& object, bool first_read_once) {
     if (!object) return std::unexpected(StructureError{StructureError::Kind::Other, {}, "no object"});
     auto ref = object->as_reference();
     if (!ref) return Resolved{object, std::nullopt};
@@ -36,7 +40,7 @@ StructureResult<Resolved> StructureSource::resolve(const SObjectPtr& object) {
     while (auto r = current->as_reference()) {
         if (++lookups > kMaxLookups)
             return std::unexpected(StructureError{StructureError::Kind::ReferenceLimit, *r, {}});
-        auto next = get_object(*r);
+        auto next = first_read_once && lookups == 1 ? read_once(*r) : get_object(*r);
         if (!next) return std::unexpected(next.error());
         last = *r;
         current = *next;

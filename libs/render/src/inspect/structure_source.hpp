@@ -62,10 +62,16 @@ public:
     // get_object for a reader outside the walk: an object that cannot be read is
     // not held against the source (failed() stays as it was).
     virtual StructureResult<SObjectPtr> peek_object(ObjectId id) { return get_object(id); }
+    // get_object for a reader that asks for the object once and holds the answer
+    // while it reads it: a source that keeps what it converts need not keep this,
+    // and then hands out an object no other read shares.
+    virtual StructureResult<SObjectPtr> read_once(ObjectId id) { return get_object(id); }
     virtual bool is_encrypted() const = 0;
 
     // Follows references (at most 127 lookups).
     StructureResult<Resolved> resolve(const SObjectPtr& object);
+    // resolve with the first reference read through read_once.
+    StructureResult<Resolved> resolve_once(const SObjectPtr& object);
     // The dictionary (not a stream) an id leads to, references followed.
     StructureResult<SObjectPtr> get_dictionary(ObjectId id);
     // The dictionary the trailer's Root reference names.
@@ -79,6 +85,9 @@ public:
     virtual bool failed() const { return false; }
     // Whether several threads may read through this source at once.
     virtual bool concurrent_reads() const { return false; }
+
+private:
+    StructureResult<Resolved> follow(const SObjectPtr& object, bool first_read_once);
 };
 
 // Another source read through its peek_object: what fails to be read here is not
@@ -106,6 +115,8 @@ public:
     // converted once, by whichever thread asks first.
     StructureResult<SObjectPtr> get_object(ObjectId id) override;
     StructureResult<SObjectPtr> peek_object(ObjectId id) override;
+    // An object not converted yet is converted for this read alone and not kept.
+    StructureResult<SObjectPtr> read_once(ObjectId id) override;
     bool is_encrypted() const override;
 
     // Set once loading or converting any object failed.
@@ -116,7 +127,9 @@ private:
     static constexpr std::size_t kFillLocks = 1024;
 
     enum class OnFailure : std::uint8_t { Record, Forget };
-    StructureResult<SObjectPtr> fetch(ObjectId id, OnFailure on_failure);
+    enum class Keeping : std::uint8_t { Keep, ReadOnce };
+    StructureResult<SObjectPtr> fetch(ObjectId id, OnFailure on_failure, Keeping keeping = Keeping::Keep);
+    std::optional<SObjectPtr> load_converted(std::uint32_t number);
 
     std::unique_ptr<cos::Document> document_;
     // Objects are read once each, so they skip the document's object cache; the

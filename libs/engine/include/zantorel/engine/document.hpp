@@ -287,6 +287,10 @@ struct DocumentState {
     bool draws_display_copy = false;
 
     PageLayout summary;
+    // The page reader's summary read at the open, links and comments left out, while
+    // the document is at that revision: the side panels' facts without a second read.
+    std::shared_ptr<const render::DocumentSummary> opened_structure;
+    std::uint64_t opened_structure_revision = 0;
 
     // Object tree and history
     std::optional<Editor> editor;
@@ -446,6 +450,13 @@ public:
     const base::SharedBytes& render_bytes() const noexcept { return DocumentState::render_bytes; }
     bool reads_rewrite() const noexcept { return DocumentState::reads_rewrite; }
     const PageLayout& summary() const noexcept { return DocumentState::summary; }
+    // The page reader's summary of render_bytes (links and comments left out) as the
+    // open read it, while the document is still at that revision; else null.
+    std::shared_ptr<const render::DocumentSummary> opened_structure() const noexcept {
+        if (DocumentState::revision != DocumentState::opened_structure_revision || DocumentState::draws_display_copy)
+            return nullptr;
+        return DocumentState::opened_structure;
+    }
 
     // Object tree and history
     const std::optional<Editor>& editor() const noexcept { return DocumentState::editor; }

@@ -32,9 +32,14 @@ public:
 
     // The facts of `doc` at `revision` when read, else the last ones read of `doc` (or
     // null), starting the reading when none runs for it. `repainter` is asked for a
-    // frame when a reading is done.
+    // frame when a reading is done. `known` (the facts the open read for this revision,
+    // or null) is taken instead of a reading.
     SharedSummary summary(engine::DocId doc, std::uint64_t revision, const base::SharedBytes& bytes,
-                          const std::optional<std::string>& password, std::shared_ptr<Repainter> repainter);
+                          const std::optional<std::string>& password, std::shared_ptr<Repainter> repainter,
+                          SharedSummary known = nullptr);
+    // summary() for an open document, with the facts its open read.
+    SharedSummary summary(engine::DocId doc, const engine::OpenDocument& document,
+                          std::shared_ptr<Repainter> repainter);
     // Whether the facts shown for `doc` are those of `revision`.
     bool current(engine::DocId doc, std::uint64_t revision) const;
     // Forgets the documents no longer open.
