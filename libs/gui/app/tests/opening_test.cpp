@@ -741,3 +741,99 @@ TEST_F(OpeningTest, ThePasswordTypedIntoTheCardOpensTheDocument) {
 
 }  // namespace
 }  // namespace zantorel::gui::app
+
+namespace zantorel::gui::app {
+namespace {
+
+// A one-page letter PDF with one bookmark; `catalog_extra` goes into the catalog.
+base::SharedBytes bookmarked_pdf(const std::string& catalog_extra) {
+    return engine::testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R " + catalog_extra + " >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                                      "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>",
+                                      "<< /Title (One) /Parent 4 0 R /Dest [3 0 R /Fit] >>"});
+}
+
+// The start-up open's first page wish is what the first frames really ask for: the page
+// view drawn headless has the foreseen size (the chrome, Tools, the Inspector a bookmarked
+// document opens, Read mode's panel), the fit the document asks for, and the wish's scale
+// and key bit for bit.
+TEST(FirstPageWish, MatchesTheDrawnViewportAndItsFirstRequest) {
+    const struct {
+        const char* name;
+        base::SharedBytes bytes;
+        settings::Mode mode;
+        bool tools_open;
+        float width;  // of the drawn view, 1440 x 920 window
+    } cases[] = {
+        {"plain", testing::one_page_pdf(), settings::Mode::All, true, 1440 - 48 - 276},
+        {"bookmarks open the Inspector", bookmarked_pdf(""), settings::Mode::All, true, 1440 - 48 - 276 - 334},
+        {"fit page from the opening action", bookmarked_pdf("/OpenAction [3 0 R /Fit]"), settings::Mode::All, true,
+         1440 - 48 - 276 - 334},
+        {"Tools closed", testing::one_page_pdf(), settings::Mode::All, false, 1440 - 48},
+        {"Read mode with bookmarks shown", bookmarked_pdf("/PageMode /UseOutlines /OpenAction [3 0 R /Fit]"),
+         settings::Mode::Read, true, 1440 - 48 - 330},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::testing::Harness h;
+        App app;
+        app.default_mode = c.mode;
+        app.dock.settings.workspace_mode = c.mode;
+        app.dock.settings.docking_left_open = c.tools_open;
+        start_page_view(app, 4096);
+        auto doc = engine::prepare_open(app.engine.open_context(),
+                                        engine::OpenRequest::file_bytes("doc.pdf", std::nullopt, c.bytes));
+        ASSERT_TRUE(doc);
+        const FirstViewSnapshot snapshot = first_view_snapshot(app, gui::testing::Harness::display_size, 1);
+        const std::optional<render::RasterRequest> wish =
+            first_page_wish(snapshot, doc->summary(), initial_view_of(*doc));
+        ASSERT_TRUE(wish);
+        ASSERT_TRUE(add_document_tab(app, std::move(*doc)));
+        std::optional<std::vector<RasterRequest>> first_list;
+        for (int i = 0; i < 3; ++i) {
+            h.frame([&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            });
+            if (!first_list && !app.tabs[0].submitted.empty()) first_list = app.tabs[0].submitted;
+        }
+        const canvas::DocumentTab& tab = app.tabs[0];
+        EXPECT_EQ(tab.viewport_size.x, c.width);
+        EXPECT_EQ(tab.viewport_size.y, 920 - 38 - 48);
+        EXPECT_EQ(tab.tile_key, wish->key);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(tab.raster_scale), std::bit_cast<std::uint32_t>(wish->scale));
+        ASSERT_TRUE(first_list);
+        EXPECT_EQ(std::ranges::count(*first_list, *wish), 1) << "the first list sent asks for the wish";
+    }
+}
+
+// Declined where the first frame cannot be foreseen: no window size yet, full screen, a
+// custom interface size, the workspace rearranged.
+TEST(FirstPageWish, IsDeclinedWhereTheFirstFrameIsNotForeseen) {
+    App app;
+    start_page_view(app, 4096);
+    auto doc = engine::prepare_open(app.engine.open_context(),
+                                    engine::OpenRequest::file_bytes("doc.pdf", std::nullopt, testing::one_page_pdf()));
+    ASSERT_TRUE(doc);
+    const organize::InitialView view = initial_view_of(*doc);
+    const Vec2 window = gui::testing::Harness::display_size;
+    EXPECT_TRUE(first_page_wish(first_view_snapshot(app, window, 1), doc->summary(), view));
+    EXPECT_FALSE(first_page_wish(first_view_snapshot(app, {}, 1), doc->summary(), view));
+    app.full_screen = true;
+    EXPECT_FALSE(first_page_wish(first_view_snapshot(app, window, 1), doc->summary(), view));
+    app.full_screen = false;
+    app.ui_scale = 1.25f;
+    EXPECT_FALSE(first_page_wish(first_view_snapshot(app, window, 1), doc->summary(), view));
+    app.ui_scale.reset();
+    ASSERT_TRUE(set_panel_open(app.dock.workspace, Panel::Inspector, false));
+    EXPECT_FALSE(first_page_wish(first_view_snapshot(app, window, 1), doc->summary(), view));
+
+    FirstPagePlan plan;
+    EXPECT_FALSE(plan.wish(doc->summary(), view)) << "no snapshot offered yet";
+    plan.offer(first_view_snapshot(App{}, window, 1));
+    EXPECT_FALSE(plan.wish(doc->summary(), view)) << "an App without its page view knows no texture limit";
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app

@@ -32,9 +32,11 @@ private:
 void PoolRasterSource::submit(std::vector<RasterRequest> wanted) {
     PoolCallTimer timer;
     pool_.submit(wanted);
+    submitted_ = true;
 }
 
 std::optional<RenderResult> PoolRasterSource::poll() {
+    if (!submitted_) return std::nullopt;
     std::optional<render::RenderOutput> out;
     {
         PoolCallTimer timer;
