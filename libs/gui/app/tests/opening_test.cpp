@@ -3,6 +3,8 @@
 // prompts, new tabs with the document's initial view, modes and the recent list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -790,7 +792,7 @@ TEST(FirstPageWish, MatchesTheDrawnViewportAndItsFirstRequest) {
             first_page_wish(snapshot, doc->summary(), initial_view_of(*doc));
         ASSERT_TRUE(wish);
         ASSERT_TRUE(add_document_tab(app, std::move(*doc)));
-        std::optional<std::vector<RasterRequest>> first_list;
+        std::optional<std::vector<render::RasterRequest>> first_list;
         for (int i = 0; i < 3; ++i) {
             h.frame([&](Context& ctx) {
                 app.app_logic(ctx);
