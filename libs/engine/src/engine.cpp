@@ -331,16 +331,16 @@ auto read_beside(F read) {
     return beside;
 }
 
-// The listed links, handed from the tree reading to the open's own thread as soon as
-// the link walk ends, so that they are joined with the page reader's links while the
-// form is read. Once closed, nothing more is offered.
-class ListedLinksHandover {
+// A value handed from the tree reading to the open's own thread as soon as it is read.
+// Once closed, nothing more is offered: an offer after that leaves the value where it was.
+template <class T>
+class Handover {
 public:
-    void offer(std::vector<annot::LinkInfo>& links) {
+    void offer(T& value) {
         std::lock_guard lock(mutex_);
         if (closed_) return;
-        links_ = std::move(links);
-        links.clear();
+        value_ = std::move(value);
+        value = T{};
         closed_ = true;
         ready_.notify_all();
     }
@@ -349,19 +349,25 @@ public:
         closed_ = true;
         ready_.notify_all();
     }
-    // Waits until the links were offered or the reading ended without them.
-    std::optional<std::vector<annot::LinkInfo>> take() {
+    // Waits until the value was offered or the reading ended without it.
+    std::optional<T> take() {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return closed_; });
-        return std::exchange(links_, std::nullopt);
+        return std::exchange(value_, std::nullopt);
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable ready_;
     bool closed_ = false;
-    std::optional<std::vector<annot::LinkInfo>> links_;
+    std::optional<T> value_;
 };
+
+// The listed links, handed over as soon as the link walk ends, so that they are joined
+// with the page reader's links while the form is read.
+using ListedLinksHandover = Handover<std::vector<annot::LinkInfo>>;
+// The object tree's initial view, handed over as soon as the tree is parsed.
+using InitialViewHandover = Handover<organize::InitialView>;
 
 // The links and then the form on this thread, the added items beside them and the
 // signatures beside the form. The links, the form and the signatures all look at every
@@ -464,34 +470,6 @@ organize::InitialView tree_initial_view(const std::optional<cos::Document>& tree
     return organize::read_initial_view(*tree);
 }
 
-// The object tree's initial view, handed from the tree reading to the open's own thread
-// as soon as the tree is parsed. Once closed, nothing more is offered.
-class InitialViewHandover {
-public:
-    void offer(organize::InitialView view) {
-        std::lock_guard lock(mutex_);
-        if (closed_) return;
-        view_ = std::move(view);
-        closed_ = true;
-        ready_.notify_all();
-    }
-    void close() {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        ready_.notify_all();
-    }
-    std::optional<organize::InitialView> take() {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return closed_; });
-        return std::exchange(view_, std::nullopt);
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    bool closed_ = false;
-    std::optional<organize::InitialView> view_;
-};
 
 // Starts the render workers on the page the interface wishes first, once the page
 // layout was read at the first try and the tree's initial view is known; none when
@@ -550,7 +528,8 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
         TreeOutcome tree = read_object_tree(*bytes, password);
         if (wishes_page) {
             try {
-                initial_view.offer(tree_initial_view(tree.tree));
+                organize::InitialView view = tree_initial_view(tree.tree);
+                initial_view.offer(view);
             } catch (...) {
                 // No early page then: the open goes on as without a wish.
             }
