@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "zantorel/gui/open/worker.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
 #include "zantorel/base/util.hpp"
 
@@ -835,6 +837,85 @@ TEST(FirstPageWish, IsDeclinedWhereTheFirstFrameIsNotForeseen) {
     EXPECT_FALSE(plan.wish(doc->summary(), view)) << "no snapshot offered yet";
     plan.offer(first_view_snapshot(App{}, window, 1));
     EXPECT_FALSE(plan.wish(doc->summary(), view)) << "an App without its page view knows no texture limit";
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app
+
+namespace zantorel::gui::app {
+namespace {
+
+// Textures the page view makes, with no renderer behind them.
+class PlainTextures final : public canvas::TextureFactory {
+public:
+    canvas::TextureHandle create(std::string_view, std::uint32_t width, std::uint32_t height,
+                                 std::span<const std::uint8_t>) override {
+        return std::make_unique<Plain>(width, height);
+    }
+
+private:
+    class Plain final : public canvas::Texture {
+    public:
+        using Texture::Texture;
+        std::uint64_t toolkit_id() const override { return 1; }
+    };
+};
+
+// The start-up open as the program runs it: the wish answered from the App's snapshot,
+// the workers drawing it while the document is read. The first frame paints page 1 from
+// that raster when the wish is what it asks for; a wish made for another window size is
+// dropped, and no raster at its scale is ever shown.
+TEST(FirstPageWish, TheFirstFramePaintsTheEarlyPageOnlyWhenItIsWhatItAsksFor) {
+    const struct {
+        const char* name;
+        Vec2 planned_window;
+        bool first_frame_exact;
+    } cases[] = {{"planned for this window", gui::testing::Harness::display_size, true},
+                 {"planned for a smaller window", {1000, 640}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::testing::Harness h;
+        App app;
+        start_page_view(app, 4096);
+        app.page_view = std::make_unique<PageViewHost>(std::make_unique<PlainTextures>(), 4096);
+        auto plan = std::make_shared<FirstPagePlan>();
+        plan->offer(first_view_snapshot(app, c.planned_window, 1));
+        std::optional<render::RasterRequest> wished;
+        engine::OpenContext context = app.engine.open_context();
+        context.early_page = [&](const engine::PageLayout& layout, const organize::InitialView& view) {
+            wished = plan->wish(layout, view);
+            return wished;
+        };
+        auto doc = engine::prepare_open(context,
+                                        engine::OpenRequest::file_bytes("doc.pdf", std::nullopt, bookmarked_pdf("")));
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(wished);
+        const auto start = std::chrono::steady_clock::now();
+        while (doc->render()->queue_state().results == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(add_document_tab(app, std::move(*doc)));
+        // The first frame that draws the page view.
+        for (int i = 0; i < 10 && !app.tabs[0].laid_out; ++i) {
+            canvas::frame_counters() = {};
+            h.frame([&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            });
+        }
+        ASSERT_TRUE(app.tabs[0].laid_out);
+        EXPECT_EQ(canvas::frame_counters().first_page_exact, c.first_frame_exact);
+        for (int i = 0; i < 20; ++i) {
+            h.frame([&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            });
+            const canvas::CachedRaster* held = app.tabs[0].page_rasters.find(0);
+            if (held) {
+                EXPECT_EQ(held->key, app.tabs[0].tile_key) << "only the view's own scale is held";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 }
 
 }  // namespace
