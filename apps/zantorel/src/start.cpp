@@ -173,7 +173,9 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         gui::app::restore_last_session(*app, args.start_paths);
         for (std::size_t i = 0; i < args.start_paths.size(); ++i) {
             if (i == 0 && args.early_open)
-                gui::app::open_early_file(*app, *std::exchange(args.early_open, std::nullopt));
+                gui::app::open_early_file(*app, *std::exchange(args.early_open, std::nullopt),
+                                          context.ui.input().screen_rect.max - context.ui.input().screen_rect.min,
+                                          context.ui.native_pixels_per_point);
             else
                 open_file(*app, args.start_paths[i]);
         }

@@ -2,11 +2,17 @@
 // everyone else reads a document through its const views.
 #pragma once
 
+#include <memory>
+
 #include "zantorel/engine/document.hpp"
+#include "zantorel/render/pool.hpp"
 
 namespace zantorel::engine {
 
 DocumentState& document_state(OpenDocument& document) noexcept;
 const DocumentState& document_state(const OpenDocument& document) noexcept;
+
+// The render workers of a document drawn from `bytes` with `config`.
+std::unique_ptr<render::RenderPool> new_render_pool(const base::SharedBytes& bytes, const render::RenderConfig& config);
 
 }  // namespace zantorel::engine

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "dispatch.hpp"
+#include "document_state.hpp"
 #include "link_join.hpp"
 #include "registered_document.hpp"
 #include "repaired_reading.hpp"
@@ -30,6 +31,7 @@
 #include "zantorel/cos/cache_release.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/organize/page_tree.hpp"
+#include "zantorel/organize/view.hpp"
 
 namespace zantorel::engine {
 
@@ -330,16 +332,16 @@ auto read_beside(F read) {
     return beside;
 }
 
-// The listed links, handed from the tree reading to the open's own thread as soon as
-// the link walk ends, so that they are joined with the page reader's links while the
-// form is read. Once closed, nothing more is offered.
-class ListedLinksHandover {
+// A value handed from the tree reading to the open's own thread as soon as it is read.
+// Once closed, nothing more is offered: an offer after that leaves the value where it was.
+template <class T>
+class Handover {
 public:
-    void offer(std::vector<annot::LinkInfo>& links) {
+    void offer(T& value) {
         std::lock_guard lock(mutex_);
         if (closed_) return;
-        links_ = std::move(links);
-        links.clear();
+        value_ = std::move(value);
+        value = T{};
         closed_ = true;
         ready_.notify_all();
     }
@@ -348,19 +350,25 @@ public:
         closed_ = true;
         ready_.notify_all();
     }
-    // Waits until the links were offered or the reading ended without them.
-    std::optional<std::vector<annot::LinkInfo>> take() {
+    // Waits until the value was offered or the reading ended without it.
+    std::optional<T> take() {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return closed_; });
-        return std::exchange(links_, std::nullopt);
+        return std::exchange(value_, std::nullopt);
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable ready_;
     bool closed_ = false;
-    std::optional<std::vector<annot::LinkInfo>> links_;
+    std::optional<T> value_;
 };
+
+// The listed links, handed over as soon as the link walk ends, so that they are joined
+// with the page reader's links while the form is read.
+using ListedLinksHandover = Handover<std::vector<annot::LinkInfo>>;
+// The object tree's initial view, handed over as soon as the tree is parsed.
+using InitialViewHandover = Handover<organize::InitialView>;
 
 // The links and then the form on this thread, the added items beside them and the
 // signatures beside the form. The links, the form and the signatures all look at every
@@ -413,12 +421,75 @@ std::expected<SettledLayout, EngineError> settle_layout(std::expected<PageLayout
     return std::unexpected(from_layout_error(layout.error()));
 }
 
-// The render workers draw the display copy of what the page reader reads.
-void start_rendering(DocumentState& doc, const base::SharedBytes& reader_bytes) {
-    doc.render_params.password = doc.password ? std::make_shared<const std::string>(*doc.password) : nullptr;
-    doc.render_params.layers = layer_states(doc.summary.layers);
+// The drawing settings a document starts with.
+render::RenderConfig opening_render_config(const std::optional<std::string>& password, const PageLayout& layout) {
+    render::RenderConfig config;
+    config.password = password ? std::make_shared<const std::string>(*password) : nullptr;
+    config.layers = layer_states(layout.layers);
+    return config;
+}
+
+bool same_layers(const render::LayerList& a, const render::LayerList& b) {
+    if (!a || !b) return !a == !b;
+    return *a == *b;
+}
+
+bool same_password(const std::shared_ptr<const std::string>& a, const std::shared_ptr<const std::string>& b) {
+    if (!a || !b) return !a == !b;
+    return *a == *b;
+}
+
+// Render workers started before the open ended, on the bytes as read, with the page the
+// interface asks for first already wished.
+struct EarlyWorkers {
+    std::unique_ptr<render::RenderPool> pool;
+    base::SharedBytes bytes;
+    render::RenderConfig config;
+};
+
+// Whether the early workers draw what the document's own workers would: the same
+// buffer of bytes (no rewrite, no display copy) and the same settings.
+bool draws_as(const EarlyWorkers& early, const base::SharedBytes& bytes, const render::RenderConfig& config) {
+    return early.pool && early.bytes.view().data() == bytes.view().data() &&
+           early.bytes.size() == bytes.size() && same_password(early.config.password, config.password) &&
+           same_layers(early.config.layers, config.layers) && early.config.reading == config.reading &&
+           early.config.comments_hidden == config.comments_hidden && early.config.strict_scale == config.strict_scale;
+}
+
+// The render workers draw the display copy of what the page reader reads; early
+// workers that draw the same are kept, with what they drew already.
+void start_rendering(DocumentState& doc, const base::SharedBytes& reader_bytes, EarlyWorkers early) {
+    doc.render_params = opening_render_config(doc.password, doc.summary);
     doc.render_bytes = display_bytes(doc, reader_bytes);
-    doc.restart_workers();
+    if (draws_as(early, doc.render_bytes, doc.render_params))
+        doc.render = std::move(early.pool);
+    else
+        doc.restart_workers();
+}
+
+// The initial view as the interface reads it from the object tree (the default without one).
+organize::InitialView tree_initial_view(const std::optional<cos::Document>& tree) {
+    if (!tree) return {};
+    return organize::read_initial_view(*tree);
+}
+
+
+// Starts the render workers on the page the interface wishes first, once the page
+// layout was read at the first try and the tree's initial view is known; none when
+// nothing is wished.
+EarlyWorkers start_early_workers(const EarlyPageWish& wish, const base::SharedBytes& bytes,
+                                 const std::optional<std::string>& password,
+                                 const std::expected<PageLayout, render::RenderError>& layout,
+                                 InitialViewHandover& view) {
+    if (!wish || !layout) return {};
+    const std::optional<organize::InitialView> initial = view.take();
+    if (!initial) return {};
+    const std::optional<render::RasterRequest> page = wish(*layout, *initial);
+    if (!page) return {};
+    EarlyWorkers early{nullptr, bytes, opening_render_config(password, *layout)};
+    early.pool = new_render_pool(bytes, early.config);
+    early.pool->submit({*page});
+    return early;
 }
 
 // The form's fields, with a warning for those the /Fields list omits.
@@ -454,8 +525,19 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     // page layout is read here: both only read the bytes.
     const auto trusted = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
     ListedLinksHandover listed;
+    InitialViewHandover initial_view;
+    const bool wishes_page = static_cast<bool>(context.early_page);
     auto tree_reading = read_beside([&] {
         TreeOutcome tree = read_object_tree(*bytes, password);
+        if (wishes_page) {
+            try {
+                organize::InitialView view = tree_initial_view(tree.tree);
+                initial_view.offer(view);
+            } catch (...) {
+                // No early page then: the open goes on as without a wish.
+            }
+        }
+        initial_view.close();
         if (tree.tree) {
             try {
                 tree.lists = read_tree_lists(*tree.tree, *bytes, trusted, listed);
@@ -468,6 +550,7 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     });
     std::shared_ptr<const render::DocumentSummary> structure;  // of the first try's layout only
     auto first_layout = services::load_page_layout(*bytes, password, &structure);
+    EarlyWorkers early = start_early_workers(context.early_page, *bytes, password, first_layout, initial_view);
     // The page reader's links are those the document keeps when its layout was read at
     // the first try: they are joined with the listed ones here, while the form is read.
     std::optional<std::vector<annot::LinkInfo>> handed = listed.take();
@@ -494,7 +577,7 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
         doc.not_editable_reason = std::move(tree.not_editable_reason);
     }
     doc.reads_rewrite = settled->rewrite.has_value();
-    start_rendering(doc, settled->rewrite ? *settled->rewrite : doc.bytes);
+    start_rendering(doc, settled->rewrite ? *settled->rewrite : doc.bytes, std::move(early));
     if (doc.editor) keep_tree_lists(doc, std::move(tree.lists), std::move(joined), tree.lists_fault);
     if (doc.summary.xfa_kind != XfaKind::None) append_notices(doc.xfa_warnings, doc.summary.xfa_warnings);
     doc.revision = 0;

@@ -3,6 +3,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "document_state.hpp"
 #include "repaired_reading.hpp"
 #include "services.hpp"
 #include "tree_reading.hpp"
@@ -86,10 +87,11 @@ void DocumentState::sync_password() {
         password ? std::make_shared<const std::string>(*password) : std::shared_ptr<const std::string>();
 }
 
-void DocumentState::restart_workers() {
-    render = std::make_unique<render::RenderPool>(render_bytes, render_worker_count(std::thread::hardware_concurrency()),
-                                                  render_params);
+std::unique_ptr<render::RenderPool> new_render_pool(const base::SharedBytes& bytes, const render::RenderConfig& config) {
+    return std::make_unique<render::RenderPool>(bytes, render_worker_count(std::thread::hardware_concurrency()), config);
 }
+
+void DocumentState::restart_workers() { render = new_render_pool(render_bytes, render_params); }
 
 void DocumentState::update_drawing_options() {
     if (render) render->set_drawing_options(render_params.drawing_options());

@@ -136,3 +136,57 @@ TEST(PageSubsetTest, ParityAndOrientation) {
 
 }  // namespace
 }  // namespace zantorel::engine
+
+namespace zantorel::engine {
+namespace {
+
+// What a render pool holds of its own accord: anything at all means it was started with
+// a wish.
+std::size_t held_work(const OpenDocument& doc) {
+    const render::PoolQueueState q = doc.render()->queue_state();
+    return q.pending + q.in_flight + q.results;
+}
+
+// The start-up open's early page: the wish sees the page layout and the tree's initial
+// view; the workers started for it are the document's when it is drawn from the bytes as
+// read, and are started again (without the wish) when it is drawn from a display copy or
+// when nothing is wished.
+TEST(OpenDoorTest, AnEarlyPageWishStartsTheDocumentsWorkersWhenTheyDrawTheSame) {
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] ";
+    const base::SharedBytes plain = testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R /PageMode /UseOutlines >>",
+                                                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page + ">>"});
+    // A note without an appearance: the workers draw a copy in which it has one.
+    const base::SharedBytes noted =
+        testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           page + "/Annots [4 0 R] >>", "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>"});
+    const render::RasterRequest wished{0, 1, std::nullopt, 0.5f, render::RequestKind::Draw, false};
+    const struct {
+        const char* name;
+        base::SharedBytes bytes;
+        bool wish;
+        std::size_t held;
+    } cases[] = {{"drawn as read", plain, true, 1}, {"drawn from a display copy", noted, true, 0},
+                 {"nothing wished", plain, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenContext context;
+        int asked = 0;
+        std::optional<organize::PageMode> mode;
+        if (c.wish)
+            context.early_page = [&](const PageLayout& layout, const organize::InitialView& view) {
+                ++asked;
+                mode = view.page_mode;
+                EXPECT_EQ(layout.page_count(), 1u);
+                return std::optional(wished);
+            };
+        auto opened = prepare_open(context, OpenRequest::file_bytes("one.pdf", std::nullopt, c.bytes));
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(opened->render());
+        EXPECT_EQ(asked, c.wish ? 1 : 0);
+        EXPECT_EQ(held_work(*opened), c.held);
+        if (c.held) EXPECT_EQ(mode, organize::PageMode::UseOutlines);
+    }
+}
+
+}  // namespace
+}  // namespace zantorel::engine

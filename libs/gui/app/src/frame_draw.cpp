@@ -25,7 +25,6 @@ namespace {
 
 constexpr Color32 kLightCanvas = Color32::rgb(241, 241, 243);
 constexpr Color32 kFullScreenCanvas = Color32::rgb(32, 32, 32);
-constexpr float kReadPanelMin = 260, kReadPanelMax = 520, kReadPanelDefault = 330;
 
 constexpr ImGuiWindowFlags kAreaFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
@@ -178,14 +177,14 @@ void App::draw_job_notice(Context& ctx) {
 // The Read mode's right panel: between 260 and 520 points wide, 330 at first; the
 // chrome's splitter on its left edge changes the width.
 void App::draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeView& view) {
-    const float width = std::clamp(read_panel_width, kReadPanelMin, kReadPanelMax);
+    const float width = std::clamp(read_panel_width, kReadPanelMinWidth, kReadPanelMaxWidth);
     ImGui::SetNextWindowPos(ImVec2(area.max.x - width, area.min.y));
     ImGui::SetNextWindowSize(ImVec2(width, area.height()));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(kReadPanelMin, area.height()), ImVec2(kReadPanelMax, area.height()));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(kReadPanelMinWidth, area.height()), ImVec2(kReadPanelMaxWidth, area.height()));
     ImGui::Begin("read_right_panel", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoResize);
-    read_panel_width = std::clamp(ImGui::GetWindowWidth(), kReadPanelMin, kReadPanelMax);
+    read_panel_width = std::clamp(ImGui::GetWindowWidth(), kReadPanelMinWidth, kReadPanelMaxWidth);
     Rect panel{{area.max.x - read_panel_width, area.min.y}, area.max};
     chrome::read_panel_splitter(ctx, panel, view, chrome.read_panel, chrome_actions);
     show_panel_contents(*this, ctx);

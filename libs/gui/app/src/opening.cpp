@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,10 @@
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/new_documents.hpp"
 #include "zantorel/gui/app/operations.hpp"
+#include "zantorel/gui/app/page_view_host.hpp"
+#include "zantorel/gui/canvas/page_rasters.hpp"
+#include "zantorel/gui/chrome/views.hpp"
+#include "zantorel/gui/dock/workspace.hpp"
 
 namespace zantorel::gui::app {
 
@@ -45,18 +50,20 @@ void toast_couldnt_open(App& app, const std::string& name, const std::string& e)
 }
 
 // The side panel a new active tab shows when none is chosen.
-void choose_side_panel(App& app, const engine::OpenDocument& doc) {
-    auto& s = app.dock.settings;
-    const Mode mode = app.options.forced_mode.value_or(app.default_mode);
+void choose_side_panel(DockSettings& s, Mode mode, const engine::PageLayout& summary) {
     if (mode == Mode::Read || s.docking_right || s.right_panel_closed) return;
-    if (!doc.summary().comments.empty())
+    if (!summary.comments.empty())
         s.docking_right = settings::RightPanel::Comments;
-    else if (!doc.summary().outline.empty())
+    else if (!summary.outline.empty())
         s.docking_right = settings::RightPanel::Bookmarks;
 }
 
-void apply_page_mode(App& app, PageMode mode) {
-    auto& right = app.dock.settings.docking_right;
+void choose_side_panel(App& app, const engine::OpenDocument& doc) {
+    choose_side_panel(app.dock.settings, app.options.forced_mode.value_or(app.default_mode), doc.summary());
+}
+
+void apply_page_mode(DockSettings& settings, PageMode mode) {
+    auto& right = settings.docking_right;
     switch (mode) {
         case PageMode::UseOutlines: right = settings::RightPanel::Bookmarks; break;
         case PageMode::UseThumbs: right = settings::RightPanel::Pages; break;
@@ -65,6 +72,8 @@ void apply_page_mode(App& app, PageMode mode) {
         case PageMode::UseNone: break;
     }
 }
+
+void apply_page_mode(App& app, PageMode mode) { apply_page_mode(app.dock.settings, mode); }
 
 void apply_page_layout(canvas::DocumentTab& tab, PageLayout layout) {
     using canvas::PageLayout::Single;
@@ -95,6 +104,13 @@ void apply_open_zoom(canvas::DocumentTab& tab, const OpenZoom& zoom) {
         case OpenZoom::Kind::FitPage:
         case OpenZoom::Kind::FitVisible: tab.fit = canvas::FitMode::Page; return;
     }
+}
+
+// The tab's part of the document's initial view: its page layout, zoom and first page.
+void apply_initial_view(canvas::DocumentTab& tab, const organize::InitialView& view, std::uint64_t page_count) {
+    apply_page_layout(tab, view.page_layout);
+    apply_open_zoom(tab, view.open_zoom);
+    if (view.open_page > 0 && view.open_page < page_count) tab.go_to_page(static_cast<std::size_t>(view.open_page));
 }
 
 std::optional<std::string> tool_page_for(Mode mode) {
@@ -267,8 +283,95 @@ void start_open_helpers(std::size_t count) {
 
 }  // namespace
 
+namespace {
+
+// The interface's size factor the first frame applies (see App::app_logic), when it is
+// known before that frame.
+std::optional<float> interface_factor(const App& app) {
+    auto valid = [](float f) { return std::isfinite(f) && f >= 0.5f && f <= 3.0f; };
+    if (app.ui_scale_option) return std::nullopt;  // depends on the display's own scale
+    if (app.ui_scale && valid(*app.ui_scale)) return *app.ui_scale;
+    if (valid(app.interface_size)) return app.interface_size;
+    return 1.0f;
+}
+
+}  // namespace
+
+FirstViewSnapshot first_view_snapshot(const App& app, Vec2 window_points, float pixels_per_point) {
+    FirstViewSnapshot s;
+    s.dock = app.dock;
+    s.forced_mode = app.options.forced_mode;
+    s.default_mode = app.default_mode;
+    s.organize_page = app.tool_page == "organize";
+    s.default_view = app.default_view;
+    s.read_panel_width = app.read_panel_width;
+    s.plain_window = !app.full_screen && !app.central_view && !app.combine_in_front && interface_factor(app) == 1.0f;
+    s.window = window_points;
+    s.pixels_per_point = pixels_per_point;
+    if (app.page_view) s.max_texture_side = app.page_view->state().max_texture_side;
+    return s;
+}
+
+std::optional<Vec2> first_view_size(const FirstViewSnapshot& s, const DockSettings& settings) {
+    if (!s.plain_window || !(s.window.x > 0 && s.window.y > 0)) return std::nullopt;
+    float left = chrome::kRailWidth, right = 0;
+    const float top = chrome::kTabStripHeight + chrome::kModeBarHeight;
+    if (settings.workspace_mode == Mode::Read) {
+        if (settings.docking_right) right = std::clamp(s.read_panel_width, kReadPanelMinWidth, kReadPanelMaxWidth);
+    } else {
+        // The workspace as it starts: Tools on the left, the Inspector on the right
+        // while it has a side panel, each beside a splitter. Any other arrangement is
+        // not foreseen.
+        if (!(s.dock.workspace == default_workspace_layout())) return std::nullopt;
+        if (settings.docking_left_open) left += kToolsDockWidth + kDockSplitterWidth;
+        if (settings.docking_right) right += kInspectorDockWidth + kDockSplitterWidth;
+    }
+    const Vec2 size{s.window.x - left - right, s.window.y - top};
+    if (!(size.x > 0 && size.y > 0)) return std::nullopt;
+    return size;
+}
+
+std::optional<render::RasterRequest> first_page_wish(const FirstViewSnapshot& s, const engine::PageLayout& layout,
+                                                     const organize::InitialView& view) {
+    if (layout.pages.empty()) return std::nullopt;
+    // What add_document_tab does to the dock and the tab of a new active document.
+    DockSettings settings = s.dock.settings;
+    const Mode mode = s.forced_mode.value_or(s.default_mode);
+    choose_side_panel(settings, mode, layout);
+    apply_page_mode(settings, view.page_mode);
+    const bool organize = settings.docking_left_open && s.organize_page && (s.forced_mode || s.default_mode == settings.workspace_mode);
+    if (organize) return std::nullopt;
+    settings.workspace_mode = mode;
+    const std::vector<canvas::PageGeometry> pages = app::page_geometries(layout);
+    canvas::DocumentTab tab(engine::DocId{}, pages, s.default_view);
+    apply_initial_view(tab, view, layout.page_count());
+    const std::optional<Vec2> size = first_view_size(s, settings);
+    if (!size) return std::nullopt;
+    return canvas::first_page_request(tab, pages, *size, s.pixels_per_point, s.max_texture_side);
+}
+
+void FirstPagePlan::offer(FirstViewSnapshot snapshot) {
+    std::lock_guard lock(mutex_);
+    snapshot_ = std::move(snapshot);
+}
+
+std::optional<render::RasterRequest> FirstPagePlan::wish(const engine::PageLayout& layout,
+                                                         const organize::InitialView& view) {
+    std::optional<FirstViewSnapshot> snapshot;
+    {
+        std::lock_guard lock(mutex_);
+        snapshot = snapshot_;
+    }
+    if (!snapshot) return std::nullopt;  // the App was not there yet
+    return first_page_wish(*snapshot, layout, view);
+}
+
 EarlyOpen begin_early_open(std::string path, engine::OpenContext context) {
-    EarlyOpen early{path, context, {}};
+    auto plan = std::make_shared<FirstPagePlan>();
+    context.early_page = [plan](const engine::PageLayout& layout, const organize::InitialView& view) {
+        return plan->wish(layout, view);
+    };
+    EarlyOpen early{path, context, {}, plan};
     start_open_helpers(kOpenHelpers);
     try {
         early.result = std::async(std::launch::async, [path = std::move(path), context = std::move(context)] {
@@ -292,12 +395,13 @@ EarlyOpen begin_early_open(std::string path, engine::OpenContext context) {
     return early;
 }
 
-void open_early_file(App& app, EarlyOpen early) {
+void open_early_file(App& app, EarlyOpen early, Vec2 window_points, float pixels_per_point) {
     if (app.open_file_override || app.context || !early.result.valid() ||
         !same_trusted_certificates(early.context, app.engine.open_context())) {
         open_file(app, early.path);
         return;
     }
+    if (early.first_page) early.first_page->offer(first_view_snapshot(app, window_points, pixels_per_point));
     base::log_info("zantorel", "open " + early.path);
     EarlyOpenResult r = early.result.get();
     open_read_file(app, early.path, r.state, std::move(r.bytes), std::move(r.opened), std::nullopt,
@@ -373,10 +477,7 @@ std::expected<std::size_t, std::string> add_document_tab(App& app, engine::OpenD
     if (activate) app.active_tab = index;
     canvas::DocumentTab& tab = app.tabs[index];
     if (app.active_tab == index) apply_page_mode(app, view.page_mode);
-    apply_page_layout(tab, view.page_layout);
-    apply_open_zoom(tab, view.open_zoom);
-    if (view.open_page > 0 && view.open_page < doc->summary().page_count())
-        tab.go_to_page(static_cast<std::size_t>(view.open_page));
+    apply_initial_view(tab, view, doc->summary().page_count());
     if (activate) apply_workspace_mode(app);
     if (doc->path()) {
         remember_recent(app, *doc);

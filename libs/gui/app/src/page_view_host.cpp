@@ -40,6 +40,7 @@ void take_rasters_before_drawing(Context& ui, canvas::TextureFactory& textures, 
 
 void PageViewHost::draw(App& app, Context& ui) {
     app_ = &app;
+    ui_ = &ui;
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const std::size_t index = *app.active_tab;
     canvas::DocumentTab& tab = app.tabs[index];
@@ -70,6 +71,14 @@ void PageViewHost::draw(App& app, Context& ui) {
         const canvas::RasterServices services{*textures_, ui.repainter().get(), {}, {}};
         canvas::plan_render_requests(tab, 1.0f, page_geometry(tab.doc_id), *source, services);
     }
+}
+
+void PageViewHost::before_first_pages(canvas::DocumentTab& tab, std::span<const canvas::PageGeometry> pages) {
+    const engine::OpenDocument* doc = document(tab.doc_id);
+    canvas::RasterSource* source = doc ? source_for(*doc) : nullptr;
+    if (!source || !ui_) return;
+    const canvas::RasterServices services{*textures_, ui_->repainter().get(), {}, {}};
+    canvas::take_first_page_ahead(tab, pages, max_texture_side_, *source, services);
 }
 
 canvas::DocumentTab* PageViewHost::tab(std::size_t index) {

@@ -3,6 +3,9 @@
 // prompts, new tabs with the document's initial view, modes and the recent list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "zantorel/gui/open/worker.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/canvas/frame_counters.hpp"
 #include "zantorel/gui/canvas/mapping.hpp"
 #include "zantorel/base/util.hpp"
 
@@ -737,6 +741,181 @@ TEST_F(OpeningTest, ThePasswordTypedIntoTheCardOpensTheDocument) {
     answer("user");
     EXPECT_FALSE(app.password_prompt);
     EXPECT_EQ(app.tabs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app
+
+namespace zantorel::gui::app {
+namespace {
+
+// A one-page letter PDF with one bookmark; `catalog_extra` goes into the catalog.
+base::SharedBytes bookmarked_pdf(const std::string& catalog_extra) {
+    return engine::testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R " + catalog_extra + " >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                                      "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>",
+                                      "<< /Title (One) /Parent 4 0 R /Dest [3 0 R /Fit] >>"});
+}
+
+// The start-up open's first page wish is what the first frames really ask for: the page
+// view drawn headless has the foreseen size (the chrome, Tools, the Inspector a bookmarked
+// document opens, Read mode's panel), the fit the document asks for, and the wish's scale
+// and key bit for bit.
+TEST(FirstPageWish, MatchesTheDrawnViewportAndItsFirstRequest) {
+    const struct {
+        const char* name;
+        base::SharedBytes bytes;
+        settings::Mode mode;
+        bool tools_open;
+        float width;  // of the drawn view, 1440 x 920 window
+    } cases[] = {
+        {"plain", testing::one_page_pdf(), settings::Mode::All, true, 1440 - 48 - 276},
+        {"bookmarks open the Inspector", bookmarked_pdf(""), settings::Mode::All, true, 1440 - 48 - 276 - 334},
+        {"fit page from the opening action", bookmarked_pdf("/OpenAction [3 0 R /Fit]"), settings::Mode::All, true,
+         1440 - 48 - 276 - 334},
+        {"Tools closed", testing::one_page_pdf(), settings::Mode::All, false, 1440 - 48},
+        {"Read mode with bookmarks shown", bookmarked_pdf("/PageMode /UseOutlines /OpenAction [3 0 R /Fit]"),
+         settings::Mode::Read, true, 1440 - 48 - 330},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::testing::Harness h;
+        App app;
+        app.default_mode = c.mode;
+        app.dock.settings.workspace_mode = c.mode;
+        app.dock.settings.docking_left_open = c.tools_open;
+        start_page_view(app, 4096);
+        auto doc = engine::prepare_open(app.engine.open_context(),
+                                        engine::OpenRequest::file_bytes("doc.pdf", std::nullopt, c.bytes));
+        ASSERT_TRUE(doc);
+        const FirstViewSnapshot snapshot = first_view_snapshot(app, gui::testing::Harness::display_size, 1);
+        const std::optional<render::RasterRequest> wish =
+            first_page_wish(snapshot, doc->summary(), initial_view_of(*doc));
+        ASSERT_TRUE(wish);
+        ASSERT_TRUE(add_document_tab(app, std::move(*doc)));
+        std::optional<std::vector<render::RasterRequest>> first_list;
+        for (int i = 0; i < 3; ++i) {
+            h.frame([&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            });
+            if (!first_list && !app.tabs[0].submitted.empty()) first_list = app.tabs[0].submitted;
+        }
+        const canvas::DocumentTab& tab = app.tabs[0];
+        EXPECT_EQ(tab.viewport_size.x, c.width);
+        EXPECT_EQ(tab.viewport_size.y, 920 - 38 - 48);
+        EXPECT_EQ(tab.tile_key, wish->key);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(tab.raster_scale), std::bit_cast<std::uint32_t>(wish->scale));
+        ASSERT_TRUE(first_list);
+        EXPECT_EQ(std::ranges::count(*first_list, *wish), 1) << "the first list sent asks for the wish";
+    }
+}
+
+// Declined where the first frame cannot be foreseen: no window size yet, full screen, a
+// custom interface size, the workspace rearranged.
+TEST(FirstPageWish, IsDeclinedWhereTheFirstFrameIsNotForeseen) {
+    App app;
+    start_page_view(app, 4096);
+    auto doc = engine::prepare_open(app.engine.open_context(),
+                                    engine::OpenRequest::file_bytes("doc.pdf", std::nullopt, testing::one_page_pdf()));
+    ASSERT_TRUE(doc);
+    const organize::InitialView view = initial_view_of(*doc);
+    const Vec2 window = gui::testing::Harness::display_size;
+    EXPECT_TRUE(first_page_wish(first_view_snapshot(app, window, 1), doc->summary(), view));
+    EXPECT_FALSE(first_page_wish(first_view_snapshot(app, {}, 1), doc->summary(), view));
+    app.full_screen = true;
+    EXPECT_FALSE(first_page_wish(first_view_snapshot(app, window, 1), doc->summary(), view));
+    app.full_screen = false;
+    app.ui_scale = 1.25f;
+    EXPECT_FALSE(first_page_wish(first_view_snapshot(app, window, 1), doc->summary(), view));
+    app.ui_scale.reset();
+    ASSERT_TRUE(set_panel_open(app.dock.workspace, Panel::Inspector, false));
+    EXPECT_FALSE(first_page_wish(first_view_snapshot(app, window, 1), doc->summary(), view));
+
+    FirstPagePlan plan;
+    EXPECT_FALSE(plan.wish(doc->summary(), view)) << "no snapshot offered yet";
+    plan.offer(first_view_snapshot(App{}, window, 1));
+    EXPECT_FALSE(plan.wish(doc->summary(), view)) << "an App without its page view knows no texture limit";
+}
+
+}  // namespace
+}  // namespace zantorel::gui::app
+
+namespace zantorel::gui::app {
+namespace {
+
+// Textures the page view makes, with no renderer behind them.
+class PlainTextures final : public canvas::TextureFactory {
+public:
+    canvas::TextureHandle create(std::string_view, std::uint32_t width, std::uint32_t height,
+                                 std::span<const std::uint8_t>) override {
+        return std::make_unique<Plain>(width, height);
+    }
+
+private:
+    class Plain final : public canvas::Texture {
+    public:
+        using Texture::Texture;
+        std::uint64_t toolkit_id() const override { return 1; }
+    };
+};
+
+// The start-up open as the program runs it: the wish answered from the App's snapshot,
+// the workers drawing it while the document is read. The first frame paints page 1 from
+// that raster when the wish is what it asks for; a wish made for another window size is
+// dropped, and no raster at its scale is ever shown.
+TEST(FirstPageWish, TheFirstFramePaintsTheEarlyPageOnlyWhenItIsWhatItAsksFor) {
+    const struct {
+        const char* name;
+        Vec2 planned_window;
+        bool first_frame_exact;
+    } cases[] = {{"planned for this window", gui::testing::Harness::display_size, true},
+                 {"planned for a smaller window", {1000, 640}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::testing::Harness h;
+        App app;
+        start_page_view(app, 4096);
+        app.page_view = std::make_unique<PageViewHost>(std::make_unique<PlainTextures>(), 4096);
+        auto plan = std::make_shared<FirstPagePlan>();
+        plan->offer(first_view_snapshot(app, c.planned_window, 1));
+        std::optional<render::RasterRequest> wished;
+        engine::OpenContext context = app.engine.open_context();
+        context.early_page = [&](const engine::PageLayout& layout, const organize::InitialView& view) {
+            wished = plan->wish(layout, view);
+            return wished;
+        };
+        auto doc = engine::prepare_open(context,
+                                        engine::OpenRequest::file_bytes("doc.pdf", std::nullopt, bookmarked_pdf("")));
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(wished);
+        const auto start = std::chrono::steady_clock::now();
+        while (doc->render()->queue_state().results == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(add_document_tab(app, std::move(*doc)));
+        // The first frame that draws the page view.
+        for (int i = 0; i < 10 && !app.tabs[0].laid_out; ++i) {
+            canvas::frame_counters() = {};
+            h.frame([&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            });
+        }
+        ASSERT_TRUE(app.tabs[0].laid_out);
+        EXPECT_EQ(canvas::frame_counters().first_page_exact, c.first_frame_exact);
+        for (int i = 0; i < 20; ++i) {
+            h.frame([&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            });
+            const canvas::CachedRaster* held = app.tabs[0].page_rasters.find(0);
+            if (held) {
+                EXPECT_EQ(held->key, app.tabs[0].tile_key) << "only the view's own scale is held";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zantorel/gui/canvas/layout.hpp"
 #include "zantorel/gui/canvas/placement.hpp"
 #include "zantorel/render/raster.hpp"
 
@@ -178,6 +179,24 @@ std::vector<TileCell> tile_cells(const PixelRange& range, std::uint32_t side) {
     return cells;
 }
 
+bool drawn_in_tiles(float scale, double longest, std::uint32_t max_texture_side) {
+    const double untiled = std::min<double>(max_texture_side, kUntiledSideLimit);
+    return static_cast<double>(scale) * longest > untiled;
+}
+
+std::optional<RasterRequest> first_page_request(DocumentTab& tab, std::span<const PageGeometry> pages, Vec2 view_size,
+                                                float pixels_per_point, std::uint32_t max_texture_side) {
+    if (tab.laid_out || tab.current_page >= pages.size()) return std::nullopt;
+    tab.viewport_size = view_size;
+    apply_fitted_zoom(tab, fitted_zoom(tab.fit, tab.layout, reference_page_size(tab, pages), view_size, tab.zoom),
+                      view_size);
+    const float scale = raster_scale_of(pixels_per_point, tab.zoom);
+    const PageGeometry& page = pages[tab.current_page];
+    const double longest = std::max(std::max(page.size[0], 1.0f), std::max(page.size[1], 1.0f));
+    if (drawn_in_tiles(scale, longest, max_texture_side)) return std::nullopt;
+    return page_request(tab.current_page, scale_key(scale), scale, std::nullopt, false);
+}
+
 PagePaint plan_page_rasters(DocumentTab& tab, const PageRasterInput& in, std::vector<RasterWant>& wants) {
     PagePaint out;
     if (const auto error = tab.page_errors.find(in.page); error != tab.page_errors.end()) {
@@ -185,8 +204,7 @@ PagePaint plan_page_rasters(DocumentTab& tab, const PageRasterInput& in, std::ve
         return out;
     }
     const double longest = std::max(in.drawn.width, in.drawn.height);
-    const double untiled = std::min<double>(in.max_texture_side, kUntiledSideLimit);
-    out.tiled = static_cast<double>(in.scale) * longest > untiled;
+    out.tiled = drawn_in_tiles(in.scale, longest, in.max_texture_side);
 
     const RasterWant whole = out.tiled ? backdrop_want(tab, in, longest) : RasterWant{in.page, in.key, in.scale, {}};
     wants.push_back(whole);

@@ -520,6 +520,7 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     }
 
     const Prepared prepared = prepare(ui, tab, pages, state, allowed);
+    if (!tab.laid_out) app.before_first_pages(tab, pages);
     DrawContext dc{prepared, pages, palette, state, *document, allowed, ui.time()};
     Rect visible;
     ContentPoint offset;

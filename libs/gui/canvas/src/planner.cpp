@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "zantorel/base/text.hpp"
+#include "zantorel/gui/canvas/page_rasters.hpp"
 #include "zantorel/gui/canvas/pipeline.hpp"
 #include "zantorel/render/raster.hpp"
 
@@ -270,6 +271,16 @@ float thumbnail_factor(float pixels_per_point, std::size_t demanded) {
         demanded <= 1 ? kThumbnailBudget : kThumbnailBudget >> std::bit_width(std::uint64_t{demanded} - 1);
     const float by_share = std::sqrt(static_cast<float>(share) / kThumbnailPixelsAtShare) * 0.98f;
     return std::min(std::clamp(pixels_per_point, 0.25f, 4.0f), by_share);
+}
+
+void take_first_page_ahead(DocumentTab& tab, std::span<const PageGeometry> pages, std::uint32_t max_texture_side,
+                           RasterSource& source, const RasterServices& services) {
+    if (tab.laid_out || tab.current_page >= pages.size() || source.runs_inline()) return;
+    const PageGeometry& page = pages[tab.current_page];
+    const double longest = std::max(std::max(page.size[0], 1.0f), std::max(page.size[1], 1.0f));
+    if (drawn_in_tiles(tab.raster_scale, longest, max_texture_side)) return;
+    hand_over(tab, {page_request(tab.current_page, tab.tile_key, tab.raster_scale, std::nullopt, false)}, source);
+    take_finished_rasters(tab, source, services);
 }
 
 void plan_render_requests(DocumentTab& tab, float pixels_per_point, std::span<const PageGeometry> pages,

@@ -43,9 +43,11 @@ bool PoolRasterSource::wakes_on_result() const { return wakes_; }
 void PoolRasterSource::submit(std::vector<RasterRequest> wanted) {
     PoolCallTimer timer;
     pool_.submit(wanted);
+    submitted_ = true;
 }
 
 std::optional<RenderResult> PoolRasterSource::poll() {
+    if (!submitted_) return std::nullopt;
     std::optional<render::RenderOutput> out;
     {
         PoolCallTimer timer;

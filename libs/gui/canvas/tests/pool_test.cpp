@@ -2,7 +2,9 @@
 // pixels match `ztrender`, and find counts match `pdftotext`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +171,64 @@ TEST(RealPool, FindCountsMatchPdftotext) {
         EXPECT_EQ(on_page, pdftotext_count(file, p, "canvas")) << "page " << p + 1;
     }
     EXPECT_EQ(tab.find->hits.size(), 10u);
+}
+
+}  // namespace
+}  // namespace zantorel::gui::canvas
+
+namespace zantorel::gui::canvas {
+namespace {
+
+// Waits until the pool has drawn everything it was asked for.
+void wait_until_drawn(render::RenderPool& pool) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        const render::PoolQueueState q = pool.queue_state();
+        if (q.pending == 0 && q.in_flight == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Every result the source hands out within a while.
+std::vector<RasterRequest> results_within(PoolRasterSource& source, std::chrono::milliseconds limit) {
+    std::vector<RasterRequest> seen;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < limit) {
+        while (auto r = source.poll()) seen.push_back(r->request);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return seen;
+}
+
+// A pool started with a page wished before the view had any wish list (the start-up
+// open's early page): its result counts only when the view's first list asks for that
+// very request, and is dropped otherwise, even one bit of scale away.
+TEST(RealPool, AnEarlyPageCountsOnlyWhenTheFirstListAsksForIt) {
+    auto doc = open(kTexlivePdf);
+    if (!doc) GTEST_SKIP() << kTexlivePdf << " is not installed";
+    const RasterRequest early = page_request(0, scale_key(0.75f), 0.75f, std::nullopt, false);
+    RasterRequest other_scale = early;
+    other_scale.scale = std::nextafter(0.75f, 1.0f);
+    RasterRequest other_page = early;
+    other_page.page = 1;
+    const struct {
+        const char* name;
+        RasterRequest first_list;
+        bool early_taken;
+    } cases[] = {{"the same request", early, true}, {"one bit of scale more", other_scale, false},
+                 {"another page", other_page, false}};
+    for (const auto& c : cases) {
+        render::RenderPool pool(doc->bytes, 2, render::RenderConfig{});
+        pool.submit({early});
+        wait_until_drawn(pool);
+        PoolRasterSource source(pool);
+        EXPECT_FALSE(source.poll()) << c.name << ": nothing is handed out before the first list";
+        source.submit({c.first_list});
+        const std::vector<RasterRequest> seen = results_within(source, std::chrono::milliseconds(1500));
+        EXPECT_EQ(std::ranges::count(seen, early), c.early_taken ? 1 : 0) << c.name;
+        EXPECT_EQ(std::ranges::count(seen, c.first_list), 1) << c.name << ": the list's own request is drawn";
+        EXPECT_EQ(seen.size(), 1u) << c.name;
+    }
 }
 
 }  // namespace

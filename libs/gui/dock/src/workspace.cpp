@@ -91,9 +91,9 @@ bool find_stored_split(const DockNode& node, const DockNode& drawn, std::vector<
 
 Workspace default_workspace_layout() {
     auto alone = [](Panel panel) { return DockNode::tabs({panel}, 0); };
-    DockNode right = DockNode::split(SplitAxis::Horizontal, SplitSize{SplitSize::FixedSecond, 330.0f},
+    DockNode right = DockNode::split(SplitAxis::Horizontal, SplitSize{SplitSize::FixedSecond, kInspectorDockWidth},
                                      alone(Panel::Canvas), alone(Panel::Inspector));
-    DockNode root = DockNode::split(SplitAxis::Horizontal, SplitSize{SplitSize::FixedFirst, 272.0f},
+    DockNode root = DockNode::split(SplitAxis::Horizontal, SplitSize{SplitSize::FixedFirst, kToolsDockWidth},
                                     alone(Panel::Tools), std::move(right));
     return Workspace{DockLayout{std::move(root), {}}, {}};
 }

@@ -731,6 +731,11 @@ std::expected<void, ShellError> run(const NativeOptions& options, const AppCreat
 
     // What the App prepares before the first frame (its fonts) is made for the window's scale.
     ctx.native_pixels_per_point = drawable_scale(w.window);
+    // The window's content area as the first frame will find it, for what the App plans
+    // before that frame.
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w.window, &width, &height);
+    ctx.input().screen_rect = {{0, 0}, {static_cast<float>(width), static_cast<float>(height)}};
     CreationContext creation{ctx, storage_ptr, renderer_info(options.renderer)};
     ctx.set_texture_host(make_gl_texture_host(std::max(creation.renderer.max_texture_size, 64)));
     auto app = creator(creation);

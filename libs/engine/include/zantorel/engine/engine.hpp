@@ -33,10 +33,20 @@ struct PrintOptions;
 namespace zantorel::engine {
 
 // What the open worker needs from the engine.
+// The page the interface will ask for first, drawn while the rest of the document is
+// read: given the page layout and the document's own initial view, the request, or
+// none. Called on the open's thread.
+using EarlyPageWish =
+    std::function<std::optional<render::RasterRequest>(const PageLayout&, const organize::InitialView&)>;
+
 struct OpenContext {
     std::optional<std::int64_t> now;  // seconds since 1970; none before 1970
     TrustedList trusted;
     bool javascript_off = false;
+    // When given, the document's render workers start as soon as the page layout is
+    // read, drawing the wished page; they are kept when the document is drawn from the
+    // same bytes with the same settings, and started again otherwise.
+    EarlyPageWish early_page;
 };
 
 struct Today {

@@ -141,6 +141,9 @@ struct ReadAttachment {
     std::expected<base::ByteVec, base::RegularFileError> bytes;
 };
 
+// The Read mode's right panel is between these widths, in points.
+inline constexpr float kReadPanelMinWidth = 260, kReadPanelMaxWidth = 520;
+
 class App final : public shell::Application {
 public:
     App();

@@ -8,6 +8,7 @@
 #include <expected>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,16 +52,57 @@ struct EarlyOpenResult {
     std::optional<std::expected<engine::OpenDocument, engine::EngineError>> opened;
     std::optional<organize::InitialView> initial_view{};
 };
+// What the first frame's page view depends on, as the App stands before it waits for
+// the start file's open: the dock and mode settings, the view new documents get, the
+// window's size in points and the renderer's scale and texture limit.
+struct FirstViewSnapshot {
+    DockState dock;
+    std::optional<settings::Mode> forced_mode;
+    settings::Mode default_mode = settings::Mode::All;
+    bool organize_page = false;  // the Tools panel shows the organise page
+    canvas::ViewOptions default_view;
+    float read_panel_width = 330;
+    // Not full screen, no other central view, the interface at its natural size.
+    bool plain_window = false;
+    Vec2 window;
+    float pixels_per_point = 1;
+    std::uint32_t max_texture_side = 0;
+};
+FirstViewSnapshot first_view_snapshot(const App& app, Vec2 window_points, float pixels_per_point);
+// The size of the page view the first frame draws with these dock settings (those of
+// the new document's tab), or none where the arrangement is not one foreseen here.
+std::optional<Vec2> first_view_size(const FirstViewSnapshot& snapshot, const DockSettings& settings);
+// The page raster the first frame will ask for first for a document of this layout and
+// initial view, opened as the active tab; none when it cannot be foreseen.
+std::optional<render::RasterRequest> first_page_wish(const FirstViewSnapshot& snapshot,
+                                                     const engine::PageLayout& layout,
+                                                     const organize::InitialView& view);
+
+// The start file's first page wish, answered from the snapshot the App offers before it
+// waits for the open; declined while there is none. Any thread.
+class FirstPagePlan {
+public:
+    void offer(FirstViewSnapshot snapshot);
+    std::optional<render::RasterRequest> wish(const engine::PageLayout& layout, const organize::InitialView& view);
+
+private:
+    std::mutex mutex_;
+    std::optional<FirstViewSnapshot> snapshot_;
+};
+
 struct EarlyOpen {
     std::string path;
     engine::OpenContext context;  // what the document is opened with
     std::future<EarlyOpenResult> result;  // not valid when no thread could be started
+    std::shared_ptr<FirstPagePlan> first_page;  // the open's first page wish
 };
 EarlyOpen begin_early_open(std::string path, engine::OpenContext context);
 // open_file of a start file whose open began early, before the first frame. Its
 // document is taken when the App opens documents with the same trusted certificates;
 // otherwise, or when the window has frames already, the file is opened again here.
-void open_early_file(App& app, EarlyOpen early);
+// The page view's first page is planned from the App as it is now and from the window
+// (`window_points`, `pixels_per_point`) before the open is waited for.
+void open_early_file(App& app, EarlyOpen early, Vec2 window_points = {}, float pixels_per_point = 1);
 // Shows the tab whose document has exactly this path, or opens the file.
 void focus_or_open_file(App& app, const std::string& path);
 // Opens bytes in memory on the spot: images and text through the App's converter,

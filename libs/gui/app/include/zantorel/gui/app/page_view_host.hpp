@@ -38,6 +38,8 @@ public:
     canvas::PageViewState state() override;
     // Kept until the drawing is over, then carried out with the pages' requests.
     void apply_notice_request(engine::DocId id, const canvas::NoticeRequest& request) override;
+    // Takes the first page's raster its document's workers drew while it was read.
+    void before_first_pages(canvas::DocumentTab& tab, std::span<const canvas::PageGeometry> pages) override;
 
 private:
     struct Pages {
@@ -64,6 +66,7 @@ private:
     std::optional<Drawn> drawn_;
     std::vector<std::pair<engine::DocId, canvas::NoticeRequest>> notices_;
     PageRenderJobs jobs_;
+    Context* ui_ = nullptr;  // the toolkit of the frame being drawn
     std::map<engine::DocId, Source> sources_;
     std::map<engine::DocId, Pages> pages_;
     // The drag preview of a placed signature picture, for the document it was made in.

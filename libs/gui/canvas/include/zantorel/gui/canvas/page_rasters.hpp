@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,16 @@ inline constexpr std::uint32_t kUntiledSideLimit = 4096;
 inline constexpr std::uint32_t kBackdropSideLimit = 2048;
 // Seconds a page may wait for its raster before the placeholder says it is complex.
 inline constexpr double kSlowPageSeconds = 6.0;
+
+// Whether a page whose longest side is `longest` points is drawn in tiles at `scale`.
+bool drawn_in_tiles(float scale, double longest, std::uint32_t max_texture_side);
+
+// The whole-page raster the view asks for first, before it was ever laid out: the
+// current page at the scale the tab's fit gives in a view of `view_size` points, the
+// fit applied to `tab` as the first frame applies it; none when that page is drawn in
+// tiles or is not there.
+std::optional<RasterRequest> first_page_request(DocumentTab& tab, std::span<const PageGeometry> pages, Vec2 view_size,
+                                                float pixels_per_point, std::uint32_t max_texture_side);
 
 inline constexpr std::string_view kRenderingText = "Rendering\xE2\x80\xA6";
 inline constexpr std::string_view kStillRenderingText = "Still rendering \xE2\x80\x94 this page is unusually complex\xE2\x80\xA6";

@@ -68,6 +68,9 @@ public:
     virtual PageViewState state() = 0;
     // What a button of the bars asked for.
     virtual void apply_notice_request(engine::DocId id, const NoticeRequest& request) = 0;
+    // The tab's view is laid out for its first frame and its scale is known; its pages
+    // are drawn next.
+    virtual void before_first_pages(DocumentTab& tab, std::span<const PageGeometry> pages) {}
 };
 
 // Draws tab `tab_index` into the current toolkit window's remaining area.

@@ -60,6 +60,13 @@ std::optional<double> build_raster_demand(DocumentTab& tab, DemandFrame frame);
 void plan_render_requests(DocumentTab& tab, float pixels_per_point, std::span<const PageGeometry> pages,
                           RasterSource& source, const RasterServices& services);
 
+// Before the pages of a tab's first laid-out frame are drawn: asks `source` for the
+// current page's whole raster at the view's scale and takes it when the source holds it
+// already (drawn while the document was read, for exactly that request), so that the
+// frame paints it. Nothing for a page drawn in tiles.
+void take_first_page_ahead(DocumentTab& tab, std::span<const PageGeometry> pages, std::uint32_t max_texture_side,
+                           RasterSource& source, const RasterServices& services);
+
 // Takes at most 8 finished results (1 from an inline source), within 16 MiB of
 // uploads and 4 ms, into the tab's caches.
 // Answers whether the source had nothing more to give (else a limit of the call stopped it).

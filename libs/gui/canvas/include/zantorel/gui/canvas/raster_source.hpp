@@ -54,6 +54,10 @@ public:
 };
 
 // The render pool of an open document as a raster source. The pool must outlive it.
+// Nothing is taken from the pool before the source's first wish list: a pool started
+// while the document was read may hold a page drawn for the wish it was started with,
+// which counts only when the view's first list asks for that very request (the pool
+// drops finished results no list wants).
 class PoolRasterSource final : public RasterSource {
 public:
     explicit PoolRasterSource(render::RenderPool& pool) : pool_(pool) {}
@@ -67,6 +71,7 @@ public:
 private:
     bool wakes_ = false;
     render::RenderPool& pool_;
+    bool submitted_ = false;
 };
 
 // A texture on the toolkit's renderer. Destroying it frees it; that happens on the

@@ -29,6 +29,12 @@ struct Workspace {
     bool tools_panel_location() const;
 };
 
+// The widths of Tools and the Inspector in the default workspace, in points, and the
+// gap of the splitter beside each.
+inline constexpr float kToolsDockWidth = 272;
+inline constexpr float kInspectorDockWidth = 330;
+inline constexpr float kDockSplitterWidth = 4;
+
 // Tools 272 points wide on the left, the document view, the Inspector 330 points wide on the right.
 Workspace default_workspace_layout();
 
