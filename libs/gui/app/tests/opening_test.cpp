@@ -623,10 +623,15 @@ TEST_F(OpeningTest, AClickOnALinkToAnotherPdfOpensItThere) {
     click_on_page(*this, LinkedPair::kRects[2]);
     frames_until_answered();
     ASSERT_EQ(app.tabs.size(), 2u);
-    EXPECT_EQ(app.engine.document(app.tabs.back().doc_id)->name(), "b.pdf");
-    ASSERT_TRUE(app.tabs.back().scroll_target);
-    EXPECT_EQ(app.tabs.back().scroll_target->page, 1u);
-    EXPECT_EQ(app.tabs.back().fit, canvas::FitMode::Width);
+    const canvas::DocumentTab& opened = app.tabs.back();
+    EXPECT_EQ(app.engine.document(opened.doc_id)->name(), "b.pdf");
+    // The open may have answered during the click's frames, and a later frame then laid
+    // the new tab out and took its target: either way the view goes to the link's page.
+    if (opened.scroll_target)
+        EXPECT_EQ(opened.scroll_target->page, 1u);
+    else
+        EXPECT_TRUE(opened.laid_out && opened.current_page == 1u) << "the new tab lost the link's page";
+    EXPECT_EQ(opened.fit, canvas::FitMode::Width);
 }
 
 TEST_F(OpeningTest, AClickOnALinkToAPageOfTheSameDocumentShowsItWithItsView) {
