@@ -75,8 +75,9 @@ void PageViewHost::draw(App& app, Context& ui) {
 
 void PageViewHost::before_first_pages(canvas::DocumentTab& tab, std::span<const canvas::PageGeometry> pages) {
     const engine::OpenDocument* doc = document(tab.doc_id);
-    canvas::RasterSource* source = doc ? source_for(*doc) : nullptr;
-    if (!source || !ui_) return;
+    if (!doc || !ui_) return;
+    canvas::RasterSource* source = source_for(*doc, *ui_);
+    if (!source) return;
     const canvas::RasterServices services{*textures_, ui_->repainter().get(), {}, {}};
     canvas::take_first_page_ahead(tab, pages, max_texture_side_, *source, services);
 }
