@@ -6,6 +6,9 @@
 set -euo pipefail
 # The X server runs with -noreset: it would reset whenever its last client leaves, and
 # a launch connecting at that moment is refused.
+# With --memory only the resident memory after the 100 % scroll, ROUNDS rounds (3), each
+# running this build's host, the hosts of the other builds given, and mupdf-gl in turn:
+#   pageview.sh BUILD --memory [ROUNDS] [OTHER_BUILD...]
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
 program="$build/libs/gui/app/zt_pageview_host"
@@ -19,6 +22,12 @@ for tool in mupdf-gl mutool xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "pageview: $tool missing, skipped"; exit 0; }
 done
 /usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "pageview: python3-xlib missing, skipped"; exit 0; }
+if [[ "${2:-}" == --memory ]]; then
+  rounds=${3:-3}
+  hosts=("$program")
+  for other in "${@:4}"; do hosts+=("$other/libs/gui/app/zt_pageview_host"); done
+  exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" /usr/bin/python3 "$here/pageview_bench.py" --memory "$rounds" "$large" "${hosts[@]}"
+fi
 xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" /usr/bin/python3 "$here/pageview_bench.py" "$program" "$small" "$large"
 # The program itself, window, settings and all, to page 1's pixels (launch_bench.py).
 app="$build/apps/zantorel/zantorel"

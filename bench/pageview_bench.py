@@ -2,6 +2,7 @@
 """The page view against mupdf-gl on the same PDFs, under Xvfb.
 
     pageview_bench.py HOST SMALL_PDF LARGE_PDF
+    pageview_bench.py --memory ROUNDS LARGE_PDF HOST [HOST...]
 
 HOST is zt_pageview_host, run with ZANTOREL_FRAME_STATS: one JSON line a frame with the
 interface thread's CPU time up to the swap, the monotonic time after the swap, the time
@@ -15,6 +16,9 @@ spent in render-pool calls, upload sizes, the current page and the raster memory
   CPU p50/p95/p99/max, render-pool call time p99, frames that rendered inline, the
   largest single upload; raster memory after the scroll against its budgets; resident
   memory after the same scroll, ours and mupdf-gl's.
+
+With --memory only the resident memory after the 100 % wheel scroll, of each HOST (a
+build of another commit, say) and of mupdf-gl in turn, ROUNDS times.
 """
 import json
 import os
@@ -168,7 +172,59 @@ def scroll_run(host, pdf, root, label, keys_before, zoom=None, button=None, key=
           f"ratio {our_rss / peer_rss if peer_rss else 0:.2f}")
 
 
+def memory_mib(pid):
+    """Resident memory by kind from /proc/PID/smaps_rollup: anonymous and file-backed."""
+    kinds = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            field = line.split()
+            if field[0] in ("Rss:", "Anonymous:"):
+                kinds[field[0][:-1]] = int(field[1]) / 1024
+    return kinds.get("Rss", 0.0), kinds.get("Anonymous", 0.0)
+
+
+def scrolled_memory(argv, pdf, root, stats=None):
+    env = environment(root)
+    if stats:
+        env["ZANTOREL_FRAME_STATS"] = stats
+    launch = Launch(argv + [pdf], env)
+    try:
+        launch.wait_mapped()
+        launch.wait_drawn()
+        time.sleep(2)
+        scroll(launch, ["ctrl+1"] if stats else [], button="5", count=NOTCHES)
+        return memory_mib(launch.proc.pid)
+    finally:
+        launch.stop()
+
+
+def memory_rounds(rounds, pdf, hosts):
+    """The 100 % wheel scroll's resident memory of every host and of mupdf-gl, one after
+    the other in each round, so that each round's ratios share the machine's load."""
+    with tempfile.TemporaryDirectory() as root:
+        figures = {host: [] for host in hosts}
+        peer = []
+        for round_number in range(1, rounds + 1):
+            line = []
+            for host in hosts:
+                rss, anonymous = scrolled_memory([host], pdf, root, os.path.join(root, "memory.jsonl"))
+                figures[host].append(rss)
+                line.append(f"{host} {rss:.0f} MiB (anonymous {anonymous:.0f})")
+            rss, anonymous = scrolled_memory(["mupdf-gl"], pdf, root)
+            peer.append(rss)
+            ratios = ", ".join(f"{figures[h][-1] / rss:.2f}x" for h in hosts)
+            print(f"pageview: memory round {round_number}: {'; '.join(line)}; mupdf-gl {rss:.0f} MiB "
+                  f"(anonymous {anonymous:.0f}); ratios {ratios}", flush=True)
+        p = statistics.median(peer)
+        for host in hosts:
+            o = statistics.median(figures[host])
+            print(f"pageview: memory median of {rounds}: {host} {o:.0f} MiB, mupdf-gl {p:.0f} MiB, ratio {o / p:.2f} "
+                  f"(aim <= 1.5)")
+
+
 def main():
+    if sys.argv[1] == "--memory":
+        return memory_rounds(int(sys.argv[2]), sys.argv[3], sys.argv[4:])
     host, small, large = sys.argv[1], sys.argv[2], sys.argv[3]
     with tempfile.TemporaryDirectory() as root:
         for pdf in (small, large):

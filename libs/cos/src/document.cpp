@@ -17,6 +17,42 @@ bool operator==(const XrefEntry& a, const XrefEntry& b) noexcept {
     return false;
 }
 
+XrefTable::XrefTable(const XrefIndex& entries) {
+    slots_.reserve(entries.size());
+    for (const auto& [number, entry] : entries) {
+        const std::uint64_t place = entry.kind == XrefKind::InStream
+                                        ? std::uint64_t(entry.stream) << 32 | entry.index
+                                        : entry.kind == XrefKind::InFile ? entry.offset : 0;
+        slots_.push_back(Slot{place, number, entry.generation, entry.kind});
+    }
+}
+
+XrefEntry XrefTable::entry_of(const Slot& slot) noexcept {
+    switch (slot.kind) {
+        case XrefKind::InFile: return XrefEntry::in_file(slot.generation, slot.place);
+        case XrefKind::InStream: {
+            XrefEntry entry = XrefEntry::in_stream(std::uint32_t(slot.place >> 32), std::uint32_t(slot.place));
+            entry.generation = slot.generation;
+            return entry;
+        }
+        case XrefKind::Free: break;
+    }
+    return XrefEntry::free(slot.generation);
+}
+
+std::optional<XrefEntry> XrefTable::find(std::uint32_t number) const noexcept {
+    if (number < slots_.size() && slots_[number].number == number) return entry_of(slots_[number]);
+    const auto it = std::ranges::lower_bound(slots_, number, {}, &Slot::number);
+    if (it == slots_.end() || it->number != number) return std::nullopt;
+    return entry_of(*it);
+}
+
+XrefIndex XrefTable::to_index() const {
+    XrefIndex out;
+    for (const auto& [number, entry] : *this) out.emplace_hint(out.end(), number, entry);
+    return out;
+}
+
 namespace {
 // The shared empty tables of a new document. They are never destroyed: documents are
 // still made on background threads while the program's statics are torn down at exit.
@@ -25,7 +61,7 @@ const std::shared_ptr<const T>& shared_empty() {
     static const auto* v = new std::shared_ptr<const T>(std::make_shared<const T>());
     return *v;
 }
-const std::shared_ptr<const XrefIndex>& empty_xref() { return shared_empty<XrefIndex>(); }
+const std::shared_ptr<const XrefTable>& empty_xref() { return shared_empty<XrefTable>(); }
 const std::shared_ptr<const std::vector<XrefSection>>& empty_sections() { return shared_empty<std::vector<XrefSection>>(); }
 const std::shared_ptr<const std::vector<XrefAnomaly>>& empty_anomalies() { return shared_empty<std::vector<XrefAnomaly>>(); }
 const std::shared_ptr<const std::vector<std::string>>& empty_warnings() { return shared_empty<std::vector<std::string>>(); }
@@ -57,7 +93,7 @@ Document Document::create() {
     return doc;
 }
 
-const XrefIndex& Document::xref() const noexcept { return *xref_; }
+const XrefTable& Document::xref() const noexcept { return *xref_; }
 const std::vector<XrefSection>& Document::xref_sections() const noexcept { return *xref_sections_; }
 
 bool Document::saves_in_full() const noexcept {
@@ -79,14 +115,11 @@ std::uint16_t indexed_generation(const XrefEntry& entry) {
 
 std::uint16_t Document::generation(std::uint32_t number) const {
     if (auto it = overlay_.find(number); it != overlay_.end()) return it->second.generation;
-    if (auto it = xref_->find(number); it != xref_->end()) return indexed_generation(it->second);
+    if (auto entry = xref_->find(number)) return indexed_generation(*entry);
     return 0;
 }
 
-std::optional<XrefEntry> Document::xref_entry(std::uint32_t number) const {
-    if (auto it = xref_->find(number); it != xref_->end()) return it->second;
-    return std::nullopt;
-}
+std::optional<XrefEntry> Document::xref_entry(std::uint32_t number) const { return xref_->find(number); }
 
 std::vector<std::uint32_t> Document::object_numbers() const {
     std::vector<std::uint32_t> out;
@@ -94,11 +127,12 @@ std::vector<std::uint32_t> Document::object_numbers() const {
     auto x = xref_->begin();
     auto o = overlay_.begin();
     while (x != xref_->end() || o != overlay_.end()) {
-        if (o == overlay_.end() || (x != xref_->end() && x->first < o->first)) {
-            if (x->second.kind != XrefKind::Free) out.push_back(x->first);
+        const auto listed = x != xref_->end() ? std::optional(*x) : std::nullopt;
+        if (o == overlay_.end() || (listed && listed->first < o->first)) {
+            if (listed->second.kind != XrefKind::Free) out.push_back(listed->first);
             ++x;
         } else {
-            if (x != xref_->end() && x->first == o->first) ++x;
+            if (listed && listed->first == o->first) ++x;
             if (!o->second.is_deleted()) out.push_back(o->first);
             ++o;
         }
@@ -112,11 +146,12 @@ std::vector<std::pair<std::uint32_t, std::uint16_t>> Document::object_generation
     auto x = xref_->begin();
     auto o = overlay_.begin();
     while (x != xref_->end() || o != overlay_.end()) {
-        if (o == overlay_.end() || (x != xref_->end() && x->first < o->first)) {
-            if (x->second.kind != XrefKind::Free) out.emplace_back(x->first, indexed_generation(x->second));
+        const auto listed = x != xref_->end() ? std::optional(*x) : std::nullopt;
+        if (o == overlay_.end() || (listed && listed->first < o->first)) {
+            if (listed->second.kind != XrefKind::Free) out.emplace_back(listed->first, indexed_generation(listed->second));
             ++x;
         } else {
-            if (x != xref_->end() && x->first == o->first) ++x;
+            if (listed && listed->first == o->first) ++x;
             if (!o->second.is_deleted()) out.emplace_back(o->first, o->second.generation);
             ++o;
         }

@@ -86,7 +86,7 @@ struct DocumentInternals {
     static std::optional<std::uint32_t>& encrypt_dict_number(Document& d) { return d.encrypt_dict_number_; }
     static base::SharedBytes& file_bytes(Document& d) { return d.file_bytes_; }
     static std::shared_ptr<const IdentityToken>& identity_token(Document& d) { return d.identity_token_; }
-    static std::shared_ptr<const XrefIndex>& xref(Document& d) { return d.xref_; }
+    static std::shared_ptr<const XrefTable>& xref(Document& d) { return d.xref_; }
     static std::shared_ptr<const std::vector<XrefSection>>& sections(Document& d) { return d.xref_sections_; }
     static std::shared_ptr<const std::vector<XrefAnomaly>>& anomalies(Document& d) { return d.xref_anomalies_; }
     static std::shared_ptr<const std::vector<std::string>>& warnings(Document& d) { return d.warnings_; }

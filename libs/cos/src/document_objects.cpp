@@ -186,9 +186,9 @@ CosResult<Object> DocumentInternals::read_stored_object(const Document& d, std::
         return std::unexpected(CosError::syntax("reference cycle while loading object " + std::to_string(n), 0));
     StackGuard guard;
 
-    auto entry_it = d.xref_->find(n);
-    if (entry_it != d.xref_->end() && entry_it->second.kind == XrefKind::InFile) {
-        const auto& e = entry_it->second;
+    const std::optional<XrefEntry> listed = d.xref_->find(n);
+    if (listed && listed->kind == XrefKind::InFile) {
+        const XrefEntry& e = *listed;
         auto found = parse_object_at(d, n, e.offset);
         if (!found && d.header_offset_ != 0)
             found = parse_object_at(d, n, base::saturating_add(e.offset, d.header_offset_));
@@ -196,8 +196,8 @@ CosResult<Object> DocumentInternals::read_stored_object(const Document& d, std::
         if (!found) return std::unexpected(CosError::missing_object(n));
         return std::move(*found);
     }
-    if (entry_it != d.xref_->end() && entry_it->second.kind == XrefKind::InStream) {
-        const auto& e = entry_it->second;
+    if (listed && listed->kind == XrefKind::InStream) {
+        const XrefEntry& e = *listed;
         auto stream = streams ? reader_object_stream(d, e.stream, *streams) : d.load_object_stream(e.stream);
         if (!stream) return std::unexpected(stream.error());
         const auto& entries = (*stream)->entries;
@@ -372,9 +372,9 @@ CosResult<ObjectStreamRef> Document::load_object_stream(std::uint32_t s) const {
 }
 
 bool Document::verify_xref_entry(std::uint32_t number) const {
-    auto it = xref_->find(number);
-    if (it == xref_->end() || it->second.kind == XrefKind::Free) return true;
-    const auto& e = it->second;
+    const std::optional<XrefEntry> listed = xref_->find(number);
+    if (!listed || listed->kind == XrefKind::Free) return true;
+    const XrefEntry& e = *listed;
     if (e.kind == XrefKind::InFile) {
         auto reads_at = [&](std::uint64_t off) {
             if (off > file_bytes_.size()) off = file_bytes_.size();

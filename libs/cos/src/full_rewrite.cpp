@@ -37,25 +37,11 @@ CosError too_many_objects() { return CosError::syntax("too many objects to save"
 class RewriteReader {
 public:
     explicit RewriteReader(const Document& doc, std::uint64_t stream_budget = 33554432)
-        : doc_(doc), budget_(stream_budget) {
-        // Where each object of the index lies in an object stream, by number.
-        const XrefIndex& xref = doc.xref();
-        if (!xref.empty() && xref.rbegin()->first < 4 * xref.size() + 1024) {
-            in_stream_.assign(xref.rbegin()->first + 1, nullptr);
-            for (const auto& [n, e] : xref)
-                if (e.kind == XrefKind::InStream) in_stream_[n] = &e;
-        }
-    }
+        : doc_(doc), budget_(stream_budget) {}
 
     CosResult<ObjectRef> load(std::uint32_t number) {
         if (doc_.is_object_changed(number)) return doc_.load_object(number);
-        const XrefEntry* entry = nullptr;
-        std::optional<XrefEntry> found;
-        if (number < in_stream_.size()) {
-            entry = in_stream_[number];
-        } else if (in_stream_.empty() && (found = doc_.xref_entry(number))) {
-            entry = &*found;
-        }
+        const std::optional<XrefEntry> entry = doc_.xref_entry(number);
         if (!entry || entry->kind != XrefKind::InStream) return doc_.load_object(number);
         auto stream = object_stream(entry->stream);
         if (!stream) return std::unexpected(stream.error());
@@ -107,7 +93,6 @@ private:
 
     const Document& doc_;
     std::uint64_t budget_;
-    std::vector<const XrefEntry*> in_stream_;
     std::list<std::pair<std::uint32_t, ObjectStreamRef>> lru_;
     std::unordered_map<std::uint32_t, decltype(lru_)::iterator> index_;
     std::uint64_t held_ = 0;

@@ -295,7 +295,7 @@ static CosResult<void> repair(Document& doc, const std::optional<std::string>& p
     std::vector<std::uint32_t> found;
     scan_headers(bytes, rebuilt, found);
     if (found.empty()) return std::unexpected(CosError::syntax("no objects found", 0));
-    DocumentInternals::xref(doc) = std::make_shared<const XrefIndex>(rebuilt);
+    DocumentInternals::xref(doc) = std::make_shared<const XrefTable>(rebuilt);
     if (auto r = DocumentInternals::clear_object_cache(doc); !r) return r;
 
     // Objects are first read as they stand; object streams are noted, and so is
@@ -348,7 +348,7 @@ static CosResult<void> repair(Document& doc, const std::optional<std::string>& p
             extended.try_emplace(entries[i].first,
                                  XrefEntry::in_stream(number, std::uint32_t(std::min<std::size_t>(i, kMaxObjectNumber))));
     }
-    DocumentInternals::xref(doc) = std::make_shared<const XrefIndex>(std::move(extended));
+    DocumentInternals::xref(doc) = std::make_shared<const XrefTable>(extended);
     if (auto r = DocumentInternals::clear_object_cache(doc); !r) return r;
 
     for (auto& [at, dict] : xref_stream_trailers) {
@@ -424,7 +424,8 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
         } else {
             remove_xref_keys(chain->trailer);
             doc.trailer_ = std::move(chain->trailer);
-            doc.xref_ = std::make_shared<const XrefIndex>(std::move(chain->index));
+            doc.xref_ = std::make_shared<const XrefTable>(chain->index);
+            chain->index.clear();
             doc.xref_sections_ = std::make_shared<const std::vector<XrefSection>>(std::move(chain->sections));
             chain_anomalies = chain->anomalies;
             chain_may_lack_objects = chain->stopped || chain->prev_unusable;
@@ -474,7 +475,7 @@ CosResult<Document> Document::load(base::SharedBytes file, std::optional<std::st
     }
 
     // 9. Next free object number.
-    std::uint64_t highest = doc.xref_->empty() ? 0 : doc.xref_->rbegin()->first;
+    std::uint64_t highest = doc.xref_->highest_number();
     if (auto size = doc.trailer_.get_integer("Size")) {
         const std::uint64_t s = std::uint32_t(std::uint64_t(std::max<std::int64_t>(*size, 0)));
         highest = std::max(highest, s == 0 ? 0 : s - 1);

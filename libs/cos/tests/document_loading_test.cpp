@@ -44,7 +44,7 @@ TEST(LoadObject, UnknownNumbersAndDeletions) {
 // Replaces the index of an opened document (the loader rebuilds an index whose
 // entries miss their objects, so loading from such an index is set up by hand).
 void use_index(Document& doc, XrefIndex index) {
-    detail::DocumentInternals::xref(doc) = std::make_shared<const XrefIndex>(std::move(index));
+    detail::DocumentInternals::xref(doc) = std::make_shared<const XrefTable>(index);
     detail::DocumentInternals::replace_caches(doc);
 }
 
@@ -59,7 +59,7 @@ TEST(LoadObject, WrongOffsetsFallBackToTheHeaderIndex) {
     b.out += "13 0 obj (thirteen) endobj\n";
     auto doc = fixture::open(b.finish());
     ASSERT_TRUE(doc) << doc.error().message();
-    XrefIndex index = doc->xref();
+    XrefIndex index = doc->xref().to_index();
     index[3] = XrefEntry::in_file(0, 2);  // into "PDF-1.7"
     use_index(*doc, std::move(index));
     EXPECT_EQ(doc->get_object(3)->as_string()->bytes, "second");
@@ -71,7 +71,7 @@ TEST(LoadObject, WrongOffsetsFallBackToTheHeaderIndex) {
     fixture::add_catalog(c);
     auto d2 = fixture::open(c.finish());
     ASSERT_TRUE(d2);
-    XrefIndex with_seven = d2->xref();
+    XrefIndex with_seven = d2->xref().to_index();
     with_seven[7] = XrefEntry::in_file(0, 3);
     use_index(*d2, std::move(with_seven));
     auto missing = d2->load_object(7);
@@ -89,7 +89,7 @@ TEST(LoadObject, ObjectStreamEntriesAndLimits) {
     b.obj(9, "(not a stream)");
     auto doc = fixture::open(b.finish());
     ASSERT_TRUE(doc) << doc.error().message();
-    XrefIndex index = doc->xref();
+    XrefIndex index = doc->xref().to_index();
     index[10] = XrefEntry::in_stream(5, 1);  // index 1 carries 13; 10 is not listed
     index[11] = XrefEntry::in_stream(6, 0);  // in a stream without entries
     index[12] = XrefEntry::in_stream(5, 0);
@@ -126,7 +126,7 @@ TEST(LoadObject, ForgottenCachesAreReadAgain) {
     b.obj(6, "<< /Kind /Plain >>");
     auto doc = fixture::open(b.finish());
     ASSERT_TRUE(doc) << doc.error().message();
-    XrefIndex index = doc->xref();
+    XrefIndex index = doc->xref().to_index();
     index[12] = XrefEntry::in_stream(5, 0);
     index[13] = XrefEntry::in_stream(5, 1);
     use_index(*doc, std::move(index));
@@ -259,7 +259,7 @@ CosResult<Document> packed_document(std::uint32_t streams) {
     }
     auto doc = fixture::open(b.finish());
     if (!doc) return doc;
-    XrefIndex index = doc->xref();
+    XrefIndex index = doc->xref().to_index();
     for (std::uint32_t s = 0; s < streams; ++s)
         for (std::uint32_t k = 0; k < 10; ++k) index[1000 + s * 10 + k] = XrefEntry::in_stream(10 + s, k);
     use_index(*doc, std::move(index));
@@ -300,7 +300,7 @@ TEST(LoadObjectUncached, GivesWhatLoadObjectGivesAndLeavesTheDocumentCachesAlone
     EXPECT_TRUE((*load_object_uncached(*doc, 1002, streams))->is_null());
 
     // A stream that lacks the object fails as load_object does.
-    XrefIndex index = doc->xref();
+    XrefIndex index = doc->xref().to_index();
     index[1003] = XrefEntry::in_stream(11, 3);
     use_index(*doc, std::move(index));
     ReaderStreamCache fresh;

@@ -3,6 +3,9 @@
 // error message with its offset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ranges>
+
 #include "document_fixture.hpp"
 #include "zantorel/cos/xref.hpp"
 
@@ -21,6 +24,41 @@ Parsed parse_at(const std::string& text, std::uint64_t offset = 0, std::uint64_t
     Parsed p{std::unexpected(CosError::not_pdf()), {}, {}};
     p.result = parse_xref_section(base::as_bytes(text), limit, offset, p.section, p.anomalies);
     return p;
+}
+
+// The index a document keeps answers every lookup as the map it was made from: each
+// kind with all its fields (offsets past 4 GiB, stream numbers and positions at their
+// largest), numbers without gaps from 0, after a gap, and past the end.
+TEST(XrefTable, KeptIndexAnswersAsItsMap) {
+    XrefIndex dense;
+    dense[0] = XrefEntry::free(65535);
+    dense[1] = XrefEntry::in_file(7, 0x1'2345'6789ULL);
+    dense[2] = XrefEntry::in_stream(kMaxObjectNumber, 4294967295U);
+    dense[3] = XrefEntry::in_stream(1, 0);
+    XrefIndex gaps = dense;
+    gaps.erase(0);
+    gaps[10] = XrefEntry::in_file(0, 15);
+    gaps[kMaxObjectNumber] = XrefEntry::free(3);
+    for (const XrefIndex* index : {&dense, &gaps}) {
+        const XrefTable table(*index);
+        ASSERT_EQ(table.size(), index->size());
+        EXPECT_EQ(table.highest_number(), index->rbegin()->first);
+        EXPECT_EQ(table.to_index(), *index);
+        for (const auto& [number, entry] : *index) {
+            const auto found = table.find(number);
+            ASSERT_TRUE(found) << number;
+            EXPECT_EQ(*found, entry) << number;
+            EXPECT_EQ(found->generation, entry.generation) << number;
+        }
+        for (const std::uint32_t absent : {4U, 9U, 11U, kMaxObjectNumber - 1})
+            EXPECT_FALSE(table.find(absent)) << absent;
+        std::vector<std::uint32_t> walked;
+        for (const auto& [number, entry] : table) walked.push_back(number);
+        EXPECT_TRUE(std::ranges::equal(walked, *index | std::views::keys));
+    }
+    EXPECT_TRUE(XrefTable().empty());
+    EXPECT_EQ(XrefTable().highest_number(), 0u);
+    EXPECT_FALSE(XrefTable().find(0));
 }
 
 TEST(XrefTable, LayoutsReadAlike) {

@@ -1,5 +1,7 @@
 // The comment layer's lists and the display copy, in the engine's records.
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <unordered_map>
 
 #include "link_join.hpp"
@@ -10,6 +12,39 @@
 #include "zantorel/annot/redraw.hpp"
 #include "zantorel/annot/updates.hpp"
 #include "zantorel/render/dates.hpp"
+
+namespace zantorel::engine {
+
+namespace {
+
+// The descriptions the comment layer gives most links that lead to no page or address
+// (annot::list_links), by ListedDestination's codes.
+constexpr std::array<std::string_view, 2> kCommonDescriptions{"named destination", "no action"};
+
+}  // namespace
+
+ListedDestination::ListedDestination(annot::LinkTarget target) {
+    if (const auto* page = std::get_if<annot::LinkTarget::Page>(&target.value)) {
+        held_ = *page;
+        return;
+    }
+    if (const auto* other = std::get_if<annot::LinkTarget::Other>(&target.value))
+        if (const auto common = std::ranges::find(kCommonDescriptions, other->description);
+            common != kCommonDescriptions.end()) {
+            held_ = Description(common - kCommonDescriptions.begin());
+            return;
+        }
+    held_ = OutOfLine<annot::LinkTarget>(std::move(target));
+}
+
+annot::LinkTarget ListedDestination::operator*() const {
+    if (const auto* page = std::get_if<annot::LinkTarget::Page>(&held_)) return *page;
+    if (const auto* common = std::get_if<Description>(&held_))
+        return annot::LinkTarget::Other{std::string(kCommonDescriptions[std::to_underlying(*common)])};
+    return *std::get<OutOfLine<annot::LinkTarget>>(held_);
+}
+
+}  // namespace zantorel::engine
 
 namespace zantorel::engine::services {
 

@@ -71,10 +71,67 @@ TEST(NamedDestinationTest, LinksAndOutlineItemsCarryTheirTargets) {
     EXPECT_FALSE(links[5].target.uri);
     EXPECT_FALSE(links[5].target.page);
 
+    // Where the comment layer says they go, beside where a click goes.
+    using Listed = annot::LinkTarget;
+    EXPECT_EQ(links[0].destination, Listed{Listed::Other{"named destination"}});
+    EXPECT_EQ(links[2].destination, Listed{Listed::Other{"GoToR"}});
+    EXPECT_EQ(links[3].destination, Listed{Listed::Other{"Launch"}});
+    EXPECT_EQ(links[4].destination, Listed{Listed::Web{"https://example.com"}});
+
     if (!have_tool("qpdf")) return;
     TempDir dir;
     const CommandResult check = qpdf_check(dir, named_destinations_pdf());
     EXPECT_EQ(check.status, 0) << "the fixture itself must be sound: " << check.output;
+}
+
+// A long document has tens of thousands of link records: each is kept small, with its
+// rare parts out of line, and hands back what it was given, copies included.
+TEST(LinkRecordTest, CompactRecordsKeepEveryTarget) {
+    static_assert(sizeof(LinkRecord) <= 184, "a link record grew");
+    using Listed = annot::LinkTarget;
+    const std::vector<Listed> listed{Listed::Page{0},
+                                     Listed::Page{44622},
+                                     Listed::Web{"https://example.org/a/rather/long/address?with=query"},
+                                     Listed::Web{""},
+                                     Listed::Other{"named destination"},
+                                     Listed::Other{"no action"},
+                                     Listed::Other{"Launch"},
+                                     Listed::Other{""}};
+    for (const Listed& target : listed) {
+        LinkRecord record;
+        record.destination = target;
+        const LinkRecord copy = record;
+        record.destination = Listed{Listed::Page{7}};
+        ASSERT_TRUE(copy.destination);
+        EXPECT_EQ(*copy.destination, target);
+        EXPECT_EQ(copy.destination, target);
+        EXPECT_EQ(copy.destination.value_or(Listed::Page{9}), target);
+        for (const Listed& other : listed)
+            if (!(other == target)) EXPECT_FALSE(copy.destination == other);
+    }
+    const LinkRecord blank;
+    EXPECT_FALSE(blank.destination);
+    EXPECT_EQ(blank.destination.value_or(Listed::Page{3}), Listed{Listed::Page{3}});
+    EXPECT_FALSE(blank.destination == Listed{});
+
+    LinkRecord to_file;
+    to_file.target.uri = "https://example.org/";
+    to_file.target.file = FileLinkTarget{"other.pdf", LinkDestination{LinkDestination::Named{"intro"}}, true};
+    LinkRecord copy = to_file;
+    copy.target.uri = "mailto:someone@example.org";
+    copy.target.file->file = "third.pdf";
+    EXPECT_EQ(to_file.target.uri, "https://example.org/");
+    EXPECT_EQ(to_file.target.file->file, "other.pdf");
+    EXPECT_EQ(copy.target.file->destination, LinkDestination{LinkDestination::Named{"intro"}});
+    EXPECT_EQ(copy.target.file->new_window, true);
+    copy = to_file;
+    EXPECT_EQ(copy.target.file->file, "other.pdf");
+    copy.target.uri = std::nullopt;
+    copy.target.file.reset();
+    EXPECT_FALSE(copy.target.uri);
+    EXPECT_FALSE(copy.target.file);
+    EXPECT_EQ(copy.target.uri.value_or("none"), "none");
+    EXPECT_TRUE(to_file.target.file);
 }
 
 }  // namespace

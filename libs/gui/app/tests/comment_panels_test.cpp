@@ -54,7 +54,7 @@ TEST_F(CommentPanels, LinkDialogAndTheWholeDocumentCommands) {
     const engine::LinkRecord link = doc().links()[0];
     EXPECT_EQ(link.page, 1u);
     ASSERT_TRUE(link.destination);
-    EXPECT_EQ(std::get<annot::LinkTarget::Web>(link.destination->value).address, "https://example.org/x");
+    EXPECT_EQ(std::get<annot::LinkTarget::Web>((*link.destination).value).address, "https://example.org/x");
 
     // The existing link opens with its address; Cancel changes nothing.
     open_link_dialog(app, 1, std::nullopt, link.index);

@@ -21,7 +21,8 @@ std::optional<LinkAction> link_action(const engine::LinkRecord& link) {
         return LinkAction{
             LinkAction::LinkedPdf{target.file->file, target.file->destination, target.file->new_window.value_or(false)}};
     if (!link.destination) return std::nullopt;
-    if (const auto* other = std::get_if<annot::LinkTarget::Other>(&link.destination->value);
+    const annot::LinkTarget listed = *link.destination;
+    if (const auto* other = std::get_if<annot::LinkTarget::Other>(&listed.value);
         other && !does_nothing(other->description))
         return LinkAction{LinkAction::Unsupported{other->description}};
     return std::nullopt;

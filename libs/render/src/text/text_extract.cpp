@@ -251,7 +251,14 @@ std::vector<TextBlock> orientation_blocks(const std::vector<CapturedGlyph>& glyp
 
 class Output {
 public:
-    explicit Output(std::vector<CapturedGlyph>& glyphs) : glyphs_(glyphs), appended_(glyphs.size(), 0) {}
+    // Every captured glyph is appended once at most: the page text is made at that size
+    // at once, rather than grown to up to twice what it holds (texts stay in the tab's
+    // cache while their pages are near).
+    explicit Output(std::vector<CapturedGlyph>& glyphs) : glyphs_(glyphs), appended_(glyphs.size(), 0) {
+        text_.glyphs.reserve(glyphs.size());
+        text_.lines.reserve(glyphs.size());
+        text_.space_before.reserve(glyphs.size());
+    }
 
     void append(const std::vector<std::size_t>& idx, const std::vector<std::uint32_t>& rel,
                 const std::vector<std::uint8_t>& space, std::size_t from, std::size_t to, bool one_line) {

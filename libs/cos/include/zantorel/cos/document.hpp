@@ -67,8 +67,63 @@ struct XrefEntry {
     friend bool operator==(const XrefEntry& a, const XrefEntry& b) noexcept;
 };
 
-// Object number to entry, ascending.
+// Object number to entry, ascending: the form sections are read and merged in.
 using XrefIndex = std::map<std::uint32_t, XrefEntry>;
+
+// The index a document keeps once it is read: the same entries in one sorted array of
+// 16 bytes an entry (a map node takes 64). When the numbers run from 0 without gaps,
+// number n is the n-th entry; otherwise a lookup is a binary search. Entries are
+// answered by value.
+class XrefTable {
+public:
+    using value_type = std::pair<std::uint32_t, XrefEntry>;
+
+private:
+    struct Slot {
+        std::uint64_t place = 0;  // InFile: the offset; InStream: stream << 32 | index
+        std::uint32_t number = 0;
+        std::uint16_t generation = 0;
+        XrefKind kind = XrefKind::Free;
+    };
+
+public:
+    class const_iterator {
+    public:
+        using value_type = XrefTable::value_type;
+        using difference_type = std::ptrdiff_t;
+        const_iterator() = default;
+        value_type operator*() const noexcept { return {at_->number, entry_of(*at_)}; }
+        const_iterator& operator++() noexcept {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) noexcept { return const_iterator(at_++); }
+        friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+    private:
+        friend class XrefTable;
+        explicit const_iterator(const Slot* at) : at_(at) {}
+        const Slot* at_ = nullptr;
+    };
+
+    XrefTable() = default;
+    explicit XrefTable(const XrefIndex& entries);
+
+    std::size_t size() const noexcept { return slots_.size(); }
+    bool empty() const noexcept { return slots_.empty(); }
+    const_iterator begin() const noexcept { return const_iterator(slots_.data()); }
+    const_iterator end() const noexcept { return const_iterator(slots_.data() + slots_.size()); }
+    std::optional<XrefEntry> find(std::uint32_t number) const noexcept;
+    // The highest object number listed; 0 for an empty index.
+    std::uint32_t highest_number() const noexcept { return slots_.empty() ? 0 : slots_.back().number; }
+    // The entries as a map again, to change some and make a new table.
+    XrefIndex to_index() const;
+
+private:
+    static XrefEntry entry_of(const Slot& slot) noexcept;
+
+    std::vector<Slot> slots_;
+};
 
 struct XrefSection {
     std::uint64_t offset = 0;  // as found in startxref or /Prev
@@ -147,7 +202,7 @@ public:
     std::optional<std::uint32_t> new_encrypt_dict_number() const noexcept { return new_encrypt_dict_number_; }
     const base::SharedBytes& file_bytes() const noexcept { return file_bytes_; }
     const std::shared_ptr<const IdentityToken>& identity_token() const noexcept { return identity_token_; }
-    const XrefIndex& xref() const noexcept;
+    const XrefTable& xref() const noexcept;
     const std::vector<XrefSection>& xref_sections() const noexcept;
     const std::vector<XrefAnomaly>& xref_anomalies() const noexcept;
     const std::vector<std::string>& warnings() const noexcept;
@@ -267,7 +322,7 @@ private:
     std::optional<std::uint32_t> new_encrypt_dict_number_;
     base::SharedBytes file_bytes_;
     std::shared_ptr<const IdentityToken> identity_token_;
-    std::shared_ptr<const XrefIndex> xref_;
+    std::shared_ptr<const XrefTable> xref_;
     std::shared_ptr<const std::vector<XrefSection>> xref_sections_;
     std::shared_ptr<const std::vector<XrefAnomaly>> xref_anomalies_;
     std::shared_ptr<const std::vector<std::string>> warnings_;

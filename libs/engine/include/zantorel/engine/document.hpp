@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "zantorel/annot/addressing.hpp"
@@ -101,6 +102,30 @@ struct FieldValueEntry {
     std::optional<std::string> value;
 };
 
+// Where the comment layer says a link goes, or nothing: an annot::LinkTarget in 16
+// bytes. A page and the descriptions most other links get are held inline, anything
+// else out of line.
+class ListedDestination {
+public:
+    ListedDestination() = default;
+    ListedDestination(std::nullopt_t) noexcept {}  // NOLINT: nothing listed, like std::nullopt
+    ListedDestination(annot::LinkTarget target);   // NOLINT: stands for the target
+
+    bool has_value() const noexcept { return !std::holds_alternative<std::monostate>(held_); }
+    explicit operator bool() const noexcept { return has_value(); }
+    // The listed target; only with has_value().
+    annot::LinkTarget operator*() const;
+    annot::LinkTarget value_or(annot::LinkTarget fallback) const { return has_value() ? **this : std::move(fallback); }
+
+    friend bool operator==(const ListedDestination&, const ListedDestination&) = default;
+    friend bool operator==(const ListedDestination& a, const annot::LinkTarget& b) { return a && *a == b; }
+
+private:
+    enum class Description : std::uint8_t { NamedDestination, NoAction };
+
+    std::variant<std::monostate, annot::LinkTarget::Page, Description, OutOfLine<annot::LinkTarget>> held_;
+};
+
 // A link area of a page (PDF space) and what a click on it does; with the document's
 // object tree also the link as the comment layer lists it: its object, where it goes
 // and how it looks.
@@ -110,7 +135,7 @@ struct LinkRecord {
     LinkTarget target;
     std::uint64_t index = 0;          // position in the page's Annots
     std::optional<cos::ObjectId> id;  // none for a link stored inside Annots
-    std::optional<annot::LinkTarget> destination;
+    ListedDestination destination;
     annot::LinkStyle style;
 };
 

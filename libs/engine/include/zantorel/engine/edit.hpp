@@ -23,6 +23,7 @@
 #include "zantorel/edit/decorations.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/engine/out_of_line.hpp"
 #include "zantorel/forms/author.hpp"
 #include "zantorel/forms/field_properties.hpp"
 #include "zantorel/forms/tab_order.hpp"
@@ -216,12 +217,13 @@ struct FileLinkTarget {
 };
 
 // What a link does: a page of the same document (with the view the link asks for), a
-// web or e-mail address, or another PDF file.
+// web or e-mail address, or another PDF file. A long document has tens of thousands of
+// links, nearly all to its own pages: addresses and files are kept out of line.
 struct LinkTarget {
     std::optional<std::uint64_t> page;
-    std::optional<std::string> uri;
     std::optional<render::DestinationView> view;  // with `page`
-    std::optional<FileLinkTarget> file;
+    OutOfLine<std::string> uri;
+    OutOfLine<FileLinkTarget> file;
 };
 // The nine categories of hidden information, codes 0 to 8.
 enum class HiddenInfoCategory : std::uint8_t {
