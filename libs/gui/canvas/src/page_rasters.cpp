@@ -184,6 +184,11 @@ bool drawn_in_tiles(float scale, double longest, std::uint32_t max_texture_side)
     return static_cast<double>(scale) * longest > untiled;
 }
 
+bool page_drawn_in_tiles(const PageGeometry& page, float scale, std::uint32_t max_texture_side) {
+    const double longest = std::max(std::max(page.size[0], 1.0f), std::max(page.size[1], 1.0f));
+    return drawn_in_tiles(scale, longest, max_texture_side);
+}
+
 std::optional<RasterRequest> first_page_request(DocumentTab& tab, std::span<const PageGeometry> pages, Vec2 view_size,
                                                 float pixels_per_point, std::uint32_t max_texture_side) {
     if (tab.laid_out || tab.current_page >= pages.size()) return std::nullopt;
@@ -191,9 +196,7 @@ std::optional<RasterRequest> first_page_request(DocumentTab& tab, std::span<cons
     apply_fitted_zoom(tab, fitted_zoom(tab.fit, tab.layout, reference_page_size(tab, pages), view_size, tab.zoom),
                       view_size);
     const float scale = raster_scale_of(pixels_per_point, tab.zoom);
-    const PageGeometry& page = pages[tab.current_page];
-    const double longest = std::max(std::max(page.size[0], 1.0f), std::max(page.size[1], 1.0f));
-    if (drawn_in_tiles(scale, longest, max_texture_side)) return std::nullopt;
+    if (page_drawn_in_tiles(pages[tab.current_page], scale, max_texture_side)) return std::nullopt;
     return page_request(tab.current_page, scale_key(scale), scale, std::nullopt, false);
 }
 

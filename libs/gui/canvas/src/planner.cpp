@@ -276,9 +276,7 @@ float thumbnail_factor(float pixels_per_point, std::size_t demanded) {
 void take_first_page_ahead(DocumentTab& tab, std::span<const PageGeometry> pages, std::uint32_t max_texture_side,
                            RasterSource& source, const RasterServices& services) {
     if (tab.laid_out || tab.current_page >= pages.size() || source.runs_inline()) return;
-    const PageGeometry& page = pages[tab.current_page];
-    const double longest = std::max(std::max(page.size[0], 1.0f), std::max(page.size[1], 1.0f));
-    if (drawn_in_tiles(tab.raster_scale, longest, max_texture_side)) return;
+    if (page_drawn_in_tiles(pages[tab.current_page], tab.raster_scale, max_texture_side)) return;
     hand_over(tab, {page_request(tab.current_page, tab.tile_key, tab.raster_scale, std::nullopt, false)}, source);
     take_finished_rasters(tab, source, services);
 }

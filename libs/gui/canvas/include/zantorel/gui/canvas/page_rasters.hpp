@@ -26,6 +26,8 @@ inline constexpr double kSlowPageSeconds = 6.0;
 
 // Whether a page whose longest side is `longest` points is drawn in tiles at `scale`.
 bool drawn_in_tiles(float scale, double longest, std::uint32_t max_texture_side);
+// The same for a page of the layout, a degenerate side counted as one point.
+bool page_drawn_in_tiles(const PageGeometry& page, float scale, std::uint32_t max_texture_side);
 
 // The whole-page raster the view asks for first, before it was ever laid out: the
 // current page at the scale the tab's fit gives in a view of `view_size` points, the
