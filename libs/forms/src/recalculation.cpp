@@ -1,11 +1,13 @@
 // Setting by name, recalculation in calculation order, reset to default values,
 // and the changes of a free-standing script run.
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "field_faces.hpp"
 #include "listed_value.hpp"
 #include "objects.hpp"
 #include "writes.hpp"
@@ -102,18 +104,82 @@ FormResult<void> set_calculated_value(cos::Document& document, const FormField& 
                                [&](cos::Dictionary& dict) { dict.set("V", detail::text_string(value)); });
 }
 
+// A calculated value of a pass without field scripts: the field's object with the
+// value and the faces of its widgets are made once the pass has found every value.
+struct CalculatedValue {
+    FormField field;
+    std::string value;
+    std::optional<cos::Object> with_value;  // none when the field's object is no dictionary
+    std::vector<TextAppearance> faces;
+};
+
+// From this many values on, their objects and faces are made on several threads.
+constexpr std::size_t kValuesMadeBeside = 32;
+constexpr std::size_t kValueMakers = 4;
+
+// Whether a script of the pass could read or change the document between two fields:
+// a custom calculation, or a custom format whose text the face shows.
+bool runs_field_scripts(const std::vector<FormField>& fields) {
+    return std::any_of(fields.begin(), fields.end(), [](const FormField& field) {
+        return takes_part(field) && (field.scripts.custom_calculate || field.scripts.custom_format);
+    });
+}
+
+// The field's object with V set, and its faces, from the document as the pass found
+// it; reads the document only.
+void make_calculated_value(const cos::Document& document, CalculatedValue& calculated) {
+    cos::Object object = *document.get_object(calculated.field.id.number);
+    if (cos::Dictionary* dict = object.as_dictionary_mut()) {
+        dict->set("V", detail::text_string(calculated.value));
+        calculated.with_value = std::move(object);
+    }
+    calculated.faces = detail::build_field_faces(document, calculated.field, {calculated.value}, std::nullopt);
+}
+
+// Every value's object and faces: on several threads for many values, each thread
+// taking the next value not taken yet.
+void make_calculated_values(const cos::Document& document, std::vector<CalculatedValue>& values) {
+    if (values.size() < kValuesMadeBeside) {
+        for (CalculatedValue& value : values) make_calculated_value(document, value);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    base::run_beside(kValueMakers, [&](std::size_t) {
+        for (std::size_t i = next++; i < values.size(); i = next++) make_calculated_value(document, values[i]);
+    });
+}
+
+// Each value stored, then its faces, in calculation order: the document ends as when
+// each value is set and shown as soon as it is found (the new streams numbered alike).
+FormResult<void> store_calculated_values(cos::Document& document, std::vector<CalculatedValue>& values) {
+    for (CalculatedValue& value : values) {
+        const cos::ObjectId id = value.field.id;
+        if (!value.with_value) return std::unexpected(FormError(cos::CosError::not_dictionary(id)));
+        document.set_object(id.number, id.generation, std::move(*value.with_value));
+        if (auto stored = detail::store_field_faces(document, value.field, std::move(value.faces)); !stored)
+            return stored;
+    }
+    return {};
+}
+
 // One pass of recalculation over `working`, a reading of the document as it stands;
-// the values it sets go into the reading too.
+// the values it sets go into the reading too. Without field scripts in the pass no
+// value depends on the document, only on the reading: every value is found first, then
+// the fields' objects and faces are made and stored.
 FormResult<std::size_t> recalculate_from(cos::Document& document, FieldTextHook& hook,
                                          std::vector<FormField>& working) {
     if (std::none_of(working.begin(), working.end(), takes_part)) return 0;
+    const bool values_first = !runs_field_scripts(working);
+    std::vector<CalculatedValue> calculated;
     const std::vector<std::string> order = calculation_order(document, working);
     std::optional<FieldNames> names(std::in_place, working);
     std::size_t changed = 0;
     for (const std::string& name : order) {
         const std::optional<std::size_t> index = names->first(name);
         if (!index) continue;
-        const FormField field = working[*index];
+        // A script may read the form again into `working`: the field is then a copy.
+        std::optional<FormField> copied;
+        const FormField& field = values_first ? working[*index] : copied.emplace(working[*index]);
         const std::string current = field.value.empty() ? std::string() : field.value.front();
         std::optional<std::string> result;
         if (field.scripts.custom_calculate) {
@@ -133,12 +199,18 @@ FormResult<std::size_t> recalculate_from(cos::Document& document, FieldTextHook&
         }
         if (!result || *result == current) continue;
         if (field.kind != FieldKind::Text && field.kind != FieldKind::Combo) continue;
-        if (auto set = set_calculated_value(document, field, *result); !set) return std::unexpected(set.error());
-        if (auto shown = refresh_field_appearances(document, field, {*result}, hook); !shown)
-            return std::unexpected(shown.error());
+        if (values_first) {
+            calculated.push_back(CalculatedValue{field, *result, std::nullopt, {}});
+        } else {
+            if (auto set = set_calculated_value(document, field, *result); !set) return std::unexpected(set.error());
+            if (auto shown = refresh_field_appearances(document, field, {*result}, hook); !shown)
+                return std::unexpected(shown.error());
+        }
         if (const std::optional<std::size_t> now = names->first(name)) working[*now].value = {*result};
         ++changed;
     }
+    make_calculated_values(document, calculated);
+    if (auto stored = store_calculated_values(document, calculated); !stored) return std::unexpected(stored.error());
     return changed;
 }
 

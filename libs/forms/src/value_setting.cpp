@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "field_faces.hpp"
 #include "unicode.hpp"
 #include "writes.hpp"
 #include "zantorel/base/text.hpp"
@@ -339,15 +340,23 @@ std::optional<std::string> custom_format_text(const cos::Document& document, con
     return hook.run_field_script(FieldScriptKind::Format, *field.scripts.custom_format, field, text, fields).value;
 }
 
-FormResult<void> refresh_field_appearances(cos::Document& document, const FormField& field,
-                                           const std::vector<std::string>& values, FieldTextHook& hook) {
-    std::optional<std::string> display;
-    if (values.size() == 1 && (field.kind == FieldKind::Text || field.kind == FieldKind::Combo))
-        display = custom_format_text(document, field, values.front(), hook);
+std::vector<TextAppearance> detail::build_field_faces(const cos::Document& document, const FormField& field,
+                                                      const std::vector<std::string>& values,
+                                                      const std::optional<std::string>& display) {
+    std::vector<TextAppearance> faces;
+    faces.reserve(field.widgets.size());
+    for (const FieldWidget& widget : field.widgets)
+        faces.push_back(display ? build_text_appearance(document, field, widget, {*display}, false)
+                                : build_text_appearance(document, field, widget, values, true));
+    return faces;
+}
+
+FormResult<void> detail::store_field_faces(cos::Document& document, const FormField& field,
+                                           std::vector<TextAppearance> faces) {
     bool undrawn = false;
-    for (const FieldWidget& widget : field.widgets) {
-        TextAppearance face = display ? build_text_appearance(document, field, widget, {*display}, false)
-                                      : build_text_appearance(document, field, widget, values, true);
+    for (std::size_t i = 0; i < faces.size() && i < field.widgets.size(); ++i) {
+        const FieldWidget& widget = field.widgets[i];
+        TextAppearance& face = faces[i];
         FormResult<cos::Object> stream = detail::add_new_reference(document, cos::Object::stream(std::move(face.stream)));
         if (!stream) return std::unexpected(stream.error());
         cos::Dictionary appearance;
@@ -365,6 +374,14 @@ FormResult<void> refresh_field_appearances(cos::Document& document, const FormFi
     }
     if (undrawn) return set_need_appearances(document);
     return {};
+}
+
+FormResult<void> refresh_field_appearances(cos::Document& document, const FormField& field,
+                                           const std::vector<std::string>& values, FieldTextHook& hook) {
+    std::optional<std::string> display;
+    if (values.size() == 1 && (field.kind == FieldKind::Text || field.kind == FieldKind::Combo))
+        display = custom_format_text(document, field, values.front(), hook);
+    return detail::store_field_faces(document, field, detail::build_field_faces(document, field, values, display));
 }
 
 cos::Dictionary carry_over_appearances(const cos::Document& document, cos::ObjectId widget,

@@ -418,6 +418,36 @@ TEST(Recalculation, FillingAgainstAReadingMatchesAWholeReading) {
     EXPECT_FALSE(set_field_value_in(by_reading, reading, "Nobody", FieldValue::Text{"x"}, text_for_appearance()));
 }
 
+// A pass without field scripts finds every value first and then writes the fields
+// (many of them on several threads): the fields end as in a pass with a script, which
+// sets and shows each value in turn. A chain of totals, so that each value depends on
+// the one before it.
+TEST(Recalculation, ManyTotalsEndAsWhenEachIsWrittenInTurn) {
+    constexpr int kTotals = 40;
+    const auto make = [&](bool with_script) {
+        std::vector<std::string> fields = {widget("Tx", "In", "/V (3)")};
+        for (int i = 0; i < kTotals; ++i)
+            fields.push_back(widget("Tx", "T" + std::to_string(i),
+                                    (i % 3 == 0 ? "/Q 2 " : "") + sum_of(i == 0 ? "\"In\"" : "\"T" + std::to_string(i - 1) + "\"")));
+        if (with_script) fields.push_back(widget("Tx", "Scripted", custom("C", "s\\(\\);")));
+        return form_of(fields);
+    };
+    cos::Document values_first = make(false);
+    cos::Document in_turn = make(true);
+    FakeHook unchanged([](FieldScriptKind, std::string_view, std::string_view value) {
+        return FieldScriptResult{std::string(value), {}, std::nullopt, true};
+    });
+    EXPECT_EQ(recalculate_form(values_first), std::size_t{kTotals});
+    EXPECT_EQ(recalculate_fields(in_turn, unchanged), std::size_t{kTotals});
+    for (std::uint32_t number = 5; number < 5 + kTotals; ++number) {
+        EXPECT_EQ(entry_of(values_first, number, "V"), "(3)") << number;
+        EXPECT_EQ(entry_of(values_first, number, "V"), entry_of(in_turn, number, "V")) << number;
+        EXPECT_EQ(normal_appearance(values_first, number), normal_appearance(in_turn, number)) << number;
+    }
+    EXPECT_EQ(read_form_fields(values_first).size() + 1, read_form_fields(in_turn).size());
+    EXPECT_EQ(recalculate_form(values_first), 0u);
+}
+
 TEST(Recalculation, OrderFromCoThenTheForm) {
     // CO lists C, a number, a page, C again and B; A is calculated too but not listed.
     cos::Document doc = form_of({widget("Tx", "A", custom("C", "a\\(\\);")), widget("Tx", "B", custom("C", "b\\(\\);")),

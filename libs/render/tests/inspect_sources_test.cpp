@@ -115,6 +115,8 @@ TEST(ConvertedSource, ObjectsReadOnceAreNotKept) {
     bodies.push_back("<< /Subtype /Link /Rect [0 0 1 1] >>");  // 4
     bodies.push_back("<< /Subtype /Text >>");                   // 5
     bodies.push_back(nested_array(101));                        // 6: does not convert
+    bodies.push_back("<< /Subtype /Widget /FT /Tx /T (a) >>");   // 7
+    bodies.push_back("<< /Subtype /Link /Rect [0 0 1 1] >>");   // 8
     auto source = open_source(SourceKind::Converted, make_pdf(bodies));
     ASSERT_TRUE(source);
     auto* converted = static_cast<ConvertedSource*>(source.get());
@@ -136,9 +138,21 @@ TEST(ConvertedSource, ObjectsReadOnceAreNotKept) {
     EXPECT_EQ(resolved->id, (ObjectId{5, 0}));
     EXPECT_EQ(*resolved->object->as_dict()->get("Subtype")->as_name(), "Text");
 
+    // What the reader's test asks to keep is kept: a later read shares it; the rest is not.
+    const KeepTest widgets = [](const SObject& object) {
+        const SObjectPtr subtype = object.as_dict() ? object.as_dict()->get("Subtype") : nullptr;
+        return subtype && subtype->as_name() && *subtype->as_name() == "Widget";
+    };
+    auto widget = source->resolve_once(make_sobject(ObjectId{7, 0}), widgets);
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(source->get_object({7, 0}).value(), widget->object);
+    auto link = source->read_once({8, 0}, widgets);
+    ASSERT_TRUE(link);
+    EXPECT_NE(source->get_object({8, 0}).value(), *link);
+
     // A failure counts against the source as any read's does.
     EXPECT_FALSE(converted->failed());
-    EXPECT_FALSE(source->read_once({6, 0}));
+    EXPECT_FALSE(source->read_once({6, 0}, widgets));
     EXPECT_TRUE(converted->failed());
 }
 

@@ -349,6 +349,15 @@ void join_parts(std::vector<DocumentSummary>& parts, DocumentSummary& summary) {
     }
 }
 
+// A widget annotation (its subtype given directly, as every writer does).
+bool is_widget(const SObject& object) {
+    const SDict* dict = object.as_dict();
+    if (!dict) return false;
+    const SObjectPtr subtype = dict->get("Subtype");
+    const std::string* name = subtype ? subtype->as_name() : nullptr;
+    return name && *name == "Widget";
+}
+
 }  // namespace
 
 bool AnnotationInfo::is_marked_state() const { return state && (*state == "Marked" || *state == "Unmarked"); }
@@ -363,8 +372,9 @@ void InspectContext::list_page_annotations(std::size_t page, DocumentSummary& su
     if (!arr || !arr->object->as_array()) return;
     const SArray& list = *arr->object->as_array();
     for (std::size_t index = 0; index < list.size(); ++index) {
-        // No other step reads an annotation as the walk does, so it is read once.
-        auto read = source_->resolve_once(list[index]);
+        // No other step reads an annotation but a widget, which the form's field walk
+        // reads again: the others are read once.
+        auto read = source_->resolve_once(list[index], is_widget);
         const SObjectPtr annot_object = read ? read->object : list[index];
         const SDict* annot = annot_object->as_dict();
         if (!annot) continue;

@@ -206,8 +206,8 @@ StructureResult<SObjectPtr> ConvertedSource::peek_object(ObjectId id) { return f
 // The annotation walk reads every annotation once, and a long document's annotations
 // are most of what the walk converts (some 60 MB on a manual of 45,000 links): kept,
 // they would all be held until the walk ends.
-StructureResult<SObjectPtr> ConvertedSource::read_once(ObjectId id) {
-    return fetch(id, OnFailure::Record, Keeping::ReadOnce);
+StructureResult<SObjectPtr> ConvertedSource::read_once(ObjectId id, KeepTest keep) {
+    return fetch(id, OnFailure::Record, Keeping::ReadOnce, keep);
 }
 
 std::optional<SObjectPtr> ConvertedSource::load_converted(std::uint32_t number) {
@@ -218,7 +218,8 @@ std::optional<SObjectPtr> ConvertedSource::load_converted(std::uint32_t number) 
     return std::move(*converted);
 }
 
-StructureResult<SObjectPtr> ConvertedSource::fetch(ObjectId id, OnFailure on_failure, Keeping keeping) {
+StructureResult<SObjectPtr> ConvertedSource::fetch(ObjectId id, OnFailure on_failure, Keeping keeping,
+                                                   KeepTest keep) {
     auto it = std::lower_bound(numbers_.begin(), numbers_.end(), id.number);
     if (it == numbers_.end() || *it != id.number)
         return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
@@ -226,16 +227,15 @@ StructureResult<SObjectPtr> ConvertedSource::fetch(ObjectId id, OnFailure on_fai
     if (generations_[slot] != id.generation)
         return std::unexpected(StructureError{StructureError::Kind::NotFound, id, {}});
     std::uint8_t state = state_[slot].load(std::memory_order_acquire);
-    if (state == 0 && keeping == Keeping::ReadOnce) {
-        if (auto converted = load_converted(id.number)) return std::move(*converted);
-        // A failure is recorded below, as for any read.
-    }
     if (state == 0) {
+        // Under the slot's lock, so that a read once and a kept read of the same
+        // object at the same time convert it once.
         std::lock_guard lock(fill_locks_[slot % kFillLocks]);
         state = state_[slot].load(std::memory_order_relaxed);
         if (state == 0) {
             state = 2;
             if (auto converted = load_converted(id.number)) {
+                if (keeping == Keeping::ReadOnce && !(keep && keep(**converted))) return std::move(*converted);
                 cells_[slot] = std::move(*converted);
                 state = 1;
             }

@@ -26,11 +26,15 @@ std::string StructureError::message() const {
     return text;
 }
 
-StructureResult<Resolved> StructureSource::resolve(const SObjectPtr& object) { return follow(object, false); }
+StructureResult<Resolved> StructureSource::resolve(const SObjectPtr& object) {
+    return follow(object, FirstRead::Kept, nullptr);
+}
 
-StructureResult<Resolved> StructureSource::resolve_once(const SObjectPtr& object) { return follow(object, true); }
+StructureResult<Resolved> StructureSource::resolve_once(const SObjectPtr& object, KeepTest keep) {
+    return follow(object, FirstRead::Once, keep);
+}
 
-StructureResult<Resolved> StructureSource::follow(const SObjectPtr& object, bool first_read_once) {
+StructureResult<Resolved> StructureSource::follow(const SObjectPtr& object, FirstRead first, KeepTest keep) {
     if (!object) return std::unexpected(StructureError{StructureError::Kind::Other, {}, "no object"});
     auto ref = object->as_reference();
     if (!ref) return Resolved{object, std::nullopt};
@@ -40,7 +44,7 @@ StructureResult<Resolved> StructureSource::follow(const SObjectPtr& object, bool
     while (auto r = current->as_reference()) {
         if (++lookups > kMaxLookups)
             return std::unexpected(StructureError{StructureError::Kind::ReferenceLimit, *r, {}});
-        auto next = first_read_once && lookups == 1 ? read_once(*r) : get_object(*r);
+        auto next = first == FirstRead::Once && lookups == 1 ? read_once(*r, keep) : get_object(*r);
         if (!next) return std::unexpected(next.error());
         last = *r;
         current = *next;

@@ -52,6 +52,9 @@ struct Resolved {
 // Resource name to font dictionary (or stream), ordered by name.
 using FontMap = std::map<std::string, SObjectPtr>;
 
+// Whether an object read once is worth keeping all the same (another step reads it).
+using KeepTest = bool (*)(const SObject& object);
+
 class StructureSource {
 public:
     virtual ~StructureSource() = default;
@@ -63,15 +66,18 @@ public:
     // not held against the source (failed() stays as it was).
     virtual StructureResult<SObjectPtr> peek_object(ObjectId id) { return get_object(id); }
     // get_object for a reader that asks for the object once and holds the answer
-    // while it reads it: a source that keeps what it converts need not keep this,
-    // and then hands out an object no other read shares.
-    virtual StructureResult<SObjectPtr> read_once(ObjectId id) { return get_object(id); }
+    // while it reads it: a source that keeps what it converts need not keep this
+    // unless `keep` says so, and then hands out an object no other read shares.
+    virtual StructureResult<SObjectPtr> read_once(ObjectId id, KeepTest keep = nullptr) {
+        (void)keep;
+        return get_object(id);
+    }
     virtual bool is_encrypted() const = 0;
 
     // Follows references (at most 127 lookups).
     StructureResult<Resolved> resolve(const SObjectPtr& object);
     // resolve with the first reference read through read_once.
-    StructureResult<Resolved> resolve_once(const SObjectPtr& object);
+    StructureResult<Resolved> resolve_once(const SObjectPtr& object, KeepTest keep = nullptr);
     // The dictionary (not a stream) an id leads to, references followed.
     StructureResult<SObjectPtr> get_dictionary(ObjectId id);
     // The dictionary the trailer's Root reference names.
@@ -87,7 +93,8 @@ public:
     virtual bool concurrent_reads() const { return false; }
 
 private:
-    StructureResult<Resolved> follow(const SObjectPtr& object, bool first_read_once);
+    enum class FirstRead : std::uint8_t { Kept, Once };
+    StructureResult<Resolved> follow(const SObjectPtr& object, FirstRead first, KeepTest keep);
 };
 
 // Another source read through its peek_object: what fails to be read here is not
@@ -115,8 +122,9 @@ public:
     // converted once, by whichever thread asks first.
     StructureResult<SObjectPtr> get_object(ObjectId id) override;
     StructureResult<SObjectPtr> peek_object(ObjectId id) override;
-    // An object not converted yet is converted for this read alone and not kept.
-    StructureResult<SObjectPtr> read_once(ObjectId id) override;
+    // An object not converted yet is converted for this read alone and not kept,
+    // unless `keep` asks for it.
+    StructureResult<SObjectPtr> read_once(ObjectId id, KeepTest keep = nullptr) override;
     bool is_encrypted() const override;
 
     // Set once loading or converting any object failed.
@@ -128,7 +136,8 @@ private:
 
     enum class OnFailure : std::uint8_t { Record, Forget };
     enum class Keeping : std::uint8_t { Keep, ReadOnce };
-    StructureResult<SObjectPtr> fetch(ObjectId id, OnFailure on_failure, Keeping keeping = Keeping::Keep);
+    StructureResult<SObjectPtr> fetch(ObjectId id, OnFailure on_failure, Keeping keeping = Keeping::Keep,
+                                      KeepTest keep = nullptr);
     std::optional<SObjectPtr> load_converted(std::uint32_t number);
 
     std::unique_ptr<cos::Document> document_;
