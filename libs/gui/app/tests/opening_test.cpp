@@ -923,5 +923,65 @@ TEST(FirstPageWish, TheFirstFramePaintsTheEarlyPageOnlyWhenItIsWhatItAsksFor) {
     }
 }
 
+// A short start file is opened before the App is there, so its open found no plan to ask
+// for its first page: the App asks for it itself as soon as it knows the first frame's
+// view, and the first frame paints it. A plan for another window is never shown.
+TEST(FirstPageWish, AnOpenEndedBeforeThePlanStillHasItsPageForTheFirstFrame) {
+    const fs::path folder = fs::path(::testing::TempDir()) / "early-plan";
+    fs::create_directories(folder);
+    const fs::path file = folder / "doc.pdf";
+    const base::SharedBytes bytes = bookmarked_pdf("");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const struct {
+        const char* name;
+        std::optional<Vec2> planned_window;
+        bool first_frame_exact;
+    } cases[] = {{"planned for this window", gui::testing::Harness::display_size, true},
+                 {"not planned", std::nullopt, false},
+                 {"planned for a smaller window", Vec2{1000, 640}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::testing::Harness h;
+        App app;
+        start_page_view(app, 4096);
+        app.page_view = std::make_unique<PageViewHost>(std::make_unique<PlainTextures>(), 4096);
+        EarlyOpen early = begin_early_open(file.string(), app.engine.open_context());
+        ASSERT_TRUE(early.result.valid());
+        early.result.wait();
+        if (c.planned_window) {
+            plan_early_first_page(app, early, *c.planned_window, 1);
+            ASSERT_TRUE(early.taken && early.taken->opened && *early.taken->opened);
+            render::RenderPool* pool = (*early.taken->opened)->render();
+            ASSERT_TRUE(pool);
+            const auto start = std::chrono::steady_clock::now();
+            while (pool->queue_state().results == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            EXPECT_EQ(pool->queue_state().results, 1u);
+        }
+        open_early_file(app, std::move(early), gui::testing::Harness::display_size, 1);
+        ASSERT_EQ(app.tabs.size(), 1u);
+        for (int i = 0; i < 10 && !app.tabs[0].laid_out; ++i) {
+            canvas::frame_counters() = {};
+            h.frame([&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            });
+        }
+        ASSERT_TRUE(app.tabs[0].laid_out);
+        EXPECT_EQ(canvas::frame_counters().first_page_exact, c.first_frame_exact);
+        for (int i = 0; i < 20; ++i) {
+            h.frame([&](Context& ctx) {
+                app.app_logic(ctx);
+                app.app_ui(ctx);
+            });
+            if (const canvas::CachedRaster* held = app.tabs[0].page_rasters.find(0)) {
+                EXPECT_EQ(held->key, app.tabs[0].tile_key) << "only the view's own scale is held";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app
