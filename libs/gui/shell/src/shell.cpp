@@ -26,6 +26,7 @@
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/input/sdl_input.hpp"
+#include "zantorel/gui/input/texture_filler.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/shell/window_drag.hpp"
 #include "zantorel/gui/shell/gl_resources.hpp"
@@ -612,6 +613,8 @@ private:
         const Color32 c = app_.clear_colour();
         glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        // The frame's textures drawn on other threads get their pixels before it is rendered.
+        if (auto* filler = dynamic_cast<TextureFiller*>(ctx_.texture_host())) filler->complete_fills();
         if (w_.renderer == Renderer::Gpu)
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         else
