@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <future>
 #include <optional>
 #include <span>
@@ -29,15 +30,23 @@ public:
     virtual void complete_fills() = 0;
 };
 
-// The fills a texture host has pending: each maker runs on a kept thread (here, when no
-// thread can be had), and complete() hands the pixels to `put` in the order asked.
+// The fills a texture host has pending. The makers are drawn in the order asked by a few
+// kept threads, and by the calling thread in complete() while it waits, which then hands
+// the pixels to `put` in the order asked.
 class PendingFills {
 public:
+    PendingFills();
+    ~PendingFills();
+    PendingFills(const PendingFills&) = delete;
+    PendingFills& operator=(const PendingFills&) = delete;
+
     void add(ToolkitTexture texture, int width, int height, TexturePixelsMaker make);
     // Drops the pending fill of a texture that is destroyed before it was filled.
     void forget(ToolkitTexture texture);
     void complete(const std::function<void(ToolkitTexture, int, int, std::span<const std::uint8_t>)>& put);
     bool empty() const { return fills_.empty(); }
+
+    struct Queue;  // the makers not yet taken, shared with the threads drawing them
 
 private:
     struct Fill {
@@ -47,6 +56,7 @@ private:
         std::future<std::optional<std::vector<std::uint8_t>>> pixels;
     };
     std::vector<Fill> fills_;
+    std::shared_ptr<Queue> queue_;
 };
 
 }  // namespace zantorel::gui
