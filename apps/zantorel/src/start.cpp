@@ -69,6 +69,9 @@ void report_renderer(App& app, const gui::shell::RendererInfo& r) {
             "Zantorel is drawing without a graphics processor, so it may be slow. Updating the graphics driver may help.");
 }
 
+// The window's content size in points, as the first frame will find it.
+gui::Vec2 window_points(gui::Context& ui) { return ui.input().screen_rect.max - ui.input().screen_rect.min; }
+
 std::expected<void, std::string> start_control_channel(App& app, gui::Context& ui, const std::string& file) {
     if (auto checked = check_control_folder(file); !checked) return checked;
     auto server = gui::app::attach_control(app, ui);
@@ -154,6 +157,10 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
             "Portable mode is off: {folder} can't be written ({error}). Settings are kept in your user folder instead.",
                             {{"folder", fallback->folder.string()}, {"error", fallback->error}});
     gui::app::start_page_view(*app, context.renderer.max_texture_size);
+    // The first page of a start file opened already is drawn while the rest is made.
+    if (!args.create_images && args.early_open)
+        gui::app::plan_early_first_page(*app, *args.early_open, window_points(context.ui),
+                                        context.ui.native_pixels_per_point);
     // The snapshots an earlier run left are listed before any document opens.
     gui::app::open_recovery_store(*app, gui::recovery::recovery_dir());
     if (args.early_fonts) app->take_early_fonts(std::move(args.early_fonts));
@@ -174,8 +181,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         for (std::size_t i = 0; i < args.start_paths.size(); ++i) {
             if (i == 0 && args.early_open)
                 gui::app::open_early_file(*app, *std::exchange(args.early_open, std::nullopt),
-                                          context.ui.input().screen_rect.max - context.ui.input().screen_rect.min,
-                                          context.ui.native_pixels_per_point);
+                                          window_points(context.ui), context.ui.native_pixels_per_point);
             else
                 open_file(*app, args.start_paths[i]);
         }

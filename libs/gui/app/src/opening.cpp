@@ -20,6 +20,7 @@
 #include "zantorel/gui/open/worker.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/organize/view.hpp"
+#include "zantorel/render/pool.hpp"
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/new_documents.hpp"
 #include "zantorel/gui/app/operations.hpp"
@@ -371,7 +372,7 @@ EarlyOpen begin_early_open(std::string path, engine::OpenContext context) {
     context.early_page = [plan](const engine::PageLayout& layout, const organize::InitialView& view) {
         return plan->wish(layout, view);
     };
-    EarlyOpen early{path, context, {}, plan};
+    EarlyOpen early{path, context, {}, plan, std::nullopt};
     start_open_helpers(kOpenHelpers);
     try {
         early.result = std::async(std::launch::async, [path = std::move(path), context = std::move(context)] {
@@ -395,15 +396,39 @@ EarlyOpen begin_early_open(std::string path, engine::OpenContext context) {
     return early;
 }
 
+namespace {
+
+// Whether the App takes the document of the early open, rather than opening the file again.
+bool takes_early_open(const App& app, const EarlyOpen& early) {
+    return !app.open_file_override && !app.context && (early.taken || early.result.valid()) &&
+           same_trusted_certificates(early.context, app.engine.open_context());
+}
+
+}  // namespace
+
+void plan_early_first_page(App& app, EarlyOpen& early, Vec2 window_points, float pixels_per_point) {
+    if (!early.first_page || !takes_early_open(app, early)) return;
+    early.first_page->offer(first_view_snapshot(app, window_points, pixels_per_point));
+    if (early.taken || early.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    early.taken = early.result.get();
+    const EarlyOpenResult& r = *early.taken;
+    if (!r.opened || !*r.opened || !r.initial_view) return;
+    const engine::OpenDocument& doc = **r.opened;
+    if (render::RenderPool* pool = doc.render()) {
+        // The first frame asks for the same raster: the pool keeps the job that draws it.
+        if (std::optional<render::RasterRequest> wish = early.first_page->wish(doc.summary(), *r.initial_view))
+            pool->submit({*wish});
+    }
+}
+
 void open_early_file(App& app, EarlyOpen early, Vec2 window_points, float pixels_per_point) {
-    if (app.open_file_override || app.context || !early.result.valid() ||
-        !same_trusted_certificates(early.context, app.engine.open_context())) {
+    if (!takes_early_open(app, early)) {
         open_file(app, early.path);
         return;
     }
     if (early.first_page) early.first_page->offer(first_view_snapshot(app, window_points, pixels_per_point));
     base::log_info("zantorel", "open " + early.path);
-    EarlyOpenResult r = early.result.get();
+    EarlyOpenResult r = early.taken ? std::move(*early.taken) : early.result.get();
     open_read_file(app, early.path, r.state, std::move(r.bytes), std::move(r.opened), std::nullopt,
                    std::move(r.initial_view));
 }

@@ -763,6 +763,41 @@ base::SharedBytes bookmarked_pdf(const std::string& catalog_extra) {
                                       "<< /Title (One) /Parent 4 0 R /Dest [3 0 R /Fit] >>"});
 }
 
+// Waits (up to 30 s) until the pool holds a result.
+void wait_for_a_result(render::RenderPool& pool) {
+    const auto start = std::chrono::steady_clock::now();
+    while (pool.queue_state().results == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void app_frame(gui::testing::Harness& h, App& app) {
+    h.frame([&](Context& ctx) {
+        app.app_logic(ctx);
+        app.app_ui(ctx);
+    });
+}
+
+// Whether the first frame that lays out the first tab's page view paints its page exactly.
+bool first_laid_out_frame_exact(gui::testing::Harness& h, App& app) {
+    for (int i = 0; i < 10 && !app.tabs[0].laid_out; ++i) {
+        canvas::frame_counters() = {};
+        app_frame(h, app);
+    }
+    EXPECT_TRUE(app.tabs[0].laid_out);
+    return canvas::frame_counters().first_page_exact;
+}
+
+// Over the next frames the first page is only ever held at the view's own scale.
+void expect_only_the_views_scale_held(gui::testing::Harness& h, App& app) {
+    for (int i = 0; i < 20; ++i) {
+        app_frame(h, app);
+        if (const canvas::CachedRaster* held = app.tabs[0].page_rasters.find(0)) {
+            EXPECT_EQ(held->key, app.tabs[0].tile_key) << "only the view's own scale is held";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // The start-up open's first page wish is what the first frames really ask for: the page
 // view drawn headless has the foreseen size (the chrome, Tools, the Inspector a bookmarked
 // document opens, Read mode's panel), the fit the document asks for, and the wish's scale
@@ -866,6 +901,12 @@ private:
     };
 };
 
+// The page view of a headless App, on textures with no renderer behind them.
+void start_headless_page_view(App& app) {
+    start_page_view(app, 4096);
+    app.page_view = std::make_unique<PageViewHost>(std::make_unique<PlainTextures>(), 4096);
+}
+
 // The start-up open as the program runs it: the wish answered from the App's snapshot,
 // the workers drawing it while the document is read. The first frame paints page 1 from
 // that raster when the wish is what it asks for; a wish made for another window size is
@@ -881,8 +922,7 @@ TEST(FirstPageWish, TheFirstFramePaintsTheEarlyPageOnlyWhenItIsWhatItAsksFor) {
         SCOPED_TRACE(c.name);
         gui::testing::Harness h;
         App app;
-        start_page_view(app, 4096);
-        app.page_view = std::make_unique<PageViewHost>(std::make_unique<PlainTextures>(), 4096);
+        start_headless_page_view(app);
         auto plan = std::make_shared<FirstPagePlan>();
         plan->offer(first_view_snapshot(app, c.planned_window, 1));
         std::optional<render::RasterRequest> wished;
@@ -895,31 +935,50 @@ TEST(FirstPageWish, TheFirstFramePaintsTheEarlyPageOnlyWhenItIsWhatItAsksFor) {
                                         engine::OpenRequest::file_bytes("doc.pdf", std::nullopt, bookmarked_pdf("")));
         ASSERT_TRUE(doc);
         ASSERT_TRUE(wished);
-        const auto start = std::chrono::steady_clock::now();
-        while (doc->render()->queue_state().results == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        wait_for_a_result(*doc->render());
         ASSERT_TRUE(add_document_tab(app, std::move(*doc)));
-        // The first frame that draws the page view.
-        for (int i = 0; i < 10 && !app.tabs[0].laid_out; ++i) {
-            canvas::frame_counters() = {};
-            h.frame([&](Context& ctx) {
-                app.app_logic(ctx);
-                app.app_ui(ctx);
-            });
+        EXPECT_EQ(first_laid_out_frame_exact(h, app), c.first_frame_exact);
+        expect_only_the_views_scale_held(h, app);
+    }
+}
+
+// A short start file is opened before the App is there, so its open found no plan to ask
+// for its first page: the App asks for it itself as soon as it knows the first frame's
+// view, and the first frame paints it. A plan for another window is never shown.
+TEST(FirstPageWish, AnOpenEndedBeforeThePlanStillHasItsPageForTheFirstFrame) {
+    const fs::path folder = fs::path(::testing::TempDir()) / "early-plan";
+    fs::create_directories(folder);
+    const fs::path file = folder / "doc.pdf";
+    const base::SharedBytes bytes = bookmarked_pdf("");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const struct {
+        const char* name;
+        std::optional<Vec2> planned_window;
+        bool first_frame_exact;
+    } cases[] = {{"planned for this window", gui::testing::Harness::display_size, true},
+                 {"not planned", std::nullopt, false},
+                 {"planned for a smaller window", Vec2{1000, 640}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::testing::Harness h;
+        App app;
+        start_headless_page_view(app);
+        EarlyOpen early = begin_early_open(file.string(), app.engine.open_context());
+        ASSERT_TRUE(early.result.valid());
+        early.result.wait();
+        if (c.planned_window) {
+            plan_early_first_page(app, early, *c.planned_window, 1);
+            ASSERT_TRUE(early.taken && early.taken->opened && *early.taken->opened);
+            render::RenderPool* pool = (*early.taken->opened)->render();
+            ASSERT_TRUE(pool);
+            wait_for_a_result(*pool);
+            EXPECT_EQ(pool->queue_state().results, 1u);
         }
-        ASSERT_TRUE(app.tabs[0].laid_out);
-        EXPECT_EQ(canvas::frame_counters().first_page_exact, c.first_frame_exact);
-        for (int i = 0; i < 20; ++i) {
-            h.frame([&](Context& ctx) {
-                app.app_logic(ctx);
-                app.app_ui(ctx);
-            });
-            const canvas::CachedRaster* held = app.tabs[0].page_rasters.find(0);
-            if (held) {
-                EXPECT_EQ(held->key, app.tabs[0].tile_key) << "only the view's own scale is held";
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        open_early_file(app, std::move(early), gui::testing::Harness::display_size, 1);
+        ASSERT_EQ(app.tabs.size(), 1u);
+        EXPECT_EQ(first_laid_out_frame_exact(h, app), c.first_frame_exact);
+        expect_only_the_views_scale_held(h, app);
     }
 }
 

@@ -9,13 +9,16 @@
 #include <imgui_impl_opengl3.h>
 
 #include "gl_upload.hpp"
+#include "zantorel/gui/input/texture_filler.hpp"
 
 namespace zantorel::gui::shell {
 
 namespace {
 
 // The renderer's textures: plain OpenGL textures, which both renderers draw.
-class GlTextureHost final : public TextureHost {
+GLuint texture_name(ImTextureID id) { return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id)); }
+
+class GlTextureHost final : public TextureHost, public TextureFiller {
 public:
     explicit GlTextureHost(int max_size) : max_size_(max_size) {}
     std::optional<ImTextureID> create_rgba(int width, int height, std::span<const std::uint8_t> rgba) override {
@@ -27,13 +30,30 @@ public:
         return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
     }
     void destroy(ImTextureID id) override {
-        const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+        fills_.forget(id);
+        const GLuint texture = texture_name(id);
         if (texture != 0) glDeleteTextures(1, &texture);
     }
     int max_texture_size() const override { return max_size_; }
 
+    std::optional<ImTextureID> create_filled_later(int width, int height, TexturePixelsMaker make) override {
+        if (width <= 0 || height <= 0 || width > max_size_ || height > max_size_) return std::nullopt;
+        const std::vector<std::uint8_t> clear(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        std::optional<ImTextureID> texture = create_rgba(width, height, clear);
+        if (texture) fills_.add(*texture, width, height, std::move(make));
+        return texture;
+    }
+    void complete_fills() override {
+        if (fills_.empty()) return;
+        fills_.complete([](ImTextureID id, int width, int height, std::span<const std::uint8_t> rgba) {
+            fill_rgba_texture(texture_name(id), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                              rgba);
+        });
+    }
+
 private:
     int max_size_;
+    PendingFills fills_;
 };
 
 }  // namespace

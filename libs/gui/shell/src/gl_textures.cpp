@@ -33,6 +33,20 @@ std::uint32_t upload_rgba_texture(std::uint32_t width, std::uint32_t height, std
     return 0;
 }
 
+void fill_rgba_texture(std::uint32_t texture, std::uint32_t width, std::uint32_t height,
+                       std::span<const std::uint8_t> rgba) {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
+                    GL_UNSIGNED_BYTE, rgba.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
 namespace {
 
 // GL_KHR_debug's label of an object, where the context offers it.

@@ -22,9 +22,11 @@
 #include <nlohmann/json.hpp>
 
 #include "frame_stats.hpp"
+#include "later_icon.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/gui/input/pointer_shape.hpp"
 #include "zantorel/gui/input/sdl_input.hpp"
+#include "zantorel/gui/input/texture_filler.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/shell/window_drag.hpp"
 #include "zantorel/gui/shell/gl_resources.hpp"
@@ -43,11 +45,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view toolkit_ini_key = "imgui.ini";
 constexpr std::string_view memory_key = "memory";
 constexpr std::string_view window_key = "window";
-
-// The window's icon is set when no frame is due within kIconQuiet, and at the latest once
-// the loop has run for kIconLatest.
-constexpr std::chrono::milliseconds kIconQuiet{100};
-constexpr std::chrono::milliseconds kIconLatest{2000};
 
 // Wakes the frame loop with an SDL user event; any thread may call it.
 class SdlRepainter final : public Repainter {
@@ -81,6 +78,8 @@ public:
         std::lock_guard lock(mutex_);
         return deadline_;
     }
+    // Whether a frame was asked for at once and not taken yet.
+    bool due_now() const { return repaint_now_.load(); }
 
 private:
     void wake() {
@@ -494,10 +493,12 @@ public:
 private:
     void wait_for_something(bool need_frame) {
         if (need_frame || !held_back_.empty() || close_requested_) return;
-        // The first time there is nothing to do and no frame is due soon, the icon is set
-        // instead of waiting: while the first pages are being drawn their frames come first.
-        if (later_icon_ && icon_may_wait_no_longer()) {
-            if (const std::optional<IconImage> icon = std::exchange(later_icon_, nullptr)()) set_icon(w_.window, *icon);
+        const Clock::time_point now = Clock::now();
+        const std::optional<Clock::time_point> due = repainter_->deadline();
+        const IconStep icon = later_icon_ ? later_icon_step(now - start_, due ? std::optional(*due - now) : std::nullopt)
+                                          : IconStep::Wait;
+        if (icon == IconStep::SetNow) {
+            set_later_icon();
             return;
         }
         if (drag_) {
@@ -505,20 +506,22 @@ private:
             SDL_WaitEventTimeout(nullptr, 8);
             return;
         }
+        // The first quiet moment, with nothing coming in for a while, sets the icon
+        // instead: while the first pages are being drawn their frames come first.
+        if (icon == IconStep::WaitForQuiet) {
+            if (SDL_WaitEventTimeout(nullptr, static_cast<int>(kIconQuiet.count())) == 0 && !repainter_->due_now())
+                set_later_icon();
+            return;
+        }
         Clock::time_point until = next_save_;
-        if (auto d = repainter_->deadline()) until = std::min(until, *d);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (due) until = std::min(until, *due);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
         // Waits without taking the event, so that events keep their order.
         SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<long long>(ms, 1, 60'000)));
     }
 
-    // Whether the icon goes now: no frame is asked for within the next moment, or the
-    // start has taken long enough that the icon waits for nothing more.
-    bool icon_may_wait_no_longer() const {
-        const Clock::time_point now = Clock::now();
-        if (now - start_ >= kIconLatest) return true;
-        const std::optional<Clock::time_point> due = repainter_->deadline();
-        return !due || *due - now > kIconQuiet;
+    void set_later_icon() {
+        if (const std::optional<IconImage> icon = std::exchange(later_icon_, nullptr)()) set_icon(w_.window, *icon);
     }
 
     // Takes every pending SDL event; answers whether one of them needs a frame.
@@ -610,6 +613,8 @@ private:
         const Color32 c = app_.clear_colour();
         glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        // The frame's textures drawn on other threads get their pixels before it is rendered.
+        if (auto* filler = dynamic_cast<TextureFiller*>(ctx_.texture_host())) filler->complete_fills();
         if (w_.renderer == Renderer::Gpu)
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         else
@@ -671,7 +676,7 @@ private:
     Storage* storage_;
     std::shared_ptr<SdlRepainter> repainter_;
     Uint32 wake_event_;
-    std::function<std::optional<IconImage>()> later_icon_;  // until the loop first has nothing to do
+    std::function<std::optional<IconImage>()> later_icon_;  // until the loop's first quiet moment
     SdlEventTranslator translator_;
     std::vector<Event> incoming_;
     std::vector<Event> held_back_;

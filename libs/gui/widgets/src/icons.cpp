@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "compiled_icons.hpp"
+#include "zantorel/gui/input/texture_filler.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
@@ -145,7 +146,16 @@ std::optional<ImTextureID> icon_texture(Context& ctx, std::size_t icon, int widt
     }
     if (cache.textures.size() >= max_icon_textures) cache.clear(*host);
     std::optional<ImTextureID> texture;
-    if (std::optional<IconPixels> pixels = rasterize_svg(icon_set().svg[icon], width, height)) {
+    if (auto* filler = dynamic_cast<TextureFiller*>(host)) {
+        // Drawn beside the frame: a frame that shows many icons for the first time (the
+        // first one) waits for them all at once, not for each in turn.
+        const std::string_view svg = icon_set().svg[icon];
+        texture = filler->create_filled_later(width, height, [svg, width, height] {
+            std::optional<IconPixels> pixels = rasterize_svg(svg, width, height);
+            return pixels ? std::optional(std::move(pixels->rgba)) : std::nullopt;
+        });
+        if (texture) ++cache.made;
+    } else if (std::optional<IconPixels> pixels = rasterize_svg(icon_set().svg[icon], width, height)) {
         texture = host->create_rgba(pixels->width, pixels->height, pixels->rgba);
         if (texture) ++cache.made;
     }

@@ -1,7 +1,11 @@
 // The icon set, its rasters against librsvg's (rsvg-convert), and the icon widgets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <span>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include <png.h>
 
 #include "zantorel/gui/input/access.hpp"
+#include "zantorel/gui/input/texture_filler.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
@@ -131,6 +136,71 @@ TEST(Icons, TexturesAreMadeOncePerNameAndPixelSize) {
         });
     EXPECT_EQ(h.textures().created(), 2);
     EXPECT_EQ(icon_textures_made(h.ui()), 2u);
+}
+
+// A texture host that draws pixels beside the frame, as the window's does.
+class FillingTextures final : public TextureHost, public TextureFiller {
+public:
+    std::optional<ImTextureID> create_rgba(int width, int height, std::span<const std::uint8_t> rgba) override {
+        const auto id = reinterpret_cast<ImTextureID>(next_++);
+        textures[id] = std::vector<std::uint8_t>(rgba.begin(), rgba.end());
+        sizes[id] = {width, height};
+        return id;
+    }
+    void destroy(ImTextureID texture) override {
+        fills_.forget(texture);
+        textures.erase(texture);
+    }
+    int max_texture_size() const override { return 8192; }
+    std::optional<ImTextureID> create_filled_later(int width, int height, TexturePixelsMaker make) override {
+        std::optional<ImTextureID> id =
+            create_rgba(width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4));
+        fills_.add(*id, width, height, std::move(make));
+        ++later;
+        return id;
+    }
+    void complete_fills() override {
+        fills_.complete([this](ImTextureID id, int, int, std::span<const std::uint8_t> rgba) {
+            textures[id].assign(rgba.begin(), rgba.end());
+        });
+    }
+    std::map<ImTextureID, std::vector<std::uint8_t>> textures;
+    std::map<ImTextureID, std::pair<int, int>> sizes;
+    int later = 0;
+
+private:
+    PendingFills fills_;
+    std::uintptr_t next_ = 0x1000;
+};
+
+// Icons a frame shows for the first time are drawn beside it: once the frame's fills are
+// complete each texture holds the very pixels drawn here, and a texture let go before that
+// is never filled.
+TEST(Icons, TexturesDrawnBesideTheFrameHoldTheIconsPixels) {
+    Harness h;
+    auto host = std::make_shared<FillingTextures>();
+    h.ui().set_texture_host(host);
+    const char* names[] = {"cloud", "plus", "search", "no-such-icon"};
+    h.frame([&](Context& ctx) {
+        for (const char* name : names) icon_image(ctx, name, 24, Color32::rgb(0, 0, 0));
+        icon_image(ctx, "cloud", 24, Color32::rgb(255, 0, 0));  // the same texture
+    });
+    EXPECT_EQ(host->later, 4);
+    host->complete_fills();
+    ASSERT_EQ(host->textures.size(), 4u);
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (const char* name : names) expected.push_back(rasterize_icon(name, 24, 24)->rgba);
+    for (const auto& [id, pixels] : host->textures) {
+        EXPECT_EQ(host->sizes[id], std::make_pair(24, 24));
+        EXPECT_NE(std::ranges::find(expected, pixels), expected.end()) << "a texture with other pixels";
+    }
+
+    // Let go before its fill is complete: nothing is put into it.
+    h.frame([&](Context& ctx) { icon_image(ctx, "cloud", 48, Color32::rgb(0, 0, 0)); });
+    ASSERT_EQ(host->textures.size(), 5u);
+    release_widget_textures(h.ui());
+    host->complete_fills();
+    EXPECT_TRUE(host->textures.empty());
 }
 
 TEST(IconButton, SizesThatAreNotUsableGiveAnInertWidget) {

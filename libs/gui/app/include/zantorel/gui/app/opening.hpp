@@ -95,8 +95,14 @@ struct EarlyOpen {
     engine::OpenContext context;  // what the document is opened with
     std::future<EarlyOpenResult> result;  // not valid when no thread could be started
     std::shared_ptr<FirstPagePlan> first_page;  // the open's first page wish
+    std::optional<EarlyOpenResult> taken;  // the result, once taken before the open's tab is made
 };
 EarlyOpen begin_early_open(std::string path, engine::OpenContext context);
+// Offers the first page plan from the App as it is now and from the window. When the open
+// has ended already (a short file opens before the window is made, so its open had no plan
+// to ask), its result is taken and the planned first page is asked of its render workers
+// at once, rather than with the first frame. Call after the page view is started.
+void plan_early_first_page(App& app, EarlyOpen& early, Vec2 window_points, float pixels_per_point);
 // open_file of a start file whose open began early, before the first frame. Its
 // document is taken when the App opens documents with the same trusted certificates;
 // otherwise, or when the window has frames already, the file is opened again here.

@@ -62,9 +62,9 @@ struct NativeOptions {
     Vec2 min_inner_size{820, 520};
     bool drop_files = true;
     std::optional<IconImage> icon;
-    // An icon made and set only once the frame loop first has nothing to do: a large
-    // logo takes about as long as a frame to decode and hand to the window system, and
-    // the first frames and page wait for neither. Used when `icon` is empty.
+    // An icon made and set only once the frame loop has had nothing to do for a moment:
+    // a large logo takes longer than a frame to decode and hand to the window system, and
+    // the first frames and pages wait for neither. Used when `icon` is empty.
     std::function<std::optional<IconImage>()> later_icon;
     std::optional<std::filesystem::path> state_file;  // the storage file; none keeps it in memory
     Renderer renderer = Renderer::Gpu;
