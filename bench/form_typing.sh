@@ -7,16 +7,16 @@
 #   commit: one value set and the document saved as an incremental update, through
 #           the engine as the editor's commit does (bench_form_fill one), against
 #           mutool run doing the same (setTextValue, update, incremental save), in the
-#           same run, best of five, aim ours/mutool <= 1.5.
+#           same run, interleaved, each run writing a new file, median of 15,
+#           aim ours/mutool <= 1.5 (see form_commit_bench.py).
 set -uo pipefail
 build=${1:?build dir}
 program="$build/apps/zantorel/zantorel"
 filler="$build/bench/bench_form_fill"
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb mutool python3 bc; do
+for tool in Xvfb mutool python3; do
   command -v "$tool" >/dev/null || { echo "form typing: $tool missing, skipped"; exit 0; }
 done
-source "$here/best_time.bash"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 python3 "$here/../tools/ztforms/large_form.py" "$tmp/form.pdf" 46 --sums
@@ -30,11 +30,7 @@ fi
 
 if [[ -x "$filler" ]]; then
   "$filler" one "$tmp/form.pdf" 1 "$tmp/ours.pdf" || { echo "form typing: our commit failed"; exit 0; }
-  mutool run "$here/mutool_set_one.js" "$tmp/form.pdf" "$tmp/theirs.pdf" 12.5
-  o=$(best_of_five "$filler" one "$tmp/form.pdf" 1 "$tmp/ours.pdf" 2>/dev/null)
-  m=$(best_of_five mutool run "$here/mutool_set_one.js" "$tmp/form.pdf" "$tmp/theirs.pdf" 12.5)
-  printf 'commit: one value set and saved incrementally ours %.3f s, mutool run %.3f s, ratio ours/mutool %.2f (aim 1.5)\n' \
-    "$o" "$m" "$(echo "$o / $m" | bc -l)"
+  python3 "$here/form_commit_bench.py" "$filler" "$tmp/form.pdf" "$here/mutool_set_one.js" 15
 else
   echo "form typing: $filler not built, commit skipped"
 fi

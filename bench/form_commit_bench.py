@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""One value set and the document saved as an incremental update: ours against mutool run.
+
+form_commit_bench.py FILLER FORM SCRIPT [ROUNDS]
+
+FILLER is bench_form_fill (its "one" mode commits through the engine as the editor does),
+SCRIPT is mutool_set_one.js. The two run in turns, ROUNDS times each, in a shuffled order
+per round. Each run writes a file that does not exist yet: overwriting an existing file
+makes the file system write it out at close, which would time the disk rather than the
+program. Prints medians, bests and the ratio of the medians (aim 1.5).
+"""
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def timed(command, out):
+    if os.path.exists(out):
+        os.remove(out)
+    start = time.perf_counter()
+    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    took = (time.perf_counter() - start) * 1000
+    if done.returncode != 0:
+        sys.exit(f"commit: {command[0]} failed: {done.stderr[-300:]}")
+    return took
+
+
+def main():
+    filler, form, script = sys.argv[1:4]
+    rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 15
+    with tempfile.TemporaryDirectory() as tmp:
+        ours_out, theirs_out = os.path.join(tmp, "ours.pdf"), os.path.join(tmp, "theirs.pdf")
+        runs = {
+            "ours": ([filler, "one", form, "1", ours_out], ours_out),
+            "mutool": (["mutool", "run", script, form, theirs_out, "12.5"], theirs_out),
+        }
+        times = {name: [] for name in runs}
+        for _ in range(rounds):
+            order = list(runs)
+            random.shuffle(order)
+            for name in order:
+                times[name].append(timed(*runs[name]))
+    ours, theirs = statistics.median(times["ours"]), statistics.median(times["mutool"])
+    print(f"commit: one value set and saved incrementally, median of {rounds} interleaved: "
+          f"ours {ours:.1f} ms (best {min(times['ours']):.1f}), mutool run {theirs:.1f} ms "
+          f"(best {min(times['mutool']):.1f}), ratio ours/mutool {ours / theirs:.2f} (aim 1.5)")
+
+
+if __name__ == "__main__":
+    main()
