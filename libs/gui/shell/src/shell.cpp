@@ -29,6 +29,7 @@
 #include "zantorel/gui/shell/window_drag.hpp"
 #include "zantorel/gui/shell/gl_resources.hpp"
 #include "zantorel/gui/shell/shell.hpp"
+#include "gl_upload.hpp"
 #include "window_name.hpp"
 
 namespace zantorel::gui::shell {
@@ -187,6 +188,7 @@ struct Window {
 
     ~Window() {
         if (renderer_backend) {
+            release_font_texture();
             if (renderer == Renderer::Gpu)
                 ImGui_ImplOpenGL3_Shutdown();
             else
