@@ -183,7 +183,17 @@ def memory_mib(pid):
     return kinds.get("Rss", 0.0), kinds.get("Anonymous", 0.0)
 
 
-def scrolled_memory(argv, pdf, root, stats=None):
+def keep_smaps(pid, name):
+    """With PAGEVIEW_SMAPS=DIR, a copy of the process's smaps after the scroll, for a
+    breakdown by mapping (tools: bench/smaps_breakdown.py)."""
+    folder = os.environ.get("PAGEVIEW_SMAPS")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        with open(f"/proc/{pid}/smaps") as f, open(os.path.join(folder, name + ".smaps"), "w") as out:
+            out.write(f.read())
+
+
+def scrolled_memory(argv, pdf, root, stats=None, name=None):
     env = environment(root)
     if stats:
         env["ZANTOREL_FRAME_STATS"] = stats
@@ -193,6 +203,8 @@ def scrolled_memory(argv, pdf, root, stats=None):
         launch.wait_drawn()
         time.sleep(2)
         scroll(launch, ["ctrl+1"] if stats else [], button="5", count=NOTCHES)
+        if name:
+            keep_smaps(launch.proc.pid, name)
         return memory_mib(launch.proc.pid)
     finally:
         launch.stop()
@@ -206,11 +218,12 @@ def memory_rounds(rounds, pdf, hosts):
         peer = []
         for round_number in range(1, rounds + 1):
             line = []
-            for host in hosts:
-                rss, anonymous = scrolled_memory([host], pdf, root, os.path.join(root, "memory.jsonl"))
+            for number, host in enumerate(hosts):
+                rss, anonymous = scrolled_memory([host], pdf, root, os.path.join(root, "memory.jsonl"),
+                                                 f"host{number}-round{round_number}")
                 figures[host].append(rss)
                 line.append(f"{host} {rss:.0f} MiB (anonymous {anonymous:.0f})")
-            rss, anonymous = scrolled_memory(["mupdf-gl"], pdf, root)
+            rss, anonymous = scrolled_memory(["mupdf-gl"], pdf, root, name=f"mupdf-gl-round{round_number}")
             peer.append(rss)
             ratios = ", ".join(f"{figures[h][-1] / rss:.2f}x" for h in hosts)
             print(f"pageview: memory round {round_number}: {'; '.join(line)}; mupdf-gl {rss:.0f} MiB "

@@ -56,7 +56,46 @@ private:
     PendingFills fills_;
 };
 
+// The one-byte font texture in use, made here rather than by the toolkit's renderer (one
+// for the process's one toolkit context, as the renderer keeps its own). The toolkit
+// replaces its atlas object with every bake, so the texture is not found through it.
+GLuint font_texture = 0;
+
+// Gives the renderer the atlas's pixels: the GPU renderer the one-byte texture where the
+// context takes it (a quarter of the toolkit's RGBA form), else the toolkit renderer's own.
+void replace_font_texture(Renderer renderer) {
+    ImGuiIO& io = ImGui::GetIO();
+    // The renderer's own texture, made when it started, goes first, and ours of an
+    // earlier atlas.
+    if (renderer == Renderer::Gpu)
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+    else
+        ImGui_ImplOpenGL2_DestroyFontsTexture();
+    release_font_texture();
+    io.Fonts->SetTexID(nullptr);
+    unsigned char* coverage = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsAlpha8(&coverage, &width, &height);
+    if (renderer == Renderer::Gpu && coverage && width > 0 && height > 0)
+        font_texture = upload_coverage_texture(
+            static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+            {coverage, static_cast<std::size_t>(width) * static_cast<std::size_t>(height)});
+    if (font_texture != 0) {
+        io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(font_texture)));
+        return;
+    }
+    if (renderer == Renderer::Gpu)
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    else
+        ImGui_ImplOpenGL2_CreateFontsTexture();
+}
+
 }  // namespace
+
+void release_font_texture() {
+    if (font_texture != 0) glDeleteTextures(1, &font_texture);
+    font_texture = 0;
+}
 
 std::shared_ptr<TextureHost> make_gl_texture_host(int max_texture_size) {
     return std::make_shared<GlTextureHost>(max_texture_size);
@@ -68,13 +107,7 @@ void update_font_atlas(Context& ctx, Renderer renderer) {
     // Before the renderer is set up (or without one) the baked atlas waits: the renderer
     // makes its texture from it when it starts.
     if (!io.BackendRendererUserData) return;
-    if (renderer == Renderer::Gpu) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-    } else {
-        ImGui_ImplOpenGL2_DestroyFontsTexture();
-        ImGui_ImplOpenGL2_CreateFontsTexture();
-    }
+    replace_font_texture(renderer);
     // The texture has the pixels now; the next atlas is made afresh, never from these.
     io.Fonts->ClearTexData();
 }

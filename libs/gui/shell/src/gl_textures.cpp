@@ -1,5 +1,7 @@
 #include "zantorel/gui/shell/gl_textures.hpp"
 
+#include <cstdio>
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -7,11 +9,17 @@
 
 namespace zantorel::gui::shell {
 
-std::uint32_t upload_rgba_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
-    GLint bound = 0;
+namespace {
+
+// The one upload: a linear-filtered, edge-clamped 2D texture of `internal_format` from
+// `pixels` of `format`, with `swizzle` when given; the bound texture and the unpack
+// state stay as they were.
+std::uint32_t upload_texture(std::uint32_t width, std::uint32_t height, GLint internal_format, GLenum format,
+                             const GLint* swizzle, const std::uint8_t* pixels) {
+    GLint bound = 0, alignment = 4, row_length = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (texture == 0) return 0;
@@ -20,30 +28,57 @@ std::uint32_t upload_rgba_texture(std::uint32_t width, std::uint32_t height, std
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (swizzle) glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     while (glGetError() != GL_NO_ERROR) {
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, format,
+                 GL_UNSIGNED_BYTE, pixels);
     const bool made = glGetError() == GL_NO_ERROR;
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     if (made) return texture;
     glDeleteTextures(1, &texture);
     return 0;
 }
 
+// Whether the current context can read a one-channel texture through a swizzle:
+// OpenGL 3.3, or the swizzle extension before it.
+bool can_swizzle() {
+    int major = 0, minor = 0;
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version && std::sscanf(version, "%d.%d", &major, &minor) == 2 && (major > 3 || (major == 3 && minor >= 3)))
+        return true;
+    return SDL_GL_ExtensionSupported("GL_ARB_texture_swizzle") == SDL_TRUE;
+}
+
+}  // namespace
+
+std::uint32_t upload_rgba_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+    return upload_texture(width, height, GL_RGBA, GL_RGBA, nullptr, rgba.data());
+}
+
+std::uint32_t upload_coverage_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> coverage) {
+    if (!can_swizzle()) return 0;
+    static constexpr GLint white_with_alpha[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    return upload_texture(width, height, GL_R8, GL_RED, white_with_alpha, coverage.data());
+}
+
 void fill_rgba_texture(std::uint32_t texture, std::uint32_t width, std::uint32_t height,
                        std::span<const std::uint8_t> rgba) {
-    GLint bound = 0;
+    GLint bound = 0, alignment = 4, row_length = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
                     GL_UNSIGNED_BYTE, rgba.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 

@@ -31,6 +31,7 @@
 #include "zantorel/gui/shell/window_drag.hpp"
 #include "zantorel/gui/shell/gl_resources.hpp"
 #include "zantorel/gui/shell/shell.hpp"
+#include "gl_upload.hpp"
 #include "window_name.hpp"
 
 namespace zantorel::gui::shell {
@@ -186,6 +187,7 @@ struct Window {
 
     ~Window() {
         if (renderer_backend) {
+            release_font_texture();
             if (renderer == Renderer::Gpu)
                 ImGui_ImplOpenGL3_Shutdown();
             else
@@ -212,7 +214,7 @@ void set_gl_attributes(Renderer r) {
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 
 

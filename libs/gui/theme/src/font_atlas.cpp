@@ -438,10 +438,8 @@ void make_atlas(MadeAtlas& made) {
             made.atlas.reset();
             return;
         }
-        // The renderer's form of the pixels, made here rather than in the frame that takes them.
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        made.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+        // The renderer takes the coverage as it is (one byte a pixel): no RGBA form is made.
+        const int width = made.atlas->TexWidth, height = made.atlas->TexHeight;
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         base::log_debug(log_target, "baked " + std::to_string(made.bake.fonts.size()) + " interface fonts with " +
                                         std::to_string(made.bake.glyphs.size()) + " further characters, " +
