@@ -134,7 +134,13 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     const char* file_dialog = std::getenv("ZANTOREL_FILE_DIALOG");
     app->file_dialogs = gui::pickers::file_dialogs_from_setting(
         file_dialog ? std::optional<std::string_view>(file_dialog) : std::nullopt);
-    app->animation_query = [last = std::optional<bool>()]() mutable { return system_animations(last); };
+    // The first reading is begun now and taken by the first frame.
+    app->animation_query = [last = std::optional<bool>(), first = std::make_shared<AnimationsReading>()]() mutable {
+        if (!first) return system_animations(last);
+        const std::expected<bool, std::string> reading = first->take();
+        first.reset();
+        return system_animations(last, reading);
+    };
     app->start_file_watcher = file_watcher_start();
     if (args.inbox) app->instance_messages = connect_inbox(args.inbox, context.ui);
 
