@@ -8,6 +8,8 @@
 #include <expected>
 #include <string>
 
+#include "zantorel/base/system_library.hpp"
+
 namespace zantorel::create::detail {
 
 #define ZT_TIFF_FUNCTIONS(X)                                                                                       \
@@ -41,17 +43,13 @@ namespace zantorel::create::detail {
     X(DGifOpen)                                                                                                    \
     X(GifErrorString)
 
-#define ZT_IMAGE_LIBRARY_MEMBER(name) decltype(&::name) name = nullptr;
-
 // The functions the decoders call, typed as the libraries' headers declare them.
 struct TiffLibrary {
-    ZT_TIFF_FUNCTIONS(ZT_IMAGE_LIBRARY_MEMBER)
+    ZT_SYSTEM_FUNCTION_TABLE(ZT_TIFF_FUNCTIONS)
 };
 struct GifLibrary {
-    ZT_GIF_FUNCTIONS(ZT_IMAGE_LIBRARY_MEMBER)
+    ZT_SYSTEM_FUNCTION_TABLE(ZT_GIF_FUNCTIONS)
 };
-
-#undef ZT_IMAGE_LIBRARY_MEMBER
 
 // Each library's functions, loaded by the first call (from any thread); the error, kept
 // for the run, says which library is missing.

@@ -5,8 +5,6 @@
 #include <expected>
 #include <string>
 
-#include "zantorel/base/system_library.hpp"
-
 namespace zantorel::crypt {
 
 namespace {
@@ -14,20 +12,14 @@ namespace {
 constexpr const char* kSoname = "libcrypto.so.3";
 
 std::expected<OpensslLibrary, std::string> load() {
-    auto library = base::open_system_library(kSoname);
-    if (!library) return std::unexpected(std::move(library.error()));
-    OpensslLibrary functions;
-#define ZT_OPENSSL_BIND(name)                                                                        \
-    if (auto bound = base::bind_system_function(*library, kSoname, #name, functions.name); !bound) \
-        return std::unexpected(std::move(bound.error()));
-    ZT_OPENSSL_FUNCTIONS(ZT_OPENSSL_BIND)
-#undef ZT_OPENSSL_BIND
+    auto functions = ZT_LOAD_SYSTEM_FUNCTIONS(OpensslLibrary, kSoname, ZT_OPENSSL_FUNCTIONS);
+    if (!functions) return functions;
     // Our worker threads can still be ending while the process exits. OpenSSL's own
     // clean-up at exit deletes the key whose destructor frees an ending thread's error
     // state, so a thread that ends after it loses that state; the library is left for the
     // process's end to take down instead. This runs before any other use of the library
     // can pick the clean-up at exit.
-    if (functions.OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
+    if (functions->OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
         return std::unexpected(std::string("OpenSSL (") + kSoname + ") did not start");
     return functions;
 }

@@ -115,29 +115,20 @@ constexpr std::string_view log_target = "zantorel_render::libraries";
     X(gumbo_normalized_tagname) \
     X(gumbo_parse_with_options)
 
-#define ZT_LIBRARY_MEMBER(name) decltype(&::name) name = nullptr;
-#define ZT_LIBRARY_BIND(name) \
-    if (bound) bound = zantorel::base::bind_system_function(*library, soname, #name, functions.name);
-
 // The table of a library's functions, loaded once by the first call (from any thread);
 // null when the library or one of its functions is missing.
-#define ZT_LAZY_LIBRARY(Table, accessor, library_soname, FUNCTIONS)                                   \
-    struct Table {                                                                                     \
-        FUNCTIONS(ZT_LIBRARY_MEMBER)                                                                   \
-    };                                                                                                 \
-    const Table* accessor() {                                                                          \
-        static const Table* const loaded = []() -> const Table* {                                      \
-            constexpr const char* soname = library_soname;                                             \
-            static Table functions;                                                                    \
-            auto library = zantorel::base::open_system_library(soname);                                \
-            std::expected<void, std::string> bound;                                                    \
-            if (!library) bound = std::unexpected(library.error());                                    \
-            FUNCTIONS(ZT_LIBRARY_BIND)                                                                 \
-            if (bound) return &functions;                                                              \
-            zantorel::base::log_error(log_target, bound.error());                                      \
-            return nullptr;                                                                            \
-        }();                                                                                           \
-        return loaded;                                                                                 \
+#define ZT_LAZY_LIBRARY(Table, accessor, library_soname, FUNCTIONS)                                 \
+    struct Table {                                                                                   \
+        ZT_SYSTEM_FUNCTION_TABLE(FUNCTIONS)                                                          \
+    };                                                                                               \
+    const Table* accessor() {                                                                        \
+        static const Table* const loaded = []() -> const Table* {                                    \
+            static const auto functions = ZT_LOAD_SYSTEM_FUNCTIONS(Table, library_soname, FUNCTIONS); \
+            if (functions) return &*functions;                                                       \
+            zantorel::base::log_error(log_target, functions.error());                                \
+            return nullptr;                                                                          \
+        }();                                                                                         \
+        return loaded;                                                                               \
     }
 
 ZT_LAZY_LIBRARY(MujsLibrary, mujs, "libmujs.so.2", ZT_MUJS_FUNCTIONS)

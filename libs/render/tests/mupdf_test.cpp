@@ -78,6 +78,18 @@ std::optional<Pnm> mutool_draw(const fs::path& file, int page, int dpi) {
     return p;
 }
 
+// `mutool draw` of page 1 of the file's bytes at 72 dpi, through a temporary file.
+std::optional<Pnm> mutool_draw_bytes(const std::string& pdf, const std::string& stem) {
+    fs::path file = fs::temp_directory_path() / ("zt_render_" + stem + "_" + std::to_string(::getpid()) + ".pdf");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << pdf;
+    }
+    auto drawn = mutool_draw(file, 1, 72);
+    fs::remove(file);
+    return drawn;
+}
+
 std::vector<std::uint8_t> rgb_of(const RenderOutput& o) {
     std::vector<std::uint8_t> rgb;
     rgb.reserve(o.pixels.size() / 4 * 3);
@@ -159,13 +171,7 @@ TEST(MupdfRendering, LinkedPagesDrawLikeMutool) {
         "<< /Names [(there) [10 0 R /XYZ 0 100 0]] >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
     });
-    fs::path file = fs::temp_directory_path() / ("zt_render_links_" + std::to_string(::getpid()) + ".pdf");
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << pdf;
-    }
-    auto theirs = mutool_draw(file, 1, 72);
-    fs::remove(file);
+    auto theirs = mutool_draw_bytes(pdf, "links");
     if (!theirs) GTEST_SKIP() << "mutool missing";
     PageRenderer renderer(bytes_of(pdf), {});
     auto first = renderer.render_page(req(0, 1.0f));
@@ -214,13 +220,7 @@ TEST(MupdfRendering, Jbig2AndJpeg2000PicturesDrawLikeMutool) {
     EXPECT_EQ(pixel(ours, 60, 20), (std::array<std::uint8_t, 3>{255, 255, 255}));  // JBIG2: the white half
     EXPECT_EQ(pixel(ours, 90, 30), (std::array<std::uint8_t, 3>{0, 0, 0}));        // JPEG 2000: the black rows
     EXPECT_GT(pixel(ours, 118, 10)[0], 100);                                        // JPEG 2000: the ramp's light end
-    fs::path file = fs::temp_directory_path() / ("zt_render_pictures_" + std::to_string(::getpid()) + ".pdf");
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << pdf;
-    }
-    auto theirs = mutool_draw(file, 1, 72);
-    fs::remove(file);
+    auto theirs = mutool_draw_bytes(pdf, "pictures");
     if (!theirs) GTEST_SKIP() << "mutool missing";
     EXPECT_EQ(rgb_of(ours), theirs->rgb);
 }

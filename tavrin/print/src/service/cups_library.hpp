@@ -7,6 +7,8 @@
 #include <expected>
 #include <string>
 
+#include "zantorel/base/system_library.hpp"
+
 namespace tavrin::print {
 
 #define TAVRIN_CUPS_FUNCTIONS(X)                                                                                   \
@@ -47,9 +49,7 @@ namespace tavrin::print {
 
 // The functions the service calls, typed as CUPS's headers declare them.
 struct CupsLibrary {
-#define TAVRIN_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
-    TAVRIN_CUPS_FUNCTIONS(TAVRIN_CUPS_MEMBER)
-#undef TAVRIN_CUPS_MEMBER
+    ZT_SYSTEM_FUNCTION_TABLE(TAVRIN_CUPS_FUNCTIONS)
 };
 
 // The library's functions, loaded by the first call (from any thread); the error, kept

@@ -3,12 +3,6 @@
 // Everything of libcrypto the program calls goes through `openssl()`.
 #pragma once
 
-// The EC_KEY interface is the one way to verify or sign a bare (r, s) pair over a digest;
-// it is deprecated but kept in OpenSSL 3.
-#ifndef OPENSSL_SUPPRESS_DEPRECATED
-#define OPENSSL_SUPPRESS_DEPRECATED
-#endif
-
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/ec.h>
@@ -19,6 +13,8 @@
 #include <openssl/provider.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+
+#include "zantorel/base/system_library.hpp"
 
 namespace zantorel::crypt {
 
@@ -147,11 +143,14 @@ namespace zantorel::crypt {
     X(i2d_PKCS8_PRIV_KEY_INFO)
 
 // The functions the program calls, typed as OpenSSL's headers declare them.
+// The EC_KEY interface is the one way to verify or sign a bare (r, s) pair over a digest;
+// it is deprecated but kept in OpenSSL 3.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 struct OpensslLibrary {
-#define ZT_OPENSSL_MEMBER(name) decltype(&::name) name = nullptr;
-    ZT_OPENSSL_FUNCTIONS(ZT_OPENSSL_MEMBER)
-#undef ZT_OPENSSL_MEMBER
+    ZT_SYSTEM_FUNCTION_TABLE(ZT_OPENSSL_FUNCTIONS)
 };
+#pragma GCC diagnostic pop
 
 // libcrypto's functions, loaded by the first call (from any thread) and started without
 // its clean-up at exit. Without libcrypto the program cannot decrypt, digest or verify

@@ -8,6 +8,8 @@
 #include <expected>
 #include <string>
 
+#include "zantorel/base/system_library.hpp"
+
 namespace zantorel::gui {
 
 #define ZT_GIO_FUNCTIONS(X)                                                                                        \
@@ -26,9 +28,7 @@ namespace zantorel::gui {
 
 // The functions the program calls, typed as GIO's headers declare them.
 struct GioLibrary {
-#define ZT_GIO_MEMBER(name) decltype(&::name) name = nullptr;
-    ZT_GIO_FUNCTIONS(ZT_GIO_MEMBER)
-#undef ZT_GIO_MEMBER
+    ZT_SYSTEM_FUNCTION_TABLE(ZT_GIO_FUNCTIONS)
 };
 
 // GIO's functions, loaded by the first call (from any thread); the error, kept for the
