@@ -36,6 +36,7 @@ std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, co
     options.window_system_started = [&start] {
         app::begin_start_open(start);
         app::begin_start_fonts(start);
+        app::begin_start_animations(start);
     };
     auto result = gui::shell::run(options, creator);
     if (result || result.error().kind != gui::shell::ShellError::Kind::GpuRenderer || app::forced(choice) ||

@@ -137,7 +137,14 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     const char* file_dialog = std::getenv("ZANTOREL_FILE_DIALOG");
     app->file_dialogs = gui::pickers::file_dialogs_from_setting(
         file_dialog ? std::optional<std::string_view>(file_dialog) : std::nullopt);
-    app->animation_query = [last = std::optional<bool>()]() mutable { return system_animations(last); };
+    // The first frame takes the reading begun while the window opened.
+    begin_start_animations(args);
+    app->animation_query = [last = std::optional<bool>(), first = std::move(args.early_animations)]() mutable {
+        if (!first) return system_animations(last);
+        const std::expected<bool, std::string> reading = first->take();
+        first.reset();
+        return system_animations(last, reading);
+    };
     app->start_file_watcher = file_watcher_start();
     if (args.inbox) app->instance_messages = connect_inbox(args.inbox, context.ui);
 
@@ -207,6 +214,10 @@ void begin_start_fonts(StartArgs& args) {
 
 void finish_start_fonts(StartArgs& args) {
     if (args.early_fonts) args.early_fonts->wait();
+}
+
+void begin_start_animations(StartArgs& args) {
+    if (!args.early_animations) args.early_animations = std::make_shared<AnimationsReading>();
 }
 
 std::expected<void, std::string> check_control_folder(const std::filesystem::path& path) {

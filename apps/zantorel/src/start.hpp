@@ -11,6 +11,7 @@
 
 #include "command_line.hpp"
 #include "folders.hpp"
+#include "motion.hpp"
 #include "single_instance.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/shell/shell.hpp"
@@ -33,6 +34,8 @@ struct StartArgs {
     std::optional<gui::app::EarlyOpen> early_open;
     // The interface fonts, made while the window opens.
     std::unique_ptr<gui::EarlyFonts> early_fonts;
+    // The desktop's animation setting, read while the window opens.
+    std::shared_ptr<AnimationsReading> early_animations;
 };
 
 // Begins the open of the first start file, unless the start files go to the images dialog
@@ -44,6 +47,9 @@ void finish_start_open(StartArgs& args);
 // finish_start_fonts waits until that work has ended (what it made is kept).
 void begin_start_fonts(StartArgs& args);
 void finish_start_fonts(StartArgs& args);
+// Begins reading the desktop's animation setting (loading GIO), unless begun already, so
+// that the first frame finds it read.
+void begin_start_animations(StartArgs& args);
 
 // The program's logo decoded from the PNG built into the program.
 std::expected<gui::shell::IconImage, std::string> decode_app_icon();

@@ -7,10 +7,15 @@
 #include <gif_lib.h>
 
 #include "decoders.hpp"
+#include "image_libraries.hpp"
 
 namespace zantorel::create::detail {
 
 namespace {
+
+// The loaded library: the entry below asks `gif_library()` first and answers its error, and
+// everything else here runs after it.
+const GifLibrary& giflib() { return *gif_library().value(); }
 
 struct GifSource {
     base::ByteView bytes;
@@ -29,12 +34,12 @@ int read_gif(GifFileType* gif, GifByteType* out, int size) {
 struct GifCloser {
     void operator()(GifFileType* gif) const {
         int error = 0;
-        DGifCloseFile(gif, &error);
+        giflib().DGifCloseFile(gif, &error);
     }
 };
 
 std::string gif_error(int code) {
-    const char* text = GifErrorString(code);
+    const char* text = giflib().GifErrorString(code);
     return text ? std::string(text) : "the GIF file could not be read";
 }
 
@@ -47,27 +52,28 @@ std::optional<int> transparent_index(const GifByteType* block) {
 }  // namespace
 
 std::expected<RgbaPicture, std::string> decode_gif(base::ByteView bytes) {
+    if (auto library = gif_library(); !library) return std::unexpected(library.error());
     GifSource source{bytes, 0};
     int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, read_gif, &error));
+    std::unique_ptr<GifFileType, GifCloser> gif(giflib().DGifOpen(&source, read_gif, &error));
     if (!gif) return std::unexpected(gif_error(error));
     const auto failed = [&] { return std::unexpected(gif_error(gif->Error)); };
     std::optional<int> transparent;
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return failed();
+        if (giflib().DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return failed();
         if (record == TERMINATE_RECORD_TYPE) return std::unexpected(std::string("the GIF file holds no image"));
         if (record == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return failed();
+            if (giflib().DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return failed();
             if (code == GRAPHICS_EXT_FUNC_CODE) transparent = transparent_index(block);
             while (block)
-                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return failed();
+                if (giflib().DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return failed();
             continue;
         }
         if (record != IMAGE_DESC_RECORD_TYPE) continue;
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return failed();
+        if (giflib().DGifGetImageDesc(gif.get()) == GIF_ERROR) return failed();
         break;
     }
     const GifImageDesc& frame = gif->Image;
@@ -88,7 +94,7 @@ std::expected<RgbaPicture, std::string> decode_gif(base::ByteView bytes) {
     for (int pass = 0; pass < passes; ++pass) {
         const int start = frame.Interlace ? kStart[pass] : 0, step = frame.Interlace ? kStep[pass] : 1;
         for (int row = start; row < frame.Height; row += step) {
-            if (DGifGetLine(gif.get(), line->data(), frame.Width) == GIF_ERROR) return failed();
+            if (giflib().DGifGetLine(gif.get(), line->data(), frame.Width) == GIF_ERROR) return failed();
             const std::int64_t y = std::int64_t{frame.Top} + row;
             if (y < 0 || y >= picture.height) continue;
             for (int col = 0; col < frame.Width; ++col) {

@@ -14,10 +14,15 @@
 #include <tiffio.h>
 
 #include "decoders.hpp"
+#include "image_libraries.hpp"
 
 namespace zantorel::create::detail {
 
 namespace {
+
+// The loaded library: the entry below asks `tiff_library()` first and answers its error, and
+// everything else here runs after it.
+const TiffLibrary& libtiff() { return *tiff_library().value(); }
 
 constexpr std::uint64_t kMaxTagValueBytes = 1'048'576;
 constexpr tmsize_t kMaxIntermediateBytes = 134'217'728;
@@ -112,7 +117,7 @@ int keep_error(TIFF*, void* user, const char*, const char* format, va_list args)
 int ignore_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct TiffCloser {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+    void operator()(TIFF* tiff) const { libtiff().TIFFClose(tiff); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
@@ -154,22 +159,22 @@ std::string colour_text(const Layout& layout) {
 
 Layout read_layout(TIFF* tiff) {
     Layout layout;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bits);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout.sample_format);
-    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric))
+    libtiff().TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width);
+    libtiff().TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height);
+    libtiff().TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bits);
+    libtiff().TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
+    libtiff().TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
+    libtiff().TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout.sample_format);
+    if (!libtiff().TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric))
         layout.photometric = layout.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     std::uint16_t extra_count = 0;
     std::uint16_t* extra = nullptr;
-    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra) && extra_count > 0 && extra)
+    if (libtiff().TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra) && extra_count > 0 && extra)
         layout.associated_alpha = extra[0] == EXTRASAMPLE_ASSOCALPHA;
     std::uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    libtiff().TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     if (compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR) {
-        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        libtiff().TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         layout.photometric = PHOTOMETRIC_RGB;
     }
     layout.colour = colour_of(layout.photometric, layout.samples);
@@ -189,7 +194,7 @@ bool supported(const Layout& layout) {
 
 double tiff_resolution(TIFF* tiff, ttag_t tag, std::uint16_t unit) {
     float value = 0;
-    double dpi = TIFFGetField(tiff, tag, &value) ? value : 72.0;
+    double dpi = libtiff().TIFFGetField(tiff, tag, &value) ? value : 72.0;
     if (unit == RESUNIT_CENTIMETER) dpi *= 2.54;
     return std::isfinite(dpi) && dpi >= 1 ? dpi : 72.0;
 }
@@ -239,37 +244,37 @@ struct Decoder {
     std::optional<std::string> run() {
         const bool separate = layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
         const unsigned planes = separate ? layout.samples : 1;
-        const bool tiled = TIFFIsTiled(tiff);
-        const tmsize_t chunk_size = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+        const bool tiled = libtiff().TIFFIsTiled(tiff);
+        const tmsize_t chunk_size = tiled ? libtiff().TIFFTileSize(tiff) : libtiff().TIFFStripSize(tiff);
         if (chunk_size <= 0) return failure();
         if (chunk_size > kMaxIntermediateBytes) return std::string(kImageTooLarge);
         std::optional<base::ByteVec> chunk = reserve_bytes(static_cast<std::uint64_t>(chunk_size));
         if (!chunk) return std::string(kNoMemory);
         if (!tiled) {
             std::uint32_t rows_per_strip = layout.height;
-            TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+            libtiff().TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
             rows_per_strip = std::clamp<std::uint32_t>(rows_per_strip, 1, layout.height);
             for (unsigned p = 0; p < planes; ++p)
                 for (std::uint64_t y = 0; y < layout.height; y += rows_per_strip) {
-                    const tstrip_t strip = TIFFComputeStrip(tiff, static_cast<std::uint32_t>(y), static_cast<tsample_t>(p));
+                    const tstrip_t strip = libtiff().TIFFComputeStrip(tiff, static_cast<std::uint32_t>(y), static_cast<tsample_t>(p));
                     file.error.clear();
-                    if (TIFFReadEncodedStrip(tiff, strip, chunk->data(), chunk_size) < 0) return failure();
+                    if (libtiff().TIFFReadEncodedStrip(tiff, strip, chunk->data(), chunk_size) < 0) return failure();
                     place(chunk->data(), layout.width, rows_per_strip, 0, static_cast<std::uint32_t>(y),
                           separate ? std::optional<unsigned>(p) : std::nullopt);
                 }
             return std::nullopt;
         }
         std::uint32_t tile_width = 0, tile_height = 0;
-        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tile_width);
-        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tile_height);
+        libtiff().TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tile_width);
+        libtiff().TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tile_height);
         if (tile_width == 0 || tile_height == 0 || (layout.bits == 1 && tile_width % 8 != 0)) return failure();
         for (unsigned p = 0; p < planes; ++p)
             for (std::uint64_t y = 0; y < layout.height; y += tile_height)
                 for (std::uint64_t x = 0; x < layout.width; x += tile_width) {
                     const auto x0 = static_cast<std::uint32_t>(x), y0 = static_cast<std::uint32_t>(y);
-                    const ttile_t tile = TIFFComputeTile(tiff, x0, y0, 0, static_cast<tsample_t>(p));
+                    const ttile_t tile = libtiff().TIFFComputeTile(tiff, x0, y0, 0, static_cast<tsample_t>(p));
                     file.error.clear();
-                    if (TIFFReadEncodedTile(tiff, tile, chunk->data(), chunk_size) < 0) return failure();
+                    if (libtiff().TIFFReadEncodedTile(tiff, tile, chunk->data(), chunk_size) < 0) return failure();
                     place(chunk->data(), tile_width, tile_height, x0, y0,
                           separate ? std::optional<unsigned>(p) : std::nullopt);
                 }
@@ -308,7 +313,7 @@ CreateResult<PreparedImage> read_directory(std::string_view name, TIFF* tiff, Me
     if (!supported(layout)) return fail(colour_text(layout) + " TIFF images aren't supported yet");
 
     std::uint16_t unit = RESUNIT_INCH;
-    if (!TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &unit)) unit = RESUNIT_INCH;
+    if (!libtiff().TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &unit)) unit = RESUNIT_INCH;
     const double dpi_x = tiff_resolution(tiff, TIFFTAG_XRESOLUTION, unit);
     const double dpi_y = tiff_resolution(tiff, TIFFTAG_YRESOLUTION, unit);
 
@@ -348,13 +353,14 @@ CreateResult<PreparedImage> read_directory(std::string_view name, TIFF* tiff, Me
 CreateResult<std::vector<PreparedImage>> prepare_tiff(std::string_view name, base::ByteView bytes) {
     const auto fail = [&](std::string message) { return std::unexpected(CreateError::of_file(std::string(name), std::move(message))); };
     if (auto problem = check_directories(bytes)) return fail(std::move(*problem));
+    if (auto library = tiff_library(); !library) return fail(library.error());
     MemoryFile file{bytes, 0, {}};
-    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(libtiff().TIFFOpenOptionsAlloc(), libtiff().TIFFOpenOptionsFree);
     if (!options) return fail(std::string(kNoMemory));
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxIntermediateBytes);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_error, &file);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore_warning, &file);
-    TiffHandle tiff(TIFFClientOpenExt("TIFF", "rm", &file, read_proc, write_proc, seek_proc, close_proc, size_proc,
+    libtiff().TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxIntermediateBytes);
+    libtiff().TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_error, &file);
+    libtiff().TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore_warning, &file);
+    TiffHandle tiff(libtiff().TIFFClientOpenExt("TIFF", "rm", &file, read_proc, write_proc, seek_proc, close_proc, size_proc,
                                       map_proc, unmap_proc, options.get()));
     if (!tiff) return fail(file.error.empty() ? "not a readable TIFF file" : file.error);
     std::vector<PreparedImage> images;
@@ -362,9 +368,9 @@ CreateResult<std::vector<PreparedImage>> prepare_tiff(std::string_view name, bas
         auto image = read_directory(name, tiff.get(), file);
         if (!image) return std::unexpected(std::move(image.error()));
         images.push_back(std::move(*image));
-        if (TIFFLastDirectory(tiff.get())) return images;
+        if (libtiff().TIFFLastDirectory(tiff.get())) return images;
         file.error.clear();
-        if (!TIFFReadDirectory(tiff.get())) {
+        if (!libtiff().TIFFReadDirectory(tiff.get())) {
             if (file.error.empty()) return images;
             return fail(file.error);
         }

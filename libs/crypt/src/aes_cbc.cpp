@@ -1,4 +1,5 @@
 #include "zantorel/crypt/aes_cbc.hpp"
+#include "zantorel/crypt/openssl_library.hpp"
 
 #include <openssl/evp.h>
 
@@ -13,7 +14,7 @@ namespace zantorel::crypt {
 namespace {
 
 struct CipherCtxDeleter {
-    void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX* ctx) const noexcept { openssl().EVP_CIPHER_CTX_free(ctx); }
 };
 
 [[noreturn]] void fatal(const char* what) {
@@ -25,25 +26,25 @@ struct CipherCtxDeleter {
 ByteVec cbc_blocks(const AesCipher& cipher, const AesIv& iv, ByteView data, bool encrypt) {
     ByteVec out(data.size());
     if (data.empty()) return out;
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter> ctx(EVP_CIPHER_CTX_new());
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter> ctx(openssl().EVP_CIPHER_CTX_new());
     if (!ctx) fatal("context");
-    const EVP_CIPHER* type = cipher.aes256 ? EVP_aes_256_cbc() : EVP_aes_128_cbc();
-    if (EVP_CipherInit_ex(ctx.get(), type, nullptr, cipher.key.data(), iv.data(), encrypt ? 1 : 0) != 1)
+    const EVP_CIPHER* type = cipher.aes256 ? openssl().EVP_aes_256_cbc() : openssl().EVP_aes_128_cbc();
+    if (openssl().EVP_CipherInit_ex(ctx.get(), type, nullptr, cipher.key.data(), iv.data(), encrypt ? 1 : 0) != 1)
         fatal("init");
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    openssl().EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
     std::size_t done = 0;
     while (done < data.size()) {
         // EVP takes int lengths: feed large inputs in chunks of whole blocks.
         const std::size_t chunk = std::min<std::size_t>(data.size() - done, std::size_t(1) << 30);
         int produced = 0;
-        if (EVP_CipherUpdate(ctx.get(), out.data() + done, &produced, data.data() + done,
+        if (openssl().EVP_CipherUpdate(ctx.get(), out.data() + done, &produced, data.data() + done,
                              static_cast<int>(chunk)) != 1 ||
             static_cast<std::size_t>(produced) != chunk)
             fatal("update");
         done += chunk;
     }
     int tail = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + done, &tail) != 1 || tail != 0) fatal("final");
+    if (openssl().EVP_CipherFinal_ex(ctx.get(), out.data() + done, &tail) != 1 || tail != 0) fatal("final");
     return out;
 }
 

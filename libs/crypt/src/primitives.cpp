@@ -1,4 +1,5 @@
 #include "zantorel/crypt/primitives.hpp"
+#include "zantorel/crypt/openssl_library.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -25,7 +26,7 @@ const std::array<Byte, 32> kPasswordPadding = {
 namespace {
 
 struct MdCtxDeleter {
-    void operator()(EVP_MD_CTX* ctx) const noexcept { EVP_MD_CTX_free(ctx); }
+    void operator()(EVP_MD_CTX* ctx) const noexcept { openssl().EVP_MD_CTX_free(ctx); }
 };
 
 [[noreturn]] void fatal(const char* what) {
@@ -36,35 +37,28 @@ struct MdCtxDeleter {
 // Digest failures only happen when the library cannot allocate or lacks the
 // algorithm; neither can be recovered from here.
 void digest_into(const EVP_MD* md, std::initializer_list<ByteView> parts, Byte* out) {
-    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) fatal("digest init");
+    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(openssl().EVP_MD_CTX_new());
+    if (!ctx || openssl().EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) fatal("digest init");
     for (ByteView part : parts) {
-        if (!part.empty() && EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1) fatal("digest update");
+        if (!part.empty() && openssl().EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1) fatal("digest update");
     }
     unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) fatal("digest final");
+    if (openssl().EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) fatal("digest final");
 }
-
-// Our worker threads can still be ending while the process exits. OpenSSL's own clean-up
-// at exit deletes the key whose destructor frees an ending thread's error state, so a
-// thread that ends after it loses that state; the library is left for the process's end
-// to take down instead. This runs as the program loads, before any other use of the
-// library can pick the clean-up at exit.
-[[maybe_unused]] const bool openssl_started = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 // Fetched algorithms by name, kept until the process ends. A name the platform does
 // not know is kept as null so that it is not asked again.
 class FetchedDigests {
 public:
-    FetchedDigests() { OPENSSL_init_crypto(0, nullptr); }
+    FetchedDigests() { openssl().OPENSSL_init_crypto(0, nullptr); }
     ~FetchedDigests() {
-        for (auto& [name, md] : fetched_) EVP_MD_free(md);
+        for (auto& [name, md] : fetched_) openssl().EVP_MD_free(md);
     }
 
     const EVP_MD* get(std::string_view name) {
         const std::lock_guard lock(mutex_);
         if (auto it = fetched_.find(name); it != fetched_.end()) return it->second;
-        EVP_MD* md = EVP_MD_fetch(nullptr, std::string(name).c_str(), nullptr);
+        EVP_MD* md = openssl().EVP_MD_fetch(nullptr, std::string(name).c_str(), nullptr);
         fetched_.emplace(std::string(name), md);
         return md;
     }
@@ -84,13 +78,13 @@ const EVP_MD* fetched_digest(std::string_view name) {
 std::optional<ByteVec> digest(std::string_view name, std::span<const ByteView> parts) {
     const EVP_MD* md = fetched_digest(name);
     if (!md) return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) fatal("digest init");
+    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(openssl().EVP_MD_CTX_new());
+    if (!ctx || openssl().EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) fatal("digest init");
     for (ByteView part : parts)
-        if (!part.empty() && EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1) fatal("digest update");
-    ByteVec out(static_cast<std::size_t>(EVP_MD_get_size(md)));
+        if (!part.empty() && openssl().EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1) fatal("digest update");
+    ByteVec out(static_cast<std::size_t>(openssl().EVP_MD_get_size(md)));
     unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1) fatal("digest final");
+    if (openssl().EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1) fatal("digest final");
     out.resize(len);
     return out;
 }
@@ -98,17 +92,17 @@ std::optional<ByteVec> digest(std::string_view name, std::span<const ByteView> p
 std::optional<std::size_t> digest_block_size(std::string_view name) {
     const EVP_MD* md = fetched_digest(name);
     if (!md) return std::nullopt;
-    return static_cast<std::size_t>(EVP_MD_get_block_size(md));
+    return static_cast<std::size_t>(openssl().EVP_MD_get_block_size(md));
 }
 
 void cleanse(std::span<Byte> bytes) noexcept {
-    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+    if (!bytes.empty()) openssl().OPENSSL_cleanse(bytes.data(), bytes.size());
 }
 
 std::optional<ByteVec> hmac(std::string_view digest_name, ByteView key, std::span<const ByteView> parts) {
     const EVP_MD* md = fetched_digest(digest_name);
     if (!md) return std::nullopt;
-    const std::size_t block = static_cast<std::size_t>(EVP_MD_get_block_size(md));
+    const std::size_t block = static_cast<std::size_t>(openssl().EVP_MD_get_block_size(md));
     // A key longer than a block is replaced by its digest; then padded with zeros.
     ByteVec padded(block, 0);
     if (key.size() > block) {
@@ -143,7 +137,7 @@ std::optional<ByteVec> pbkdf2(std::string_view digest_name, ByteView password, B
     ByteVec out(length);
     const char* pass = password.empty() ? reinterpret_cast<const char*>(&kNothing)
                                         : reinterpret_cast<const char*>(password.data());
-    if (PKCS5_PBKDF2_HMAC(pass, static_cast<int>(password.size()), salt.empty() ? &kNothing : salt.data(),
+    if (openssl().PKCS5_PBKDF2_HMAC(pass, static_cast<int>(password.size()), salt.empty() ? &kNothing : salt.data(),
                           static_cast<int>(salt.size()), count, md, static_cast<int>(length), out.data()) != 1)
         return std::nullopt;
     return out;
@@ -151,25 +145,25 @@ std::optional<ByteVec> pbkdf2(std::string_view digest_name, ByteView password, B
 
 Md5Digest md5(std::initializer_list<ByteView> parts) {
     Md5Digest out{};
-    digest_into(EVP_md5(), parts, out.data());
+    digest_into(openssl().EVP_md5(), parts, out.data());
     return out;
 }
 
 Sha256Digest sha256(std::initializer_list<ByteView> parts) {
     Sha256Digest out{};
-    digest_into(EVP_sha256(), parts, out.data());
+    digest_into(openssl().EVP_sha256(), parts, out.data());
     return out;
 }
 
 ByteVec sha384(std::initializer_list<ByteView> parts) {
     ByteVec out(48);
-    digest_into(EVP_sha384(), parts, out.data());
+    digest_into(openssl().EVP_sha384(), parts, out.data());
     return out;
 }
 
 ByteVec sha512(std::initializer_list<ByteView> parts) {
     ByteVec out(64);
-    digest_into(EVP_sha512(), parts, out.data());
+    digest_into(openssl().EVP_sha512(), parts, out.data());
     return out;
 }
 

@@ -78,6 +78,18 @@ std::optional<Pnm> mutool_draw(const fs::path& file, int page, int dpi) {
     return p;
 }
 
+// `mutool draw` of page 1 of the file's bytes at 72 dpi, through a temporary file.
+std::optional<Pnm> mutool_draw_bytes(const std::string& pdf, const std::string& stem) {
+    fs::path file = fs::temp_directory_path() / ("zt_render_" + stem + "_" + std::to_string(::getpid()) + ".pdf");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << pdf;
+    }
+    auto drawn = mutool_draw(file, 1, 72);
+    fs::remove(file);
+    return drawn;
+}
+
 std::vector<std::uint8_t> rgb_of(const RenderOutput& o) {
     std::vector<std::uint8_t> rgb;
     rgb.reserve(o.pixels.size() / 4 * 3);
@@ -159,13 +171,7 @@ TEST(MupdfRendering, LinkedPagesDrawLikeMutool) {
         "<< /Names [(there) [10 0 R /XYZ 0 100 0]] >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
     });
-    fs::path file = fs::temp_directory_path() / ("zt_render_links_" + std::to_string(::getpid()) + ".pdf");
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << pdf;
-    }
-    auto theirs = mutool_draw(file, 1, 72);
-    fs::remove(file);
+    auto theirs = mutool_draw_bytes(pdf, "links");
     if (!theirs) GTEST_SKIP() << "mutool missing";
     PageRenderer renderer(bytes_of(pdf), {});
     auto first = renderer.render_page(req(0, 1.0f));
@@ -175,6 +181,48 @@ TEST(MupdfRendering, LinkedPagesDrawLikeMutool) {
     auto again = renderer.render_page(req(0, 1.0f));
     ASSERT_FALSE(again.error) << *again.error;
     EXPECT_EQ(again.pixels, first.pixels);
+}
+
+// The JBIG2 and JPEG 2000 decoders are loaded by the first picture that needs them: a
+// page with one picture of each draws like `mutool draw`. The JBIG2 picture is 32 x 16
+// pixels whose left half is black (an MMR-coded generic region); the JPEG 2000 one is a
+// 16 x 16 grey ramp over black.
+TEST(MupdfRendering, Jbig2AndJpeg2000PicturesDrawLikeMutool) {
+    const auto bytes = [](std::string_view hex) {
+        std::string out;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+        return out;
+    };
+    const std::string jbig2 = bytes(
+        "000000003000010000001300000020000000100000000000000000000000000000012600010000001e00000020000000"
+        "100000000000000000000126a0bfffffffffffe00200200000000231000100000000");
+    const std::string jpx = bytes(
+        "ff4fff510029000000000010000000100000000000000000000000100000001000000000000000000001070101ff5200"
+        "0c00000001000104040001ff5c00074040484850ff640025000143726561746564206279204f70656e4a504547207665"
+        "7273696f6e20322e352e30ff90000a00000000004e0001ff93df812011656ea09664f31e2383fca13385045133ae3770"
+        "abcf83225847ed039adcc7af6f5c40a7c1f3858fb42203e406369e3759fe29213795ebf4d52f38f31fffd9");
+    std::string pdf = make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 128 40] /Contents 4 0 R"
+        " /Resources << /XObject << /J 5 0 R /P 6 0 R >> >> >>",
+        stream("", "q 64 0 0 32 8 4 cm /J Do Q q 32 0 0 32 88 4 cm /P Do Q"),
+        stream("/Type /XObject /Subtype /Image /Width 32 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 1"
+               " /Filter /JBIG2Decode",
+               jbig2),
+        stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /Filter /JPXDecode", jpx),
+    });
+    PageRenderer renderer(bytes_of(pdf), {});
+    auto ours = renderer.render_page(req(0, 1.0f));
+    ASSERT_FALSE(ours.error) << *ours.error;
+    EXPECT_EQ(pixel(ours, 20, 20), (std::array<std::uint8_t, 3>{0, 0, 0}));        // JBIG2: the black half
+    EXPECT_EQ(pixel(ours, 60, 20), (std::array<std::uint8_t, 3>{255, 255, 255}));  // JBIG2: the white half
+    EXPECT_EQ(pixel(ours, 90, 30), (std::array<std::uint8_t, 3>{0, 0, 0}));        // JPEG 2000: the black rows
+    EXPECT_GT(pixel(ours, 118, 10)[0], 100);                                        // JPEG 2000: the ramp's light end
+    auto theirs = mutool_draw_bytes(pdf, "pictures");
+    if (!theirs) GTEST_SKIP() << "mutool missing";
+    EXPECT_EQ(rgb_of(ours), theirs->rgb);
 }
 
 // A page tree that claims two billion pages but holds one: the real page

@@ -4,9 +4,8 @@
 #include <filesystem>
 #include <thread>
 
-#include <gio/gio.h>
-
 #include "zantorel/base/log.hpp"
+#include "zantorel/gui/theme/gio_library.hpp"
 
 namespace zantorel::gui {
 
@@ -77,9 +76,9 @@ struct SystemThemeWatcher::Thread {
         }
     }
 
-    std::optional<std::uint32_t> read(GDBusConnection* bus, const char* method) {
+    std::optional<std::uint32_t> read(const GioLibrary& gio, GDBusConnection* bus, const char* method) {
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus, portal_name, portal_path, settings_interface, method,
+        GVariant* reply = gio.g_dbus_connection_call_sync(bus, portal_name, portal_path, settings_interface, method,
                                                       g_variant_new("(ss)", appearance, color_scheme),
                                                       G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms,
                                                       nullptr, &error);
@@ -112,10 +111,15 @@ struct SystemThemeWatcher::Thread {
     void run() {
         base::set_thread_name("system-theme");
         g_main_context_push_thread_default(context);
+        // GIO is loaded here, on this thread, rather than by the program's start.
+        const std::expected<const GioLibrary*, std::string> gio = gio_library();
+        if (!gio) base::log_warn(log_target, "the desktop's light or dark preference is not followed: " + gio.error());
         GDBusConnection* bus = nullptr;
-        if (const std::optional<std::string> where = address ? address : session_bus_address()) {
+        std::optional<std::string> where;
+        if (gio) where = address ? address : session_bus_address();
+        if (where) {
             GError* error = nullptr;
-            bus = g_dbus_connection_new_for_address_sync(
+            bus = (*gio)->g_dbus_connection_new_for_address_sync(
                 where->c_str(),
                 static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -128,20 +132,20 @@ struct SystemThemeWatcher::Thread {
         guint subscription = 0;
         if (bus) {
             // Subscribed before the first reading, so that no change falls between them.
-            subscription = g_dbus_connection_signal_subscribe(bus, nullptr, settings_interface, "SettingChanged",
+            subscription = (*gio)->g_dbus_connection_signal_subscribe(bus, nullptr, settings_interface, "SettingChanged",
                                                               portal_path, appearance, G_DBUS_SIGNAL_FLAGS_NONE,
                                                               &Thread::on_setting_changed, this, nullptr);
-            std::optional<std::uint32_t> value = read(bus, "ReadOne");
-            if (!value) value = read(bus, "Read");  // portals before version 2
+            std::optional<std::uint32_t> value = read(**gio, bus, "ReadOne");
+            if (!value) value = read(**gio, bus, "Read");  // portals before version 2
             if (value) publish(system_theme_of_color_scheme(*value));
         }
         owner->first_done_.store(true);
         if (changed) changed();
         if (bus) g_main_loop_run(loop);
         if (bus) {
-            g_dbus_connection_signal_unsubscribe(bus, subscription);
-            g_dbus_connection_close_sync(bus, nullptr, nullptr);
-            g_object_unref(bus);
+            (*gio)->g_dbus_connection_signal_unsubscribe(bus, subscription);
+            (*gio)->g_dbus_connection_close_sync(bus, nullptr, nullptr);
+            (*gio)->g_object_unref(bus);
         }
         // Sources still queued for this context are dropped with it.
         while (g_main_context_iteration(context, FALSE)) {

@@ -1,4 +1,5 @@
 #include "zantorel/sign/ec512.hpp"
+#include "zantorel/crypt/openssl_library.hpp"
 
 #include <openssl/err.h>
 
@@ -31,7 +32,7 @@ void check(int ok) {
 
 Uint small(BN_ULONG value) {
     Uint v = new_uint();
-    check(BN_set_word(v.get(), value));
+    check(crypt::openssl().BN_set_word(v.get(), value));
     return v;
 }
 
@@ -49,13 +50,13 @@ const CurveParams& brainpool_p512r1() {
     return params;
 }
 
-Uint new_uint() { return Uint(checked(BN_new())); }
+Uint new_uint() { return Uint(checked(crypt::openssl().BN_new())); }
 
-Uint copy_uint(const BIGNUM* value) { return Uint(checked(BN_dup(value))); }
+Uint copy_uint(const BIGNUM* value) { return Uint(checked(crypt::openssl().BN_dup(value))); }
 
 std::optional<Uint> uint_from_be(ByteView bytes) {
     if (bytes.size() > kBytes) return std::nullopt;
-    return Uint(checked(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr)));
+    return Uint(checked(crypt::openssl().BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr)));
 }
 
 std::optional<Uint> uint_from_hex(std::string_view hex) {
@@ -94,33 +95,33 @@ Curve Curve::decode(const CurveParams& params) {
     c.gx_ = take(params.gx);
     c.gy_ = take(params.gy);
     c.n_ = take(params.n);
-    c.ctx_.reset(BN_CTX_new());
+    c.ctx_.reset(crypt::openssl().BN_CTX_new());
     if (!c.ctx_) out_of_memory();
     return c;
 }
 
 Uint Curve::mod_add(const BIGNUM* a, const BIGNUM* b) {
     Uint r = new_uint();
-    check(BN_mod_add(r.get(), a, b, p_.get(), ctx_.get()));
+    check(crypt::openssl().BN_mod_add(r.get(), a, b, p_.get(), ctx_.get()));
     return r;
 }
 
 Uint Curve::mod_sub(const BIGNUM* a, const BIGNUM* b) {
     Uint r = new_uint();
-    check(BN_mod_sub(r.get(), a, b, p_.get(), ctx_.get()));
+    check(crypt::openssl().BN_mod_sub(r.get(), a, b, p_.get(), ctx_.get()));
     return r;
 }
 
 Uint Curve::mod_mul(const BIGNUM* a, const BIGNUM* b) {
     Uint r = new_uint();
-    check(BN_mod_mul(r.get(), a, b, p_.get(), ctx_.get()));
+    check(crypt::openssl().BN_mod_mul(r.get(), a, b, p_.get(), ctx_.get()));
     return r;
 }
 
 std::optional<Uint> Curve::mod_inverse(const BIGNUM* a) {
     Uint r = new_uint();
-    if (!BN_mod_inverse(r.get(), a, p_.get(), ctx_.get())) {
-        ERR_clear_error();
+    if (!crypt::openssl().BN_mod_inverse(r.get(), a, p_.get(), ctx_.get())) {
+        crypt::openssl().ERR_clear_error();
         return std::nullopt;
     }
     return r;
@@ -132,7 +133,7 @@ bool Curve::is_on_curve(const BIGNUM* x, const BIGNUM* y) {
     const Uint x3 = mod_mul(x2.get(), x);
     const Uint ax = mod_mul(a_.get(), x);
     const Uint sum = mod_add(mod_add(x3.get(), ax.get()).get(), b_.get());
-    return BN_cmp(y2.get(), sum.get()) == 0;
+    return crypt::openssl().BN_cmp(y2.get(), sum.get()) == 0;
 }
 
 Point Curve::from_slope(const BIGNUM* lambda, const Point& p1, const BIGNUM* x2) {
@@ -143,7 +144,7 @@ Point Curve::from_slope(const BIGNUM* lambda, const Point& p1, const BIGNUM* x2)
 }
 
 Point Curve::point_double(const Point& pt) {
-    if (pt.infinity || BN_is_zero(pt.y.get())) return Point::at_infinity();
+    if (pt.infinity || crypt::openssl().BN_is_zero(pt.y.get())) return Point::at_infinity();
     const Uint three = small(3), two = small(2);
     const Uint x2 = mod_mul(pt.x.get(), pt.x.get());
     const Uint numerator = mod_add(mod_mul(three.get(), x2.get()).get(), a_.get());
@@ -156,8 +157,8 @@ Point Curve::point_double(const Point& pt) {
 Point Curve::point_add(const Point& p1, const Point& p2) {
     if (p1.infinity) return p2.copy();
     if (p2.infinity) return p1.copy();
-    if (BN_cmp(p1.x.get(), p2.x.get()) == 0)
-        return BN_cmp(p1.y.get(), p2.y.get()) == 0 ? point_double(p1) : Point::at_infinity();
+    if (crypt::openssl().BN_cmp(p1.x.get(), p2.x.get()) == 0)
+        return crypt::openssl().BN_cmp(p1.y.get(), p2.y.get()) == 0 ? point_double(p1) : Point::at_infinity();
     const auto inverse = mod_inverse(mod_sub(p2.x.get(), p1.x.get()).get());
     if (!inverse) return Point::at_infinity();
     const Uint lambda = mod_mul(mod_sub(p2.y.get(), p1.y.get()).get(), inverse->get());
@@ -166,9 +167,9 @@ Point Curve::point_add(const Point& p1, const Point& p2) {
 
 Point Curve::scalar_mul(const BIGNUM* k, const Point& pt) {
     Point r = Point::at_infinity();
-    for (int bit = BN_num_bits(k) - 1; bit >= 0; --bit) {
+    for (int bit = crypt::openssl().BN_num_bits(k) - 1; bit >= 0; --bit) {
         r = point_double(r);
-        if (BN_is_bit_set(k, bit)) r = point_add(r, pt);
+        if (crypt::openssl().BN_is_bit_set(k, bit)) r = point_add(r, pt);
     }
     return r;
 }
@@ -179,28 +180,28 @@ Verdict verify(ByteView public_key, ByteView digest, ByteView signature) {
         return Verdict::Unusable;
     Uint x = std::move(*uint_from_be(public_key.subspan(1, kBytes)));
     Uint y = std::move(*uint_from_be(public_key.subspan(1 + kBytes, kBytes)));
-    if (BN_cmp(x.get(), curve.p()) >= 0 || BN_cmp(y.get(), curve.p()) >= 0 || !curve.is_on_curve(x.get(), y.get()))
+    if (crypt::openssl().BN_cmp(x.get(), curve.p()) >= 0 || crypt::openssl().BN_cmp(y.get(), curve.p()) >= 0 || !curve.is_on_curve(x.get(), y.get()))
         return Verdict::Unusable;
     const Uint r = std::move(*uint_from_be(signature.first(kBytes)));
     const Uint s = std::move(*uint_from_be(signature.subspan(kBytes)));
-    if (BN_is_zero(r.get()) || BN_is_zero(s.get()) || BN_cmp(r.get(), curve.n()) >= 0 || BN_cmp(s.get(), curve.n()) >= 0)
+    if (crypt::openssl().BN_is_zero(r.get()) || crypt::openssl().BN_is_zero(s.get()) || crypt::openssl().BN_cmp(r.get(), curve.n()) >= 0 || crypt::openssl().BN_cmp(s.get(), curve.n()) >= 0)
         return Verdict::Invalid;
     BN_CTX* ctx = curve.ctx();
     const Uint z = std::move(*uint_from_be(digest.first(std::min(digest.size(), kBytes))));
     Uint e = new_uint(), w = new_uint(), u1 = new_uint(), u2 = new_uint();
-    check(BN_nnmod(e.get(), z.get(), curve.n(), ctx));
-    if (!BN_mod_inverse(w.get(), s.get(), curve.n(), ctx)) {
-        ERR_clear_error();
+    check(crypt::openssl().BN_nnmod(e.get(), z.get(), curve.n(), ctx));
+    if (!crypt::openssl().BN_mod_inverse(w.get(), s.get(), curve.n(), ctx)) {
+        crypt::openssl().ERR_clear_error();
         return Verdict::Invalid;
     }
-    check(BN_mod_mul(u1.get(), e.get(), w.get(), curve.n(), ctx));
-    check(BN_mod_mul(u2.get(), r.get(), w.get(), curve.n(), ctx));
+    check(crypt::openssl().BN_mod_mul(u1.get(), e.get(), w.get(), curve.n(), ctx));
+    check(crypt::openssl().BN_mod_mul(u2.get(), r.get(), w.get(), curve.n(), ctx));
     const Point q = Point::of(std::move(x), std::move(y));
     const Point sum = double_scalar_mul(curve, u1.get(), curve.generator(), u2.get(), q);
     if (sum.infinity) return Verdict::Invalid;
     Uint v = new_uint();
-    check(BN_nnmod(v.get(), sum.x.get(), curve.n(), ctx));
-    return BN_cmp(v.get(), r.get()) == 0 ? Verdict::Valid : Verdict::Invalid;
+    check(crypt::openssl().BN_nnmod(v.get(), sum.x.get(), curve.n(), ctx));
+    return crypt::openssl().BN_cmp(v.get(), r.get()) == 0 ? Verdict::Valid : Verdict::Invalid;
 }
 
 }  // namespace zantorel::sign::ec512

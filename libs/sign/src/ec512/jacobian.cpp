@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "curve.hpp"
+#include "zantorel/crypt/openssl_library.hpp"
 
 namespace zantorel::sign::ec512 {
 
@@ -22,20 +23,20 @@ void check(int ok) {
 // Arithmetic modulo p on values in Montgomery form, with its own scratch values.
 class Field {
 public:
-    Field(const BIGNUM* p, BN_CTX* ctx) : p_(p), ctx_(ctx), mont_(BN_MONT_CTX_new()) {
+    Field(const BIGNUM* p, BN_CTX* ctx) : p_(p), ctx_(ctx), mont_(crypt::openssl().BN_MONT_CTX_new()) {
         check(mont_ != nullptr);
-        check(BN_MONT_CTX_set(mont_.get(), p, ctx));
+        check(crypt::openssl().BN_MONT_CTX_set(mont_.get(), p, ctx));
     }
 
-    void to_mont(BIGNUM* r, const BIGNUM* a) const { check(BN_to_montgomery(r, a, mont_.get(), ctx_)); }
-    void from_mont(BIGNUM* r, const BIGNUM* a) const { check(BN_from_montgomery(r, a, mont_.get(), ctx_)); }
+    void to_mont(BIGNUM* r, const BIGNUM* a) const { check(crypt::openssl().BN_to_montgomery(r, a, mont_.get(), ctx_)); }
+    void from_mont(BIGNUM* r, const BIGNUM* a) const { check(crypt::openssl().BN_from_montgomery(r, a, mont_.get(), ctx_)); }
     void mul(BIGNUM* r, const BIGNUM* a, const BIGNUM* b) const {
-        check(BN_mod_mul_montgomery(r, a, b, mont_.get(), ctx_));
+        check(crypt::openssl().BN_mod_mul_montgomery(r, a, b, mont_.get(), ctx_));
     }
     void sqr(BIGNUM* r, const BIGNUM* a) const { mul(r, a, a); }
-    void add(BIGNUM* r, const BIGNUM* a, const BIGNUM* b) const { check(BN_mod_add_quick(r, a, b, p_)); }
-    void sub(BIGNUM* r, const BIGNUM* a, const BIGNUM* b) const { check(BN_mod_sub_quick(r, a, b, p_)); }
-    void twice(BIGNUM* r, const BIGNUM* a) const { check(BN_mod_lshift1_quick(r, a, p_)); }
+    void add(BIGNUM* r, const BIGNUM* a, const BIGNUM* b) const { check(crypt::openssl().BN_mod_add_quick(r, a, b, p_)); }
+    void sub(BIGNUM* r, const BIGNUM* a, const BIGNUM* b) const { check(crypt::openssl().BN_mod_sub_quick(r, a, b, p_)); }
+    void twice(BIGNUM* r, const BIGNUM* a) const { check(crypt::openssl().BN_mod_lshift1_quick(r, a, p_)); }
 
 private:
     const BIGNUM* p_;
@@ -61,7 +62,7 @@ public:
     // dbl-2007-bl for any a: 1M + 8S and a product by a.
     void twice(Jacobian& r) {
         if (r.infinity) return;
-        if (BN_is_zero(r.y.get())) {
+        if (crypt::openssl().BN_is_zero(r.y.get())) {
             r.infinity = true;
             return;
         }
@@ -103,9 +104,9 @@ public:
     void add_affine(Jacobian& r, const MontAffine& q, const BIGNUM* one_mont) {
         if (q.infinity) return;
         if (r.infinity) {
-            check(BN_copy(r.x.get(), q.x.get()) != nullptr);
-            check(BN_copy(r.y.get(), q.y.get()) != nullptr);
-            check(BN_copy(r.z.get(), one_mont) != nullptr);
+            check(crypt::openssl().BN_copy(r.x.get(), q.x.get()) != nullptr);
+            check(crypt::openssl().BN_copy(r.y.get(), q.y.get()) != nullptr);
+            check(crypt::openssl().BN_copy(r.z.get(), one_mont) != nullptr);
             r.infinity = false;
             return;
         }
@@ -115,8 +116,8 @@ public:
         f_.mul(s2_.get(), q.y.get(), t_.get());      // S2
         f_.sub(h_.get(), u2_.get(), r.x.get());      // H
         f_.sub(rr_.get(), s2_.get(), r.y.get());     // S2 − Y1
-        if (BN_is_zero(h_.get())) {
-            if (BN_is_zero(rr_.get())) twice(r);  // the same point
+        if (crypt::openssl().BN_is_zero(h_.get())) {
+            if (crypt::openssl().BN_is_zero(rr_.get())) twice(r);  // the same point
             else r.infinity = true;              // the point and its negation
             return;
         }
@@ -170,33 +171,33 @@ Point double_scalar_mul(Curve& curve, const BIGNUM* u1, const Point& g, const BI
     const Field f(curve.p(), ctx);
     Uint a_mont = new_uint(), one_mont = new_uint();
     f.to_mont(a_mont.get(), curve.a());
-    f.to_mont(one_mont.get(), BN_value_one());
+    f.to_mont(one_mont.get(), crypt::openssl().BN_value_one());
     // G, Q and G + Q; the sum is the one affine addition.
     const MontAffine table[3] = {to_mont(f, g), to_mont(f, q), to_mont(f, curve.point_add(g, q))};
     Doubler d(f, a_mont.get());
     Jacobian r;
-    for (int bit = std::max(BN_num_bits(u1), BN_num_bits(u2)) - 1; bit >= 0; --bit) {
+    for (int bit = std::max(crypt::openssl().BN_num_bits(u1), crypt::openssl().BN_num_bits(u2)) - 1; bit >= 0; --bit) {
         d.twice(r);
-        const bool b1 = BN_is_bit_set(u1, bit), b2 = BN_is_bit_set(u2, bit);
+        const bool b1 = crypt::openssl().BN_is_bit_set(u1, bit), b2 = crypt::openssl().BN_is_bit_set(u2, bit);
         if (b1 && b2) d.add_affine(r, table[2], one_mont.get());
         else if (b1) d.add_affine(r, table[0], one_mont.get());
         else if (b2) d.add_affine(r, table[1], one_mont.get());
     }
-    if (r.infinity || BN_is_zero(r.z.get())) return Point::at_infinity();
+    if (r.infinity || crypt::openssl().BN_is_zero(r.z.get())) return Point::at_infinity();
     // x = X / Z², y = Y / Z³ back in normal form.
     Uint z = new_uint(), zinv = new_uint(), zinv2 = new_uint(), zinv3 = new_uint(), x = new_uint(), y = new_uint();
     f.from_mont(z.get(), r.z.get());
-    if (!BN_mod_inverse(zinv.get(), z.get(), curve.p(), ctx)) {
-        ERR_clear_error();
+    if (!crypt::openssl().BN_mod_inverse(zinv.get(), z.get(), curve.p(), ctx)) {
+        crypt::openssl().ERR_clear_error();
         return Point::at_infinity();
     }
     Uint xn = new_uint(), yn = new_uint();
     f.from_mont(xn.get(), r.x.get());
     f.from_mont(yn.get(), r.y.get());
-    check(BN_mod_sqr(zinv2.get(), zinv.get(), curve.p(), ctx));
-    check(BN_mod_mul(zinv3.get(), zinv2.get(), zinv.get(), curve.p(), ctx));
-    check(BN_mod_mul(x.get(), xn.get(), zinv2.get(), curve.p(), ctx));
-    check(BN_mod_mul(y.get(), yn.get(), zinv3.get(), curve.p(), ctx));
+    check(crypt::openssl().BN_mod_sqr(zinv2.get(), zinv.get(), curve.p(), ctx));
+    check(crypt::openssl().BN_mod_mul(zinv3.get(), zinv2.get(), zinv.get(), curve.p(), ctx));
+    check(crypt::openssl().BN_mod_mul(x.get(), xn.get(), zinv2.get(), curve.p(), ctx));
+    check(crypt::openssl().BN_mod_mul(y.get(), yn.get(), zinv3.get(), curve.p(), ctx));
     return Point::of(std::move(x), std::move(y));
 }
 

@@ -1,4 +1,5 @@
 #include "ecdsa_sign.hpp"
+#include "zantorel/crypt/openssl_library.hpp"
 
 #include "platform_ec.hpp"
 
@@ -97,37 +98,37 @@ struct SigningKey::Impl {
 std::optional<SigningKey> SigningKey::from_scalar(EcCurve curve, ByteView scalar) {
     auto impl = std::make_shared<Impl>();
     impl->curve = curve;
-    impl->key.reset(EC_KEY_new_by_curve_name(curve_nid(curve)));
+    impl->key.reset(crypt::openssl().EC_KEY_new_by_curve_name(curve_nid(curve)));
     if (!impl->key) return std::nullopt;
-    const EC_GROUP* group = EC_KEY_get0_group(impl->key.get());
-    const BIGNUM* order = EC_GROUP_get0_order(group);
+    const EC_GROUP* group = crypt::openssl().EC_KEY_get0_group(impl->key.get());
+    const BIGNUM* order = crypt::openssl().EC_GROUP_get0_order(group);
     const std::size_t width = static_cast<std::size_t>(BN_num_bytes(order));
-    const SecretBn d(BN_secure_new());
-    const BnCtx ctx(BN_CTX_secure_new());
-    const EcPoint public_point(EC_POINT_new(group));
+    const SecretBn d(crypt::openssl().BN_secure_new());
+    const BnCtx ctx(crypt::openssl().BN_CTX_secure_new());
+    const EcPoint public_point(crypt::openssl().EC_POINT_new(group));
     if (!d || !ctx || !public_point || scalar.size() > width ||
-        !BN_bin2bn(scalar.data(), static_cast<int>(scalar.size()), d.get()) || BN_is_zero(d.get()) ||
-        BN_cmp(d.get(), order) >= 0) {
-        ERR_clear_error();
+        !crypt::openssl().BN_bin2bn(scalar.data(), static_cast<int>(scalar.size()), d.get()) || crypt::openssl().BN_is_zero(d.get()) ||
+        crypt::openssl().BN_cmp(d.get(), order) >= 0) {
+        crypt::openssl().ERR_clear_error();
         return std::nullopt;
     }
-    BN_set_flags(d.get(), BN_FLG_CONSTTIME);
+    crypt::openssl().BN_set_flags(d.get(), BN_FLG_CONSTTIME);
     impl->order.resize(width);
     impl->scalar = crypt::SecretBytes(width);
-    impl->order_minus_two.reset(BN_dup(order));
-    impl->order_mont.reset(BN_MONT_CTX_new());
+    impl->order_minus_two.reset(crypt::openssl().BN_dup(order));
+    impl->order_mont.reset(crypt::openssl().BN_MONT_CTX_new());
     ByteVec point(1 + 2 * width);
-    const bool ok = BN_bn2binpad(order, impl->order.data(), static_cast<int>(width)) == static_cast<int>(width) &&
-                    BN_bn2binpad(d.get(), impl->scalar.data(), static_cast<int>(width)) == static_cast<int>(width) &&
-                    impl->order_minus_two && BN_sub_word(impl->order_minus_two.get(), 2) == 1 && impl->order_mont &&
-                    BN_MONT_CTX_set(impl->order_mont.get(), order, ctx.get()) == 1 &&
-                    EC_KEY_set_private_key(impl->key.get(), d.get()) == 1 &&
-                    EC_POINT_mul(group, public_point.get(), d.get(), nullptr, nullptr, ctx.get()) == 1 &&
-                    EC_KEY_set_public_key(impl->key.get(), public_point.get()) == 1 &&
-                    EC_POINT_point2oct(group, public_point.get(), POINT_CONVERSION_UNCOMPRESSED, point.data(),
+    const bool ok = crypt::openssl().BN_bn2binpad(order, impl->order.data(), static_cast<int>(width)) == static_cast<int>(width) &&
+                    crypt::openssl().BN_bn2binpad(d.get(), impl->scalar.data(), static_cast<int>(width)) == static_cast<int>(width) &&
+                    impl->order_minus_two && crypt::openssl().BN_sub_word(impl->order_minus_two.get(), 2) == 1 && impl->order_mont &&
+                    crypt::openssl().BN_MONT_CTX_set(impl->order_mont.get(), order, ctx.get()) == 1 &&
+                    crypt::openssl().EC_KEY_set_private_key(impl->key.get(), d.get()) == 1 &&
+                    crypt::openssl().EC_POINT_mul(group, public_point.get(), d.get(), nullptr, nullptr, ctx.get()) == 1 &&
+                    crypt::openssl().EC_KEY_set_public_key(impl->key.get(), public_point.get()) == 1 &&
+                    crypt::openssl().EC_POINT_point2oct(group, public_point.get(), POINT_CONVERSION_UNCOMPRESSED, point.data(),
                                        point.size(), ctx.get()) == point.size();
     if (!ok) {
-        ERR_clear_error();
+        crypt::openssl().ERR_clear_error();
         return std::nullopt;
     }
     impl->point = std::move(point);
@@ -140,13 +141,13 @@ const ByteVec& SigningKey::public_point() const noexcept { return impl_->point; 
 
 std::optional<ByteVec> SigningKey::sign(DigestAlgorithm digest_algorithm, ByteView digest) const {
     const Impl& key = *impl_;
-    const EC_GROUP* group = EC_KEY_get0_group(key.key.get());
-    const BIGNUM* order = EC_GROUP_get0_order(group);
+    const EC_GROUP* group = crypt::openssl().EC_KEY_get0_group(key.key.get());
+    const BIGNUM* order = crypt::openssl().EC_GROUP_get0_order(group);
     const std::size_t width = key.order.size();
-    const BnCtx ctx(BN_CTX_secure_new());
-    const EcPoint point(EC_POINT_new(group));
-    const SecretBn k(BN_secure_new()), k_inverse(BN_secure_new());
-    const Bn x(BN_new()), r(BN_new());
+    const BnCtx ctx(crypt::openssl().BN_CTX_secure_new());
+    const EcPoint point(crypt::openssl().EC_POINT_new(group));
+    const SecretBn k(crypt::openssl().BN_secure_new()), k_inverse(crypt::openssl().BN_secure_new());
+    const Bn x(crypt::openssl().BN_new()), r(crypt::openssl().BN_new());
     if (!ctx || !point || !k || !k_inverse || !x || !r || digest.size() > static_cast<std::size_t>(INT_MAX))
         return std::nullopt;
     NonceGenerator nonces(key.order, key.scalar.view(), digest_algorithm, digest);
@@ -154,31 +155,31 @@ std::optional<ByteVec> SigningKey::sign(DigestAlgorithm digest_algorithm, ByteVi
     // curves it does not happen in practice, so a few tries bound a failing platform.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const crypt::SecretBytes candidate = nonces.next();
-        if (!BN_bin2bn(candidate.data(), static_cast<int>(candidate.size()), k.get())) break;
-        BN_set_flags(k.get(), BN_FLG_CONSTTIME);
-        if (EC_POINT_mul(group, point.get(), k.get(), nullptr, nullptr, ctx.get()) != 1 ||
-            EC_POINT_get_affine_coordinates(group, point.get(), x.get(), nullptr, ctx.get()) != 1 ||
-            BN_nnmod(r.get(), x.get(), order, ctx.get()) != 1 ||
-            BN_mod_exp_mont_consttime(k_inverse.get(), k.get(), key.order_minus_two.get(), order, ctx.get(),
+        if (!crypt::openssl().BN_bin2bn(candidate.data(), static_cast<int>(candidate.size()), k.get())) break;
+        crypt::openssl().BN_set_flags(k.get(), BN_FLG_CONSTTIME);
+        if (crypt::openssl().EC_POINT_mul(group, point.get(), k.get(), nullptr, nullptr, ctx.get()) != 1 ||
+            crypt::openssl().EC_POINT_get_affine_coordinates(group, point.get(), x.get(), nullptr, ctx.get()) != 1 ||
+            crypt::openssl().BN_nnmod(r.get(), x.get(), order, ctx.get()) != 1 ||
+            crypt::openssl().BN_mod_exp_mont_consttime(k_inverse.get(), k.get(), key.order_minus_two.get(), order, ctx.get(),
                                       key.order_mont.get()) != 1)
             break;
-        if (BN_is_zero(r.get())) continue;
-        const EcdsaSig signature(ECDSA_do_sign_ex(digest.data(), static_cast<int>(digest.size()), k_inverse.get(),
+        if (crypt::openssl().BN_is_zero(r.get())) continue;
+        const EcdsaSig signature(crypt::openssl().ECDSA_do_sign_ex(digest.data(), static_cast<int>(digest.size()), k_inverse.get(),
                                                   r.get(), key.key.get()));
         if (!signature) {
-            ERR_clear_error();
+            crypt::openssl().ERR_clear_error();
             continue;
         }
         const BIGNUM* sig_r = nullptr;
         const BIGNUM* sig_s = nullptr;
-        ECDSA_SIG_get0(signature.get(), &sig_r, &sig_s);
+        crypt::openssl().ECDSA_SIG_get0(signature.get(), &sig_r, &sig_s);
         ByteVec fixed(2 * width);
-        if (BN_bn2binpad(sig_r, fixed.data(), static_cast<int>(width)) != static_cast<int>(width) ||
-            BN_bn2binpad(sig_s, fixed.data() + width, static_cast<int>(width)) != static_cast<int>(width))
+        if (crypt::openssl().BN_bn2binpad(sig_r, fixed.data(), static_cast<int>(width)) != static_cast<int>(width) ||
+            crypt::openssl().BN_bn2binpad(sig_s, fixed.data() + width, static_cast<int>(width)) != static_cast<int>(width))
             break;
         return fixed;
     }
-    ERR_clear_error();
+    crypt::openssl().ERR_clear_error();
     return std::nullopt;
 }
 

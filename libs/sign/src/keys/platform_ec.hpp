@@ -16,9 +16,9 @@
 
 namespace zantorel::sign {
 
-using EcKey = std::unique_ptr<EC_KEY, PlatformFree<EC_KEY, EC_KEY_free>>;
-using EcPoint = std::unique_ptr<EC_POINT, PlatformFree<EC_POINT, EC_POINT_free>>;
-using EcdsaSig = std::unique_ptr<ECDSA_SIG, PlatformFree<ECDSA_SIG, ECDSA_SIG_free>>;
+using EcKey = std::unique_ptr<EC_KEY, PlatformFree<EC_KEY, &crypt::OpensslLibrary::EC_KEY_free>>;
+using EcPoint = std::unique_ptr<EC_POINT, PlatformFree<EC_POINT, &crypt::OpensslLibrary::EC_POINT_free>>;
+using EcdsaSig = std::unique_ptr<ECDSA_SIG, PlatformFree<ECDSA_SIG, &crypt::OpensslLibrary::ECDSA_SIG_free>>;
 
 inline int curve_nid(EcCurve curve) {
     switch (curve) {

@@ -1,4 +1,5 @@
 #include "zantorel/sign/private_key.hpp"
+#include "zantorel/crypt/openssl_library.hpp"
 
 #include "platform_ec.hpp"
 
@@ -51,9 +52,9 @@ SignError unsupported_digest(DigestAlgorithm digest) {
 // The platform's digest objects of the three signing digests, fetched once.
 const EVP_MD* signing_md(DigestAlgorithm digest) {
     static const std::array<EVP_MD*, 3> fetched = [] {
-        OPENSSL_init_crypto(0, nullptr);
-        return std::array<EVP_MD*, 3>{EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_fetch(nullptr, "SHA384", nullptr),
-                                      EVP_MD_fetch(nullptr, "SHA512", nullptr)};
+        crypt::openssl().OPENSSL_init_crypto(0, nullptr);
+        return std::array<EVP_MD*, 3>{crypt::openssl().EVP_MD_fetch(nullptr, "SHA256", nullptr), crypt::openssl().EVP_MD_fetch(nullptr, "SHA384", nullptr),
+                                      crypt::openssl().EVP_MD_fetch(nullptr, "SHA512", nullptr)};
     }();
     switch (digest.id()) {
         case DigestAlgorithm::Sha256: return fetched[0];
@@ -68,7 +69,7 @@ const EVP_MD* signing_md(DigestAlgorithm digest) {
 // An RSA parameter of the key, or null.
 SecretBn rsa_param(const EVP_PKEY* key, const char* name) {
     BIGNUM* value = nullptr;
-    if (EVP_PKEY_get_bn_param(key, name, &value) != 1) return SecretBn();
+    if (crypt::openssl().EVP_PKEY_get_bn_param(key, name, &value) != 1) return SecretBn();
     return SecretBn(value);
 }
 
@@ -82,24 +83,24 @@ bool rsa_pair_consistent(const EVP_PKEY* key) {
                    qinv = rsa_param(key, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
     if (rsa_param(key, OSSL_PKEY_PARAM_RSA_FACTOR3)) return false;  // more than two primes
     if (!n || !e || !d || !p || !q || !dp || !dq || !qinv) return false;
-    const BnCtx ctx(BN_CTX_secure_new());
-    const SecretBn t(BN_secure_new()), pm1(BN_secure_new()), qm1(BN_secure_new());
+    const BnCtx ctx(crypt::openssl().BN_CTX_secure_new());
+    const SecretBn t(crypt::openssl().BN_secure_new()), pm1(crypt::openssl().BN_secure_new()), qm1(crypt::openssl().BN_secure_new());
     if (!ctx || !t || !pm1 || !qm1) return false;
-    const auto is_one = [&](const BIGNUM* v) { return BN_is_one(v) == 1; };
-    bool ok = BN_is_odd(e.get()) && !BN_is_one(e.get()) && BN_mul(t.get(), p.get(), q.get(), ctx.get()) == 1 &&
-              BN_cmp(t.get(), n.get()) == 0 && BN_sub(pm1.get(), p.get(), BN_value_one()) == 1 &&
-              BN_sub(qm1.get(), q.get(), BN_value_one()) == 1 && !BN_is_zero(pm1.get()) && !BN_is_zero(qm1.get());
-    ok = ok && BN_mod_mul(t.get(), d.get(), e.get(), pm1.get(), ctx.get()) == 1 && is_one(t.get());
-    ok = ok && BN_mod_mul(t.get(), d.get(), e.get(), qm1.get(), ctx.get()) == 1 && is_one(t.get());
-    ok = ok && BN_nnmod(t.get(), d.get(), pm1.get(), ctx.get()) == 1 && BN_cmp(t.get(), dp.get()) == 0;
-    ok = ok && BN_nnmod(t.get(), d.get(), qm1.get(), ctx.get()) == 1 && BN_cmp(t.get(), dq.get()) == 0;
-    ok = ok && BN_mod_mul(t.get(), qinv.get(), q.get(), p.get(), ctx.get()) == 1 && is_one(t.get());
+    const auto is_one = [&](const BIGNUM* v) { return crypt::openssl().BN_is_one(v) == 1; };
+    bool ok = crypt::openssl().BN_is_odd(e.get()) && !crypt::openssl().BN_is_one(e.get()) && crypt::openssl().BN_mul(t.get(), p.get(), q.get(), ctx.get()) == 1 &&
+              crypt::openssl().BN_cmp(t.get(), n.get()) == 0 && crypt::openssl().BN_sub(pm1.get(), p.get(), crypt::openssl().BN_value_one()) == 1 &&
+              crypt::openssl().BN_sub(qm1.get(), q.get(), crypt::openssl().BN_value_one()) == 1 && !crypt::openssl().BN_is_zero(pm1.get()) && !crypt::openssl().BN_is_zero(qm1.get());
+    ok = ok && crypt::openssl().BN_mod_mul(t.get(), d.get(), e.get(), pm1.get(), ctx.get()) == 1 && is_one(t.get());
+    ok = ok && crypt::openssl().BN_mod_mul(t.get(), d.get(), e.get(), qm1.get(), ctx.get()) == 1 && is_one(t.get());
+    ok = ok && crypt::openssl().BN_nnmod(t.get(), d.get(), pm1.get(), ctx.get()) == 1 && crypt::openssl().BN_cmp(t.get(), dp.get()) == 0;
+    ok = ok && crypt::openssl().BN_nnmod(t.get(), d.get(), qm1.get(), ctx.get()) == 1 && crypt::openssl().BN_cmp(t.get(), dq.get()) == 0;
+    ok = ok && crypt::openssl().BN_mod_mul(t.get(), qinv.get(), q.get(), p.get(), ctx.get()) == 1 && is_one(t.get());
     return ok;
 }
 
 // The reason the pair is refused, or none.
 std::optional<std::string_view> rsa_refusal(const EVP_PKEY* key) {
-    const int bits = EVP_PKEY_get_bits(key);
+    const int bits = crypt::openssl().EVP_PKEY_get_bits(key);
     if (bits < static_cast<int>(kMinRsaBits)) return "TooSmall";
     if (bits > static_cast<int>(kMaxRsaBits)) return "TooLarge";
     if (!rsa_pair_consistent(key)) return "Unspecified";
@@ -112,25 +113,25 @@ struct RsaLoad {
 };
 
 RsaLoad rsa_checked(Pkey key) {
-    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) return {Pkey(), "UnexpectedError"};
+    if (!key || crypt::openssl().EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) return {Pkey(), "UnexpectedError"};
     if (auto refusal = rsa_refusal(key.get())) return {Pkey(), *refusal};
     return {std::move(key), {}};
 }
 
 RsaLoad rsa_from_pkcs8(ByteView der) {
     const unsigned char* p = der.data();
-    PKCS8_PRIV_KEY_INFO* info = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der.size()));
+    PKCS8_PRIV_KEY_INFO* info = crypt::openssl().d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der.size()));
     Pkey key;
     if (info) {
-        key.reset(EVP_PKCS82PKEY(info));
-        PKCS8_PRIV_KEY_INFO_free(info);
+        key.reset(crypt::openssl().EVP_PKCS82PKEY(info));
+        crypt::openssl().PKCS8_PRIV_KEY_INFO_free(info);
     }
     return rsa_checked(std::move(key));
 }
 
 RsaLoad rsa_from_rsa_private_key(ByteView der) {
     const unsigned char* p = der.data();
-    return rsa_checked(Pkey(d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(der.size()))));
+    return rsa_checked(Pkey(crypt::openssl().d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(der.size()))));
 }
 
 // The key pair from the whole PKCS #8 input, else from the RSAPrivateKey alone; the
@@ -141,7 +142,7 @@ SignResult<Pkey> load_rsa_pair(ByteView pkcs8, ByteView rsa_private_key) {
         if (whole.key) return std::move(whole.key);
     }
     RsaLoad inner = rsa_from_rsa_private_key(rsa_private_key);
-    ERR_clear_error();
+    crypt::openssl().ERR_clear_error();
     if (!inner.key) return std::unexpected(der_error("RSA private key: " + std::string(inner.refusal)));
     return std::move(inner.key);
 }
@@ -215,13 +216,13 @@ SignResult<std::shared_ptr<PrivateKey::State>> ec_state(const std::vector<DerEle
 }
 
 SignResult<ByteVec> rsa_sign(EVP_PKEY* key, DigestAlgorithm digest, ByteView message) {
-    const MdCtx ctx(EVP_MD_CTX_new());
+    const MdCtx ctx(crypt::openssl().EVP_MD_CTX_new());
     std::size_t length = 0;
-    const bool ok = ctx && EVP_DigestSignInit(ctx.get(), nullptr, signing_md(digest), nullptr, key) == 1 &&
-                    EVP_DigestSign(ctx.get(), nullptr, &length, message.data(), message.size()) == 1;
+    const bool ok = ctx && crypt::openssl().EVP_DigestSignInit(ctx.get(), nullptr, signing_md(digest), nullptr, key) == 1 &&
+                    crypt::openssl().EVP_DigestSign(ctx.get(), nullptr, &length, message.data(), message.size()) == 1;
     ByteVec signature(ok ? length : 0);
-    if (!ok || EVP_DigestSign(ctx.get(), signature.data(), &length, message.data(), message.size()) != 1) {
-        ERR_clear_error();
+    if (!ok || crypt::openssl().EVP_DigestSign(ctx.get(), signature.data(), &length, message.data(), message.size()) != 1) {
+        crypt::openssl().ERR_clear_error();
         return std::unexpected(SignError::signing("RSA signing failed"));
     }
     signature.resize(length);
@@ -229,15 +230,15 @@ SignResult<ByteVec> rsa_sign(EVP_PKEY* key, DigestAlgorithm digest, ByteView mes
 }
 
 SignResult<ByteVec> rsa_sign_hash(EVP_PKEY* key, DigestAlgorithm digest, ByteView hash) {
-    const PkeyCtx ctx(EVP_PKEY_CTX_new(key, nullptr));
+    const PkeyCtx ctx(crypt::openssl().EVP_PKEY_CTX_new(key, nullptr));
     std::size_t length = 0;
-    const bool ok = ctx && EVP_PKEY_sign_init(ctx.get()) == 1 &&
-                    EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) == 1 &&
-                    EVP_PKEY_CTX_set_signature_md(ctx.get(), signing_md(digest)) == 1 &&
-                    EVP_PKEY_sign(ctx.get(), nullptr, &length, hash.data(), hash.size()) == 1;
+    const bool ok = ctx && crypt::openssl().EVP_PKEY_sign_init(ctx.get()) == 1 &&
+                    crypt::openssl().EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) == 1 &&
+                    crypt::openssl().EVP_PKEY_CTX_set_signature_md(ctx.get(), signing_md(digest)) == 1 &&
+                    crypt::openssl().EVP_PKEY_sign(ctx.get(), nullptr, &length, hash.data(), hash.size()) == 1;
     ByteVec signature(ok ? length : 0);
-    if (!ok || EVP_PKEY_sign(ctx.get(), signature.data(), &length, hash.data(), hash.size()) != 1) {
-        ERR_clear_error();
+    if (!ok || crypt::openssl().EVP_PKEY_sign(ctx.get(), signature.data(), &length, hash.data(), hash.size()) != 1) {
+        crypt::openssl().ERR_clear_error();
         return std::unexpected(SignError::signing("RSA signing failed"));
     }
     signature.resize(length);
@@ -290,17 +291,17 @@ SignResult<PrivateKey> PrivateKey::from_pkcs8(ByteView der) {
 SignResult<PrivateKey> PrivateKey::generate_rsa(unsigned bits) {
     if (bits != 2048 && bits != 3072 && bits != 4096)
         return std::unexpected(SignError::not_supported(std::to_string(bits) + "-bit RSA keys"));
-    const Pkey pair(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<std::size_t>(bits)));
+    const Pkey pair(crypt::openssl().EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<std::size_t>(bits)));
     if (!pair) {
-        ERR_clear_error();
+        crypt::openssl().ERR_clear_error();
         return std::unexpected(SignError::signing("RSA key generation failed"));
     }
-    PKCS8_PRIV_KEY_INFO* info = EVP_PKEY2PKCS8(pair.get());
+    PKCS8_PRIV_KEY_INFO* info = crypt::openssl().EVP_PKEY2PKCS8(pair.get());
     unsigned char* encoded = nullptr;
-    const int length = info ? i2d_PKCS8_PRIV_KEY_INFO(info, &encoded) : -1;
-    PKCS8_PRIV_KEY_INFO_free(info);
+    const int length = info ? crypt::openssl().i2d_PKCS8_PRIV_KEY_INFO(info, &encoded) : -1;
+    crypt::openssl().PKCS8_PRIV_KEY_INFO_free(info);
     if (length <= 0) {
-        ERR_clear_error();
+        crypt::openssl().ERR_clear_error();
         return std::unexpected(SignError::signing("RSA key encoding failed"));
     }
     const crypt::SecretBytes pkcs8(ByteView(encoded, static_cast<std::size_t>(length)));
@@ -365,12 +366,12 @@ SignResult<ByteVec> store_signature_to_der(const KeyAlgorithm& key, ByteView sig
                                                       " signature: signature error"));
         };
         if (signature.size() != 2 * width) return invalid();
-        const EcKey platform(EC_KEY_new_by_curve_name(curve_nid(curve)));
+        const EcKey platform(crypt::openssl().EC_KEY_new_by_curve_name(curve_nid(curve)));
         if (!platform) return invalid();
-        const BIGNUM* order = EC_GROUP_get0_order(EC_KEY_get0_group(platform.get()));
+        const BIGNUM* order = crypt::openssl().EC_GROUP_get0_order(crypt::openssl().EC_KEY_get0_group(platform.get()));
         const Bn r = bn_from(signature.data(), width), s = bn_from(signature.data() + width, width);
-        if (!r || !s || BN_is_zero(r.get()) || BN_is_zero(s.get()) || BN_cmp(r.get(), order) >= 0 ||
-            BN_cmp(s.get(), order) >= 0)
+        if (!r || !s || crypt::openssl().BN_is_zero(r.get()) || crypt::openssl().BN_is_zero(s.get()) || crypt::openssl().BN_cmp(r.get(), order) >= 0 ||
+            crypt::openssl().BN_cmp(s.get(), order) >= 0)
             return invalid();
         return ecdsa::fixed_to_der(signature);
     };

@@ -1,6 +1,7 @@
 // Signature checks by key: RSA through our padding checks, ECDSA on five curves and
 // Ed25519 through the platform's arithmetic, brainpoolP512r1 through our own.
 #include "zantorel/sign/verify.hpp"
+#include "zantorel/crypt/openssl_library.hpp"
 
 #include "platform_ec.hpp"
 
@@ -27,40 +28,40 @@ Bn bn_from(ByteView bytes) { return sign::bn_from(bytes.data(), bytes.size()); }
 EC_KEY* key_for(EcCurve curve) {
     thread_local std::array<EcKey, 6> keys;
     auto& key = keys[static_cast<std::size_t>(curve)];
-    if (!key) key.reset(EC_KEY_new_by_curve_name(curve_nid(curve)));
+    if (!key) key.reset(crypt::openssl().EC_KEY_new_by_curve_name(curve_nid(curve)));
     return key.get();
 }
 
 SignResult<bool> verify_platform_ecdsa(EcCurve curve, ByteView point_bytes, ByteView digest, ByteView signature,
                                        Notes& notes) {
     const auto bad_key = [&] {
-        ERR_clear_error();
+        crypt::openssl().ERR_clear_error();
         return std::unexpected(der_error(std::string(curve_name(curve)) + " key"));
     };
     EC_KEY* key = key_for(curve);
     if (!key) return std::unexpected(SignError::signing("the platform has no curve " + std::string(curve_name(curve))));
-    const EC_GROUP* group = EC_KEY_get0_group(key);
-    EcPoint point(EC_POINT_new(group));
-    if (!point || EC_POINT_oct2point(group, point.get(), point_bytes.data(), point_bytes.size(), nullptr) != 1 ||
-        EC_POINT_is_at_infinity(group, point.get()))
+    const EC_GROUP* group = crypt::openssl().EC_KEY_get0_group(key);
+    EcPoint point(crypt::openssl().EC_POINT_new(group));
+    if (!point || crypt::openssl().EC_POINT_oct2point(group, point.get(), point_bytes.data(), point_bytes.size(), nullptr) != 1 ||
+        crypt::openssl().EC_POINT_is_at_infinity(group, point.get()))
         return bad_key();
     const std::size_t width = curve_component_width(curve);
     const auto fixed = ecdsa_signature_to_fixed(signature, width, notes);
     if (!fixed) return false;
     Bn r = bn_from(ByteView(*fixed).first(width)), s = bn_from(ByteView(*fixed).subspan(width));
-    const BIGNUM* order = EC_GROUP_get0_order(group);
-    if (!r || !s || BN_is_zero(r.get()) || BN_is_zero(s.get()) || BN_cmp(r.get(), order) >= 0 ||
-        BN_cmp(s.get(), order) >= 0)
+    const BIGNUM* order = crypt::openssl().EC_GROUP_get0_order(group);
+    if (!r || !s || crypt::openssl().BN_is_zero(r.get()) || crypt::openssl().BN_is_zero(s.get()) || crypt::openssl().BN_cmp(r.get(), order) >= 0 ||
+        crypt::openssl().BN_cmp(s.get(), order) >= 0)
         return false;
-    EcdsaSig sig(ECDSA_SIG_new());
-    if (!sig || EC_KEY_set_public_key(key, point.get()) != 1 || ECDSA_SIG_set0(sig.get(), r.get(), s.get()) != 1) {
-        ERR_clear_error();
+    EcdsaSig sig(crypt::openssl().ECDSA_SIG_new());
+    if (!sig || crypt::openssl().EC_KEY_set_public_key(key, point.get()) != 1 || crypt::openssl().ECDSA_SIG_set0(sig.get(), r.get(), s.get()) != 1) {
+        crypt::openssl().ERR_clear_error();
         return false;
     }
     (void)r.release();
     (void)s.release();
-    const int verdict = ECDSA_do_verify(digest.data(), static_cast<int>(digest.size()), sig.get(), key);
-    ERR_clear_error();
+    const int verdict = crypt::openssl().ECDSA_do_verify(digest.data(), static_cast<int>(digest.size()), sig.get(), key);
+    crypt::openssl().ERR_clear_error();
     return verdict == 1;
 }
 
@@ -75,8 +76,8 @@ const Ed25519Field& ed25519_field() {
     static const Ed25519Field field = [] {
         BIGNUM* p = nullptr;
         BIGNUM* d = nullptr;
-        BN_hex2bn(&p, "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed");
-        BN_hex2bn(&d, "52036cee2b6ffe738cc740797779e89800700a4d4141d8ab75eb4dca135978a3");
+        crypt::openssl().BN_hex2bn(&p, "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed");
+        crypt::openssl().BN_hex2bn(&d, "52036cee2b6ffe738cc740797779e89800700a4d4141d8ab75eb4dca135978a3");
         return Ed25519Field{Bn(p), Bn(d)};
     }();
     return field;
@@ -107,21 +108,21 @@ bool ed25519_encoding_canonical(ByteView key) {
 // (d·y² + 1) must be a square.
 bool ed25519_point_decodes(ByteView key) {
     const Ed25519Field& f = ed25519_field();
-    BnCtx ctx(BN_CTX_new());
-    Bn y = bn_from(ed25519_y(key)), y2(BN_new()), u(BN_new()), v(BN_new()), w(BN_new());
+    BnCtx ctx(crypt::openssl().BN_CTX_new());
+    Bn y = bn_from(ed25519_y(key)), y2(crypt::openssl().BN_new()), u(crypt::openssl().BN_new()), v(crypt::openssl().BN_new()), w(crypt::openssl().BN_new());
     if (!ctx || !y || !y2 || !u || !v || !w || !f.p || !f.d) return false;
-    bool ok = BN_mod_sqr(y2.get(), y.get(), f.p.get(), ctx.get()) == 1 &&
-              BN_mod_sub(u.get(), y2.get(), BN_value_one(), f.p.get(), ctx.get()) == 1 &&
-              BN_mod_mul(v.get(), f.d.get(), y2.get(), f.p.get(), ctx.get()) == 1 &&
-              BN_mod_add(v.get(), v.get(), BN_value_one(), f.p.get(), ctx.get()) == 1 &&
-              BN_mod_mul(w.get(), u.get(), v.get(), f.p.get(), ctx.get()) == 1;
+    bool ok = crypt::openssl().BN_mod_sqr(y2.get(), y.get(), f.p.get(), ctx.get()) == 1 &&
+              crypt::openssl().BN_mod_sub(u.get(), y2.get(), crypt::openssl().BN_value_one(), f.p.get(), ctx.get()) == 1 &&
+              crypt::openssl().BN_mod_mul(v.get(), f.d.get(), y2.get(), f.p.get(), ctx.get()) == 1 &&
+              crypt::openssl().BN_mod_add(v.get(), v.get(), crypt::openssl().BN_value_one(), f.p.get(), ctx.get()) == 1 &&
+              crypt::openssl().BN_mod_mul(w.get(), u.get(), v.get(), f.p.get(), ctx.get()) == 1;
     if (!ok) {
-        ERR_clear_error();
+        crypt::openssl().ERR_clear_error();
         return false;
     }
-    if (BN_is_zero(u.get())) return true;  // x = 0
+    if (crypt::openssl().BN_is_zero(u.get())) return true;  // x = 0
     // u/v is a square exactly when u·v is one; v is never 0 on this curve.
-    return BN_kronecker(w.get(), f.p.get(), ctx.get()) == 1;
+    return crypt::openssl().BN_kronecker(w.get(), f.p.get(), ctx.get()) == 1;
 }
 
 // The platform's key object for the Ed25519 key last used on this thread, with a
@@ -137,8 +138,8 @@ public:
 
     std::optional<Entry> entry_for(ByteView key) {
         if (!pkey_ || !std::ranges::equal(key, bytes_)) {
-            ctx_.reset(EVP_MD_CTX_new());
-            pkey_.reset(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
+            ctx_.reset(crypt::openssl().EVP_MD_CTX_new());
+            pkey_.reset(crypt::openssl().EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
             if (!pkey_ || !ctx_) {
                 pkey_.reset();
                 return std::nullopt;
@@ -166,13 +167,13 @@ SignResult<bool> verify_ed25519(ByteView key, ByteView message, ByteView signatu
     }
     thread_local Ed25519KeyCache cache;
     const auto entry = cache.entry_for(key);
-    if (!entry || EVP_DigestVerifyInit(entry->ctx, nullptr, nullptr, nullptr, entry->key) != 1) {
-        ERR_clear_error();
+    if (!entry || crypt::openssl().EVP_DigestVerifyInit(entry->ctx, nullptr, nullptr, nullptr, entry->key) != 1) {
+        crypt::openssl().ERR_clear_error();
         return bad_key();
     }
     EVP_MD_CTX* ctx = entry->ctx;
-    const int verdict = EVP_DigestVerify(ctx, signature.data(), signature.size(), message.data(), message.size());
-    ERR_clear_error();
+    const int verdict = crypt::openssl().EVP_DigestVerify(ctx, signature.data(), signature.size(), message.data(), message.size());
+    crypt::openssl().ERR_clear_error();
     if (verdict == 1) return true;
     if (!ed25519_point_decodes(key)) return bad_key();
     return false;

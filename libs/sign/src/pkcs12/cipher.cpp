@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "zantorel/sign/pkcs12.hpp"
+#include "zantorel/crypt/openssl_library.hpp"
 
 namespace zantorel::sign {
 
@@ -35,18 +36,18 @@ CipherSpec spec_of(CipherKind kind) {
 }
 
 struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* c) const noexcept { EVP_CIPHER_CTX_free(c); }
+    void operator()(EVP_CIPHER_CTX* c) const noexcept { crypt::openssl().EVP_CIPHER_CTX_free(c); }
 };
 struct CipherFree {
-    void operator()(EVP_CIPHER* c) const noexcept { EVP_CIPHER_free(c); }
+    void operator()(EVP_CIPHER* c) const noexcept { crypt::openssl().EVP_CIPHER_free(c); }
 };
 
 // The library context holding the legacy and default providers, made once.
 OSSL_LIB_CTX* legacy_context() {
     static OSSL_LIB_CTX* context = [] {
-        OSSL_LIB_CTX* made = OSSL_LIB_CTX_new();
-        if (made && (!OSSL_PROVIDER_load(made, "legacy") || !OSSL_PROVIDER_load(made, "default"))) {
-            OSSL_LIB_CTX_free(made);
+        OSSL_LIB_CTX* made = crypt::openssl().OSSL_LIB_CTX_new();
+        if (made && (!crypt::openssl().OSSL_PROVIDER_load(made, "legacy") || !crypt::openssl().OSSL_PROVIDER_load(made, "default"))) {
+            crypt::openssl().OSSL_LIB_CTX_free(made);
             made = nullptr;
         }
         return made;
@@ -59,10 +60,10 @@ const EVP_CIPHER* fetched_cipher(CipherKind kind) {
     static std::unique_ptr<EVP_CIPHER, CipherFree> ciphers[5];
     std::call_once(once, [] {
         for (CipherKind k : {CipherKind::Aes128, CipherKind::Aes192, CipherKind::Aes256, CipherKind::DesEde3}) {
-            ciphers[static_cast<int>(k)].reset(EVP_CIPHER_fetch(nullptr, spec_of(k).name, nullptr));
+            ciphers[static_cast<int>(k)].reset(crypt::openssl().EVP_CIPHER_fetch(nullptr, spec_of(k).name, nullptr));
         }
         if (OSSL_LIB_CTX* legacy = legacy_context())
-            ciphers[static_cast<int>(CipherKind::Rc2)].reset(EVP_CIPHER_fetch(legacy, "RC2-CBC", nullptr));
+            ciphers[static_cast<int>(CipherKind::Rc2)].reset(crypt::openssl().EVP_CIPHER_fetch(legacy, "RC2-CBC", nullptr));
     });
     return ciphers[static_cast<int>(kind)].get();
 }
@@ -79,21 +80,21 @@ SignResult<crypt::SecretBytes> cbc_decrypt(CipherKind kind, ByteView key, ByteVi
         return incorrect();
     const EVP_CIPHER* cipher = fetched_cipher(kind);
     if (!cipher) return std::unexpected(SignError::not_supported(std::string("cipher ") + spec.name));
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_DecryptInit_ex2(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1) return incorrect();
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(crypt::openssl().EVP_CIPHER_CTX_new());
+    if (!ctx || crypt::openssl().EVP_DecryptInit_ex2(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1) return incorrect();
     if (kind == CipherKind::Rc2) {
         std::size_t key_length = key.size();
         unsigned bits = rc2_bits;
-        const OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_KEYLEN, &key_length),
-                                     OSSL_PARAM_construct_uint(OSSL_CIPHER_PARAM_RC2_KEYBITS, &bits),
-                                     OSSL_PARAM_construct_end()};
-        if (EVP_CIPHER_CTX_set_params(ctx.get(), params) != 1) return incorrect();
+        const OSSL_PARAM params[] = {crypt::openssl().OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_KEYLEN, &key_length),
+                                     crypt::openssl().OSSL_PARAM_construct_uint(OSSL_CIPHER_PARAM_RC2_KEYBITS, &bits),
+                                     crypt::openssl().OSSL_PARAM_construct_end()};
+        if (crypt::openssl().EVP_CIPHER_CTX_set_params(ctx.get(), params) != 1) return incorrect();
     }
-    if (EVP_DecryptInit_ex2(ctx.get(), nullptr, key.data(), iv.data(), nullptr) != 1) return incorrect();
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    if (crypt::openssl().EVP_DecryptInit_ex2(ctx.get(), nullptr, key.data(), iv.data(), nullptr) != 1) return incorrect();
+    crypt::openssl().EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
     crypt::SecretBytes plain(ciphertext.size());
     int written = 0;
-    if (EVP_DecryptUpdate(ctx.get(), plain.data(), &written, ciphertext.data(), static_cast<int>(ciphertext.size())) !=
+    if (crypt::openssl().EVP_DecryptUpdate(ctx.get(), plain.data(), &written, ciphertext.data(), static_cast<int>(ciphertext.size())) !=
             1 ||
         static_cast<std::size_t>(written) != ciphertext.size())
         return incorrect();

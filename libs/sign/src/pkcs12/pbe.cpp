@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "pkcs12/pkcs12_oids.hpp"
+#include "zantorel/crypt/openssl_library.hpp"
 #include "platform_ptr.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/crypt/aes_cbc.hpp"
@@ -21,7 +22,7 @@ constexpr std::string_view kAes256CbcOid = "2.16.840.1.101.3.4.1.42";
 constexpr std::uint32_t kWrittenIterations = 2048;
 
 struct MdFree {
-    void operator()(EVP_MD* md) const noexcept { EVP_MD_free(md); }
+    void operator()(EVP_MD* md) const noexcept { crypt::openssl().EVP_MD_free(md); }
 };
 
 // The platform's digest fetched once: digests that are looked up by name on every
@@ -31,7 +32,7 @@ const EVP_MD* fetched_kdf_digest(DigestAlgorithm digest) {
         std::array<std::unique_ptr<EVP_MD, MdFree>, DigestAlgorithm::kCount> all;
         for (DigestAlgorithm d : {DigestAlgorithm::Sha1, DigestAlgorithm::Sha224, DigestAlgorithm::Sha256,
                                   DigestAlgorithm::Sha384, DigestAlgorithm::Sha512})
-            all[d.id()].reset(EVP_MD_fetch(nullptr, std::string(d.platform_name()).c_str(), nullptr));
+            all[d.id()].reset(crypt::openssl().EVP_MD_fetch(nullptr, std::string(d.platform_name()).c_str(), nullptr));
         return all;
     }();
     return fetched[digest.id()].get();
@@ -200,7 +201,7 @@ SignResult<crypt::SecretBytes> pkcs12_kdf(DigestAlgorithm digest, ByteView passw
     const EVP_MD* md = fetched_kdf_digest(digest);
     if (!md) return std::unexpected(SignError::not_supported("digest " + std::string(digest.name())));
     const std::size_t u = digest.length();
-    const std::size_t v = static_cast<std::size_t>(EVP_MD_get_block_size(md));
+    const std::size_t v = static_cast<std::size_t>(crypt::openssl().EVP_MD_get_block_size(md));
     const std::size_t salt_length = salt.empty() ? 0 : (salt.size() + v - 1) / v * v;
     const std::size_t password_length = password.empty() ? 0 : (password.size() + v - 1) / v * v;
     crypt::SecretBytes input(salt_length + password_length);
@@ -210,20 +211,20 @@ SignResult<crypt::SecretBytes> pkcs12_kdf(DigestAlgorithm digest, ByteView passw
     const ByteVec diversifier(v, id);
     const std::uint32_t count = iterations == 0 ? 1 : iterations;
 
-    MdCtx ctx(EVP_MD_CTX_new());
+    MdCtx ctx(crypt::openssl().EVP_MD_CTX_new());
     if (!ctx) return std::unexpected(SignError::signing("digest context"));
     crypt::SecretBytes out(length);
     crypt::SecretBytes a(u);
     crypt::SecretBytes b(v);
     std::size_t produced = 0;
     while (produced < length) {
-        bool ok = EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1 &&
-                  EVP_DigestUpdate(ctx.get(), diversifier.data(), v) == 1 &&
-                  EVP_DigestUpdate(ctx.get(), input.data(), input.size()) == 1 &&
-                  EVP_DigestFinal_ex(ctx.get(), a.data(), nullptr) == 1;
+        bool ok = crypt::openssl().EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1 &&
+                  crypt::openssl().EVP_DigestUpdate(ctx.get(), diversifier.data(), v) == 1 &&
+                  crypt::openssl().EVP_DigestUpdate(ctx.get(), input.data(), input.size()) == 1 &&
+                  crypt::openssl().EVP_DigestFinal_ex(ctx.get(), a.data(), nullptr) == 1;
         for (std::uint32_t i = 1; ok && i < count; ++i)
-            ok = EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1 && EVP_DigestUpdate(ctx.get(), a.data(), u) == 1 &&
-                 EVP_DigestFinal_ex(ctx.get(), a.data(), nullptr) == 1;
+            ok = crypt::openssl().EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1 && crypt::openssl().EVP_DigestUpdate(ctx.get(), a.data(), u) == 1 &&
+                 crypt::openssl().EVP_DigestFinal_ex(ctx.get(), a.data(), nullptr) == 1;
         if (!ok) return std::unexpected(SignError::signing("digest failed"));
         const std::size_t take = std::min(u, length - produced);
         std::copy_n(a.data(), take, out.data() + produced);

@@ -1,6 +1,7 @@
 #include <openssl/crypto.h>
 
 #include "pkcs12/pkcs12_oids.hpp"
+#include "zantorel/crypt/openssl_library.hpp"
 #include "zantorel/sign/pkcs12.hpp"
 
 namespace zantorel::sign {
@@ -45,7 +46,7 @@ SignResult<void> check_mac(const DerElement& mac_data, ByteView authenticated_sa
     auto computed = pkcs12_hmac(*digest, key->view(), authenticated_safe);
     if (!computed) return std::unexpected(computed.error());
     const ByteView expected = stored->view();
-    if (computed->size() != expected.size() || CRYPTO_memcmp(computed->data(), expected.data(), expected.size()) != 0)
+    if (computed->size() != expected.size() || crypt::openssl().CRYPTO_memcmp(computed->data(), expected.data(), expected.size()) != 0)
         return std::unexpected(SignError::wrong_password());
     return {};
 }

@@ -1,4 +1,5 @@
 #include "zantorel/sign/rsa_pad.hpp"
+#include "zantorel/crypt/openssl_library.hpp"
 
 #include <openssl/bn.h>
 #include <openssl/err.h>
@@ -20,8 +21,8 @@ public:
     // The context for the modulus, set up when it is not the one kept; none on failure.
     BN_MONT_CTX* context_for(ByteView modulus, const BIGNUM* n) {
         if (mont_ && std::ranges::equal(modulus, modulus_)) return mont_.get();
-        mont_.reset(BN_MONT_CTX_new());
-        if (!mont_ || !ctx_ || BN_MONT_CTX_set(mont_.get(), n, ctx_.get()) != 1) {
+        mont_.reset(crypt::openssl().BN_MONT_CTX_new());
+        if (!mont_ || !ctx_ || crypt::openssl().BN_MONT_CTX_set(mont_.get(), n, ctx_.get()) != 1) {
             mont_.reset();
             modulus_.clear();
             return nullptr;
@@ -34,7 +35,7 @@ public:
 private:
     ByteVec modulus_;
     BnMont mont_;
-    BnCtx ctx_{BN_CTX_new()};
+    BnCtx ctx_{crypt::openssl().BN_CTX_new()};
 };
 
 ModulusCache& modulus_cache() {
@@ -56,11 +57,11 @@ SignError refused(std::string_view reason) { return der_error("RSA key: " + std:
 // The public-key rules: modulus size, odd modulus above the exponent, odd exponent
 // from 3 up to 2^33 − 1.
 std::optional<std::string_view> key_refusal(const BIGNUM* n, const BIGNUM* e) {
-    if (static_cast<std::size_t>(BN_num_bits(n)) > kMaxModulusBits) return "modulus too large";
-    if (BN_is_zero(n) || !BN_is_odd(n) || BN_cmp(n, e) <= 0) return "invalid modulus";
-    if (!BN_is_odd(e)) return "invalid exponent";
-    if (BN_num_bits(e) < 2) return "public exponent too small";
-    if (BN_num_bits(e) > 33 || BN_get_word(e) > kMaxExponent) return "public exponent too large";
+    if (static_cast<std::size_t>(crypt::openssl().BN_num_bits(n)) > kMaxModulusBits) return "modulus too large";
+    if (crypt::openssl().BN_is_zero(n) || !crypt::openssl().BN_is_odd(n) || crypt::openssl().BN_cmp(n, e) <= 0) return "invalid modulus";
+    if (!crypt::openssl().BN_is_odd(e)) return "invalid exponent";
+    if (crypt::openssl().BN_num_bits(e) < 2) return "public exponent too small";
+    if (crypt::openssl().BN_num_bits(e) > 33 || crypt::openssl().BN_get_word(e) > kMaxExponent) return "public exponent too large";
     return std::nullopt;
 }
 
@@ -82,16 +83,16 @@ SignResult<std::optional<ByteVec>> recover_encoded_message(ByteView modulus, Byt
         (s_bytes.size() == n_bytes.size() && !std::ranges::lexicographical_compare(s_bytes, n_bytes)))
         return std::optional<ByteVec>();
     const Bn s = from_bytes(s_bytes);
-    Bn m(BN_new());
+    Bn m(crypt::openssl().BN_new());
     ModulusCache& cache = modulus_cache();
     BN_MONT_CTX* mont = cache.context_for(modulus, n.get());
     if (!s || !m || !mont ||
-        BN_mod_exp_mont(m.get(), s.get(), e.get(), n.get(), cache.ctx(), mont) != 1) {
-        ERR_clear_error();
+        crypt::openssl().BN_mod_exp_mont(m.get(), s.get(), e.get(), n.get(), cache.ctx(), mont) != 1) {
+        crypt::openssl().ERR_clear_error();
         return std::optional<ByteVec>();
     }
     ByteVec em(k);
-    if (BN_bn2binpad(m.get(), em.data(), static_cast<int>(k)) < 0) return std::optional<ByteVec>();
+    if (crypt::openssl().BN_bn2binpad(m.get(), em.data(), static_cast<int>(k)) < 0) return std::optional<ByteVec>();
     return std::optional<ByteVec>(std::move(em));
 }
 

@@ -1,6 +1,5 @@
 #include "tavrin/print/service/cups_print_service.hpp"
 
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "service/cups_library.hpp"
 #include "service/cups_names.hpp"
 #include "service/schema_text.hpp"
 #include "tavrin/print/ticket/ticket.hpp"
@@ -27,15 +27,27 @@ namespace st = schema_text;
 // Connections are given up after this long without an answer.
 constexpr int kConnectMilliseconds = 30000;
 constexpr std::size_t kWriteChunk = 1024 * 1024;
+// The scheduler's port when the CUPS library is missing.
+constexpr int kDefaultIppPort = 631;
+
+// The loaded library. Every operation of the service asks `cups_library()` first and
+// answers its error; the helpers below run only after that.
+const CupsLibrary& cups() { return *cups_library().value(); }
+
+// The failure of an operation when the CUPS library cannot be loaded.
+std::expected<void, ServiceError> require_cups(std::string failure) {
+    if (auto library = cups_library(); !library) return std::unexpected(ServiceError{std::move(failure), {library.error()}});
+    return {};
+}
 
 struct HttpCloser {
-    void operator()(http_t* http) const noexcept { httpClose(http); }
+    void operator()(http_t* http) const noexcept { cups().httpClose(http); }
 };
 struct DestFreer {
-    void operator()(cups_dest_t* dest) const noexcept { cupsFreeDests(1, dest); }
+    void operator()(cups_dest_t* dest) const noexcept { cups().cupsFreeDests(1, dest); }
 };
 struct DestInfoFreer {
-    void operator()(cups_dinfo_t* info) const noexcept { cupsFreeDestInfo(info); }
+    void operator()(cups_dinfo_t* info) const noexcept { cups().cupsFreeDestInfo(info); }
 };
 using Http = std::unique_ptr<http_t, HttpCloser>;
 using Dest = std::unique_ptr<cups_dest_t, DestFreer>;
@@ -47,13 +59,13 @@ public:
     Options() = default;
     Options(const Options&) = delete;
     Options& operator=(const Options&) = delete;
-    ~Options() { cupsFreeOptions(count_, list_); }
+    ~Options() { cups().cupsFreeOptions(count_, list_); }
 
     void set(const std::string& name, const std::string& value) {
-        count_ = cupsAddOption(name.c_str(), value.c_str(), count_, &list_);
+        count_ = cups().cupsAddOption(name.c_str(), value.c_str(), count_, &list_);
     }
     std::optional<std::string> get(const char* name) const {
-        const char* value = cupsGetOption(name, count_, list_);
+        const char* value = cups().cupsGetOption(name, count_, list_);
         return value ? std::optional<std::string>(value) : std::nullopt;
     }
     int count() const { return count_; }
@@ -65,7 +77,7 @@ private:
 };
 
 std::string last_error() {
-    const char* text = cupsLastErrorString();
+    const char* text = cups().cupsLastErrorString();
     return text && *text ? text : "unknown CUPS error";
 }
 
@@ -74,7 +86,7 @@ ServiceError cups_error(std::string text) { return {std::move(text), {last_error
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 Http connect() {
-    return Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMilliseconds,
+    return Http(cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, kConnectMilliseconds,
                              nullptr));
 }
 
@@ -114,6 +126,7 @@ ServiceResult<Printer> open_printer(const PrinterRecord& record, const char* fai
         return printer;
     }
     recent.reset();
+    if (auto loaded = require_cups(failure); !loaded) return std::unexpected(loaded.error());
     Printer printer;
     printer.queue = queue;
     printer.instance = instance;
@@ -121,9 +134,9 @@ ServiceResult<Printer> open_printer(const PrinterRecord& record, const char* fai
     printer.http = connect();
     if (!printer.http) return std::unexpected(cups_error(failure));
     printer.dest.reset(
-        cupsGetNamedDest(printer.http.get(), queue.c_str(), instance.empty() ? nullptr : instance.c_str()));
+        cups().cupsGetNamedDest(printer.http.get(), queue.c_str(), instance.empty() ? nullptr : instance.c_str()));
     if (!printer.dest) return std::unexpected(cups_error(failure));
-    printer.info.reset(cupsCopyDestInfo(printer.http.get(), printer.dest.get()));
+    printer.info.reset(cups().cupsCopyDestInfo(printer.http.get(), printer.dest.get()));
     if (!printer.info) return std::unexpected(cups_error(failure));
     return printer;
 }
@@ -133,20 +146,20 @@ void keep_printer(Printer&& printer) { recent_printer() = std::move(printer); }
 
 std::vector<std::string> supported(Printer& printer, const char* attribute) {
     std::vector<std::string> values;
-    ipp_attribute_t* a = cupsFindDestSupported(printer.http.get(), printer.dest.get(), printer.info.get(), attribute);
-    for (int i = 0; a && i < ippGetCount(a); ++i)
-        if (const char* value = ippGetString(a, i, nullptr)) values.emplace_back(value);
+    ipp_attribute_t* a = cups().cupsFindDestSupported(printer.http.get(), printer.dest.get(), printer.info.get(), attribute);
+    for (int i = 0; a && i < cups().ippGetCount(a); ++i)
+        if (const char* value = cups().ippGetString(a, i, nullptr)) values.emplace_back(value);
     return values;
 }
 
 std::optional<std::string> default_value(Printer& printer, const char* attribute) {
-    ipp_attribute_t* a = cupsFindDestDefault(printer.http.get(), printer.dest.get(), printer.info.get(), attribute);
-    const char* value = a ? ippGetString(a, 0, nullptr) : nullptr;
+    ipp_attribute_t* a = cups().cupsFindDestDefault(printer.http.get(), printer.dest.get(), printer.info.get(), attribute);
+    const char* value = a ? cups().ippGetString(a, 0, nullptr) : nullptr;
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
 bool is_supported(Printer& printer, const char* attribute, const std::string& value) {
-    return cupsCheckDestSupported(printer.http.get(), printer.dest.get(), printer.info.get(), attribute,
+    return cups().cupsCheckDestSupported(printer.http.get(), printer.dest.get(), printer.info.get(), attribute,
                                   value.c_str()) != 0;
 }
 
@@ -203,18 +216,18 @@ struct Medium {
 };
 
 std::string localized(Printer& printer, cups_size_t& size) {
-    const char* name = cupsLocalizeDestMedia(printer.http.get(), printer.dest.get(), printer.info.get(),
+    const char* name = cups().cupsLocalizeDestMedia(printer.http.get(), printer.dest.get(), printer.info.get(),
                                              CUPS_MEDIA_FLAGS_DEFAULT, &size);
     return name ? name : "";
 }
 
 std::vector<Medium> media(Printer& printer) {
     std::vector<Medium> list;
-    const int count = cupsGetDestMediaCount(printer.http.get(), printer.dest.get(), printer.info.get(),
+    const int count = cups().cupsGetDestMediaCount(printer.http.get(), printer.dest.get(), printer.info.get(),
                                             CUPS_MEDIA_FLAGS_DEFAULT);
     for (int i = 0; i < count; ++i) {
         Medium medium{};
-        if (!cupsGetDestMediaByIndex(printer.http.get(), printer.dest.get(), printer.info.get(), i,
+        if (!cups().cupsGetDestMediaByIndex(printer.http.get(), printer.dest.get(), printer.info.get(), i,
                                      CUPS_MEDIA_FLAGS_DEFAULT, &medium.size))
             continue;
         const std::string_view name = medium.size.media;
@@ -269,10 +282,10 @@ std::string imageable_size(const cups_size_t& size) {
 }
 
 std::string copies_definition(Printer& printer) {
-    ipp_attribute_t* a = cupsFindDestSupported(printer.http.get(), printer.dest.get(), printer.info.get(), "copies");
-    if (!a || ippGetValueTag(a) != IPP_TAG_RANGE) return {};
+    ipp_attribute_t* a = cups().cupsFindDestSupported(printer.http.get(), printer.dest.get(), printer.info.get(), "copies");
+    if (!a || cups().ippGetValueTag(a) != IPP_TAG_RANGE) return {};
     int upper = 0;
-    const int lower = ippGetRange(a, 0, &upper);
+    const int lower = cups().ippGetRange(a, 0, &upper);
     return " " +
            st::element("ParameterDef", "psk:JobCopiesAllDocuments",
                        st::property("psf:MinValue", st::integer(std::max(lower, 1))) +
@@ -336,10 +349,10 @@ std::optional<Medium> find_medium(Printer& printer, const std::optional<std::str
     Medium medium{};
     bool found = false;
     if (name)
-        found = cupsGetDestMediaByName(printer.http.get(), printer.dest.get(), printer.info.get(), name->c_str(),
+        found = cups().cupsGetDestMediaByName(printer.http.get(), printer.dest.get(), printer.info.get(), name->c_str(),
                                        CUPS_MEDIA_FLAGS_DEFAULT, &medium.size) != 0;
     if (!found && size)
-        found = cupsGetDestMediaBySize(printer.http.get(), printer.dest.get(), printer.info.get(),
+        found = cups().cupsGetDestMediaBySize(printer.http.get(), printer.dest.get(), printer.info.get(),
                                        static_cast<int>(size->first / 10), static_cast<int>(size->second / 10),
                                        CUPS_MEDIA_FLAGS_DEFAULT, &medium.size) != 0;
     if (!found) return std::nullopt;
@@ -349,7 +362,7 @@ std::optional<Medium> find_medium(Printer& printer, const std::optional<std::str
 
 std::optional<Medium> default_medium(Printer& printer) {
     Medium medium{};
-    if (!cupsGetDestMediaDefault(printer.http.get(), printer.dest.get(), printer.info.get(), CUPS_MEDIA_FLAGS_DEFAULT,
+    if (!cups().cupsGetDestMediaDefault(printer.http.get(), printer.dest.get(), printer.info.get(), CUPS_MEDIA_FLAGS_DEFAULT,
                                  &medium.size))
         return std::nullopt;
     medium.display_name = localized(printer, medium.size);
@@ -358,10 +371,10 @@ std::optional<Medium> default_medium(Printer& printer) {
 
 // The copies the printer takes: the request within its range.
 std::uint32_t valid_copies(Printer& printer, std::uint32_t copies) {
-    ipp_attribute_t* a = cupsFindDestSupported(printer.http.get(), printer.dest.get(), printer.info.get(), "copies");
-    if (!a || ippGetValueTag(a) != IPP_TAG_RANGE) return copies;
+    ipp_attribute_t* a = cups().cupsFindDestSupported(printer.http.get(), printer.dest.get(), printer.info.get(), "copies");
+    if (!a || cups().ippGetValueTag(a) != IPP_TAG_RANGE) return copies;
     int upper = 0;
-    const int lower = ippGetRange(a, 0, &upper);
+    const int lower = cups().ippGetRange(a, 0, &upper);
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(copies, std::max(lower, 1), std::max(upper, 1)));
 }
 
@@ -381,7 +394,7 @@ std::string describe_conflicts(int count, cups_option_t* conflicts) {
 std::expected<void, ServiceError> resolve_conflicts(Printer& printer, Options& options) {
     int conflict_count = 0, resolved_count = 0;
     cups_option_t *conflicts = nullptr, *resolved = nullptr;
-    const int found = cupsCopyDestConflicts(printer.http.get(), printer.dest.get(), printer.info.get(),
+    const int found = cups().cupsCopyDestConflicts(printer.http.get(), printer.dest.get(), printer.info.get(),
                                             options.count(), options.list(), nullptr, nullptr, &conflict_count,
                                             &conflicts, &resolved_count, &resolved);
     std::expected<void, ServiceError> result;
@@ -393,8 +406,8 @@ std::expected<void, ServiceError> resolve_conflicts(Printer& printer, Options& o
     } else {
         for (int i = 0; i < resolved_count; ++i) options.set(resolved[i].name, resolved[i].value);
     }
-    cupsFreeOptions(conflict_count, conflicts);
-    cupsFreeOptions(resolved_count, resolved);
+    cups().cupsFreeOptions(conflict_count, conflicts);
+    cups().cupsFreeOptions(resolved_count, resolved);
     return result;
 }
 
@@ -438,13 +451,13 @@ void job_options(Printer& printer, const JobRequest& request, Options& options) 
 
 ServiceResult<void> cancel_with(Printer& printer, int job_id, std::string text) {
     ServiceError error = cups_error(std::move(text));
-    if (Http http = connect()) cupsCancelDestJob(http.get(), printer.dest.get(), job_id);
+    if (Http http = connect()) cups().cupsCancelDestJob(http.get(), printer.dest.get(), job_id);
     return std::unexpected(std::move(error));
 }
 
 ServiceResult<void> send_document(Printer& printer, int job_id, int fd, const std::string& document_name) {
     constexpr const char* kFailed = "Print job failed, was canceled, or timed out";
-    if (cupsStartDestDocument(printer.http.get(), printer.dest.get(), printer.info.get(), job_id,
+    if (cups().cupsStartDestDocument(printer.http.get(), printer.dest.get(), printer.info.get(), job_id,
                               document_name.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
         return cancel_with(printer, job_id, kFailed);
     std::vector<char> buffer(kWriteChunk);
@@ -453,16 +466,16 @@ ServiceResult<void> send_document(Printer& printer, int job_id, int fd, const st
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ServiceError error{"Failed to open the document", {std::generic_category().message(errno)}};
-            cupsFinishDestDocument(printer.http.get(), printer.dest.get(), printer.info.get());
-            if (Http http = connect()) cupsCancelDestJob(http.get(), printer.dest.get(), job_id);
+            cups().cupsFinishDestDocument(printer.http.get(), printer.dest.get(), printer.info.get());
+            if (Http http = connect()) cups().cupsCancelDestJob(http.get(), printer.dest.get(), job_id);
             return std::unexpected(std::move(error));
         }
         if (n == 0) break;
-        if (cupsWriteRequestData(printer.http.get(), buffer.data(), static_cast<std::size_t>(n)) !=
+        if (cups().cupsWriteRequestData(printer.http.get(), buffer.data(), static_cast<std::size_t>(n)) !=
             HTTP_STATUS_CONTINUE)
             return cancel_with(printer, job_id, kFailed);
     }
-    if (failed(cupsFinishDestDocument(printer.http.get(), printer.dest.get(), printer.info.get())))
+    if (failed(cups().cupsFinishDestDocument(printer.http.get(), printer.dest.get(), printer.info.get())))
         return cancel_with(printer, job_id, kFailed);
     return {};
 }
@@ -486,8 +499,9 @@ std::string percent_encoded(std::string_view text) {
 
 // The host and port of the scheduler's web interface.
 std::pair<std::string, int> web_interface() {
-    const std::string server = cupsServer() ? cupsServer() : "";
-    int port = ippPort();
+    if (!cups_library()) return {"localhost", kDefaultIppPort};
+    const std::string server = cups().cupsServer() ? cups().cupsServer() : "";
+    int port = cups().ippPort();
     if (server.empty() || server.front() == '/') return {"localhost", port};
     std::string host = server;
     const std::size_t colon = server.rfind(':');
@@ -507,6 +521,7 @@ ServiceResult<std::vector<PrinterRecord>> CupsPrintService::enumerate_printers()
     // The scheduler's queues and the user's lpoptions instances, without looking for
     // printers on the network: masking out discovered printers keeps CUPS from
     // browsing DNS-SD at all.
+    if (auto loaded = require_cups("Failed to enumerate printers"); !loaded) return std::unexpected(loaded.error());
     std::vector<PrinterRecord> printers;
     const auto add = [](void* list, unsigned, cups_dest_t* dest) -> int {
         PrinterRecord record;
@@ -516,8 +531,8 @@ ServiceResult<std::vector<PrinterRecord>> CupsPrintService::enumerate_printers()
         static_cast<std::vector<PrinterRecord>*>(list)->push_back(std::move(record));
         return 1;
     };
-    cupsEnumDests(CUPS_DEST_FLAGS_NONE, 0, nullptr, 0, CUPS_PRINTER_DISCOVERED, add, &printers);
-    const ipp_status_t status = cupsLastError();
+    cups().cupsEnumDests(CUPS_DEST_FLAGS_NONE, 0, nullptr, 0, CUPS_PRINTER_DISCOVERED, add, &printers);
+    const ipp_status_t status = cups().cupsLastError();
     // A scheduler without queues answers "not found".
     if (printers.empty() && failed(status) && status != IPP_STATUS_ERROR_NOT_FOUND)
         return std::unexpected(cups_error("Failed to enumerate printers"));
@@ -525,7 +540,8 @@ ServiceResult<std::vector<PrinterRecord>> CupsPrintService::enumerate_printers()
 }
 
 ServiceResult<std::string> CupsPrintService::default_printer() {
-    Dest dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+    if (auto loaded = require_cups("There is no default printer"); !loaded) return std::unexpected(loaded.error());
+    Dest dest(cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
     if (!dest) return std::unexpected(cups_error("There is no default printer"));
     std::string name = dest->name ? dest->name : "";
     if (dest->instance && *dest->instance) name += "/" + std::string(dest->instance);
@@ -599,7 +615,7 @@ ServiceResult<void> CupsPrintService::print_file(const PrinterRecord& record, co
     const std::string document_name = path.filename().string();
     const std::string title = job_name.empty() ? document_name : std::string(job_name);
     int job_id = 0;
-    if (failed(cupsCreateDestJob(printer->http.get(), printer->dest.get(), printer->info.get(), &job_id,
+    if (failed(cups().cupsCreateDestJob(printer->http.get(), printer->dest.get(), printer->info.get(), &job_id,
                                  title.c_str(), options.count(), options.list())) ||
         job_id <= 0)
         return std::unexpected(cups_error("Failed to start job"));
@@ -607,6 +623,7 @@ ServiceResult<void> CupsPrintService::print_file(const PrinterRecord& record, co
 }
 
 std::expected<void, std::string> CupsPrintService::open_preferences(std::string_view printer_name) {
+    if (auto library = cups_library(); !library) return std::unexpected(library.error());
     return zantorel::base::open_with_desktop(printer_preferences_url(printer_name));
 }
 
