@@ -179,8 +179,10 @@ TEST_F(OpensslSignatures, EcdsaOnSixCurvesWithLenientShapes) {
         const SignatureAlgorithm ecdsa = scheme(Scheme::Ecdsa, d);
         bool padded_checked = false, unsigned_checked = false;
         // Signatures until one has an r whose first octet needs the sign byte and an s
-        // that does not, so both odd forms can be written from it.
-        for (int attempt = 0; attempt < 64; ++attempt) {
+        // that does not, so both odd forms can be written from it. brainpoolP384r1's order
+        // starts 0x8c, so barely one r in eleven has its top bit set: 400 tries miss it
+        // about once in 10^16 runs (64 missed it once in 400).
+        for (int attempt = 0; attempt < 400; ++attempt) {
             message_[0] = static_cast<Byte>(attempt);
             const ByteVec digest = d.digest({message_});
             const ByteVec sig = pkeyutl_sign(dir_, *file, digest, "");
