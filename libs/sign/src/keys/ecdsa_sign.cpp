@@ -102,7 +102,7 @@ std::optional<SigningKey> SigningKey::from_scalar(EcCurve curve, ByteView scalar
     if (!impl->key) return std::nullopt;
     const EC_GROUP* group = crypt::openssl().EC_KEY_get0_group(impl->key.get());
     const BIGNUM* order = crypt::openssl().EC_GROUP_get0_order(group);
-    const std::size_t width = static_cast<std::size_t>(BN_num_bytes(order));
+    const std::size_t width = static_cast<std::size_t>((crypt::openssl().BN_num_bits(order) + 7) / 8);
     const SecretBn d(crypt::openssl().BN_secure_new());
     const BnCtx ctx(crypt::openssl().BN_CTX_secure_new());
     const EcPoint public_point(crypt::openssl().EC_POINT_new(group));

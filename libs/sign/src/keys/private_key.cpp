@@ -305,7 +305,7 @@ SignResult<PrivateKey> PrivateKey::generate_rsa(unsigned bits) {
         return std::unexpected(SignError::signing("RSA key encoding failed"));
     }
     const crypt::SecretBytes pkcs8(ByteView(encoded, static_cast<std::size_t>(length)));
-    OPENSSL_clear_free(encoded, static_cast<std::size_t>(length));
+    crypt::openssl().CRYPTO_clear_free(encoded, static_cast<std::size_t>(length), __FILE__, __LINE__);
     return from_pkcs8(pkcs8.view());
 }
 
