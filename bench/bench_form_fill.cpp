@@ -7,6 +7,12 @@
 //            the engine's save;
 //   one:     one value through the engine's "Fill in" edit, as the field editor
 //            commits it, then the engine's incremental save.
+// Two floors of "one", for what the libraries below the engine take:
+//   form-one:   the same value through the form library alone (its recalculation and
+//               faces included) on an object tree, saved as an incremental update;
+//   object-one: the object layer alone: the field's /V set in the object found by
+//               the form's first /Fields entry, no recalculation and no face, saved
+//               as an incremental update.
 // Prints the fields set and the seconds taken from opening to the written file.
 #include <chrono>
 #include <cstdio>
@@ -93,11 +99,41 @@ int engine_fill_one(const base::SharedBytes& bytes, const char* out) {
     return 1;
 }
 
+// The floors: the fields set (1), or 0 on failure.
+int form_fill_one(const base::SharedBytes& bytes, const char* out) {
+    auto document = cos::Document::open(bytes, std::nullopt);
+    if (!document) return 0;
+    if (!forms::set_field_value(*document, field_name(0, 0), forms::FieldValue::Text{"12.5"})) return 0;
+    auto saved = document->save(cos::SaveOptions{});
+    return saved && base::write_file_atomic(out, *saved) ? 1 : 0;
+}
+
+int object_fill_one(const base::SharedBytes& bytes, const char* out) {
+    auto document = cos::Document::open(bytes, std::nullopt);
+    if (!document) return 0;
+    const auto catalog = document->catalog_id();
+    if (!catalog) return 0;
+    const auto root = document->resolved_dictionary(cos::Object::reference(*catalog));
+    const cos::Object* acro = root ? root->get("AcroForm") : nullptr;
+    const auto form = acro ? document->resolved_dictionary(*acro) : std::nullopt;
+    const cos::Object* fields = form ? form->get("Fields") : nullptr;
+    const auto list = fields ? document->resolve(*fields) : nullptr;
+    const cos::Array* items = list ? list->as_array() : nullptr;
+    if (!items || items->empty() || !items->front().as_reference()) return 0;
+    const cos::ObjectId field = *items->front().as_reference();
+    if (!document->edit_in_place(field, [](cos::Dictionary& d) {
+            d.set("V", cos::Object::string(cos::PdfString::literal(std::string_view("12.5"))));
+        }))
+        return 0;
+    auto saved = document->save(cos::SaveOptions{});
+    return saved && base::write_file_atomic(out, *saved) ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: bench_form_fill library|engine|one FILE PAGES OUT\n");
+        std::fprintf(stderr, "usage: bench_form_fill library|engine|one|form-one|object-one FILE PAGES OUT\n");
         return 2;
     }
     const std::string_view mode = argv[1];
@@ -109,10 +145,13 @@ int main(int argc, char** argv) {
     }
     const int pages = std::atoi(argv[3]);
     const base::SharedBytes shared(std::move(*bytes));
-    const int set = mode == "one"      ? engine_fill_one(shared, argv[4])
-                    : mode == "engine" ? engine_fill(shared, pages, argv[4])
-                                       : library_fill(shared, pages, argv[4]);
-    if (set < 1 || (set == 1 && mode != "one")) return 1;  // the fills report failure as 1 field or none
+    const bool one = mode == "one" || mode == "form-one" || mode == "object-one";
+    const int set = mode == "one"          ? engine_fill_one(shared, argv[4])
+                    : mode == "form-one"   ? form_fill_one(shared, argv[4])
+                    : mode == "object-one" ? object_fill_one(shared, argv[4])
+                    : mode == "engine"     ? engine_fill(shared, pages, argv[4])
+                                           : library_fill(shared, pages, argv[4]);
+    if (set < 1 || (set == 1 && !one)) return 1;  // the fills report failure as 1 field or none
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("%s: %d fields set and saved in %.3f s\n", std::string(mode).c_str(), set, seconds);
     return 0;

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """One value set and the document saved as an incremental update: ours against mutool run.
 
-form_commit_bench.py FILLER FORM SCRIPT [ROUNDS]
+form_commit_bench.py FILLER FORM SCRIPT [ROUNDS [BASELINE_FILLER]]
 
 FILLER is bench_form_fill (its "one" mode commits through the engine as the editor does),
-SCRIPT is mutool_set_one.js. The two run in turns, ROUNDS times each, in a shuffled order
-per round. Each run writes a file that does not exist yet: overwriting an existing file
+SCRIPT is mutool_set_one.js, BASELINE_FILLER another build's bench_form_fill. They run in
+turns, ROUNDS times each, in a shuffled order per round. Each run writes a file that does not exist yet: overwriting an existing file
 makes the file system write it out at close, which would time the disk rather than the
 program. Prints medians, bests and the ratio of the medians (aim 1.5).
 """
@@ -32,12 +32,16 @@ def timed(command, out):
 def main():
     filler, form, script = sys.argv[1:4]
     rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 15
+    baseline = sys.argv[5] if len(sys.argv) > 5 else None
     with tempfile.TemporaryDirectory() as tmp:
         ours_out, theirs_out = os.path.join(tmp, "ours.pdf"), os.path.join(tmp, "theirs.pdf")
         runs = {
             "ours": ([filler, "one", form, "1", ours_out], ours_out),
             "mutool": (["mutool", "run", script, form, theirs_out, "12.5"], theirs_out),
         }
+        if baseline:
+            baseline_out = os.path.join(tmp, "baseline.pdf")
+            runs["baseline"] = ([baseline, "one", form, "1", baseline_out], baseline_out)
         times = {name: [] for name in runs}
         for _ in range(rounds):
             order = list(runs)
@@ -48,6 +52,10 @@ def main():
     print(f"commit: one value set and saved incrementally, median of {rounds} interleaved: "
           f"ours {ours:.1f} ms (best {min(times['ours']):.1f}), mutool run {theirs:.1f} ms "
           f"(best {min(times['mutool']):.1f}), ratio ours/mutool {ours / theirs:.2f} (aim 1.5)")
+    if baseline:
+        base = statistics.median(times["baseline"])
+        print(f"commit: baseline {base:.1f} ms (best {min(times['baseline']):.1f}), "
+              f"ratio baseline/mutool {base / theirs:.2f}, ours/baseline {ours / base:.2f}")
 
 
 if __name__ == "__main__":
