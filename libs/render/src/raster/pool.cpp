@@ -129,9 +129,21 @@ RenderPool::RenderPool(base::SharedBytes bytes, std::size_t workers, RenderConfi
         respawn_budget_ = 0;
         return;
     }
+    // One worker now, which settles whether the pool draws on threads at all; the
+    // others once something is wanted: a pool made for a document that is only edited
+    // and saved, or replaced before it draws, starts and ends one thread, not all.
     bool any = false;
-    for (std::size_t i = 0; i < count; ++i) any = start_worker() || any;
-    if (!any) renderer_ = std::make_unique<PageRenderer>(interpreter_, bytes_, config_);
+    std::size_t started = 0;
+    for (; started < count && !any; ++started) any = start_worker();
+    if (!any) {
+        renderer_ = std::make_unique<PageRenderer>(interpreter_, bytes_, config_);
+        return;
+    }
+    deferred_workers_ = count - started;
+}
+
+void RenderPool::start_deferred_workers() {
+    for (; deferred_workers_ > 0; --deferred_workers_) (void)start_worker();
 }
 
 RenderPool RenderPool::new_synchronous(base::SharedBytes bytes, RenderConfig config, PoolOptions options) {
@@ -143,7 +155,8 @@ RenderPool RenderPool::new_synchronous(base::SharedBytes bytes, RenderConfig con
 RenderPool::RenderPool(RenderPool&& o) noexcept
     : renderer_(std::move(o.renderer_)), time_limit_(o.time_limit_), bytes_(std::move(o.bytes_)),
       config_(std::move(o.config_)), interpreter_(std::move(o.interpreter_)), shared_(std::move(o.shared_)),
-      start_threads_(o.start_threads_), exhausted_(o.exhausted_), alive_(o.alive_) {
+      deferred_workers_(std::exchange(o.deferred_workers_, 0)), start_threads_(o.start_threads_),
+      exhausted_(o.exhausted_), alive_(o.alive_) {
     {
         std::lock_guard lock(o.senders_mutex_);
         senders_ = std::move(o.senders_);
@@ -235,6 +248,7 @@ void RenderPool::wake_workers() {
 
 void RenderPool::submit(const std::vector<RasterRequest>& wanted) {
     if (!alive_) return;
+    if (!wanted.empty()) start_deferred_workers();
     auto cancelled = shared_->queue->replace_wanted(wanted);
     if (!cancelled.empty()) {
         std::lock_guard lock(shared_->slots_mutex);
