@@ -37,14 +37,19 @@ CosError syntax(std::string message, std::size_t offset) { return CosError::synt
 // Whether a byte ends a literal string's plain run: an escape, a parenthesis or a CR.
 bool breaks_plain_run(std::uint8_t b) noexcept { return b == '\\' || b == '(' || b == ')' || b == '\r'; }
 
+// The bytes from `pos` up to the first one that needs a look, appended as they stand;
+// the position of that byte.
+std::size_t append_plain_run(base::ByteView data, std::size_t pos, std::string& out) {
+    std::size_t end = pos;
+    while (end < data.size() && !breaks_plain_run(data[end])) ++end;
+    out.append(base::as_chars(data.subspan(pos, end - pos)));
+    return end;
+}
+
 CosResult<Object> parse_literal_string(Lexer& lx) {
     const auto data = lx.data();
-    std::size_t pos = lx.pos() + 1;  // past '('
-    // The bytes up to the first one that needs a look are taken as they stand.
-    std::size_t plain_end = pos;
-    while (plain_end < data.size() && !breaks_plain_run(data[plain_end])) ++plain_end;
-    std::string out(base::as_chars(data.subspan(pos, plain_end - pos)));
-    pos = plain_end;
+    std::string out;
+    std::size_t pos = append_plain_run(data, lx.pos() + 1, out);  // past '('
     std::size_t level = 1;
     while (true) {
         if (pos >= data.size()) {
@@ -98,6 +103,7 @@ CosResult<Object> parse_literal_string(Lexer& lx) {
                 break;
             default: out.push_back(static_cast<char>(b));
         }
+        pos = append_plain_run(data, pos, out);
     }
 }
 
