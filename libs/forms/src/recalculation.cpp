@@ -38,7 +38,7 @@ public:
     }
 
     std::optional<std::size_t> first(std::string_view name) const {
-        const auto found = first_.find(std::string(name));
+        const auto found = first_.find(name);
         if (found == first_.end()) return std::nullopt;
         return found->second;
     }
@@ -46,29 +46,28 @@ public:
     // The first value of the field with the name and of each field below it, in
     // field order; fields without a value add nothing.
     std::vector<std::string> group_values(std::string_view name) const {
-        std::vector<std::size_t> members = range(name);
-        const std::string prefix = std::string(name) + ".";
-        for (std::size_t i : range_from(prefix)) members.push_back(i);
-        std::sort(members.begin(), members.end());
+        const auto [low, high] = std::equal_range(sorted_.begin(), sorted_.end(), name, Less{fields_});
+        prefix_.assign(name);
+        prefix_ += '.';
+        auto below = std::lower_bound(sorted_.begin(), sorted_.end(), std::string_view(prefix_), Less{fields_});
+        const auto below_end = std::find_if_not(below, sorted_.end(), [&](std::size_t i) {
+            return std::string_view(fields_[i].name).starts_with(prefix_);
+        });
         std::vector<std::string> values;
+        // Most often one field of the name and none below it.
+        if (below == below_end && high - low == 1) {
+            if (!fields_[*low].value.empty()) values.push_back(fields_[*low].value.front());
+            return values;
+        }
+        std::vector<std::size_t> members(low, high);
+        members.insert(members.end(), below, below_end);
+        std::sort(members.begin(), members.end());
         for (std::size_t i : members)
             if (!fields_[i].value.empty()) values.push_back(fields_[i].value.front());
         return values;
     }
 
 private:
-    std::vector<std::size_t> range(std::string_view name) const {
-        const auto [low, high] = std::equal_range(sorted_.begin(), sorted_.end(), name, Less{fields_});
-        return {low, high};
-    }
-
-    std::vector<std::size_t> range_from(std::string_view prefix) const {
-        auto it = std::lower_bound(sorted_.begin(), sorted_.end(), prefix, Less{fields_});
-        std::vector<std::size_t> out;
-        for (; it != sorted_.end() && std::string_view(fields_[*it].name).starts_with(prefix); ++it) out.push_back(*it);
-        return out;
-    }
-
     struct Less {
         const std::vector<FormField>& fields;
         bool operator()(std::size_t a, std::string_view b) const { return fields[a].name < b; }
@@ -77,7 +76,8 @@ private:
 
     const std::vector<FormField>& fields_;
     std::vector<std::size_t> sorted_;
-    std::unordered_map<std::string, std::size_t> first_;
+    std::unordered_map<std::string_view, std::size_t> first_;  // names of `fields_`, which outlives this
+    mutable std::string prefix_;  // the group's prefix, kept for its buffer
 };
 
 // The names in calculation order: CO's fields first (as often as CO lists them),
