@@ -81,6 +81,23 @@ TEST(RenderPool, WorkersShareOneParseAndDrawEveryPage) {
     wait_ended(handles);
 }
 
+// A pool starts one worker when made, which settles that it draws on threads, and the
+// others only once a page is wanted: a pool replaced before it draws ends one thread.
+TEST(RenderPool, StartsItsOtherWorkersAtTheFirstWantedPage) {
+    Fixture f;
+    RenderPool pool(f.bytes, 4, {}, f.options());
+    EXPECT_FALSE(pool.synchronous());
+    EXPECT_EQ(pool.live_workers(), 1u);
+    pool.submit({});
+    EXPECT_EQ(pool.live_workers(), 1u);
+    RenderPool moved(std::move(pool));
+    moved.submit(pages({0, 1}));
+    EXPECT_EQ(moved.live_workers(), 4u);
+    EXPECT_EQ(collect(moved, 2).size(), 2u);
+    auto handles = std::move(moved).finish();
+    wait_ended(handles);
+}
+
 // The waker is called once a page's pixels can be polled, so a requester waiting on it
 // (not on a timer) finds each result; text results wait for the next poll, and a pool
 // that has gone calls nobody.
