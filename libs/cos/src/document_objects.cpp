@@ -246,12 +246,14 @@ CosResult<ObjectRef> Document::load_object(std::uint32_t n) const {
     if (!object) return std::unexpected(object.error());
 
     ObjectRef ref = make_ref(std::move(*object));
-    auto inserted = with_cache(*object_cache_, [&](auto& m) { m.insert_or_assign(n, ref); });
-    if (!inserted) return std::unexpected(inserted.error());
+    // Stored and counted under one lock: the walks of an open load from many threads.
+    auto count = with_cache(*object_cache_, [&](auto& m) {
+        m.insert_or_assign(n, ref);
+        return m.size();
+    });
+    if (!count) return std::unexpected(count.error());
 
     // Trim: the cheap check first, the full sum only when it fails.
-    auto count = with_cache(*object_cache_, [](auto& m) { return m.size(); });
-    if (!count) return std::unexpected(count.error());
     if (*count > kCacheEntries || object_size(*ref, file_bytes_) > kCacheLargeObject) {
         auto listed = with_cache(*object_cache_, [](auto& m) {
             return std::vector<std::pair<std::uint32_t, ObjectRef>>(m.begin(), m.end());

@@ -137,20 +137,49 @@ CosResult<Object> parse_hex_string(Lexer& lx) {
     return Object::string(PdfString(std::move(out), true));
 }
 
+// Elements of the arrays being parsed on this thread, innermost last, as the
+// dictionaries' entries below: an array is built once at its final size.
+base::PerThread<Array> g_array_items;
+constexpr std::size_t kScratchItemsKept = 1024;
+
+// Takes the elements an array added to the scratch stack off again, however the
+// array's parse ends.
+class ScratchItems {
+public:
+    ScratchItems() : items_(g_array_items.get()), base_(items_.size()) {}
+    ~ScratchItems() {
+        items_.resize(base_);
+        // A long array (a large /Kids or /Nums) leaves no lasting scratch on the thread.
+        if (base_ == 0 && items_.capacity() > kScratchItemsKept) Array().swap(items_);
+    }
+    ScratchItems(const ScratchItems&) = delete;
+    ScratchItems& operator=(const ScratchItems&) = delete;
+
+    void add(Object value) { items_.push_back(std::move(value)); }
+    Array take() {
+        auto first = items_.begin() + static_cast<std::ptrdiff_t>(base_);
+        return Array(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+    }
+
+private:
+    Array& items_;
+    std::size_t base_;
+};
+
 CosResult<Object> parse_array(Lexer& lx, std::uint32_t depth) {
     lx.set_pos(lx.pos() + 1);  // past '['
-    Array items;
+    ScratchItems items;
     while (true) {
         lx.skip_whitespace_and_comments();
         if (lx.at_end()) return std::unexpected(syntax("unterminated array", lx.len()));
         if (*lx.peek() == ']') {
             lx.set_pos(lx.pos() + 1);
-            return Object::array(std::move(items));
+            return Object::array(items.take());
         }
         const std::size_t before = lx.pos();
         auto element = parse_object(lx, depth + 1);
         if (element) {
-            items.push_back(std::move(*element));
+            items.add(std::move(*element));
         } else if (lx.pos() != before) {
             return std::unexpected(std::move(element.error()));
         } else {
