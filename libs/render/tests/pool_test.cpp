@@ -385,9 +385,10 @@ TEST(RenderPool, WorkerThreadNames) {
     EXPECT_EQ(render_worker_os_name(3), "zt-render-3");
     EXPECT_LE(render_worker_os_name(123456789).size(), 15u);
 
-    // The threads carry the short name in the OS.
+    // The threads carry the short name in the OS (the second starts at the first page wanted).
     Fixture f;
     RenderPool pool(f.bytes, 2, {}, f.options());
+    pool.submit(pages({0}));
     bool found = false;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
