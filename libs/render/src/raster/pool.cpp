@@ -139,11 +139,7 @@ RenderPool::RenderPool(base::SharedBytes bytes, std::size_t workers, RenderConfi
         renderer_ = std::make_unique<PageRenderer>(interpreter_, bytes_, config_);
         return;
     }
-    deferred_workers_ = count - started;
-}
-
-void RenderPool::start_deferred_workers() {
-    for (; deferred_workers_ > 0; --deferred_workers_) (void)start_worker();
+    shared_->deferred_workers = count - started;
 }
 
 RenderPool RenderPool::new_synchronous(base::SharedBytes bytes, RenderConfig config, PoolOptions options) {
@@ -155,8 +151,7 @@ RenderPool RenderPool::new_synchronous(base::SharedBytes bytes, RenderConfig con
 RenderPool::RenderPool(RenderPool&& o) noexcept
     : renderer_(std::move(o.renderer_)), time_limit_(o.time_limit_), bytes_(std::move(o.bytes_)),
       config_(std::move(o.config_)), interpreter_(std::move(o.interpreter_)), shared_(std::move(o.shared_)),
-      deferred_workers_(std::exchange(o.deferred_workers_, 0)), start_threads_(o.start_threads_),
-      exhausted_(o.exhausted_), alive_(o.alive_) {
+      start_threads_(o.start_threads_), exhausted_(o.exhausted_), alive_(o.alive_) {
     {
         std::lock_guard lock(o.senders_mutex_);
         senders_ = std::move(o.senders_);
@@ -248,7 +243,8 @@ void RenderPool::wake_workers() {
 
 void RenderPool::submit(const std::vector<RasterRequest>& wanted) {
     if (!alive_) return;
-    if (!wanted.empty()) start_deferred_workers();
+    if (!wanted.empty())
+        for (; shared_->deferred_workers > 0; --shared_->deferred_workers) (void)start_worker();
     auto cancelled = shared_->queue->replace_wanted(wanted);
     if (!cancelled.empty()) {
         std::lock_guard lock(shared_->slots_mutex);

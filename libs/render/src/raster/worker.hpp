@@ -108,6 +108,10 @@ struct PoolShared {
     std::mutex waker_mutex;
     std::function<void()> waker;  // under waker_mutex
 
+    // The pool's workers not started yet, started at the first page wanted; read and
+    // changed by the pool's owner only.
+    std::size_t deferred_workers = 0;
+
     std::shared_ptr<const DrawingState> current_drawing();
     // Tells the requester that a result of `kind` is ready to be polled.
     void result_ready(RequestKind kind);

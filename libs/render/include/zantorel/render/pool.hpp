@@ -115,7 +115,6 @@ public:
 
 private:
     bool start_worker();
-    void start_deferred_workers();
     void wake_workers();
     std::optional<RenderOutput> poll_synchronous();
     // Jobs past the time limit: their workers are retired and the requests failed
@@ -139,7 +138,6 @@ private:
     std::uint64_t respawn_budget_ = 0;
     std::mutex timed_out_mutex_;
     std::uint64_t timed_out_ = 0;
-    std::size_t deferred_workers_ = 0;  // started at the first submit that wants a page
     bool start_threads_ = true;
     bool exhausted_ = false;  // too many abandoned workers for this document already
     bool alive_ = true;
