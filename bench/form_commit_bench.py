@@ -4,13 +4,18 @@
 form_commit_bench.py FILLER FORM SCRIPT [ROUNDS [BASELINE_FILLER]]
 
 FILLER is bench_form_fill (its "one" mode commits through the engine as the editor does),
-SCRIPT is mutool_set_one.js, BASELINE_FILLER another build's bench_form_fill. They run in
+SCRIPT is mutool_set_one.js (the value only: mutool runs no calculation) or
+mutool_set_one_calculated.js (the form's calculations run, as in our commit), BASELINE_FILLER
+another build's bench_form_fill. They run in
 turns, ROUNDS times each, in a shuffled order per round. Each run writes a file that does not exist yet: overwriting an existing file
 makes the file system write it out at close, which would time the disk rather than the
-program. Prints medians, bests and the ratio of the medians (aim 1.5).
+program. Prints medians, bests and the ratio of the medians (aim 1.5), and the commit and
+save alone as our filler reports them (what a user waits for in the running editor, without
+the process start and the open).
 """
 import os
 import random
+import re
 import statistics
 import subprocess
 import sys
@@ -18,7 +23,10 @@ import tempfile
 import time
 
 
-def timed(command, out):
+PHASES = re.compile(r"open ([0-9.]+) ms, commit ([0-9.]+) ms, save ([0-9.]+) ms")
+
+
+def timed(command, out, phases):
     if os.path.exists(out):
         os.remove(out)
     start = time.perf_counter()
@@ -26,6 +34,8 @@ def timed(command, out):
     took = (time.perf_counter() - start) * 1000
     if done.returncode != 0:
         sys.exit(f"commit: {command[0]} failed: {done.stderr[-300:]}")
+    if phases is not None and (found := PHASES.search(done.stderr)):
+        phases.append(float(found.group(2)) + float(found.group(3)))
     return took
 
 
@@ -43,15 +53,20 @@ def main():
             baseline_out = os.path.join(tmp, "baseline.pdf")
             runs["baseline"] = ([baseline, "one", form, "1", baseline_out], baseline_out)
         times = {name: [] for name in runs}
+        in_program = []
         for _ in range(rounds):
             order = list(runs)
             random.shuffle(order)
             for name in order:
-                times[name].append(timed(*runs[name]))
+                times[name].append(timed(*runs[name], in_program if name == "ours" else None))
     ours, theirs = statistics.median(times["ours"]), statistics.median(times["mutool"])
     print(f"commit: one value set and saved incrementally, median of {rounds} interleaved: "
           f"ours {ours:.1f} ms (best {min(times['ours']):.1f}), mutool run {theirs:.1f} ms "
           f"(best {min(times['mutool']):.1f}), ratio ours/mutool {ours / theirs:.2f} (aim 1.5)")
+    if in_program:
+        alone = statistics.median(in_program)
+        print(f"commit: ours in the program (commit + save, no start or open) {alone:.1f} ms, "
+              f"ratio to mutool run {alone / theirs:.2f}")
     if baseline:
         base = statistics.median(times["baseline"])
         print(f"commit: baseline {base:.1f} ms (best {min(times['baseline']):.1f}), "
