@@ -31,10 +31,11 @@ std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, co
                                                        app::RendererChoice choice) {
     auto creator = [&start](gui::shell::CreationContext& context) { return app::create_app(start, context); };
     gui::shell::NativeOptions options = app::native_options(app::uses_gpu(choice), folders);
-    // The first file is read and opened, and the interface fonts made, while the window
-    // and its renderer start.
-    options.window_system_started = [&start] {
-        app::begin_start_open(start);
+    // The first file is read and opened, with its first page drawn for the view the App's
+    // settings foresee, and the interface fonts made, while the window and its renderer start.
+    options.side_work_can_begin = [&start](const gui::shell::SideWorkStart& side) {
+        app::begin_start_app(start, side.storage);
+        app::begin_start_open(start, side.window_points);
         app::begin_start_fonts(start);
         app::begin_start_animations(start);
     };

@@ -123,16 +123,21 @@ gui::shell::NativeOptions native_options(bool use_gpu, const Folders& folders) {
 }
 
 
+void begin_start_app(StartArgs& args, const gui::shell::Storage* storage) {
+    if (args.early_app) return;
+    args.early_app = std::make_unique<App>();
+    args.early_app->edition_version = std::string(edition_version);
+    if (storage) {
+        std::optional<std::string> text = storage->get_string("zantorel");
+        if (!text) text = storage->get_string("dorvelline");
+        if (text) gui::app::apply_settings_json(*args.early_app, *text);
+    }
+}
+
 std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui::shell::CreationContext& context) {
     *args.app_created = true;
-    auto app = std::make_unique<App>();
-    app->edition_version = std::string(edition_version);
-
-    if (context.storage) {
-        std::optional<std::string> text = context.storage->get_string("zantorel");
-        if (!text) text = context.storage->get_string("dorvelline");
-        if (text) gui::app::apply_settings_json(*app, *text);
-    }
+    begin_start_app(args, context.storage);
+    std::unique_ptr<App> app = std::move(args.early_app);
 
     const char* file_dialog = std::getenv("ZANTOREL_FILE_DIALOG");
     app->file_dialogs = gui::pickers::file_dialogs_from_setting(
@@ -199,9 +204,12 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     return app;
 }
 
-void begin_start_open(StartArgs& args) {
+void begin_start_open(StartArgs& args, std::optional<gui::Vec2> window_points) {
     if (args.create_images || args.start_paths.empty() || args.early_open) return;
-    args.early_open = gui::app::begin_early_open(args.start_paths.front(), engine::Engine().open_context());
+    std::optional<gui::app::FirstViewSnapshot> foreseen;
+    if (args.early_app && window_points) foreseen = gui::app::foreseen_first_view(*args.early_app, *window_points);
+    args.early_open = gui::app::begin_early_open(args.start_paths.front(), engine::Engine().open_context(),
+                                                 std::move(foreseen));
 }
 
 void finish_start_open(StartArgs& args) {

@@ -13,6 +13,7 @@
 #include "folders.hpp"
 #include "motion.hpp"
 #include "single_instance.hpp"
+#include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
@@ -30,6 +31,9 @@ struct StartArgs {
     std::shared_ptr<bool> app_created = std::make_shared<bool>(false);
     std::shared_ptr<LaunchInbox> inbox;  // present when this launch listens
     bool create_images = false;
+    // The App as its settings make it, made before the window so that the start file's
+    // open can foresee the first view; the application creator goes on with it.
+    std::unique_ptr<gui::app::App> early_app;
     // The first start file, opened while the window opens.
     std::optional<gui::app::EarlyOpen> early_open;
     // The interface fonts, made while the window opens.
@@ -38,9 +42,12 @@ struct StartArgs {
     std::shared_ptr<AnimationsReading> early_animations;
 };
 
+// Makes the App from the stored settings, unless made already.
+void begin_start_app(StartArgs& args, const gui::shell::Storage* storage);
 // Begins the open of the first start file, unless the start files go to the images dialog
-// or it has begun already.
-void begin_start_open(StartArgs& args);
+// or it has begun already. With the App made by begin_start_app and the window's size as
+// asked for, the open draws the first page for the view they foresee.
+void begin_start_open(StartArgs& args, std::optional<gui::Vec2> window_points = std::nullopt);
 // Waits until the open begun by begin_start_open has ended (its document is kept).
 void finish_start_open(StartArgs& args);
 // Begins making the interface fonts for the system's language, unless begun already;

@@ -367,8 +367,15 @@ std::optional<render::RasterRequest> FirstPagePlan::wish(const engine::PageLayou
     return first_page_wish(*snapshot, layout, view);
 }
 
-EarlyOpen begin_early_open(std::string path, engine::OpenContext context) {
+FirstViewSnapshot foreseen_first_view(const App& app, Vec2 window_points) {
+    FirstViewSnapshot snapshot = first_view_snapshot(app, window_points, 1.0f);
+    snapshot.max_texture_side = canvas::kUntiledSideLimit;
+    return snapshot;
+}
+
+EarlyOpen begin_early_open(std::string path, engine::OpenContext context, std::optional<FirstViewSnapshot> foreseen) {
     auto plan = std::make_shared<FirstPagePlan>();
+    if (foreseen) plan->offer(std::move(*foreseen));
     context.early_page = [plan](const engine::PageLayout& layout, const organize::InitialView& view) {
         return plan->wish(layout, view);
     };

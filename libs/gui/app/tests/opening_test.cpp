@@ -942,16 +942,58 @@ TEST(FirstPageWish, TheFirstFramePaintsTheEarlyPageOnlyWhenItIsWhatItAsksFor) {
     }
 }
 
-// A short start file is opened before the App is there, so its open found no plan to ask
-// for its first page: the App asks for it itself as soon as it knows the first frame's
-// view, and the first frame paints it. A plan for another window is never shown.
-TEST(FirstPageWish, AnOpenEndedBeforeThePlanStillHasItsPageForTheFirstFrame) {
-    const fs::path folder = fs::path(::testing::TempDir()) / "early-plan";
+// The bookmarked letter PDF written as doc.pdf in a folder of its own under the test's
+// temporary folder.
+fs::path written_bookmarked_pdf(const std::string& folder_name) {
+    const fs::path folder = fs::path(::testing::TempDir()) / folder_name;
     fs::create_directories(folder);
     const fs::path file = folder / "doc.pdf";
     const base::SharedBytes bytes = bookmarked_pdf("");
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return file;
+}
+
+// Before the window exists the first view is foreseen from the App's settings and the
+// window's size as asked for: the open draws the first page itself, with no plan from the
+// App, and the first frame paints it when the window is as foreseen. A view foreseen for
+// another window is never shown.
+TEST(FirstPageWish, AViewForeseenBeforeTheWindowHasTheOpenDrawTheFirstPage) {
+    const fs::path file = written_bookmarked_pdf("foreseen-view");
+    const struct {
+        const char* name;
+        Vec2 asked_window;
+        bool first_frame_exact;
+    } cases[] = {{"foreseen for this window", gui::testing::Harness::display_size, true},
+                 {"foreseen for a smaller window", {1000, 640}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::testing::Harness h;
+        App app;  // as its settings make it: no page view, no renderer yet
+        EarlyOpen early =
+            begin_early_open(file.string(), app.engine.open_context(), foreseen_first_view(app, c.asked_window));
+        ASSERT_TRUE(early.result.valid());
+        early.result.wait();
+        early.taken = early.result.get();
+        ASSERT_TRUE(early.taken->opened && *early.taken->opened);
+        render::RenderPool* pool = (*early.taken->opened)->render();
+        ASSERT_TRUE(pool) << "the open started its render workers on the foreseen page";
+        wait_for_a_result(*pool);
+        EXPECT_EQ(pool->queue_state().results, 1u);
+
+        start_headless_page_view(app);
+        open_early_file(app, std::move(early), gui::testing::Harness::display_size, 1);
+        ASSERT_EQ(app.tabs.size(), 1u);
+        EXPECT_EQ(first_laid_out_frame_exact(h, app), c.first_frame_exact);
+        expect_only_the_views_scale_held(h, app);
+    }
+}
+
+// A short start file is opened before the App is there, so its open found no plan to ask
+// for its first page: the App asks for it itself as soon as it knows the first frame's
+// view, and the first frame paints it. A plan for another window is never shown.
+TEST(FirstPageWish, AnOpenEndedBeforeThePlanStillHasItsPageForTheFirstFrame) {
+    const fs::path file = written_bookmarked_pdf("early-plan");
     const struct {
         const char* name;
         std::optional<Vec2> planned_window;

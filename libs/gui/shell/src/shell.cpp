@@ -242,19 +242,28 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     }
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
-    if (options.window_system_started) options.window_system_started();
-    set_gl_attributes(options.renderer);
-
     int width = static_cast<int>(options.inner_size.x), height = static_cast<int>(options.inner_size.y);
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     const std::optional<Geometry> saved = read_geometry(storage);
     if (saved) {
         width = std::max(saved->width, static_cast<int>(options.min_inner_size.x));
         height = std::max(saved->height, static_cast<int>(options.min_inner_size.y));
-        if (position_on_a_display(saved->x, saved->y)) x = saved->x, y = saved->y;
     }
+    // SDL's first start looks for the desktop bus, and only then does the window system
+    // start. That start takes a while (its input method, its keyboard, the screens),
+    // so the work beside the window begins between the two.
+    if (SDL_Init(SDL_INIT_EVENTS) != 0)
+        return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    if (options.side_work_can_begin) {
+        SideWorkStart side{storage, std::nullopt};
+        if (!(saved && saved->maximized)) side.window_points = Vec2{static_cast<float>(width), static_cast<float>(height)};
+        options.side_work_can_begin(side);
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    set_gl_attributes(options.renderer);
+
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (saved && position_on_a_display(saved->x, saved->y)) x = saved->x, y = saved->y;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (saved && saved->maximized) flags |= SDL_WINDOW_MAXIMIZED;
     w.window = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);

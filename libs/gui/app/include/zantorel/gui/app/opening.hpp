@@ -97,7 +97,16 @@ struct EarlyOpen {
     std::shared_ptr<FirstPagePlan> first_page;  // the open's first page wish
     std::optional<EarlyOpenResult> taken;  // the result, once taken before the open's tab is made
 };
-EarlyOpen begin_early_open(std::string path, engine::OpenContext context);
+// The first view foreseen before the window exists, from the App as its settings make it
+// and the window's size as asked for: the window's scale is foreseen as 1 and the
+// renderer's texture limit as at least the side a page is drawn whole up to. Where the
+// window or the renderer turn out otherwise, plan_early_first_page offers the plan again
+// and the first frame's raster replaces the foreseen one.
+FirstViewSnapshot foreseen_first_view(const App& app, Vec2 window_points);
+// Begins the open on a thread of its own. With a `foreseen` first view its plan is offered
+// before the open starts, so that the open asks its render workers for the first page itself.
+EarlyOpen begin_early_open(std::string path, engine::OpenContext context,
+                           std::optional<FirstViewSnapshot> foreseen = std::nullopt);
 // Offers the first page plan from the App as it is now and from the window. When the open
 // has ended already (a short file opens before the window is made, so its open had no plan
 // to ask), its result is taken and the planned first page is asked of its render workers

@@ -55,6 +55,15 @@ struct IconImage {
     std::vector<std::uint8_t> rgba;  // 8-bit RGBA rows, top first
 };
 
+class Storage;
+
+// What the work beside the window's start is told when it may begin.
+struct SideWorkStart {
+    const Storage* storage = nullptr;  // the stored state the window opens with; null without a state file
+    // The window's content size in points as it is asked for; none when it opens maximised.
+    std::optional<Vec2> window_points;
+};
+
 struct NativeOptions {
     std::string title;
     std::string app_id;
@@ -68,11 +77,11 @@ struct NativeOptions {
     std::function<std::optional<IconImage>()> later_icon;
     std::optional<std::filesystem::path> state_file;  // the storage file; none keeps it in memory
     Renderer renderer = Renderer::Gpu;
-    // Called once the window system is up, before the window and its renderer are made:
-    // start-up work that runs beside them begins here, not earlier, since the window
-    // system's start may fork a helper (the desktop bus's launcher) whose child must not
-    // find another thread halfway through an allocation.
-    std::function<void()> window_system_started;
+    // Called once SDL has looked for the desktop bus, before the window system's start
+    // and the window and its renderer: start-up work that runs beside them begins here,
+    // not earlier, since that look-up may fork a helper (the bus's launcher) whose child
+    // must not find another thread halfway through an allocation.
+    std::function<void(const SideWorkStart&)> side_work_can_begin;
 };
 
 // What the renderer in use reports about itself.
