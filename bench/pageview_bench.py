@@ -210,9 +210,24 @@ def scrolled_memory(argv, pdf, root, stats=None, name=None):
         launch.stop()
 
 
+def read_from_disk(path):
+    """Drops a program file from the page cache, so that its first run reads it from the
+    disk as mupdf-gl's installed one was. A program just linked is still cached as the
+    linker wrote it, and how much of its code a run maps differs from a file read in
+    (up to 1 MiB of the host's resident code between two builds of one commit)."""
+    fd = os.open(os.path.realpath(path), os.O_RDONLY)
+    try:
+        os.fsync(fd)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+
+
 def memory_rounds(rounds, pdf, hosts):
     """The 100 % wheel scroll's resident memory of every host and of mupdf-gl, one after
     the other in each round, so that each round's ratios share the machine's load."""
+    for host in hosts:
+        read_from_disk(host)
     with tempfile.TemporaryDirectory() as root:
         figures = {host: [] for host in hosts}
         peer = []

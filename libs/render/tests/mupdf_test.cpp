@@ -8,7 +8,10 @@
 #include <sstream>
 #include <thread>
 
+#include <mupdf/pdf.h>
+
 #include "inspect_fixture.hpp"
+#include "mupdf/mupdf_glue.h"
 #include "zantorel/base/util.hpp"
 #include "zantorel/render/page_renderer.hpp"
 #include "zantorel/render/pool.hpp"
@@ -181,6 +184,46 @@ TEST(MupdfRendering, LinkedPagesDrawLikeMutool) {
     auto again = renderer.render_page(req(0, 1.0f));
     ASSERT_FALSE(again.error) << *again.error;
     EXPECT_EQ(again.pixels, first.pixels);
+}
+
+// Loading a page takes its links out of /Annots for the load and puts them back: the
+// document is left as it was read, with no change recorded and no section added (the
+// first recorded change copied the whole cross-reference table, kept for the document's
+// life), and a page loaded again is loaded the same way.
+TEST(MupdfRendering, LoadingALinkedPageLeavesItsDocumentUnchanged) {
+    const std::string pdf = make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 7 0 R >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [4 0 R 5 0 R 6 0 R] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [100 10 190 40] /Dest (there) >>",
+        "<< /Type /Annot /Subtype /Square /Rect [100 50 190 90] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [10 10 90 90] /A << /S /GoTo /D [3 0 R /Fit] >> >>",
+        "<< /Names [(there) [3 0 R /XYZ 0 100 0]] >>",
+    });
+    fz_context* ctx = zt_mu_clone_context();
+    ASSERT_NE(ctx, nullptr);
+    fz_document* doc = nullptr;
+    ASSERT_EQ(zt_mu_open(ctx, reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), nullptr, &doc), ZT_MU_OK);
+    pdf_document* file = pdf_specifics(ctx, doc);
+    ASSERT_NE(file, nullptr);
+    const int versions = pdf_count_versions(ctx, file);
+    for (int load = 0; load < 2; ++load) {
+        fz_page* page = nullptr;
+        fz_rect bounds;
+        zt_mu_error err{};
+        ASSERT_EQ(zt_mu_load_page(ctx, doc, 0, &page, &bounds, &err), ZT_MU_OK);
+        EXPECT_EQ(fz_load_links(ctx, page), nullptr) << "links are not loaded";
+        zt_mu_drop_page(ctx, page);
+        EXPECT_FALSE(pdf_has_unsaved_changes(ctx, file));
+        EXPECT_EQ(file->num_incremental_sections, 0);
+        EXPECT_EQ(pdf_count_versions(ctx, file), versions);
+        pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, file, 0), PDF_NAME(Annots));
+        ASSERT_EQ(pdf_array_len(ctx, annots), 3) << "the links are back";
+        EXPECT_EQ(pdf_to_num(ctx, pdf_array_get(ctx, annots, 0)), 4);
+        EXPECT_EQ(pdf_to_num(ctx, pdf_array_get(ctx, annots, 2)), 6);
+    }
+    zt_mu_drop_document(ctx, doc);
+    zt_mu_drop_context(ctx);
 }
 
 // The JBIG2 and JPEG 2000 decoders are loaded by the first picture that needs them: a

@@ -321,6 +321,19 @@ int zt_mu_count_pages(fz_context *ctx, fz_document *doc, int *count, zt_mu_error
     return rc;
 }
 
+/* The swap is not an edit of the document: it is undone right after the load. Made as an
+   edit, the first one would start an incremental section as long as the whole
+   cross-reference table (2.7 MB for a file of 84,000 objects), kept for the document's
+   life and marking it changed. While the document is being written the library changes
+   objects in place without recording them, which is what the swap needs. */
+static void swap_annots(fz_context *ctx, pdf_document *pdf, pdf_obj *pageobj, pdf_obj *annots) {
+    const int writing = pdf->save_in_progress;
+    pdf->save_in_progress = 1;
+    fz_try(ctx) pdf_dict_put(ctx, pageobj, PDF_NAME(Annots), annots);
+    fz_always(ctx) pdf->save_in_progress = writing;
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
 /* Link annotations are never drawn, but loading a page resolves every link's
    target (named destinations, page numbers), which on heavily linked files is
    most of the page's load time and is done while the document is held. We only
@@ -343,7 +356,7 @@ static pdf_obj *hide_links(fz_context *ctx, pdf_document *pdf, int number, pdf_o
             if (!pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Link))) pdf_array_push(ctx, kept, a);
         }
         annots = pdf_keep_obj(ctx, pdf_dict_get(ctx, pageobj, PDF_NAME(Annots)));
-        pdf_dict_put(ctx, pageobj, PDF_NAME(Annots), kept);
+        swap_annots(ctx, pdf, pageobj, kept);
     }
     fz_always(ctx) pdf_drop_obj(ctx, kept);
     fz_catch(ctx) fz_rethrow(ctx);
@@ -364,7 +377,7 @@ fz_page *zt_mu_load_page_unlinked(fz_context *ctx, fz_document *doc, int number)
     }
     fz_always(ctx) {
         if (original) {
-            fz_try(ctx) pdf_dict_put(ctx, pageobj, PDF_NAME(Annots), original);
+            fz_try(ctx) swap_annots(ctx, pdf, pageobj, original);
             fz_catch(ctx) { /* the page keeps the reduced array; drawing is unaffected */ }
             pdf_drop_obj(ctx, original);
         }
