@@ -777,6 +777,13 @@ void app_frame(gui::testing::Harness& h, App& app) {
     });
 }
 
+// Page 1 is held, if at all, at the view's own scale.
+void expect_only_the_views_scale_held(const App& app) {
+    if (const canvas::CachedRaster* held = app.tabs[0].page_rasters.find(0)) {
+        EXPECT_EQ(held->key, app.tabs[0].tile_key) << "only the view's own scale is held";
+    }
+}
+
 // Whether the first frame that lays out the first tab's page view paints its page exactly.
 bool first_laid_out_frame_exact(gui::testing::Harness& h, App& app) {
     for (int i = 0; i < 10 && !app.tabs[0].laid_out; ++i) {
@@ -784,18 +791,27 @@ bool first_laid_out_frame_exact(gui::testing::Harness& h, App& app) {
         app_frame(h, app);
     }
     EXPECT_TRUE(app.tabs[0].laid_out);
+    expect_only_the_views_scale_held(app);
     return canvas::frame_counters().first_page_exact;
 }
 
-// Over the next frames the first page is only ever held at the view's own scale.
-void expect_only_the_views_scale_held(gui::testing::Harness& h, App& app) {
-    for (int i = 0; i < 20; ++i) {
+// The first laid-out frame paints page 1 exactly where the first page was planned for this
+// window. Where it was not, that frame may still be exact, if the view's own raster, asked
+// for by the App, came in time for it. Either way no other scale is ever held, and the
+// view's own page is painted within the next few seconds.
+void expect_first_frames(gui::testing::Harness& h, App& app, bool planned_for_this_window) {
+    const bool first_exact = first_laid_out_frame_exact(h, app);
+    if (planned_for_this_window) EXPECT_TRUE(first_exact) << "the planned page is painted by the first frame";
+    bool exact = first_exact;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20 || (!exact && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)); ++i) {
+        canvas::frame_counters() = {};
         app_frame(h, app);
-        if (const canvas::CachedRaster* held = app.tabs[0].page_rasters.find(0)) {
-            EXPECT_EQ(held->key, app.tabs[0].tile_key) << "only the view's own scale is held";
-        }
+        exact = exact || canvas::frame_counters().first_page_exact;
+        expect_only_the_views_scale_held(app);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    EXPECT_TRUE(exact) << "the view's own page is painted";
 }
 
 // The start-up open's first page wish is what the first frames really ask for: the page
@@ -915,7 +931,7 @@ TEST(FirstPageWish, TheFirstFramePaintsTheEarlyPageOnlyWhenItIsWhatItAsksFor) {
     const struct {
         const char* name;
         Vec2 planned_window;
-        bool first_frame_exact;
+        bool planned_for_this_window;
     } cases[] = {{"planned for this window", gui::testing::Harness::display_size, true},
                  {"planned for a smaller window", {1000, 640}, false}};
     for (const auto& c : cases) {
@@ -937,8 +953,8 @@ TEST(FirstPageWish, TheFirstFramePaintsTheEarlyPageOnlyWhenItIsWhatItAsksFor) {
         ASSERT_TRUE(wished);
         wait_for_a_result(*doc->render());
         ASSERT_TRUE(add_document_tab(app, std::move(*doc)));
-        EXPECT_EQ(first_laid_out_frame_exact(h, app), c.first_frame_exact);
-        expect_only_the_views_scale_held(h, app);
+        expect_first_frames(h, app, c.planned_for_this_window);
+        EXPECT_EQ(wished->key == app.tabs[0].tile_key, c.planned_for_this_window);
     }
 }
 
@@ -963,7 +979,7 @@ TEST(FirstPageWish, AViewForeseenBeforeTheWindowHasTheOpenDrawTheFirstPage) {
     const struct {
         const char* name;
         Vec2 asked_window;
-        bool first_frame_exact;
+        bool planned_for_this_window;
     } cases[] = {{"foreseen for this window", gui::testing::Harness::display_size, true},
                  {"foreseen for a smaller window", {1000, 640}, false}};
     for (const auto& c : cases) {
@@ -984,8 +1000,7 @@ TEST(FirstPageWish, AViewForeseenBeforeTheWindowHasTheOpenDrawTheFirstPage) {
         start_headless_page_view(app);
         open_early_file(app, std::move(early), gui::testing::Harness::display_size, 1);
         ASSERT_EQ(app.tabs.size(), 1u);
-        EXPECT_EQ(first_laid_out_frame_exact(h, app), c.first_frame_exact);
-        expect_only_the_views_scale_held(h, app);
+        expect_first_frames(h, app, c.planned_for_this_window);
     }
 }
 
@@ -997,7 +1012,7 @@ TEST(FirstPageWish, AnOpenEndedBeforeThePlanStillHasItsPageForTheFirstFrame) {
     const struct {
         const char* name;
         std::optional<Vec2> planned_window;
-        bool first_frame_exact;
+        bool planned_for_this_window;
     } cases[] = {{"planned for this window", gui::testing::Harness::display_size, true},
                  {"not planned", std::nullopt, false},
                  {"planned for a smaller window", Vec2{1000, 640}, false}};
@@ -1019,8 +1034,7 @@ TEST(FirstPageWish, AnOpenEndedBeforeThePlanStillHasItsPageForTheFirstFrame) {
         }
         open_early_file(app, std::move(early), gui::testing::Harness::display_size, 1);
         ASSERT_EQ(app.tabs.size(), 1u);
-        EXPECT_EQ(first_laid_out_frame_exact(h, app), c.first_frame_exact);
-        expect_only_the_views_scale_held(h, app);
+        expect_first_frames(h, app, c.planned_for_this_window);
     }
 }
 
