@@ -13,7 +13,8 @@ sections that hold them, and OUT (tools/link-order/order.txt) lists those sectio
 the order the runs first reached them: the link puts them first, together, so that the
 code a start and a scroll run fills as few pages as it can. A section the list names
 that a build no longer has is skipped by the link; one missing from the list is laid out
-as usual.
+as usual. Record it again when the code the start or the page view run has changed
+much: a list gone stale only gathers less.
 """
 import bisect
 import os
