@@ -4,7 +4,8 @@
     smaps_breakdown.py SMAPS [SMAPS...]
 
 Sums Rss, Anonymous and Private_Dirty per backing file (anonymous mappings by their
-name: [heap], [stack], [anon] ...), one column per file given, largest first.
+name: [heap], [stack], [anon] ...; a file's executable mappings apart, as "FILE (code)"),
+one column per file given, largest first.
 """
 import collections
 import os
@@ -24,6 +25,8 @@ def read(path):
                 name = field[5] if len(field) > 5 else "[anon]"
                 if name.startswith("/dev/dri") or name.startswith("/memfd:"):
                     name = name.split(" ")[0]
+                elif name.startswith("/") and "x" in field[1]:
+                    name += " (code)"  # a file's executable mapping apart from its data
             elif field[0] == "Rss:":
                 sums[name][0] += int(field[1])
             elif field[0] == "Anonymous:":

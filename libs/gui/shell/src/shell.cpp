@@ -32,6 +32,7 @@
 #include "zantorel/gui/shell/gl_resources.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "gl_upload.hpp"
+#include "program_store.hpp"
 #include "window_name.hpp"
 
 namespace zantorel::gui::shell {
@@ -302,6 +303,7 @@ std::expected<void, ShellError> start_toolkit(Window& w, Context& ctx, Storage* 
     const bool ok = w.renderer == Renderer::Gpu ? ImGui_ImplOpenGL3_Init("#version 150") : ImGui_ImplOpenGL2_Init();
     if (!ok) return std::unexpected(renderer_error(w.renderer, "the toolkit's renderer did not start"));
     w.renderer_backend = true;
+    if (w.renderer == Renderer::Gpu) use_program_store(program_store_file(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
     // Build the font texture now, so that a renderer that can't do it fails here.
     const bool fonts = w.renderer == Renderer::Gpu ? ImGui_ImplOpenGL3_CreateDeviceObjects()
                                                    : ImGui_ImplOpenGL2_CreateDeviceObjects();
