@@ -39,8 +39,8 @@ MEMBER = re.compile(r"^(?:.*/)?([^/()]+\.a)\((?:.*/)?([^/()]+)\)$")
 
 
 def input_sections(map_path):
-    """[(address, size, spec)] of the code input sections in a GNU ld link map, sorted.
-    spec is the section's name, or "ARCHIVE:MEMBER .text" for an archive member built
+    """[(address, size, entry)] of the code input sections in a GNU ld link map, sorted.
+    entry is the section's name, or "ARCHIVE:MEMBER .text" for an archive member built
     without a section per function (only the whole member's code can move)."""
     sections = []
     pending = None
@@ -68,24 +68,24 @@ def input_sections(map_path):
                 member = MEMBER.match(origin.strip())
                 if not member:
                     continue  # start files and the like
-                spec = f"{member.group(1)}:{member.group(2)} .text"
+                entry = f"{member.group(1)}:{member.group(2)} .text"
             else:
-                spec = name
-            sections.append((address, size, spec))
+                entry = name
+            sections.append((address, size, entry))
     sections.sort()
     return sections
 
 
-def specs_of(hits_path, sections):
+def entries_of(hits_path, sections):
     starts = [s[0] for s in sections]
-    specs = []
+    entries = []
     with open(hits_path) as f:
         for line in f:
             offset = int(line, 16)
             i = bisect.bisect_right(starts, offset) - 1
             if i >= 0 and offset < sections[i][0] + sections[i][1]:
-                specs.append(sections[i][2])
-    return specs
+                entries.append(sections[i][2])
+    return entries
 
 
 def traced_run(program, pdf, root, hits, scrolled):
@@ -120,17 +120,17 @@ def main():
                 raise SystemExit(f"record: {link_map} missing (a release build writes it)")
             hits = os.path.join(root, "hits.txt")
             traced_run(program, pdf, root, hits, scrolled)
-            specs = specs_of(hits, input_sections(link_map))
-            added = [s for s in dict.fromkeys(specs) if s not in seen]
+            entries = entries_of(hits, input_sections(link_map))
+            added = [s for s in dict.fromkeys(entries) if s not in seen]
             seen.update(added)
             order += added
-            print(f"record: {relative} {os.path.basename(pdf)}: {len(specs)} functions ran, "
+            print(f"record: {relative} {os.path.basename(pdf)}: {len(entries)} functions ran, "
                   f"{len(added)} sections more", flush=True)
     with open(out, "w") as f:
         f.write("# The code the start and the page view's scroll run, in the order they first ran\n"
                 "# (tools/link-order/record.py writes it; cmake/ZtLinkOrder.cmake links by it).\n")
-        for spec in order:
-            f.write(spec + "\n")
+        for entry in order:
+            f.write(entry + "\n")
     print(f"record: {len(order)} sections written to {out}")
 
 
