@@ -1,8 +1,11 @@
 // The comment layer's lists and the display copy, in the engine's records.
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "link_join.hpp"
 #include "services.hpp"
@@ -24,24 +27,54 @@ constexpr std::array<std::string_view, 2> kCommonDescriptions{"named destination
 }  // namespace
 
 ListedDestination::ListedDestination(annot::LinkTarget target) {
-    if (const auto* page = std::get_if<annot::LinkTarget::Page>(&target.value)) {
-        held_ = *page;
+    if (const auto* page = std::get_if<annot::LinkTarget::Page>(&target.value);
+        page && page->page <= (std::numeric_limits<std::uintptr_t>::max() >> 2)) {
+        bits_ = (std::uintptr_t(page->page) << 2) | std::to_underlying(Held::Page);
         return;
     }
     if (const auto* other = std::get_if<annot::LinkTarget::Other>(&target.value))
         if (const auto common = std::ranges::find(kCommonDescriptions, other->description);
             common != kCommonDescriptions.end()) {
-            held_ = Description(common - kCommonDescriptions.begin());
+            bits_ = (std::uintptr_t(common - kCommonDescriptions.begin()) << 2) | std::to_underlying(Held::Description);
             return;
         }
-    held_ = OutOfLine<annot::LinkTarget>(std::move(target));
+    static_assert(alignof(annot::LinkTarget) > kHeldBits, "the held bits must be free in the address");
+    bits_ = reinterpret_cast<std::uintptr_t>(new annot::LinkTarget(std::move(target)));
+}
+
+ListedDestination::ListedDestination(const ListedDestination& other) {
+    bits_ = other.has_value() && other.held() == Held::OutOfLine
+                ? reinterpret_cast<std::uintptr_t>(new annot::LinkTarget(*other.out_of_line()))
+                : other.bits_;
+}
+
+ListedDestination& ListedDestination::operator=(const ListedDestination& other) {
+    if (this != &other) *this = ListedDestination(other);
+    return *this;
+}
+
+ListedDestination& ListedDestination::operator=(ListedDestination&& other) noexcept {
+    if (this != &other) {
+        release();
+        bits_ = std::exchange(other.bits_, 0);
+    }
+    return *this;
+}
+
+ListedDestination::~ListedDestination() { release(); }
+
+void ListedDestination::release() noexcept {
+    if (has_value() && held() == Held::OutOfLine) delete out_of_line();
+    bits_ = 0;
 }
 
 annot::LinkTarget ListedDestination::operator*() const {
-    if (const auto* page = std::get_if<annot::LinkTarget::Page>(&held_)) return *page;
-    if (const auto* common = std::get_if<Description>(&held_))
-        return annot::LinkTarget::Other{std::string(kCommonDescriptions[std::to_underlying(*common)])};
-    return *std::get<OutOfLine<annot::LinkTarget>>(held_);
+    switch (held()) {
+        case Held::Page: return annot::LinkTarget::Page{std::size_t(bits_ >> 2)};
+        case Held::Description: return annot::LinkTarget::Other{std::string(kCommonDescriptions[bits_ >> 2])};
+        case Held::OutOfLine: break;
+    }
+    return *out_of_line();
 }
 
 }  // namespace zantorel::engine
@@ -75,10 +108,29 @@ CommentEntry entry_of(annot::CommentListEntry&& e) {
 // Where a click on a link goes, from where the comment layer says it goes.
 LinkTarget click_target(const annot::LinkTarget& target) {
     LinkTarget out;
-    if (const auto* page = std::get_if<annot::LinkTarget::Page>(&target.value)) out.page = page->page;
+    if (const auto* page = std::get_if<annot::LinkTarget::Page>(&target.value))
+        out.page = static_cast<std::uint32_t>(page->page);
     else if (const auto* web = std::get_if<annot::LinkTarget::Web>(&target.value)) out.uri = web->address;
     return out;
 }
+
+// The looks of one list of links, each kept once: nearly all links of a document look
+// alike, and the few that differ are kept apart.
+class SharedLooks {
+public:
+    SharedLinkStyle shared(const annot::LinkStyle& style) {
+        if (style == annot::LinkStyle{}) return {};
+        for (const std::shared_ptr<const annot::LinkStyle>& seen : seen_)
+            if (*seen == style) return seen;
+        if (seen_.size() == kKept) return style;
+        return seen_.emplace_back(std::make_shared<const annot::LinkStyle>(style));
+    }
+
+private:
+    // A document whose links all look different keeps each look with its link.
+    static constexpr std::size_t kKept = 64;
+    std::vector<std::shared_ptr<const annot::LinkStyle>> seen_;
+};
 
 }  // namespace
 
@@ -122,6 +174,7 @@ std::vector<LinkRecord> join_listed_links(const std::vector<LinkRecord>& reader_
     }
     std::vector<LinkRecord> out;
     out.reserve(listed.size());
+    SharedLooks looks;
     for (annot::LinkInfo& info : listed) {
         const LinkRecord* reader = nullptr;
         if (info.id)
@@ -130,13 +183,13 @@ std::vector<LinkRecord> join_listed_links(const std::vector<LinkRecord>& reader_
             if (auto it = by_position.find({info.page, info.index}); it != by_position.end() && !it->second->id)
                 reader = it->second;
         LinkRecord record;
-        record.page = info.page;
+        record.page = static_cast<std::uint32_t>(info.page);
         record.rect = info.rect;
         record.target = reader ? reader->target : click_target(info.target);
-        record.index = info.index;
+        record.index = static_cast<std::uint32_t>(info.index);
         record.id = info.id;
         record.destination = std::move(info.target);
-        record.style = info.style;
+        record.style = looks.shared(info.style);
         out.push_back(std::move(record));
     }
     return out;

@@ -25,7 +25,7 @@ LinkTarget link_target(render::LinkTarget&& target, const render::DocumentSummar
     LinkTarget out;
     if (auto* go = std::get_if<render::LinkTarget::GoTo>(&target.value)) {
         if (s.checked_page(go->destination.page)) {
-            out.page = go->destination.page;
+            out.page = static_cast<std::uint32_t>(go->destination.page);
             out.view = go->destination.view;
         }
     } else if (auto* uri = std::get_if<render::LinkTarget::Uri>(&target.value)) {
@@ -82,8 +82,11 @@ PageLayout from_summary(render::DocumentSummary&& s) {
     }
     layout.links.reserve(s.links.size());
     for (render::LinkInfo& l : s.links) {
-        LinkRecord record{l.page, Rect{l.rect[0], l.rect[1], l.rect[2], l.rect[3]}, link_target(std::move(l.target), s)};
-        record.index = l.index;
+        LinkRecord record;
+        record.rect = Rect{l.rect[0], l.rect[1], l.rect[2], l.rect[3]};
+        record.page = static_cast<std::uint32_t>(l.page);
+        record.target = link_target(std::move(l.target), s);
+        record.index = static_cast<std::uint32_t>(l.index);
         if (l.id) record.id = object_id(*l.id);
         layout.links.push_back(std::move(record));
     }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 #include "engine_fixture.hpp"
+#include "zantorel/annot/links.hpp"
 
 namespace zantorel::engine {
 namespace {
@@ -87,7 +91,7 @@ TEST(NamedDestinationTest, LinksAndOutlineItemsCarryTheirTargets) {
 // A long document has tens of thousands of link records: each is kept small, with its
 // rare parts out of line, and hands back what it was given, copies included.
 TEST(LinkRecordTest, CompactRecordsKeepEveryTarget) {
-    static_assert(sizeof(LinkRecord) <= 184, "a link record grew");
+    static_assert(sizeof(LinkRecord) <= 120, "a link record grew");
     using Listed = annot::LinkTarget;
     const std::vector<Listed> listed{Listed::Page{0},
                                      Listed::Page{44622},
@@ -132,6 +136,173 @@ TEST(LinkRecordTest, CompactRecordsKeepEveryTarget) {
     EXPECT_FALSE(copy.target.file);
     EXPECT_EQ(copy.target.uri.value_or("none"), "none");
     EXPECT_TRUE(to_file.target.file);
+}
+
+// The record's small parts give back each value as it went in: every kind of view with
+// each of its numbers given or not, ids at the ends of their ranges, pages too large to
+// keep inline, copies and moves of targets kept out of line.
+TEST(LinkRecordTest, PackedPartsGiveBackWhatTheyHold) {
+    const std::vector<std::optional<View>> views{
+        std::nullopt,
+        View{},
+        View{View::Fit{}},
+        View{View::Xyz{}},
+        View{View::Xyz{12.25f, std::nullopt, 0.1f}},
+        View{View::Xyz{std::nullopt, -300.5f, std::nullopt}},
+        View{View::Xyz{1e-30f, 3e38f, -0.0f}},
+        View{View::FitH{}},
+        View{View::FitH{700.75f}},
+        View{View::FitV{}},
+        View{View::FitV{0.0f}},
+        View{View::FitR{1.5f, -2.5f, 3.25f, 1e7f}},
+        View{View::FitR{}},
+    };
+    for (const std::optional<View>& view : views) {
+        const PackedView packed = view;
+        EXPECT_EQ(packed.get(), view);
+        EXPECT_EQ(packed.has_value(), view.has_value());
+        for (const std::optional<View>& other : views)
+            if (other != view) EXPECT_FALSE(packed == other);
+        if (view) {
+            const View taken = *packed;
+            EXPECT_EQ(taken.value.index(), view->value.index());
+            EXPECT_EQ(packed.value_or(View{View::Fit{}}), *view);
+        }
+    }
+
+    for (const std::optional<cos::ObjectId>& id :
+         {std::optional<cos::ObjectId>{}, std::optional<cos::ObjectId>{cos::ObjectId{0, 0}},
+          std::optional<cos::ObjectId>{cos::ObjectId{0xFFFFFFFFu, 0xFFFF}}, std::optional<cos::ObjectId>{cos::ObjectId{12, 3}}}) {
+        const PackedObjectId packed = id;
+        EXPECT_EQ(packed.get(), id);
+        EXPECT_EQ(std::optional<cos::ObjectId>(packed), id);
+        EXPECT_EQ(bool(packed), id.has_value());
+    }
+
+    using Listed = annot::LinkTarget;
+    const std::vector<Listed> listed{Listed::Page{0}, Listed::Page{(std::size_t(1) << 62) - 1},
+                                     Listed::Page{std::size_t(1) << 62}, Listed::Page{~std::size_t{0}},
+                                     Listed::Other{"JavaScript"}, Listed::Web{"mailto:a@b.org"}};
+    for (const Listed& target : listed) {
+        ListedDestination held = target;
+        EXPECT_EQ(*held, target);
+        ListedDestination copy = held;
+        ListedDestination moved = std::move(held);
+        EXPECT_FALSE(held);  // NOLINT: a moved-from destination holds nothing
+        EXPECT_EQ(*moved, target);
+        EXPECT_EQ(copy, moved);
+        const ListedDestination& same = copy;
+        copy = same;
+        EXPECT_EQ(*copy, target);
+        copy = ListedDestination(Listed{Listed::Other{"no action"}});
+        EXPECT_EQ(*copy, Listed{Listed::Other{"no action"}});
+        copy = moved;
+        EXPECT_EQ(*copy, target);
+    }
+
+    annot::LinkStyle red;
+    red.colour = annot::Rgb{0.123456789012, 0.1, 0.7};
+    red.width = 0.333333333333;
+    red.highlight = annot::LinkHighlight::Outline;
+    red.dashed = true;
+    for (const annot::LinkStyle& style : {annot::LinkStyle{}, red}) {
+        const SharedLinkStyle shared = style;
+        EXPECT_EQ(shared.get(), style);
+        const annot::LinkStyle& read = shared;
+        EXPECT_EQ(read.width, style.width);
+    }
+    EXPECT_FALSE(SharedLinkStyle(red) == SharedLinkStyle{});
+}
+
+// A page of links that all look different, pages without links between pages with
+// them, a link stored inside Annots and every kind of target: the joined records hold
+// what the comment layer lists, and the reader's targets beside them.
+base::SharedBytes many_links_pdf(std::size_t link_count) {
+    std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] /Count 6 >>"};
+    const std::size_t first_link = 9;
+    std::string annots;
+    for (std::size_t k = 0; k < link_count; ++k) annots += std::to_string(first_link + k) + " 0 R ";
+    const std::string direct = "<< /Type /Annot /Subtype /Link /Rect [1 2 3 4] /A << /S /URI /URI (https://inside.org) >> >>";
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + direct + "] >>");
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [] >>");
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + std::to_string(first_link) + " 0 R] >>");
+    const std::array<std::string, 8> actions{
+        "/Dest [8 0 R /XYZ null 300 0]",
+        "/Dest [8 0 R /FitR 1.5 2.5 3.5 4.5]",
+        "/Dest [6 0 R /FitH 700.25]",
+        "/Dest [6 0 R /FitV 5]",
+        "/Dest [3 0 R /Fit]",
+        "/A << /S /URI /URI (https://example.org/k) >>",
+        "/A << /S /GoToR /F (b.pdf) /D [0 /Fit] >>",
+        "/A << /S /JavaScript /JS (app.alert\\(1\\)) >>",
+    };
+    for (std::size_t k = 0; k < link_count; ++k) {
+        const std::string x = std::to_string(10.123456789 + double(k));
+        const std::string colour = std::to_string(double(k % 97) / 97.0) + " 0.333333333 " + std::to_string(1.0 - double(k) / 1000.0);
+        bodies.push_back("<< /Type /Annot /Subtype /Link /Rect [" + x + " 20.2 " + x + "1 30.7] /C [" + colour +
+                         "] /Border [0 0 " + std::to_string(k % 3) + "] " + actions[k % actions.size()] + " >>");
+    }
+    return make_pdf(bodies);
+}
+
+TEST(LinkRecordTest, ManyLinksKeepTheirValues) {
+    const std::size_t count = 300;
+    const base::SharedBytes bytes = many_links_pdf(count);
+    Engine engine;
+    auto id = engine.open(OpenRequest::file_bytes("links.pdf", std::nullopt, bytes, std::nullopt));
+    ASSERT_TRUE(id) << id.error().message();
+    const std::vector<LinkRecord>& links = engine.document(*id)->links();
+    auto tree = cos::Document::open(bytes, std::nullopt);
+    ASSERT_TRUE(tree);
+    const std::vector<annot::LinkInfo> listed = annot::list_links(*tree);
+    ASSERT_EQ(links.size(), count + 2);
+    ASSERT_EQ(listed.size(), links.size());
+    std::set<std::tuple<double, double, double, double>> colours;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(links[i].page, listed[i].page);
+        EXPECT_EQ(links[i].index, listed[i].index);
+        EXPECT_EQ(links[i].id.get(), listed[i].id);
+        EXPECT_EQ(links[i].rect, listed[i].rect);
+        EXPECT_EQ(links[i].destination, listed[i].target);
+        EXPECT_EQ(links[i].style.get(), listed[i].style);
+        const annot::Rgb c = links[i].style->colour;
+        colours.emplace(c.r, c.g, c.b, links[i].style->width);
+    }
+    EXPECT_GT(colours.size(), 64u) << "more looks than the join keeps shared";
+    for (const LinkRecord& link : links) EXPECT_TRUE(link.page == 0 || link.page == 2 || link.page == 5);
+
+    // The reader's targets beside them, by kind of action.
+    const std::array<std::pair<std::optional<std::uint32_t>, std::optional<View>>, 5> pages_and_views{{
+        {5, View{View::Xyz{std::nullopt, 300.0f, std::nullopt}}},
+        {5, View{View::FitR{1.5f, 2.5f, 3.5f, 4.5f}}},
+        {3, View{View::FitH{700.25f}}},
+        {3, View{View::FitV{5.0f}}},
+        {0, View{View::Fit{}}},
+    }};
+    for (std::size_t k = 0; k < count; ++k) {
+        SCOPED_TRACE(k);
+        const LinkTarget& target = links[k].target;
+        if (k % 8 < pages_and_views.size()) {
+            EXPECT_EQ(target.page, pages_and_views[k % 8].first);
+            EXPECT_EQ(target.view, pages_and_views[k % 8].second);
+        } else {
+            EXPECT_FALSE(target.page);
+            EXPECT_FALSE(target.view);
+        }
+        EXPECT_EQ(target.uri == std::string("https://example.org/k"), k % 8 == 5);
+        EXPECT_EQ(bool(target.file), k % 8 == 6);
+    }
+    const LinkRecord& inside = links[count];
+    EXPECT_EQ(inside.page, 2u);
+    EXPECT_FALSE(inside.id);
+    EXPECT_EQ(inside.target.uri, "https://inside.org");
+    EXPECT_EQ(links[count + 1].page, 5u);
+    EXPECT_EQ(links[count + 1].target.page, links[0].target.page);
 }
 
 }  // namespace

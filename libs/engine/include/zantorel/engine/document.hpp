@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -102,7 +103,7 @@ struct FieldValueEntry {
     std::optional<std::string> value;
 };
 
-// Where the comment layer says a link goes, or nothing: an annot::LinkTarget in 16
+// Where the comment layer says a link goes, or nothing: an annot::LinkTarget in 8
 // bytes. A page and the descriptions most other links get are held inline, anything
 // else out of line.
 class ListedDestination {
@@ -110,33 +111,48 @@ public:
     ListedDestination() = default;
     ListedDestination(std::nullopt_t) noexcept {}  // NOLINT: nothing listed, like std::nullopt
     ListedDestination(annot::LinkTarget target);   // NOLINT: stands for the target
+    ListedDestination(const ListedDestination& other);
+    ListedDestination(ListedDestination&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+    ListedDestination& operator=(const ListedDestination& other);
+    ListedDestination& operator=(ListedDestination&& other) noexcept;
+    ~ListedDestination();
 
-    bool has_value() const noexcept { return !std::holds_alternative<std::monostate>(held_); }
+    bool has_value() const noexcept { return bits_ != 0; }
     explicit operator bool() const noexcept { return has_value(); }
     // The listed target; only with has_value().
     annot::LinkTarget operator*() const;
     annot::LinkTarget value_or(annot::LinkTarget fallback) const { return has_value() ? **this : std::move(fallback); }
 
-    friend bool operator==(const ListedDestination&, const ListedDestination&) = default;
+    friend bool operator==(const ListedDestination& a, const ListedDestination& b) {
+        return a.has_value() == b.has_value() && (!a || *a == *b);
+    }
     friend bool operator==(const ListedDestination& a, const annot::LinkTarget& b) { return a && *a == b; }
 
 private:
-    enum class Description : std::uint8_t { NamedDestination, NoAction };
+    // The low two bits say what the rest holds: a page, a common description's code,
+    // or (both clear) the address of a target kept out of line. Zero is nothing.
+    enum class Held : std::uintptr_t { OutOfLine = 0, Page = 1, Description = 2 };
+    static constexpr std::uintptr_t kHeldBits = 3;
 
-    std::variant<std::monostate, annot::LinkTarget::Page, Description, OutOfLine<annot::LinkTarget>> held_;
+    Held held() const noexcept { return Held(bits_ & kHeldBits); }
+    const annot::LinkTarget* out_of_line() const noexcept { return reinterpret_cast<const annot::LinkTarget*>(bits_); }
+    void release() noexcept;
+
+    std::uintptr_t bits_ = 0;
 };
 
 // A link area of a page (PDF space) and what a click on it does; with the document's
 // object tree also the link as the comment layer lists it: its object, where it goes
-// and how it looks.
+// and how it looks. Pages and positions are counted in 32 bits, as the page reader
+// counts them.
 struct LinkRecord {
-    std::uint64_t page = 0;
     Rect rect;
+    std::uint32_t page = 0;
+    std::uint32_t index = 0;          // position in the page's Annots
+    PackedObjectId id;                // none for a link stored inside Annots
     LinkTarget target;
-    std::uint64_t index = 0;          // position in the page's Annots
-    std::optional<cos::ObjectId> id;  // none for a link stored inside Annots
     ListedDestination destination;
-    annot::LinkStyle style;
+    SharedLinkStyle style;
 };
 
 struct InfoEntries {

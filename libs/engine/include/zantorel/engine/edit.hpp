@@ -23,6 +23,7 @@
 #include "zantorel/edit/decorations.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/engine/error.hpp"
+#include "zantorel/engine/link_parts.hpp"
 #include "zantorel/engine/out_of_line.hpp"
 #include "zantorel/forms/author.hpp"
 #include "zantorel/forms/field_properties.hpp"
@@ -219,9 +220,10 @@ struct FileLinkTarget {
 // What a link does: a page of the same document (with the view the link asks for), a
 // web or e-mail address, or another PDF file. A long document has tens of thousands of
 // links, nearly all to its own pages: addresses and files are kept out of line.
+// Pages are counted in 32 bits, as the page reader counts them.
 struct LinkTarget {
-    std::optional<std::uint64_t> page;
-    std::optional<render::DestinationView> view;  // with `page`
+    std::optional<std::uint32_t> page;
+    PackedView view;  // with `page`
     OutOfLine<std::string> uri;
     OutOfLine<FileLinkTarget> file;
 };
