@@ -25,7 +25,7 @@ PageText page(std::initializer_list<G> gs) {
     for (const auto& g : gs) {
         TextGlyph tg;
         tg.text = g.text;
-        tg.box = {g.x, g.y, g.x + 10, g.y + 10};
+        tg.quad = quad_of_box({g.x, g.y, g.x + 10, g.y + 10});
         t.glyphs.push_back(tg);
         t.lines.push_back(g.line);
         t.space_before.push_back(g.space ? 1 : 0);
@@ -49,7 +49,7 @@ PageText lines_of(std::initializer_list<std::string> rows) {
             }
             TextGlyph g;
             g.text = std::string(1, c);
-            g.box = {x, line * 20.0f, x + 10, line * 20.0f + 10};
+            g.quad = quad_of_box({x, line * 20.0f, x + 10, line * 20.0f + 10});
             t.glyphs.push_back(g);
             t.lines.push_back(line);
             t.space_before.push_back(sp);
@@ -116,7 +116,7 @@ TEST(PageTextQueries, RectanglesFollowLinesAndConsecutiveIndices) {
     EXPECT_EQ(one[0], (TextRect{20, 0, 30, 10}));
 
     // A NaN coordinate of a glyph does not spoil the run's rectangle.
-    t.glyphs[4].box[3] = std::numeric_limits<float>::quiet_NaN();
+    t.glyphs[4].quad[1] = t.glyphs[4].quad[3] = std::numeric_limits<float>::quiet_NaN();  // its bottom
     EXPECT_EQ(t.range_rects(3, 6)[0], (TextRect{30, 0, 60, 10}));
 }
 
