@@ -129,11 +129,12 @@ std::vector<DetectedWord> join_text_runs(const render::PageText& text, const Pag
         }
         const std::uint32_t line = g < text.lines.size() ? text.lines[g] : 0;
         const bool breaks = g < text.space_before.size() && text.space_before[g];
-        const Rect box{glyph.box[0], glyph.box[1], glyph.box[2], glyph.box[3]};
+        const auto [gx0, gy0, gx1, gy1] = glyph.box();
+        const Rect box{gx0, gy0, gx1, gy1};
         const bool starts = words.empty() || dropped || line != previous_line || breaks ||
                             is_underscore_run(glyph.text) != is_underscore_run(words.back().text);
         if (starts) {
-            words.push_back({glyph.text, box});
+            words.push_back({glyph.text.str(), box});
         } else {
             DetectedWord& word = words.back();
             word.text += glyph.text;

@@ -55,7 +55,7 @@ std::expected<void, EngineError> drop_overlays(cos::Document& copy, const conten
     return set_page_contents(copy, page.id, cos::Object::array(std::move(kept)));
 }
 
-bool is_blank(const std::string& text) { return base::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) { return base::trim_white_space(text).empty(); }
 
 // Whether the item lies at least half under one of the rectangles, each tested alone.
 bool under_a_mark(const Rect& item, const std::vector<Rect>& marks) {
@@ -85,7 +85,8 @@ Rect text_item_box(const PageRecord& page, const render::TextGlyph& item) {
     geometry.size = {static_cast<float>(page.width), static_cast<float>(page.height)};
     const std::int32_t turn = ((page.rotation % 360) + 360) % 360;
     geometry.rotation = static_cast<std::uint16_t>(turn % 90 == 0 ? turn : 0);
-    const auto box = geometry.view_rect_to_pdf(item.box[0], item.box[1], item.box[2], item.box[3]);
+    const auto [x0, y0, x1, y1] = item.box();
+    const auto box = geometry.view_rect_to_pdf(x0, y0, x1, y1);
     return Rect::from_corners(box[0], box[1], box[2], box[3]);
 }
 

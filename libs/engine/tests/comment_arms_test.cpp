@@ -242,7 +242,7 @@ TEST(CommentSummary, TextAndTypeNames) {
 
 TEST(WebAddressLinks, FlattenedTextAndCandidates) {
     render::PageText text;
-    for (std::string g : {"w", "w", "w", ".", "a", ".", "o", "r", "g", "x"}) text.glyphs.push_back({g, {}, {}, 1, 0});
+    for (std::string g : {"w", "w", "w", ".", "a", ".", "o", "r", "g", "x"}) text.glyphs.push_back({g, {}, 1, 0});
     text.lines = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
     text.space_before = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     std::vector<annot::AddressMatch> matches;

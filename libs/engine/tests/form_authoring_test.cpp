@@ -294,7 +294,7 @@ TEST(FormDetection, NothingToFindAndClosedDocuments) {
 TEST(FormDetection, RunsJoinIntoWords) {
     render::PageText text;
     const auto glyph = [&](std::string t, float x0, float x1, std::uint32_t line, bool space) {
-        text.glyphs.push_back({std::move(t), {x0, 10, x1, 20}, {}, 1, 0});
+        text.glyphs.push_back({std::move(t), render::quad_of_box({x0, 10, x1, 20}), 1, 0});
         text.lines.push_back(line);
         text.space_before.push_back(space ? 1 : 0);
     };

@@ -46,7 +46,7 @@ TEST(TextDevice, CapturesGlyphCellsAndDirections) {
     d.draw_glyph(info("A", 600), {1, 0, 0, 1, 0, 0}, {0.01, 0, 0, 0.01, 0, 0});
     ASSERT_EQ(d.glyphs.size(), 1u);
     const auto& g = d.glyphs[0];
-    EXPECT_EQ(g.glyph.box, (std::array<float, 4>{0, -2, 6, 8}));
+    EXPECT_EQ(g.glyph.box(), (std::array<float, 4>{0, -2, 6, 8}));
     EXPECT_EQ(g.glyph.quad, (std::array<float, 8>{0, -2, 6, -2, 6, 8, 0, 8}));
     EXPECT_EQ(g.orientation, 0u);
 
@@ -77,8 +77,8 @@ TEST(TextDevice, CapturesGlyphCellsAndDirections) {
     t3.advance.reset();
     w.draw_glyph(t3, {1, 0, 0, 1, 0, 0}, {0.01, 0, 0, 0.01, 0, 0});
     ASSERT_EQ(w.glyphs.size(), 2u);
-    EXPECT_FLOAT_EQ(w.glyphs[0].glyph.box[2], 5.0f);
-    EXPECT_FLOAT_EQ(w.glyphs[1].glyph.box[2], 6.0f);
+    EXPECT_FLOAT_EQ(w.glyphs[0].glyph.box()[2], 5.0f);
+    EXPECT_FLOAT_EQ(w.glyphs[1].glyph.box()[2], 6.0f);
 }
 
 TEST(TextDevice, DropsUnusableGlyphs) {
@@ -127,8 +127,8 @@ TEST(TextDevice, ActualTextSpans) {
     d.end_marked_content();
     ASSERT_EQ(d.glyphs.size(), 1u);
     EXPECT_EQ(d.glyphs[0].glyph.text, "fi");
-    EXPECT_FLOAT_EQ(d.glyphs[0].glyph.box[0], 100);
-    EXPECT_FLOAT_EQ(d.glyphs[0].glyph.box[2], 110);
+    EXPECT_FLOAT_EQ(d.glyphs[0].glyph.box()[0], 100);
+    EXPECT_FLOAT_EQ(d.glyphs[0].glyph.box()[2], 110);
     // The replacement keeps the glyphs' sense: bottom corners below the top ones.
     EXPECT_GT(d.glyphs[0].glyph.quad[1], d.glyphs[0].glyph.quad[7]);
     ASSERT_EQ(d.spans.size(), 1u);

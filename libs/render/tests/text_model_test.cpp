@@ -25,7 +25,7 @@ PageText page(std::initializer_list<G> gs) {
     for (const auto& g : gs) {
         TextGlyph tg;
         tg.text = g.text;
-        tg.box = {g.x, g.y, g.x + 10, g.y + 10};
+        tg.quad = quad_of_box({g.x, g.y, g.x + 10, g.y + 10});
         t.glyphs.push_back(tg);
         t.lines.push_back(g.line);
         t.space_before.push_back(g.space ? 1 : 0);
@@ -49,7 +49,7 @@ PageText lines_of(std::initializer_list<std::string> rows) {
             }
             TextGlyph g;
             g.text = std::string(1, c);
-            g.box = {x, line * 20.0f, x + 10, line * 20.0f + 10};
+            g.quad = quad_of_box({x, line * 20.0f, x + 10, line * 20.0f + 10});
             t.glyphs.push_back(g);
             t.lines.push_back(line);
             t.space_before.push_back(sp);
@@ -62,6 +62,48 @@ PageText lines_of(std::initializer_list<std::string> rows) {
 }
 
 }  // namespace
+
+TEST(GlyphRecord, TextKeepsEveryByteInlineAndOutOfLine) {
+    const std::string nul("a\0b", 3);
+    const std::string fifteen(15, 'x'), sixteen(16, 'y'), long_text(300, 'z');
+    for (const std::string& text : {std::string(), std::string("a"), std::string("\xEF\xAC\x83"), nul, fifteen,
+                                    sixteen, long_text}) {
+        SCOPED_TRACE(text.size());
+        const GlyphText held(text);
+        EXPECT_EQ(held.view(), text);
+        EXPECT_EQ(held.size(), text.size());
+        EXPECT_EQ(held.empty(), text.empty());
+        EXPECT_EQ(held.str(), text);
+        GlyphText copy(held);
+        EXPECT_EQ(copy, held);
+        GlyphText moved(std::move(copy));
+        EXPECT_EQ(moved.view(), text);
+        // Reassignment across the inline limit, from itself and from its own bytes.
+        for (const std::string& other : {std::string("q"), long_text}) {
+            GlyphText t(text);
+            t = other;
+            EXPECT_EQ(t.view(), other);
+            t = t;
+            EXPECT_EQ(t.view(), other);
+            t = t.view().substr(1);
+            EXPECT_EQ(t.view(), std::string_view(other).substr(1));
+            t = std::move(moved);
+            EXPECT_EQ(t.view(), text);
+            moved = t;
+        }
+    }
+    EXPECT_EQ(sizeof(TextGlyph), 56u);
+}
+
+TEST(GlyphRecord, BoxIsTheBoundsOfTheQuad) {
+    TextGlyph upright;
+    upright.quad = quad_of_box({1, 2, 3, 4});
+    EXPECT_EQ(upright.box(), (TextRect{1, 2, 3, 4}));
+    EXPECT_EQ(upright.quad, (std::array<float, 8>{1, 4, 3, 4, 3, 2, 1, 2}));
+    TextGlyph turned;  // a quarter turn: the start lies at the top right
+    turned.quad = {5, -1, 5, 7, -2, 7, -2, -1};
+    EXPECT_EQ(turned.box(), (TextRect{-2, -1, 5, 7}));
+}
 
 TEST(SearchFold, FoldsCharacterByCharacter) {
     struct Case {
@@ -116,7 +158,7 @@ TEST(PageTextQueries, RectanglesFollowLinesAndConsecutiveIndices) {
     EXPECT_EQ(one[0], (TextRect{20, 0, 30, 10}));
 
     // A NaN coordinate of a glyph does not spoil the run's rectangle.
-    t.glyphs[4].box[3] = std::numeric_limits<float>::quiet_NaN();
+    t.glyphs[4].quad[1] = t.glyphs[4].quad[3] = std::numeric_limits<float>::quiet_NaN();  // its bottom
     EXPECT_EQ(t.range_rects(3, 6)[0], (TextRect{30, 0, 60, 10}));
 }
 

@@ -351,7 +351,7 @@ TEST(TextPdf, LigatureGlyphsReadAsTheirLetters) {
     EXPECT_EQ(first_line, 26u);
     std::vector<std::string> joined;
     for (std::size_t i = 0; i < first_line; ++i)
-        if (page.glyphs[i].text.size() > 1) joined.push_back(page.glyphs[i].text);
+        if (page.glyphs[i].text.size() > 1) joined.push_back(page.glyphs[i].text.str());
     EXPECT_EQ(joined, (std::vector<std::string>{"ff", "fi", "fl", "ffi", "ffl"}));
 
     struct Query {

@@ -62,7 +62,7 @@ TEST(PageRequests, SelectionRowMarksUpAndCopyNeedsPermission) {
     Pages p(testing::text_pdf(1));
     render::TextGlyph g;
     g.text = "x";
-    g.box = {10, 10, 20, 20};
+    g.quad = render::quad_of_box({10, 10, 20, 20});
     auto text = std::make_shared<render::PageText>();
     text->glyphs = {g, g};
     text->lines = {0, 0};

@@ -24,7 +24,7 @@ bool searching(const FindState& f) { return !base::trim_ascii(f.searched_query).
 std::vector<FindHit> hits_on(std::size_t page, const PageText& text, const FindState& f) {
     std::vector<FindHit> out;
     for (const auto& [start, end] : text.find_all(f.searched_query, f.case_sensitive, f.whole_words))
-        out.push_back(FindHit{page, start, end, start < text.glyphs.size() ? text.glyphs[start].box[1] : 0.0f});
+        out.push_back(FindHit{page, start, end, start < text.glyphs.size() ? text.glyphs[start].box()[1] : 0.0f});
     return out;
 }
 
@@ -165,7 +165,7 @@ void DocumentTab::scroll_to_hit(const FindHit& hit) {
     const auto text = page_texts.find(hit.page);
     const bool held = text != page_texts.end() && text->second && hit.start < text->second->glyphs.size();
     if (hit.page < page_heights.size() && page_heights[hit.page] > 0) {
-        const float top = held ? text->second->glyphs[hit.start].box[1] : hit.top;
+        const float top = held ? text->second->glyphs[hit.start].box()[1] : hit.top;
         fraction = std::clamp((top - kHitTopMargin) / page_heights[hit.page], 0.0f, 1.0f);
         if (std::isnan(fraction)) fraction = 0;
     }

@@ -17,10 +17,10 @@ bool over_text(const PageText& text, Vec2 point) {
     std::size_t i = 0;
     while (i < text.glyphs.size()) {
         const std::uint32_t line = i < text.lines.size() ? text.lines[i] : 0;
-        std::array<float, 4> box = text.glyphs[i].box;
+        std::array<float, 4> box = text.glyphs[i].box();
         std::size_t j = i + 1;
         for (; j < text.glyphs.size() && j < text.lines.size() && text.lines[j] == line; ++j) {
-            const auto& b = text.glyphs[j].box;
+            const auto b = text.glyphs[j].box();
             box = {std::min(box[0], b[0]), std::min(box[1], b[1]), std::max(box[2], b[2]), std::max(box[3], b[3])};
         }
         if (point.x >= box[0] && point.x <= box[2] && point.y >= box[1] && point.y <= box[3]) return true;

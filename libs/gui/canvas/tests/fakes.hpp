@@ -171,7 +171,7 @@ inline std::shared_ptr<const PageText> text_of(const std::vector<std::string>& l
             }
             render::TextGlyph g;
             g.text = std::string(1, c);
-            g.box = {x, 100.0f + 20.0f * line, x + 10, 112.0f + 20.0f * line};
+            g.quad = render::quad_of_box({x, 100.0f + 20.0f * line, x + 10, 112.0f + 20.0f * line});
             t->glyphs.push_back(g);
             t->lines.push_back(line);
             t->space_before.push_back(space ? 1 : 0);

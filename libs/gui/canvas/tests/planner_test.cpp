@@ -220,7 +220,7 @@ TEST(Planner, PageTextsAreTrimmedOutsideASearch) {
 // holds only the texts that fit the budget: the least recently used go first, the page
 // on screen keeps its own. A new query reads the pages let go again.
 TEST(Planner, ASearchHoldsItsPageTextsWithinTheBudget) {
-    constexpr std::size_t kPages = 100;
+    constexpr std::size_t kPages = 150;
     Bench b(pages_of(kPages));
     std::vector<std::string> words(1000, "the cat the");
     const std::shared_ptr<const PageText> text = text_of(words);  // 9,000 glyphs, 2,000 hits

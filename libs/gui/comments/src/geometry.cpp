@@ -145,7 +145,7 @@ CaretPlace snap_caret(const PagePlacement& placement, const PageGeometry& geomet
     const std::optional<std::size_t> near = text->glyph_near(static_cast<float>(vx), static_cast<float>(vy));
     if (!near) return unsnapped;
     const render::TextGlyph& glyph = text->glyphs[*near];
-    const auto [x0, y0, x1, y1] = glyph.box;
+    const auto [x0, y0, x1, y1] = glyph.box();
     const double height = y1 - y0, width = x1 - x0;
     const double angle = std::atan2(glyph.sin, glyph.cos);
     const double grow = height / 2;

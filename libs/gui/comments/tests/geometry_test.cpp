@@ -82,7 +82,7 @@ render::PageText one_glyph() {
     render::PageText text;
     render::TextGlyph g;
     g.text = "a";
-    g.box = {100, 90, 110, 100};  // view units, 10 high
+    g.quad = render::quad_of_box({100, 90, 110, 100});  // view units, 10 high
     text.glyphs.push_back(g);
     text.lines.push_back(0);
     text.space_before.push_back(0);

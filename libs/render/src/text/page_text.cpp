@@ -61,7 +61,7 @@ void push_chars(std::u32string& out, std::string_view text) {
 std::vector<TextRect> PageText::range_rects(std::size_t start, std::size_t end) const {
     RunBuilder runs;
     std::size_t limit = std::min(glyphs.size(), lines.size());
-    for (std::size_t i = start; i < end && i < limit; ++i) runs.add(i, lines[i], glyphs[i].box);
+    for (std::size_t i = start; i < end && i < limit; ++i) runs.add(i, lines[i], glyphs[i].box());
     return runs.rects();
 }
 
@@ -70,7 +70,7 @@ std::vector<TextRect> PageText::rects_for_glyphs(std::span<const std::size_t> in
     std::size_t limit = std::min(glyphs.size(), lines.size());
     for (std::size_t i : indices) {
         if (i >= limit) break;
-        runs.add(i, lines[i], glyphs[i].box);
+        runs.add(i, lines[i], glyphs[i].box());
     }
     return runs.rects();
 }
@@ -79,7 +79,7 @@ std::optional<std::size_t> PageText::glyph_near(float x, float y) const {
     std::optional<std::size_t> best;
     std::int32_t best_key = 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const auto& b = glyphs[i].box;
+        const auto b = glyphs[i].box();
         float dx = x < b[0] ? b[0] - x : (x > b[2] ? x - b[2] : 0.0f);
         float dy = y < b[1] ? b[1] - y : (y > b[3] ? y - b[3] : 0.0f);
         float score = dx + 3.0f * dy;
@@ -235,7 +235,7 @@ std::vector<std::size_t> PageText::glyphs_in_rect(TextRect rect) const {
     float ymin = std::min(rect[1], rect[3]), ymax = std::max(rect[1], rect[3]);
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const auto& b = glyphs[i].box;
+        const auto b = glyphs[i].box();
         float cx = (b[0] + b[2]) / 2.0f, cy = (b[1] + b[3]) / 2.0f;
         if (xmin <= cx && cx <= xmax && ymin <= cy && cy <= ymax) out.push_back(i);
     }
@@ -254,10 +254,10 @@ std::string PageText::selection_text(std::span<const std::size_t> indices) const
     for (std::size_t i : indices) {
         if (i >= limit) continue;
         if (groups.empty() || groups.back().line != lines[i]) {
-            groups.push_back(Group{{i}, lines[i], glyphs[i].box, {}});
+            groups.push_back(Group{{i}, lines[i], glyphs[i].box(), {}});
         } else {
             groups.back().members.push_back(i);
-            unite(groups.back().rect, glyphs[i].box);
+            unite(groups.back().rect, glyphs[i].box());
         }
     }
     for (auto& g : groups) {

@@ -99,8 +99,7 @@ void TextDevice::draw_glyph(const GlyphInfo& info, const TextMatrix& t, const Te
     }
     if (bad || !std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return;
     if (x1 - x0 > 10000.0 || y1 - y0 > 10000.0) return;
-    cg.glyph.box = {textu::to_f32(x0), textu::to_f32(y0), textu::to_f32(x1), textu::to_f32(y1)};
-    for (float e : cg.glyph.box)
+    for (float e : cg.glyph.box())
         if (!std::isfinite(e)) return;  // beyond the float range
 
     double h = std::hypot(dx, dy);
@@ -114,7 +113,7 @@ void TextDevice::draw_glyph(const GlyphInfo& info, const TextMatrix& t, const Te
     cg.orientation = orientation;
     cg.glyph.cos = textu::to_f32(cg.cos);
     cg.glyph.sin = textu::to_f32(cg.sin);
-    cg.glyph.text = std::move(text);
+    cg.glyph.text = text;
     if (open_span)
         open_span->glyphs.push_back(std::move(cg));
     else
@@ -157,7 +156,7 @@ void TextDevice::finish_span() {
     }
     rec.text = std::move(span.text);
     rec.covered.reserve(span.glyphs.size());
-    for (auto& g : span.glyphs) rec.covered.emplace_back(std::move(g.glyph.text), g.glyph.box);
+    for (auto& g : span.glyphs) rec.covered.emplace_back(g.glyph.text.str(), g.glyph.box());
     spans.push_back(std::move(rec));
 }
 
@@ -190,17 +189,13 @@ std::optional<CapturedGlyph> replacement_glyph(std::span<const CapturedGlyph> gl
     out.cos = c;
     out.sin = s;
     out.orientation = first.orientation;
-    double x0 = corners[0][0], x1 = x0, y0 = corners[0][1], y1 = y0;
     for (int i = 0; i < 4; ++i) {
         out.glyph.quad[2 * i] = textu::to_f32(corners[i][0]);
         out.glyph.quad[2 * i + 1] = textu::to_f32(corners[i][1]);
-        x0 = std::min(x0, corners[i][0]), x1 = std::max(x1, corners[i][0]);
-        y0 = std::min(y0, corners[i][1]), y1 = std::max(y1, corners[i][1]);
     }
-    out.glyph.box = {textu::to_f32(x0), textu::to_f32(y0), textu::to_f32(x1), textu::to_f32(y1)};
     out.glyph.cos = first.glyph.cos;
     out.glyph.sin = first.glyph.sin;
-    out.glyph.text = std::move(text);
+    out.glyph.text = text;
     return out;
 }
 

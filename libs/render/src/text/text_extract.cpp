@@ -39,7 +39,7 @@ void replace_span_copies(std::vector<CapturedGlyph>& glyphs, const std::vector<S
         if (r.replaced && r.replacement_index < marked.size()) marked[r.replacement_index] = 1;
     std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>, CellHash> grid;
     for (std::size_t i = 0; i < glyphs.size(); ++i)
-        if (!marked[i]) grid[{cell_of(glyphs[i].glyph.box[0]), cell_of(glyphs[i].glyph.box[1])}].push_back(i);
+        if (!marked[i]) grid[{cell_of(glyphs[i].glyph.box()[0]), cell_of(glyphs[i].glyph.box()[1])}].push_back(i);
 
     struct Run {
         std::size_t first;
@@ -82,8 +82,8 @@ void replace_span_copies(std::vector<CapturedGlyph>& glyphs, const std::vector<S
                         double ch = static_cast<double>(cbox[3]) - cbox[1];
                         double tol = 0.2 * (ch > 0.1 ? ch : 0.1);
                         ok = !marked[f + j] && g.glyph.text == ctext &&
-                             std::fabs(static_cast<double>(g.glyph.box[0]) - cbox[0]) < tol &&
-                             std::fabs(static_cast<double>(g.glyph.box[1]) - cbox[1]) < tol;
+                             std::fabs(static_cast<double>(g.glyph.box()[0]) - cbox[0]) < tol &&
+                             std::fabs(static_cast<double>(g.glyph.box()[1]) - cbox[1]) < tol;
                     }
                     if (!ok) continue;
                     for (std::size_t j = 0; j < k; ++j) marked[f + j] = 1;
@@ -175,7 +175,7 @@ TextBlock assemble_group(const std::vector<CapturedGlyph>& glyphs, const std::ve
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto& g = glyphs[members[i]].glyph;
         items.push_back(TextItem{g.text, frames[i]});
-        float y0 = g.box[1];
+        float y0 = g.box()[1];
         if (y0 == y0 && y0 < block.top) block.top = y0;
     }
     TextOrder order = assemble_text(items);
@@ -187,7 +187,7 @@ TextBlock assemble_group(const std::vector<CapturedGlyph>& glyphs, const std::ve
 }
 
 std::array<float, 4> orientation_frame(const TextGlyph& g, std::uint64_t cls, float w, float h) {
-    const auto& b = g.box;
+    const auto b = g.box();
     switch (cls) {
         case 1: return {b[1], w - b[2], b[3], w - b[0]};
         case 2: return {w - b[2], h - b[3], w - b[0], h - b[1]};
