@@ -11,6 +11,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include "zantorel/base/log.hpp"
+#include "zantorel/base/regular_file.hpp"
 #include "zantorel/base/util.hpp"
 
 namespace zantorel::gui::shell {
@@ -22,6 +23,8 @@ namespace {
 constexpr std::string_view kMagic = "zantorel toolkit program 1\n";
 // A program binary is a few kilobytes; anything far larger is not ours.
 constexpr std::size_t kLargestBinary = 16u << 20;
+// The stored file: the binary, the key (the driver's names and both shader sources) and a header.
+constexpr std::size_t kLargestStoredFile = kLargestBinary + (1u << 20);
 
 constexpr GLenum kProgramBinaryRetrievableHint = 0x8257;
 constexpr GLenum kProgramBinaryLength = 0x8741;
@@ -103,7 +106,7 @@ Store g_store;
 ImGui_ImplOpenGL3_ProgramStore g_hooks{};
 
 unsigned int load_program(const char* vertex_source, const char* fragment_source, void*) {
-    auto bytes = base::read_file(g_store.file);
+    auto bytes = base::read_regular_file(g_store.file, kLargestStoredFile);
     if (!bytes) return 0;
     auto stored = decode_stored_program(*bytes, program_key(g_store.driver, vertex_source, fragment_source));
     if (!stored) return 0;
