@@ -20,6 +20,7 @@
 #include "zantorel/gui/app/edit_runner.hpp"
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/app/results.hpp"
+#include "zantorel/gui/app/running_jobs.hpp"
 #include "zantorel/gui/app/saving.hpp"
 
 using namespace zantorel;
@@ -50,6 +51,7 @@ int save(const std::string& file, const std::string& copy) {
     }
     const auto t0 = Clock::now();
     const bool saved = gui::app::save_document_as(app, id, copy);
+    gui::app::finish_all_jobs(app);  // the save runs on a job
     const double ms = ms_since(t0);
     if (!saved) {
         std::fprintf(stderr, "save: %s\n", app.toast.value_or("").c_str());
@@ -73,8 +75,8 @@ int split(const std::string& file, const std::string& folder) {
     const auto files = gui::edits::split_file_names(*parts, "part", {}, used);
     const double split_ms = ms_since(t0);
     const auto t1 = Clock::now();
-    if (!gui::app::write_files_reporting(app, folder, files)) {
-        std::fprintf(stderr, "write: %s\n", app.toast.value_or("").c_str());
+    if (auto written = gui::edits::write_named_files(folder, files); !written) {
+        std::fprintf(stderr, "write %s: %s\n", written.error().name.c_str(), written.error().reason.c_str());
         return 1;
     }
     std::printf("%.3f ms (split %.3f ms, write %.3f ms, %zu files)\n", split_ms + ms_since(t1), split_ms,
@@ -90,6 +92,7 @@ int extract(const std::string& file, std::size_t n) {
     app.tabs.front().select_pages(pages);
     const auto t0 = Clock::now();
     gui::app::extract_pages(app, gui::app::ExtractChoice{});
+    gui::app::finish_all_jobs(app);  // the pages are written and opened on jobs
     const double ms = ms_since(t0);
     if (app.tabs.size() != 2) {
         std::fprintf(stderr, "extract: %s\n", app.toast.value_or("").c_str());
