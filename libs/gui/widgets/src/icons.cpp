@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <memory>
 #include <mutex>
@@ -120,6 +122,27 @@ struct IconTextures {
     }
 };
 
+// The side of an icon's texture for an icon side of `pixels`: one more, left clear, where
+// `pixels` is a power of two, so that no icon texture has such a side, as the page
+// textures have none. Drivers that build a program for each kind of texture drawn, and
+// count power-of-two sides as a kind of its own (Mesa's software renderer does), then
+// build one program fewer for the interface; the first frame that shows a 16-pixel icon
+// waits for none. The icon's pixels keep their place: the quad shows only them.
+int texture_side(int pixels) { return std::has_single_bit(static_cast<unsigned>(pixels)) ? pixels + 1 : pixels; }
+
+// The `width` x `height` RGBA pixels of an icon in the rows of its texture's size, the
+// rest clear.
+std::vector<std::uint8_t> in_texture_rows(std::vector<std::uint8_t> rgba, int width, int height) {
+    const int texture_width = texture_side(width), texture_height = texture_side(height);
+    if (texture_width == width && texture_height == height) return rgba;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(texture_width) * static_cast<std::size_t>(texture_height) * 4);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+    for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row)
+        std::memcpy(out.data() + row * static_cast<std::size_t>(texture_width) * 4, rgba.data() + row * row_bytes,
+                    row_bytes);
+    return out;
+}
+
 std::uint64_t texture_key(std::size_t icon, int width, int height) {
     return (static_cast<std::uint64_t>(icon) << 32) | (static_cast<std::uint64_t>(width & 0xFFFF) << 16) |
            static_cast<std::uint64_t>(height & 0xFFFF);
@@ -150,13 +173,14 @@ std::optional<ImTextureID> icon_texture(Context& ctx, std::size_t icon, int widt
         // Drawn beside the frame: a frame that shows many icons for the first time (the
         // first one) waits for them all at once, not for each in turn.
         const std::string_view svg = icon_set().svg[icon];
-        texture = filler->create_filled_later(width, height, [svg, width, height] {
+        texture = filler->create_filled_later(texture_side(width), texture_side(height), [svg, width, height] {
             std::optional<IconPixels> pixels = rasterize_svg(svg, width, height);
-            return pixels ? std::optional(std::move(pixels->rgba)) : std::nullopt;
+            return pixels ? std::optional(in_texture_rows(std::move(pixels->rgba), width, height)) : std::nullopt;
         });
         if (texture) ++cache.made;
     } else if (std::optional<IconPixels> pixels = rasterize_svg(icon_set().svg[icon], width, height)) {
-        texture = host->create_rgba(pixels->width, pixels->height, pixels->rgba);
+        texture = host->create_rgba(texture_side(width), texture_side(height),
+                                    in_texture_rows(std::move(pixels->rgba), width, height));
         if (texture) ++cache.made;
     }
     cache.textures.emplace(key, texture);
@@ -217,7 +241,9 @@ void paint_icon(Context& ctx, ImDrawList* list, Rect rect, std::string_view name
     if (!icon) icon = icon_index(fallback_icon);
     if (!icon) return;
     if (std::optional<ImTextureID> texture = icon_texture(ctx, *icon, w, h))
-        list->AddImage(*texture, to_toolkit(target.min), to_toolkit(target.max), ImVec2(0, 0), ImVec2(1, 1),
+        list->AddImage(*texture, to_toolkit(target.min), to_toolkit(target.max), ImVec2(0, 0),
+                       ImVec2(static_cast<float>(w) / static_cast<float>(texture_side(w)),
+                              static_cast<float>(h) / static_cast<float>(texture_side(h))),
                        to_toolkit(tint));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <span>
@@ -201,6 +202,68 @@ TEST(Icons, TexturesDrawnBesideTheFrameHoldTheIconsPixels) {
     release_widget_textures(h.ui());
     host->complete_fills();
     EXPECT_TRUE(host->textures.empty());
+}
+
+// An icon whose side is a power of two is kept in a texture one pixel larger (no icon
+// texture has such a side), its pixels in the top left and the added column and row
+// clear, and its quad reads only the icon's pixels; other sides keep their own size.
+TEST(Icons, PowerOfTwoSidesGetATextureOneLargerThatShowsOnlyTheIcon) {
+    struct Case {
+        float size;
+        int texture_side;
+    };
+    for (const Case c : {Case{16, 17}, Case{24, 24}, Case{32, 33}}) {
+        Harness h;
+        auto host = std::make_shared<FillingTextures>();
+        h.ui().set_texture_host(host);
+        auto draw = [&](Context& ctx) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoTitleBar);
+            icon_image(ctx, "cloud", c.size, Color32::rgb(0, 0, 0));
+            ImGui::End();
+        };
+        h.frame(draw);
+        h.frame(draw);  // a new window is laid out in its first frame
+        host->complete_fills();
+        ASSERT_EQ(host->textures.size(), 1u) << c.size;
+        const auto& [id, pixels] = *host->textures.begin();
+        const int side = static_cast<int>(c.size);
+        EXPECT_EQ(host->sizes[id], std::make_pair(c.texture_side, c.texture_side)) << c.size;
+        const std::vector<std::uint8_t> icon = rasterize_icon("cloud", side, side)->rgba;
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(c.texture_side) * c.texture_side * 4) << c.size;
+        for (int y = 0; y < c.texture_side; ++y)
+            for (int x = 0; x < c.texture_side; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint8_t want =
+                        x < side && y < side ? icon[(static_cast<std::size_t>(y) * side + x) * 4 + k] : 0;
+                    ASSERT_EQ(pixels[(static_cast<std::size_t>(y) * c.texture_side + x) * 4 + k], want)
+                        << c.size << " at " << x << "," << y;
+                }
+
+        // The quad covers the icon's pixels and reads the texture up to them.
+        bool drawn = false;
+        const ImDrawData* data = h.draw_data();
+        for (int l = 0; l < data->CmdListsCount; ++l) {
+            const ImDrawList* list = data->CmdLists[l];
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                if (cmd.TextureId != id) continue;
+                float u = 0, v = 0, left = FLT_MAX, right = -FLT_MAX;
+                for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                    const ImDrawVert& vert = list->VtxBuffer[static_cast<int>(
+                        cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)])];
+                    left = std::min(left, vert.pos.x);
+                    right = std::max(right, vert.pos.x);
+                    u = std::max(u, vert.uv.x);
+                    v = std::max(v, vert.uv.y);
+                }
+                EXPECT_EQ(right - left, c.size);
+                EXPECT_FLOAT_EQ(u, c.size / static_cast<float>(c.texture_side));
+                EXPECT_FLOAT_EQ(v, c.size / static_cast<float>(c.texture_side));
+                drawn = true;
+            }
+        }
+        EXPECT_TRUE(drawn) << c.size;
+    }
 }
 
 TEST(IconButton, SizesThatAreNotUsableGiveAnInertWidget) {
