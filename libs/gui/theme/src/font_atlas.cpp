@@ -8,7 +8,9 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <set>
 #include <span>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -45,6 +47,29 @@ constexpr ImWchar base_ranges[] = {
     0,
 };
 
+// The first frames' ranges: what the window draws before any action of the user (the
+// program's texts, a document's name), all of it in the built-in faces.
+constexpr ImWchar first_frame_ranges[] = {
+    0x0020, 0x007E,  // ASCII
+    0x00A0, 0x00FF,  // Latin-1 (the degree, middle dot and multiplication signs)
+    0x2013, 0x2014,  // dashes
+    0x2018, 0x2019,  // single quotes
+    0x201C, 0x201D,  // double quotes
+    0x2022, 0x2022,  // bullet
+    0x2026, 0x2026,  // ellipsis (also the toolkit's mark of a shortened text)
+    0x2039, 0x203A,  // single angle quotes
+    0x2212, 0x2212,  // minus sign
+    0,
+};
+
+const ImWchar* ranges_of(BakeRanges ranges) {
+    switch (ranges) {
+        case BakeRanges::Base: return base_ranges;
+        case BakeRanges::FirstFrames: return first_frame_ranges;
+    }
+    return base_ranges;
+}
+
 // The toolkit refers to the ranges a font was baked with for as long as the atlas lives.
 struct AtlasRanges {
     ImVector<ImWchar> ranges;
@@ -56,9 +81,9 @@ struct AtlasKeep {
     std::shared_ptr<const void> ranges;
 };
 
-ImVector<ImWchar> glyph_ranges(const std::set<char32_t>& glyphs) {
+ImVector<ImWchar> glyph_ranges(const std::set<char32_t>& glyphs, BakeRanges base) {
     ImFontGlyphRangesBuilder builder;
-    builder.AddRanges(base_ranges);
+    builder.AddRanges(ranges_of(base));
     for (char32_t c : glyphs)
         if (c <= 0xFFFF) builder.AddChar(static_cast<ImWchar>(c));
     ImVector<ImWchar> ranges;
@@ -331,7 +356,7 @@ BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& ba
     result.keep_alive = data;
     for (bool with_glyphs : {true, false}) {
         if (!with_glyphs && bake.glyphs.empty()) break;
-        data->ranges = glyph_ranges(with_glyphs ? bake.glyphs : std::set<char32_t>{});
+        data->ranges = glyph_ranges(with_glyphs ? bake.glyphs : std::set<char32_t>{}, bake.ranges);
         const int desired_width = bake.glyphs.size() > 2000 ? std::min(4096, max_texture_size) : 0;
         if (!bake_side_by_side(atlas, set, bake.fonts, ppp, data->ranges.Data, desired_width, max_texture_size,
                                result.fonts) ||
@@ -350,6 +375,33 @@ BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& ba
     result.width = atlas.TexWidth;
     result.height = atlas.TexHeight;
     return result;
+}
+
+bool built_in_faces_cover(const FontBake& bake) {
+    std::vector<char32_t> chars;
+    for (const ImWchar* r = ranges_of(bake.ranges); r[0] != 0; r += 2)
+        for (char32_t c = r[0]; c <= r[1]; ++c) chars.push_back(c);
+    for (char32_t c : bake.glyphs)
+        if (c <= 0xFFFF) chars.push_back(c);
+    std::ranges::sort(chars);
+    chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+    const FontSet built_in = register_fonts();
+    std::set<std::string> checked;
+    for (const FontId& id : bake.fonts) {
+        if (!checked.insert(id.family).second) continue;
+        const FontFamily* family = built_in.family(id.family);
+        if (!family) family = built_in.family("proportional");
+        if (!family) return false;
+        std::vector<char32_t> open = chars;
+        for (const std::string& name : family->faces) {
+            const FontFace* face = built_in.face(name);
+            if (!face || open.empty()) continue;
+            const std::vector<char32_t> found = chars_in_face(face->data, face->face_index, open);
+            std::erase_if(open, [&](char32_t c) { return std::ranges::binary_search(found, c); });
+        }
+        if (!open.empty()) return false;
+    }
+    return true;
 }
 
 void apply_glyph_gamma(ImFontAtlas& atlas, float gamma) {
@@ -395,6 +447,7 @@ struct MadeAtlas {
         void operator()(ImFontAtlas* atlas) const { IM_DELETE(atlas); }
     };
     std::shared_ptr<const FontSet> set;
+    bool built_in_only = false;  // `set` holds the built-in faces alone, the system's still to be looked up
     FontBake bake;
     int max_texture_size = 8192;
     std::unique_ptr<ImFontAtlas, Free> atlas;  // none when the bake failed
@@ -485,6 +538,7 @@ FontBake first_font_bake(std::string_view language_code) {
     bake.light_gamma = true;
     bake.fonts = default_font_sizes();
     bake.glyphs = catalogue_glyphs(language_code);
+    bake.ranges = BakeRanges::FirstFrames;
     return bake;
 }
 
@@ -494,8 +548,10 @@ EarlyFonts::EarlyFonts(InterfaceFontKind kind, FontBake guess, std::function<Fon
     work_ = run_off_thread(
         [made = made_, make_set = std::move(make_set)] {
             base::log_debug(log_target, "the interface fonts are made ahead");
+            // The system's faces could only add characters the built-in ones lack.
+            made->built_in_only = built_in_faces_cover(made->bake);
             try {
-                made->set = std::make_shared<const FontSet>(make_set());
+                made->set = std::make_shared<const FontSet>(made->built_in_only ? register_fonts() : make_set());
             } catch (const std::exception& e) {
                 base::log_warn(log_target, std::string("looking up the interface fonts failed: ") + e.what());
                 made->set = std::make_shared<const FontSet>(register_fonts());
@@ -536,6 +592,7 @@ void InterfaceFonts::update(Context& ctx, InterfaceFontKind kind, std::string_vi
 void InterfaceFonts::take_set(Context& ctx, std::shared_ptr<const FontSet> set, InterfaceFontKind kind) {
     set_ = std::move(set);
     kind_ = kind;
+    built_in_only_ = false;
     drawn_glyphs_.clear();
     ctx.forget_missing_glyphs();
     // The atlas is baked again from the new faces, even for the same sizes and characters.
@@ -551,19 +608,25 @@ void InterfaceFonts::take_early_set(Context& ctx) {
     const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - waited_from);
     base::log_debug(log_target, "the fonts made ahead waited for: " + std::to_string(waited.count()) + " us");
     take_set(ctx, early->made_->set, early->kind());
+    built_in_only_ = early->made_->built_in_only;
     if (!fits_renderer(ctx, *early->made_)) return;
     requested_ = early->made_->bake;
     request_install(ctx, early->made_, *early->work_);
 }
 
 // The set for another kind is made off the frame; asking for the kind in hand again
-// drops the lookup (its thread ends on its own).
+// drops the lookup (its thread ends on its own), unless the set in hand still lacks
+// its system faces.
 void InterfaceFonts::look_up_set(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set) {
     if (kind == kind_) {
-        lookup_.reset();
+        if (!built_in_only_) lookup_.reset();
         return;
     }
     if (lookup_ && lookup_->kind == kind) return;
+    start_lookup(ctx, kind, make_set);
+}
+
+void InterfaceFonts::start_lookup(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set) {
     auto lookup = std::make_unique<Lookup>();
     lookup->kind = kind;
     lookup->work = run_off_thread(
@@ -586,13 +649,7 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
     } else {
         look_up_set(ctx, kind, make_set);
     }
-    if (lookup_ && lookup_->work->is_ready()) {
-        std::unique_ptr<Lookup> ready = std::move(lookup_);
-        if (*ready->set)
-            take_set(ctx, std::make_shared<const FontSet>(std::move(**ready->set)), ready->kind);
-        else
-            kind_ = ready->kind;  // the set in hand stays, under the new kind, so that the lookup is not tried every frame
-    }
+    take_ready_lookup(ctx);
     take_language(language_code);
     wanted_.pixels_per_point = ctx.pixels_per_point();
     wanted_.light_gamma = !palette_or_light(ctx).dark;
@@ -600,9 +657,36 @@ void InterfaceFonts::update_with(Context& ctx, InterfaceFontKind kind, std::stri
     take_misses(ctx);
     wanted_.glyphs = language_glyphs_;
     wanted_.glyphs.insert(drawn_glyphs_.begin(), drawn_glyphs_.end());
+    if (rest_waits_for_first_frame(ctx)) {
+        ctx.request_repaint();  // the frame after the first takes the rest in hand
+        return;
+    }
+    // The set of the first atlas gets its system faces before the rest is baked.
+    if (built_in_only_ && !lookup_) start_lookup(ctx, *kind_, make_set);
     // While the set of a new kind is coming, the atlas waits for its faces; while an atlas
     // is baked, what was asked for since waits for it.
     if (!lookup_ && !atlas_coming() && (!requested_ || *requested_ != wanted_)) request_build(ctx);
+}
+
+void InterfaceFonts::take_ready_lookup(Context& ctx) {
+    if (!lookup_ || !lookup_->work->is_ready()) return;
+    std::unique_ptr<Lookup> ready = std::move(lookup_);
+    if (*ready->set) {
+        take_set(ctx, std::make_shared<const FontSet>(std::move(**ready->set)), ready->kind);
+        return;
+    }
+    // The set in hand stays, under the new kind, so that the lookup is not tried every frame.
+    kind_ = ready->kind;
+    built_in_only_ = false;
+}
+
+// The first frames' atlas is in use and all the wanted one adds is the rest of the
+// ranges: it is baked once the first frame is on screen, not beside that frame's work.
+bool InterfaceFonts::rest_waits_for_first_frame(const Context& ctx) const {
+    if (ctx.pass() >= 2 || !requested_ || requested_->ranges != BakeRanges::FirstFrames) return false;
+    FontBake first = wanted_;
+    first.ranges = BakeRanges::FirstFrames;
+    return first == *requested_;
 }
 
 void InterfaceFonts::take_language(std::string_view language_code) {

@@ -1,6 +1,7 @@
 // Baking the interface fonts into the toolkit's atlas, between frames.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -33,6 +34,12 @@ struct Fixture {
     InterfaceFontKind kind = InterfaceFontKind::General;
     std::string language = "en";
 
+    // What the window does before its first frame: the fonts made ahead are taken and
+    // their atlas is put in place before that frame.
+    void start(std::unique_ptr<EarlyFonts> early) {
+        fonts.take_early(std::move(early));
+        fonts.update_with(h.ui(), kind, language, make);
+    }
     // Frames with the font update in each: what is drawn in the first is noted, the
     // second asks for an atlas, which is built before the third.
     void frames(const std::function<void(Context&)>& draw = {}, int count = 3) {
@@ -171,19 +178,50 @@ TEST(FontAtlas, ANewAtlasIsBakedOffTheFrameAndPutInPlaceBetweenFrames) {
     EXPECT_EQ(f.h.font_atlas_rebuilds(), rebuilds + 2);
 }
 
-// The fonts made ahead while the window starts: the set and, when the guess was the bake
-// wanted, the first atlas without another bake; otherwise the atlas made ahead is drawn
-// until the wanted one is in.
+// The fonts made ahead while the window starts: the first frames' atlas, from the built-in
+// faces alone, serves the first frame without another bake and without the system faces;
+// once the first frame is on screen the system faces are looked up and the rest of the
+// ranges is baked, drawn from then on. A first atlas that is not the one wanted (another
+// scale) is drawn until the wanted one is in.
 TEST(FontAtlas, TheFontsMadeAheadServeTheFirstFrame) {
     {
         Fixture f;
         f.h.atlas_wait = AtlasWait::WhenAsked;
-        f.fonts.take_early(std::make_unique<EarlyFonts>(InterfaceFontKind::General, first_font_bake("en"), register_fonts));
-        f.frames();
+        HeldBakes held;
+        f.fonts.set_bake_runner(held.runner());
+        auto lookups = std::make_shared<std::atomic<int>>(0);
+        f.make = [lookups] {
+            ++*lookups;
+            return register_fonts();
+        };
+        f.start(std::make_unique<EarlyFonts>(InterfaceFontKind::General, first_font_bake("en"), f.make));
+        f.frames({}, 1);
         EXPECT_EQ(f.fonts.builds_requested(), 0u);
         EXPECT_EQ(f.h.font_atlas_rebuilds(), 1);
-        ASSERT_NE(f.h.ui().font_for({13, "proportional"}), nullptr);
-        EXPECT_FLOAT_EQ(f.h.ui().font_for({13, "proportional"})->FontSize, 13);
+        EXPECT_EQ(*lookups, 0);  // the built-in faces drew all of it
+        EXPECT_FALSE(f.fonts.set_coming());
+        EXPECT_GT(f.h.repainter().repaints(), 0);  // the frame that takes the rest in hand
+        ImFont* body = f.h.ui().font_for({13, "proportional"});
+        ASSERT_NE(body, nullptr);
+        EXPECT_FLOAT_EQ(body->FontSize, 13);
+        EXPECT_NE(body->FindGlyphNoFallback(0x2026), nullptr);
+        EXPECT_EQ(body->FindGlyphNoFallback(0x2192), nullptr);  // an arrow: not drawn by the first frames
+
+        for (int i = 0; i < 1000 && (f.fonts.set_coming() || f.fonts.builds_requested() == 0); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            f.frames({}, 1);
+        }
+        EXPECT_EQ(*lookups, 1);
+        ASSERT_EQ(held.tasks.size(), 1u);
+        EXPECT_EQ(f.fonts.builds_requested(), 1u);
+        held.run_all();
+        f.frames({}, 1);
+        EXPECT_EQ(f.h.font_atlas_rebuilds(), 2);
+        body = f.h.ui().font_for({13, "proportional"});
+        EXPECT_NE(body->FindGlyphNoFallback(0x2192), nullptr);
+        EXPECT_FALSE(f.fonts.atlas_coming());
+        f.frames();
+        EXPECT_EQ(f.fonts.builds_requested(), 1u);
     }
     {
         Fixture f;
@@ -191,8 +229,11 @@ TEST(FontAtlas, TheFontsMadeAheadServeTheFirstFrame) {
         f.h.ui().zoom_factor = 2;
         HeldBakes held;
         f.fonts.set_bake_runner(held.runner());
-        f.fonts.take_early(std::make_unique<EarlyFonts>(InterfaceFontKind::General, first_font_bake("en"), register_fonts));
-        f.frames();
+        f.start(std::make_unique<EarlyFonts>(InterfaceFontKind::General, first_font_bake("en"), register_fonts));
+        for (int i = 0; i < 1000 && held.tasks.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            f.frames({}, 1);
+        }
         EXPECT_EQ(f.fonts.builds_requested(), 1u);
         EXPECT_FLOAT_EQ(f.h.ui().font_for({13, "proportional"})->FontSize, 13);  // drawn scaled meanwhile
         held.run_all();
@@ -200,6 +241,63 @@ TEST(FontAtlas, TheFontsMadeAheadServeTheFirstFrame) {
         EXPECT_FLOAT_EQ(f.h.ui().font_for({13, "proportional"})->FontSize, 26);
         EXPECT_FLOAT_EQ(f.h.ui().font_bake_scale, 2);
     }
+}
+
+// A character the first atlas lacks, drawn before the rest is in, is drawn once the atlas
+// that has it is in place; none of the frames waits for it.
+TEST(FontAtlas, ACharacterOutsideTheFirstAtlasIsBakedAndDrawn) {
+    struct Case {
+        const char* name;
+        InterfaceFontKind kind;
+        const char* language;
+        std::function<FontSet()> make;
+        const char* text;
+        std::vector<ImWchar> chars;
+    };
+    const Case cases[] = {
+        {"an arrow of the base ranges", InterfaceFontKind::General, "en", register_fonts, "\xE2\x86\x92", {0x2192}},
+        {"Cyrillic, beyond the base ranges", InterfaceFontKind::General, "en", register_fonts, "\xD0\x96", {0x416}},
+        {"typed Chinese", InterfaceFontKind::SimplifiedChinese, "zh-hans", set_with_cjk, "\xE5\xAD\x97", {0x5B57}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind != InterfaceFontKind::General && !std::filesystem::exists(cjk_file)) GTEST_SKIP() << "fonts-noto-cjk is needed";
+        Fixture f;
+        f.h.atlas_wait = AtlasWait::WhenAsked;
+        f.kind = c.kind;
+        f.language = c.language;
+        f.make = c.make;
+        f.start(std::make_unique<EarlyFonts>(c.kind, first_font_bake(c.language), c.make));
+        auto draw = [&](Context& ctx) { ctx.note_text(c.text); };
+        f.frames(draw, 1);
+        const ImFontAtlas* first = ImGui::GetIO().Fonts;
+        for (ImWchar ch : c.chars) EXPECT_EQ(f.h.ui().font_for({13, "proportional"})->FindGlyphNoFallback(ch), nullptr);
+        bool drawn = false;
+        for (int i = 0; i < 2000 && !drawn; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            f.frames(draw, 1);
+            drawn = true;
+            for (ImWchar ch : c.chars)
+                drawn = drawn && f.h.ui().font_for({13, "proportional"})->FindGlyphNoFallback(ch) != nullptr;
+        }
+        EXPECT_TRUE(drawn);
+        EXPECT_NE(ImGui::GetIO().Fonts, first);
+        for (const FontId& id : default_font_sizes())
+            for (ImWchar ch : c.chars) EXPECT_NE(f.h.ui().font_for(id)->FindGlyphNoFallback(ch), nullptr) << id.family << " " << id.size;
+    }
+}
+
+// The first frames' characters are in the built-in faces for the languages of Latin,
+// Cyrillic and Greek script, so the start looks up no system faces for them; a language
+// whose catalogue needs a system face bakes its first atlas from the full set.
+TEST(FontAtlas, TheFirstFramesOfALatinLanguageNeedOnlyTheBuiltInFaces) {
+    for (const char* language : {"en", "de", "fr", "pl", "ru", "el"})
+        EXPECT_TRUE(built_in_faces_cover(first_font_bake(language))) << language;
+    ASSERT_FALSE(first_font_bake("zh-hans").glyphs.empty());
+    EXPECT_FALSE(built_in_faces_cover(first_font_bake("zh-hans")));
+    FontBake full;
+    full.fonts = default_font_sizes();
+    EXPECT_FALSE(built_in_faces_cover(full));  // the base ranges reach beyond the built-in faces
 }
 
 TEST(FontAtlas, CharactersDrawnAreBakedWhenAFaceHasThem) {
@@ -329,6 +427,48 @@ TEST(FontAtlas, FontsBakedInPartsDrawAsEachFontBakedAlone) {
         EXPECT_EQ(together.TexPixelsAlpha8[wy * together.TexWidth + wx], 255);
         ImVec2 offset, size, border[2], fill[2];
         EXPECT_TRUE(together.GetMouseCursorTexData(ImGuiMouseCursor_Arrow, &offset, &size, border, fill));
+    }
+}
+
+// Every character of the first frames' atlas, baked from the built-in faces, draws and
+// measures as in the full atlas baked from the system's set: the first frame is drawn as it
+// would be with all the fonts, and the full atlas changes nothing of it once it is in.
+TEST(FontAtlas, TheFirstFramesAtlasDrawsAsTheFullOne) {
+    const FontSet full_set = add_system_fallback_fonts(InterfaceFontKind::General);
+    for (float pixels_per_point : {1.0f, 2.0f}) {
+        SCOPED_TRACE(pixels_per_point);
+        FontBake first = first_font_bake("en");
+        first.pixels_per_point = pixels_per_point;
+        FontBake full = first;
+        full.ranges = BakeRanges::Base;
+        ImFontAtlas first_atlas, full_atlas;
+        const BakedFonts a = bake_fonts(first_atlas, register_fonts(), first, 8192);
+        const BakedFonts b = bake_fonts(full_atlas, full_set, full, 8192);
+        ASSERT_EQ(a.fonts.size(), first.fonts.size());
+        ASSERT_EQ(b.fonts.size(), first.fonts.size());
+        EXPECT_LT(a.width * a.height, b.width * b.height);
+        for (std::size_t i = 0; i < a.fonts.size(); ++i) {
+            const ImFont* x = a.fonts[i].second;
+            const ImFont* y = b.fonts[i].second;
+            SCOPED_TRACE(a.fonts[i].first.family + " " + std::to_string(a.fonts[i].first.size));
+            EXPECT_EQ(x->FontSize, y->FontSize);
+            EXPECT_EQ(x->Ascent, y->Ascent);
+            EXPECT_EQ(x->Descent, y->Descent);
+            EXPECT_EQ(x->EllipsisChar, y->EllipsisChar);
+            int compared = 0;
+            for (const ImFontGlyph& g : x->Glyphs) {
+                const ImFontGlyph* h = y->FindGlyphNoFallback(static_cast<ImWchar>(g.Codepoint));
+                ASSERT_NE(h, nullptr) << g.Codepoint;
+                EXPECT_EQ(g.AdvanceX, h->AdvanceX) << g.Codepoint;
+                EXPECT_EQ(g.X0, h->X0) << g.Codepoint;
+                EXPECT_EQ(g.Y0, h->Y0) << g.Codepoint;
+                EXPECT_EQ(g.X1, h->X1) << g.Codepoint;
+                EXPECT_EQ(g.Y1, h->Y1) << g.Codepoint;
+                EXPECT_EQ(glyph_pixels(first_atlas, g), glyph_pixels(full_atlas, *h)) << g.Codepoint;
+                ++compared;
+            }
+            EXPECT_GE(compared, 190);
+        }
     }
 }
 

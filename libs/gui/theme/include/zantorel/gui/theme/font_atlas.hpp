@@ -7,10 +7,12 @@
 // Latin and punctuation ranges, the characters of the interface language's catalogue
 // and the characters interface code was asked to draw but lacked (`Context::note_text`),
 // and the atlas grows between frames while it fits the renderer's largest texture.
+// The window's first atlas holds less: only the ranges its first frames draw.
 // Characters above U+FFFF are drawn as the replacement glyph: the toolkit keeps 16-bit
 // characters.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,12 +29,22 @@ struct ImFontAtlas;
 
 namespace zantorel::gui {
 
+// The characters every font of an atlas holds besides its extra ones.
+enum class BakeRanges : std::uint8_t {
+    // Latin, punctuation, currency signs, arrows, shapes and the shortcut symbols.
+    Base,
+    // What the window's first frames draw: ASCII, Latin-1 and the punctuation of the
+    // program's own texts, all in the built-in faces. The rest follows after the first frame.
+    FirstFrames,
+};
+
 // What one atlas holds.
 struct FontBake {
     float pixels_per_point = 1;
     bool light_gamma = false;       // glyph coverage turned into alpha with a gamma of 0.75
     std::vector<FontId> fonts;      // the (family, size) pairs, in order
-    std::set<char32_t> glyphs;      // characters beyond the base ranges
+    std::set<char32_t> glyphs;      // characters beyond the ranges
+    BakeRanges ranges = BakeRanges::Base;
     friend bool operator==(const FontBake&, const FontBake&) = default;
 };
 
@@ -50,6 +62,10 @@ struct BakedFonts {
 // Clears `atlas` and bakes `set` into it as `bake` says; textures larger than
 // `max_texture_size` are avoided by leaving the extra characters out.
 BakedFonts bake_fonts(ImFontAtlas& atlas, const FontSet& set, const FontBake& bake, int max_texture_size);
+// Whether the built-in faces alone draw every character of `bake` as the full set would:
+// each family's built-in faces come before the system's, and each character is drawn from
+// the first face that has it.
+bool built_in_faces_cover(const FontBake& bake);
 // Raises the atlas's glyph pixels (8-bit coverage) through a gamma curve: coverage c
 // becomes c^gamma, so a gamma below 1 makes text heavier.
 void apply_glyph_gamma(ImFontAtlas& atlas, float gamma);
@@ -59,10 +75,11 @@ struct MadeAtlas;
 struct OffThreadWork;
 
 // The first fonts of a window, made on a kept thread while the window and its renderer
-// start: the font set of `kind` (its system faces looked up) and then the atlas of
-// `guess`, the first frame's bake as far as it is known before the settings are read
-// (`first_font_bake`). `InterfaceFonts::take_early` takes them. The destructor waits for
-// the thread: the lookup must not outlive the process's font configuration.
+// start: the atlas of `guess`, the first frame's bake as far as it is known before the
+// settings are read (`first_font_bake`), from the built-in faces when they cover it, else
+// from the font set of `kind` (its system faces looked up first). `InterfaceFonts::take_early`
+// takes them; a set of the built-in faces alone is completed after the first frame. The
+// destructor waits for the thread: the lookup must not outlive the process's font configuration.
 class EarlyFonts {
 public:
     EarlyFonts(InterfaceFontKind kind, FontBake guess, std::function<FontSet()> make_set);
@@ -80,7 +97,8 @@ private:
     std::unique_ptr<OffThreadWork> work_;
 };
 // The first frame's bake for an interface language before the settings and the window
-// are known: the default sizes at 1 pixel per point, light, with the catalogue's characters.
+// are known: the default sizes at 1 pixel per point, light, with the first frames' ranges
+// and the catalogue's characters.
 FontBake first_font_bake(std::string_view language_code);
 // `EarlyFonts` for the language, with the system's fallback faces.
 std::unique_ptr<EarlyFonts> begin_early_fonts(std::string_view language_code);
@@ -93,6 +111,11 @@ std::unique_ptr<EarlyFonts> begin_early_fonts(std::string_view language_code);
 // are waited for: there is nothing to draw with before them). One bake runs at a time:
 // what was asked for meanwhile is baked next. The set of a new kind (the system's
 // fallback faces for another script) is looked up and read on a kept thread too.
+// The fonts made ahead hold only what the first frames draw; the rest of the ranges, and
+// the system faces when the first atlas needed none, are looked up and baked once the
+// first frame is on screen (a frame is asked for), unless the first atlas was not the
+// one wanted anyway. A character drawn meanwhile that the first atlas lacks is noted and
+// baked as any other.
 class InterfaceFonts {
 public:
     InterfaceFonts();
@@ -128,6 +151,9 @@ private:
     void look_up_set(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set);
     void take_set(Context& ctx, std::shared_ptr<const FontSet> set, InterfaceFontKind kind);
     void take_early_set(Context& ctx);
+    void take_ready_lookup(Context& ctx);
+    bool rest_waits_for_first_frame(const Context& ctx) const;
+    void start_lookup(Context& ctx, InterfaceFontKind kind, const std::function<FontSet()>& make_set);
 
     struct Lookup;
     std::shared_ptr<const FontSet> set_;
@@ -136,6 +162,7 @@ private:
     std::unique_ptr<OffThreadWork> baking_;
     BakeRunner bake_runner_;
     std::optional<InterfaceFontKind> kind_;
+    bool built_in_only_ = false;  // the set is the built-in faces of the first atlas, its system faces still to come
     std::string language_;
     std::set<char32_t> language_glyphs_;
     std::set<char32_t> drawn_glyphs_;
