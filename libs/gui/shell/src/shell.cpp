@@ -33,6 +33,7 @@
 #include "zantorel/gui/shell/shell.hpp"
 #include "gl_upload.hpp"
 #include "program_store.hpp"
+#include "stream_reads.hpp"
 #include "window_name.hpp"
 
 namespace zantorel::gui::shell {
@@ -236,6 +237,13 @@ void keep_graphics_driver_loaded() {
 #endif
 }
 
+// The window system's start: its input method reads the compose table on this thread, with
+// streams of its own, while the side work's threads run.
+bool start_video() {
+    const UnlockedStreamReads own_streams;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
 std::expected<void, ShellError> open_window(Window& w, const NativeOptions& options, const Storage* storage) {
     if (!options.app_id.empty()) {
         setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 0);
@@ -259,8 +267,7 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
         if (!(saved && saved->maximized)) side.window_points = Vec2{static_cast<float>(width), static_cast<float>(height)};
         options.side_work_can_begin(side);
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    if (!start_video()) return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
     set_gl_attributes(options.renderer);
 
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
