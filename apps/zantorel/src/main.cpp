@@ -34,6 +34,7 @@ std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, co
     // The first file is read and opened, with its first page drawn for the view the App's
     // settings foresee, and the interface fonts made, while the window and its renderer start.
     options.side_work_can_begin = [&start](const gui::shell::SideWorkStart& side) {
+        app::begin_start_threads();
         app::begin_start_app(start, side.storage);
         app::begin_start_open(start, side.window_points);
         app::begin_start_fonts(start);

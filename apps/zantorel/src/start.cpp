@@ -3,15 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 #include <png.h>
 
 #include "adapters.hpp"
 #include "motion.hpp"
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/app/chrome_actions.hpp"
@@ -222,6 +225,16 @@ void begin_start_fonts(StartArgs& args) {
 
 void finish_start_fonts(StartArgs& args) {
     if (args.early_fonts) args.early_fonts->wait();
+}
+
+void begin_start_threads() {
+    // A long document's open reads its page tree and its sections with a thread per core,
+    // up to eight, beside about as many other tasks of the start (the open itself, its
+    // layout read, the interpreter's own open, the fonts, the readings of the desktop's
+    // settings).
+    constexpr unsigned kMostReaders = 8, kOtherStartTasks = 8;
+    base::keep_threads_ready(std::min(std::max(1u, std::thread::hardware_concurrency()), kMostReaders) +
+                             kOtherStartTasks);
 }
 
 void begin_start_animations(StartArgs& args) {

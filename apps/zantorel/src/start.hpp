@@ -54,6 +54,10 @@ void finish_start_open(StartArgs& args);
 // finish_start_fonts waits until that work has ended (what it made is kept).
 void begin_start_fonts(StartArgs& args);
 void finish_start_fonts(StartArgs& args);
+// Readies the kept threads the start's open and its other side work use at once, before
+// the window system loads the graphics driver: a thread started while the driver loads
+// waits for it.
+void begin_start_threads();
 // Begins reading the desktop's animation setting (loading GIO), unless begun already, so
 // that the first frame finds it read.
 void begin_start_animations(StartArgs& args);

@@ -27,6 +27,9 @@ constexpr auto kOwnQuietBeforeGivingBack = std::chrono::seconds(1);
 
 using Clock = std::chrono::steady_clock;
 
+// A thread started for a queued task, or readied ahead of the tasks.
+enum class Start { ForATask, Readied };
+
 class KeptThreads {
 public:
     std::future<void> run(std::function<void()> task) {
@@ -34,8 +37,9 @@ public:
         std::future<void> done = job.get_future();
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(job));
-        // Each idle thread takes one queued task; start a thread for the rest.
-        if (idle_ >= queue_.size()) {
+        // Each idle thread, and each readied one on its way, takes one queued task; start
+        // a thread for the rest.
+        if (idle_ + starting_ >= queue_.size()) {
             wake_.notify_one();
             return done;
         }
@@ -49,11 +53,40 @@ public:
         return done;
     }
 
-private:
-    void serve() {
+    void ready(std::size_t count) {
         std::unique_lock lock(mutex_);
+        while (threads_ < count)
+            if (!start_readied(lock)) return;
+    }
+
+private:
+    // Counts the thread in before it starts, with the mutex let go meanwhile: a start can
+    // wait long (see keep_threads_ready), and tasks queue on without it. Readiness only
+    // saves later tasks a thread start, so a thread that cannot be had is no error here.
+    bool start_readied(std::unique_lock<std::mutex>& lock) {
+        ++threads_;
+        ++starting_;
+        lock.unlock();
+        bool started = true;
+        try {
+            std::thread([this] { serve(Start::Readied); }).detach();
+        } catch (...) {
+            started = false;
+        }
+        lock.lock();
+        if (!started) {
+            --threads_;
+            --starting_;
+        }
+        return started;
+    }
+
+    void serve(Start start = Start::ForATask) {
+        std::unique_lock lock(mutex_);
+        if (start == Start::Readied) --starting_;
+        bool served = start == Start::ForATask;
         for (;;) {
-            if (!wait_for_task(lock)) {
+            if (!wait_for_task(lock, served)) {
                 --threads_;
                 return;
             }
@@ -64,16 +97,18 @@ private:
                 job();
             }  // the task and what it holds are gone before the thread waits again
             lock.lock();
+            served = true;
             last_task_end_ = Clock::now();
         }
     }
 
-    // Waits for a queued task, giving back freed memory once on the way; false when
-    // none came within the idle life.
-    bool wait_for_task(std::unique_lock<std::mutex>& lock) {
+    // Waits for a queued task, giving back freed memory once on the way (a thread that
+    // has served no task yet has nothing to give back); false when none came within the
+    // idle life.
+    bool wait_for_task(std::unique_lock<std::mutex>& lock, bool served) {
         ++idle_;
         const Clock::time_point since = Clock::now();
-        bool given_back = false;
+        bool given_back = !served;
         bool woken = false;
         for (;;) {
             const Clock::time_point end = since + kIdleLife;
@@ -100,6 +135,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::packaged_task<void()>> queue_;
     std::size_t idle_ = 0;
+    std::size_t starting_ = 0;  // readied threads not waiting for tasks yet
     std::size_t threads_ = 0;
     Clock::time_point last_task_end_{};
 };
@@ -113,6 +149,8 @@ KeptThreads& kept_threads() {
 }  // namespace
 
 std::future<void> run_on_kept_thread(std::function<void()> task) { return kept_threads().run(std::move(task)); }
+
+void keep_threads_ready(std::size_t count) { kept_threads().ready(count); }
 
 void run_beside(std::size_t count, const std::function<void(std::size_t)>& task) {
     if (count == 0) return;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -119,4 +120,49 @@ TEST(KeptThreads, TasksRunBesideEachOtherAllEndBeforeTheFirstFailureIsThrown) {
         EXPECT_STREQ(e.what(), "two");
         EXPECT_EQ(ended.load(), static_cast<int>(kTasks));
     }
+}
+
+namespace {
+
+std::size_t threads_in_process() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// Runs `count` tasks that each wait until all have started; answers how many threads the
+// process had at most while they ran.
+std::size_t threads_during_burst(std::size_t count) {
+    std::atomic<std::size_t> started{0};
+    std::atomic<std::size_t> most{0};
+    std::vector<std::future<void>> burst;
+    for (std::size_t i = 0; i < count; ++i)
+        burst.push_back(base::run_on_kept_thread([&] {
+            started.fetch_add(1);
+            const auto give_up = std::chrono::steady_clock::now() + 10s;
+            while (started.load() < count && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(1ms);
+            std::size_t seen = threads_in_process(), before = most.load();
+            while (seen > before && !most.compare_exchange_weak(before, seen)) {}
+        }));
+    for (auto& t : burst) EXPECT_EQ(t.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(started.load(), count);
+    return most.load();
+}
+
+}  // namespace
+
+// Threads readied ahead serve a later burst that needs that many at once: the burst starts
+// no thread of its own, and readying what is there already starts none either.
+TEST(KeptThreads, ReadiedThreadsServeALaterBurstWithoutStartingMore) {
+    constexpr std::size_t kReady = 40;  // more than any other test here keeps
+    base::keep_threads_ready(kReady);
+    const std::size_t before = threads_in_process();
+    ASSERT_GE(before, kReady + 1);
+
+    base::keep_threads_ready(kReady);
+    base::keep_threads_ready(kReady / 2);
+    EXPECT_EQ(threads_in_process(), before);
+
+    EXPECT_EQ(threads_during_burst(kReady), before);
 }

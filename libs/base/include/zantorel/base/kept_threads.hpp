@@ -15,6 +15,13 @@ namespace zantorel::base {
 // std::system_error when no thread can be started, as std::thread does.
 std::future<void> run_on_kept_thread(std::function<void()> task);
 
+// Has `count` kept threads in all, starting the missing ones here, so that tasks coming
+// soon find idle threads and start none themselves.
+// Starting a thread waits while the dynamic loader opens a library (the new thread's
+// own storage is set up under the loader's lock), which the window's graphics driver
+// does for tens of milliseconds. Readied threads end after the idle life like the others.
+void keep_threads_ready(std::size_t count);
+
 // Runs task(0) to task(count - 1): the first on this thread, the others on kept
 // threads (here too once no thread can be had), and returns when every one has
 // ended. The first failure in task order is thrown on after that.
