@@ -255,7 +255,8 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     if (SDL_Init(SDL_INIT_EVENTS) != 0)
         return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
     if (options.side_work_can_begin) {
-        SideWorkStart side{storage, std::nullopt};
+        SideWorkStart side{storage, std::nullopt,
+                           user_cache_folder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))};
         if (!(saved && saved->maximized)) side.window_points = Vec2{static_cast<float>(width), static_cast<float>(height)};
         options.side_work_can_begin(side);
     }
