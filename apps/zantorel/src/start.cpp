@@ -188,8 +188,10 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         // The pictures go to the "Create PDF from images" dialog; nothing is opened.
         if (auto message = gui::app::open_images_dialog(*app, args.start_paths)) app->show_toast_text(*message);
     } else {
-        // The interface fonts, made while the window opened, are in place for the first frame.
+        // The interface fonts, made while the window opened, are in place for the first frame,
+        // and so are the icons drawn meanwhile.
         app->prepare_look(context.ui);
+        gui::use_early_icons(context.ui, std::move(args.early_icons));
         gui::shell::update_font_atlas(context.ui, context.renderer.renderer);
         // The last session first, so that a file named on the command line is the one shown.
         gui::app::restore_last_session(*app, args.start_paths);
@@ -239,6 +241,12 @@ void begin_start_threads() {
 
 void begin_start_animations(StartArgs& args) {
     if (!args.early_animations) args.early_animations = std::make_shared<AnimationsReading>();
+}
+
+void begin_start_icons(StartArgs& args, const std::optional<std::filesystem::path>& cache_folder) {
+    // The images dialog a start with --create-images shows is not the first frames listed.
+    if (!args.early_icons && !args.create_images && cache_folder)
+        args.early_icons = gui::begin_early_icons(*cache_folder / "first-icons");
 }
 
 std::expected<void, std::string> check_control_folder(const std::filesystem::path& path) {

@@ -17,6 +17,7 @@
 #include "zantorel/gui/app/opening.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
+#include "zantorel/gui/widgets/icons.hpp"
 
 namespace zantorel::app {
 
@@ -40,6 +41,8 @@ struct StartArgs {
     std::unique_ptr<gui::EarlyFonts> early_fonts;
     // The desktop's animation setting, read while the window opens.
     std::shared_ptr<AnimationsReading> early_animations;
+    // The icons of the first frames, drawn while the window opens.
+    std::shared_ptr<gui::EarlyIcons> early_icons;
 };
 
 // Makes the App from the stored settings, unless made already.
@@ -61,6 +64,9 @@ void begin_start_threads();
 // Begins reading the desktop's animation setting (loading GIO), unless begun already, so
 // that the first frame finds it read.
 void begin_start_animations(StartArgs& args);
+// Begins drawing the icons the first frames showed at the last start, listed in the
+// user's cache folder, unless begun already.
+void begin_start_icons(StartArgs& args, const std::optional<std::filesystem::path>& cache_folder);
 
 // The program's logo decoded from the PNG built into the program.
 std::expected<gui::shell::IconImage, std::string> decode_app_icon();

@@ -101,6 +101,14 @@ std::shared_ptr<TextureHost> make_gl_texture_host(int max_texture_size) {
     return std::make_shared<GlTextureHost>(max_texture_size);
 }
 
+void make_font_texture_if_none(Renderer renderer) {
+    if (ImGui::GetIO().Fonts->TexID) return;
+    if (renderer == Renderer::Gpu)
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    else
+        ImGui_ImplOpenGL2_CreateFontsTexture();
+}
+
 void update_font_atlas(Context& ctx, Renderer renderer) {
     ImGuiIO& io = ImGui::GetIO();
     if (!ctx.run_font_atlas_jobs(io.Fonts)) return;

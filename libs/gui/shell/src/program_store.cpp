@@ -12,6 +12,7 @@
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/regular_file.hpp"
+#include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/base/util.hpp"
 
 namespace zantorel::gui::shell {
@@ -166,10 +167,16 @@ bool absolute(const char* value) { return value && value[0] == '/'; }
 
 }  // namespace
 
-std::optional<fs::path> program_store_file(const char* xdg_cache_home, const char* home) {
-    if (absolute(xdg_cache_home)) return fs::path(xdg_cache_home) / "zantorel" / "toolkit-program";
-    if (absolute(home)) return fs::path(home) / ".cache" / "zantorel" / "toolkit-program";
+std::optional<fs::path> user_cache_folder(const char* xdg_cache_home, const char* home) {
+    if (absolute(xdg_cache_home)) return fs::path(xdg_cache_home) / "zantorel";
+    if (absolute(home)) return fs::path(home) / ".cache" / "zantorel";
     return std::nullopt;
+}
+
+std::optional<fs::path> program_store_file(const char* xdg_cache_home, const char* home) {
+    std::optional<fs::path> folder = user_cache_folder(xdg_cache_home, home);
+    if (folder) *folder /= "toolkit-program";
+    return folder;
 }
 
 std::string program_key(std::string_view driver, std::string_view vertex_source, std::string_view fragment_source) {

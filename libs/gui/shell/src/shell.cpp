@@ -263,7 +263,8 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     if (SDL_Init(SDL_INIT_EVENTS) != 0)
         return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
     if (options.side_work_can_begin) {
-        SideWorkStart side{storage, std::nullopt};
+        SideWorkStart side{storage, std::nullopt,
+                           user_cache_folder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))};
         if (!(saved && saved->maximized)) side.window_points = Vec2{static_cast<float>(width), static_cast<float>(height)};
         options.side_work_can_begin(side);
     }
@@ -303,7 +304,6 @@ std::expected<void, ShellError> start_toolkit(Window& w, Context& ctx, Storage* 
         if (auto ini = storage->get_string(toolkit_ini_key)) ImGui::LoadIniSettingsFromMemory(ini->data(), ini->size());
         if (auto memory = storage->get_string(memory_key)) ctx.memory().load_persisted(*memory);
     }
-    ImGui::GetIO().Fonts->AddFontDefault();
     if (!ImGui_ImplSDL2_InitForOpenGL(w.window, w.gl))
         return std::unexpected(ShellError{ShellError::Kind::WindowSystem, "the toolkit's window backend did not start"});
     w.platform_backend = true;
@@ -311,10 +311,10 @@ std::expected<void, ShellError> start_toolkit(Window& w, Context& ctx, Storage* 
     if (!ok) return std::unexpected(renderer_error(w.renderer, "the toolkit's renderer did not start"));
     w.renderer_backend = true;
     if (w.renderer == Renderer::Gpu) use_program_store(program_store_file(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
-    // Build the font texture now, so that a renderer that can't do it fails here.
-    const bool fonts = w.renderer == Renderer::Gpu ? ImGui_ImplOpenGL3_CreateDeviceObjects()
-                                                   : ImGui_ImplOpenGL2_CreateDeviceObjects();
-    if (!fonts) return std::unexpected(renderer_error(w.renderer, "the toolkit's renderer could not build its objects"));
+    // The GPU renderer's program now, so that a renderer that can't make it fails here. The
+    // font texture waits for the App's atlas (see make_font_texture_if_none).
+    if (w.renderer == Renderer::Gpu && !ImGui_ImplOpenGL3_CreateDeviceObjectsWithoutFontsTexture())
+        return std::unexpected(renderer_error(w.renderer, "the toolkit's renderer could not build its objects"));
     return {};
 }
 
@@ -765,6 +765,7 @@ std::expected<void, ShellError> run(const NativeOptions& options, const AppCreat
     ctx.set_texture_host(make_gl_texture_host(std::max(creation.renderer.max_texture_size, 64)));
     auto app = creator(creation);
     if (!app) return std::unexpected(ShellError{ShellError::Kind::AppCreation, app.error()});
+    make_font_texture_if_none(w.renderer);
 
     FrameLoop(w, ctx, **app, storage_ptr, repainter, wake_event, options.icon ? nullptr : options.later_icon).run();
     app->reset();

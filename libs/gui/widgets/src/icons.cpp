@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <unordered_map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 #include <imgui.h>
 
 #include "compiled_icons.hpp"
+#include "zantorel/base/atomic_write.hpp"
+#include "zantorel/base/kept_threads.hpp"
+#include "zantorel/base/regular_file.hpp"
 #include "zantorel/gui/input/texture_filler.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
@@ -113,6 +119,10 @@ struct IconTextures {
         std::optional<ImTextureID> texture;
     };
     std::array<Recent, 64> recent;
+    // The icons drawn ahead for the first frames, and the pass of the first frame that
+    // showed an icon with them.
+    std::shared_ptr<EarlyIcons> early;
+    std::optional<std::uint64_t> early_from_pass;
 
     void clear(TextureHost& host) {
         for (auto& [k, texture] : textures)
@@ -149,6 +159,153 @@ std::uint64_t texture_key(std::size_t icon, int width, int height) {
 }
 constexpr std::size_t max_icon_textures = 2048;
 
+// The pixels of the texture of `icon` at width x height pixels, or none.
+std::optional<std::vector<std::uint8_t>> icon_texture_pixels(std::size_t icon, int width, int height) {
+    std::optional<IconPixels> pixels = rasterize_svg(icon_set().svg[icon], width, height);
+    if (!pixels) return std::nullopt;
+    return in_texture_rows(std::move(pixels->rgba), width, height);
+}
+
+// The frames that take icons drawn ahead and are listed for the next start: the first
+// two that show icons (a window new to the toolkit is laid out in its first frame and
+// shows its icons in the second).
+constexpr std::uint64_t early_frames = 2;
+
+// While the first frames run: the early icons they take from; after them, none (the
+// list is written where it changed and what is left is let go).
+EarlyIcons* early_icons_for(Context& ctx, IconTextures& cache);
+
+}  // namespace
+
+class EarlyIcons {
+public:
+    explicit EarlyIcons(std::filesystem::path file) : file_(std::move(file)) {}
+
+    // Reads the list, then draws its icons in order, but none a frame has taken.
+    void read_and_draw() {
+        std::vector<IconAtSize> listed;
+        if (auto bytes = base::read_regular_file(file_, max_list_bytes))
+            listed = decode_icon_list(base::as_chars(*bytes));
+        {
+            std::lock_guard lock(mutex_);
+            for (const IconAtSize& icon : listed)
+                if (std::optional<std::size_t> index = icon_index(icon.name))
+                    entries_.push_back({*index, icon.width, icon.height});
+            listed_ = std::move(listed);
+            read_ = true;
+        }
+        changed_.notify_all();
+        for (std::size_t i = 0;; ++i) {
+            Entry* entry = nullptr;
+            {
+                std::lock_guard lock(mutex_);
+                if (i >= entries_.size()) break;
+                if (entries_[i].state != State::Waiting) continue;
+                entry = &entries_[i];  // the entries are not added to once read
+                entry->state = State::Drawing;
+            }
+            std::optional<std::vector<std::uint8_t>> pixels =
+                icon_texture_pixels(entry->icon, entry->width, entry->height);
+            {
+                std::lock_guard lock(mutex_);
+                entry->pixels = std::move(pixels);
+                entry->state = State::Ready;
+            }
+            changed_.notify_all();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            drawn_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // The texture pixels of an icon of the list: taken when drawn, waited for while being
+    // drawn; none when it is not listed or not begun yet (the caller draws it then, and
+    // it is not drawn here).
+    std::optional<std::vector<std::uint8_t>> take(std::size_t icon, int width, int height) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return read_; });
+        for (Entry& e : entries_) {
+            if (e.icon != icon || e.width != width || e.height != height || e.state == State::Taken) continue;
+            if (e.state == State::Waiting) {
+                e.state = State::Taken;
+                return std::nullopt;
+            }
+            changed_.wait(lock, [&e] { return e.state == State::Ready; });
+            e.state = State::Taken;
+            return std::exchange(e.pixels, std::nullopt);
+        }
+        return std::nullopt;
+    }
+
+    // An icon a first frame shows (the interface thread's only).
+    void note_shown(std::size_t icon, int width, int height) {
+        shown_.push_back({std::string(icon_set().names[icon]), width, height});
+    }
+
+    // After the first frames: the icons not drawn yet are not drawn, and the list is
+    // written, on a kept thread, where it changed.
+    void finish() {
+        std::vector<IconAtSize> listed;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return read_; });
+            for (Entry& e : entries_)
+                if (e.state != State::Drawing) {
+                    e.state = State::Taken;
+                    e.pixels.reset();
+                }
+            listed = listed_;
+        }
+        if (listed == shown_) return;
+        try {
+            (void)base::run_on_kept_thread([file = file_, text = encode_icon_list(shown_)] {
+                std::error_code ec;
+                std::filesystem::create_directories(file.parent_path(), ec);
+                (void)base::write_file_atomically(file, base::as_bytes(text));
+            });
+        } catch (const std::system_error&) {
+            // No thread: the list stays as it was.
+        }
+    }
+
+    void wait_drawn() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return drawn_; });
+    }
+
+    void end_without_thread() {
+        {
+            std::lock_guard lock(mutex_);
+            read_ = drawn_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    static constexpr std::uint64_t max_list_bytes = 64 * 1024;
+    enum class State : std::uint8_t { Waiting, Drawing, Ready, Taken };
+    struct Entry {
+        std::size_t icon = 0;
+        int width = 0;
+        int height = 0;
+        State state = State::Waiting;
+        std::optional<std::vector<std::uint8_t>> pixels;
+    };
+
+    std::filesystem::path file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool read_ = false;
+    bool drawn_ = false;
+    std::vector<IconAtSize> listed_;
+    std::vector<Entry> entries_;
+    std::vector<IconAtSize> shown_;
+};
+
+namespace {
+
 IconTextures& textures_of(Context& ctx) {
     static const WidgetId id = id_of("zantorel-icon-textures");
     // Every icon drawn asks.
@@ -160,6 +317,7 @@ std::optional<ImTextureID> icon_texture(Context& ctx, std::size_t icon, int widt
     TextureHost* host = ctx.texture_host();
     if (!host || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return std::nullopt;
     IconTextures& cache = textures_of(ctx);
+    EarlyIcons* early = early_icons_for(ctx, cache);
     const std::uint64_t key = texture_key(icon, width, height);
     IconTextures::Recent& recent = cache.recent[(key ^ (key >> 16) ^ (key >> 32)) % cache.recent.size()];
     if (recent.key == key) return recent.texture;
@@ -169,18 +327,22 @@ std::optional<ImTextureID> icon_texture(Context& ctx, std::size_t icon, int widt
     }
     if (cache.textures.size() >= max_icon_textures) cache.clear(*host);
     std::optional<ImTextureID> texture;
-    if (auto* filler = dynamic_cast<TextureFiller*>(host)) {
+    std::optional<std::vector<std::uint8_t>> ahead;
+    if (early) {
+        early->note_shown(icon, width, height);
+        ahead = early->take(icon, width, height);
+    }
+    auto* filler = dynamic_cast<TextureFiller*>(host);
+    if (filler && !ahead) {
         // Drawn beside the frame: a frame that shows many icons for the first time (the
         // first one) waits for them all at once, not for each in turn.
-        const std::string_view svg = icon_set().svg[icon];
-        texture = filler->create_filled_later(texture_side(width), texture_side(height), [svg, width, height] {
-            std::optional<IconPixels> pixels = rasterize_svg(svg, width, height);
-            return pixels ? std::optional(in_texture_rows(std::move(pixels->rgba), width, height)) : std::nullopt;
-        });
+        texture = filler->create_filled_later(texture_side(width), texture_side(height),
+                                              [icon, width, height] { return icon_texture_pixels(icon, width, height); });
         if (texture) ++cache.made;
-    } else if (std::optional<IconPixels> pixels = rasterize_svg(icon_set().svg[icon], width, height)) {
-        texture = host->create_rgba(texture_side(width), texture_side(height),
-                                    in_texture_rows(std::move(pixels->rgba), width, height));
+    } else if (std::optional<std::vector<std::uint8_t>> pixels =
+                   ahead ? std::move(ahead) : icon_texture_pixels(icon, width, height)) {
+        // Drawn ahead while the window opened, or here: the texture is made with its pixels.
+        texture = host->create_rgba(texture_side(width), texture_side(height), *pixels);
         if (texture) ++cache.made;
     }
     cache.textures.emplace(key, texture);
@@ -188,8 +350,72 @@ std::optional<ImTextureID> icon_texture(Context& ctx, std::size_t icon, int widt
     return texture;
 }
 
+EarlyIcons* early_icons_for(Context& ctx, IconTextures& cache) {
+    if (!cache.early) return nullptr;
+    if (!cache.early_from_pass) cache.early_from_pass = ctx.pass();
+    if (ctx.pass() < *cache.early_from_pass + early_frames) return cache.early.get();
+    cache.early->finish();
+    cache.early.reset();
+    return nullptr;
+}
+
 }  // namespace
 
+std::string encode_icon_list(std::span<const IconAtSize> icons) {
+    std::string text;
+    for (const IconAtSize& icon : icons)
+        text += icon.name + " " + std::to_string(icon.width) + " " + std::to_string(icon.height) + "\n";
+    return text;
+}
+
+std::vector<IconAtSize> decode_icon_list(std::string_view text) {
+    constexpr int max_side = 1024;
+    std::vector<IconAtSize> icons;
+    auto side = [](std::string_view field) -> std::optional<int> {
+        int value = 0;
+        const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+        if (error != std::errc{} || end != field.data() + field.size() || value < 1 || value > max_side)
+            return std::nullopt;
+        return value;
+    };
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        std::vector<std::string_view> fields;
+        for (std::size_t from = 0;;) {
+            const std::size_t space = line.find(' ', from);
+            fields.push_back(line.substr(from, space == std::string_view::npos ? space : space - from));
+            if (space == std::string_view::npos) break;
+            from = space + 1;
+        }
+        if (fields.size() != 3 || !icon_index(fields[0])) continue;
+        const std::optional<int> width = side(fields[1]), height = side(fields[2]);
+        if (!width || !height) continue;
+        IconAtSize icon{std::string(fields[0]), *width, *height};
+        if (std::ranges::find(icons, icon) == icons.end()) icons.push_back(std::move(icon));
+    }
+    return icons;
+}
+
+std::shared_ptr<EarlyIcons> begin_early_icons(std::optional<std::filesystem::path> list_file) {
+    if (!list_file) return nullptr;
+    auto icons = std::make_shared<EarlyIcons>(std::move(*list_file));
+    try {
+        (void)base::run_on_kept_thread([icons] { icons->read_and_draw(); });
+    } catch (const std::system_error&) {
+        icons->end_without_thread();
+    }
+    return icons;
+}
+
+void wait_early_icons_drawn(EarlyIcons& icons) { icons.wait_drawn(); }
+
+void use_early_icons(Context& ctx, std::shared_ptr<EarlyIcons> icons) {
+    IconTextures& cache = textures_of(ctx);
+    cache.early = std::move(icons);
+    cache.early_from_pass.reset();
+}
 
 std::span<const std::string_view> icon_names() { return icon_set().names; }
 

@@ -7,9 +7,13 @@
 #include <map>
 #include <span>
 #include <vector>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
 
 #include <imgui_internal.h>
 #include <png.h>
@@ -202,6 +206,94 @@ TEST(Icons, TexturesDrawnBesideTheFrameHoldTheIconsPixels) {
     release_widget_textures(h.ui());
     host->complete_fills();
     EXPECT_TRUE(host->textures.empty());
+}
+
+// The list of the first frames' icons, as the cache file holds it: what is written reads
+// back the same, and a line that is not an icon of the set at a usable size is skipped.
+TEST(IconList, ReadsBackWhatIsWrittenAndSkipsWhatIsNotAnIcon) {
+    const std::vector<IconAtSize> icons{{"cloud", 24, 24}, {"plus", 17, 18}, {"search", 1, 1024}};
+    EXPECT_EQ(decode_icon_list(encode_icon_list(icons)), icons);
+    struct Case {
+        std::string_view text;
+        std::vector<IconAtSize> read;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"cloud 24 24", {{"cloud", 24, 24}}},                           // no line end at the end
+        {"cloud 24 24\ncloud 24 24\ncloud 24 25\n", {{"cloud", 24, 24}, {"cloud", 24, 25}}},  // listed twice
+        {"no-such-icon 24 24\nplus 20 20\n", {{"plus", 20, 20}}},
+        {"cloud 0 24\ncloud 24 1025\ncloud -3 24\ncloud 2x 24\ncloud 24\n", {}},
+        {"cloud 24 24 24\ncloud  24 24\n cloud 24 24\ncloud 24 24 \ncloud\t24\t24\n", {}},
+        {"\n\n\xff\xfe 1 1\nplus 16 16\r\nplus 16 16\n", {{"plus", 16, 16}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode_icon_list(c.text), c.read) << c.text;
+}
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The icons the first frames showed at the last start are drawn before the window's first
+// frame asks: the frame takes the very pixels it would have drawn (no fill beside it), draws
+// an icon not listed itself, and the icons of the first two frames are listed for the next
+// start. Without a list, or with one of other icons, the frames draw theirs as always.
+TEST(EarlyIcons, TheFirstFramesTakeTheIconsDrawnAheadAndListTheirOwn) {
+    struct Case {
+        std::optional<std::string> list;  // none: no file
+        int drawn_beside_first_frame;     // of the four icons the first frame shows
+    };
+    const Case cases[] = {
+        {std::nullopt, 4},
+        {"cloud 24 24\nplus 24 24\nsearch 48 48\nx 18 18\n", 1},  // "search" is not shown again
+        {"cloud 24 24\nplus 24 24\nx 18 18\ncheck 24 24\nminus 24 24\n", 0},  // as the frames show them
+        {"cloud 30 30\n", 4},  // another size
+    };
+    const fs::path folder = fs::temp_directory_path() / ("zt-early-icons-" + std::to_string(getpid()));
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path file = folder / "first-icons";
+        if (c.list) std::ofstream(file, std::ios::binary) << *c.list;
+        std::shared_ptr<EarlyIcons> early = begin_early_icons(file);
+        ASSERT_NE(early, nullptr);
+        wait_early_icons_drawn(*early);
+
+        Harness h;
+        auto host = std::make_shared<FillingTextures>();
+        h.ui().set_texture_host(host);
+        use_early_icons(h.ui(), std::move(early));
+        const std::vector<IconAtSize> shown{
+            {"cloud", 24, 24}, {"plus", 24, 24}, {"check", 24, 24}, {"x", 18, 18}, {"minus", 24, 24}};
+        h.frame([&](Context& ctx) {
+            for (std::size_t i = 0; i < 4; ++i)
+                icon_image(ctx, shown[i].name, static_cast<float>(shown[i].width), Color32::rgb(0, 0, 0));
+        });
+        EXPECT_EQ(host->later, c.drawn_beside_first_frame) << file_text(file);
+        h.frame([&](Context& ctx) { icon_image(ctx, "minus", 24, Color32::rgb(0, 0, 0)); });
+        h.frame([&](Context& ctx) { icon_image(ctx, "cloud", 24, Color32::rgb(0, 0, 0)); });
+        h.frame([&](Context& ctx) { icon_image(ctx, "trash", 24, Color32::rgb(0, 0, 0)); });  // not listed
+        host->complete_fills();
+        // The textures in the order made, each with its icon's pixels.
+        std::vector<IconAtSize> made = shown;
+        made.push_back({"trash", 24, 24});
+        ASSERT_EQ(host->textures.size(), made.size());
+        auto texture = host->textures.begin();
+        for (const IconAtSize& icon : made) {
+            EXPECT_EQ(host->sizes[texture->first], std::make_pair(icon.width, icon.height)) << icon.name;
+            EXPECT_EQ(texture->second, rasterize_icon(icon.name, icon.width, icon.height)->rgba) << icon.name;
+            ++texture;
+        }
+
+        // The list is written beside the frames.
+        const std::string want = encode_icon_list(shown);
+        for (int i = 0; i < 500 && file_text(file) != want; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(file_text(file), want);
+    }
+    fs::remove_all(folder);
 }
 
 // An icon whose side is a power of two is kept in a texture one pixel larger (no icon

@@ -17,4 +17,8 @@ std::shared_ptr<TextureHost> make_gl_texture_host(int max_texture_size);
 // Call between frames, before the renderer's new frame.
 void update_font_atlas(Context& ctx, Renderer renderer);
 
+// Gives `renderer` the toolkit's default font when no atlas has a texture yet (the
+// App gave none before its first frame). The shell calls it once the App is made.
+void make_font_texture_if_none(Renderer renderer);
+
 }  // namespace zantorel::gui::shell

@@ -62,7 +62,13 @@ struct SideWorkStart {
     const Storage* storage = nullptr;  // the stored state the window opens with; null without a state file
     // The window's content size in points as it is asked for; none when it opens maximised.
     std::optional<Vec2> window_points;
+    // The program's folder in the user's cache (see user_cache_folder); none without one.
+    std::optional<std::filesystem::path> cache_folder;
 };
+
+// The program's folder in the user's cache: $XDG_CACHE_HOME/zantorel, else
+// $HOME/.cache/zantorel; none when neither is an absolute path.
+std::optional<std::filesystem::path> user_cache_folder(const char* xdg_cache_home, const char* home);
 
 struct NativeOptions {
     std::string title;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +63,35 @@ Response icon_button(Context& ctx, std::string_view name, float size, bool selec
 // never reports a click and still shows its hover text.
 bool canvas_icon_button(Context& ctx, bool enabled, const ThemePalette& palette, std::string_view icon,
                         std::string_view hover_text);
+
+// An icon at a pixel size, as a frame shows it.
+struct IconAtSize {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const IconAtSize&, const IconAtSize&) = default;
+};
+
+// The list file's text: one icon a line, "name width height".
+std::string encode_icon_list(std::span<const IconAtSize> icons);
+// The icons of a list file's text; a line that is not an icon of the set at a size from
+// 1 to 1024 pixels is skipped, and so is an icon listed before.
+std::vector<IconAtSize> decode_icon_list(std::string_view text);
+
+// The icons a window's first frames show, drawn while the window opens. The icons the
+// first frames showed at the last start are kept in a small file of the user's cache
+// (a missing, stale or damaged one only costs the time it saves). They are read and
+// rasterised on a kept thread; a first frame takes the pixels ready (waiting for one
+// being drawn) and draws the others itself, as without them. Once the first frames are
+// over, their icons are written to the file where they differ from what it held.
+class EarlyIcons;
+// None without a file.
+std::shared_ptr<EarlyIcons> begin_early_icons(std::optional<std::filesystem::path> list_file);
+// Waits until every icon of the list is drawn (the window never waits for that).
+void wait_early_icons_drawn(EarlyIcons& icons);
+// The window's next two frames that show icons take theirs from `icons` and are the
+// ones listed for the next start.
+void use_early_icons(Context& ctx, std::shared_ptr<EarlyIcons> icons);
 
 // The textures of the window's icons made so far.
 std::size_t icon_textures_made(Context& ctx);
