@@ -21,6 +21,7 @@
 #include <imgui_impl_sdl.h>
 #include <nlohmann/json.hpp>
 
+#include "draw_flush.hpp"
 #include "frame_stats.hpp"
 #include "later_icon.hpp"
 #include "zantorel/base/log.hpp"
@@ -310,7 +311,10 @@ std::expected<void, ShellError> start_toolkit(Window& w, Context& ctx, Storage* 
     const bool ok = w.renderer == Renderer::Gpu ? ImGui_ImplOpenGL3_Init("#version 150") : ImGui_ImplOpenGL2_Init();
     if (!ok) return std::unexpected(renderer_error(w.renderer, "the toolkit's renderer did not start"));
     w.renderer_backend = true;
-    if (w.renderer == Renderer::Gpu) use_program_store(program_store_file(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
+    if (w.renderer == Renderer::Gpu) {
+        use_program_store(program_store_file(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
+        use_draw_flush();
+    }
     // The GPU renderer's program now, so that a renderer that can't make it fails here. The
     // font texture waits for the App's atlas (see make_font_texture_if_none).
     if (w.renderer == Renderer::Gpu && !ImGui_ImplOpenGL3_CreateDeviceObjectsWithoutFontsTexture())
