@@ -1,21 +1,31 @@
-// links: PkgConfig::SDL2
+// links: PkgConfig::SDL2 zt_base
 // The least a window on SDL2 and OpenGL takes to show its first pixels here: the
 // window system, a window with the program's attributes, a GL context, one clear and
 // two swaps, and nothing else. Each step prints one line, "step monotonic_ns", so
 // that a harness can subtract its own stamp taken before the spawn
 // (bench/launch_floor.py).
 //
-//   bench_launch_floor [--gl2] [--no-dbus] [--no-ime]
+//   bench_launch_floor [--gl2] [--no-dbus] [--no-ime] [--events-first] [--preload | --preload-at-main | --threaded]
 //
 // --gl2 asks for OpenGL 2.1 (the fallback renderer) instead of 3.2 core; --no-dbus and
 // --no-ime show what the window system's D-Bus connection and its input method cost.
+// --events-first starts SDL's events before its window system, as the shell does (step
+// "events"). --preload then begins a thread that loads the GL driver's libraries, as the
+// shell does (its end is the step "preload"); --preload-at-main begins that thread first
+// thing in main instead. --threaded begins an idle thread after the events instead, as a
+// control: any second thread makes glibc lock each stdio call, which slows the window
+// system's reading of its Compose table (the program has its side threads there).
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <ctime>
+#include <future>
+#include <initializer_list>
+#include <thread>
+
+#include "zantorel/gui/shell/driver_preload.hpp"
 
 namespace {
 
@@ -33,19 +43,33 @@ bool has(int argc, char** argv, const char* flag) {
     return false;
 }
 
+// The GL driver's libraries loaded on a thread beside the window system's start, as the
+// shell does; "preload" marks when that thread has ended.
+std::thread begin_preload() {
+    return std::thread([] {
+        zantorel::gui::shell::preload_driver_libraries(zantorel::gui::shell::process_variable);
+        mark("preload");
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     mark("main");
     const bool gl2 = has(argc, argv, "--gl2");
+    std::thread preload;
+    if (has(argc, argv, "--preload-at-main")) preload = begin_preload();
     setenv("SDL_VIDEO_X11_WMCLASS", "zantorel", 0);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (has(argc, argv, "--no-ime")) SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "0");
     if (has(argc, argv, "--no-dbus")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    if (has(argc, argv, "--events-first")) {
+    std::promise<void> done;
+    if (has(argc, argv, "--events-first") || has(argc, argv, "--preload") || has(argc, argv, "--threaded")) {
         if (SDL_Init(SDL_INIT_EVENTS) != 0) return 1;
         mark("events");
+        if (has(argc, argv, "--preload")) preload = begin_preload();
+        if (has(argc, argv, "--threaded")) preload = std::thread([ended = done.get_future()] { ended.wait(); });
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
@@ -94,6 +118,8 @@ int main(int argc, char** argv) {
         SDL_GL_SwapWindow(window);
         mark(step);
     }
+    done.set_value();
+    if (preload.joinable()) preload.join();
     std::fflush(stdout);
     // Stays up until the harness ends it, as a program would.
     while (true) {

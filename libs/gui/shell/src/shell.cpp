@@ -29,6 +29,7 @@
 #include "zantorel/gui/input/sdl_input.hpp"
 #include "zantorel/gui/input/texture_filler.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/shell/driver_preload.hpp"
 #include "zantorel/gui/shell/window_drag.hpp"
 #include "zantorel/gui/shell/gl_resources.hpp"
 #include "zantorel/gui/shell/shell.hpp"
@@ -181,6 +182,7 @@ ShellError renderer_error(Renderer r, std::string message) {
 
 // Everything the window owns, torn down in reverse order whatever happens.
 struct Window {
+    DriverPreload driver_preload;
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
     ImGuiContext* toolkit = nullptr;
@@ -263,6 +265,9 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     // so the work beside the window begins between the two.
     if (SDL_Init(SDL_INIT_EVENTS) != 0)
         return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    // The GL driver's libraries load beside the window system's start, which does not
+    // wait for the dynamic loader (the events' start above does).
+    w.driver_preload.begin(process_variable);
     if (options.side_work_can_begin) {
         SideWorkStart side{storage, std::nullopt,
                            user_cache_folder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))};
@@ -288,6 +293,7 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
 
     w.renderer = options.renderer;
     w.gl = SDL_GL_CreateContext(w.window);
+    w.driver_preload.finish();
     // The driver was loaded to choose the context's configuration even when the context
     // could not be made.
     keep_graphics_driver_loaded();

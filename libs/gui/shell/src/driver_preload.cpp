@@ -1,0 +1,163 @@
+#include "zantorel/gui/shell/driver_preload.hpp"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+#include "zantorel/base/log.hpp"
+
+namespace zantorel::gui::shell {
+
+namespace {
+
+// Set, each of these makes the window system, the GL loader or Mesa open other files than
+// those planned below (or none): the preload then leaves the loading to them.
+constexpr const char* loader_choices[] = {
+    "SDL_OPENGL_LIBRARY",  "SDL_VIDEO_GL_DRIVER",       "SDL_VIDEO_X11_FORCE_EGL",     "__GLX_VENDOR_LIBRARY_NAME",
+    "LIBGL_DRIVERS_PATH",  "LIBGL_DRIVERS_DIR",         "LIBGL_ALWAYS_INDIRECT",       "MESA_LOADER_DRIVER_OVERRIDE",
+};
+
+// SDL's X11 window system opens this library for an OpenGL window, with these flags.
+constexpr const char* window_gl_library = "libGL.so.1";
+// libglvnd's GLX library, which the GL library needs; its folder holds the vendors.
+constexpr const char* glvnd_glx_library = "libGLX.so.0";
+constexpr int window_gl_flags = RTLD_NOW | RTLD_GLOBAL;
+// libglvnd opens a vendor library as libGLX_<vendor>.so.0, lazily.
+constexpr std::string_view vendor_prefix = "libGLX_", vendor_suffix = ".so.0";
+constexpr int vendor_flags = RTLD_LAZY;
+// Mesa's vendor library opens itself again to make its symbols global, then its DRI
+// driver from the dri folder beside it (after a "tls" folder inside, if there is one).
+constexpr const char* mesa_vendor = "libGLX_mesa.so.0";
+constexpr int mesa_flags = RTLD_NOW | RTLD_GLOBAL;
+constexpr std::string_view driver_suffix = "_dri.so";
+
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend auto operator<=>(const FileId&, const FileId&) = default;
+};
+
+// The file a path reaches, through links, when it is a regular file.
+std::optional<FileId> file_id(const std::filesystem::path& path) {
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileId{info.st_dev, info.st_ino};
+}
+
+// The distinct files of `folder` whose names match, each with its names in order.
+template <class Match>
+std::map<FileId, std::vector<std::string>> files_named(const std::filesystem::path& folder, Match match) {
+    std::map<FileId, std::vector<std::string>> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!match(std::string_view(name))) continue;
+        if (const std::optional<FileId> id = file_id(it->path())) files[*id].push_back(name);
+    }
+    for (auto& [id, names] : files) std::ranges::sort(names);
+    return files;
+}
+
+// The one DRI driver file every driver name of `folder` is, as a whole path.
+std::optional<std::filesystem::path> only_driver(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (std::filesystem::exists(folder / "tls", ec) || ec) return std::nullopt;
+    const auto drivers = files_named(folder, [](std::string_view name) {
+        return name.size() > driver_suffix.size() && name.ends_with(driver_suffix);
+    });
+    if (drivers.size() != 1) return std::nullopt;
+    return folder / drivers.begin()->second.front();
+}
+
+// The file the object opened as `handle` was loaded from.
+std::optional<std::filesystem::path> loaded_path(void* handle) {
+    link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name) return std::nullopt;
+    return std::filesystem::path(map->l_name);
+}
+
+// The folder a loaded library was loaded from; nothing when it is not loaded.
+std::optional<std::filesystem::path> loaded_folder(const char* name) {
+    void* handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) return std::nullopt;
+    std::optional<std::filesystem::path> path = loaded_path(handle);
+    dlclose(handle);
+    if (!path) return std::nullopt;
+    return path->parent_path();
+}
+
+}  // namespace
+
+std::optional<std::string> process_variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::vector<PreloadLibrary> gl_library_preload(const EnvironmentLookup& environment) {
+    for (const char* name : loader_choices)
+        if (environment(name)) return {};
+    if (!environment("DISPLAY")) return {};
+    if (const std::optional<std::string> driver = environment("SDL_VIDEODRIVER"); driver && *driver != "x11") return {};
+    return {{window_gl_library, window_gl_flags, {}}};
+}
+
+std::vector<PreloadLibrary> driver_preload(const std::filesystem::path& folder) {
+    const auto vendors = files_named(folder, [](std::string_view name) {
+        return name.size() > vendor_prefix.size() + vendor_suffix.size() && name.starts_with(vendor_prefix) &&
+               name.ends_with(vendor_suffix);
+    });
+    // With more than one vendor, which one the window's screen asks for is not known.
+    if (vendors.size() != 1) return {};
+    const std::vector<std::string>& names = vendors.begin()->second;
+    const bool mesa = std::ranges::find(names, mesa_vendor) != names.end();
+    const std::string vendor = mesa ? std::string(mesa_vendor) : names.front();
+    std::vector<PreloadLibrary> plan{{vendor, vendor_flags, folder / vendor}};
+    if (!mesa) return plan;
+    plan.push_back({mesa_vendor, mesa_flags, {}});
+    if (std::optional<std::filesystem::path> driver = only_driver(folder / "dri"))
+        plan.push_back({driver->string(), mesa_flags, {}});
+    return plan;
+}
+
+std::vector<void*> open_libraries(const std::vector<PreloadLibrary>& libraries) {
+    std::vector<void*> handles;
+    for (const PreloadLibrary& library : libraries) {
+        void* handle = dlopen(library.file.c_str(), library.flags);
+        if (!handle) break;
+        handles.push_back(handle);
+        if (!library.expected_file.empty()) {
+            const std::optional<std::filesystem::path> path = loaded_path(handle);
+            const std::optional<FileId> loaded = path ? file_id(*path) : std::nullopt;
+            if (!loaded || loaded != file_id(library.expected_file)) break;
+        }
+    }
+    return handles;
+}
+
+std::vector<void*> preload_driver_libraries(const EnvironmentLookup& environment) {
+    const std::vector<PreloadLibrary> gl = gl_library_preload(environment);
+    std::vector<void*> handles = open_libraries(gl);
+    if (gl.empty() || handles.size() != gl.size()) return handles;
+    const std::optional<std::filesystem::path> folder = loaded_folder(glvnd_glx_library);
+    if (!folder) return handles;  // not libglvnd
+    for (void* handle : open_libraries(driver_preload(*folder))) handles.push_back(handle);
+    return handles;
+}
+
+void DriverPreload::begin(const EnvironmentLookup& environment) {
+    if (thread_.joinable() || gl_library_preload(environment).empty()) return;
+    thread_ = base::spawn_named("gl-preload", [this, environment] { handles_ = preload_driver_libraries(environment); });
+}
+
+void DriverPreload::finish() {
+    if (thread_.joinable()) thread_.join();
+    for (auto it = handles_.rbegin(); it != handles_.rend(); ++it) dlclose(*it);
+    handles_.clear();
+}
+
+}  // namespace zantorel::gui::shell
