@@ -35,6 +35,7 @@ constexpr int vendor_flags = RTLD_LAZY;
 constexpr const char* mesa_vendor = "libGLX_mesa.so.0";
 constexpr int mesa_flags = RTLD_NOW | RTLD_GLOBAL;
 constexpr std::string_view driver_suffix = "_dri.so";
+constexpr std::string_view software_driver = "swrast_dri.so";
 
 struct FileId {
     dev_t device = 0;
@@ -71,7 +72,12 @@ std::optional<std::filesystem::path> only_driver(const std::filesystem::path& fo
         return name.size() > driver_suffix.size() && name.ends_with(driver_suffix);
     });
     if (drivers.size() != 1) return std::nullopt;
-    return folder / drivers.begin()->second.front();
+    // Any name reaches the one file. The name of Mesa's software driver, the one its loader
+    // falls back to, is taken where it is one of them, so that the loaded driver is named
+    // as it is where no hardware driver is chosen; else the first name.
+    const std::vector<std::string>& names = drivers.begin()->second;
+    const auto software = std::ranges::find(names, software_driver);
+    return folder / (software != names.end() ? *software : names.front());
 }
 
 // The file the object opened as `handle` was loaded from.

@@ -78,8 +78,13 @@ TEST(DriverPreload, MesasVendorAndItsOneDriverFileAreOpenedAsTheLoadersOpenThem)
     lib.file("dri/old_dri.so.bak");     // nor this
     lib.folder("dri/subfolder_dri.so");  // a folder is no driver
     std::vector<PreloadLibrary> expected = mesa_vendor_steps(lib);
-    // Any of the names reaches the one file; the first in order is taken.
-    expected.push_back({(lib.path() / "dri/iris_dri.so").string(), global_flags, {}});
+    // Any of the names reaches the one file; the software driver's is taken.
+    expected.push_back({(lib.path() / "dri/swrast_dri.so").string(), global_flags, {}});
+    EXPECT_EQ(driver_preload(lib.path()), expected);
+
+    // Without it, the first name in order.
+    fs::remove(lib.path() / "dri/swrast_dri.so");
+    expected.back().file = (lib.path() / "dri/iris_dri.so").string();
     EXPECT_EQ(driver_preload(lib.path()), expected);
 }
 
