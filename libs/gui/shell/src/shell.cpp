@@ -265,15 +265,16 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     // so the work beside the window begins between the two.
     if (SDL_Init(SDL_INIT_EVENTS) != 0)
         return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
-    // The GL driver's libraries load beside the window system's start, which does not
-    // wait for the dynamic loader (the events' start above does).
-    w.driver_preload.begin(process_variable);
     if (options.side_work_can_begin) {
         SideWorkStart side{storage, std::nullopt,
                            user_cache_folder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))};
         if (!(saved && saved->maximized)) side.window_points = Vec2{static_cast<float>(width), static_cast<float>(height)};
         options.side_work_can_begin(side);
     }
+    // The GL driver's libraries load beside the window system's start, which does not
+    // wait for the dynamic loader (the events' start above does), once the side work
+    // has its threads.
+    w.driver_preload.begin(process_variable);
     if (!start_video()) return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
     set_gl_attributes(options.renderer);
 
