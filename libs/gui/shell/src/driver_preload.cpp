@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <system_error>
 #include <utility>
 
-#include "zantorel/base/log.hpp"
+#include "zantorel/base/kept_threads.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -155,13 +156,19 @@ std::vector<void*> preload_driver_libraries(const EnvironmentLookup& environment
     return handles;
 }
 
+// On a kept thread: one the start readied takes it at once, where a thread of its own
+// would wait for any library another start-up thread is loading before it could begin.
 void DriverPreload::begin(const EnvironmentLookup& environment) {
-    if (thread_.joinable() || gl_library_preload(environment).empty()) return;
-    thread_ = base::spawn_named("gl-preload", [this, environment] { handles_ = preload_driver_libraries(environment); });
+    if (loading_.valid() || gl_library_preload(environment).empty()) return;
+    try {
+        loading_ = base::run_on_kept_thread([this, environment] { handles_ = preload_driver_libraries(environment); });
+    } catch (const std::system_error&) {
+        // No thread: the window's GL start loads the libraries itself.
+    }
 }
 
 void DriverPreload::finish() {
-    if (thread_.joinable()) thread_.join();
+    if (loading_.valid()) loading_.get();
     for (auto it = handles_.rbegin(); it != handles_.rend(); ++it) dlclose(*it);
     handles_.clear();
 }

@@ -12,10 +12,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace zantorel::gui::shell {
@@ -53,7 +53,7 @@ std::vector<void*> open_libraries(const std::vector<PreloadLibrary>& libraries);
 // loader will open. Returns the handles of the libraries opened.
 std::vector<void*> preload_driver_libraries(const EnvironmentLookup& environment);
 
-// The preload's thread: begun as early as nothing else of the start waits for the
+// The preload's task: begun as early as nothing else of the start waits for the
 // dynamic loader, ended once the window's GL context is made.
 class DriverPreload {
 public:
@@ -69,7 +69,7 @@ public:
     void finish();
 
 private:
-    std::thread thread_;
+    std::future<void> loading_;
     std::vector<void*> handles_;
 };
 
