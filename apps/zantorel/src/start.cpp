@@ -232,8 +232,8 @@ void finish_start_fonts(StartArgs& args) {
 void begin_start_threads() {
     // A long document's open reads its page tree and its sections with a thread per core,
     // up to eight, beside about as many other tasks of the start (the open itself, its
-    // layout read, the interpreter's own open, the fonts, the readings of the desktop's
-    // settings).
+    // layout read, the interpreter's own open, the fonts, the icons, the readings of the
+    // desktop's settings, the graphics driver's preload).
     constexpr unsigned kMostReaders = 8, kOtherStartTasks = 8;
     base::keep_threads_ready(std::min(std::max(1u, std::thread::hardware_concurrency()), kMostReaders) +
                              kOtherStartTasks);
