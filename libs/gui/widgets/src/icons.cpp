@@ -18,6 +18,7 @@
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/regular_file.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/gui/input/texture_filler.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
@@ -378,17 +379,8 @@ std::vector<IconAtSize> decode_icon_list(std::string_view text) {
             return std::nullopt;
         return value;
     };
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        std::vector<std::string_view> fields;
-        for (std::size_t from = 0;;) {
-            const std::size_t space = line.find(' ', from);
-            fields.push_back(line.substr(from, space == std::string_view::npos ? space : space - from));
-            if (space == std::string_view::npos) break;
-            from = space + 1;
-        }
+    for (const std::string_view line : base::split_at_any(text, "\n")) {
+        const std::vector<std::string_view> fields = base::split_at_any(line, " ");
         if (fields.size() != 3 || !icon_index(fields[0])) continue;
         const std::optional<int> width = side(fields[1]), height = side(fields[2]);
         if (!width || !height) continue;
