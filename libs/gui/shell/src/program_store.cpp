@@ -12,8 +12,8 @@
 
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/regular_file.hpp"
-#include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/gui/shell/shell.hpp"
 
 namespace zantorel::gui::shell {
 
