@@ -19,6 +19,7 @@
 #include <SDL_opengl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <future>
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
         if (has(argc, argv, "--preload")) preload = begin_preload();
         if (has(argc, argv, "--threaded")) preload = std::thread([ended = done.get_future()] { ended.wait(); });
     }
+    // The window's GL context through EGL, as the program makes it.
+    if (!std::getenv(SDL_HINT_VIDEO_X11_FORCE_EGL)) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;

@@ -321,7 +321,8 @@ def case_handoff(s):
 
 
 def case_fallback(s):
-    """Without OpenGL 3 the program logs the fallback and opens with OpenGL 2; forced, it exits with 1."""
+    """Without OpenGL 3 the program logs the fallback and opens with OpenGL 2; forced, it exits with 1.
+    Without EGL it opens through GLX."""
     no_gl3 = {"MESA_GL_VERSION_OVERRIDE": "2.1"}
     code, _, err = s.run([], {**no_gl3, "ZANTOREL_RENDERER": "gl3"})
     check(code == 1, f"forced GPU renderer without OpenGL 3 ended with {code}")
@@ -339,6 +340,15 @@ def case_fallback(s):
 
     stop_after_window(s, [], {"ZANTOREL_RENDERER": " GL "})
     check("didn't start" not in s.log() and "renderer: OpenGL (OpenGL 2.1;" in s.log(), "gl chooses OpenGL 2")
+
+    # Without an EGL vendor the window opens through GLX, with the GPU renderer.
+    proc = s.launch([], {"__EGL_VENDOR_LIBRARY_FILENAMES": s.path("no-vendor.json")})
+    window = wait_windows(1)[0][0]
+    wait_for(lambda: centre_colour(window, HOME_MARGIN_Y) == CANVAS, "the first drawn frame through GLX")
+    stop(proc)
+    log = s.log()
+    check("WARN  [main] zantorel::shell: the OpenGL window through EGL didn't open (" in log, "EGL failure logged")
+    check("); trying GLX" in log and "renderer: gl3; adapter: " in log, "opened through GLX with gl3")
 
 
 def case_exits(s):

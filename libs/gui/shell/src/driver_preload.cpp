@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <system_error>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "zantorel/base/kept_threads.hpp"
 
@@ -16,25 +20,26 @@ namespace zantorel::gui::shell {
 
 namespace {
 
-// Set, each of these makes the window system, the GL loader or Mesa open other files than
-// those planned below (or none): the preload then leaves the loading to them.
+// Set, each of these makes the window system, the GL or EGL loader or Mesa open other
+// files than those planned below (or none): the preload then leaves the loading to them.
 constexpr const char* loader_choices[] = {
-    "SDL_OPENGL_LIBRARY",  "SDL_VIDEO_GL_DRIVER",       "SDL_VIDEO_X11_FORCE_EGL",     "__GLX_VENDOR_LIBRARY_NAME",
-    "LIBGL_DRIVERS_PATH",  "LIBGL_DRIVERS_DIR",         "LIBGL_ALWAYS_INDIRECT",       "MESA_LOADER_DRIVER_OVERRIDE",
+    "SDL_OPENGL_LIBRARY",           "SDL_VIDEO_GL_DRIVER", "SDL_VIDEO_EGL_DRIVER", "SDL_VIDEO_X11_FORCE_EGL",
+    "__EGL_VENDOR_LIBRARY_FILENAMES", "__EGL_VENDOR_LIBRARY_DIRS", "EGL_PLATFORM", "LIBGL_DRIVERS_PATH",
+    "LIBGL_DRIVERS_DIR",            "LIBGL_ALWAYS_INDIRECT", "MESA_LOADER_DRIVER_OVERRIDE",
 };
 
-// SDL's X11 window system opens this library for an OpenGL window, with these flags.
+// SDL's X11 window system opens these libraries for an OpenGL window made through EGL,
+// in this order and with these flags; libglvnd's EGL library's folder holds the drivers.
 constexpr const char* window_gl_library = "libGL.so.1";
-// libglvnd's GLX library, which the GL library needs; its folder holds the vendors.
-constexpr const char* glvnd_glx_library = "libGLX.so.0";
-constexpr int window_gl_flags = RTLD_NOW | RTLD_GLOBAL;
-// libglvnd opens a vendor library as libGLX_<vendor>.so.0, lazily.
-constexpr std::string_view vendor_prefix = "libGLX_", vendor_suffix = ".so.0";
+constexpr const char* window_egl_library = "libEGL.so.1";
+constexpr int window_flags = RTLD_NOW;
+// libglvnd opens the library each vendor file names, lazily.
 constexpr int vendor_flags = RTLD_LAZY;
-// Mesa's vendor library opens itself again to make its symbols global, then its DRI
-// driver from the dri folder beside it (after a "tls" folder inside, if there is one).
-constexpr const char* mesa_vendor = "libGLX_mesa.so.0";
-constexpr int mesa_flags = RTLD_NOW | RTLD_GLOBAL;
+constexpr std::string_view vendor_file_suffix = ".json";
+// Mesa's vendor library opens its DRI driver from the dri folder beside it (after a "tls"
+// folder inside, if there is one).
+constexpr const char* mesa_vendor = "libEGL_mesa.so.0";
+constexpr int driver_flags = RTLD_NOW | RTLD_GLOBAL;
 constexpr std::string_view driver_suffix = "_dri.so";
 constexpr std::string_view software_driver = "swrast_dri.so";
 
@@ -98,6 +103,21 @@ std::optional<std::filesystem::path> loaded_folder(const char* name) {
     return path->parent_path();
 }
 
+// The library a libglvnd vendor file names, when it is a name for the dynamic loader's
+// search (with no folder in it); nothing for a file that is not one.
+std::optional<std::string> vendor_library(const std::filesystem::path& vendor_file) {
+    std::ifstream in(vendor_file, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object() || !j.contains("ICD") || !j["ICD"].is_object()) return std::nullopt;
+    const nlohmann::json& icd = j["ICD"];
+    if (!icd.contains("library_path") || !icd["library_path"].is_string()) return std::nullopt;
+    std::string library = icd["library_path"].get<std::string>();
+    if (library.empty() || library.find('/') != std::string::npos) return std::nullopt;
+    return library;
+}
+
 }  // namespace
 
 std::optional<std::string> process_variable(const char* name) {
@@ -110,24 +130,29 @@ std::vector<PreloadLibrary> gl_library_preload(const EnvironmentLookup& environm
         if (environment(name)) return {};
     if (!environment("DISPLAY")) return {};
     if (const std::optional<std::string> driver = environment("SDL_VIDEODRIVER"); driver && *driver != "x11") return {};
-    return {{window_gl_library, window_gl_flags, {}}};
+    return {{window_gl_library, window_flags, {}}, {window_egl_library, window_flags, {}}};
 }
 
-std::vector<PreloadLibrary> driver_preload(const std::filesystem::path& folder) {
-    const auto vendors = files_named(folder, [](std::string_view name) {
-        return name.size() > vendor_prefix.size() + vendor_suffix.size() && name.starts_with(vendor_prefix) &&
-               name.ends_with(vendor_suffix);
-    });
-    // With more than one vendor, which one the window's screen asks for is not known.
-    if (vendors.size() != 1) return {};
-    const std::vector<std::string>& names = vendors.begin()->second;
-    const bool mesa = std::ranges::find(names, mesa_vendor) != names.end();
-    const std::string vendor = mesa ? std::string(mesa_vendor) : names.front();
-    std::vector<PreloadLibrary> plan{{vendor, vendor_flags, folder / vendor}};
-    if (!mesa) return plan;
-    plan.push_back({mesa_vendor, mesa_flags, {}});
+std::vector<std::filesystem::path> egl_vendor_folders() {
+    return {"/etc/glvnd/egl_vendor.d", "/usr/share/glvnd/egl_vendor.d"};
+}
+
+std::vector<PreloadLibrary> driver_preload(const std::vector<std::filesystem::path>& vendor_folders,
+                                           const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> vendor_files;
+    for (const std::filesystem::path& vendor_folder : vendor_folders)
+        for (const auto& [id, names] : files_named(vendor_folder, [](std::string_view name) {
+                 return name.size() > vendor_file_suffix.size() && name.ends_with(vendor_file_suffix);
+             }))
+            vendor_files.push_back(vendor_folder / names.front());
+    // With more than one vendor, which one answers for the window's display is not known.
+    if (vendor_files.size() != 1) return {};
+    const std::optional<std::string> vendor = vendor_library(vendor_files.front());
+    if (!vendor) return {};
+    std::vector<PreloadLibrary> plan{{*vendor, vendor_flags, folder / *vendor}};
+    if (*vendor != mesa_vendor) return plan;
     if (std::optional<std::filesystem::path> driver = only_driver(folder / "dri"))
-        plan.push_back({driver->string(), mesa_flags, {}});
+        plan.push_back({driver->string(), driver_flags, {}});
     return plan;
 }
 
@@ -147,12 +172,12 @@ std::vector<void*> open_libraries(const std::vector<PreloadLibrary>& libraries) 
 }
 
 std::vector<void*> preload_driver_libraries(const EnvironmentLookup& environment) {
-    const std::vector<PreloadLibrary> gl = gl_library_preload(environment);
-    std::vector<void*> handles = open_libraries(gl);
-    if (gl.empty() || handles.size() != gl.size()) return handles;
-    const std::optional<std::filesystem::path> folder = loaded_folder(glvnd_glx_library);
-    if (!folder) return handles;  // not libglvnd
-    for (void* handle : open_libraries(driver_preload(*folder))) handles.push_back(handle);
+    const std::vector<PreloadLibrary> window = gl_library_preload(environment);
+    std::vector<void*> handles = open_libraries(window);
+    if (window.empty() || handles.size() != window.size()) return handles;
+    const std::optional<std::filesystem::path> folder = loaded_folder(window_egl_library);
+    if (!folder) return handles;
+    for (void* handle : open_libraries(driver_preload(egl_vendor_folders(), *folder))) handles.push_back(handle);
     return handles;
 }
 

@@ -223,21 +223,57 @@ void set_gl_attributes(Renderer r) {
 }
 
 
-// Sanitizer builds keep the graphics driver loaded until the process ends. The window system
-// unloads it with the window, and the leak report at exit could then no longer name it, so
-// that the suppression of the driver's own leaks by library name would not match.
+// Sanitizer builds keep the graphics driver and the EGL libraries loaded until the process
+// ends. The window system unloads them with the window, and the leak report at exit could
+// then no longer name them, so that the suppression of the driver's own leaks by library
+// name would not match.
 void keep_graphics_driver_loaded() {
 #if defined(__SANITIZE_ADDRESS__)
     std::vector<std::string> drivers;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* found) -> int {
             std::string_view name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.ends_with("_dri.so")) static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+            const std::string_view file = name.substr(name.rfind('/') + 1);
+            if (file.ends_with("_dri.so") || file.starts_with("libEGL"))
+                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
             return 0;
         },
         &drivers);
     for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 #endif
+}
+
+// On X11 the window's OpenGL context is made through EGL unless the user chooses: GLX's
+// start matches every configuration the X server lists against the driver's, several
+// milliseconds more before the first frame. A window that does not open through EGL is
+// made through GLX. SDL forgets its hints when it ends, so this is chosen at each start.
+bool choose_egl_first() {
+    if (std::getenv(SDL_HINT_VIDEO_X11_FORCE_EGL)) return false;
+#if defined(__SANITIZE_ADDRESS__)
+    // As the graphics driver below: the EGL library stays loaded, also when its window
+    // does not open and the window system unloads it at once.
+    dlopen("libEGL.so.1", RTLD_NOW | RTLD_NODELETE);
+#endif
+    return SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1") == SDL_TRUE;
+}
+
+struct WindowPlace {
+    const char* title;
+    int x, y, width, height;
+    Uint32 flags;
+};
+
+// The window and its GL context for `renderer`, or the window system's error (no window)
+// or the renderer's (no context; the window is closed again).
+std::expected<void, ShellError> make_gl_window(Window& w, const WindowPlace& place, Renderer renderer) {
+    w.window = SDL_CreateWindow(place.title, place.x, place.y, place.width, place.height, place.flags);
+    if (!w.window) return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    w.gl = SDL_GL_CreateContext(w.window);
+    if (w.gl) return {};
+    ShellError error = renderer_error(renderer, SDL_GetError());
+    SDL_DestroyWindow(w.window);
+    w.window = nullptr;
+    return std::unexpected(std::move(error));
 }
 
 // The window system's start: its input method reads the compose table on this thread, with
@@ -274,6 +310,7 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     // The GL driver's libraries load beside the window system's start, which does not
     // wait for the dynamic loader (the events' start above does), once the side work
     // has its threads.
+    const bool egl_first = choose_egl_first();
     w.driver_preload.begin(process_variable);
     if (!start_video()) return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
     set_gl_attributes(options.renderer);
@@ -282,8 +319,18 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     if (saved && position_on_a_display(saved->x, saved->y)) x = saved->x, y = saved->y;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (saved && saved->maximized) flags |= SDL_WINDOW_MAXIMIZED;
-    w.window = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
-    if (!w.window) return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    const WindowPlace place{options.title.c_str(), x, y, width, height, flags};
+    std::expected<void, ShellError> made = make_gl_window(w, place, options.renderer);
+    if (!made && egl_first) {
+        base::log_warn(log_target, "the OpenGL window through EGL didn't open (" + made.error().message + "); trying GLX");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+        made = make_gl_window(w, place, options.renderer);
+    }
+    w.driver_preload.finish();
+    // The driver was loaded to choose the context's configuration even when the context
+    // could not be made.
+    keep_graphics_driver_loaded();
+    if (!made) return std::unexpected(made.error());
     write_wm_name(w.window, options.title);
     SDL_SetWindowMinimumSize(w.window, static_cast<int>(options.min_inner_size.x),
                              static_cast<int>(options.min_inner_size.y));
@@ -293,12 +340,6 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     SDL_EventState(SDL_SYSWMEVENT, options.drop_files ? SDL_ENABLE : SDL_DISABLE);
 
     w.renderer = options.renderer;
-    w.gl = SDL_GL_CreateContext(w.window);
-    w.driver_preload.finish();
-    // The driver was loaded to choose the context's configuration even when the context
-    // could not be made.
-    keep_graphics_driver_loaded();
-    if (!w.gl) return std::unexpected(renderer_error(options.renderer, SDL_GetError()));
     SDL_GL_MakeCurrent(w.window, w.gl);
     if (options.renderer == Renderer::Gpu && gl_major_version() < 3)
         return std::unexpected(renderer_error(options.renderer, "OpenGL 3.2 is not available (" + gl_string(GL_VERSION) + ")"));

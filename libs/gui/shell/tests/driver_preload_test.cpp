@@ -51,12 +51,13 @@ private:
     fs::path path_;
 };
 
-// Mesa's vendor library as libglvnd finds it, with the fallback vendor's name linked to it.
+// Mesa's EGL vendor as libglvnd finds it: its vendor file names its library, which lies in
+// libglvnd's folder.
 void install_mesa_vendor(const LibraryFolder& lib) {
-    lib.file("libGLX_mesa.so.0.0.0");
-    lib.symlink("libGLX_mesa.so.0.0.0", "libGLX_mesa.so.0");
-    lib.symlink("libGLX_mesa.so.0", "libGLX_indirect.so.0");
-    lib.file("libGLX.so.0");  // libglvnd's own library is no vendor
+    lib.file("vendors/50_mesa.json", R"({"file_format_version": "1.0.0", "ICD": {"library_path": "libEGL_mesa.so.0"}})");
+    lib.file("libEGL_mesa.so.0.0.0");
+    lib.symlink("libEGL_mesa.so.0.0.0", "libEGL_mesa.so.0");
+    lib.file("libEGL.so.1");  // libglvnd's own library is no vendor
 }
 
 // One driver file under several driver names.
@@ -66,26 +67,35 @@ void install_megadriver(const LibraryFolder& lib) {
     lib.hard_link("dri/swrast_dri.so", "dri/iris_dri.so");
 }
 
+std::vector<fs::path> vendor_folders(const LibraryFolder& lib) {
+    return {lib.path() / "etc-vendors", lib.path() / "vendors"};
+}
+
 std::vector<PreloadLibrary> mesa_vendor_steps(const LibraryFolder& lib) {
-    return {{"libGLX_mesa.so.0", vendor_flags, lib.path() / "libGLX_mesa.so.0"}, {"libGLX_mesa.so.0", global_flags, {}}};
+    return {{"libEGL_mesa.so.0", vendor_flags, lib.path() / "libEGL_mesa.so.0"}};
 }
 
 TEST(DriverPreload, MesasVendorAndItsOneDriverFileAreOpenedAsTheLoadersOpenThem) {
     LibraryFolder lib;
     install_mesa_vendor(lib);
     install_megadriver(lib);
+    lib.file("vendors/README");         // not a vendor file
     lib.file("dri/README");             // not a driver's name
     lib.file("dri/old_dri.so.bak");     // nor this
     lib.folder("dri/subfolder_dri.so");  // a folder is no driver
     std::vector<PreloadLibrary> expected = mesa_vendor_steps(lib);
     // Any of the names reaches the one file; the software driver's is taken.
     expected.push_back({(lib.path() / "dri/swrast_dri.so").string(), global_flags, {}});
-    EXPECT_EQ(driver_preload(lib.path()), expected);
+    EXPECT_EQ(driver_preload(vendor_folders(lib), lib.path()), expected);
 
     // Without it, the first name in order.
     fs::remove(lib.path() / "dri/swrast_dri.so");
     expected.back().file = (lib.path() / "dri/iris_dri.so").string();
-    EXPECT_EQ(driver_preload(lib.path()), expected);
+    EXPECT_EQ(driver_preload(vendor_folders(lib), lib.path()), expected);
+
+    // The vendor file may lie in the first folder as well.
+    fs::rename(lib.path() / "vendors", lib.path() / "etc-vendors");
+    EXPECT_EQ(driver_preload(vendor_folders(lib), lib.path()), expected);
 }
 
 TEST(DriverPreload, WhatIsNotCertainIsNotOpened) {
@@ -95,14 +105,30 @@ TEST(DriverPreload, WhatIsNotCertainIsNotOpened) {
         bool vendor_steps;  // else nothing at all
     };
     const Case cases[] = {
-        {"no vendor library", [](const LibraryFolder& lib) { lib.file("libGLX.so.0"); }, false},
-        {"a vendor link to no file",
-         [](const LibraryFolder& lib) { lib.symlink("libGLX_mesa.so.0.0.0", "libGLX_mesa.so.0"); }, false},
-        {"two vendors: which one the screen asks for is not known",
+        {"no vendor file", [](const LibraryFolder& lib) { lib.file("libEGL.so.1"); }, false},
+        {"two vendors: which one answers for the display is not known",
          [](const LibraryFolder& lib) {
              install_mesa_vendor(lib);
              install_megadriver(lib);
-             lib.file("libGLX_nvidia.so.0", "another library");
+             lib.file("etc-vendors/10_nvidia.json", R"({"ICD": {"library_path": "libEGL_nvidia.so.0"}})");
+         },
+         false},
+        {"a vendor file that is no JSON",
+         [](const LibraryFolder& lib) {
+             install_megadriver(lib);
+             lib.file("vendors/50_mesa.json", "{\"ICD\": ");
+         },
+         false},
+        {"a vendor file without a library",
+         [](const LibraryFolder& lib) {
+             install_megadriver(lib);
+             lib.file("vendors/50_mesa.json", R"({"ICD": {"api_version": "1.4"}})");
+         },
+         false},
+        {"a library named by a path, which the loader resolves its own way",
+         [](const LibraryFolder& lib) {
+             install_megadriver(lib);
+             lib.file("vendors/50_mesa.json", R"({"ICD": {"library_path": "mesa/libEGL_mesa.so.0"}})");
          },
          false},
         {"no driver folder", install_mesa_vendor, true},
@@ -131,16 +157,17 @@ TEST(DriverPreload, WhatIsNotCertainIsNotOpened) {
         SCOPED_TRACE(c.what);
         LibraryFolder lib;
         c.install(lib);
-        EXPECT_EQ(driver_preload(lib.path()), c.vendor_steps ? mesa_vendor_steps(lib) : std::vector<PreloadLibrary>{});
+        EXPECT_EQ(driver_preload(vendor_folders(lib), lib.path()),
+                  c.vendor_steps ? mesa_vendor_steps(lib) : std::vector<PreloadLibrary>{});
     }
 }
 
 TEST(DriverPreload, AnotherVendorAloneIsOpenedWithoutMesasDriver) {
     LibraryFolder lib;
-    lib.file("libGLX_nvidia.so.0");
+    lib.file("vendors/10_nvidia.json", R"({"ICD": {"library_path": "libEGL_nvidia.so.0"}})");
     install_megadriver(lib);
-    const std::vector<PreloadLibrary> expected{{"libGLX_nvidia.so.0", vendor_flags, lib.path() / "libGLX_nvidia.so.0"}};
-    EXPECT_EQ(driver_preload(lib.path()), expected);
+    const std::vector<PreloadLibrary> expected{{"libEGL_nvidia.so.0", vendor_flags, lib.path() / "libEGL_nvidia.so.0"}};
+    EXPECT_EQ(driver_preload(vendor_folders(lib), lib.path()), expected);
 }
 
 EnvironmentLookup environment(std::map<std::string, std::string> variables) {
@@ -150,17 +177,18 @@ EnvironmentLookup environment(std::map<std::string, std::string> variables) {
     };
 }
 
-TEST(DriverPreload, TheWindowSystemsGlLibraryUnlessTheEnvironmentChoosesOtherwise) {
-    const std::vector<PreloadLibrary> gl{{"libGL.so.1", global_flags, {}}};
-    EXPECT_EQ(gl_library_preload(environment({{"DISPLAY", ":0"}})), gl);
-    EXPECT_EQ(gl_library_preload(environment({{"DISPLAY", ":0"}, {"SDL_VIDEODRIVER", "x11"}})), gl);
-    // No X display, or another window system: SDL does not open this library.
+TEST(DriverPreload, TheWindowSystemsGlLibrariesUnlessTheEnvironmentChoosesOtherwise) {
+    const std::vector<PreloadLibrary> window{{"libGL.so.1", RTLD_NOW, {}}, {"libEGL.so.1", RTLD_NOW, {}}};
+    EXPECT_EQ(gl_library_preload(environment({{"DISPLAY", ":0"}})), window);
+    EXPECT_EQ(gl_library_preload(environment({{"DISPLAY", ":0"}, {"SDL_VIDEODRIVER", "x11"}})), window);
+    // No X display, or another window system: SDL does not open these libraries.
     EXPECT_TRUE(gl_library_preload(environment({})).empty());
     EXPECT_TRUE(gl_library_preload(environment({{"DISPLAY", ":0"}, {"SDL_VIDEODRIVER", "wayland"}})).empty());
-    // A GL library, vendor, driver folder or driver of the user's choice.
-    for (const char* choice : {"SDL_OPENGL_LIBRARY", "SDL_VIDEO_GL_DRIVER", "SDL_VIDEO_X11_FORCE_EGL",
-                               "__GLX_VENDOR_LIBRARY_NAME", "LIBGL_DRIVERS_PATH", "LIBGL_DRIVERS_DIR",
-                               "LIBGL_ALWAYS_INDIRECT", "MESA_LOADER_DRIVER_OVERRIDE"}) {
+    // GLX or EGL of the user's choice, another GL or EGL library, vendor, driver folder or driver.
+    for (const char* choice :
+         {"SDL_OPENGL_LIBRARY", "SDL_VIDEO_GL_DRIVER", "SDL_VIDEO_EGL_DRIVER", "SDL_VIDEO_X11_FORCE_EGL",
+          "__EGL_VENDOR_LIBRARY_FILENAMES", "__EGL_VENDOR_LIBRARY_DIRS", "EGL_PLATFORM", "LIBGL_DRIVERS_PATH",
+          "LIBGL_DRIVERS_DIR", "LIBGL_ALWAYS_INDIRECT", "MESA_LOADER_DRIVER_OVERRIDE"}) {
         SCOPED_TRACE(choice);
         EXPECT_TRUE(gl_library_preload(environment({{"DISPLAY", ":0"}, {choice, "1"}})).empty());
     }

@@ -1,6 +1,6 @@
 // Loading the GL driver's libraries ahead of the window, on a thread of its own.
 //
-// The window's GL start makes the GL loader open its vendor library and the vendor its
+// The window's GL start makes the EGL loader open its vendor library and the vendor its
 // DRI driver, which brings in a compiler library of its own: tens of milliseconds of the
 // dynamic loader's work (mostly relocations and page faults) on the main thread. The
 // preload opens the same files with the same flags beforehand on another thread, so that
@@ -35,22 +35,27 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 // The process's own environment.
 std::optional<std::string> process_variable(const char* name);
 
-// The window system's GL library as the window will open it, unless the environment
-// chooses another window system, GL library or vendor, or a driver of its own.
+// The window system's GL and EGL libraries as the window will open them, unless the
+// environment chooses another window system, GL or EGL library, vendor, or a driver of its own.
 std::vector<PreloadLibrary> gl_library_preload(const EnvironmentLookup& environment);
 
-// The vendor library and DRI driver the GL loader in `folder` (the folder its libGLX.so.0
-// was loaded from) will open for the window: the vendor when it is the only one installed
-// there; for Mesa's, also its DRI driver, when every driver name in its search folder is
-// one and the same file. Nothing that is not certain.
-std::vector<PreloadLibrary> driver_preload(const std::filesystem::path& folder);
+// The folders libglvnd reads its EGL vendor files from, in order.
+std::vector<std::filesystem::path> egl_vendor_folders();
+
+// The vendor library and DRI driver libglvnd's EGL library in `folder` (the folder its
+// libEGL.so.1 was loaded from) will open for the window, as the vendor files in
+// `vendor_folders` name them: the vendor when one file names it, by a name found in
+// `folder`; for Mesa's, also its DRI driver, when every driver name in its search folder
+// is one and the same file. Nothing that is not certain.
+std::vector<PreloadLibrary> driver_preload(const std::vector<std::filesystem::path>& vendor_folders,
+                                           const std::filesystem::path& folder);
 
 // Opens `libraries` in order and keeps them open; stops at the first that does not open.
 // Returns the handles of those opened.
 std::vector<void*> open_libraries(const std::vector<PreloadLibrary>& libraries);
 
-// The preload's work: the window system's GL library, then the vendor and driver its
-// loader will open. Returns the handles of the libraries opened.
+// The preload's work: the window system's GL and EGL libraries, then the vendor and
+// driver the EGL loader will open. Returns the handles of the libraries opened.
 std::vector<void*> preload_driver_libraries(const EnvironmentLookup& environment);
 
 // The preload's task: begun as early as nothing else of the start waits for the
