@@ -1,0 +1,71 @@
+// Every SDL function the program and its tests call, in one list: each one a call of
+// sdl_calls.cpp into the library it opens. A call of an SDL function missing here fails
+// to link ("undefined reference to `SDL_...'"): add it.
+#pragma once
+
+#define ZT_SDL_FUNCTIONS(X) \
+    X(SDL_CaptureMouse) \
+    X(SDL_CreateRGBSurfaceWithFormatFrom) \
+    X(SDL_CreateSystemCursor) \
+    X(SDL_CreateWindow) \
+    X(SDL_DestroyWindow) \
+    X(SDL_EventState) \
+    X(SDL_FreeCursor) \
+    X(SDL_FreeSurface) \
+    X(SDL_GL_CreateContext) \
+    X(SDL_GL_DeleteContext) \
+    X(SDL_GL_ExtensionSupported) \
+    X(SDL_GL_GetDrawableSize) \
+    X(SDL_GL_GetProcAddress) \
+    X(SDL_GL_MakeCurrent) \
+    X(SDL_GL_ResetAttributes) \
+    X(SDL_GL_SetAttribute) \
+    X(SDL_GL_SetSwapInterval) \
+    X(SDL_GL_SwapWindow) \
+    X(SDL_GameControllerGetAxis) \
+    X(SDL_GameControllerGetButton) \
+    X(SDL_GameControllerOpen) \
+    X(SDL_GetClipboardText) \
+    X(SDL_GetCurrentVideoDriver) \
+    X(SDL_GetDisplayBounds) \
+    X(SDL_GetError) \
+    X(SDL_GetGlobalMouseState) \
+    X(SDL_GetKeyName) \
+    X(SDL_GetKeyboardFocus) \
+    X(SDL_GetModState) \
+    X(SDL_GetMouseFocus) \
+    X(SDL_GetMouseState) \
+    X(SDL_GetNumVideoDisplays) \
+    X(SDL_GetPerformanceCounter) \
+    X(SDL_GetPerformanceFrequency) \
+    X(SDL_GetTicks) \
+    X(SDL_GetWindowFlags) \
+    X(SDL_GetWindowPosition) \
+    X(SDL_GetWindowSize) \
+    X(SDL_GetWindowWMInfo) \
+    X(SDL_HasClipboardText) \
+    X(SDL_Init) \
+    X(SDL_InitSubSystem) \
+    X(SDL_MaximizeWindow) \
+    X(SDL_MinimizeWindow) \
+    X(SDL_PollEvent) \
+    X(SDL_PushEvent) \
+    X(SDL_Quit) \
+    X(SDL_RaiseWindow) \
+    X(SDL_RegisterEvents) \
+    X(SDL_RestoreWindow) \
+    X(SDL_SetClipboardText) \
+    X(SDL_SetCursor) \
+    X(SDL_SetHint) \
+    X(SDL_SetWindowBordered) \
+    X(SDL_SetWindowFullscreen) \
+    X(SDL_SetWindowIcon) \
+    X(SDL_SetWindowInputFocus) \
+    X(SDL_SetWindowMinimumSize) \
+    X(SDL_SetWindowPosition) \
+    X(SDL_SetWindowSize) \
+    X(SDL_SetWindowTitle) \
+    X(SDL_ShowCursor) \
+    X(SDL_WaitEventTimeout) \
+    X(SDL_WarpMouseInWindow) \
+    X(SDL_free)
