@@ -5,9 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -15,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zantorel/base/kept_threads.hpp"
+#include "zantorel/base/regular_file.hpp"
 
 namespace zantorel::gui::shell {
 
@@ -36,6 +36,7 @@ constexpr int window_flags = RTLD_NOW;
 // libglvnd opens the library each vendor file names, lazily.
 constexpr int vendor_flags = RTLD_LAZY;
 constexpr std::string_view vendor_file_suffix = ".json";
+constexpr std::uint64_t largest_vendor_file = 64 * 1024;
 // Mesa's vendor library opens its DRI driver from the dri folder beside it (after a "tls"
 // folder inside, if there is one).
 constexpr const char* mesa_vendor = "libEGL_mesa.so.0";
@@ -106,10 +107,9 @@ std::optional<std::filesystem::path> loaded_folder(const char* name) {
 // The library a libglvnd vendor file names, when it is a name for the dynamic loader's
 // search (with no folder in it); nothing for a file that is not one.
 std::optional<std::string> vendor_library(const std::filesystem::path& vendor_file) {
-    std::ifstream in(vendor_file, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    const auto bytes = base::read_regular_file(vendor_file, largest_vendor_file);
+    if (!bytes) return std::nullopt;
+    const nlohmann::json j = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
     if (!j.is_object() || !j.contains("ICD") || !j["ICD"].is_object()) return std::nullopt;
     const nlohmann::json& icd = j["ICD"];
     if (!icd.contains("library_path") || !icd["library_path"].is_string()) return std::nullopt;
