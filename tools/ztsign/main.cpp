@@ -1,6 +1,8 @@
 // ztsign: the signing library's readers and checks from the command line, for shell
-// checks against openssl. Every answer is JSON on standard output; an error is one line
-// on standard error and the exit code 1.
+// checks against openssl, and signing a document. Every answer is JSON on standard
+// output; an error is one line on standard error and the exit code 1.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -13,11 +15,16 @@
 
 #include "zantorel/base/base64.hpp"
 #include "zantorel/base/regular_file.hpp"
+#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/text.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/engine/signature_image.hpp"
 #include "zantorel/sign/chain.hpp"
 #include "zantorel/sign/cms.hpp"
 #include "zantorel/sign/identity.hpp"
 #include "zantorel/sign/revocation.hpp"
+#include "zantorel/sign/signing.hpp"
 #include "zantorel/sign/store.hpp"
 #include "zantorel/sign/timestamp.hpp"
 #include "zantorel/sign/verify.hpp"
@@ -30,6 +37,8 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr std::uint64_t kMaxInput = 64ull * 1024 * 1024;
+// A document to sign may be large; the object layer reads up to 1 GiB of it at a time.
+constexpr std::uint64_t kMaxDocument = 8ull * 1024 * 1024 * 1024;
 
 struct Failure {
     std::string message;
@@ -41,8 +50,8 @@ T or_fail(SignResult<T> r, const std::string& what) {
     return std::move(*r);
 }
 
-base::ByteVec read_input(const std::string& path) {
-    auto bytes = base::read_regular_file(path, kMaxInput);
+base::ByteVec read_input(const std::string& path, std::uint64_t limit = kMaxInput) {
+    auto bytes = base::read_regular_file(path, limit);
     if (!bytes) throw Failure{path + ": " + bytes.error().message()};
     return std::move(*bytes);
 }
@@ -407,6 +416,128 @@ int store_command(std::vector<std::string> args) {
     return 0;
 }
 
+// The next line of standard input, with its line break removed.
+std::string stdin_line() {
+    std::string line;
+    std::getline(std::cin, line);
+    if (line.ends_with('\r')) line.pop_back();
+    return line;
+}
+
+std::uint64_t number_of(const std::string& option, const std::string& text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) throw Failure{option + " needs a number: " + text};
+    return value;
+}
+
+// "X0,Y0,X1,Y1" in points.
+geom::Rect rect_of(const std::string& text) {
+    double v[4];
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%lf,%lf,%lf,%lf%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4)
+        throw Failure{"--rect needs X0,Y0,X1,Y1: " + text};
+    for (double x : v)
+        if (!std::isfinite(x)) throw Failure{"--rect needs finite numbers: " + text};
+    return {v[0], v[1], v[2], v[3]};
+}
+
+std::vector<GraphicPath> paths_of(const json& list) {
+    std::vector<GraphicPath> paths;
+    for (const json& path : list) {
+        GraphicPath points;
+        for (const json& point : path) points.push_back({point.at(0).get<double>(), point.at(1).get<double>()});
+        paths.push_back(std::move(points));
+    }
+    return paths;
+}
+
+// A picture file (PNG or JPEG), or JSON {"strokes": [[[x, y], ...], ...]} or
+// {"outlines": [...]} in points with y up.
+SignatureGraphic graphic_of(const std::string& path) {
+    const base::ByteVec bytes = read_input(path);
+    if (!bytes.empty() && bytes.front() == '{') {
+        try {
+            const json drawing = json::parse(bytes.begin(), bytes.end());
+            if (drawing.contains("strokes")) return SignatureStrokes{paths_of(drawing.at("strokes"))};
+            if (drawing.contains("outlines")) return SignatureOutlines{paths_of(drawing.at("outlines"))};
+        } catch (const json::exception& e) {
+            throw Failure{path + ": " + e.what()};
+        }
+        throw Failure{path + ": neither strokes nor outlines"};
+    }
+    auto picture = engine::decode_signature_image(bytes);
+    if (!picture) throw Failure{path + ": " + picture.error().message()};
+    auto rgba = std::make_shared<const base::ByteVec>(picture->rgba.view().begin(), picture->rgba.view().end());
+    return SignatureImage{picture->width, picture->height, std::move(rgba)};
+}
+
+SigningIdentity identity_for(const std::optional<std::string>& id_file, const std::optional<std::string>& store_key) {
+    if (store_key) return or_fail(open_store_identity(*store_key), "store");
+    std::string password = stdin_line();
+    const base::ByteVec bytes = read_input(*id_file);
+    auto identity = load_identity_file(bytes, password);
+    std::fill(password.begin(), password.end(), '\0');
+    return or_fail(std::move(identity), *id_file);
+}
+
+// sign IN OUT --id FILE | --store KEY [--field NAME | --page N --rect X0,Y0,X1,Y1 [--name NAME]]
+//      [--certify P] [--reason T] [--location T] [--contact T] [--graphic FILE] [--time D:...]
+//      [--doc-password]
+int sign_command(std::vector<std::string> args) {
+    std::optional<std::string> id_file, store_key;
+    bool doc_password = false;
+    SignOptions options;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string option = args[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw Failure{option + " needs a value"};
+            return args[++i];
+        };
+        if (option == "--id") id_file = value();
+        else if (option == "--store") store_key = value();
+        else if (option == "--field") options.field_name = value();
+        else if (option == "--name") options.new_field_name = value();
+        else if (option == "--page") {
+            const std::uint64_t page = number_of(option, value());
+            if (page == 0) throw Failure{"pages count from 1"};
+            options.page = page - 1;
+        } else if (option == "--rect") options.rect = rect_of(value());
+        else if (option == "--certify") {
+            options.certify = true;
+            options.permission = static_cast<std::uint8_t>(std::min<std::uint64_t>(number_of(option, value()), 255));
+        } else if (option == "--reason") options.reason = value();
+        else if (option == "--location") options.location = value();
+        else if (option == "--contact") options.contact_info = value();
+        else if (option == "--graphic") options.graphic = graphic_of(value());
+        else if (option == "--time") options.signing_time = value();
+        else if (option == "--doc-password") doc_password = true;
+        else if (option.starts_with("--")) throw Failure{"unknown option " + option};
+        else files.push_back(option);
+    }
+    if (files.size() != 2 || id_file.has_value() == store_key.has_value())
+        throw Failure{"usage: ztsign sign IN OUT --id FILE | --store KEY [options]"};
+    if (options.field_name && (options.rect || options.new_field_name))
+        throw Failure{"--field signs an existing field; --page, --rect and --name make a new one"};
+    options.show_reason = options.reason.has_value();
+    options.show_location = options.location.has_value();
+    const SigningIdentity identity = identity_for(id_file, store_key);
+    std::optional<std::string> password;
+    if (doc_password) password = stdin_line();
+    auto document = cos::Document::open(base::SharedBytes(read_input(files[0], kMaxDocument)), password);
+    if (!document) throw Failure{files[0] + ": " + document.error().message()};
+    if (options.signing_time.empty()) options.signing_time = engine::Engine().signing_date();
+    auto signed_file = sign_pdf(*document, identity, options);
+    if (!signed_file) throw Failure{"signing " + files[0] + ": " + signed_file.error().message()};
+    if (auto written = base::write_file_atomically(files[1], *signed_file); !written)
+        throw Failure{files[1] + ": " + written.error().message()};
+    std::cout << json{{"signed", files[1]}, {"bytes", signed_file->size()}, {"signer", identity.certificate.subject_name()}}
+                     .dump(2)
+              << "\n";
+    return 0;
+}
+
 void usage() {
     std::fputs(
         "usage: ztsign COMMAND ...\n"
@@ -420,6 +551,10 @@ void usage() {
         "  timestamp TOKEN | RESPONSE --request TSQ  an RFC 3161 token, or a response checked against its request\n"
         "  identity FILE < PASSWORD               a PKCS #12 digital ID (password on standard input)\n"
         "  store                                  the identities of the certificate folder\n"
+        "  sign IN OUT --id FILE | --store KEY    IN signed into OUT (written only when signing succeeds); the\n"
+        "       [--field NAME | --page N --rect X0,Y0,X1,Y1 [--name NAME]]   ID's password on standard input,\n"
+        "       [--certify P] [--reason T] [--location T] [--contact T]      then with --doc-password the\n"
+        "       [--graphic FILE] [--time D:...] [--doc-password]             document's; pages count from 1\n"
         "Times are 2024-01-02T03:04:05Z or PDF dates; the default is now.\n",
         stderr);
 }
@@ -437,6 +572,7 @@ int main(int argc, char** argv) {
         {"cert", cert_command}, {"chain", chain_command}, {"crl", crl_command},
         {"ocsp", ocsp_command}, {"verify", verify_command}, {"cms", cms_command},
         {"timestamp", timestamp_command}, {"identity", identity_command}, {"store", store_command},
+        {"sign", sign_command},
     };
     try {
         for (const auto& [name, run] : commands)

@@ -49,9 +49,9 @@ std::expected<JobId, EngineError> JobRunner::start(JobOrder order) {
     auto job = std::make_shared<Running>();
     {
         std::lock_guard lock(mutex_);
-        if (order.kind == JobKind::Save)
+        if (writes_document_file(order.kind))
             for (const auto& other : running_)
-                if (other->doc == order.doc && other->kind == JobKind::Save)
+                if (other->doc == order.doc && writes_document_file(other->kind))
                     return std::unexpected(EngineError::message_text(still_running_text(other->operation)));
         job->id = JobId{++last_id_};
         job->doc = order.doc;
@@ -130,7 +130,7 @@ std::optional<std::string> JobRunner::running_on(DocId doc) const {
 bool JobRunner::saving(DocId doc) const {
     std::lock_guard lock(mutex_);
     return std::any_of(running_.begin(), running_.end(),
-                       [&](const auto& job) { return job->doc == doc && job->kind == JobKind::Save; });
+                       [&](const auto& job) { return job->doc == doc && writes_document_file(job->kind); });
 }
 
 bool JobRunner::idle() const {
@@ -141,7 +141,7 @@ bool JobRunner::idle() const {
 void JobRunner::wait_for_saves() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] {
-        return std::none_of(running_.begin(), running_.end(), [](const auto& job) { return job->kind == JobKind::Save; });
+        return std::none_of(running_.begin(), running_.end(), [](const auto& job) { return writes_document_file(job->kind); });
     });
 }
 

@@ -18,6 +18,15 @@ inline std::optional<std::filesystem::path> key_file(const std::string& name) {
     return material(name + ".pem", "openssl genpkey " + args + " -out {out}");
 }
 
+// The PKCS #8 DER of a kept key.
+inline ByteVec pkcs8_of(const std::string& name) {
+    const auto pem = key_file(name);
+    EXPECT_TRUE(pem) << name;
+    const auto der = material(name + ".p8", "openssl pkcs8 -topk8 -nocrypt -in " + q(*pem) + " -outform DER -out {out}");
+    EXPECT_TRUE(der) << name;
+    return read_bytes(*der);
+}
+
 // The public key of a private key file, read by our SubjectPublicKeyInfo reader.
 inline zantorel::sign::KeyAlgorithm public_key(const std::filesystem::path& key) {
     const auto der = run("openssl pkey -in " + q(key) + " -pubout -outform DER");

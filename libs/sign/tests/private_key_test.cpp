@@ -15,14 +15,6 @@ namespace {
 using namespace zt_sign_test;
 
 // The PKCS #8 DER of a kept key.
-ByteVec pkcs8_of(const std::string& name) {
-    const auto pem = key_file(name);
-    EXPECT_TRUE(pem) << name;
-    const auto der = material(name + ".p8", "openssl pkcs8 -topk8 -nocrypt -in " + q(*pem) + " -outform DER -out {out}");
-    EXPECT_TRUE(der) << name;
-    return read_bytes(*der);
-}
-
 std::string error_of(const SignResult<PrivateKey>& key) { return key ? "(read)" : key.error().message(); }
 
 ByteVec bytes_of(std::string_view text) { return ByteVec(text.begin(), text.end()); }

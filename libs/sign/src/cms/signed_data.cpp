@@ -6,8 +6,6 @@ namespace zantorel::sign {
 
 namespace {
 
-constexpr std::string_view kMessageDigestOid = "1.2.840.113549.1.9.4";
-constexpr std::string_view kContentTypeOid = "1.2.840.113549.1.9.3";
 constexpr std::string_view kSigningTimeOid = "1.2.840.113549.1.9.5";
 
 SignError cms_error(std::string_view label) { return der_error("CMS: " + std::string(label)); }
@@ -67,9 +65,9 @@ SignResult<void> read_signed_attributes(const DerElement& element, SignerInfo& s
     return for_each_attribute(element, [&](const std::string& type, const std::vector<DerElement>& parts) {
         const auto value = first_value(parts);
         if (!value) return;
-        if (type == kMessageDigestOid) {
+        if (type == kMessageDigestAttributeOid) {
             signer.message_digest = copy(value->contents);
-        } else if (type == kContentTypeOid) {
+        } else if (type == kContentTypeAttributeOid) {
             auto oid = read_der_oid(*value);
             signer.content_type = oid ? std::optional<std::string>(std::move(*oid)) : std::nullopt;
         } else if (type == kSigningTimeOid) {

@@ -62,23 +62,62 @@ std::optional<std::vector<double>> number_array(const cos::Document& document, c
     return numbers;
 }
 
-std::optional<std::string> signature_text_entry(const cos::Document& document, const cos::Dictionary& dictionary,
+std::optional<std::vector<double>> dict_numbers(const cos::Document& document, const cos::Dictionary& dictionary,
                                                 std::string_view key) {
     const cos::Object* entry = dictionary.get(key);
     if (!entry) return std::nullopt;
     const cos::ObjectRef value = document.resolve(*entry);
-    if (!value) return std::nullopt;
-    std::string text;
-    if (const cos::PdfString* string = value->as_string()) {
-        text = cos::decode_text_string(std::string_view(string->bytes));
-    } else if (const auto name = value->as_name()) {
-        text = base::utf8_lossy(*name);
-    } else {
-        return std::nullopt;
+    const cos::Array* array = value ? value->as_array() : nullptr;
+    if (!array) return std::nullopt;
+    std::vector<double> numbers;
+    for (const cos::Object& element : *array) {
+        const cos::ObjectRef resolved = document.resolve(element);
+        if (!resolved) continue;
+        const auto kind = resolved->kind();
+        if (kind == cos::ObjectKind::Integer || kind == cos::ObjectKind::Real) numbers.push_back(*resolved->as_f64());
     }
-    const std::size_t start = text.find_first_not_of('\0');
+    return numbers;
+}
+
+namespace {
+
+// The text of a string (decoded) or of a name (as UTF-8); none for other kinds.
+std::optional<std::string> entry_text(const cos::Document& document, const cos::Dictionary& dictionary,
+                                      std::string_view key) {
+    const cos::Object* entry = dictionary.get(key);
+    if (!entry) return std::nullopt;
+    const cos::ObjectRef value = document.resolve(*entry);
+    if (!value) return std::nullopt;
+    if (const cos::PdfString* string = value->as_string()) return cos::decode_text_string(std::string_view(string->bytes));
+    if (const auto name = value->as_name()) return base::utf8_lossy(*name);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> dict_text(const cos::Document& document, const cos::Dictionary& dictionary,
+                                     std::string_view key) {
+    auto text = entry_text(document, dictionary, key);
+    if (!text) return std::nullopt;
+    std::string_view rest = *text;
+    // NULs and white space may alternate at either end.
+    for (std::size_t before = rest.size() + 1; rest.size() != before;) {
+        before = rest.size();
+        while (!rest.empty() && rest.front() == '\0') rest.remove_prefix(1);
+        while (!rest.empty() && rest.back() == '\0') rest.remove_suffix(1);
+        rest = base::trim_white_space(rest);
+    }
+    if (rest.empty()) return std::nullopt;
+    return std::string(rest);
+}
+
+std::optional<std::string> signature_text_entry(const cos::Document& document, const cos::Dictionary& dictionary,
+                                                std::string_view key) {
+    const auto text = entry_text(document, dictionary, key);
+    if (!text) return std::nullopt;
+    const std::size_t start = text->find_first_not_of('\0');
     if (start == std::string::npos) return std::nullopt;
-    return text.substr(start);
+    return text->substr(start);
 }
 
 }  // namespace zantorel::sign

@@ -25,6 +25,7 @@
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/engine/jobs.hpp"
 #include "zantorel/render/types.hpp"
+#include "zantorel/sign/signing.hpp"
 
 namespace zantorel::print {
 struct PrintOptions;
@@ -323,6 +324,21 @@ public:
 
     // The signing time as a PDF date from the clock (the override counts as UTC).
     std::string signing_date() const;
+
+    // --- signing ----------------------------------------------------------------
+    // The signed file made from the document's object tree (the signing time from
+    // signing_date() when the options carry none); the open document is not changed.
+    // A refusal of the signing library is Sign with its text.
+    std::expected<base::SharedBytes, EngineError> sign_document(DocId id, const sign::SigningIdentity& identity,
+                                                                sign::SignOptions options) const;
+    // sign_document on a job over a copy of the tree: the signed file written over
+    // `path` atomically, then read back, as save_job does.
+    std::expected<JobOrder, EngineError> sign_job(DocId id, sign::SigningIdentity identity, sign::SignOptions options,
+                                                  std::string path) const;
+    // Applies a finished signing: the document goes on from the signed file under its
+    // id and the job's path, unmodified, with an empty history. A failure changes
+    // nothing; a document that closed or changed meanwhile keeps what it has.
+    std::expected<void, EngineError> finish_sign(JobResult result);
     // Seconds since 1970 from the clock (0 before 1970).
     std::int64_t unix_time() const;
 

@@ -42,7 +42,12 @@ enum class JobKind : std::uint8_t {
     Insert,   // files read and turned into PDFs to insert as pages
     Read,     // chosen files read whole for what they were chosen for
     Autosave,      // crash-recovery snapshots of the changed documents, of no one document
+    Sign,     // a signed copy written to a file and read back; counts as a save
 };
+
+// The jobs that write the document's own file: one at a time per document, and
+// quitting waits for them.
+constexpr bool writes_document_file(JobKind kind) noexcept { return kind == JobKind::Save || kind == JobKind::Sign; }
 
 // What a running job sees of itself; shared with the runner.
 class JobControl {

@@ -1,6 +1,7 @@
 // CMS SignedData (RFC 5652) as PDF signatures, document timestamps and timestamp tokens
 // carry it: read into records, the signer's signature checked with a certificate's key,
-// and the signer's certificate found among those that travel with it.
+// and the signer's certificate found among those that travel with it; and the
+// SignedData of a new signature, written in DER.
 //
 // The reader is lenient where other signers write BER (indefinite lengths, segmented
 // OCTET STRINGs) and says so in fixed English notes. It reads only what validation
@@ -8,10 +9,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "zantorel/sign/private_key.hpp"
 #include "zantorel/sign/verify.hpp"
 #include "zantorel/sign/x509.hpp"
 
@@ -20,6 +23,9 @@ namespace zantorel::sign {
 inline constexpr std::string_view kSignedDataOid = "1.2.840.113549.1.7.2";
 inline constexpr std::string_view kDataOid = "1.2.840.113549.1.7.1";
 inline constexpr std::string_view kTimestampTokenAttributeOid = "1.2.840.113549.1.9.16.2.14";
+inline constexpr std::string_view kContentTypeAttributeOid = "1.2.840.113549.1.9.3";
+inline constexpr std::string_view kMessageDigestAttributeOid = "1.2.840.113549.1.9.4";
+inline constexpr std::string_view kSigningCertificateV2AttributeOid = "1.2.840.113549.1.9.16.2.47";
 
 inline constexpr std::string_view kBerNote =
     "The signature is BER-encoded (indefinite lengths) rather than DER; it was read leniently.";
@@ -92,5 +98,27 @@ const Certificate* find_signer_certificate(const SignedData& signed_data);
 std::optional<Certificate> cms_signer_certificate(ByteView bytes);
 // The certificates carried; empty when the bytes can't be read.
 std::vector<Certificate> cms_certificates(ByteView bytes);
+
+// --- building ------------------------------------------------------------------------
+
+// Attribute ::= SEQUENCE { type, SET { value } } with the one value given in DER.
+ByteVec der_attribute(std::string_view type_oid, ByteView value);
+
+// The DER ContentInfo of a new SignedData: one signer identified by issuer and serial,
+// signed attributes contentType, messageDigest (the caller's digest of the content,
+// made with `digest_algorithm`) and signingCertificateV2 (no signingTime), signed by
+// the key; the signer's certificate then each chain certificate that differs from it,
+// in order. `content`, when given, is encapsulated; a PDF signature is detached.
+// `content_type` is a dotted OID constant of the program. Fails only when the key
+// can't sign with the digest algorithm (SHA-256, SHA-384 and SHA-512 can).
+SignResult<ByteVec> build_signed_data(const PrivateKey& key, const Certificate& certificate,
+                                      std::span<const Certificate> chain, DigestAlgorithm digest_algorithm,
+                                      std::string_view content_type, std::optional<ByteView> content,
+                                      ByteView digest);
+
+// The ContentInfo again, its first signer given the timestamp token as an unsigned
+// attribute (id-aa-timeStampToken); signed attributes and signature stay byte for
+// byte. The input must be DER, with a signer that has signed attributes.
+SignResult<ByteVec> add_timestamp_token(ByteView content_info, ByteView token);
 
 }  // namespace zantorel::sign

@@ -34,6 +34,15 @@ std::optional<std::vector<double>> number_array(const cos::Document& document, c
 std::optional<std::string> signature_text_entry(const cos::Document& document, const cos::Dictionary& dictionary,
                                                 std::string_view key);
 
+// The entry, resolved, as numbers: the Integers and Reals of an array (each element
+// resolved), others skipped; none when the entry is missing or not an array.
+std::optional<std::vector<double>> dict_numbers(const cos::Document& document, const cos::Dictionary& dictionary,
+                                                std::string_view key);
+// The entry, resolved, as text: a text string decoded, a name's bytes as UTF-8; NULs
+// and white space removed at both ends; none when empty, missing or of another kind.
+std::optional<std::string> dict_text(const cos::Document& document, const cos::Dictionary& dictionary,
+                                     std::string_view key);
+
 // --- lookups and conversions ---------------------------------------------------------
 
 // The first free "Signature{n}" counting from `first`.

@@ -1,0 +1,130 @@
+#include "zantorel/sign/signature_fields.hpp"
+
+#include <unordered_set>
+
+#include "zantorel/sign/pdf_lookups.hpp"
+
+namespace zantorel::sign {
+
+namespace {
+
+// One node of the field tree as the walk meets it.
+struct FieldNode {
+    const cos::Object& entry;  // as found in its array (usually a reference)
+    const cos::Dictionary& dictionary;
+    const std::string& name;   // fully qualified
+    bool own_name = false;     // the node has a partial name of its own
+    const std::optional<std::string>& type;  // its own /FT, else the inherited one
+};
+
+struct WalkEntry {
+    cos::Object object;
+    std::string parent;
+    std::optional<std::string> type;
+};
+
+// The array under the catalog's /AcroForm /Fields, copied; none when missing.
+std::optional<cos::Array> form_fields_array(const cos::Document& document) {
+    const auto catalog_id = document.catalog_id();
+    if (!catalog_id) return std::nullopt;
+    const cos::ObjectRef catalog = document.get_object(catalog_id->number);
+    const cos::Dictionary* catalog_dict = catalog ? catalog->as_dictionary() : nullptr;
+    const cos::Object* form_entry = catalog_dict ? catalog_dict->get("AcroForm") : nullptr;
+    if (!form_entry) return std::nullopt;
+    const cos::ObjectRef form = document.resolve(*form_entry);
+    const cos::Dictionary* form_dict = form ? form->as_dictionary() : nullptr;
+    const cos::Object* fields_entry = form_dict ? form_dict->get("Fields") : nullptr;
+    if (!fields_entry) return std::nullopt;
+    const cos::ObjectRef fields = document.resolve(*fields_entry);
+    const cos::Array* array = fields ? fields->as_array() : nullptr;
+    if (!array) return std::nullopt;
+    return *array;
+}
+
+std::string qualified_name(const std::string& parent, const std::optional<std::string>& partial) {
+    if (!partial) return parent;
+    if (parent.empty()) return *partial;
+    return parent + "." + *partial;
+}
+
+// Calls `visit` with every node of the field tree, depth first in document order.
+template <class Visit>
+void walk_field_tree(const cos::Document& document, Visit&& visit) {
+    const auto fields = form_fields_array(document);
+    if (!fields) return;
+    std::vector<WalkEntry> stack;
+    for (auto it = fields->rbegin(); it != fields->rend(); ++it) stack.push_back({*it, {}, std::nullopt});
+    std::unordered_set<std::uint32_t> visited;
+    for (std::size_t taken = 0; !stack.empty() && taken < kMaxFieldTreeNodes; ++taken) {
+        WalkEntry entry = std::move(stack.back());
+        stack.pop_back();
+        if (const auto id = entry.object.as_reference())
+            if (!visited.insert(id->number).second) continue;
+        const cos::ObjectRef resolved = document.resolve(entry.object);
+        const cos::Dictionary* dictionary = resolved ? resolved->as_dictionary() : nullptr;
+        if (!dictionary) continue;
+        const std::optional<std::string> partial = dict_text(document, *dictionary, "T");
+        const std::string name = qualified_name(entry.parent, partial);
+        std::optional<std::string> type = entry.type;
+        if (const auto own_type = dictionary->get_name("FT")) type = std::string(*own_type);
+        if (const cos::Object* kids_entry = dictionary->get("Kids")) {
+            const cos::ObjectRef kids = document.resolve(*kids_entry);
+            if (const cos::Array* array = kids ? kids->as_array() : nullptr)
+                for (auto it = array->rbegin(); it != array->rend(); ++it) stack.push_back({*it, name, type});
+        }
+        visit(FieldNode{entry.object, *dictionary, name, partial.has_value(), type});
+    }
+}
+
+std::vector<SignatureWidget> field_widgets(const cos::Document& document, const FieldNode& node) {
+    std::vector<SignatureWidget> widgets;
+    if (node.dictionary.get_name("Subtype") == "Widget")
+        widgets.push_back({node.entry.as_reference(), node.dictionary});
+    if (const cos::Object* kids_entry = node.dictionary.get("Kids")) {
+        const cos::ObjectRef kids = document.resolve(*kids_entry);
+        if (const cos::Array* array = kids ? kids->as_array() : nullptr)
+            for (ResolvedDictionary& kid : resolved_dictionaries(document, *array))
+                widgets.push_back({kid.id, std::move(kid.dictionary)});
+    }
+    return widgets;
+}
+
+}  // namespace
+
+std::vector<SignatureField> signature_fields(const cos::Document& document) {
+    std::vector<SignatureField> found;
+    walk_field_tree(document, [&](const FieldNode& node) {
+        if (!node.own_name || node.type != "Sig") return;
+        found.push_back({node.name, node.dictionary, field_widgets(document, node), node.entry.as_reference()});
+    });
+    return found;
+}
+
+std::set<std::string, std::less<>> form_field_names(const cos::Document& document) {
+    std::set<std::string, std::less<>> names;
+    walk_field_tree(document, [&](const FieldNode& node) {
+        if (node.own_name) names.insert(node.name);
+    });
+    return names;
+}
+
+std::optional<cos::Dictionary> field_signature_dictionary(const cos::Document& document, const SignatureField& field) {
+    const cos::Object* value = field.dictionary.get("V");
+    if (!value) return std::nullopt;
+    return document.resolved_dictionary(*value);
+}
+
+bool field_value_is_not_signature(const cos::Document& document, const SignatureField& field) {
+    const cos::Object* value = field.dictionary.get("V");
+    if (!value) return false;
+    const cos::ObjectRef resolved = document.resolve(*value);
+    return resolved && !resolved->is_null() && !resolved->as_dictionary();
+}
+
+bool has_signed_field(const cos::Document& document, const std::vector<SignatureField>& fields) {
+    for (const SignatureField& field : fields)
+        if (field_signature_dictionary(document, field)) return true;
+    return false;
+}
+
+}  // namespace zantorel::sign
