@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "content_info.hpp"
 #include "zantorel/sign/cms.hpp"
 
 namespace zantorel::sign {
@@ -8,7 +9,7 @@ namespace {
 
 constexpr std::string_view kSigningTimeOid = "1.2.840.113549.1.9.5";
 
-SignError cms_error(std::string_view label) { return der_error("CMS: " + std::string(label)); }
+using cms_detail::cms_error;
 
 ByteVec copy(ByteView bytes) { return ByteVec(bytes.begin(), bytes.end()); }
 
@@ -185,12 +186,12 @@ SignResult<void> check_attributes_bind_content(const SignerInfo& signer) {
 
 }  // namespace
 
-SignResult<SignedData> parse_signed_data(ByteView bytes) {
-    auto read = read_der_element(bytes, true);
-    if (!read) return std::unexpected(read.error());
-    SignedData result;
-    if (indefinite(read->element)) result.notes.emplace_back(kBerNote);
-    auto info = expect_tag(read->element, der_tag::kSequence, "ContentInfo");
+namespace cms_detail {
+
+SignError cms_error(std::string_view label) { return der_error("CMS: " + std::string(label)); }
+
+SignResult<DerElement> signed_data_of(const DerElement& content_info) {
+    auto info = expect_tag(content_info, der_tag::kSequence, "ContentInfo");
     if (!info) return std::unexpected(info.error());
     auto info_parts = read_children(*info);
     if (!info_parts) return std::unexpected(info_parts.error());
@@ -200,7 +201,17 @@ SignResult<SignedData> parse_signed_data(ByteView bytes) {
     if (*type != kSignedDataOid) return std::unexpected(cms_error("not SignedData"));
     auto content = expect_tag((*info_parts)[1], der_tag::context_constructed(0), "content");
     if (!content) return std::unexpected(content.error());
-    auto signed_data = read_inner_element(*content);
+    return read_inner_element(*content);
+}
+
+}  // namespace cms_detail
+
+SignResult<SignedData> parse_signed_data(ByteView bytes) {
+    auto read = read_der_element(bytes, true);
+    if (!read) return std::unexpected(read.error());
+    SignedData result;
+    if (indefinite(read->element)) result.notes.emplace_back(kBerNote);
+    auto signed_data = cms_detail::signed_data_of(read->element);
     if (!signed_data) return std::unexpected(signed_data.error());
     auto fields = read_children(*signed_data);
     if (!fields) return std::unexpected(fields.error());

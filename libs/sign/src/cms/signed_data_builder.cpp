@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "content_info.hpp"
 #include "zantorel/sign/cms.hpp"
 
 namespace zantorel::sign {
 
 namespace {
 
-SignError cms_error(std::string_view label) { return der_error("CMS: " + std::string(label)); }
+using cms_detail::cms_error;
 
 const ByteVec& version_one() {
     static const ByteVec version = {der_tag::kInteger, 0x01, 0x01};
@@ -65,17 +66,7 @@ ByteVec raw_sequence(const std::vector<DerElement>& children, std::optional<Byte
 SignResult<std::vector<DerElement>> signed_data_children(ByteView bytes) {
     auto read = read_der_element(bytes, false);
     if (!read) return std::unexpected(read.error());
-    auto info = expect_tag(read->element, der_tag::kSequence, "ContentInfo");
-    if (!info) return std::unexpected(info.error());
-    auto info_parts = read_children(*info);
-    if (!info_parts) return std::unexpected(info_parts.error());
-    if (info_parts->size() != 2) return std::unexpected(cms_error("ContentInfo"));
-    auto type = read_der_oid((*info_parts)[0]);
-    if (!type) return std::unexpected(type.error());
-    if (*type != kSignedDataOid) return std::unexpected(cms_error("not SignedData"));
-    auto content = expect_tag((*info_parts)[1], der_tag::context_constructed(0), "content");
-    if (!content) return std::unexpected(content.error());
-    auto signed_data = read_inner_element(*content);
+    auto signed_data = cms_detail::signed_data_of(read->element);
     if (!signed_data) return std::unexpected(signed_data.error());
     return read_children(*signed_data);
 }
