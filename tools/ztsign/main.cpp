@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/base64.hpp"
 #include "zantorel/base/regular_file.hpp"
-#include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/engine/engine.hpp"

@@ -7,6 +7,7 @@
 #include "services.hpp"
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/engine/engine.hpp"
+#include "zantorel/sign/signing.hpp"
 
 namespace zantorel::engine {
 

@@ -6,6 +6,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/sign/new_identity.hpp"
 #include "zantorel/sign/signature_fields.hpp"
+#include "zantorel/sign/signing.hpp"
 
 namespace zantorel::engine::testing {
 namespace {

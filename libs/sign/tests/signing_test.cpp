@@ -268,11 +268,20 @@ TEST(Signing, FieldsAreChosenAndNamedWithTheirChecks) {
     // A null /V is empty.
     EXPECT_TRUE(sign_pdf(document, identity, existing_field("Null")));
 
-    const cos::Document two_taken = open_text(document_text(
-        "/AcroForm << /Fields [8 0 R 9 0 R] >>", {{8, "<< /FT /Sig /T (Signature1) >>"}, {9, "<< /FT /Sig /T (Signature3) >>"}}));
+    // A form object whose /Fields is an array object of its own: the form takes a
+    // direct array with the new field, the old array object is left alone.
+    const cos::Document two_taken = open_text(document_text("/AcroForm 10 0 R", {{8, "<< /FT /Sig /T (Signature1) >>"},
+                                                                                 {9, "<< /FT /Sig /T (Signature3) >>"},
+                                                                                 {10, "<< /Fields 11 0 R >>"},
+                                                                                 {11, "[8 0 R 9 0 R]"}}));
     auto second = sign_pdf(two_taken, identity, new_field());
     ASSERT_TRUE(second) << error_of(second);
-    EXPECT_EQ(SignedFile::of(std::move(*second)).field("Signature2").name, "Signature2");
+    const SignedFile file = SignedFile::of(std::move(*second));
+    const SignatureField added = file.field("Signature2");
+    ASSERT_TRUE(added.id);
+    EXPECT_EQ(text_of(*file.document.get_object(10)), "<</Fields [8 0 R 9 0 R " + added.id->to_string() + "]/SigFlags 3>>");
+    EXPECT_EQ(text_of(*file.document.get_object(11)), "[8 0 R 9 0 R]");
+    EXPECT_FALSE(file.catalog().get_dictionary("AcroForm"));
 }
 
 TEST(Signing, BoxesGivenCornerForCornerAreNormalised) {

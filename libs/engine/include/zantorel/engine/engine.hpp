@@ -25,10 +25,13 @@
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/engine/jobs.hpp"
 #include "zantorel/render/types.hpp"
-#include "zantorel/sign/signing.hpp"
 
 namespace zantorel::print {
 struct PrintOptions;
+}
+namespace zantorel::sign {
+struct SigningIdentity;
+struct SignOptions;  // zantorel/sign/signing.hpp
 }
 
 namespace zantorel::engine {
