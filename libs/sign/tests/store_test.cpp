@@ -1,12 +1,11 @@
 // The certificate store's identities: the sorting logic over a simulated store speaking
 // the platform's codes, and the certificate folder filled with openssl-made entries.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "../../base/tests/unprivileged.hpp"
 #include "openssl_certs.hpp"
 #include "zantorel/sign/store.hpp"
 
@@ -268,38 +267,14 @@ TEST_F(CertificateFolder, EntriesKeysChainsAndSigning) {
     EXPECT_TRUE(empty->unusable.empty());
 }
 
-// The reason the folder's one unusable entry gives, read by a process of the
-// unprivileged user "nobody" when the tests run as root (file permissions don't bind
-// root), else by this one.
+// The reason the folder's one unusable entry gives, read as an unprivileged user.
 std::string unusable_reason_as_unprivileged_user() {
-    const auto reason = [] {
+    return test_users::as_unprivileged_user([] {
         auto listing = scan_store();
         if (!listing) return "the folder could not be scanned: " + listing.error().message();
         if (listing->unusable.size() != 1) return std::to_string(listing->unusable.size()) + " unusable entries";
         return listing->unusable[0].reason;
-    };
-    if (::geteuid() != 0) return reason();
-    int channel[2];
-    if (::pipe(channel) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        constexpr uid_t kNobody = 65534;
-        const std::string out = ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
-                                        ::setresuid(kNobody, kNobody, kNobody) == 0
-                                    ? reason()
-                                    : std::string("could not become nobody");
-        (void)!::write(channel[1], out.data(), out.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string out;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return out;
+    });
 }
 
 TEST_F(CertificateFolder, AnUnreadableKeyIsAccessDenied) {
