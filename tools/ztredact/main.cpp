@@ -143,8 +143,9 @@ int run_rewrite(const std::vector<std::string>& args) {
     redact::RedactionSummary summary;
     std::vector<cos::ObjectId> released;
     std::uint64_t changed = 0;
+    redact::StructureIndex structure;
     for (const std::uint64_t page : request->pages) {
-        auto rewritten = redact::rewrite_marked_page(request->document, page, request->areas, summary);
+        auto rewritten = redact::rewrite_marked_page(request->document, page, request->areas, summary, &structure);
         if (!rewritten) return fail(rewritten.error().message());
         released.insert(released.end(), rewritten->released_objects.begin(), rewritten->released_objects.end());
         changed += rewritten->page_changed;

@@ -69,29 +69,38 @@ cos::Document tagged_doc() {
 }
 
 TEST(StructureTree, DropsVanishedContentAndAlternateTexts) {
-    cos::Document doc = tagged_doc();
-    const std::string untouched_parent = cos::serialize_object_text(*doc.get_object(11));
-    const std::string untouched_root = cos::serialize_object_text(*doc.get_object(5));
-    MarkedContentChanges changes;
-    changes.changed = {3, 4, 5, 7, 8};
-    changes.emptied = {3, 5, 7, 8};
-    const auto count = clean_structure_tree(doc, {3, 0}, ContentOwner::page(), changes);
-    ASSERT_TRUE(count);
-    EXPECT_EQ(*count, 3u);
-    const auto text = [&](std::uint32_t n) { return cos::serialize_object_text(*doc.get_object(n)); };
-    EXPECT_EQ(text(6), "<</S /P/Pg 3 0 R>>");
-    EXPECT_EQ(text(7), "<</S /P/Pg 3 0 R/K [4]>>");
-    EXPECT_EQ(text(8), "<</S /P/Pg 3 0 R/K []>>");
-    EXPECT_FALSE(doc.is_object_changed(9));   // another page
-    EXPECT_FALSE(doc.is_object_changed(10));  // names no MCID itself
-    EXPECT_FALSE(doc.is_object_changed(13));  // no page at all
-    EXPECT_FALSE(doc.is_object_changed(14));  // its references point into a form
-    EXPECT_EQ(text(11), untouched_parent);
-    EXPECT_EQ(text(5), untouched_root);
+    // Walking the tree on every call, and through an index walked once: the same result.
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "walked");
+        StructureIndex index;
+        cos::Document doc = tagged_doc();
+        const std::string untouched_parent = cos::serialize_object_text(*doc.get_object(11));
+        const std::string untouched_root = cos::serialize_object_text(*doc.get_object(5));
+        MarkedContentChanges changes;
+        changes.changed = {3, 4, 5, 7, 8};
+        changes.emptied = {3, 5, 7, 8};
+        const auto count = clean_structure_tree(doc, {3, 0}, ContentOwner::page(), changes, indexed ? &index : nullptr);
+        ASSERT_TRUE(count);
+        EXPECT_EQ(*count, 3u);
+        const auto text = [&](std::uint32_t n) { return cos::serialize_object_text(*doc.get_object(n)); };
+        EXPECT_EQ(text(6), "<</S /P/Pg 3 0 R>>");
+        EXPECT_EQ(text(7), "<</S /P/Pg 3 0 R/K [4]>>");
+        EXPECT_EQ(text(8), "<</S /P/Pg 3 0 R/K []>>");
+        EXPECT_FALSE(doc.is_object_changed(9));   // another page
+        EXPECT_FALSE(doc.is_object_changed(10));  // names no MCID itself
+        EXPECT_FALSE(doc.is_object_changed(13));  // no page at all
+        EXPECT_FALSE(doc.is_object_changed(14));  // its references point into a form
+        EXPECT_EQ(text(11), untouched_parent);
+        EXPECT_EQ(text(5), untouched_root);
 
-    MarkedContentChanges emptied_only;
-    emptied_only.emptied = {4};
-    EXPECT_EQ(clean_structure_tree(doc, {3, 0}, ContentOwner::page(), emptied_only), 0u);
+        MarkedContentChanges emptied_only;
+        emptied_only.emptied = {4};
+        EXPECT_EQ(clean_structure_tree(doc, {3, 0}, ContentOwner::page(), emptied_only), 0u);
+        // The form's references through the same index.
+        ASSERT_TRUE(
+            clean_structure_tree(doc, {3, 0}, ContentOwner::form({20, 0}, {30, 0}), {}, indexed ? &index : nullptr));
+        EXPECT_EQ(text(15), "<</Type /MCR/MCID 0/Stm 30 0 R/StmOwn 30 0 R>>");
+    }
 }
 
 TEST(StructureTree, RepointsReferencesIntoARewrittenForm) {
@@ -101,8 +110,7 @@ TEST(StructureTree, RepointsReferencesIntoARewrittenForm) {
     EXPECT_EQ(*count, 0u);
     const auto text = [&](std::uint32_t n) { return cos::serialize_object_text(*doc.get_object(n)); };
     EXPECT_EQ(text(15), "<</Type /MCR/MCID 0/Stm 30 0 R/StmOwn 30 0 R>>");
-    EXPECT_EQ(text(14),
-              "<</S /Figure/K [15 0 R <</Type /MCR/MCID 1/Stm 30 0 R>>]/Alt (figure)/Pg 3 0 R>>");
+    EXPECT_EQ(text(14), "<</S /Figure/K [15 0 R <</Type /MCR/MCID 1/Stm 30 0 R>>]/Alt (figure)/Pg 3 0 R>>");
     // A page call leaves references with a stream alone.
     cos::Document other = tagged_doc();
     MarkedContentChanges changes;
@@ -117,9 +125,10 @@ TEST(StructureTree, MissingOrDirectTreesChangeNothing) {
     changes.changed = changes.emptied = {0};
     cos::Document none = open_pdf(pages_pdf({}));
     EXPECT_EQ(clean_structure_tree(none, {3, 0}, ContentOwner::page(), changes), 0u);
-    cos::Document direct = open_pdf({{"<< /Type /Catalog /Pages 2 0 R /StructTreeRoot << /K << /S /P /Pg 3 0 R /K 0 >> >> >>"},
-                                     {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                                     {"<< /Type /Page /Parent 2 0 R >>"}});
+    cos::Document direct =
+        open_pdf({{"<< /Type /Catalog /Pages 2 0 R /StructTreeRoot << /K << /S /P /Pg 3 0 R /K 0 >> >> >>"},
+                  {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {"<< /Type /Page /Parent 2 0 R >>"}});
     EXPECT_EQ(clean_structure_tree(direct, {3, 0}, ContentOwner::page(), changes), 0u);
     EXPECT_FALSE(direct.is_modified());
     // An indirect marked-content reference that is no dictionary fails when stored back.

@@ -53,6 +53,11 @@ TEST(GlyphRemoval, KeepsTheOtherGlyphsWhereTheyWere) {
          normal("BT 3 Tr /F1 12 Tf 100 700 Td [-667.0] TJ ET"), 1},
         {"size 0 leaves no adjustment", "BT /F1 0 Tf 100 700 Td (S) Tj ET", {{99, 699, 101, 701}},
          normal("BT /F1 0 Tf 100 700 Td [] TJ ET"), 1},
+        {"size 0 with character spacing keeps the places by Tm", "BT /F1 0 Tf 12 Tc 100 700 Td (abc) Tj 0 -20 Td (d) Tj ET",
+         {{99, 699, 101, 701}},
+         normal("BT /F1 0 Tf 12 Tc 100 700 Td 1 0 0 1 112 700 Tm [(bc)] TJ 1 0 0 1 100 700 Tm 0 -20 Td (d) Tj ET"), 1},
+        {"size 0 with the last glyph removed", "BT /F1 0 Tf 12 Tc 100 700 Td (ab) Tj (c) ' ET", {{111, 699, 113, 701}},
+         normal("BT /F1 0 Tf 12 Tc 100 700 Td [(a)] TJ 1 0 0 1 124 700 Tm 1 0 0 1 100 700 Tm (c) ' ET"), 1},
         {"a non-string operand shows nothing", "BT /F1 12 Tf 100 700 Td 5 Tj ET", {{0, 0, 612, 792}}, std::nullopt, 0},
         {"text far from the areas", "BT /F1 12 Tf 100 700 Td (abc) Tj ET", {{300, 300, 400, 400}}, std::nullopt, 0},
     };

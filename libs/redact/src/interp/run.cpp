@@ -162,10 +162,13 @@ void ContentRun::process(const Operation& op) {
     if (op.is("sh")) return shading(op);
     if (one_of(kTextShowing, op.op)) return show_text(op);
     if (one_of(kTextState, op.op)) {
+        if (op.is("Td") || op.is("TD") || op.is("T*")) restore_line_matrix();
+        if (op.is("Tm")) line_matrix_moved_ = false;
         text_state(op);
         return emit(op);
     }
     if (op.is("BT")) {
+        line_matrix_moved_ = false;
         text_matrix_ = line_matrix_ = geom::Matrix::identity();
     } else if (op.is("cm")) {
         if (const auto m = content::read_matrix_operands(op))

@@ -65,6 +65,7 @@ private:
 
     // text.cpp
     void text_state(const content::Operation& op);
+    void restore_line_matrix();
     void select_font(std::string_view name);
     void show_text(const content::Operation& op);
     bool glyph_removed(const geom::Rect& box, const geom::Point& origin) const;
@@ -84,6 +85,10 @@ private:
     std::vector<GraphicsState> saved_;
     geom::Matrix text_matrix_;
     geom::Matrix line_matrix_;
+    // Text at size 0 lost glyphs and the output set the text matrix with Tm, which set
+    // the line matrix too: the next operation that starts from the line matrix first
+    // gets it back.
+    bool line_matrix_moved_ = false;
 
     std::vector<content::Operation> held_;
     std::optional<geom::Rect> held_box_;

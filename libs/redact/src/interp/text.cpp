@@ -42,7 +42,13 @@ struct Glyph {
     std::size_t end = 0;
     double advance = 0;
     bool removed = false;
+    geom::Matrix text_matrix;  // where the glyph starts
 };
+
+Operation set_text_matrix(const geom::Matrix& m) {
+    return Operation("Tm", {content::number_object(m.a), content::number_object(m.b), content::number_object(m.c),
+                            content::number_object(m.d), content::number_object(m.e), content::number_object(m.f)});
+}
 
 }  // namespace
 
@@ -125,6 +131,13 @@ bool ContentRun::glyph_removed(const geom::Rect& box, const geom::Point& origin)
     });
 }
 
+void ContentRun::restore_line_matrix() {
+    if (!line_matrix_moved_) return;
+    line_matrix_moved_ = false;
+    mark_changed();
+    emit(set_text_matrix(line_matrix_));
+}
+
 void ContentRun::show_text(const Operation& op) {
     TextState& t = state_.text;
     const bool double_quote = op.is("\"");
@@ -134,6 +147,7 @@ void ContentRun::show_text(const Operation& op) {
         if (const auto c = op.number_operand(1)) t.char_spacing = *c;
     }
     if (quote) {
+        restore_line_matrix();
         line_matrix_ = geom::Matrix::multiply(geom::Matrix::translate(0, -t.leading), line_matrix_);
         text_matrix_ = line_matrix_;
     }
@@ -149,7 +163,16 @@ void ContentRun::show_text(const Operation& op) {
             if (const cos::PdfString* s = e->as_string(); s && !s->bytes.empty()) result_.vertical_text = true;
     }
     const fonts::PdfFont& font = *t.font;
+    // What replaces the operation: TJ, and at size 0, where a TJ number moves nothing,
+    // Tm operations that put the glyphs after a removed one back in their place.
+    std::vector<Operation> shown;
     cos::Array output;
+    bool reposition = false;
+    const auto close_array = [&] {
+        if (output.empty()) return;
+        shown.emplace_back("TJ", std::vector<Object>{Object::array(std::move(output))});
+        output.clear();
+    };
     std::uint64_t removed_count = 0;
     std::vector<Glyph> glyphs;
     for (const Object* element : elements) {
@@ -172,6 +195,7 @@ void ContentRun::show_text(const Operation& op) {
             const geom::Rect box = geom::Rect{0, font.descent, w0, font.ascent}.transform(trm);
             const geom::Point origin = trm.transform_point(0, 0);
             Glyph g;
+            g.text_matrix = text_matrix_;
             g.start = offset;
             g.end = offset + code.length;
             g.removed = glyph_removed(box, origin);
@@ -188,15 +212,29 @@ void ContentRun::show_text(const Operation& op) {
         };
         for (const Glyph& g : glyphs) {
             if (!g.removed) {
+                if (reposition) {
+                    flush();
+                    close_array();
+                    shown.push_back(set_text_matrix(g.text_matrix));
+                    reposition = false;
+                }
                 buffer.append(string->bytes, g.start, g.end - g.start);
                 continue;
             }
             ++removed_count;
             flush();
-            if (t.size != 0) append_tj_adjustment(output, g.advance * -1000 / t.size);
+            if (t.size != 0)
+                append_tj_adjustment(output, g.advance * -1000 / t.size);
+            else if (g.advance != 0)
+                reposition = true;
         }
         flush();
     }
+    if (reposition) {
+        close_array();
+        shown.push_back(set_text_matrix(text_matrix_));
+    }
+    if (shown.empty() || !output.empty()) shown.emplace_back("TJ", std::vector<Object>{Object::array(std::move(output))});
     if (removed_count == 0) return emit(op);
     if (interp_.count_only) {
         result_.hits += removed_count;
@@ -210,7 +248,10 @@ void ContentRun::show_text(const Operation& op) {
         emit(Operation("Tc", {content::number_object(t.char_spacing)}));
     }
     if (quote) emit(Operation("T*"));
-    emit(Operation("TJ", {Object::array(std::move(output))}));
+    for (Operation& o : shown) {
+        if (o.is("Tm")) line_matrix_moved_ = true;
+        emit(std::move(o));
+    }
 }
 
 }  // namespace zantorel::redact::detail

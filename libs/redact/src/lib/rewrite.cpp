@@ -56,7 +56,8 @@ Dictionary updated_resources(const cos::Document& document, Dictionary resources
 }  // namespace
 
 RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std::uint64_t index,
-                                                    std::span<const geom::Rect> areas, RedactionSummary& summary) {
+                                                    std::span<const geom::Rect> areas, RedactionSummary& summary,
+                                                    StructureIndex* structure) {
     const auto page = content::page_at(document, index);
     if (!page) return std::unexpected(RedactError(edit::EditError::page_missing(index)));
     auto pieces = read_page_contents(document, page->dict, index);
@@ -102,11 +103,12 @@ RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std
     const auto changes =
         compare_marked_content(document, resources, base::ByteView(old_bytes), base::ByteView(new_bytes));
     if (!changes) return std::unexpected(RedactError::unreadable_content(index + 1));
-    auto cleaned = clean_structure_tree(document, page->id, ContentOwner::page(), *changes);
+    auto cleaned = clean_structure_tree(document, page->id, ContentOwner::page(), *changes, structure);
     if (!cleaned) return std::unexpected(RedactError(cleaned.error()));
     summary.structure_elements_changed += *cleaned;
     for (const RewrittenForm& form : rewrite.rewritten_forms) {
-        auto count = clean_structure_tree(document, page->id, ContentOwner::form(form.old_id, form.new_id), form.changes);
+        auto count = clean_structure_tree(document, page->id, ContentOwner::form(form.old_id, form.new_id), form.changes,
+                                          structure);
         if (!count) return std::unexpected(RedactError(count.error()));
         summary.structure_elements_changed += *count;
     }

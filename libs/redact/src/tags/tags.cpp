@@ -80,9 +80,11 @@ struct ListedElement {
     bool has_changed = false;
 };
 
-std::vector<ListedElement> listed_elements(const cos::Document& document, const Dictionary& root, cos::ObjectId page,
-                                           const ContentOwner& owner, const MarkedContentChanges& changes) {
-    std::vector<ListedElement> listed;
+// Every structure element reachable from the root through references, in walk order,
+// with its dictionary and page; each referenced object is examined once, at most
+// kMaxStructureReferences of them.
+template <class Visit>
+void walk_elements(const cos::Document& document, const Dictionary& root, Visit&& visit) {
     std::vector<WalkItem> stack;
     std::unordered_set<cos::ObjectId> visited;
     if (const Object* k = root.get("K")) stack.push_back({*k, std::nullopt});
@@ -109,18 +111,60 @@ std::vector<ListedElement> listed_elements(const cos::Document& document, const 
         const std::optional<cos::ObjectId> element_page =
             dict->get_reference("Pg") ? dict->get_reference("Pg") : current.page;
         const std::vector<Object> kids = kids_of(document, *dict);
-        bool has_changed = false, names_any = false;
-        for (const Object& kid : kids) {
-            const auto mcid = marked_content_id_of_kid(document, kid, element_page, page, owner);
-            if (!mcid) continue;
-            names_any = true;
-            if (changes.changed.contains(*mcid)) has_changed = true;
-        }
-        const bool form = owner.kind == ContentOwner::Kind::FormXObject;
-        if (has_changed || (form && names_any)) listed.push_back({*id, *dict, element_page, has_changed});
+        visit(*id, *dict, element_page, kids);
         for (const Object& kid : kids) stack.push_back({kid, element_page});
     }
-    return listed;
+}
+
+// The element listed for rewriting, when it is.
+std::optional<ListedElement> listed(const cos::Document& document, cos::ObjectId id, const Dictionary& dict,
+                                    const std::optional<cos::ObjectId>& element_page, const std::vector<Object>& kids,
+                                    cos::ObjectId page, const ContentOwner& owner,
+                                    const MarkedContentChanges& changes) {
+    bool has_changed = false, names_any = false;
+    for (const Object& kid : kids) {
+        const auto mcid = marked_content_id_of_kid(document, kid, element_page, page, owner);
+        if (!mcid) continue;
+        names_any = true;
+        if (changes.changed.contains(*mcid)) has_changed = true;
+    }
+    const bool form = owner.kind == ContentOwner::Kind::FormXObject;
+    if (!has_changed && !(form && names_any)) return std::nullopt;
+    return ListedElement{id, dict, element_page, has_changed};
+}
+
+std::vector<ListedElement> listed_elements(const cos::Document& document, const Dictionary& root, cos::ObjectId page,
+                                           const ContentOwner& owner, const MarkedContentChanges& changes) {
+    std::vector<ListedElement> out;
+    walk_elements(document, root, [&](cos::ObjectId id, const Dictionary& dict,
+                                      const std::optional<cos::ObjectId>& element_page, const std::vector<Object>& kids) {
+        if (auto element = listed(document, id, dict, element_page, kids, page, owner, changes))
+            out.push_back(std::move(*element));
+    });
+    return out;
+}
+
+std::vector<ListedElement> listed_from_index(const cos::Document& document, const StructureIndex& index,
+                                             cos::ObjectId page, const ContentOwner& owner,
+                                             const MarkedContentChanges& changes) {
+    std::vector<ListedElement> out;
+    for (const StructureIndex::Element& e : index.on_page(page)) {
+        const cos::ObjectRef object = document.get_object(e.id.number);
+        const Dictionary* dict = object->as_dictionary();
+        if (!dict || !dict->contains_key("S")) continue;
+        if (auto element = listed(document, e.id, *dict, e.page, kids_of(document, *dict), page, owner, changes))
+            out.push_back(std::move(*element));
+    }
+    return out;
+}
+
+std::optional<Dictionary> structure_root(const cos::Document& document) {
+    const auto catalog_id = document.catalog_id();
+    if (!catalog_id) return std::nullopt;
+    const cos::ObjectRef catalog = document.get_object(catalog_id->number);
+    const Dictionary* catalog_dict = catalog->as_dictionary();
+    const Object* root_value = catalog_dict ? catalog_dict->get("StructTreeRoot") : nullptr;
+    return root_value ? loaded_dictionary(document, *root_value) : std::nullopt;
 }
 
 // Stm (and StmOwn when it named the old stream) pointed at the copy, in a direct reference dictionary.
@@ -233,18 +277,46 @@ std::optional<Mcid> marked_content_id_of_kid(const cos::Document& document, cons
     return dict->get_integer("MCID");
 }
 
+const std::vector<StructureIndex::Element>& StructureIndex::on_page(cos::ObjectId page) const {
+    static const std::vector<Element> none;
+    const auto found = by_page_.find(page);
+    return found == by_page_.end() ? none : found->second;
+}
+
+void StructureIndex::build_once(const cos::Document& document) {
+    if (built_) return;
+    built_ = true;
+    const auto root = structure_root(document);
+    if (!root) return;
+    walk_elements(document, *root, [&](cos::ObjectId id, const Dictionary&,
+                                       const std::optional<cos::ObjectId>& element_page, const std::vector<Object>& kids) {
+        std::vector<cos::ObjectId> pages;
+        if (element_page) pages.push_back(*element_page);
+        for (const Object& kid : kids) {
+            const cos::ObjectRef resolved = document.resolve(kid);
+            const Dictionary* mcr = resolved->kind() == cos::ObjectKind::Dictionary ? resolved->as_dictionary() : nullptr;
+            const auto own = mcr && mcr->get_name("Type") == "MCR" ? mcr->get_reference("Pg") : std::nullopt;
+            if (own && std::ranges::find(pages, *own) == pages.end()) pages.push_back(*own);
+        }
+        for (const cos::ObjectId& page : pages) by_page_[page].push_back({id, element_page});
+    });
+}
+
 cos::CosResult<std::uint64_t> clean_structure_tree(cos::Document& document, cos::ObjectId page,
-                                                   const ContentOwner& owner, const MarkedContentChanges& changes) {
+                                                   const ContentOwner& owner, const MarkedContentChanges& changes,
+                                                   StructureIndex* index) {
     if (owner.kind == ContentOwner::Kind::PageContent && changes.changed.empty()) return 0;
-    const auto catalog_id = document.catalog_id();
-    if (!catalog_id) return 0;
-    const cos::ObjectRef catalog = document.get_object(catalog_id->number);
-    const Dictionary* catalog_dict = catalog->as_dictionary();
-    const Object* root_value = catalog_dict ? catalog_dict->get("StructTreeRoot") : nullptr;
-    const auto root = root_value ? loaded_dictionary(document, *root_value) : std::nullopt;
-    if (!root) return 0;
+    std::vector<ListedElement> elements;
+    if (index) {
+        index->build_once(document);
+        elements = listed_from_index(document, *index, page, owner, changes);
+    } else {
+        const auto root = structure_root(document);
+        if (!root) return 0;
+        elements = listed_elements(document, *root, page, owner, changes);
+    }
     std::uint64_t count = 0;
-    for (const ListedElement& element : listed_elements(document, *root, page, owner, changes)) {
+    for (const ListedElement& element : elements) {
         auto differs = rewrite_listed(document, element, page, owner, changes);
         if (!differs) return std::unexpected(differs.error());
         count += *differs;

@@ -11,6 +11,7 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/geom/matrix.hpp"
 #include "zantorel/redact/error.hpp"
+#include "zantorel/redact/tags.hpp"
 
 namespace zantorel::redact {
 
@@ -27,9 +28,12 @@ struct MarkedPageRewrite {
 // (a stream other pages share is left as it is); the page gets a direct copy of its
 // resources. The counters of the summary are raised. Errors: a page that does not
 // exist (Edit), unreadable content, vertical-writing text, and object-layer failures
-// of the structure clean-up; the document may then be partly changed.
+// of the structure clean-up; the document may then be partly changed. An operation
+// over several pages hands every call the same structure index, so that the
+// structure tree is walked once.
 RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std::uint64_t index,
-                                                    std::span<const geom::Rect> areas, RedactionSummary& summary);
+                                                    std::span<const geom::Rect> areas, RedactionSummary& summary,
+                                                    StructureIndex* structure = nullptr);
 
 // The glyphs and inline images that a rewrite of the page would still remove under
 // the areas, redaction overlays left out. The document is not changed.

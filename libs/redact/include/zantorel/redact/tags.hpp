@@ -9,6 +9,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/cos/document.hpp"
@@ -71,12 +72,36 @@ std::optional<MarkedContentChanges> compare_marked_content(const cos::Document& 
                                                            const cos::Dictionary& resources, base::ByteView before,
                                                            base::ByteView after);
 
+// The structure elements of a document by the pages their marked content may lie on,
+// from one walk of the tree, so that an operation over many pages walks it once. The
+// clean-up changes kids that name marked content and never the elements below an
+// element, so the index stays true while the operation cleans page after page.
+class StructureIndex {
+public:
+    struct Element {
+        cos::ObjectId id;
+        // Its Pg, else the page of the element above it.
+        std::optional<cos::ObjectId> page;
+    };
+
+    // The elements, in the order the walk meets them, whose own page or whose
+    // marked-content references' page is the page.
+    const std::vector<Element>& on_page(cos::ObjectId page) const;
+    // Walks the tree the first time it is needed.
+    void build_once(const cos::Document& document);
+
+private:
+    bool built_ = false;
+    std::unordered_map<cos::ObjectId, std::vector<Element>> by_page_;
+};
+
 // Updates the structure elements that refer to the changed content of the page (or
 // of the Form XObject drawn on it); the number of elements that had changed content
 // and whose dictionary is now different. The first object that can't be stored back
-// ends the clean-up with its error.
+// ends the clean-up with its error. Without an index every call walks the whole tree.
 cos::CosResult<std::uint64_t> clean_structure_tree(cos::Document& document, cos::ObjectId page,
-                                                   const ContentOwner& owner, const MarkedContentChanges& changes);
+                                                   const ContentOwner& owner, const MarkedContentChanges& changes,
+                                                   StructureIndex* index = nullptr);
 
 // The MCID one K item names for this page and owner, or none. The item is resolved first.
 std::optional<Mcid> marked_content_id_of_kid(const cos::Document& document, const cos::Object& kid,
