@@ -108,7 +108,10 @@ std::optional<Request> read_request(const std::vector<std::string>& args, std::s
         if (!a) break;
         areas.push_back(*a);
     }
-    if (areas.empty()) return std::nullopt;
+    if (areas.empty()) {
+        usage();
+        return std::nullopt;
+    }
     auto doc = open_pdf(args[1]);
     if (!doc) return std::nullopt;
     const auto pages = page_indices(args[2], zantorel::content::list_pages(*doc).size());

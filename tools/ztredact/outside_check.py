@@ -164,12 +164,18 @@ def verify(work, name, src, page, areas, extra_boxes=(), removed_word=None):
                        os.path.join(work, name + "-out-" + tool + ".png"))
         diff = differing_pixels(a, b)
         check(diff == 0, "%s: %s draws %d pixel(s) differently outside the areas" % (name, tool, diff))
+        if os.environ.get("ZT_KEEP") is None:
+            for image in (a, b, a[:-4] + ".pgm", b[:-4] + ".pgm"):
+                os.remove(image)
 
     hits = count(out, page, areas)
     check(hits == 0, "%s: count after the rewrite finds %s" % (name, hits))
-    again, error = rewrite(out, page, areas, os.path.join(work, name + "-again.pdf"))
+    again_path = os.path.join(work, name + "-again.pdf")
+    again, error = rewrite(out, page, areas, again_path)
     check(again is not None and again["glyphs_removed"] == 0,
           "%s: a second rewrite removed glyphs: %s" % (name, again or error))
+    if os.path.exists(again_path) and os.environ.get("ZT_KEEP") is None:
+        os.remove(again_path)
     if removed_word:
         plain = run(["qpdf", "--qdf", "--object-streams=disable", out, "-"]).stdout
         check(removed_word.encode() not in plain, "%s: %r is still in the file" % (name, removed_word))
