@@ -11,7 +11,8 @@ using namespace testing;
 using geom::Rect;
 
 const std::string kTextForm =
-    "<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /F1 6 0 R >> >> >>";
+    "<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /F1 6 0 R >> >> "
+    "/PieceInfo << /App << /Private (Secret) >> >> /Metadata 6 0 R >>";
 
 // Two pages drawing form 5 (Secret at its origin + (0, 5)); page 1 draws it at
 // (100, 700) and (100, 100), page 2 at (100, 700).
@@ -59,6 +60,9 @@ TEST(FormsUnderRedaction, TheMarkedDrawingGetsACopyUnderAFreshName) {
     ASSERT_TRUE(form);
     EXPECT_EQ(form->dict.get_name("Filter"), "FlateDecode");
     EXPECT_FALSE(form->dict.contains_key("Length"));
+    // Private application data and metadata may repeat what the form showed.
+    EXPECT_FALSE(form->dict.contains_key("PieceInfo"));
+    EXPECT_FALSE(form->dict.contains_key("Metadata"));
     EXPECT_EQ(text_of(*form->decoded_data()), normal("BT /F1 12 Tf 0 5 Td [-2890] TJ ET"));
     // The old form, page 2 and its content stay as they were.
     for (const std::uint32_t n : {4u, 5u, 8u}) EXPECT_FALSE(doc.is_object_changed(n)) << n;
