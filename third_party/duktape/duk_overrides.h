@@ -15,6 +15,10 @@
 #define DUK_USE_INTERRUPT_COUNTER
 #define DUK_USE_EXEC_TIMEOUT_CHECK(udata) zt_duk_time_is_up((udata))
 duk_bool_t zt_duk_time_is_up(void *udata);
+/* The executor looks at the clock every 16,384 instructions (the engine's own
+ * interval is 262,144, far too long once an instruction runs a costly native).
+ */
+#define DUK_HTHREAD_INTCTR_DEFAULT (16L * 1024L)
 
 /* One budget of loop iterations for all loops of a run; true once it is spent. */
 #define DUK_USE_LOOP_ITERATION_CHECK(udata) zt_duk_take_loop_iteration((udata))
@@ -37,6 +41,14 @@ duk_size_t zt_duk_callstack_limit(void *udata);
 		throw duk_fatal_exception((msg)); \
 	} while (0)
 void zt_duk_mark_fatal(void *udata, const char *msg);
+
+/* Strings are hashed whole (MurmurHash2; the patch's DUK_USE_STRHASH_WHOLE): the
+ * engine's hashes sample long strings, the default one every 32nd byte, so a script's
+ * strings that differ only between the samples would all fall into one chain of the
+ * string table, and keeping many of them would take time quadratic in their number.
+ */
+#define DUK_USE_STRHASH_DENSE
+#define DUK_USE_STRHASH_WHOLE
 
 /* The standard behaviour where the engine would differ from other engines. */
 #undef DUK_USE_NONSTD_STRING_FROMCHARCODE_32BIT

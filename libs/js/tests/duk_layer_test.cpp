@@ -126,13 +126,33 @@ TEST(DukHeap, TheDeadlineEndsLoopsAndNativesWithinTheirOtherLimits) {
     duk::HeapLimits limits;
     limits.loop_iterations = std::uint64_t{1} << 62;
     limits.time_limit = 50ms;
-    // A loop the budget would let run for hours, and a native walking 2^31 missing
-    // indices without running any script code.
-    EXPECT_EQ(evaluate(make_heap(limits), "while (true) {}"), "error: RangeError: execution timeout");
-    EXPECT_EQ(evaluate(make_heap(limits), "Array.prototype.indexOf.call({length: 2147483647}, 1)"),
-              "error: RangeError: execution timeout");
-    EXPECT_EQ(evaluate(make_heap(limits), "[].join.call({length: 2147483647}, '').length"),
-              "error: RangeError: execution timeout");
+    const char* runaways[] = {
+        // A loop the budget would let run for hours.
+        "while (true) {}",
+        // Natives walking 2^31 missing indices without running any script code.
+        "Array.prototype.indexOf.call({length: 2147483647}, 1)",
+        "[].join.call({length: 2147483647}, '').length",
+        // Few instructions, each costly: long strings made, a long search, big buffers,
+        // regexps each within their step limit.
+        "var s = 'x'.repeat(8 * 1024 * 1024); for (;;) s = s + 'y';",
+        "var s = 'a'.repeat(1000000), n = 'a'.repeat(500000) + 'b'; for (;;) s.indexOf(n);",
+        "for (;;) new Uint8Array(16 * 1024 * 1024);",
+        "var s = 'a'.repeat(21) + '!'; for (;;) /(a+)+$/.test(s);",
+    };
+    for (const char* runaway : runaways)
+        EXPECT_EQ(evaluate(make_heap(limits), runaway), "error: RangeError: execution timeout") << runaway;
+}
+
+TEST(DukHeap, StringsThatDifferOnlyAtTheirEndsStayQuickToIntern) {
+    // Each string is looked up in the string table as it is made. Hashes that sampled
+    // the strings would put all of these into one chain: hours instead of a moment.
+    duk::HeapLimits limits;
+    limits.time_limit = 20s;
+    const duk::Heap heap = make_heap(limits);
+    EXPECT_EQ(evaluate(heap, "var a = [], x = 'x'.repeat(1000), y = 'y'.repeat(10000);"
+                             "for (var i = 0; i < 20000; i++) a.push(x + i);"
+                             "for (var i = 0; i < 5000; i++) a.push(y + i); a.length"),
+              "25000");
 }
 
 TEST(DukHeap, TheMemoryCapIsARangeErrorAndTheHeapStaysUsable) {
