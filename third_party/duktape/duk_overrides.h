@@ -9,8 +9,9 @@
 /* Errors unwind as C++ exceptions. */
 #define DUK_USE_CPP_EXCEPTIONS
 
-/* The deadline of a run: checked by the executor's interrupt and by natives
- * that walk array indices; true once the heap's time is up.
+/* The deadline of a run: checked by the executor's interrupt and, through the
+ * patch, by natives that may run long within one instruction; true once the heap's
+ * time is up.
  */
 #define DUK_USE_INTERRUPT_COUNTER
 #define DUK_USE_EXEC_TIMEOUT_CHECK(udata) zt_duk_time_is_up((udata))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct Runner {
     ScriptEvent event = ScriptEvent::document("Console");
     std::vector<std::string> document_scripts;
     ScriptLimits limits = default_script_limits();
-    DocumentRunOptions options;
+    // The program's 10 s deadline would end a slow run on a loaded machine before the
+    // limit a test is about; the tests of the deadline set their own.
+    DocumentRunOptions options{std::chrono::minutes(10), DocumentRunOptions{}.memory_limit, {}};
 
     ScriptOutcome operator()(std::string_view script) const {
         return run_document_script(script, event, document, fields, document_scripts, limits, options);

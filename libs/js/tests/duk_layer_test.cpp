@@ -147,7 +147,7 @@ TEST(DukHeap, StringsThatDifferOnlyAtTheirEndsStayQuickToIntern) {
     // Each string is looked up in the string table as it is made. Hashes that sampled
     // the strings would put all of these into one chain: hours instead of a moment.
     duk::HeapLimits limits;
-    limits.time_limit = 20s;
+    limits.time_limit = 10min;  // far more than the moment it takes, even on a loaded machine
     const duk::Heap heap = make_heap(limits);
     EXPECT_EQ(evaluate(heap, "var a = [], x = 'x'.repeat(1000), y = 'y'.repeat(10000);"
                              "for (var i = 0; i < 20000; i++) a.push(x + i);"

@@ -4,6 +4,7 @@
 
 #include "document/natives.hpp"
 #include "formcalc/numbers.hpp"
+#include "zantorel/base/text.hpp"
 
 namespace zantorel::js {
 
@@ -15,15 +16,6 @@ struct NamedColor {
     std::vector<double> components;
 };
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // A colour component as stored: a decimal number with an optional sign, or "inf",
 // "infinity" or "nan" in any case; no white space around it. Anything else reads as 0.
 double component_value(std::string_view text) {
@@ -33,10 +25,11 @@ double component_value(std::string_view text) {
         negative = body.front() == '-';
         body.remove_prefix(1);
     }
+    const std::string word = body.size() <= 8 ? base::ascii_lower(body) : std::string();
     double value;
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    if (word == "inf" || word == "infinity") {
         value = std::numeric_limits<double>::infinity();
-    } else if (equals_ignoring_case(body, "nan")) {
+    } else if (word == "nan") {
         value = std::numeric_limits<double>::quiet_NaN();
     } else if (body.empty() || body.front() == '-') {
         return 0;

@@ -158,8 +158,4 @@ duk_bool_t zt_duk_take_loop_iteration(void* udata) {
 
 duk_size_t zt_duk_callstack_limit(void* udata) { return zantorel::js::duk::state_of(udata).callstack_limit; }
 
-void zt_duk_mark_fatal(void* udata, const char* message) {
-    auto& state = zantorel::js::duk::state_of(udata);
-    state.fatal = true;
-    state.fatal_message = message ? message : "";
-}
+void zt_duk_mark_fatal(void* udata, const char*) { zantorel::js::duk::state_of(udata).fatal = true; }

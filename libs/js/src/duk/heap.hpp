@@ -3,8 +3,8 @@
 // duktape.h.
 //
 // A heap carries all limits of one run: a loop budget shared by every loop, a call
-// depth, a deadline checked by the engine's interrupt and by natives that walk array
-// indices, and an allocator with a cap (a failed allocation is a RangeError). A fatal
+// depth, a deadline checked by the engine's interrupt and inside costly natives, and
+// an allocator with a cap (a failed allocation is a RangeError). A fatal
 // error of the engine unwinds to the thread's boundary as a C++ exception; the heap
 // is then never touched again, and its memory is released block by block.
 #pragma once
@@ -48,8 +48,7 @@ struct HeapState {
     std::size_t memory_used = 0;
     MemoryBlock blocks;  // the head of the list of live blocks
 
-    bool fatal = false;  // the engine must not be entered again
-    std::string fatal_message;
+    bool fatal = false;  // the engine must not be entered again (its message travels with the exception)
 
     // The host's own data, one value per type.
     std::map<std::type_index, std::shared_ptr<void>> host_data;
