@@ -82,6 +82,20 @@ TEST(SignatureFields, CyclesEndAndMissingPartsGiveNothing) {
     EXPECT_TRUE(signature_fields(no_catalog).empty());
 }
 
+TEST(SignatureFields, TheWalkTakesAMillionNodesAtMost) {
+    // Every repeat of 3 counts as a node taken (all but the first are passed over as
+    // visited); the field after them is the millionth node, then the first beyond.
+    for (const std::size_t repeats : {kMaxFieldTreeNodes - 2, kMaxFieldTreeNodes - 1}) {
+        std::string fields = "[";
+        fields.reserve(6 * repeats + 16);
+        for (std::size_t i = 0; i <= repeats; ++i) fields += "3 0 R ";
+        fields += "4 0 R]";
+        const cos::Document document =
+            form_document(fields, {{3, "<< /T (First) /FT /Sig >>"}, {4, "<< /T (Beyond) /FT /Sig >>"}});
+        EXPECT_EQ(names_of(signature_fields(document)).size(), repeats == kMaxFieldTreeNodes - 2 ? 2u : 1u) << repeats;
+    }
+}
+
 TEST(SignatureFields, SignatureValues) {
     const cos::Document document = form_document("[3 0 R 4 0 R 5 0 R 6 0 R]", {
                                                                                   {3, "<< /T (Empty) /FT /Sig >>"},

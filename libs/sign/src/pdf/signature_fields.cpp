@@ -23,22 +23,21 @@ struct WalkEntry {
     std::optional<std::string> type;
 };
 
-// The array under the catalog's /AcroForm /Fields, copied; none when missing.
-std::optional<cos::Array> form_fields_array(const cos::Document& document) {
+// The object holding the array under the catalog's /AcroForm /Fields; none when
+// something on the way is missing or of another kind.
+cos::ObjectRef form_fields_array(const cos::Document& document) {
     const auto catalog_id = document.catalog_id();
-    if (!catalog_id) return std::nullopt;
+    if (!catalog_id) return nullptr;
     const cos::ObjectRef catalog = document.get_object(catalog_id->number);
     const cos::Dictionary* catalog_dict = catalog ? catalog->as_dictionary() : nullptr;
     const cos::Object* form_entry = catalog_dict ? catalog_dict->get("AcroForm") : nullptr;
-    if (!form_entry) return std::nullopt;
+    if (!form_entry) return nullptr;
     const cos::ObjectRef form = document.resolve(*form_entry);
     const cos::Dictionary* form_dict = form ? form->as_dictionary() : nullptr;
     const cos::Object* fields_entry = form_dict ? form_dict->get("Fields") : nullptr;
-    if (!fields_entry) return std::nullopt;
-    const cos::ObjectRef fields = document.resolve(*fields_entry);
-    const cos::Array* array = fields ? fields->as_array() : nullptr;
-    if (!array) return std::nullopt;
-    return *array;
+    if (!fields_entry) return nullptr;
+    cos::ObjectRef fields = document.resolve(*fields_entry);
+    return fields && fields->as_array() ? fields : nullptr;
 }
 
 std::string qualified_name(const std::string& parent, const std::optional<std::string>& partial) {
@@ -50,10 +49,12 @@ std::string qualified_name(const std::string& parent, const std::optional<std::s
 // Calls `visit` with every node of the field tree, depth first in document order.
 template <class Visit>
 void walk_field_tree(const cos::Document& document, Visit&& visit) {
-    const auto fields = form_fields_array(document);
+    const cos::ObjectRef fields = form_fields_array(document);
     if (!fields) return;
+    const cos::Array& top = *fields->as_array();
     std::vector<WalkEntry> stack;
-    for (auto it = fields->rbegin(); it != fields->rend(); ++it) stack.push_back({*it, {}, std::nullopt});
+    stack.reserve(top.size());
+    for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back({*it, {}, std::nullopt});
     std::unordered_set<std::uint32_t> visited;
     for (std::size_t taken = 0; !stack.empty() && taken < kMaxFieldTreeNodes; ++taken) {
         WalkEntry entry = std::move(stack.back());
