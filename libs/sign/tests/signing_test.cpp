@@ -425,6 +425,32 @@ TEST(Signing, FaultsAreRefusedRatherThanWrittenOut) {
     expect_signature_holds(file, file.signature("Signature1"), identity);
 }
 
+// A key held elsewhere that answers with a signature of the given size, or fails.
+class SizedSigner : public ExternalSigner {
+public:
+    explicit SizedSigner(std::optional<std::size_t> size) : size_(size) {}
+    SignResult<ByteVec> sign(DigestAlgorithm, ByteView) const override {
+        if (!size_) return std::unexpected(SignError::signing("the card refused to sign"));
+        return ByteVec(*size_, 0x5A);
+    }
+
+private:
+    std::optional<std::size_t> size_;
+};
+
+TEST(Signing, TheSignatureMustFitItsPlaceholder) {
+    const cos::Document document = open_text(document_text());
+    const SigningIdentity& rsa = signing_identity("rsa2048");
+    const auto signed_with = [&](std::optional<std::size_t> size) {
+        SigningIdentity identity = rsa;
+        identity.key = PrivateKey::external(std::make_shared<const SizedSigner>(size), rsa.certificate.public_key);
+        return sign_pdf(document, identity, new_field());
+    };
+    EXPECT_EQ(error_of(signed_with(256)), "(signed)");
+    EXPECT_EQ(error_of(signed_with(kReserveMargin)), "the signature does not fit its placeholder");
+    EXPECT_EQ(error_of(signed_with(std::nullopt)), "the card refused to sign");
+}
+
 TEST(Signing, KeysChooseTheDigestAndTheSameInputSignsAlike) {
     const cos::Document document = open_text(document_text());
     const std::pair<std::string, DigestAlgorithm> digests[] = {{"rsa2048", DigestAlgorithm::Sha256},
