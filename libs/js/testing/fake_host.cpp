@@ -19,12 +19,12 @@ bool takes_prefix(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-FakeXfaHost::FakeXfaHost(XfaInputNode tree, std::string_view current_som, XfaDocumentInfo document)
+FakeXfaHost::FakeXfaHost(const XfaInputNode& tree, std::string_view current_som, XfaDocumentInfo document)
     : info(std::move(document)) {
     XfaInputNode root;
     root.name = "form";
     root.kind = XfaNodeKind::Form;
-    root.children.push_back(std::move(tree));
+    root.children.push_back(tree);
     add(root, std::nullopt, 0);
     current = nodes.size() >= 2 ? 1 : 0;
     for (XfaNodeIndex i = 0; i < nodes.size(); ++i) {
@@ -264,12 +264,16 @@ ScriptResult<void> FakeXfaHost::record_effect(XfaEffect effect) {
     effects.push_back(std::move(effect));
     return {};
 }
+ScriptResult<void> FakeXfaHost::append_console_line(std::string line) {
+    console_lines.push_back(std::move(line));
+    return {};
+}
 ScriptResult<std::vector<XfaEffect>> FakeXfaHost::take_effects() { return std::exchange(effects, {}); }
 ScriptResult<std::vector<std::string>> FakeXfaHost::take_console_lines() { return std::exchange(console_lines, {}); }
 ScriptResult<std::vector<std::string>> FakeXfaHost::limit_notes() const { return notes; }
 
-std::unique_ptr<XfaHost> make_fake_xfa_host(XfaInputNode tree, std::string_view current_som, XfaDocumentInfo info) {
-    return std::make_unique<FakeXfaHost>(std::move(tree), current_som, std::move(info));
+std::unique_ptr<XfaHost> make_fake_xfa_host(XfaFormTree tree, std::string_view current_som, XfaDocumentInfo info) {
+    return std::make_unique<FakeXfaHost>(tree ? *tree : XfaInputNode{}, current_som, std::move(info));
 }
 
 XfaInputNode field(std::string name, std::string value, bool numeric) {

@@ -86,7 +86,7 @@ XfaSessionWaits short_waits() { return {200ms, 200ms, 200ms}; }
 
 XfaRequest formcalc_request(std::string script, ScriptTimeLimit limit = {3, 0}) {
     XfaRequest request;
-    request.form_tree = test::small_form();
+    request.form_tree = std::make_shared<const XfaInputNode>(test::small_form());
     request.script = std::move(script);
     request.event_name = "click";
     request.node_path = "form1[0]";
@@ -118,12 +118,14 @@ TEST(XfaSession, TheFirstRequestStartsTheThreadAndLaterOnesReuseIt) {
         ASSERT_EQ(second.effects.size(), 1u);
         EXPECT_EQ(watch.started(), 1);
 
-        XfaRequest script = formcalc_request("app.alert(1)");
+        XfaRequest script = formcalc_request("app.alert(Total.rawValue); xfa.host.numPages");
         script.formcalc = false;
         const XfaReply javascript = run_xfa_session(session, std::move(script));
-        EXPECT_EQ(javascript.error, "JavaScript in XFA forms is not available yet");
+        EXPECT_EQ(javascript.result, "3");
+        EXPECT_EQ(javascript.effects, (std::vector<XfaEffect>{XfaEffect::message("10")}));
         EXPECT_FALSE(javascript.stopped);
         EXPECT_TRUE(session.running());
+        EXPECT_EQ(watch.started(), 1);
     }
     EXPECT_TRUE(watch.all_ended());
 }
@@ -131,7 +133,8 @@ TEST(XfaSession, TheFirstRequestStartsTheThreadAndLaterOnesReuseIt) {
 TEST(XfaSession, TheProgramsSessionRunsOnItsOwnThread) {
     XfaSession session({"Doc", 0, 1});
     EXPECT_EQ(run_xfa_session(session, formcalc_request("1 + 2")).result, "3");
-    EXPECT_EQ(run_xfa_session(session, formcalc_request("Total = 1")).error, "the XFA form model is not available yet");
+    EXPECT_EQ(run_xfa_session(session, formcalc_request("Total = 1")).effects,
+              (std::vector<XfaEffect>{XfaEffect::value_change("form1[0].Total[0]", "1")}));
     EXPECT_TRUE(session.running());
 }
 
