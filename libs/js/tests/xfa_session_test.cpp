@@ -348,3 +348,55 @@ TEST(XfaSession, WaitsAndLimitsInTheirMessages) {
     gate->release();
     EXPECT_TRUE(watch.all_ended());
 }
+
+TEST(XfaSession, ARunawayScriptIsAbandonedAndItsThreadEndsByItsOwnDeadline) {
+    ThreadWatch watch;
+    Clock::time_point abandoned;
+    {
+        XfaSessionOptions options;
+        options.starter = watch.starter();
+        XfaSession session({}, options);
+        XfaRequest request = formcalc_request("for (;;) {}", {0, 300'000'000});
+        request.formcalc = false;
+        request.limits.max_loop_iterations = UINT64_MAX;
+        const Clock::time_point before = Clock::now();
+        const XfaReply reply = run_xfa_session(session, std::move(request));
+        abandoned = Clock::now();
+        EXPECT_EQ(reply.error, "the script ran longer than 0.3 s and was abandoned");
+        EXPECT_TRUE(reply.stopped);
+        EXPECT_GE(abandoned - before, 300ms);
+        EXPECT_LT(abandoned - before, 5s);
+
+        XfaRequest next = formcalc_request("1");
+        next.formcalc = false;
+        const Clock::time_point again = Clock::now();
+        EXPECT_EQ(run_xfa_session(session, std::move(next)).error, reply.error);
+        EXPECT_LT(Clock::now() - again, 100ms);
+    }
+    // The run stops itself 2 s after its limit, and its thread ends with it; the
+    // allowance is for a loaded machine.
+    EXPECT_TRUE(watch.all_ended(10s));
+    EXPECT_GE(Clock::now() - abandoned, 1500ms);
+}
+
+TEST(XfaSession, JavaScriptNestedTooDeeplyIsRefusedAndTheSessionGoesOn) {
+    ThreadWatch watch;
+    {
+        XfaSession session({}, watched(watch));
+        XfaRequest deep = formcalc_request(std::string(65, '(') + "1" + std::string(65, ')'));
+        deep.formcalc = false;
+        const XfaReply refused = run_xfa_session(session, std::move(deep));
+        EXPECT_EQ(refused.error, "the script is nested too deeply to run safely");
+        EXPECT_FALSE(refused.stopped);
+        EXPECT_TRUE(session.running());
+
+        XfaRequest fine = formcalc_request(std::string(64, '(') + "1" + std::string(64, ')'));
+        fine.formcalc = false;
+        EXPECT_EQ(run_xfa_session(session, std::move(fine)).result, "1");
+        // FormCalc does not pass through that check: its own nesting limit applies.
+        EXPECT_EQ(run_xfa_session(session, formcalc_request(std::string(65, '(') + "1" + std::string(65, ')'))).error,
+                  "the script is nested too deeply");
+        EXPECT_EQ(watch.started(), 1);
+    }
+    EXPECT_TRUE(watch.all_ended());
+}

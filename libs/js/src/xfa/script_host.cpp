@@ -45,27 +45,31 @@ std::optional<XfaNodeIndex> add_input_records(std::vector<XfaNodeRecord>& table,
 }
 
 // The form root above the request's tree.
-std::vector<XfaNodeRecord> build_table(const XfaInputNode& tree) {
+std::shared_ptr<const XfaScriptHost::SharedTable> build_table(const XfaInputNode& tree) {
     XfaInputNode root;
     root.name = "form";
     root.kind = XfaNodeKind::Form;
-    std::vector<XfaNodeRecord> table;
-    table.push_back(record_of(root, std::nullopt));
-    if (const auto top = add_input_records(table, 0, tree, 0, 1)) table[0].children.push_back(*top);
+    auto table = std::make_shared<XfaScriptHost::SharedTable>();
+    std::vector<XfaNodeRecord>& records = table->records;
+    records.push_back(record_of(root, std::nullopt));
+    if (const auto top = add_input_records(records, 0, tree, 0, 1)) records[0].children.push_back(*top);
+    table->by_som.reserve(records.size());
+    for (XfaNodeIndex i = 0; i < records.size(); ++i)
+        if (records[i].kind != XfaNodeKind::Form) table->by_som.emplace(records[i].som, i);
     return table;
 }
 
 // The table of the last tree this thread built one for: the requests of a session
 // usually carry the same tree until the form changes.
-std::shared_ptr<const std::vector<XfaNodeRecord>> table_of(const XfaFormTree& tree) {
+std::shared_ptr<const XfaScriptHost::SharedTable> table_of(const XfaFormTree& tree) {
     struct Last {
         std::weak_ptr<const XfaInputNode> tree;
-        std::shared_ptr<const std::vector<XfaNodeRecord>> table;
+        std::shared_ptr<const XfaScriptHost::SharedTable> table;
     };
     thread_local Last last;
-    if (!tree) return std::make_shared<const std::vector<XfaNodeRecord>>(build_table(XfaInputNode{}));
+    if (!tree) return build_table(XfaInputNode{});
     if (last.table && last.tree.lock() == tree) return last.table;
-    auto table = std::make_shared<const std::vector<XfaNodeRecord>>(build_table(*tree));
+    auto table = build_table(*tree);
     last = {tree, table};
     return table;
 }
@@ -74,16 +78,11 @@ std::shared_ptr<const std::vector<XfaNodeRecord>> table_of(const XfaFormTree& tr
 
 XfaScriptHost::XfaScriptHost(XfaFormTree tree, std::string_view current_som, XfaDocumentInfo info)
     : shared_(table_of(tree)), info_(std::move(info)) {
-    view_.reserve(shared_->size());
-    for (const XfaNodeRecord& record : *shared_) view_.push_back(&record);
+    view_.reserve(shared_->records.size());
+    for (const XfaNodeRecord& record : shared_->records) view_.push_back(&record);
     writable_.assign(view_.size(), nullptr);
-    current_ = view_.size() >= 2 ? 1 : 0;
-    for (XfaNodeIndex i = 0; i < view_.size(); ++i) {
-        if (view_[i]->kind != XfaNodeKind::Form && view_[i]->som == current_som) {
-            current_ = i;
-            break;
-        }
-    }
+    const auto found = shared_->by_som.find(current_som);
+    current_ = found != shared_->by_som.end() ? found->second : view_.size() >= 2 ? 1 : 0;
 }
 
 const XfaNodeRecord* XfaScriptHost::node(XfaNodeIndex index) const {

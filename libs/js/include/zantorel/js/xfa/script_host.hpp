@@ -76,8 +76,14 @@ public:
     ScriptResult<std::vector<std::string>> take_console_lines() override;
     ScriptResult<std::vector<std::string>> limit_notes() const override;
 
+    // The records built from one tree, and the first node that is no form root for
+    // each SOM expression.
+    struct SharedTable {
+        std::vector<XfaNodeRecord> records;
+        std::unordered_map<std::string_view, XfaNodeIndex> by_som;
+    };
+
 private:
-    using Table = std::vector<XfaNodeRecord>;
 
     XfaNodeRecord& mutable_node(XfaNodeIndex index);
     XfaNodeIndex append(XfaNodeRecord record);
@@ -86,7 +92,7 @@ private:
                                    std::vector<XfaNodeIndex>& out) const;
     std::vector<XfaNodeIndex> scoped_search(XfaNodeIndex node, std::string_view name) const;
 
-    std::shared_ptr<const Table> shared_;      // the tree's table, shared between hosts
+    std::shared_ptr<const SharedTable> shared_;  // the tree's table, shared between hosts
     std::deque<XfaNodeRecord> own_;            // records changed or added by this run
     std::vector<const XfaNodeRecord*> view_;   // every record, in table order
     std::vector<XfaNodeRecord*> writable_;     // the own record of a node, or null
