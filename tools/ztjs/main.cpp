@@ -145,49 +145,13 @@ std::string read_script(const std::string& arg) {
 
 // ztjs xfa: one request through a session on the program's host.
 int run_xfa(int argc, char** argv) {
-    std::optional<std::string> script;
-    XfaRequest request;
-    request.event_name = "click";
-    std::optional<std::uint64_t> loops, depth;
-    std::optional<double> seconds;
-    XfaDocumentInfo info{"", 0, 1};
-    try {
-        for (int i = 2; i < argc; ++i) {
-            const std::string arg = argv[i];
-            const auto next = [&]() -> std::string {
-                if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
-                return argv[++i];
-            };
-            if (arg == "-e") script = next();
-            else if (arg == "--form") {
-                const std::string path = next();
-                auto form = testing::xfa_form_from_json(read_file(path));
-                if (!form) throw std::runtime_error(path + ": " + form.error());
-                request.form_tree = std::make_shared<const XfaInputNode>(std::move(*form));
-            } else if (arg == "--formcalc") request.formcalc = true;
-            else if (arg == "--event") request.event_name = next();
-            else if (arg == "--path") request.node_path = next();
-            else if (arg == "--new-text") request.new_text = next();
-            else if (arg == "--previous-text") request.previous_text = next();
-            else if (arg == "--loops") loops = std::stoull(next());
-            else if (arg == "--depth") depth = std::stoull(next());
-            else if (arg == "--time") seconds = std::stod(next());
-            else if (arg == "--title") info.title = next();
-            else if (arg == "--page") info.current_page = std::stoull(next());
-            else if (arg == "--pages") info.page_count = std::stoull(next());
-            else if (!arg.starts_with("--") && !script) script = read_script(arg);
-            else return usage();
-        }
-        if (auto limited = testing::set_event_limits(request, loops, depth, seconds); !limited)
-            throw std::invalid_argument(limited.error());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ztjs: %s\n", e.what());
-        return 2;
+    auto line = testing::read_xfa_command_line(argc, argv, 2);
+    if (!line) {
+        std::fprintf(stderr, "ztjs: %s\n", line.error().c_str());
+        return usage();
     }
-    if (!script) return usage();
-    request.script = std::move(*script);
-    XfaSession session(info);
-    const XfaReply reply = run_xfa_session(session, std::move(request));
+    XfaSession session(line->info);
+    const XfaReply reply = run_xfa_session(session, std::move(line->request));
     std::cout << testing::xfa_reply_json(reply) << "\n";
     return reply.error ? 1 : 0;
 }

@@ -1,6 +1,10 @@
 #include "zantorel/js/testing/form_json.hpp"
 
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -43,7 +47,58 @@ XfaInputNode node_from_json(const json& j, const std::string& parent_som, std::u
     return node;
 }
 
+std::string read_file(const std::string& path) {
+    if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace
+
+std::expected<XfaCommandLine, std::string> read_xfa_command_line(int argc, char** argv, int first,
+                                                                 const XfaOtherArgument& other) {
+    XfaCommandLine line;
+    line.request.event_name = "click";
+    std::optional<std::string> script;
+    try {
+        for (int i = first; i < argc; ++i) {
+            const std::string arg = argv[i];
+            const std::function<std::string()> next = [&]() -> std::string {
+                if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
+                return argv[++i];
+            };
+            XfaRequest& request = line.request;
+            if (arg == "-e") script = next();
+            else if (arg == "--form") {
+                const std::string path = next();
+                auto form = xfa_form_from_json(read_file(path));
+                if (!form) throw std::runtime_error(path + ": " + form.error());
+                request.form_tree = std::make_shared<const XfaInputNode>(std::move(*form));
+            } else if (arg == "--formcalc") request.formcalc = true;
+            else if (arg == "--event") request.event_name = next();
+            else if (arg == "--path") request.node_path = next();
+            else if (arg == "--new-text") request.new_text = next();
+            else if (arg == "--previous-text") request.previous_text = next();
+            else if (arg == "--loops") line.loops = std::stoull(next());
+            else if (arg == "--depth") line.depth = std::stoull(next());
+            else if (arg == "--time") line.seconds = std::stod(next());
+            else if (arg == "--title") line.info.title = next();
+            else if (arg == "--page") line.info.current_page = std::stoull(next());
+            else if (arg == "--pages") line.info.page_count = std::stoull(next());
+            else if (other && other(arg, next)) continue;
+            else if ((arg == "-" || !arg.starts_with("-")) && !script) script = read_file(arg);
+            else throw std::invalid_argument("unexpected argument " + arg);
+        }
+    } catch (const std::exception& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+    if (!script) return std::unexpected(std::string("no script given"));
+    line.request.script = std::move(*script);
+    if (auto limited = set_event_limits(line.request, line.loops, line.depth, line.seconds); !limited)
+        return std::unexpected(limited.error());
+    return line;
+}
 
 std::expected<XfaInputNode, std::string> xfa_form_from_json(std::string_view text) {
     try {

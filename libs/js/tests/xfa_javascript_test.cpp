@@ -284,6 +284,7 @@ TEST(XfaJavaScript, InstanceManagers) {
         {"_row.insertInstance(0).index", "= 3"},
         {"[_row.min, _row.max, _row.className].join()", "= 1,5,instanceManager"},
         {"row.instanceManager.count + xfa.resolveNode('row[1]').instanceManager.count", "= 6"},
+        {"_row.setInstances(2.9); _row.count", "= 2"},
         {"_row.setInstances(4.9); _row.count", "= 4"},
         {"[_row.setInstances(-1), _row.setInstances(NaN), _row.setInstances(Infinity), _row.count].join()", "= ,,,3"},
         {"_row.setInstances(5000); _row.count", "= 5"},

@@ -135,6 +135,11 @@ TEST(XfaSession, TheProgramsSessionRunsOnItsOwnThread) {
     EXPECT_EQ(run_xfa_session(session, formcalc_request("1 + 2")).result, "3");
     EXPECT_EQ(run_xfa_session(session, formcalc_request("Total = 1")).effects,
               (std::vector<XfaEffect>{XfaEffect::value_change("form1[0].Total[0]", "1")}));
+    XfaRequest javascript = formcalc_request("Total.rawValue = Name.rawValue + xfa.host.title; Total.rawValue");
+    javascript.formcalc = false;
+    const XfaReply reply = run_xfa_session(session, std::move(javascript));
+    EXPECT_EQ(reply.result, "abcDoc");
+    EXPECT_EQ(reply.effects, (std::vector<XfaEffect>{XfaEffect::value_change("form1[0].Total[0]", "abcDoc")}));
     EXPECT_TRUE(session.running());
 }
 

@@ -59,29 +59,18 @@ void define_global(duk_context* ctx, duk_idx_t global, std::string_view name) {
 void push_event_object(duk_context* ctx, const XfaRequest& request, XfaNodeIndex current) {
     duk_push_object(ctx);
     const duk_idx_t event = duk_get_top_index(ctx);
-    const auto text = [&](std::string_view key, std::string_view value) {
-        duk::push_text(ctx, value);
-        duk::define_value(ctx, event, key, duk::kAll);
-    };
-    const auto number = [&](std::string_view key, double value) {
-        duk_push_number(ctx, value);
-        duk::define_value(ctx, event, key, duk::kAll);
-    };
-    const auto truth = [&](std::string_view key, bool value) {
-        duk_push_boolean(ctx, value);
-        duk::define_value(ctx, event, key, duk::kAll);
-    };
-    text("name", request.event_name);
-    text("newText", request.new_text);
-    text("prevText", request.previous_text);
-    text("fullText", request.new_text);
-    text("change", "");
+    duk::define_text(ctx, event, "name", request.event_name, duk::kAll);
+    duk::define_text(ctx, event, "newText", request.new_text, duk::kAll);
+    duk::define_text(ctx, event, "prevText", request.previous_text, duk::kAll);
+    duk::define_text(ctx, event, "fullText", request.new_text, duk::kAll);
+    duk::define_text(ctx, event, "change", "", duk::kAll);
     xfa::push_node(ctx, current);
     duk::define_value(ctx, event, "target", duk::kAll);
-    number("selStart", 0);
-    number("selEnd", 0);
-    for (const std::string_view flag : {"cancelAction", "reenter", "shift", "modifier", "keyDown"}) truth(flag, false);
-    number("commitKey", 0);
+    duk::define_number(ctx, event, "selStart", 0, duk::kAll);
+    duk::define_number(ctx, event, "selEnd", 0, duk::kAll);
+    for (const std::string_view flag : {"cancelAction", "reenter", "shift", "modifier", "keyDown"})
+        duk::define_boolean(ctx, event, flag, false, duk::kAll);
+    duk::define_number(ctx, event, "commitKey", 0, duk::kAll);
     duk::define_method<no_op_native>(ctx, event, "emit", 0, 0);
     duk::define_method<no_op_native>(ctx, event, "reset", 0, 0);
 }

@@ -110,22 +110,6 @@ duk_ret_t layout_zero(duk_context* ctx) {
     return 1;
 }
 
-void define_text(duk_context* ctx, duk_idx_t object, std::string_view key, std::string_view text,
-                 Attributes attributes) {
-    duk::push_text(ctx, text);
-    duk::define_value(ctx, object, key, attributes);
-}
-
-void define_number(duk_context* ctx, duk_idx_t object, std::string_view key, double number, Attributes attributes) {
-    duk_push_number(ctx, number);
-    duk::define_value(ctx, object, key, attributes);
-}
-
-void define_truth(duk_context* ctx, duk_idx_t object, std::string_view key, bool truth, Attributes attributes) {
-    duk_push_boolean(ctx, truth);
-    duk::define_value(ctx, object, key, attributes);
-}
-
 }  // namespace
 
 duk_ret_t host_recalculate(duk_context* ctx) { return record_request(ctx, XfaEffect::plain(XfaEffectKind::Recalculate)); }
@@ -147,18 +131,18 @@ void push_host_object(duk_context* ctx, const XfaDocumentInfo& info) {
     duk::define_method<no_op_native>(ctx, host, "pageDown", 0, 0);
     duk::define_method<no_op_native>(ctx, host, "pageUp", 0, 0);
     duk::define_method<no_op_native>(ctx, host, "getFocus", 0, 0);
-    define_number(ctx, host, "currentPage", static_cast<double>(info.current_page), duk::kReadOnly);
-    define_number(ctx, host, "numPages", static_cast<double>(info.page_count), duk::kReadOnly);
+    duk::define_number(ctx, host, "currentPage", static_cast<double>(info.current_page), duk::kReadOnly);
+    duk::define_number(ctx, host, "numPages", static_cast<double>(info.page_count), duk::kReadOnly);
     // What the host says of itself, word for word.
-    define_text(ctx, host, "name", "Acrobat", Attributes::None);
-    define_text(ctx, host, "appType", "Exchange-Pro", Attributes::None);
-    define_text(ctx, host, "version", "11", Attributes::None);
-    define_text(ctx, host, "variation", "Full", Attributes::None);
-    define_text(ctx, host, "language", "en", Attributes::None);
-    define_text(ctx, host, "platform", "WIN", Attributes::None);
-    define_truth(ctx, host, "calculationsEnabled", true, duk::kReadOnly);
-    define_truth(ctx, host, "validationsEnabled", true, duk::kReadOnly);
-    define_text(ctx, host, "title", info.title, duk::kReadOnly);
+    duk::define_text(ctx, host, "name", "Acrobat", Attributes::None);
+    duk::define_text(ctx, host, "appType", "Exchange-Pro", Attributes::None);
+    duk::define_text(ctx, host, "version", "11", Attributes::None);
+    duk::define_text(ctx, host, "variation", "Full", Attributes::None);
+    duk::define_text(ctx, host, "language", "en", Attributes::None);
+    duk::define_text(ctx, host, "platform", "WIN", Attributes::None);
+    duk::define_boolean(ctx, host, "calculationsEnabled", true, duk::kReadOnly);
+    duk::define_boolean(ctx, host, "validationsEnabled", true, duk::kReadOnly);
+    duk::define_text(ctx, host, "title", info.title, duk::kReadOnly);
 }
 
 void push_layout_object(duk_context* ctx) {
@@ -172,7 +156,7 @@ void push_layout_object(duk_context* ctx) {
     duk::define_method<host_relayout>(ctx, layout, "relayoutPageArea", 0, 0);
     for (const std::string_view measure : {"h", "w", "x", "y"}) duk::define_method<layout_zero>(ctx, layout, measure, 0, 2);
     duk::define_method<layout_zero>(ctx, layout, "pageSpan", 0, 1);
-    define_truth(ctx, layout, "ready", true, Attributes::None);
+    duk::define_boolean(ctx, layout, "ready", true, Attributes::None);
 }
 
 void push_app_object(duk_context* ctx) {
@@ -187,11 +171,11 @@ void push_app_object(duk_context* ctx) {
     duk::define_method<no_op_native>(ctx, app, "setInterval", 0, 2);
     duk::define_method<no_op_native>(ctx, app, "clearTimeOut", 0, 1);
     duk::define_method<no_op_native>(ctx, app, "clearInterval", 0, 1);
-    define_text(ctx, app, "viewerType", "Exchange-Pro", Attributes::None);
-    define_text(ctx, app, "viewerVariation", "Full", Attributes::None);
-    define_number(ctx, app, "viewerVersion", 24, Attributes::None);
-    define_text(ctx, app, "platform", "WIN", Attributes::None);
-    define_text(ctx, app, "language", "ENU", Attributes::None);
+    duk::define_text(ctx, app, "viewerType", "Exchange-Pro", Attributes::None);
+    duk::define_text(ctx, app, "viewerVariation", "Full", Attributes::None);
+    duk::define_number(ctx, app, "viewerVersion", 24, Attributes::None);
+    duk::define_text(ctx, app, "platform", "WIN", Attributes::None);
+    duk::define_text(ctx, app, "language", "ENU", Attributes::None);
 }
 
 void push_console_object(duk_context* ctx) {
