@@ -171,11 +171,7 @@ void push_app_object(duk_context* ctx) {
     duk::define_method<no_op_native>(ctx, app, "setInterval", 0, 2);
     duk::define_method<no_op_native>(ctx, app, "clearTimeOut", 0, 1);
     duk::define_method<no_op_native>(ctx, app, "clearInterval", 0, 1);
-    duk::define_text(ctx, app, "viewerType", "Exchange-Pro", Attributes::None);
-    duk::define_text(ctx, app, "viewerVariation", "Full", Attributes::None);
-    duk::define_number(ctx, app, "viewerVersion", 24, Attributes::None);
-    duk::define_text(ctx, app, "platform", "WIN", Attributes::None);
-    duk::define_text(ctx, app, "language", "ENU", Attributes::None);
+    define_viewer_facts(ctx, app, false);
 }
 
 void push_console_object(duk_context* ctx) {
