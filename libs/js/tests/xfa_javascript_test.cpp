@@ -301,6 +301,15 @@ TEST(XfaJavaScript, InstanceManagers) {
     const XfaReply removed = run_js("_row.removeInstance(0); _row.count");
     EXPECT_EQ(removed.result, "2");
     EXPECT_EQ(removed.effects, (std::vector<XfaEffect>{XfaEffect::instance_removed("form1[0].page1[0].row[0]")}));
+
+    // Wrappers kept from before a removal still name the removed instance and its
+    // field, whose SOM expressions the renumbered next instance now carries: writes
+    // through them must not reach that instance, and their reads find nothing.
+    const XfaReply stale = run_js(
+        "var r = row, a = row.amount; _row.removeInstance(0); r.presence = 'hidden'; r.access = 'readOnly';"
+        "a.rawValue = 9; [typeof r.name, r.presence, a.rawValue, xfa.resolveNode('row').somExpression].join()");
+    EXPECT_EQ(outcome(stale), "= undefined,,,form1[0].page1[0].row[0]");
+    EXPECT_EQ(stale.effects, (std::vector<XfaEffect>{XfaEffect::instance_removed("form1[0].page1[0].row[0]")}));
 }
 
 TEST(XfaJavaScript, ResolversAndNodeLists) {

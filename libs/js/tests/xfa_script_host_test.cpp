@@ -274,6 +274,12 @@ TEST(XfaScriptHost, RemovingRenumbersTheLaterInstances) {
     EXPECT_EQ(resolved(host, "form1[0].page1[0]", "row[1].amount"),
               (std::vector<std::string>{"form1[0].page1[0].row[1].amount[0]"}));
     EXPECT_EQ(host.effects(), (std::vector<XfaEffect>{XfaEffect::instance_removed("form1[0].page1[0].row[0]")}));
+    // The removed instance's field still carries the SOM expression the next instance's
+    // field now has: it is gone with its instance and takes no value.
+    const XfaNodeIndex old_amount = host.node(first)->children.front();
+    EXPECT_EQ(*host.live_node(old_amount), nullptr);
+    EXPECT_FALSE(*host.set_value(old_amount, "9"));
+    EXPECT_EQ(host.effects().size(), 1u);
     // A position past the end, and the last instance the minimum keeps.
     ASSERT_TRUE(host.remove_instance(page, "row", 2));
     ASSERT_TRUE(host.remove_instance(page, "row", 1));

@@ -124,15 +124,24 @@ ScriptResult<std::optional<XfaNodeIndex>> XfaScriptHost::add_instance(XfaNodeInd
     return copy;
 }
 
+// The removed instance and everything in it: its records keep the SOM expressions that
+// the renumbered later instances now carry, so nothing may still read or change them
+// through a node a script kept.
+void XfaScriptHost::mark_removed(XfaNodeIndex index, unsigned depth) {
+    if (depth > kMaxDepth || index >= size() || node(index)->removed) return;
+    mutable_node(index).removed = true;
+    const std::vector<XfaNodeIndex> children = node(index)->children;
+    for (const XfaNodeIndex c : children) mark_removed(c, depth + 1);
+}
+
 ScriptResult<void> XfaScriptHost::remove_instance(XfaNodeIndex parent, std::string_view name, std::uint64_t position) {
     const std::vector<XfaNodeIndex> instances = named_children(parent, name);
     if (position >= instances.size()) return {};
     const XfaNodeIndex victim = instances[position];
     const std::uint64_t minimum = std::max<std::uint64_t>(node(victim)->min_occurrence, 1);
     if (instances.size() <= minimum) return {};
-    XfaNodeRecord& removed = mutable_node(victim);
-    std::string som = removed.som;
-    removed.removed = true;
+    std::string som = node(victim)->som;
+    mark_removed(victim, 0);
     for (std::size_t i = position + 1; i < instances.size(); ++i) {
         XfaNodeRecord& later = mutable_node(instances[i]);
         if (later.instance_index > 0) --later.instance_index;

@@ -1,8 +1,8 @@
 // The one way XFA script runs reach the form: a host over the node table of one run.
 // A node is named by its index in the table; nodes are only ever appended during a
 // run, so an index stays meaningful for the whole run, and a removed instance stays
-// in the table with its removed mark. Every operation answers a value or the error
-// text of a host that cannot serve it.
+// in the table with its removed mark on it and on every node inside it. Every
+// operation answers a value or the error text of a host that cannot serve it.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // none fails (the XfaHost results are always values).
 //
 // Node 0 is a root named "form" above the tree's own top node (node 1). Nodes are only
-// ever appended; a removed instance keeps its place with its removed mark, so an index
-// stays valid for the whole run.
+// ever appended; a removed instance keeps its place, its nodes and itself marked
+// removed, so an index stays valid for the whole run.
 //
 // The table of a tree is built once and shared read-only by every host made from the
 // same tree on the same thread; a host copies a record the first time it changes it.
@@ -87,6 +87,7 @@ private:
 
     XfaNodeRecord& mutable_node(XfaNodeIndex index);
     XfaNodeIndex append(XfaNodeRecord record);
+    void mark_removed(XfaNodeIndex index, unsigned depth);
     std::vector<XfaNodeIndex> named_children(XfaNodeIndex node, std::string_view name) const;
     void collect_named_descendants(XfaNodeIndex node, std::string_view name, unsigned depth,
                                    std::vector<XfaNodeIndex>& out) const;
