@@ -36,21 +36,8 @@ FakeXfaHost::FakeXfaHost(const XfaInputNode& tree, std::string_view current_som,
 }
 
 XfaNodeIndex FakeXfaHost::add(const XfaInputNode& input, std::optional<XfaNodeIndex> parent, int depth) {
-    XfaNodeRecord record;
-    record.max_occurrence = input.max_occurrence;
-    record.parent = parent;
-    record.name = input.name;
-    record.som = input.som;
-    record.value = input.value;
-    record.presence = input.presence.empty() ? "visible" : input.presence;
-    record.access = input.access.empty() ? "open" : input.access;
-    record.min_occurrence = input.min_occurrence;
-    record.instance_index = input.instance_index;
-    record.numeric = input.numeric;
-    record.repeatable = input.repeatable;
-    record.kind = input.kind == XfaNodeKind::None ? XfaNodeKind::Subform : input.kind;
     const XfaNodeIndex index = nodes.size();
-    nodes.push_back(std::move(record));
+    nodes.push_back(xfa_node_record(input, parent));
     if (depth < kMaxDepth) {
         for (const XfaInputNode& child : input.children) {
             const XfaNodeIndex c = add(child, index, depth + 1);

@@ -6,10 +6,7 @@
 
 namespace zantorel::js {
 
-namespace {
-
-// The record of one input node, its children left for the caller.
-XfaNodeRecord record_of(const XfaInputNode& input, std::optional<XfaNodeIndex> parent) {
+XfaNodeRecord xfa_node_record(const XfaInputNode& input, std::optional<XfaNodeIndex> parent) {
     XfaNodeRecord record;
     record.max_occurrence = input.max_occurrence;
     record.parent = parent;
@@ -26,6 +23,8 @@ XfaNodeRecord record_of(const XfaInputNode& input, std::optional<XfaNodeIndex> p
     return record;
 }
 
+namespace {
+
 // Appends the input node and its subtree to `table`, whose first record has the index
 // `offset`, the parent before its children; none when the depth or the size of the
 // whole table forbids it.
@@ -34,7 +33,7 @@ std::optional<XfaNodeIndex> add_input_records(std::vector<XfaNodeRecord>& table,
                                               unsigned depth) {
     if (depth > XfaScriptHost::kMaxDepth || offset + table.size() >= XfaScriptHost::kMaxNodes) return std::nullopt;
     const XfaNodeIndex index = offset + table.size();
-    table.push_back(record_of(input, parent));
+    table.push_back(xfa_node_record(input, parent));
     std::vector<XfaNodeIndex> children;
     children.reserve(input.children.size());
     for (const XfaInputNode& child : input.children) {
@@ -51,7 +50,7 @@ std::shared_ptr<const XfaScriptHost::SharedTable> build_table(const XfaInputNode
     root.kind = XfaNodeKind::Form;
     auto table = std::make_shared<XfaScriptHost::SharedTable>();
     std::vector<XfaNodeRecord>& records = table->records;
-    records.push_back(record_of(root, std::nullopt));
+    records.push_back(xfa_node_record(root, std::nullopt));
     if (const auto top = add_input_records(records, 0, tree, 0, 1)) records[0].children.push_back(*top);
     table->by_som.reserve(records.size());
     for (XfaNodeIndex i = 0; i < records.size(); ++i)

@@ -38,6 +38,10 @@ struct XfaNodeRecord {
     XfaNodeKind kind = XfaNodeKind::Subform;
 };
 
+// The record of one input node below `parent`, its children left for the caller: an
+// empty presence reads "visible", an empty access "open", no kind a subform.
+XfaNodeRecord xfa_node_record(const XfaInputNode& input, std::optional<XfaNodeIndex> parent);
+
 class XfaHost {
 public:
     virtual ~XfaHost() = default;
