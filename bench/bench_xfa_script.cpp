@@ -9,6 +9,9 @@
 //                                        (one request that evaluates each with its
 //                                        field as `this`): microseconds a script, the
 //                                        request's own set-up taken off
+//        bench_xfa_script floor COUNT    COUNT empty scripts on a one-node form, run
+//                                        directly (no session): p50 in microseconds,
+//                                        what a fresh heap and object model cost alone
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -130,6 +133,29 @@ int heap(int count) {
     return 0;
 }
 
+int floor_run(int count) {
+    XfaInputNode only;
+    only.name = "form1";
+    only.kind = XfaNodeKind::Subform;
+    only.som = "form1[0]";
+    const XfaFormTree form = std::make_shared<const XfaInputNode>(std::move(only));
+    engine_warm_up();
+    std::vector<double> micros;
+    for (int i = 0; i < count; ++i) {
+        const XfaRequest request = calculate_request(form, "", "form1[0]");
+        const Clock::time_point start = Clock::now();
+        const XfaReply reply = run_xfa_javascript(request, {"Bench", 0, 1}, [] {});
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (reply.error) {
+            std::fprintf(stderr, "bench_xfa_script: %s\n", reply.error->c_str());
+            return 1;
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    std::printf("%.1f\n", micros[micros.size() / 2]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +163,7 @@ int main(int argc, char** argv) {
     const int count = argc > 2 ? std::atoi(argv[2]) : 1000;
     if (count > 0 && mode == "session") return session(count);
     if (count > 0 && mode == "heap") return heap(count);
-    std::fprintf(stderr, "usage: bench_xfa_script session COUNT | heap COUNT\n");
+    if (count > 0 && mode == "floor") return floor_run(count);
+    std::fprintf(stderr, "usage: bench_xfa_script session COUNT | heap COUNT | floor COUNT\n");
     return 2;
 }
