@@ -44,7 +44,7 @@ int loop(int runs) {
     std::string ended;
     for (int i = 0; i < runs; ++i) {
         const Clock::time_point start = Clock::now();
-        const XfaReply reply = formcalc_run(kLoop, XfaInputNode{}, FormCalcEventTexts{"calculate", "", "", ""},
+        const XfaReply reply = formcalc_run(kLoop, nullptr, FormCalcEventTexts{"calculate", "", "", ""},
                                             XfaDocumentInfo{}, ScriptLimits{1'000'000, 256}, ScriptTimeLimit{1, 0});
         best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         ended = reply.error.value_or("no error");
@@ -85,10 +85,9 @@ int hoard() {
     constexpr int kVariables = 1200;
     for (int i = 0; i < kVariables; ++i) script += "var a" + std::to_string(i) + " = Big\n";
     script += "0";
-    FormCalcRunOptions options;
-    options.host_factory = testing::make_fake_xfa_host;
-    const XfaReply reply = formcalc_run(script, std::move(form), FormCalcEventTexts{"click", "form1[0]", "", ""},
-                                        XfaDocumentInfo{}, ScriptLimits{1'000'000, 256}, ScriptTimeLimit{3, 0}, options);
+    const XfaReply reply = formcalc_run(script, std::make_shared<const XfaInputNode>(std::move(form)),
+                                        FormCalcEventTexts{"click", "form1[0]", "", ""}, XfaDocumentInfo{},
+                                        ScriptLimits{1'000'000, 256}, ScriptTimeLimit{3, 0});
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     // Each copy is charged twice: once as the name's value and once as the operand.
@@ -133,11 +132,10 @@ double run_text_calls(const std::string& function, const TextCase& c, int calls)
     if (function == "at") call = "at(Big, Absent)";
     const std::string script =
         "var i = 0 while i < " + std::to_string(calls) + " do " + call + " i = i + 1 endwhile i";
-    FormCalcRunOptions options;
-    options.host_factory = testing::make_fake_xfa_host;
+    const auto tree = std::make_shared<const XfaInputNode>(std::move(form));
     const Clock::time_point start = Clock::now();
-    const XfaReply reply = formcalc_run(script, std::move(form), FormCalcEventTexts{"click", "form1[0]", "", ""},
-                                        XfaDocumentInfo{}, ScriptLimits{1'000'000, 256}, std::nullopt, options);
+    const XfaReply reply = formcalc_run(script, tree, FormCalcEventTexts{"click", "form1[0]", "", ""},
+                                        XfaDocumentInfo{}, ScriptLimits{1'000'000, 256}, std::nullopt);
     const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     if (reply.result != std::to_string(calls)) {
         std::fprintf(stderr, "bench_formcalc: %s ended with %s\n", call.c_str(), reply.error.value_or("?").c_str());

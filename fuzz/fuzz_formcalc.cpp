@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view script(reinterpret_cast<const char*>(data), size);
     if (!formcalc_parse(script)) return 0;
     const FormCalcEventTexts event{"click", "form1[0]", "", ""};
-    const XfaReply reply = formcalc_run(script, XfaInputNode{}, event, XfaDocumentInfo{}, ScriptLimits{1000, 256},
+    const XfaReply reply = formcalc_run(script, nullptr, event, XfaDocumentInfo{}, ScriptLimits{1000, 256},
                                         ScriptTimeLimit{0, 100'000'000});
     if (reply.stopped || (reply.error && (reply.result || reply.result_flag)) || (!reply.error && !reply.result)) {
         std::fprintf(stderr, "incomplete reply\n");

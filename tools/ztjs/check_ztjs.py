@@ -8,6 +8,8 @@
 - The scripts that pdfinfo -js extracts from real documents (the animation scripts of
   texlive-pictures-doc's tikz-among-us.pdf and tile-graphic's choo.pdf) each run to a
   complete outcome, none of them a syntax error.
+- The texts that XFA scripts store when they write values to fields (ztjs xfa) against
+  node's String() of the same values.
 
 usage: check_ztjs.py ZTJS
 """
@@ -166,6 +168,38 @@ def check_case_mapping():
                   [w.upper() for w in words], words)
 
 
+# XFA value writes against node.
+
+XFA_WRITTEN = [
+    "3.5", "true", "1e21", "-0", "0.1 + 0.2", "1 / 3", "-1e-7", "123456789012345680000", "NaN", "-Infinity",
+    "[1, [2, 3]]", "({})", "'\\ud83d\\ude00'", "5e-324", "2 ** 53 + 1", "'007'", "new Date(0) - 0", "false",
+    "1e-7", "0.000001", "-1.5e300", "[]", "[null, undefined]", "'  padded  '",
+]
+
+
+def check_xfa_writes():
+    fields = ["null", "undefined"] + XFA_WRITTEN
+    form = {"name": "form1", "kind": "subform",
+            "children": [{"name": "f%d" % i, "kind": "field"} for i in range(len(fields))]}
+    form_path = "/tmp/ztjs-xfa-form-%d.json" % os.getpid()
+    with open(form_path, "w") as f:
+        json.dump(form, f)
+    script = "; ".join("f%d.rawValue = %s" % (i, v) for (i, v) in enumerate(fields)) + "; 'written'"
+    run = subprocess.run([ZTJS, "xfa", "--form", form_path, "--path", "form1[0]", "-"], input=script,
+                         capture_output=True, text=True, timeout=600)
+    os.remove(form_path)
+    if run.returncode != 0:
+        fail("ztjs xfa ended with %d: %s %s" % (run.returncode, run.stdout, run.stderr))
+        return
+    reply = json.loads(run.stdout)
+    stored = {e["target"]: e.get("text", "") for e in reply["effects"] if e["kind"] == "ValueChange"}
+    ours = [stored.get("form1[0].f%d[0]" % i) for i in range(len(fields))]
+    if ours[:2] != ["", ""]:
+        fail("null and undefined store %r, not empty texts" % ours[:2])
+    listing = "JSON.stringify([" + ", ".join(XFA_WRITTEN) + "].map(function (v) { return String(v); }))"
+    compare_lists("XFA value writes against String()", ours[2:], json.loads(node_result(listing)), XFA_WRITTEN)
+
+
 # Scripts of real documents.
 
 DOCUMENTS = [
@@ -219,6 +253,7 @@ def check_real_scripts():
 
 
 check_against_node()
+check_xfa_writes()
 check_printf()
 check_case_mapping()
 check_real_scripts()

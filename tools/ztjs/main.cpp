@@ -1,9 +1,13 @@
 // ztjs: runs one document JavaScript the way a form's script runs, on its own thread
-// and engine against the document's object model, and prints the outcome as JSON.
+// and engine against the document's object model, and prints the outcome as JSON; or
+// one script of an XFA form through a scripting session, and prints its reply.
 //
 //   ztjs run (SCRIPT-FILE | -e TEXT) [--fields F.json] [--doc-script FILE]... [--event N]
 //            [--target NAME] [--loops N] [--depth N] [--time SECONDS] [--memory MIB]
 //            [--file-name NAME] [--pages N] [--page N] [--info KEY=VALUE]...
+//   ztjs xfa (SCRIPT-FILE | -e TEXT) [--form FORM.json] [--formcalc] [--event N] [--path SOM]
+//            [--new-text T] [--previous-text T] [--loops N] [--depth N] [--time SECONDS]
+//            [--title T] [--page N] [--pages N]
 //
 // Without --event and --target the script runs as a console entry ("Console", a
 // document event). With --target it is a field event of that field ("Mouse Up" unless
@@ -13,6 +17,11 @@
 //     "text_color": ["RGB", "1", "0", "0"], "fill_color": null}]
 // Every key but "name" may be left out; kinds are text, checkbox, radiobutton, combobox,
 // listbox, button and signature. The exit code is 1 when the outcome carries an error.
+//
+// ztjs xfa runs JavaScript (FormCalc with --formcalc) as the script of the node at SOM
+// (the form's top node when none matches) for the event N ("click" unless given), whose
+// limits are the engine's unless given (zantorel/js/testing/form_json.hpp, which also
+// describes FORM.json). The exit code is 1 when the reply carries an error.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -26,6 +35,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zantorel/js/document_script.hpp"
+#include "zantorel/js/testing/form_json.hpp"
+#include "zantorel/js/xfa_session.hpp"
 
 using namespace zantorel::js;
 using json = nlohmann::ordered_json;
@@ -36,7 +47,10 @@ int usage() {
     std::fprintf(stderr,
                  "usage: ztjs run (SCRIPT-FILE | -e TEXT) [--fields F.json] [--doc-script FILE]... [--event N]\n"
                  "                [--target NAME] [--loops N] [--depth N] [--time SECONDS] [--memory MIB]\n"
-                 "                [--file-name NAME] [--pages N] [--page N] [--info KEY=VALUE]...\n");
+                 "                [--file-name NAME] [--pages N] [--page N] [--info KEY=VALUE]...\n"
+                 "       ztjs xfa (SCRIPT-FILE | -e TEXT) [--form FORM.json] [--formcalc] [--event N] [--path SOM]\n"
+                 "                [--new-text T] [--previous-text T] [--loops N] [--depth N] [--time SECONDS]\n"
+                 "                [--title T] [--page N] [--pages N]\n");
     return 2;
 }
 
@@ -125,9 +139,27 @@ json outcome_json(const ScriptOutcome& outcome) {
             {"rc", outcome.rc}};
 }
 
+std::string read_script(const std::string& arg) {
+    return arg == "-" ? std::string(std::istreambuf_iterator<char>(std::cin), {}) : read_file(arg);
+}
+
+// ztjs xfa: one request through a session on the program's host.
+int run_xfa(int argc, char** argv) {
+    auto line = testing::read_xfa_command_line(argc, argv, 2);
+    if (!line) {
+        std::fprintf(stderr, "ztjs: %s\n", line.error().c_str());
+        return usage();
+    }
+    XfaSession session(line->info);
+    const XfaReply reply = run_xfa_session(session, std::move(line->request));
+    std::cout << testing::xfa_reply_json(reply) << "\n";
+    return reply.error ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "xfa") return run_xfa(argc, argv);
     if (argc < 2 || std::string(argv[1]) != "run") return usage();
     std::optional<std::string> script;
     std::optional<std::string> fields_path;
@@ -163,7 +195,7 @@ int main(int argc, char** argv) {
                 if (equals == std::string::npos) throw std::invalid_argument("--info needs KEY=VALUE");
                 document.info.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
             } else if (!arg.starts_with("--") && !script) {
-                script = arg == "-" ? std::string(std::istreambuf_iterator<char>(std::cin), {}) : read_file(arg);
+                script = read_script(arg);
             } else {
                 return usage();
             }

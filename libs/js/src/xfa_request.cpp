@@ -21,6 +21,12 @@ XfaReply XfaReply::failure(std::string error, bool stopped) {
     return reply;
 }
 
+void XfaReply::collect(XfaHost& host) {
+    if (auto taken = host.take_effects()) effects = std::move(*taken);
+    if (auto lines = host.take_console_lines()) console_lines = std::move(*lines);
+    if (auto kept = host.limit_notes()) notes.insert(notes.end(), kept->begin(), kept->end());
+}
+
 void XfaReply::cut_result() {
     if (!result) return;
     const std::string_view kept = first_characters(*result, kMaxResultCharacters);

@@ -5,7 +5,9 @@
 #include "formcalc/numbers.hpp"
 #include "zantorel/base/detached_thread.hpp"
 #include "zantorel/base/log.hpp"
+#include "zantorel/js/document_script.hpp"
 #include "zantorel/js/formcalc/run.hpp"
+#include "zantorel/js/xfa/javascript.hpp"
 
 namespace zantorel::js {
 
@@ -120,6 +122,7 @@ XfaReply run_xfa_session(XfaSession& session, XfaRequest request) {
 }
 
 void serve_xfa_session(XfaSessionThread thread) {
+    engine_warm_up();
     if (!thread.messages.send(SessionMessage{SessionMessageKind::Ready, nullptr})) return;
     const std::function<void()> notify_started = [&thread] {
         (void)thread.messages.send(SessionMessage{SessionMessageKind::Started, nullptr});
@@ -147,8 +150,13 @@ std::expected<void, std::string> start_xfa_session_thread(XfaSessionThread threa
 XfaReply handle_xfa_request(XfaRequest request, const XfaDocumentInfo& info,
                             const std::function<void()>& notify_started, const XfaHostFactory& host_factory) {
     if (!request.formcalc) {
-        notify_started();
-        return XfaReply::failure(std::string(kXfaJavaScriptUnavailable));
+        if (auto refused = check_script_text(request.script)) {
+            notify_started();
+            return XfaReply::failure(std::move(*refused));
+        }
+        XfaJavaScriptOptions options;
+        options.host_factory = host_factory;
+        return run_xfa_javascript(request, info, notify_started, options);
     }
     // The deadline counts from the instant the caller hears that the script starts.
     const Clock::time_point started = Clock::now();
@@ -158,7 +166,7 @@ XfaReply handle_xfa_request(XfaRequest request, const XfaDocumentInfo& info,
     options.started = started;
     const FormCalcEventTexts event{std::move(request.event_name), std::move(request.node_path),
                                    std::move(request.new_text), std::move(request.previous_text)};
-    return formcalc_run(request.script, std::move(request.form_tree), event, info, request.limits, request.time_limit,
+    return formcalc_run(request.script, request.form_tree, event, info, request.limits, request.time_limit,
                         options);
 }
 

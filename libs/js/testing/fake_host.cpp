@@ -19,12 +19,12 @@ bool takes_prefix(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-FakeXfaHost::FakeXfaHost(XfaInputNode tree, std::string_view current_som, XfaDocumentInfo document)
+FakeXfaHost::FakeXfaHost(const XfaInputNode& tree, std::string_view current_som, XfaDocumentInfo document)
     : info(std::move(document)) {
     XfaInputNode root;
     root.name = "form";
     root.kind = XfaNodeKind::Form;
-    root.children.push_back(std::move(tree));
+    root.children.push_back(tree);
     add(root, std::nullopt, 0);
     current = nodes.size() >= 2 ? 1 : 0;
     for (XfaNodeIndex i = 0; i < nodes.size(); ++i) {
@@ -36,21 +36,8 @@ FakeXfaHost::FakeXfaHost(XfaInputNode tree, std::string_view current_som, XfaDoc
 }
 
 XfaNodeIndex FakeXfaHost::add(const XfaInputNode& input, std::optional<XfaNodeIndex> parent, int depth) {
-    XfaNodeRecord record;
-    record.max_occurrence = input.max_occurrence;
-    record.parent = parent;
-    record.name = input.name;
-    record.som = input.som;
-    record.value = input.value;
-    record.presence = input.presence.empty() ? "visible" : input.presence;
-    record.access = input.access.empty() ? "open" : input.access;
-    record.min_occurrence = input.min_occurrence;
-    record.instance_index = input.instance_index;
-    record.numeric = input.numeric;
-    record.repeatable = input.repeatable;
-    record.kind = input.kind == XfaNodeKind::None ? XfaNodeKind::Subform : input.kind;
     const XfaNodeIndex index = nodes.size();
-    nodes.push_back(std::move(record));
+    nodes.push_back(xfa_node_record(input, parent));
     if (depth < kMaxDepth) {
         for (const XfaInputNode& child : input.children) {
             const XfaNodeIndex c = add(child, index, depth + 1);
@@ -264,12 +251,16 @@ ScriptResult<void> FakeXfaHost::record_effect(XfaEffect effect) {
     effects.push_back(std::move(effect));
     return {};
 }
+ScriptResult<void> FakeXfaHost::append_console_line(std::string line) {
+    console_lines.push_back(std::move(line));
+    return {};
+}
 ScriptResult<std::vector<XfaEffect>> FakeXfaHost::take_effects() { return std::exchange(effects, {}); }
 ScriptResult<std::vector<std::string>> FakeXfaHost::take_console_lines() { return std::exchange(console_lines, {}); }
 ScriptResult<std::vector<std::string>> FakeXfaHost::limit_notes() const { return notes; }
 
-std::unique_ptr<XfaHost> make_fake_xfa_host(XfaInputNode tree, std::string_view current_som, XfaDocumentInfo info) {
-    return std::make_unique<FakeXfaHost>(std::move(tree), current_som, std::move(info));
+std::unique_ptr<XfaHost> make_fake_xfa_host(XfaFormTree tree, std::string_view current_som, XfaDocumentInfo info) {
+    return std::make_unique<FakeXfaHost>(tree ? *tree : XfaInputNode{}, current_som, std::move(info));
 }
 
 XfaInputNode field(std::string name, std::string value, bool numeric) {

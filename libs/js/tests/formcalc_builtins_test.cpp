@@ -126,11 +126,13 @@ TEST(FormCalcBuiltins, Logical) {
 
 TEST(FormCalcBuiltins, EveryNameReachesItsFunction) {
     // Written in capitals, without arguments: each name finds its function, which
-    // answers with a value or a message of its own.
+    // answers with a value or a message of its own (the clock's and random ones too).
+    test::RunSetup setup;
+    setup.same_on_both_hosts = false;
     for (const FormCalcBuiltinEntry& entry : formcalc_builtins()) {
         std::string name(entry.name);
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const std::string outcome = outcome_text(run_formcalc(name + "()"));
+        const std::string outcome = outcome_text(run_formcalc(name + "()", setup));
         EXPECT_EQ(outcome.find("unknown function"), std::string::npos) << outcome;
         EXPECT_EQ(outcome.find("not available yet"), std::string::npos) << outcome;
     }

@@ -1,6 +1,6 @@
 // The FormCalc run entry: the size test, syntax errors, the reply's result and flag,
 // what a failing run still hands over, the deadline on an injected clock, long
-// results, and the program's host while the XFA form model does not exist.
+// results, and the program's host without a factory.
 #include <gtest/gtest.h>
 
 #include "formcalc/context.hpp"
@@ -26,7 +26,7 @@ TEST(FormCalcRun, ScriptsUpTo256KiB) {
 TEST(FormCalcRun, SyntaxErrorsBuildNoHost) {
     test::RunSetup setup;
     int hosts = 0;
-    setup.options.host_factory = [&hosts](XfaInputNode tree, std::string_view som, XfaDocumentInfo info) {
+    setup.options.host_factory = [&hosts](XfaFormTree tree, std::string_view som, XfaDocumentInfo info) {
         ++hosts;
         return fake::make_fake_xfa_host(std::move(tree), som, std::move(info));
     };
@@ -66,8 +66,8 @@ TEST(FormCalcRun, ResultAndFlag) {
 
 TEST(FormCalcRun, AFailingRunHandsOverWhatItRecorded) {
     test::RunSetup setup;
-    setup.options.host_factory = [](XfaInputNode tree, std::string_view som, XfaDocumentInfo info) {
-        auto host = std::make_unique<fake::FakeXfaHost>(std::move(tree), som, std::move(info));
+    setup.options.host_factory = [](XfaFormTree tree, std::string_view som, XfaDocumentInfo info) {
+        auto host = std::make_unique<fake::FakeXfaHost>(*tree, som, std::move(info));
         host->console_lines = {"line"};
         host->notes = {"host note"};
         return host;
@@ -87,8 +87,8 @@ TEST(FormCalcRun, LongResultsAreCutAfterTheHostsNotes) {
     for (const std::size_t length : {kMaxResultCharacters, kMaxResultCharacters + 1}) {
         test::RunSetup setup;
         setup.form.children.push_back(fake::field("Big", std::string(length, 'y')));
-        setup.options.host_factory = [](XfaInputNode tree, std::string_view som, XfaDocumentInfo info) {
-            auto host = std::make_unique<fake::FakeXfaHost>(std::move(tree), som, std::move(info));
+        setup.options.host_factory = [](XfaFormTree tree, std::string_view som, XfaDocumentInfo info) {
+            auto host = std::make_unique<fake::FakeXfaHost>(*tree, som, std::move(info));
             host->notes = {"host note"};
             return host;
         };
@@ -118,6 +118,7 @@ TEST(FormCalcRun, TextsFromBuiltinsUpTo1MiB) {
 TEST(FormCalcRun, DeadlineOnAnInjectedClock) {
     const std::string endless = "var i = 0 while 1 do i = i + 1 endwhile";
     test::RunSetup setup;
+    setup.same_on_both_hosts = false;  // the clock counts its readings
     setup.limits.max_loop_iterations = 100'000;
     setup.time_limit = ScriptTimeLimit{1, 0};
     const Clock::time_point t0 = Clock::time_point() + 1000h;
@@ -140,20 +141,21 @@ TEST(FormCalcRun, DeadlineOnAnInjectedClock) {
     EXPECT_EQ(outcome_text(run_formcalc(endless, setup)), "! the script looped too many times");
 }
 
-TEST(FormCalcRun, TheProgramsHostWaitsForTheFormModel) {
+TEST(FormCalcRun, WithoutAFactoryTheRunIsOnTheProgramsHost) {
     const FormCalcEventTexts event{"click", "form1[0].Total[0]", "", ""};
-    const auto run = [&](std::string_view script) {
+    const auto form = std::make_shared<const XfaInputNode>(test::small_form());
+    const auto run = [&](std::string_view script, XfaFormTree tree) {
         XfaReply reply;
-        test::on_big_stack([&] { reply = formcalc_run(script, test::small_form(), event, {}, {}, ScriptTimeLimit{3, 0}); });
+        test::on_big_stack([&] { reply = formcalc_run(script, tree, event, {"Doc", 0, 1}, {}, ScriptTimeLimit{3, 0}); });
         return reply;
     };
-    EXPECT_EQ(outcome_text(run("1 + 2")), "= 3");
-    EXPECT_EQ(outcome_text(run("$host.name")), "= Acrobat");
-    for (const char* script : {"Total = 1", "Total", "$form", "$", "$host.title", "xfa.layout.page()", "_Row"})
-        EXPECT_EQ(outcome_text(run(script)), "! the XFA form model is not available yet") << script;
-    const XfaReply computed = run("sum(1, 2) * 2");
-    EXPECT_EQ(computed.result, "6");
-    EXPECT_TRUE(computed.effects.empty() && computed.notes.empty());
+    const XfaReply set = run("$ = 5 $.parent.Name", form);
+    EXPECT_EQ(set.result, "abc");
+    EXPECT_EQ(set.effects, (std::vector<XfaEffect>{XfaEffect::value_change("form1[0].Total[0]", "5")}));
+    EXPECT_EQ(run("$host.title", form).result, "Doc");
+    // No tree: one unnamed subform below the form root.
+    EXPECT_EQ(run("$.className", nullptr).result, "subform");
+    EXPECT_EQ(run("$.parent.name", nullptr).result, "form");
 }
 
 TEST(FormCalcContextLimits, StepsDepthAndLoops) {

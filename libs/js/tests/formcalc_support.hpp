@@ -1,5 +1,6 @@
 // What the FormCalc tests share: runs on a thread with the script threads' large
-// stack, a small form on the fake host, and short texts of replies.
+// stack, a small form on the program's host and on the fake host, and short texts of
+// replies.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,12 +9,30 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 
 #include "zantorel/base/detached_thread.hpp"
 #include "zantorel/js/formcalc/run.hpp"
 #include "zantorel/js/testing/fake_host.hpp"
+
+namespace zantorel::js {
+
+// Replies as text in test failures.
+inline void PrintTo(const XfaReply& reply, std::ostream* out) {
+    *out << "{effects:";
+    for (const XfaEffect& e : reply.effects) *out << " " << xfa_effect_kind_name(e.kind) << "(" << e.target << "|" << e.text << ")";
+    *out << "; console:";
+    for (const std::string& line : reply.console_lines) *out << " [" << line << "]";
+    *out << "; notes:";
+    for (const std::string& note : reply.notes) *out << " [" << note << "]";
+    *out << "; error: " << reply.error.value_or("<none>") << "; result: " << reply.result.value_or("<none>")
+         << "; flag: " << (reply.result_flag ? (*reply.result_flag ? "true" : "false") : "<none>")
+         << (reply.stopped ? "; stopped" : "") << "}";
+}
+
+}  // namespace zantorel::js
 
 namespace zantorel::js::test {
 
@@ -58,18 +77,30 @@ struct RunSetup {
     std::optional<ScriptTimeLimit> time_limit;
     FormCalcRunOptions options{};
     FormCalcEventTexts event{};
+    // Runs whose replies differ from run to run (random numbers, the clock) are not
+    // compared between the two hosts.
+    bool same_on_both_hosts = true;
 };
 
-// Runs a script over the fake host on a big stack.
+// Runs a script on a big stack. Without a host of its own, the run goes on the
+// program's host and on the fake host, and both replies must be the same.
 inline XfaReply run_formcalc(const std::string& script, RunSetup setup = {}) {
-    if (!setup.options.host_factory) setup.options.host_factory = testing::make_fake_xfa_host;
     setup.event.node_path = setup.node_path;
-    XfaReply reply;
-    on_big_stack([&] {
-        reply = formcalc_run(script, std::move(setup.form), setup.event, XfaDocumentInfo{"Doc", 2, 5}, setup.limits,
-                             setup.time_limit, setup.options);
-    });
-    return reply;
+    const auto form = std::make_shared<const XfaInputNode>(std::move(setup.form));
+    const auto run = [&](const FormCalcRunOptions& options) {
+        XfaReply reply;
+        on_big_stack([&] {
+            reply = formcalc_run(script, form, setup.event, XfaDocumentInfo{"Doc", 2, 5}, setup.limits,
+                                 setup.time_limit, options);
+        });
+        return reply;
+    };
+    if (setup.options.host_factory || !setup.same_on_both_hosts) return run(setup.options);
+    XfaReply program = run(setup.options);
+    FormCalcRunOptions on_fake = setup.options;
+    on_fake.host_factory = testing::make_fake_xfa_host;
+    EXPECT_EQ(program, run(on_fake)) << "the program's host and the fake host differ on: " << script;
+    return program;
 }
 
 // "= TEXT" for a result, "! MESSAGE" for an error: one text to compare in tables.

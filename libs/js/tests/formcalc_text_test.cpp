@@ -228,8 +228,10 @@ TEST(FormCalcText, NumberWords) {
 
 TEST(FormCalcText, UuidsAreRandom) {
     // Two in one run and the same script in two runs: all different, each 32 digits.
-    const XfaReply first = run_formcalc("concat(uuid(), \" \", uuid())");
-    const XfaReply second = run_formcalc("concat(uuid(), \" \", uuid())");
+    test::RunSetup setup;
+    setup.same_on_both_hosts = false;
+    const XfaReply first = run_formcalc("concat(uuid(), \" \", uuid())", setup);
+    const XfaReply second = run_formcalc("concat(uuid(), \" \", uuid())", setup);
     ASSERT_TRUE(first.result && second.result) << outcome_text(first);
     std::set<std::string> seen;
     for (const std::string& pair : {*first.result, *second.result}) {

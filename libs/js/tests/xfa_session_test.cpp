@@ -86,7 +86,7 @@ XfaSessionWaits short_waits() { return {200ms, 200ms, 200ms}; }
 
 XfaRequest formcalc_request(std::string script, ScriptTimeLimit limit = {3, 0}) {
     XfaRequest request;
-    request.form_tree = test::small_form();
+    request.form_tree = std::make_shared<const XfaInputNode>(test::small_form());
     request.script = std::move(script);
     request.event_name = "click";
     request.node_path = "form1[0]";
@@ -118,12 +118,14 @@ TEST(XfaSession, TheFirstRequestStartsTheThreadAndLaterOnesReuseIt) {
         ASSERT_EQ(second.effects.size(), 1u);
         EXPECT_EQ(watch.started(), 1);
 
-        XfaRequest script = formcalc_request("app.alert(1)");
+        XfaRequest script = formcalc_request("app.alert(Total.rawValue); xfa.host.numPages");
         script.formcalc = false;
         const XfaReply javascript = run_xfa_session(session, std::move(script));
-        EXPECT_EQ(javascript.error, "JavaScript in XFA forms is not available yet");
+        EXPECT_EQ(javascript.result, "3");
+        EXPECT_EQ(javascript.effects, (std::vector<XfaEffect>{XfaEffect::message("10")}));
         EXPECT_FALSE(javascript.stopped);
         EXPECT_TRUE(session.running());
+        EXPECT_EQ(watch.started(), 1);
     }
     EXPECT_TRUE(watch.all_ended());
 }
@@ -131,7 +133,13 @@ TEST(XfaSession, TheFirstRequestStartsTheThreadAndLaterOnesReuseIt) {
 TEST(XfaSession, TheProgramsSessionRunsOnItsOwnThread) {
     XfaSession session({"Doc", 0, 1});
     EXPECT_EQ(run_xfa_session(session, formcalc_request("1 + 2")).result, "3");
-    EXPECT_EQ(run_xfa_session(session, formcalc_request("Total = 1")).error, "the XFA form model is not available yet");
+    EXPECT_EQ(run_xfa_session(session, formcalc_request("Total = 1")).effects,
+              (std::vector<XfaEffect>{XfaEffect::value_change("form1[0].Total[0]", "1")}));
+    XfaRequest javascript = formcalc_request("Total.rawValue = Name.rawValue + xfa.host.title; Total.rawValue");
+    javascript.formcalc = false;
+    const XfaReply reply = run_xfa_session(session, std::move(javascript));
+    EXPECT_EQ(reply.result, "abcDoc");
+    EXPECT_EQ(reply.effects, (std::vector<XfaEffect>{XfaEffect::value_change("form1[0].Total[0]", "abcDoc")}));
     EXPECT_TRUE(session.running());
 }
 
@@ -343,5 +351,57 @@ TEST(XfaSession, WaitsAndLimitsInTheirMessages) {
         EXPECT_LT(Clock::now() - before, 1900ms);
     }
     gate->release();
+    EXPECT_TRUE(watch.all_ended());
+}
+
+TEST(XfaSession, ARunawayScriptIsAbandonedAndItsThreadEndsByItsOwnDeadline) {
+    ThreadWatch watch;
+    Clock::time_point abandoned;
+    {
+        XfaSessionOptions options;
+        options.starter = watch.starter();
+        XfaSession session({}, options);
+        XfaRequest request = formcalc_request("for (;;) {}", {0, 300'000'000});
+        request.formcalc = false;
+        request.limits.max_loop_iterations = UINT64_MAX;
+        const Clock::time_point before = Clock::now();
+        const XfaReply reply = run_xfa_session(session, std::move(request));
+        abandoned = Clock::now();
+        EXPECT_EQ(reply.error, "the script ran longer than 0.3 s and was abandoned");
+        EXPECT_TRUE(reply.stopped);
+        EXPECT_GE(abandoned - before, 300ms);
+        EXPECT_LT(abandoned - before, 5s);
+
+        XfaRequest next = formcalc_request("1");
+        next.formcalc = false;
+        const Clock::time_point again = Clock::now();
+        EXPECT_EQ(run_xfa_session(session, std::move(next)).error, reply.error);
+        EXPECT_LT(Clock::now() - again, 100ms);
+    }
+    // The run stops itself 2 s after its limit, and its thread ends with it; the
+    // allowance is for a loaded machine.
+    EXPECT_TRUE(watch.all_ended(10s));
+    EXPECT_GE(Clock::now() - abandoned, 1500ms);
+}
+
+TEST(XfaSession, JavaScriptNestedTooDeeplyIsRefusedAndTheSessionGoesOn) {
+    ThreadWatch watch;
+    {
+        XfaSession session({}, watched(watch));
+        XfaRequest deep = formcalc_request(std::string(65, '(') + "1" + std::string(65, ')'));
+        deep.formcalc = false;
+        const XfaReply refused = run_xfa_session(session, std::move(deep));
+        EXPECT_EQ(refused.error, "the script is nested too deeply to run safely");
+        EXPECT_FALSE(refused.stopped);
+        EXPECT_TRUE(session.running());
+
+        XfaRequest fine = formcalc_request(std::string(64, '(') + "1" + std::string(64, ')'));
+        fine.formcalc = false;
+        EXPECT_EQ(run_xfa_session(session, std::move(fine)).result, "1");
+        // FormCalc does not pass through that check: its own nesting limit applies.
+        EXPECT_EQ(run_xfa_session(session, formcalc_request(std::string(65, '(') + "1" + std::string(65, ')'))).error,
+                  "the script is nested too deeply");
+        EXPECT_EQ(watch.started(), 1);
+    }
     EXPECT_TRUE(watch.all_ended());
 }

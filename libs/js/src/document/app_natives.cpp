@@ -266,17 +266,17 @@ void push_app_object(duk_context* ctx) {
     duk::define_method<app_timer>(ctx, app, "setInterval", 0, 2);
     duk::define_method<no_op_native>(ctx, app, "clearTimeOut", 0, 1);
     duk::define_method<no_op_native>(ctx, app, "clearInterval", 0, 1);
+    define_viewer_facts(ctx, app, true);
+}
+
+void define_viewer_facts(duk_context* ctx, duk_idx_t app, bool forms_version) {
     // What the host says of itself, word for word.
-    const auto define_text = [&](std::string_view key, std::string_view text) {
-        duk::push_text(ctx, text);
-        duk::define_value(ctx, app, key, Attributes::None);
-    };
-    define_text("viewerType", "Exchange-Pro");
-    define_text("viewerVariation", "Full");
+    duk::define_text(ctx, app, "viewerType", "Exchange-Pro", Attributes::None);
+    duk::define_text(ctx, app, "viewerVariation", "Full", Attributes::None);
     duk::define_constant(ctx, app, "viewerVersion", 24);
-    duk::define_constant(ctx, app, "formsVersion", 24);
-    define_text("platform", "WIN");
-    define_text("language", "ENU");
+    if (forms_version) duk::define_constant(ctx, app, "formsVersion", 24);
+    duk::define_text(ctx, app, "platform", "WIN", Attributes::None);
+    duk::define_text(ctx, app, "language", "ENU", Attributes::None);
 }
 
 void push_console_object(duk_context* ctx) {

@@ -57,6 +57,9 @@ duk_ret_t response_native(duk_context* ctx);
 void define_document_functions(duk_context* ctx, duk_idx_t global);  // getNthFieldName ... dirty
 void define_document_accessors(duk_context* ctx, duk_idx_t global);  // numFields, pageNum
 void push_app_object(duk_context* ctx);
+// What `app` says of the viewer (viewerType ... language), with formsVersion for
+// document scripts.
+void define_viewer_facts(duk_context* ctx, duk_idx_t app, bool forms_version);
 void push_console_object(duk_context* ctx);
 void push_util_object(duk_context* ctx);
 void push_display_object(duk_context* ctx);

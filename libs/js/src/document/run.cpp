@@ -43,17 +43,10 @@ void push_event_object(duk_context* ctx, const ScriptEvent& event) {
     duk_push_object(ctx);
     const duk_idx_t object = duk_get_top_index(ctx);
     const auto text = [&](std::string_view key, std::string_view value) {
-        duk::push_text(ctx, value);
-        duk::define_value(ctx, object, key, duk::kAll);
+        duk::define_text(ctx, object, key, value, duk::kAll);
     };
-    const auto boolean = [&](std::string_view key, bool value) {
-        duk_push_boolean(ctx, value);
-        duk::define_value(ctx, object, key, duk::kAll);
-    };
-    const auto number = [&](std::string_view key, double value) {
-        duk_push_number(ctx, value);
-        duk::define_value(ctx, object, key, duk::kAll);
-    };
+    const auto boolean = [&](std::string_view key, bool value) { duk::define_boolean(ctx, object, key, value, duk::kAll); };
+    const auto number = [&](std::string_view key, double value) { duk::define_number(ctx, object, key, value, duk::kAll); };
     text("name", event.name);
     text("type", event.type);
     text("value", event.value);

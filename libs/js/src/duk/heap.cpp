@@ -129,9 +129,11 @@ Heap::Heap(Heap&& other) noexcept
 Heap::~Heap() {
     if (!state_) return;
     state_->host_data.clear();
-    // After a fatal error the engine's own structures cannot be trusted: its blocks
-    // are released without it.
-    if (ctx_ && !state_->fatal) duk_destroy_heap(ctx_);
+    // Every block of the engine came from the heap's own allocator, and nothing in a
+    // heap has a finalizer to run (scripts cannot reach the engine's `Duktape` object),
+    // so the blocks are released without the engine: its own teardown would first
+    // walk the whole heap for garbage, a fifth of a short run. After a fatal error its
+    // structures could not be trusted anyway.
     release_every_block(*state_);
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "duk/text.hpp"
+
 namespace zantorel::js::duk {
 
 namespace {
@@ -57,8 +59,26 @@ void define_accessor(duk_context* ctx, duk_idx_t object, std::string_view key, b
 }
 
 void define_constant(duk_context* ctx, duk_idx_t object, std::string_view key, double value) {
+    define_number(ctx, object, key, value, Attributes::None);
+}
+
+void define_text(duk_context* ctx, duk_idx_t object, std::string_view key, std::string_view text,
+                 Attributes attributes) {
+    object = duk_normalize_index(ctx, object);
+    push_text(ctx, text);
+    define_value(ctx, object, key, attributes);
+}
+
+void define_number(duk_context* ctx, duk_idx_t object, std::string_view key, double value, Attributes attributes) {
+    object = duk_normalize_index(ctx, object);
     duk_push_number(ctx, value);
-    define_value(ctx, object, key, Attributes::None);
+    define_value(ctx, object, key, attributes);
+}
+
+void define_boolean(duk_context* ctx, duk_idx_t object, std::string_view key, bool value, Attributes attributes) {
+    object = duk_normalize_index(ctx, object);
+    duk_push_boolean(ctx, value);
+    define_value(ctx, object, key, attributes);
 }
 
 void capture(duk_context* ctx, duk_idx_t function, std::string_view key) {

@@ -58,6 +58,12 @@ void define_accessor(duk_context* ctx, duk_idx_t object, std::string_view key, b
 // Numbers as properties: not writable, not enumerable, not configurable.
 void define_constant(duk_context* ctx, duk_idx_t object, std::string_view key, double value);
 
+// A text (UTF-8), a number or a truth as the property `key`.
+void define_text(duk_context* ctx, duk_idx_t object, std::string_view key, std::string_view text,
+                 Attributes attributes);
+void define_number(duk_context* ctx, duk_idx_t object, std::string_view key, double value, Attributes attributes);
+void define_boolean(duk_context* ctx, duk_idx_t object, std::string_view key, bool value, Attributes attributes);
+
 // A value a native function carries with it: `capture` stores the value on top of the
 // stack (popped) in the function at `function`; `push_captured` pushes it from inside
 // the running native.

@@ -34,13 +34,6 @@ bool one_of(const std::array<std::string_view, N>& words, std::string_view word)
 
 FormCalcValue unsupported() { return FormCalcValue::object(K::Unsupported); }
 
-// A count from a script's number: finite and not negative, cut toward zero and saturated.
-std::optional<std::uint64_t> count_from(double n) {
-    if (!std::isfinite(n) || n < 0) return std::nullopt;
-    if (n >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(n);
-}
-
 FormCalcValue nodes_or_single(const std::vector<XfaNodeIndex>& nodes) { return formcalc_nodes_value(nodes, false); }
 
 // The node table's root, after asking the host that it can answer at all.
@@ -302,7 +295,7 @@ ScriptResult<FormCalcValue> instance_manager_method(FormCalcContext& ctx, const 
     }
     if (method == "removeinstance" || method == "setinstances") {
         FC_TRY(number, formcalc_arg_number(ctx, args, 0));
-        const std::optional<std::uint64_t> count = count_from(number);
+        const std::optional<std::uint64_t> count = script_count(number);
         if (!count) return FormCalcValue::null();
         if (method == "removeinstance") {
             FC_CHECK(ctx.host.remove_instance(manager.node, manager.text, *count));
@@ -394,7 +387,7 @@ ScriptResult<void> formcalc_set_property(FormCalcContext& ctx, const FormCalcVal
             return {};
         case K::InstanceManager: {
             if (base::ascii_lower(name) != "count") return {};
-            const std::optional<std::uint64_t> count = count_from(formcalc_to_number(ctx, value));
+            const std::optional<std::uint64_t> count = script_count(formcalc_to_number(ctx, value));
             if (!count) return {};
             return ctx.host.set_instances(target.node, target.text, *count);
         }
@@ -513,7 +506,7 @@ ScriptResult<FormCalcValue> formcalc_eval_index(FormCalcContext& ctx, const Form
     if (std::holds_alternative<IndexSelector::All>(selector.selector)) return formcalc_nodes_value(candidates, true);
     if (const auto* at = std::get_if<IndexSelector::At>(&selector.selector)) {
         FC_TRY(index, formcalc_eval_expr(ctx, *at->index));
-        const std::optional<std::uint64_t> position = count_from(formcalc_to_number(ctx, index));
+        const std::optional<std::uint64_t> position = script_count(formcalc_to_number(ctx, index));
         if (!position || *position >= candidates.size()) return FormCalcValue::null();
         return FormCalcValue::of_node(candidates[*position]);
     }

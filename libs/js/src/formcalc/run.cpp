@@ -6,19 +6,7 @@
 
 namespace zantorel::js {
 
-namespace {
-
-// Moves what the host collected into the reply. A host that cannot give a list has
-// nothing recorded in it.
-void collect_from_host(XfaHost& host, XfaReply& reply) {
-    if (auto effects = host.take_effects()) reply.effects = std::move(*effects);
-    if (auto lines = host.take_console_lines()) reply.console_lines = std::move(*lines);
-    if (auto notes = host.limit_notes()) reply.notes.insert(reply.notes.end(), notes->begin(), notes->end());
-}
-
-}  // namespace
-
-XfaReply formcalc_run(std::string_view script, XfaInputNode form_tree, const FormCalcEventTexts& event,
+XfaReply formcalc_run(std::string_view script, XfaFormTree form_tree, const FormCalcEventTexts& event,
                       const XfaDocumentInfo& info, const ScriptLimits& limits,
                       std::optional<ScriptTimeLimit> time_limit, const FormCalcRunOptions& options) {
     if (script.size() > kMaxFormCalcScriptBytes) {
@@ -46,7 +34,7 @@ XfaReply formcalc_run(std::string_view script, XfaInputNode form_tree, const For
     } else {
         reply.error = std::move(outcome.error().text);
     }
-    collect_from_host(*host, reply);
+    reply.collect(*host);
     reply.cut_result();
     return reply;
 }

@@ -1,5 +1,7 @@
 #include "zantorel/js/xfa/records.hpp"
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "zantorel/base/utf8.hpp"
@@ -58,6 +60,12 @@ std::string_view xfa_effect_kind_name(XfaEffectKind kind) {
         case XfaEffectKind::Relayout: return "Relayout";
     }
     return "Beep";
+}
+
+std::optional<std::uint64_t> script_count(double number) {
+    if (!std::isfinite(number) || number < 0) return std::nullopt;
+    if (number >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(number);
 }
 
 std::uint64_t count_characters(std::string_view text) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "zantorel/js/script_limits.hpp"
-#include "zantorel/js/xfa/records.hpp"
+#include "zantorel/js/xfa/host.hpp"
 
 namespace zantorel::js {
 
@@ -27,7 +27,7 @@ std::chrono::steady_clock::time_point deadline_after(std::chrono::steady_clock::
                                                      ScriptTimeLimit limit);
 
 struct XfaRequest {
-    XfaInputNode form_tree;  // the form just before this script
+    XfaFormTree form_tree;  // the form just before this script, shared with the other requests sent with it
     std::string script;
     std::string event_name;     // "click", "change", "exit", "enter", "initialize", "calculate", ...
     std::string node_path;      // the SOM path of the node the script belongs to
@@ -49,6 +49,10 @@ struct XfaReply {
 
     // A reply that only carries an error.
     static XfaReply failure(std::string error, bool stopped = false);
+
+    // Moves the host's effects and console lines into the reply and appends its limit
+    // notes; a host that cannot give a list has nothing recorded in it.
+    void collect(XfaHost& host);
 
     // Cuts a result of more than 65,536 characters to its first 65,536 and appends
     // the note that says so; called after the host's notes are in.

@@ -92,7 +92,7 @@ private:
 // Sends one request and blocks until its reply, a failure or a time limit.
 XfaReply run_xfa_session(XfaSession& session, XfaRequest request);
 
-// The body of the session thread: Ready, then each request in turn until the
+// The body of the session thread: the engine's warm-up, Ready, then each request in turn until the
 // request channel closes. A handler that throws ends the thread.
 void serve_xfa_session(XfaSessionThread thread);
 
@@ -100,11 +100,10 @@ void serve_xfa_session(XfaSessionThread thread);
 std::expected<void, std::string> start_xfa_session_thread(XfaSessionThread thread);
 
 // One request on the session thread. FormCalc runs with its deadline counted from
-// the instant it tells the caller that it starts; JavaScript in XFA forms answers
-// that it is not available yet.
+// the instant it tells the caller that it starts; JavaScript passes the text check of
+// document scripts first (a refusal still tells the caller that it started) and then
+// runs with a deadline of its own behind the session's.
 XfaReply handle_xfa_request(XfaRequest request, const XfaDocumentInfo& info,
                             const std::function<void()>& notify_started, const XfaHostFactory& host_factory = {});
-
-inline constexpr std::string_view kXfaJavaScriptUnavailable = "JavaScript in XFA forms is not available yet";
 
 }  // namespace zantorel::js

@@ -42,7 +42,7 @@ inline constexpr std::size_t kMaxFormCalcScriptBytes = 262144;
 
 // Never fails as a call: every problem becomes the reply's error. Without a time
 // limit the run has no deadline.
-XfaReply formcalc_run(std::string_view script, XfaInputNode form_tree, const FormCalcEventTexts& event,
+XfaReply formcalc_run(std::string_view script, XfaFormTree form_tree, const FormCalcEventTexts& event,
                       const XfaDocumentInfo& info, const ScriptLimits& limits,
                       std::optional<ScriptTimeLimit> time_limit, const FormCalcRunOptions& options = {});
 

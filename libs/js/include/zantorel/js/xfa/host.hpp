@@ -1,8 +1,8 @@
 // The one way XFA script runs reach the form: a host over the node table of one run.
 // A node is named by its index in the table; nodes are only ever appended during a
 // run, so an index stays meaningful for the whole run, and a removed instance stays
-// in the table with its removed mark. Every operation answers a value or the error
-// text of a host that cannot serve it.
+// in the table with its removed mark on it and on every node inside it. Every
+// operation answers a value or the error text of a host that cannot serve it.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,10 @@ struct XfaNodeRecord {
     bool removed = false;
     XfaNodeKind kind = XfaNodeKind::Subform;
 };
+
+// The record of one input node below `parent`, its children left for the caller: an
+// empty presence reads "visible", an empty access "open", no kind a subform.
+XfaNodeRecord xfa_node_record(const XfaInputNode& input, std::optional<XfaNodeIndex> parent);
 
 class XfaHost {
 public:
@@ -78,6 +82,9 @@ public:
     virtual ScriptResult<void> set_instances(XfaNodeIndex parent, std::string_view name, std::uint64_t count) = 0;
 
     virtual ScriptResult<void> record_effect(XfaEffect effect) = 0;
+    // Appends a line a script printed to the console (cut to 4,096 characters); a
+    // line past the host's limit is counted instead.
+    virtual ScriptResult<void> append_console_line(std::string line) = 0;
 
     // What the run leaves behind, taken once at its end.
     virtual ScriptResult<std::vector<XfaEffect>> take_effects() = 0;
@@ -86,15 +93,16 @@ public:
     virtual ScriptResult<std::vector<std::string>> limit_notes() const = 0;
 };
 
-// Builds the host of one run from the request's form tree (taken over), the SOM
-// expression of the node the script belongs to, and the document information.
+// The form tree of a request, shared read-only by every run it is sent with; each run
+// copies what it needs into its own table. No tree reads as one unnamed node.
+using XfaFormTree = std::shared_ptr<const XfaInputNode>;
+
+// Builds the host of one run from the request's form tree, the SOM expression of the
+// node the script belongs to, and the document information.
 using XfaHostFactory =
-    std::function<std::unique_ptr<XfaHost>(XfaInputNode tree, std::string_view current_som, XfaDocumentInfo info)>;
+    std::function<std::unique_ptr<XfaHost>(XfaFormTree tree, std::string_view current_som, XfaDocumentInfo info)>;
 
-// The program's host. The XFA form model is not built yet: its host answers every
-// operation with "the XFA form model is not available yet".
-std::unique_ptr<XfaHost> make_program_xfa_host(XfaInputNode tree, std::string_view current_som, XfaDocumentInfo info);
-
-inline constexpr std::string_view kXfaFormModelUnavailable = "the XFA form model is not available yet";
+// The program's host: an XfaScriptHost (zantorel/js/xfa/script_host.hpp).
+std::unique_ptr<XfaHost> make_program_xfa_host(XfaFormTree tree, std::string_view current_som, XfaDocumentInfo info);
 
 }  // namespace zantorel::js

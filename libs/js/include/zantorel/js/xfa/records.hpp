@@ -88,6 +88,10 @@ std::string_view xfa_effect_kind_name(XfaEffectKind kind);
 // otherwise its first 4,096 characters followed by "…". Never splits a character.
 std::string cut_script_text(std::string_view text);
 
+// A count or an index from a script's number: used only when finite and not negative
+// (negative zero is zero), cut toward zero and saturated at the largest count.
+std::optional<std::uint64_t> script_count(double number);
+
 // The number of characters (Unicode scalar values) of UTF-8 text; an invalid byte
 // sequence counts as the one U+FFFD it reads as.
 std::uint64_t count_characters(std::string_view text);

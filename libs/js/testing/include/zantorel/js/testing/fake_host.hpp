@@ -16,7 +16,7 @@ namespace zantorel::js::testing {
 
 class FakeXfaHost : public XfaHost {
 public:
-    FakeXfaHost(XfaInputNode tree, std::string_view current_som, XfaDocumentInfo info);
+    FakeXfaHost(const XfaInputNode& tree, std::string_view current_som, XfaDocumentInfo info);
 
     std::vector<XfaNodeRecord> nodes;
     XfaNodeIndex current = 0;
@@ -42,6 +42,7 @@ public:
     ScriptResult<void> remove_instance(XfaNodeIndex parent, std::string_view name, std::uint64_t position) override;
     ScriptResult<void> set_instances(XfaNodeIndex parent, std::string_view name, std::uint64_t count) override;
     ScriptResult<void> record_effect(XfaEffect effect) override;
+    ScriptResult<void> append_console_line(std::string line) override;
     ScriptResult<std::vector<XfaEffect>> take_effects() override;
     ScriptResult<std::vector<std::string>> take_console_lines() override;
     ScriptResult<std::vector<std::string>> limit_notes() const override;
@@ -56,7 +57,7 @@ private:
 };
 
 // The factory the tests hand to runs and sessions.
-std::unique_ptr<XfaHost> make_fake_xfa_host(XfaInputNode tree, std::string_view current_som, XfaDocumentInfo info);
+std::unique_ptr<XfaHost> make_fake_xfa_host(XfaFormTree tree, std::string_view current_som, XfaDocumentInfo info);
 
 // A small form: form1[0] with the fields and subforms below, each child's SOM
 // expression made from its parent's.

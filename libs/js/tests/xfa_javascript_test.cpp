@@ -1,0 +1,408 @@
+// XFA JavaScript runs on the program's host: the completion value, the objects and
+// globals of the model, bare node names, node proxies and stubs, instance managers,
+// resolvers and node lists, the natives that record effects, and the engine's limits.
+#include <gtest/gtest.h>
+
+#include "formcalc_support.hpp"
+#include "zantorel/js/xfa/javascript.hpp"
+
+using namespace zantorel::js;
+using zantorel::js::testing::field;
+using zantorel::js::testing::subform;
+
+namespace {
+
+XfaInputNode rows(std::vector<std::string> amounts) {
+    XfaInputNode page = subform("page1", {field("total", "inner")});
+    for (std::string& amount : amounts) {
+        XfaInputNode row = subform("row", {field("amount", std::move(amount), true)});
+        row.repeatable = true;
+        row.max_occurrence = 5;
+        row.min_occurrence = 1;
+        page.children.push_back(std::move(row));
+    }
+    return page;
+}
+
+// form1[0] { total 10 (numeric), Name abc, Empty, Code 007 (numeric), Spaced " 42 "
+// (numeric), event, Math, if, "has space", name, 😀, page1 { total inner, row[0..2]
+// { amount 1, 2, 3 } (at most 5, at least 1) } }
+XfaInputNode model_form() {
+    XfaInputNode form = subform("form1", {field("total", "10", true), field("Name", "abc"), field("Empty"),
+                                          field("Code", "007", true), field("Spaced", " 42 ", true),
+                                          field("event", "e"), field("Math", "m"), field("if", "i"),
+                                          field("has space", "s"), field("name", "hidden by the property"),
+                                          field("\U0001F600", "\U0001F600"), rows({"1", "2", "3"})});
+    zantorel::js::testing::number_soms(form);
+    return form;
+}
+
+struct JsSetup {
+    XfaInputNode form = model_form();
+    std::string node_path = "form1[0].page1[0]";
+    ScriptLimits limits{1'000'000, 256};
+    XfaDocumentInfo info{"Doc", 0, 3};
+};
+
+XfaReply run_js(std::string script, JsSetup setup = {}) {
+    XfaRequest request;
+    request.form_tree = std::make_shared<const XfaInputNode>(std::move(setup.form));
+    request.script = std::move(script);
+    request.event_name = "click";
+    request.node_path = setup.node_path;
+    request.new_text = "new";
+    request.previous_text = "old";
+    request.time_limit = {600, 0};
+    request.limits = setup.limits;
+    XfaReply reply;
+    test::on_big_stack([&] { reply = run_xfa_javascript(request, setup.info, [] {}); });
+    return reply;
+}
+
+// "= result", "! error" or "<none>".
+std::string outcome(const XfaReply& reply) {
+    if (reply.error) return "! " + *reply.error;
+    return reply.result ? "= " + *reply.result : "<none>";
+}
+
+struct Case {
+    std::string script;
+    std::string outcome;
+};
+
+void expect_outcomes(std::span<const Case> cases, const JsSetup& setup = {}) {
+    for (const Case& c : cases) EXPECT_EQ(outcome(run_js(c.script, setup)), c.outcome) << c.script;
+}
+
+constexpr const char* kGlobal = "var G = (function () { return this; })(); ";
+
+}  // namespace
+
+TEST(XfaJavaScript, TheCompletionValueAndItsFlag) {
+    struct FlagCase {
+        std::string script;
+        std::optional<std::string> result;
+        std::optional<bool> flag;
+    };
+    const FlagCase cases[] = {
+        {"1 + 1", "2", std::nullopt},
+        {"undefined", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"var unused = 3;", std::nullopt, std::nullopt},
+        {"null", "", std::nullopt},
+        {"true", "true", true},
+        {"1 > 2", "false", false},
+        {"'text'", "text", std::nullopt},
+        {"({ toString: function () { throw new Error('no'); } })", "", std::nullopt},
+        {"[1, [2, 3]]", "1,2,3", std::nullopt},
+    };
+    for (const FlagCase& c : cases) {
+        const XfaReply reply = run_js(c.script);
+        EXPECT_FALSE(reply.error) << c.script << ": " << *reply.error;
+        EXPECT_EQ(reply.result, c.result) << c.script;
+        EXPECT_EQ(reply.result_flag, c.flag) << c.script;
+        EXPECT_FALSE(reply.stopped);
+    }
+    const XfaReply cut = run_js("'x'.repeat(70000)");
+    EXPECT_EQ(cut.result->size(), 65536u);
+    EXPECT_EQ(cut.notes, (std::vector<std::string>{"the script's result was longer than 65536 characters; it was cut"}));
+}
+
+TEST(XfaJavaScript, AThrowKeepsWhatWasRecordedBefore) {
+    const XfaReply reply = run_js("xfa.host.beep(); total.rawValue = 5; throw new Error('boom')");
+    EXPECT_EQ(reply.error, "Error: boom");
+    EXPECT_FALSE(reply.result);
+    EXPECT_FALSE(reply.result_flag);
+    EXPECT_EQ(reply.effects, (std::vector<XfaEffect>{XfaEffect::plain(XfaEffectKind::Beep),
+                                                     XfaEffect::value_change("form1[0].page1[0].total[0]", "5")}));
+    const Case cases[] = {
+        {"null.x", "! TypeError: cannot read property 'x' of null"},
+        {"syntax error here", "! SyntaxError: unterminated statement (line 1)"},
+        {"function f(n) { return n ? f(n - 1) : 0; } f(7)", "= 0"},
+        {"function f(n) { return n ? f(n - 1) : 0; } f(8)", "! RangeError: callstack limit"},
+        {"for (;;) {}", "! RangeError: the script looped too many times"},
+    };
+    JsSetup limited;
+    limited.limits = {1000, 8};
+    expect_outcomes(cases, limited);
+}
+
+TEST(XfaJavaScript, TheScriptRunsAsAFunctionOfItsNode) {
+    const Case cases[] = {
+        {"this.somExpression", "= form1[0].page1[0]"},
+        {"this === __xfa_this", "= true"},
+        {"var local = 1; typeof (function () { return this; })().local", "= undefined"},
+        {"function f() { return 2; } f()", "= 2"},
+        {"typeof __xfa_src", "= string"},
+        {"event.name + ' ' + event.newText + ' ' + event.prevText + ' ' + event.fullText", "= click new old new"},
+        {"event.change === '' && event.selStart === 0 && event.commitKey === 0 && event.shift === false", "= true"},
+        {"event.target.somExpression", "= form1[0].page1[0]"},
+        {"event.target = 1; event.target", "= 1"},
+        {"xfa.event === event", "= true"},
+        {"xfa = 1; typeof xfa", "= object"},
+        {"typeof event.emit() + typeof event.reset()", "= undefinedundefined"},
+    };
+    expect_outcomes(cases);
+}
+
+TEST(XfaJavaScript, TheHostAppAndLayoutSayWhatTheyAre) {
+    const Case cases[] = {
+        {"xfa.host.name", "= Acrobat"},
+        {"xfa.host.appType + ' ' + xfa.host.version + ' ' + xfa.host.variation", "= Exchange-Pro 11 Full"},
+        {"xfa.host.language + ' ' + xfa.host.platform + ' ' + xfa.host.title", "= en WIN Doc"},
+        {"xfa.host.currentPage + ' ' + xfa.host.numPages", "= 1 3"},
+        {"xfa.host.calculationsEnabled && xfa.host.validationsEnabled", "= true"},
+        {"xfa.host.response('q') === null && app.response('q') === null", "= true"},
+        {"app.viewerType + ' ' + app.viewerVariation + ' ' + app.platform", "= Exchange-Pro Full WIN"},
+        {"typeof app.viewerVersion + ' ' + app.viewerVersion + ' ' + app.language", "= number 24 ENU"},
+        {"xfa.layout.page() + ' ' + xfa.layout.absPage() + ' ' + xfa.layout.pageCount()", "= 2 1 3"},
+        {"xfa.layout.absPageCount() + xfa.layout.h(this) + xfa.layout.pageSpan(this)", "= 3"},
+        {"xfa.layout.ready", "= true"},
+        {"xfa.host.messageBox.length + ' ' + xfa.host.print.length + ' ' + xfa.host.response.length", "= 4 8 4"},
+        {"app.alert.length + ' ' + app.execMenuItem.length + ' ' + app.setTimeOut.length", "= 4 1 2"},
+        {"xfa.layout.h.length + ' ' + xfa.layout.page.length + ' ' + util.printd.length", "= 2 1 2"},
+        {"util.printf('%.2f', 3.14159)", "= 3.14"},
+        {"typeof console.show() + typeof app.setInterval() + typeof xfa.host.pageUp()", "= undefinedundefinedundefined"},
+        {"xfa.host.name = 'x'; xfa.host.name", "= Acrobat"},
+        {"Object.getOwnPropertyDescriptor(xfa.host, 'name').configurable", "= false"},
+        {"Object.getOwnPropertyDescriptor(xfa.host, 'title').configurable", "= true"},
+        {"xfa.form.name + ' ' + xfa.record.name + ' ' + xfa.datasets.data.name", "= form form form"},
+        {"xfa.template.anything.at.all.value", "= "},
+    };
+    JsSetup second_page;
+    second_page.info = {"Doc", 1, 3};
+    expect_outcomes(cases, second_page);
+}
+
+TEST(XfaJavaScript, GlobalsAreReadOnlyAndNodeNamesTakeTheNearest) {
+    const Case cases[] = {
+        // The script's own child first, then its ancestors' children.
+        {"total.rawValue", "= inner"},
+        {"Name.rawValue", "= abc"},
+        {"row.index + ' ' + _row.count + ' ' + _row.className", "= 0 3 instanceManager"},
+        // Reserved names, keywords and names that are no identifier get no global.
+        {"event.name", "= click"},
+        {"typeof Math.max", "= function"},
+        {std::string(kGlobal) + "['if', 'has space', 'page1', 'row', '_row', 'Spaced'].map(function (n) { "
+                                "return n in G; }).join()",
+         "= false,false,true,true,true,true"},
+        {"xfa.resolveNode('$form.form1.if').rawValue + xfa.resolveNode('$form.form1.has space').rawValue", "= is"},
+        {std::string(kGlobal) + "var d = Object.getOwnPropertyDescriptor(G, 'total'); "
+                                "[d.writable, d.enumerable, d.configurable].join()",
+         "= false,false,true"},
+        {std::string(kGlobal) + "var d = Object.getOwnPropertyDescriptor(G, 'xfa'); [d.writable, d.enumerable].join()",
+         "= false,false"},
+        {"total = 1; total.rawValue", "= inner"},
+    };
+    expect_outcomes(cases);
+
+    JsSetup from_form;
+    from_form.node_path = "form1[0]";
+    EXPECT_EQ(outcome(run_js("total.rawValue + 1", from_form)), "= 11");
+    // A node below form1 whose SOM matches nothing runs as form1 itself.
+    from_form.node_path = "nowhere";
+    EXPECT_EQ(outcome(run_js("this.name", from_form)), "= form1");
+}
+
+TEST(XfaJavaScript, NodeProperties) {
+    const Case cases[] = {
+        {"var f = xfa.resolveNode('$form.form1.total'); typeof f.rawValue + ' ' + f.rawValue", "= number 10"},
+        {"xfa.resolveNode('$form.form1.Code').rawValue", "= 007"},
+        {"xfa.resolveNode('$form.form1.Spaced').rawValue + 1", "= 43"},
+        {"xfa.resolveNode('$form.form1.Empty').rawValue === null", "= true"},
+        {"xfa.resolveNode('$form.form1.Empty').isNull + ' ' + total.isNull", "= true false"},
+        {"xfa.resolveNode('$form.form1.Spaced').formattedValue", "=  42 "},
+        {"total.value + ' ' + total.name + ' ' + total.className + ' ' + this.className", "= inner total field subform"},
+        {"row.instanceIndex + xfa.resolveNode('row[2]').index", "= 2"},
+        {"total.presence + ' ' + total.access + ' ' + total.mandatory", "= visible open disabled"},
+        {"typeof total.length + ' ' + typeof total.then + ' ' + typeof total[0]", "= undefined undefined undefined"},
+        {"'anything' in total && 0 in total", "= true"},
+        {"total === total", "= true"},
+        {"xfa.resolveNode('total') === xfa.resolveNode('total')", "= false"},
+        {"xfa.resolveNode('total').__xfaNode === total.__xfaNode", "= true"},
+        {"total + '!'", "= inner!"},
+        {"total == 'inner'", "= true"},
+        {"xfa.resolveNode('$form.form1.Code') > 6", "= true"},
+        {"JSON.stringify({t: total})", "= {\"t\":\"inner\"}"},
+        {"typeof total.toString + ' ' + (total.toString === total.toString)", "= function false"},
+        {"total[Symbol.iterator] === undefined", "= true"},
+        {"total.border.fill.color.value + '|' + typeof total.font.toString", "= |string"},
+        {"String(total.font)", "! TypeError: coercion to primitive failed"},
+        {"total.font.toString()", "! TypeError: '' not callable (property 'toString' of [object Object])"},
+        {"total.font.size = 3; total.ui.x.y = 1; typeof total.font.size", "= object"},
+        {"this.parent.parent.parent === null", "= true"},
+        {"xfa.form.instanceManager === undefined && xfa.form.all.length === 1", "= true"},
+        {"xfa.form.nodes.length + ' ' + xfa.form.nodes.item(0).name", "= 1 form1"},
+        {"this.all.length + ' ' + row.all.length + ' ' + row.all.item(2).somExpression", "= 1 3 form1[0].page1[0].row[2]"},
+        {"this.nodes.length + ' ' + this.nodes.item(3).somExpression", "= 4 form1[0].page1[0].row[2]"},
+        {"typeof this._row.addInstance + ' ' + this._total.className + ' ' + this._nothing",
+         "= function instanceManager undefined"},
+        {"xfa.form.form1['\U0001F600'].rawValue.length", "= 2"},
+        {"xfa.form.form1.name", "= form1"},
+        {"xfa.resolveNode('$form.form1.name').rawValue", "= hidden by the property"},
+        {"total.toString.call({__xfaNode: 2.9})", "= 10"},
+        {"total.toString.call({__xfaNode: -1})", "! TypeError: not an XFA node"},
+        {"total.toString.call({})", "! TypeError: not an XFA node"},
+        {"total.toString.call('text')", "! TypeError: not an XFA node"},
+        {"total.toString.call({get __xfaNode() { throw new RangeError('mine'); }})", "! RangeError: mine"},
+        {"total.toString.call({__xfaNode: 1e9})", "= "},
+        {"typeof total.getAttribute('x') + typeof total.execEvent('click') + typeof total.clone()",
+         "= undefinedundefinedundefined"},
+    };
+    expect_outcomes(cases);
+}
+
+TEST(XfaJavaScript, WritesStoreTheTextOfTheValue) {
+    const std::string som = "form1[0].page1[0].total[0]";
+    const XfaReply values = run_js(
+        "total.rawValue = null; var a = total.rawValue; total.rawValue = 3.5; var b = total.rawValue;"
+        "xfa.resolveNode('$form.form1.Name').value = true; xfa.resolveNode('$form.form1.Code').formattedValue = 1e21;"
+        "xfa.resolveNode('$form.form1.Empty').rawValue = -0; this.rawValue = 'dropped'; row.rawValue = 1;"
+        "a + ' ' + b + ' ' + this.rawValue");
+    EXPECT_EQ(outcome(values), "= null 3.5 null");
+    EXPECT_EQ(values.effects, (std::vector<XfaEffect>{XfaEffect::value_change(som, "3.5"),
+                                                      XfaEffect::value_change("form1[0].Name[0]", "true"),
+                                                      XfaEffect::value_change("form1[0].Code[0]", "1e+21"),
+                                                      XfaEffect::value_change("form1[0].Empty[0]", "0")}));
+
+    const XfaReply states = run_js(
+        "total.presence = 'Hidden'; total.presence = 'hidden'; total.presence = 'hidden';"
+        "this.access = 'readOnly'; total.access = 'locked'; total.colour = 'red'; total[Symbol('s')] = 1;"
+        "total.presence + ' ' + this.access + ' ' + total.access");
+    EXPECT_EQ(outcome(states), "= hidden readOnly open");
+    EXPECT_EQ(states.effects, (std::vector<XfaEffect>{XfaEffect::presence_change(som, "hidden"),
+                                                      XfaEffect::access_change("form1[0].page1[0]", "readOnly")}));
+    const XfaReply emoji = run_js("xfa.form.form1['\U0001F600'].rawValue = '\U0001F601'; 1");
+    EXPECT_EQ(emoji.effects, (std::vector<XfaEffect>{XfaEffect::value_change("form1[0].\U0001F600[0]", "\U0001F601")}));
+}
+
+TEST(XfaJavaScript, InstanceManagers) {
+    const Case cases[] = {
+        {"var r = _row.addInstance(); r.index + ' ' + r.somExpression + ' ' + _row.count",
+         "= 3 form1[0].page1[0].row[3] 4"},
+        {"_row.addInstance(); _row.addInstance(); _row.addInstance() === null && _row.count === 5", "= true"},
+        {"_row.insertInstance(0).index", "= 3"},
+        {"[_row.min, _row.max, _row.className].join()", "= 1,5,instanceManager"},
+        {"row.instanceManager.count + xfa.resolveNode('row[1]').instanceManager.count", "= 6"},
+        {"_row.setInstances(2.9); _row.count", "= 2"},
+        {"_row.setInstances(4.9); _row.count", "= 4"},
+        {"[_row.setInstances(-1), _row.setInstances(NaN), _row.setInstances(Infinity), _row.count].join()", "= ,,,3"},
+        {"_row.setInstances(5000); _row.count", "= 5"},
+        {"_row.count = 2; _row.count", "= 2"},
+        {"_row.removeInstance(-0); xfa.resolveNode('row').amount.rawValue + ' ' + typeof row.amount", "= 2 undefined"},
+        {"_row.removeInstance('x'); _row.removeInstance(7); _row.count", "= 3"},
+        {"_row.moveInstance(0, 2); row.amount.rawValue", "= 1"},
+        {"_row.setInstances(0); _row.count + ' ' + row.index", "= 1 0"},
+        {"var m = _row; m.min = 9; m.className = 'x'; m.min + m.className", "= 1instanceManager"},
+        {"xfa.resolveNode('$form.form1')._page1.max", "= -1"},
+    };
+    expect_outcomes(cases);
+
+    const XfaReply removed = run_js("_row.removeInstance(0); _row.count");
+    EXPECT_EQ(removed.result, "2");
+    EXPECT_EQ(removed.effects, (std::vector<XfaEffect>{XfaEffect::instance_removed("form1[0].page1[0].row[0]")}));
+
+    // Wrappers kept from before a removal still name the removed instance and its
+    // field, whose SOM expressions the renumbered next instance now carries: writes
+    // through them must not reach that instance, and their reads find nothing.
+    const XfaReply stale = run_js(
+        "var r = row, a = row.amount; _row.removeInstance(0); r.presence = 'hidden'; r.access = 'readOnly';"
+        "a.rawValue = 9; [typeof r.name, r.presence, a.rawValue, xfa.resolveNode('row').somExpression].join()");
+    EXPECT_EQ(outcome(stale), "= undefined,,,form1[0].page1[0].row[0]");
+    EXPECT_EQ(stale.effects, (std::vector<XfaEffect>{XfaEffect::instance_removed("form1[0].page1[0].row[0]")}));
+}
+
+TEST(XfaJavaScript, ResolversAndNodeLists) {
+    const Case cases[] = {
+        {"xfa.resolveNode('row[1]').amount.rawValue", "= 2"},
+        {"xfa.resolveNode('nothing') === null", "= true"},
+        {"xfa.resolveNode() === null", "= true"},
+        {"var l = xfa.resolveNodes('nothing'); l.length + ' ' + l.item(0)", "= 0 null"},
+        {"var l = xfa.resolveNodes('row[*]'); l.length + ' ' + l.item(1.7).index + ' ' + l.item(-1) + ' ' + l.item(3)",
+         "= 3 1 null null"},
+        {"var l = xfa.resolveNodes('row[*]'); l.length = 9; l.item = 5; l.length + ' ' + l.item", "= 3 5"},
+        {"xfa.resolveNodes('row[*]').item(NaN) + ' ' + xfa.resolveNodes('row[*]').item(Infinity)", "= null null"},
+        {"xfa.resolveNodes.length + ' ' + xfa.resolveNodes.name + '|' + xfa.resolveNodes('x').item.length", "= 0 |0"},
+        {"row.resolveNode('amount').rawValue + this.resolveNodes('row[*].amount').length", "= 4"},
+        {"xfa.resolveNode('$form.form1.row') === null", "= true"},
+        {"xfa.resolveNode('..amount[*]').rawValue", "= 1"},
+    };
+    expect_outcomes(cases);
+}
+
+TEST(XfaJavaScript, NativesRecordEffects) {
+    const XfaReply reply = run_js(
+        "xfa.host.messageBox('hi', 't', 1, 2); app.alert(); xfa.host.resetData(' a , , b '); xfa.host.resetData();"
+        "xfa.host.print(); xfa.host.beep(3); app.beep(); xfa.host.gotoURL('https://example.org/a', true);"
+        "app.launchURL('mailto:x'); app.execMenuItem('SaveAs'); app.execMenuItem('saveAs'); app.execMenuItem('Save');"
+        "app.execMenuItem('Print'); xfa.host.setFocus(total); xfa.host.setFocus('row[1]');"
+        "xfa.host.setFocus('nothing'); xfa.host.setFocus(); xfa.host.setFocus({__xfaNode: 2});"
+        "xfa.layout.relayout(); xfa.layout.relayoutPageArea(); xfa.remerge(); total.remerge();"
+        "xfa.recalculate(true); total.recalculate(); xfa.host.messageBox('x') + app.alert('y')");
+    EXPECT_EQ(outcome(reply), "= 2");
+    using K = XfaEffectKind;
+    const std::vector<XfaEffect> expected = {
+        XfaEffect::message("hi"),
+        XfaEffect::message(""),
+        XfaEffect::reset_data({"a", "b"}),
+        XfaEffect::reset_data({}),
+        XfaEffect::plain(K::Print),
+        XfaEffect::plain(K::Beep),
+        XfaEffect::plain(K::Beep),
+        XfaEffect::open_url("https://example.org/a"),
+        XfaEffect::open_url("mailto:x"),
+        XfaEffect::plain(K::Save),
+        XfaEffect::plain(K::Save),
+        XfaEffect::plain(K::Print),
+        XfaEffect::focus("form1[0].page1[0].total[0]"),
+        XfaEffect::focus("form1[0].page1[0].row[1]"),
+        XfaEffect::focus("nothing"),
+        XfaEffect::focus("form1[0].page1[0]"),
+        XfaEffect::focus("form1[0].total[0]"),
+        XfaEffect::plain(K::Relayout),
+        XfaEffect::plain(K::Relayout),
+        XfaEffect::plain(K::Relayout),
+        XfaEffect::plain(K::Relayout),
+        XfaEffect::plain(K::Recalculate),
+        XfaEffect::plain(K::Recalculate),
+        XfaEffect::message("x"),
+        XfaEffect::message("y"),
+    };
+    EXPECT_EQ(reply.effects, expected);
+    EXPECT_TRUE(reply.notes.empty());
+}
+
+TEST(XfaJavaScript, TheLimitsOfOutputAreNoted) {
+    const XfaReply reply = run_js(
+        "for (var i = 0; i < 101; i++) xfa.host.messageBox('m' + i);"
+        "for (var i = 0; i < 1001; i++) console.println(i);"
+        "console.println('x'.repeat(5000)); total.rawValue = 'v'.repeat(70000); 'done'");
+    EXPECT_EQ(reply.result, "done");
+    EXPECT_EQ(reply.effects.size(), 101u);
+    EXPECT_EQ(reply.effects[99], XfaEffect::message("m99"));
+    ASSERT_EQ(reply.console_lines.size(), 1000u);
+    EXPECT_EQ(reply.console_lines[999], "999");
+    EXPECT_EQ(reply.effects.back().text.size(), 65536u);
+    EXPECT_EQ(reply.notes, (std::vector<std::string>{
+                               "the script showed more than 100 messages; 1 more were left out",
+                               "the script printed more than 1000 console lines; 2 more were left out",
+                               "the script set 1 value(s) longer than 65536 characters; they were cut",
+                           }));
+    const XfaReply lines = run_js("console.println('x'.repeat(5000)); console.println('y'.repeat(4096)); console.println()");
+    ASSERT_EQ(lines.console_lines.size(), 3u);
+    EXPECT_EQ(lines.console_lines[0], std::string(4096, 'x') + "\u2026");
+    EXPECT_EQ(lines.console_lines[1], std::string(4096, 'y'));
+    EXPECT_EQ(lines.console_lines[2], "");
+}
+
+TEST(XfaJavaScript, TheSessionIsToldOnceJustBeforeTheScript) {
+    XfaRequest request;
+    request.form_tree = std::make_shared<const XfaInputNode>(model_form());
+    request.script = "1";
+    request.time_limit = {3, 0};
+    int told = 0;
+    XfaReply reply;
+    test::on_big_stack([&] { reply = run_xfa_javascript(request, {}, [&told] { ++told; }); });
+    EXPECT_EQ(reply.result, "1");
+    EXPECT_EQ(told, 1);
+}
