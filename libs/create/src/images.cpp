@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <system_error>
+#include <thread>
 
 #include "decoders.hpp"
 #include "zantorel/create/assembly.hpp"
+#include "zantorel/filters/filters.hpp"
 
 namespace zantorel::create {
 
@@ -82,6 +87,55 @@ void add_image_page(PageAssembly& pages, cos::Document& document, PreparedImage 
     const std::string content = "q " + three_decimals(width) + " 0 0 " + three_decimals(height) + " 0 0 cm /Im0 Do Q\n";
     pages.add_page(width, height, std::move(resources), base::as_bytes(content));
 }
+
+// The raw samples of a decoded image compressed now, so that the work can be done on
+// another thread than the one that writes the document.
+void compress_samples(PreparedImage& image) {
+    if (image.encoded) return;
+    image.dictionary.set("Filter", cos::Object::name("FlateDecode"));
+    (void)image.dictionary.remove("DecodeParms");
+    image.data = base::SharedBytes(filters::flate_encode(image.data.view()));
+    image.encoded = true;
+}
+
+CreateResult<std::vector<PreparedImage>> read_and_compress(const ImageInput& input) {
+    auto images = parse_image_file(input.name, input.bytes);
+    if (images)
+        for (PreparedImage& image : *images) compress_samples(image);
+    return images;
+}
+
+// Files read and compressed on threads of their own, at most `width` at a time, and
+// taken back in their order. Without a thread to be had, the rest are read here.
+class OrderedReading {
+public:
+    explicit OrderedReading(const std::vector<ImageInput>& inputs)
+        : inputs_(inputs), width_(std::clamp(std::thread::hardware_concurrency(), 1U, 8U)) {}
+
+    CreateResult<std::vector<PreparedImage>> next() {
+        while (threads_ && started_ < inputs_.size() && reading_.size() < width_) start(inputs_[started_]);
+        if (reading_.empty()) return read_and_compress(inputs_[started_++]);
+        auto result = reading_.front().get();
+        reading_.pop_front();
+        return result;
+    }
+
+private:
+    void start(const ImageInput& input) {
+        try {
+            reading_.push_back(std::async(std::launch::async, read_and_compress, std::cref(input)));
+            ++started_;
+        } catch (const std::system_error&) {
+            threads_ = false;
+        }
+    }
+
+    const std::vector<ImageInput>& inputs_;
+    const unsigned width_;
+    std::size_t started_ = 0;
+    bool threads_ = true;
+    std::deque<std::future<CreateResult<std::vector<PreparedImage>>>> reading_;
+};
 
 }  // namespace
 
@@ -207,11 +261,14 @@ CreateResult<cos::Document> images_to_pdf_with_dpi(const std::vector<ImageInput>
     auto pages = PageAssembly::start(document);
     if (!pages) return std::unexpected(std::move(pages.error()));
     IccProfileCache cache;
-    // Each file's images are written as soon as it is read, so that only one file's
-    // samples are held at a time; the objects and their order are those of reading
-    // every file first, and a failure still discards the whole document.
-    for (const ImageInput& input : inputs) {
-        auto images = parse_image_file(input.name, input.bytes);
+    // Files are decoded and compressed a few at a time on threads of their own, and
+    // each file's images are written as soon as its turn comes, so that only those
+    // few files' samples are held at once; the objects and their order are those of
+    // reading every file first, and the first failure in the inputs' order still
+    // discards the whole document.
+    OrderedReading reading(inputs);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        auto images = reading.next();
         if (!images) return std::unexpected(std::move(images.error()));
         for (PreparedImage& image : *images) add_image_page(*pages, document, std::move(image), dpi, cache);
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -203,6 +204,39 @@ TEST(ImagesToPdfTest, PagesAreSizedAndRefusalsNamed) {
     const auto other = parse_image_file("b.dat", base::SharedBytes::copy_of(base::as_bytes(std::string_view("hello"))));
     ASSERT_FALSE(other);
     EXPECT_EQ(other.error().message(), "b.dat: use a PNG, JPEG, JPEG 2000, TIFF, GIF or BMP image");
+}
+
+// Files are read several at a time, but pages follow the inputs' order, and of two bad
+// files the first one in that order is the one named.
+TEST_F(ImageFilesTest, ManyFilesKeepTheirOrderAndTheFirstFailureIsNamed) {
+    std::vector<ImageInput> inputs;
+    for (int i = 1; i <= 24; ++i) {
+        const std::string path = dir.file("p" + std::to_string(i) + ".png");
+        ASSERT_EQ(run_command("convert -size " + std::to_string(i) + "x3 gradient:red-blue -depth 8 " + quoted(path)).status, 0);
+        inputs.push_back({"p" + std::to_string(i) + ".png", read_bytes(path)});
+    }
+    const auto document = images_to_pdf(inputs);
+    ASSERT_TRUE(document) << document.error().message();
+    const std::string pdf = dir.file("order.pdf");
+    ASSERT_TRUE(write_pdf(*document, pdf));
+    std::istringstream sizes(run_command("pdfinfo -f 1 -l 24 " + quoted(pdf)).output);
+    std::vector<int> widths;
+    for (std::string line; std::getline(sizes, line);) {
+        std::istringstream words(line);
+        std::string page, size;
+        int number = 0, width = 0;
+        if (words >> page >> number >> size >> width && page == "Page" && size == "size:") widths.push_back(width);
+    }
+    std::vector<int> expected(24);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(widths, expected);
+
+    const auto bad = [](std::string_view text) { return base::SharedBytes::copy_of(base::as_bytes(text)); };
+    inputs[16].bytes = bad("\x89PNG\r\n\x1A\n broken");
+    inputs[20].bytes = bad("not an image");
+    const auto refused = images_to_pdf(inputs);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().starts_with("p17.png: ")) << refused.error().message();
 }
 
 TEST(BlankDocumentTest, SizesAndCountsAreChecked) {

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <string>
 
+#include "creating.hpp"
+#include "zantorel/create/text.hpp"
 #include "zantorel/engine/comments.hpp"
+#include "zantorel/engine/engine.hpp"
 
 namespace zantorel::engine {
 
@@ -109,8 +112,11 @@ std::string comment_summary_text(std::string_view name, const std::vector<Commen
 std::expected<base::SharedBytes, EngineError> Engine::comment_summary_document(DocId id, CommentSort sort) const {
     const OpenDocument* doc = document(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    (void)comment_summary_text(doc->name(), doc->summary().comments, sort);
-    return std::unexpected(EngineError::not_available("the comment summary as a PDF"));
+    const std::string text = comment_summary_text(doc->name(), doc->summary().comments, sort);
+    auto report = create::text_report_to_pdf("Summary of Comments on " + doc->name(), text, kLetterWidth,
+                                             kLetterHeight, kTextSize);
+    if (!report) return std::unexpected(create_error(report.error()));
+    return write_document(report->document);
 }
 
 }  // namespace zantorel::engine

@@ -19,7 +19,6 @@ namespace zantorel::engine {
 
 namespace {
 
-constexpr double kLetterWidth = 612, kLetterHeight = 792, kTextSize = 11;
 
 std::vector<create::ImageInput> upright(const std::vector<create::ImageInput>& images) {
     std::vector<create::ImageInput> out;

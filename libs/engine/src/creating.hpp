@@ -12,6 +12,9 @@
 
 namespace zantorel::engine {
 
+// New text documents: US Letter pages of 11-point text.
+inline constexpr double kLetterWidth = 612, kLetterHeight = 792, kTextSize = 11;
+
 // A creation failure as the engine reports it: "{file}: {message}" or the message.
 EngineError create_error(const create::CreateError& error);
 

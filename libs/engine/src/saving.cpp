@@ -12,6 +12,8 @@
 #include "zantorel/engine/jobs.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
+#include "zantorel/forms/appearance.hpp"
+#include "zantorel/forms/model.hpp"
 
 namespace zantorel::engine {
 
@@ -80,12 +82,25 @@ SaveSnapshot take_save_snapshot(const Engine& engine, const DocumentState& doc, 
     return snapshot;
 }
 
+// A form that asks readers to build its appearances (NeedAppearances) is saved with
+// ours for every field and without the request, when each could be drawn whole:
+// readers that build fields themselves may draw them differently or not at all (a
+// check box in a font they lack), so the file would not show what was filled here.
+std::optional<cos::Document> with_current_appearances(const cos::Document& tree) {
+    if (!forms::need_appearances(tree)) return std::nullopt;
+    cos::Document settled = tree;
+    const forms::FormResult<bool> written = forms::write_current_appearances(settled);
+    if (!written || !*written) return std::nullopt;
+    return settled;
+}
+
 // The bytes of the saved document: `tree` is the document's object tree, none
 // when it can't be edited.
 std::expected<base::SharedBytes, EngineError> saved_bytes(const SaveSnapshot& snapshot, const cos::Document* found) {
     if (!found) return snapshot.bytes;
-    const cos::Document& tree = *found;
-    if (snapshot.plan.kind == SaveKind::Unchanged) return tree.file_bytes();
+    if (snapshot.plan.kind == SaveKind::Unchanged) return found->file_bytes();
+    const std::optional<cos::Document> settled = with_current_appearances(*found);
+    const cos::Document& tree = settled ? *settled : *found;
     if (snapshot.mode == SaveMode::Incremental && snapshot.plan.reason == FullRewriteReason::DamagedFile)
         return std::unexpected(EngineError::update_not_possible(snapshot.plan.breaks_signatures));
     auto pages = check_pages_before_save(snapshot.shown_pages, tree);

@@ -240,6 +240,31 @@ TEST(CommentSummary, TextAndTypeNames) {
     EXPECT_LT(by_author.find("Author: Alice"), by_author.find("Author: bob"));
 }
 
+// The summary as a new document: its title and the text a reader takes out of it.
+TEST(CommentSummary, TheSummaryDocumentHoldsTheText) {
+    Engine engine;
+    const DocId id = open_bytes(
+        engine,
+        testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+                           "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /T (Ann) /Contents (Check the totals) >>"}),
+        "budget.pdf");
+    auto bytes = engine.comment_summary_document(id, CommentSort::Page);
+    ASSERT_TRUE(bytes) << bytes.error().message();
+    TempDir dir;
+    const auto path = dir.file("summary.pdf");
+    write_file(path, *bytes);
+    EXPECT_EQ(run_command("qpdf --check '" + path.string() + "'").status, 0);
+    const CommandResult info = run_command("pdfinfo '" + path.string() + "'");
+    EXPECT_NE(info.output.find("Summary of Comments on budget.pdf"), std::string::npos) << info.output;
+    const CommandResult text = run_command("pdftotext '" + path.string() + "' -");
+    EXPECT_NE(text.output.find("Author: Ann"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("Subject: Sticky Note"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("Check the totals"), std::string::npos) << text.output;
+    EXPECT_EQ(engine.comment_summary_document(DocId{id.value + 1}, CommentSort::Page).error().kind(),
+              EngineError::Kind::NoSuchDocument);
+}
+
 TEST(WebAddressLinks, FlattenedTextAndCandidates) {
     render::PageText text;
     for (std::string g : {"w", "w", "w", ".", "a", ".", "o", "r", "g", "x"}) text.glyphs.push_back({g, {}, 1, 0});

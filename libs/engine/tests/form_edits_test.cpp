@@ -2,7 +2,10 @@
 // the changes of a script run, and the form reads of the interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine_fixture.hpp"
+#include "zantorel/forms/model.hpp"
 
 namespace zantorel::engine {
 namespace {
@@ -82,6 +85,42 @@ TEST(FormEdits, FillingInRecalculatesAndUndoes) {
     ASSERT_TRUE(o->engine.apply_edit(o->id, edits::FillField{"Agree", FieldValue::Check{true}}));
     EXPECT_EQ(value_of(*o, "Agree"), std::vector<std::string>{"Yes"});
     EXPECT_EQ(field(*o, "Agree")->widgets.at(0).appearance_state, "Yes");
+}
+
+// Dark pixels of the 12 x 12 point square at (x, y) from the page's top left, drawn
+// by poppler at 72 dpi: what another reader shows there.
+int dark_pixels_drawn_by_poppler(const testing::TempDir& dir, const base::SharedBytes& pdf, int x, int y) {
+    const auto path = dir.file("drawn.pdf");
+    testing::write_file(path, pdf);
+    const auto out = dir.file("drawn");
+    const auto drawn = testing::run_command("pdftoppm -gray -r 72 -x " + std::to_string(x) + " -y " + std::to_string(y) +
+                                            " -W 12 -H 12 -singlefile '" + path.string() + "' '" + out.string() + "'");
+    EXPECT_EQ(drawn.status, 0) << drawn.output;
+    const base::SharedBytes image = testing::read_bytes(out.string() + ".pgm");
+    const std::string_view header = "P5\n12 12\n255\n";
+    if (image.size() != header.size() + 144 || !base::as_chars(image.view()).starts_with(header)) return -1;
+    return static_cast<int>(std::ranges::count_if(image.view().subspan(header.size()), [](base::Byte b) { return b < 128; }));
+}
+
+// A form that asks readers to build its appearances is saved with ours for every
+// field and without the request, so that poppler shows the tick made here instead of
+// rebuilding the box itself; a form whose appearance left a character out keeps it.
+TEST(FormEdits, SavingWithCurrentAppearancesClearsNeedAppearances) {
+    auto o = open_form(order_form("/NeedAppearances true"));
+    ASSERT_TRUE(o->engine.apply_edit(o->id, edits::FillField{"Agree", FieldValue::Check{true}}));
+    const base::SharedBytes bytes = saved(*o);
+    testing::TempDir dir;
+    EXPECT_EQ(testing::qpdf_check(dir, bytes).status, 0);
+    auto reread = cos::Document::open(bytes, std::nullopt);
+    ASSERT_TRUE(reread);
+    EXPECT_FALSE(forms::need_appearances(*reread));
+    EXPECT_GT(dark_pixels_drawn_by_poppler(dir, bytes, 50, 792 - 652), 0);
+
+    auto undrawn = open_form(order_form("/NeedAppearances true"));
+    ASSERT_TRUE(undrawn->engine.apply_edit(undrawn->id, edits::FillField{"Extra", FieldValue::Text{"\u263A"}}));
+    auto kept = cos::Document::open(saved(*undrawn), std::nullopt);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(forms::need_appearances(*kept));
 }
 
 // After each fill the form the document holds (its values read again, not the whole

@@ -202,6 +202,34 @@ TEST(SaveTest, RecoverySnapshotsOncePerRevision) {
     EXPECT_TRUE(engine.recovery_snapshots_due().empty());
 }
 
+// The snapshot of an encrypted document, whether its changes make an update or a
+// rewrite, is as encrypted as the file: qpdf reads it only with the password.
+TEST(SaveTest, RecoverySnapshotsOfEncryptedDocumentsStayEncrypted) {
+    TempDir dir;
+    for (const std::string encryption : {"user owner 256", "user owner 128 --use-aes=y"}) {
+        SCOPED_TRACE(encryption);
+        const auto encrypted = qpdf_encrypt(dir, simple_pdf(), encryption);
+        ASSERT_TRUE(encrypted);
+        Engine engine;
+        const DocId id = open(engine, *encrypted, "user");
+        ASSERT_TRUE(engine.apply_edit(id, edits::SetDocumentInfo{"Title", "secret title"}));
+        auto due = engine.recovery_snapshots_due();
+        ASSERT_EQ(due.size(), 1u);
+        EXPECT_TRUE(due[0].encrypted);
+        auto current = due[0].current_bytes();
+        ASSERT_TRUE(current);
+        EXPECT_EQ(base::as_chars(current->view()).find("secret title"), std::string_view::npos);
+        const auto path = dir.file("snapshot.pdf");
+        write_file(path, *current);
+        const auto shown = run_command("qpdf --password=user --show-encryption '" + path.string() + "'");
+        EXPECT_EQ(shown.status, 0) << shown.output;
+        EXPECT_NE(shown.output.find("R = "), std::string::npos) << shown.output;
+        EXPECT_EQ(shown.output.find("File is not encrypted"), std::string::npos) << shown.output;
+        EXPECT_NE(run_command("qpdf --check '" + path.string() + "'").status, 0);
+        EXPECT_EQ(run_command("qpdf --password=user --check '" + path.string() + "'").status, 0);
+    }
+}
+
 }  // namespace
 }  // namespace zantorel::engine
 

@@ -1,5 +1,7 @@
 // The AcroForm dictionary, its NeedAppearances flag, the PDF/A declaration and the
 // scripts of actions.
+#include <functional>
+
 #include "objects.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/forms/model.hpp"
@@ -44,26 +46,40 @@ bool declares_pdfa(const cos::Document& document) {
     return data && base::as_chars(base::ByteView(*data)).find(kPdfaMark) != std::string_view::npos;
 }
 
-FormResult<void> set_need_appearances(cos::Document& document) {
-    if (declares_pdfa(document) || need_appearances(document)) return {};
+namespace {
+
+// Changes the AcroForm dictionary, whether the catalog holds it or refers to it; a
+// document without one is left alone.
+FormResult<void> edit_acroform(cos::Document& document, const std::function<void(cos::Dictionary&)>& change) {
     const std::optional<cos::ObjectId> catalog_id = document.catalog_id();
     if (!catalog_id) return {};
     const detail::Held catalog = detail::fetch(document, *catalog_id);
     const cos::Object* form = catalog.dict() ? catalog.dict()->get("AcroForm") : nullptr;
     if (!form) return {};
-    const auto set_flag = [](cos::Dictionary& dict) { dict.set("NeedAppearances", cos::Object::boolean(true)); };
     cos::CosResult<void> written;
     if (form->kind() == cos::ObjectKind::Dictionary) {
         written = document.edit_in_place(*catalog_id, [&](cos::Dictionary& dict) {
             if (cos::Object* stored = dict.get_mut("AcroForm"))
-                if (cos::Dictionary* inner = stored->as_dictionary_mut()) set_flag(*inner);
+                if (cos::Dictionary* inner = stored->as_dictionary_mut()) change(*inner);
         });
     } else if (const auto id = form->as_reference()) {
         if (!detail::fetch(document, *id).dict()) return {};
-        written = document.edit_in_place(*id, set_flag);
+        written = document.edit_in_place(*id, change);
     }
     if (!written) return std::unexpected(FormError(written.error()));
     return {};
+}
+
+}  // namespace
+
+FormResult<void> set_need_appearances(cos::Document& document) {
+    if (declares_pdfa(document) || need_appearances(document)) return {};
+    return edit_acroform(document, [](cos::Dictionary& dict) { dict.set("NeedAppearances", cos::Object::boolean(true)); });
+}
+
+FormResult<void> clear_need_appearances(cos::Document& document) {
+    if (!need_appearances(document)) return {};
+    return edit_acroform(document, [](cos::Dictionary& dict) { (void)dict.remove("NeedAppearances"); });
 }
 
 std::optional<std::string> widget_action_script(const cos::Document& document, const cos::Object& action) {

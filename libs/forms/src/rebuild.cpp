@@ -210,4 +210,21 @@ FormResult<std::size_t> rebuild_all_field_appearances(cos::Document& document) {
     return rebuilt;
 }
 
+FormResult<bool> write_current_appearances(cos::Document& document) {
+    if (!need_appearances(document)) return false;
+    const std::vector<FormField> fields = read_form_fields(document);
+    if (std::ranges::any_of(fields, [&](const FormField& field) { return holds_signature(document, field); }))
+        return false;
+    bool undrawn = false;
+    for (const FormField& field : fields) {
+        if (auto done = rebuild_widgets(document, field); !done)
+            return std::unexpected(FormError::message_text(field.name + ": " + done.error().message()));
+        for (const FieldWidget& widget : field.widgets)
+            undrawn = undrawn || fonts::has_undrawn_record(detail::dictionary_of(document, widget.id));
+    }
+    if (undrawn) return false;
+    if (auto cleared = clear_need_appearances(document); !cleared) return std::unexpected(cleared.error());
+    return true;
+}
+
 }  // namespace zantorel::forms

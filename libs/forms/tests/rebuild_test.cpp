@@ -113,5 +113,38 @@ TEST(Rebuild, ByKindAndWhatItKeeps) {
     EXPECT_FALSE(bare.is_modified());
 }
 
+// Our appearances for every field, and the readers' NeedAppearances request cleared,
+// only when the form asks for it, holds no signature and every face was drawn whole.
+TEST(Rebuild, CurrentAppearancesReplaceTheReadersRequest) {
+    const std::string text = "<< /FT /Tx /T (Name) /V (Ann) /Subtype /Widget /Rect [0 0 80 14] >>";
+    const std::string box = "<< /FT /Btn /T (Box) /V /Yes /AS /Yes /Subtype /Widget /Rect [0 20 12 32] >>";
+    const struct {
+        std::string acroform;
+        std::vector<std::string> fields;
+        bool written;
+        bool flag_after;
+    } cases[] = {
+        {"/AcroForm << /Fields [4 0 R 5 0 R] /NeedAppearances true >>", {text, box}, true, false},
+        {"/AcroForm << /Fields [4 0 R 5 0 R] >>", {text, box}, false, false},
+        {"/AcroForm << /Fields [4 0 R 5 0 R] /NeedAppearances true >>",
+         {"<< /FT /Tx /T (Name) /V <FEFF263A> /Subtype /Widget /Rect [0 0 80 14] >>", box}, false, true},
+        {"/AcroForm << /Fields [4 0 R 5 0 R] /NeedAppearances true >>",
+         {text, "<< /FT /Sig /T (Signed) /V 6 0 R /Subtype /Widget /Rect [0 0 50 12] >>", "<< /Contents <00> >>"},
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.acroform + " " + c.fields[0]);
+        cos::Document doc = open_pdf(form_bodies(c.acroform, {"4 0 R 5 0 R"}, c.fields));
+        const auto written = write_current_appearances(doc);
+        ASSERT_TRUE(written) << written.error().message();
+        EXPECT_EQ(*written, c.written);
+        EXPECT_EQ(need_appearances(doc), c.flag_after);
+        if (!c.written) continue;
+        EXPECT_NE(normal_appearance(doc, 4).find("(Ann) Tj"), std::string::npos);
+        EXPECT_NE(entry_of(doc, 5, "AP").find("/Yes"), std::string::npos);
+        EXPECT_EQ(write_current_appearances(doc).value_or(true), false);
+    }
+}
+
 }  // namespace
 }  // namespace zt_forms_test

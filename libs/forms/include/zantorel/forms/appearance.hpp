@@ -60,5 +60,11 @@ FormResult<void> rebuild_field_appearances(cos::Document& document, std::string_
 // The same for every field of the form from one reading, except signature fields
 // that hold a signature; a failure names its field ("Name: message").
 FormResult<std::size_t> rebuild_all_field_appearances(cos::Document& document);
+// When the form asks readers to build its appearances (NeedAppearances), builds ours
+// for every field and clears the flag, so that other readers show what was written
+// here instead of building their own. False when the flag is not set, when a field
+// holds a signature, or when some appearance had to leave a character out (the
+// flag is then still wanted, and the caller keeps the document it had).
+FormResult<bool> write_current_appearances(cos::Document& document);
 
 }  // namespace zantorel::forms

@@ -158,6 +158,8 @@ bool need_appearances(const cos::Document& document);
 // flag is already true, there is no catalog, or AcroForm is neither a dictionary in
 // the catalog nor a reference to one.
 FormResult<void> set_need_appearances(cos::Document& document);
+// Removes the AcroForm's NeedAppearances flag, when it is set.
+FormResult<void> clear_need_appearances(cos::Document& document);
 // Whether the catalog's Metadata stream holds "pdfaid:part" (false when it cannot be decoded).
 bool declares_pdfa(const cos::Document& document);
 
