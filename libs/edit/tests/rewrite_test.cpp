@@ -90,6 +90,16 @@ TEST(RewriteParagraph, QuoteOperatorsKeepTheirLineMoves) {
     EXPECT_DOUBLE_EQ(small->baseline, before[2].baseline);
 }
 
+TEST(RewriteParagraph, TheActualTextOfTheOldWordsGoes) {
+    // The new text is written inside the span that carried the old words' ActualText,
+    // which extractors would read in its place.
+    cos::Document doc = one_line("/Span <</ActualText (Old words)>> BDC BT /F1 12 Tf 72 700 Td (Old) Tj ( words) Tj ET EMC");
+    ASSERT_EQ(testing::run_texts(testing::runs_of(doc)), std::vector<std::string>{"Old words"});
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, 0, "New words", {}));
+    EXPECT_EQ(testing::run_texts(testing::runs_of(doc)), std::vector<std::string>{"New words"});
+    EXPECT_EQ(testing::page_streams(doc).front().find("ActualText"), std::string::npos);
+}
+
 TEST(RewriteParagraph, Refusals) {
     struct Case {
         const char* name;
@@ -359,6 +369,17 @@ TEST(SingleStyleLayout, JustifiedLinesUnderlineAndFontChanges) {
     for (const Operation& op : *ops)
         if (op.is("Tf") || op.is("Tj")) shown.push_back(op.is("Tf") ? std::string(*op.name_operand(0)) : "Tj");
     EXPECT_EQ(shown, (std::vector<std::string>{"ZTJp", "Tj", "ZTJp1", "Tj", "ZTJp", "Tj"}));
+    // Justified lines in fallback fonts get no word spacing: their spaces are not the
+    // one-byte code 32 that Tw widens.
+    fallback.codes[U' '] = {0, 3};
+    fallback.advances.push_back({U' ', 0.3});
+    cjk.text = "\u4E00\u4E01 \u4E02\u4E00 \u4E01\u4E02 \u4E00\u4E01";
+    cjk.params.width = 60;
+    cjk.params.alignment = TextAlign::Justify;
+    ops = detail::single_style_operations(cjk);
+    ASSERT_TRUE(ops) << ops.error().message();
+    EXPECT_EQ(std::ranges::count_if(*ops, [](const Operation& op) { return op.is("Td"); }), 1);
+    EXPECT_EQ(std::ranges::count_if(*ops, [](const Operation& op) { return op.is("Tw") && *op.number_operand(0) != 0; }), 0);
     // A character without a code can't be shown.
     cjk.text = "\u4E00 x";
     EXPECT_EQ(detail::single_style_operations(cjk).error().message(), "\"\u4E00 x\" can't be shown");
