@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "changed_copy.hpp"
 #include "zantorel/cos/save.hpp"
 #include "zantorel/engine/document.hpp"
 #include "zantorel/render/geometry.hpp"
@@ -111,18 +112,9 @@ std::optional<ParagraphColours> measure_paragraph_colours(const cos::Document& d
 
 std::expected<RenderSnapshot, std::string> page_without_paragraph(const TextEditSnapshot& snapshot, std::uint64_t page,
                                                                   std::uint64_t paragraph) {
-    auto guarded = run_guarded([&]() -> std::expected<base::ByteVec, std::string> {
-        cos::Document copy = *snapshot.tree;
-        if (auto hidden = edit::hide_paragraph_text(copy, page, paragraph); !hidden)
-            return std::unexpected(hidden.error().message());
-        auto saved = copy.save(cos::SaveOptions::defaults());
-        if (!saved) return std::unexpected(saved.error().message());
-        return std::move(*saved);
+    return changed_copy_snapshot(*snapshot.tree, snapshot.pages, snapshot.params, [&](cos::Document& copy) {
+        return edit::hide_paragraph_text(copy, page, paragraph);
     });
-    if (guarded.crashed()) return std::unexpected(guarded.crash_message());
-    auto bytes = std::move(guarded.result());
-    if (!bytes) return std::unexpected(bytes.error());
-    return RenderSnapshot{snapshot.pages, base::SharedBytes(std::move(*bytes)), snapshot.params};
 }
 
 std::expected<edit::RewritePreview, std::string> edited_paragraph_extent(const TextEditSnapshot& snapshot,

@@ -151,6 +151,12 @@ EditResult<std::map<std::size_t, OperationList>> placement(std::span<const Opera
 
 }  // namespace
 
+EditResult<std::optional<std::string>> write_styled_paragraph(cos::Document&, std::uint64_t, const Paragraph&,
+                                                              std::span<const TextRun>, std::optional<std::string_view>,
+                                                              const ParagraphStyle&) {
+    return edit_failure("rewriting a paragraph of several styles is not available yet");
+}
+
 bool ParagraphStyle::empty() const noexcept { return *this == ParagraphStyle{}; }
 
 bool text_needs_styled_writer(std::optional<std::string_view> text, std::string_view font_name) {
@@ -207,7 +213,7 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
         return edit_failure(
             "formatting part of right-to-left (Hebrew) text, or choosing a document font for it, isn't supported yet");
     if (choose_writer(paragraph, sources, text, style, hebrew, full_face) == Writer::Styled)
-        return edit_failure("rewriting a paragraph of several styles is not available yet");
+        return write_styled_paragraph(document, page, paragraph, runs, text, params);
 
     detail::SingleStyleInput in;
     in.text = single_spaced(chosen_text);

@@ -81,6 +81,14 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
                                                          const ParagraphStyle& style,
                                                          const FallbackFaces& faces = builtin_fallback_faces());
 
+// The styled writer, which rewrite_paragraph hands paragraphs with style ranges, a
+// document font, complex scripts or several styles to; its note names the substitute
+// font it brought in. Not available yet: it refuses every paragraph.
+EditResult<std::optional<std::string>> write_styled_paragraph(cos::Document& document, std::uint64_t page,
+                                                              const Paragraph& paragraph, std::span<const TextRun> runs,
+                                                              std::optional<std::string_view> text,
+                                                              const ParagraphStyle& style);
+
 // Where a rewrite would draw: the union of the boxes of the runs it makes, found on
 // a scratch copy of the document; the document itself is not changed.
 struct RewritePreview {
