@@ -1,7 +1,10 @@
-// ztedit: the text runs (lines) of a page, replacing the text of one, and whether the
-// page's fonts write vertically. Pages and lines count from 1. A replacement is
-// made on the document read from FILE and saved as a full rewrite to OUT only when it
-// succeeded; --check then reads OUT back and confirms the new text is there.
+// ztedit: the text runs (lines) and paragraphs of a page, replacing the text of a
+// run, rewriting a paragraph with a new text and style, the previews of paragraph
+// editing, the fonts a page offers for editing, loading a font file into a page, and
+// whether the page's fonts write vertically. Pages, lines and paragraphs count from
+// 1. A change is made on the document read from FILE and saved as a full rewrite to
+// OUT only when it succeeded; --check then reads OUT back and confirms the new text
+// (and the font the note names) is there.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -10,11 +13,15 @@
 #include <vector>
 
 #include "zantorel/base/json.hpp"
+#include "zantorel/base/text.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/content/page.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/edit/added_text.hpp"
 #include "zantorel/edit/marked.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
+#include "zantorel/edit/paragraphs.hpp"
 #include "zantorel/edit/text_runs.hpp"
 
 namespace {
@@ -30,7 +37,17 @@ int usage() {
     std::fputs(
         "usage: ztedit runs FILE PAGE [--json]\n"
         "       ztedit replace FILE PAGE LINE TEXT OUT [--check]\n"
-        "       ztedit vertical FILE PAGE\n",
+        "       ztedit paragraphs FILE PAGE [--json] [--deep]\n"
+        "       ztedit rewrite FILE PAGE PARA TEXT OUT [STYLE...] [--check]\n"
+        "       ztedit preview FILE PAGE PARA TEXT [STYLE...]\n"
+        "       ztedit hide FILE PAGE PARA OUT\n"
+        "       ztedit fonts FILE PAGE\n"
+        "       ztedit load-font FILE PAGE FONTFILE OUT\n"
+        "       ztedit vertical FILE PAGE\n"
+        "TEXT - keeps the paragraph's own text. STYLE: --size PT, --colour R,G,B, --spacing LINES,\n"
+        "  --letter-spacing PT, --scale PERCENT, --move DX,DY, --width PT, --frame X0,Y0,X1,Y1,\n"
+        "  --cover R,G,B, --face NAME (Times-BoldItalic ...), --bold, --regular, --underline,\n"
+        "  --align left|centre|right|justify\n",
         stderr);
     return kUsage;
 }
@@ -185,6 +202,295 @@ int run_vertical(const std::vector<std::string>& args) {
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// Paragraphs
+
+base::Json rect_json(const zantorel::geom::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
+base::Json paragraph_json(const edit::Paragraph& p, std::size_t number) {
+    base::Json out = base::Json::object();
+    out["paragraph"] = number;
+    out["text"] = p.text;
+    out["raw_text"] = p.raw_text;
+    out["box"] = rect_json(p.bbox);
+    base::Json rows = base::Json::array();
+    for (const auto& row : p.rows) {
+        base::Json lines = base::Json::array();
+        for (std::size_t run : row) lines.push_back(run + 1);
+        rows.push_back(std::move(lines));
+    }
+    out["rows"] = std::move(rows);
+    out["font"] = p.base_font;
+    out["size"] = p.size;
+    out["colour"] = {p.color[0], p.color[1], p.color[2]};
+    out["bold"] = p.bold;
+    out["italic"] = p.italic;
+    out["angle"] = p.angle;
+    out["invisible"] = p.invisible;
+    out["editable"] = p.editable;
+    if (p.frame) out["frame"] = rect_json(*p.frame);
+    return out;
+}
+
+std::string paragraph_line(const edit::Paragraph& p, std::size_t number) {
+    return "paragraph " + std::to_string(number) + ": " + base::write_json(p.text) + " box " + n(p.bbox.x0) + " " +
+           n(p.bbox.y0) + " " + n(p.bbox.x1) + " " + n(p.bbox.y1) + " rows " + std::to_string(p.rows.size()) +
+           " size " + n(p.size) + " font " + p.base_font + (p.invisible ? " invisible" : "") +
+           (p.editable ? "" : " not editable");
+}
+
+int run_paragraphs(const std::vector<std::string>& args) {
+    if (args.size() < 3) return usage();
+    bool json = false, deep = false;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--json") json = true;
+        else if (args[i] == "--deep") deep = true;
+        else return usage();
+    }
+    const auto page = position(args[2]);
+    if (!page) return fail("pages count from 1: " + args[2]);
+    auto doc = open_pdf(args[1]);
+    if (!doc) return kFailed;
+    auto paragraphs = deep ? edit::deep_page_paragraphs(*doc, *page) : edit::page_paragraphs(*doc, *page);
+    if (!paragraphs) return fail(paragraphs.error().message());
+    if (json) {
+        base::Json list = base::Json::array();
+        for (std::size_t i = 0; i < paragraphs->size(); ++i) list.push_back(paragraph_json((*paragraphs)[i], i + 1));
+        std::puts(base::write_json(list).c_str());
+        return 0;
+    }
+    for (std::size_t i = 0; i < paragraphs->size(); ++i) std::puts(paragraph_line((*paragraphs)[i], i + 1).c_str());
+    return 0;
+}
+
+std::optional<double> number_arg(std::string_view text) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Numbers separated by commas, exactly `count` of them.
+std::optional<std::vector<double>> numbers_arg(std::string_view text, std::size_t count) {
+    std::vector<double> out;
+    for (std::string_view part : base::split_at_any(text, ",")) {
+        auto v = number_arg(part);
+        if (!v) return std::nullopt;
+        out.push_back(*v);
+    }
+    if (out.size() != count) return std::nullopt;
+    return out;
+}
+
+// The style options from `args[first]` on; --check is left to the caller.
+std::expected<edit::ParagraphStyle, std::string> style_args(const std::vector<std::string>& args, std::size_t first,
+                                                            bool& check) {
+    edit::ParagraphStyle style;
+    for (std::size_t i = first; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--check") {
+            check = true;
+            continue;
+        }
+        if (a == "--bold" || a == "--regular") {
+            style.bold = a == "--bold";
+            continue;
+        }
+        if (a == "--underline") {
+            style.underline = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) return std::unexpected(a + " needs a value");
+        const std::string& v = args[++i];
+        const auto one = [&](std::optional<double>& into) -> bool { return (into = number_arg(v)).has_value(); };
+        const auto rgb = [&](std::optional<edit::Rgb>& into) -> bool {
+            auto values = numbers_arg(v, 3);
+            if (values) into = edit::Rgb{(*values)[0], (*values)[1], (*values)[2]};
+            return values.has_value();
+        };
+        bool ok = true;
+        if (a == "--size") ok = one(style.font_size);
+        else if (a == "--spacing") ok = one(style.line_spacing);
+        else if (a == "--letter-spacing") ok = one(style.letter_spacing);
+        else if (a == "--scale") ok = one(style.horizontal_scaling);
+        else if (a == "--width") ok = one(style.width);
+        else if (a == "--colour" || a == "--color") ok = rgb(style.colour);
+        else if (a == "--cover") ok = rgb(style.cover_colour);
+        else if (a == "--move") {
+            auto values = numbers_arg(v, 2);
+            if ((ok = values.has_value())) style.offset = zantorel::geom::Point{(*values)[0], (*values)[1]};
+        } else if (a == "--frame") {
+            auto values = numbers_arg(v, 4);
+            if ((ok = values.has_value()))
+                style.frame = zantorel::geom::Rect{(*values)[0], (*values)[1], (*values)[2], (*values)[3]};
+        } else if (a == "--face") {
+            style.standard_face = edit::parse_standard_font_name(v);
+        } else if (a == "--align") {
+            if (v == "left") style.alignment = edit::TextAlign::Left;
+            else if (v == "centre" || v == "center") style.alignment = edit::TextAlign::Centre;
+            else if (v == "right") style.alignment = edit::TextAlign::Right;
+            else if (v == "justify") style.alignment = edit::TextAlign::Justify;
+            else ok = false;
+        } else {
+            return std::unexpected("unknown option " + a);
+        }
+        if (!ok) return std::unexpected("bad value for " + a + ": " + v);
+    }
+    return style;
+}
+
+std::optional<std::string_view> text_arg(const std::string& text) {
+    if (text == "-") return std::nullopt;
+    return text;
+}
+
+// The text as the rewrite writes it: its words joined by single spaces.
+std::string words_of(std::string_view text) {
+    std::string out;
+    for (std::string_view word : base::split_at_any(text, " \t\r\n")) {
+        if (word.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += word;
+    }
+    return out;
+}
+
+// The page's Font dictionary.
+std::optional<cos::Dictionary> page_font_dictionary(const cos::Document& doc, std::uint64_t page) {
+    const auto entry = zantorel::content::page_at(doc, page);
+    const cos::Object* resources = entry ? entry->dict.get("Resources") : nullptr;
+    const auto res = resources ? doc.resolved_dictionary(*resources) : std::nullopt;
+    const cos::Object* fonts = res ? res->get("Font") : nullptr;
+    return fonts ? doc.resolved_dictionary(*fonts) : std::nullopt;
+}
+
+// Whether the saved page has a paragraph of the new text and the font the note or
+// the chosen face names.
+std::optional<std::string> confirm_paragraph(const cos::Document& doc, std::uint64_t page, const std::string& text,
+                                             const std::optional<std::string>& note,
+                                             const edit::ParagraphStyle& style) {
+    auto paragraphs = edit::page_paragraphs(doc, page);
+    if (!paragraphs) return paragraphs.error().message();
+    const std::string wanted = words_of(text);
+    const bool found = wanted.empty() || std::ranges::any_of(*paragraphs, [&](const edit::Paragraph& p) {
+        return words_of(p.text) == wanted || words_of(p.raw_text) == wanted;
+    });
+    if (!found) return "no paragraph of the page reads " + base::write_json(wanted);
+    std::optional<std::string> resource;
+    if (note && note->ends_with(" Type3")) resource = "ZTJp";
+    else if (style.standard_face)
+        resource = "ZTEd" + edit::remove_char(edit::standard_font_name(style.standard_face->family, style.standard_face->bold,
+                                                                       style.standard_face->italic), U'-');
+    else if (note) resource = "ZTEd";
+    if (!resource) return std::nullopt;
+    const auto dict = page_font_dictionary(doc, page);
+    const bool has_font = dict && std::ranges::any_of(*dict, [&](const cos::DictEntry& e) {
+        return e.first.starts_with(*resource) || (*resource == "ZTJp" && e.first.starts_with("ZTHe"));
+    });
+    if (!has_font) return "the page has no font " + (note ? *note : *resource);
+    return std::nullopt;
+}
+
+int save_to(const cos::Document& doc, const std::string& out) {
+    auto bytes = cos::write_full(doc, cos::SaveOptions::defaults());
+    if (!bytes) return fail(out + ": " + bytes.error().message());
+    if (auto written = base::write_file_atomic(out, *bytes); !written) return fail(written.error());
+    return 0;
+}
+
+int run_rewrite(const std::vector<std::string>& args) {
+    if (args.size() < 6) return usage();
+    const auto page = position(args[2]);
+    const auto para = position(args[3]);
+    if (!page || !para) return fail("pages and paragraphs count from 1");
+    bool check = false;
+    auto style = style_args(args, 6, check);
+    if (!style) return fail(style.error());
+    auto doc = open_pdf(args[1]);
+    if (!doc) return kFailed;
+    std::string text = args[4];
+    if (text == "-") {
+        auto paragraphs = edit::page_paragraphs(*doc, *page);
+        if (paragraphs && *para < paragraphs->size()) text = (*paragraphs)[*para].text;
+    }
+    auto note = edit::rewrite_paragraph(*doc, *page, *para, text_arg(args[4]), *style);
+    if (!note) return fail(note.error().message());
+    if (int saved = save_to(*doc, args[5]); saved != 0) return saved;
+    const std::string font = *note ? "font " + **note : style->standard_face ? "the chosen face" : "its own font";
+    std::printf("page %llu paragraph %llu rewritten, %s\n", static_cast<unsigned long long>(*page + 1),
+                static_cast<unsigned long long>(*para + 1), font.c_str());
+    if (!check) return 0;
+    auto reread = open_pdf(args[5]);
+    if (!reread) return kFailed;
+    if (auto problem = confirm_paragraph(*reread, *page, text, *note, *style)) return fail("check: " + *problem);
+    std::puts("check: ok");
+    return 0;
+}
+
+int run_preview(const std::vector<std::string>& args) {
+    if (args.size() < 5) return usage();
+    const auto page = position(args[2]);
+    const auto para = position(args[3]);
+    if (!page || !para) return fail("pages and paragraphs count from 1");
+    bool check = false;
+    auto style = style_args(args, 5, check);
+    if (!style || check) return fail(style ? "preview takes no --check" : style.error());
+    auto doc = open_pdf(args[1]);
+    if (!doc) return kFailed;
+    auto preview = edit::preview_paragraph_rewrite(*doc, *page, *para, text_arg(args[4]), *style);
+    if (!preview) return fail(preview.error().message());
+    base::Json out = base::Json::object();
+    out["found"] = preview->found;
+    out["box"] = rect_json(preview->box);
+    out["old_box"] = rect_json(preview->old_box);
+    out["grows"] = preview->grows;
+    std::puts(base::write_json(out).c_str());
+    return 0;
+}
+
+int run_hide(const std::vector<std::string>& args) {
+    if (args.size() != 5) return usage();
+    const auto page = position(args[2]);
+    const auto para = position(args[3]);
+    if (!page || !para) return fail("pages and paragraphs count from 1");
+    auto doc = open_pdf(args[1]);
+    if (!doc) return kFailed;
+    if (auto hidden = edit::hide_paragraph_text(*doc, *page, *para); !hidden) return fail(hidden.error().message());
+    if (int saved = save_to(*doc, args[4]); saved != 0) return saved;
+    std::printf("page %llu paragraph %llu hidden\n", static_cast<unsigned long long>(*page + 1),
+                static_cast<unsigned long long>(*para + 1));
+    return 0;
+}
+
+int run_fonts(const std::vector<std::string>& args) {
+    if (args.size() != 3) return usage();
+    const auto page = position(args[2]);
+    if (!page) return fail("pages count from 1: " + args[2]);
+    auto doc = open_pdf(args[1]);
+    if (!doc) return kFailed;
+    auto fonts = edit::page_fonts_for_editing(*doc, *page);
+    if (!fonts) return fail(fonts.error().message());
+    if (fonts->empty()) std::puts("no fonts for editing");
+    for (const edit::PageFontEntry& font : *fonts)
+        std::printf("/%s %s (%zu bytes)\n", font.resource.c_str(), font.display_name.c_str(), font.program.size());
+    return 0;
+}
+
+int run_load_font(const std::vector<std::string>& args) {
+    if (args.size() != 5) return usage();
+    const auto page = position(args[2]);
+    if (!page) return fail("pages count from 1: " + args[2]);
+    auto doc = open_pdf(args[1]);
+    if (!doc) return kFailed;
+    auto font = base::read_file(args[3]);
+    if (!font) return fail(font.error());
+    auto name = edit::load_document_font(*doc, *page, *font);
+    if (!name) return fail(name.error().message());
+    if (int saved = save_to(*doc, args[4]); saved != 0) return saved;
+    std::printf("page %llu: /%s\n", static_cast<unsigned long long>(*page + 1), name->c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,5 +499,11 @@ int main(int argc, char** argv) {
     if (args[0] == "runs") return run_runs(args);
     if (args[0] == "replace") return run_replace(args);
     if (args[0] == "vertical") return run_vertical(args);
+    if (args[0] == "paragraphs") return run_paragraphs(args);
+    if (args[0] == "rewrite") return run_rewrite(args);
+    if (args[0] == "preview") return run_preview(args);
+    if (args[0] == "hide") return run_hide(args);
+    if (args[0] == "fonts") return run_fonts(args);
+    if (args[0] == "load-font") return run_load_font(args);
     return usage();
 }

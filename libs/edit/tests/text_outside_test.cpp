@@ -24,174 +24,22 @@
 namespace zantorel::edit {
 namespace {
 
+using testing::agreement;
+using testing::Agreement;
+using testing::font_lines;
+using testing::Line;
+using testing::mupdf_lines;
+using testing::page_height;
+using testing::poppler_lines;
 using testing::read_file;
 using testing::run;
+using testing::squeezed;
 using testing::TempDir;
+using testing::without_spaces;
 
 constexpr const char* kXyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
 constexpr const char* kPgfManual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
 const std::string kWriter = std::string(ZT_TEST_DIR) + "/data/writer.pdf";
-
-// Runs of white space as one space, none at the ends.
-std::string squeezed(std::string_view text) {
-    std::string out;
-    bool space = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-            space = !out.empty();
-            continue;
-        }
-        if (space) out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
-}
-
-std::string unescaped(std::string_view xml) {
-    std::string out;
-    for (std::size_t i = 0; i < xml.size(); ++i) {
-        if (xml[i] != '&') {
-            out += xml[i];
-            continue;
-        }
-        const std::size_t end = xml.find(';', i);
-        const std::string_view entity = xml.substr(i + 1, end - i - 1);
-        if (entity == "amp") out += '&';
-        else if (entity == "lt") out += '<';
-        else if (entity == "gt") out += '>';
-        else if (entity == "quot") out += '"';
-        else if (entity == "apos") out += '\'';
-        else if (entity.starts_with("#x")) base::append_utf8(out, static_cast<char32_t>(std::stoul(std::string(entity.substr(2)), nullptr, 16)));
-        else if (entity.starts_with("#")) base::append_utf8(out, static_cast<char32_t>(std::stoul(std::string(entity.substr(1)))));
-        i = end;
-    }
-    return out;
-}
-
-double attribute(std::string_view tag, std::string_view name) {
-    const std::size_t at = tag.find(std::string(name) + "=\"");
-    return at == std::string_view::npos ? NAN : std::atof(std::string(tag.substr(at + name.size() + 2)).c_str());
-}
-
-std::string text_attribute(std::string_view tag, std::string_view name) {
-    const std::size_t at = tag.find(std::string(name) + "=\"");
-    if (at == std::string_view::npos) return {};
-    const std::size_t start = at + name.size() + 2;
-    return unescaped(tag.substr(start, tag.find('"', start) - start));
-}
-
-// A line as an extractor reports it, in user space.
-struct Line {
-    std::string text;
-    geom::Rect box;
-    double baseline = NAN;
-};
-
-std::vector<Line> poppler_lines(const std::string& pdf, int page, double height) {
-    const std::string xml = run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                " '" + pdf + "' -").out;
-    std::vector<Line> out;
-    for (std::size_t at = xml.find("<line "); at != std::string::npos; at = xml.find("<line ", at + 1)) {
-        const std::string_view tag(xml.data() + at, xml.find('>', at) - at);
-        Line line{{}, {attribute(tag, "xMin"), height - attribute(tag, "yMax"), attribute(tag, "xMax"), height - attribute(tag, "yMin")}};
-        const std::size_t end = xml.find("</line>", at);
-        for (std::size_t w = xml.find("<word ", at); w < end; w = xml.find("<word ", w + 1)) {
-            const std::size_t open = xml.find('>', w) + 1;
-            if (!line.text.empty()) line.text += ' ';
-            line.text += unescaped(std::string_view(xml).substr(open, xml.find("</word>", open) - open));
-        }
-        out.push_back(std::move(line));
-    }
-    return out;
-}
-
-std::vector<Line> mupdf_lines(const std::string& pdf, int page, double height) {
-    const std::string xml = run("mutool draw -q -F stext -o - '" + pdf + "' " + std::to_string(page)).out;
-    std::vector<Line> out;
-    for (std::size_t at = xml.find("<line "); at != std::string::npos; at = xml.find("<line ", at + 1)) {
-        const std::string_view tag(xml.data() + at, xml.find('>', at) - at);
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        std::sscanf(std::string(tag).c_str(), "<line bbox=\"%lf %lf %lf %lf\"", &x0, &y0, &x1, &y1);
-        Line line{{}, {x0, height - y1, x1, height - y0}};
-        const std::size_t end = xml.find("</line>", at);
-        for (std::size_t c = xml.find("<char ", at); c < end; c = xml.find("<char ", c + 1)) {
-            const std::string_view ch(xml.data() + c, xml.find("/>", c) - c);
-            if (std::isnan(line.baseline)) line.baseline = height - attribute(ch, "y");
-            line.text += text_attribute(ch, "c");
-        }
-        line.text = squeezed(line.text);
-        out.push_back(std::move(line));
-    }
-    return out;
-}
-
-double page_height(const cos::Document& doc, std::uint64_t page) {
-    return content::page_crop_box(content::page_at(doc, page)->dict, doc).y1;
-}
-
-// The text with the Latin ligatures written out, as Poppler writes them.
-std::string without_ligatures(std::string_view text) {
-    static const std::pair<std::string_view, std::string_view> kLigatures[] = {
-        {"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"}, {"\uFB04", "ffl"}};
-    std::string out(text);
-    for (const auto& [ligature, letters] : kLigatures)
-        for (std::size_t at = out.find(ligature); at != std::string::npos; at = out.find(ligature, at))
-            out.replace(at, ligature.size(), letters);
-    return out;
-}
-
-struct Agreement {
-    std::size_t runs = 0;   // runs with text
-    std::size_t found = 0;  // found in a line of the extractor at their place
-    std::vector<std::string> misplaced;  // a line of exactly a run's text, its box off by more than a point
-};
-
-std::string without_spaces(std::string_view text) {
-    std::string out;
-    for (char c : text)
-        if (c != ' ') out += c;
-    return out;
-}
-
-// Each run's text in the lines of an extractor that lie across it at its height
-// (inside them, or with the same vertical centre within a point: the extractors take
-// ascents and descents from elsewhere when a font gives none), read from left to
-// right, the run within a point of their extent across. The extractors cut lines
-// where we do not, at wide gaps, so several lines may hold one run. Spaces are not
-// compared: each reader decides them by its own gaps. A line whose text is exactly a
-// run's must have its x extent within a point of the run's.
-Agreement agreement(const std::vector<Line>& lines, const std::vector<TextRun>& runs) {
-    Agreement out;
-    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1; };
-    for (const TextRun& run : runs) {
-        const std::string text = without_spaces(without_ligatures(run.text));
-        if (text.empty()) continue;
-        ++out.runs;
-        std::vector<const Line*> across;
-        for (const Line& line : lines) {
-            const geom::Rect& b = line.box;
-            const bool inside = run.bbox.y0 >= b.y0 - 1 && run.bbox.y1 <= b.y1 + 1;
-            const bool centred = near((run.bbox.y0 + run.bbox.y1) / 2, (b.y0 + b.y1) / 2);
-            if ((inside || centred) && b.x1 >= run.bbox.x0 - 1 && b.x0 <= run.bbox.x1 + 1) across.push_back(&line);
-        }
-        std::ranges::sort(across, {}, [](const Line* l) { return l->box.x0; });
-        std::string joined;
-        geom::Rect extent{INFINITY, 0, -INFINITY, 0};
-        for (const Line* line : across) {
-            joined += without_spaces(without_ligatures(line->text));
-            extent.x0 = std::min(extent.x0, line->box.x0);
-            extent.x1 = std::max(extent.x1, line->box.x1);
-            const bool exact = squeezed(line->text) == squeezed(run.text) && squeezed(run.text) == run.text;
-            if (exact && !(near(run.bbox.x0, line->box.x0) && near(run.bbox.x1, line->box.x1)))
-                out.misplaced.push_back(run.text);
-        }
-        const bool found = joined.find(text) != std::string::npos && run.bbox.x0 >= extent.x0 - 1 &&
-                           run.bbox.x1 <= extent.x1 + 1;
-        if (found) ++out.found;
-    }
-    return out;
-}
 
 class TextOutside : public ::testing::Test {
 protected:
@@ -224,24 +72,6 @@ TEST_F(TextOutside, RunsAreTheLinesBothExtractorsFind) {
             for (const std::string& text : a.misplaced) ADD_FAILURE() << c.file << " page " << c.page << ": " << text;
         }
     }
-}
-
-// The lines of one page as pdffonts lists them: name, type, embedded, Unicode map.
-std::multiset<std::string> font_lines(const std::string& pdf, int page) {
-    const std::string out = run("pdffonts -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "'").out;
-    std::multiset<std::string> lines;
-    std::istringstream in(out);
-    std::string line;
-    for (int i = 0; std::getline(in, line); ++i) {
-        if (i < 2 || line.size() < 80) continue;
-        std::istringstream fields(line.substr(0, 36));
-        std::string name;
-        fields >> name;
-        std::string type = line.substr(37, 17);
-        while (!type.empty() && type.back() == ' ') type.pop_back();
-        lines.insert(name + "|" + type + "|" + line.substr(72, 3) + "|" + line.substr(80, 3));
-    }
-    return lines;
 }
 
 enum class Written { Own, Standard, Type3 };

@@ -243,10 +243,32 @@ std::optional<EngineError> refused_while_pending(const DocumentState& doc) {
     return EngineError::message_text(still_running_text(doc.pending_edit->operation));
 }
 
+// A styled text edit without a cover colour takes the colour around the paragraph's
+// text as drawn (and the text's own colour when it asks none); none when nothing was
+// measured. Failures leave the request as it was.
+std::optional<Edit> with_measured_cover(const EditSource& source, const Edit& edit) {
+    const auto* request = edit.get_if<edits::EditStyledText>();
+    if (!request || request->style.cover_colour || request->page >= source.pages.size()) return std::nullopt;
+    auto measured = run_guarded([&]() -> std::optional<ParagraphColours> {
+        auto paragraphs = edit::page_paragraphs(source.tree, request->page);
+        if (!paragraphs || request->paragraph >= paragraphs->size()) return std::nullopt;
+        return measure_paragraph_colours(source.tree, source.pages[request->page], request->page,
+                                         (*paragraphs)[request->paragraph]);
+    });
+    if (measured.crashed() || !measured.result()) return std::nullopt;
+    const ParagraphColours& colours = *measured.result();
+    edits::EditStyledText completed = *request;
+    completed.style.cover_colour = edit::Rgb{colours.background.r, colours.background.g, colours.background.b};
+    if (!completed.style.colour) completed.style.colour = edit::Rgb{colours.text.r, colours.text.g, colours.text.b};
+    return Edit(std::move(completed));
+}
+
 // The edit carried out on a copy of the source's tree; nothing when there was nothing
 // to do. It reads only the source, so it may run on any thread.
-std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSource& source, const Edit& edit,
+std::expected<std::optional<CarriedOutEdit>, EngineError> carry_out(const EditSource& source, const Edit& requested,
                                                                    EditContext context) {
+    const std::optional<Edit> completed = with_measured_cover(source, requested);
+    const Edit& edit = completed ? *completed : requested;
     // Nothing to flatten: done, without a step in the history.
     if (edit.get_if<edits::FlattenFillSign>() && !services::has_fill_sign_marks(source.tree)) return std::nullopt;
     cos::Document working = source.tree;

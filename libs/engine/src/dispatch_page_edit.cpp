@@ -1,6 +1,7 @@
 // The arms of page content: the user's added text and image items, page decorations
-// added, replaced and removed, new text for a line and group moves of page objects, each
-// one call of the edit library on the working copy.
+// added, replaced and removed, new text for a line, rewritten paragraphs, a font
+// file loaded into a page and group moves of page objects, each one call of the edit
+// library on the working copy.
 // Page content operations the edit library does not offer yet answer "not
 // available yet".
 #include <numeric>
@@ -13,6 +14,7 @@
 #include "zantorel/edit/decorations.hpp"
 #include "zantorel/edit/group_move.hpp"
 #include "zantorel/edit/marked.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/text_runs.hpp"
 
 namespace zantorel::engine {
@@ -122,7 +124,8 @@ bool addresses_page_content(const Edit& edit) {
     return edit.get_if<AddTextItem>() || edit.get_if<AddImageItem>() || edit.get_if<EditAddedItem>() ||
            edit.get_if<ArrangeAddedItem>() || edit.get_if<DeleteAddedItem>() || edit.get_if<ReplaceAddedImage>() ||
            edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>() || edit.get_if<MoveObjects>() ||
-           edit.get_if<SetHeaderFooter>() || edit.get_if<SetWatermark>() || edit.get_if<SetBackground>();
+           edit.get_if<SetHeaderFooter>() || edit.get_if<SetWatermark>() || edit.get_if<SetBackground>() ||
+           edit.get_if<EditParagraph>() || edit.get_if<EditStyledText>() || edit.get_if<LoadDocumentFont>();
 }
 
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext& context) {
@@ -141,6 +144,12 @@ DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, Edi
     if (const auto* e = edit.get_if<RemovePageDecoration>()) return remove_decorations(document, e->which);
     if (const auto* e = edit.get_if<ReplaceRunText>()) return edited(edit::replace_run_text(document, e->page, e->run, e->text));
     if (const auto* e = edit.get_if<MoveObjects>()) return move_objects(document, *e);
+    if (const auto* e = edit.get_if<EditParagraph>())
+        return edited(edit::rewrite_paragraph(document, e->page, e->paragraph, e->text, e->style));
+    if (const auto* e = edit.get_if<EditStyledText>())
+        return edited(edit::rewrite_paragraph(document, e->page, e->paragraph, e->text, e->style));
+    if (const auto* e = edit.get_if<LoadDocumentFont>())
+        return edited(edit::load_document_font(document, e->page, e->font.view()));
     return std::unexpected(EngineError::not_available(edit.label().text));
 }
 

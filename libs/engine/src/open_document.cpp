@@ -3,6 +3,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "changed_copy.hpp"
 #include "document_state.hpp"
 #include "repaired_reading.hpp"
 #include "services.hpp"
@@ -675,18 +676,8 @@ std::expected<RenderSnapshot, std::string> DocumentState::preview_paragraph_edit
 std::expected<RenderSnapshot, std::string> DocumentState::preview_added_item(std::uint64_t page, std::uint64_t item) const {
     if (!editor) return std::unexpected(std::string("the document can't be read"));
     // The page drawn without the item, while the interface draws the item itself.
-    auto guarded = run_guarded([&]() -> std::expected<base::ByteVec, std::string> {
-        cos::Document copy = editor->document;
-        if (auto removed = edit::delete_added_item(copy, page, item); !removed)
-            return std::unexpected(removed.error().message());
-        auto saved = copy.save(cos::SaveOptions::defaults());
-        if (!saved) return std::unexpected(saved.error().message());
-        return std::move(*saved);
-    });
-    if (guarded.crashed()) return std::unexpected(guarded.crash_message());
-    auto bytes = std::move(guarded.result());
-    if (!bytes) return std::unexpected(bytes.error());
-    return RenderSnapshot{summary.pages, base::SharedBytes(std::move(*bytes)), render_params};
+    return changed_copy_snapshot(editor->document, summary.pages, render_params,
+                                 [&](cos::Document& copy) { return edit::delete_added_item(copy, page, item); });
 }
 
 }  // namespace zantorel::engine

@@ -175,7 +175,9 @@ std::vector<std::string_view> paragraph_words(std::string_view text) {
     return words;
 }
 
-double measured_width(std::string_view line, const LineMeasure& m) {
+}  // namespace
+
+double measure_line_width(std::string_view line, const LineMeasure& m) {
     const double chars = static_cast<double>(base::decode_utf8(line).size());
     double width = 0;
     if (m.font && m.shaping) {
@@ -193,8 +195,6 @@ double measured_width(std::string_view line, const LineMeasure& m) {
     return width * m.scale * m.second_scale;
 }
 
-}  // namespace
-
 std::vector<std::string> wrap_words_to_width(std::string_view text, double limit, const LineMeasure& measure) {
     std::vector<std::string> lines;
     std::string current;
@@ -204,7 +204,7 @@ std::vector<std::string> wrap_words_to_width(std::string_view text, double limit
             continue;
         }
         std::string candidate = current + " " + std::string(word);
-        if (measured_width(candidate, measure) > limit) {
+        if (measure_line_width(candidate, measure) > limit) {
             lines.push_back(std::move(current));
             current = std::string(word);
         } else {

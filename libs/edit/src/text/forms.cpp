@@ -30,7 +30,7 @@ std::optional<geom::Matrix> form_matrix(const cos::Document& document, const cos
 
 }  // namespace
 
-std::optional<FormXObjectEntry> enter_form_xobject(const cos::Document& document, const cos::Dictionary& resources,
+std::optional<FormXObjectTarget> find_form_xobject(const cos::Document& document, const cos::Dictionary& resources,
                                                    std::string_view name, const geom::Matrix& ctm,
                                                    std::span<const cos::ObjectId> open_forms, std::size_t& entered) {
     if (open_forms.size() > kMaxOpenForms || entered > kMaxEnteredForms) return std::nullopt;
@@ -42,11 +42,11 @@ std::optional<FormXObjectEntry> enter_form_xobject(const cos::Document& document
     if (!entry) return std::nullopt;
     const std::optional<cos::ObjectId> id = entry->as_reference();
     if (id && std::ranges::find(open_forms, *id) != open_forms.end()) return std::nullopt;
-    const cos::ObjectRef resolved = document.resolve(*entry);
+    cos::ObjectRef resolved = document.resolve(*entry);
     const cos::Stream* stream = resolved ? resolved->as_stream() : nullptr;
     if (!stream || stream->dict.get_name("Subtype") != "Form") return std::nullopt;
 
-    FormXObjectEntry out;
+    FormXObjectTarget out;
     const std::optional<geom::Matrix> matrix = form_matrix(document, stream->dict);
     const cos::Object* own = stream->dict.get("Resources");
     std::optional<cos::Dictionary> own_resources = own ? document.resolved_dictionary(*own) : std::nullopt;
@@ -56,9 +56,23 @@ std::optional<FormXObjectEntry> enter_form_xobject(const cos::Document& document
     else
         out.resources = resources;
     if (entered < std::numeric_limits<std::size_t>::max()) ++entered;
-    if (auto data = stream->decoded_data_strict_limited(document.decode_limit())) out.content = std::move(*data);
     out.ctm = matrix ? geom::Matrix::multiply(*matrix, ctm) : ctm;
     out.form = id;
+    out.stream = std::move(resolved);
+    return out;
+}
+
+std::optional<FormXObjectEntry> enter_form_xobject(const cos::Document& document, const cos::Dictionary& resources,
+                                                   std::string_view name, const geom::Matrix& ctm,
+                                                   std::span<const cos::ObjectId> open_forms, std::size_t& entered) {
+    std::optional<FormXObjectTarget> target = find_form_xobject(document, resources, name, ctm, open_forms, entered);
+    if (!target) return std::nullopt;
+    FormXObjectEntry out;
+    if (auto data = target->stream->as_stream()->decoded_data_strict_limited(document.decode_limit()))
+        out.content = std::move(*data);
+    out.resources = std::move(target->resources);
+    out.ctm = target->ctm;
+    out.form = target->form;
     return out;
 }
 

@@ -19,6 +19,16 @@ struct PageReading {
 
 EditResult<PageReading> read_page(const cos::Document& document, std::uint64_t page);
 
+// A new run from one text operation, in a table cell (or none) of a source (the
+// content stream, or a form read for export).
+TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, std::uint64_t source);
+// Whether op may continue the run whose last operation was prev: the same block and
+// direction, the text state across text objects, the font, size and colour (blank
+// text excepted), and the baseline and gap.
+bool continues_run(const TextRun& run, const TextOperation& prev, const TextOperation& op);
+// Adds op to the run, with a space before it across a gap of more than 0.2 × size.
+void join_operation(TextRun& run, TextOperation& op, double gap);
+
 // The runs of the reading's operations.
 std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& reading);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reading.hpp"
+#include "text_edits.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/edit/added_text.hpp"
 #include "zantorel/edit/bidi.hpp"
@@ -27,49 +28,11 @@ Operation set_font(std::string_view resource, double size) {
 
 Operation show_codes(base::ByteView codes) { return Operation("Tj", {content::literal_string(base::as_chars(codes))}); }
 
-// A spacing operand of ": a number before the shown string, else 0.
-Object spacing_operand(const Operation& op, std::size_t i) {
-    if (i + 1 < op.operands.size() && op.number_operand(i)) return op.operands[i];
-    return Object::from_i64(0);
-}
-
-// What keeps the line move of a ' or " operation: T*, after Tw and Tc for ".
-OperationList line_move_of(const Operation& op) {
-    if (op.is("\"")) return {Operation("Tw", {spacing_operand(op, 0)}), Operation("Tc", {spacing_operand(op, 1)}),
-                             Operation("T*")};
-    if (op.is("'")) return {Operation("T*")};
-    return {};
-}
-
 std::string without_line_breaks(std::string_view text) {
     std::string out(text);
     std::ranges::replace(out, '\r', ' ');
     std::ranges::replace(out, '\n', ' ');
     return out;
-}
-
-// The BDC operation with its ActualText set to the text, or taken out when none.
-Operation with_actual_text(const Operation& bdc, const std::optional<std::string>& text) {
-    Operation copy = bdc;
-    copy.range = {};
-    if (copy.operands.size() >= 2)
-        if (cos::Dictionary* properties = copy.operands[1].as_dictionary_mut()) {
-            if (text)
-                properties->set("ActualText", Object::string(cos::encode_text_string(*text)));
-            else
-                (void)properties->remove("ActualText");
-        }
-    return copy;
-}
-
-// The index of the EMC that closes the marked-content sequence opened at `begin`.
-std::size_t span_end(std::span<const Operation> operations, std::size_t begin) {
-    std::size_t depth = 0;
-    for (std::size_t i = begin; i < operations.size(); ++i) {
-        if (operations[i].is("BDC") || operations[i].is("BMC")) ++depth;
-        else if (operations[i].is("EMC") && --depth == 0) return i;
-    }
-    return operations.size();
 }
 
 // The font that shows the text and the operations that follow the line move.
@@ -161,12 +124,12 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
     if (!written) return std::unexpected(written.error());
 
     std::map<std::size_t, OperationList> edits;
-    OperationList replacement_ops = line_move_of(anchor_op);
+    OperationList replacement_ops = detail::line_move_of(anchor_op);
     replacement_ops.insert(replacement_ops.end(), written->operations.begin(), written->operations.end());
     std::unordered_set<std::size_t> removed = overlapping_run_operations(runs, std::span(&chosen, 1));
     removed.insert(chosen.ops.begin(), chosen.ops.end());
     for (std::size_t index : removed)
-        if (index != anchor && index < reading->operations.size()) edits[index] = line_move_of(reading->operations[index]);
+        if (index != anchor && index < reading->operations.size()) edits[index] = detail::line_move_of(reading->operations[index]);
     edits[anchor] = std::move(replacement_ops);
     // Extractors read an ActualText in place of what it spans: the outermost span
     // around the anchor says the new text, the other spans of removed runs nothing.
@@ -176,9 +139,9 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
         for (std::size_t marker : other.actual_text_markers) {
             if (marker >= reading->operations.size() || edits.contains(marker)) continue;
             const bool around_anchor =
-                !anchor_span_set && marker < anchor && span_end(reading->operations, marker) > anchor;
+                !anchor_span_set && marker < anchor && detail::span_end(reading->operations, marker) > anchor;
             anchor_span_set = anchor_span_set || around_anchor;
-            edits[marker] = {with_actual_text(reading->operations[marker],
+            edits[marker] = {detail::with_actual_text(reading->operations[marker],
                                               around_anchor ? std::optional(replacement) : std::nullopt)};
         }
     }

@@ -65,7 +65,21 @@ bool drawn_over(const TextRun& r, const TextRun& t) {
     return std::isfinite(d) && std::fabs(d) < 0.3 * std::max(std::min(r.size, t.size), 1.0);
 }
 
-TextRun run_from(TextOperation&& op, std::optional<geom::Rect> cell, std::size_t piece) {
+bool same_font(const TextRun& run, const TextOperation& op) {
+    if (run.resource == base::utf8_lossy(op.font_resource)) return true;
+    return run.fallback_base && op.fallback_base && *run.fallback_base == *op.fallback_base;
+}
+
+std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
+    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
+    return a * b;
+}
+
+}  // namespace
+
+namespace detail {
+
+TextRun run_from_operation(TextOperation&& op, std::optional<geom::Rect> cell, std::uint64_t source) {
     TextRun run;
     run.cell = cell;
     run.block = op.block;
@@ -88,27 +102,20 @@ TextRun run_from(TextOperation&& op, std::optional<geom::Rect> cell, std::size_t
     run.color = last_fill_rgb(*op.state.colour);
     run.bold = op.bold;
     run.italic = op.italic;
-    run.source = piece;
+    run.source = source;
     run.decoded = op.all_codes_mapped;
     run.indic = op.visual_indic;
     run.rtl_actual_text = op.actual_text_rtl;
     run.actual_text = op.from_actual_text;
+    if (op.fallback_base) run.font_identity = *op.fallback_base;
     run.fallback_base = std::move(op.fallback_base);
     run.actual_text_markers = std::move(op.actual_text_markers);
     run.text = std::move(op.text);
     return run;
 }
 
-bool same_font(const TextRun& run, const TextOperation& op) {
-    if (run.resource == base::utf8_lossy(op.font_resource)) return true;
-    return run.fallback_base && op.fallback_base && *run.fallback_base == *op.fallback_base;
-}
-
-// Whether op continues the run that prev (the operation before it) ended.
-bool joins(const TextRun& run, const TextOperation& prev, const TextOperation& op, std::size_t prev_piece,
-           std::size_t piece, const std::optional<geom::Rect>& cell) {
-    if (prev_piece != piece || cell != run.cell || op.block != run.block) return false;
-    if (op.actual_text_rtl != run.rtl_actual_text) return false;
+bool continues_run(const TextRun& run, const TextOperation& prev, const TextOperation& op) {
+    if (op.block != run.block || op.actual_text_rtl != run.rtl_actual_text) return false;
     if (op.text_object != prev.text_object && !run_accepts_operation(run, op)) return false;
     if (!is_blank(op.text)) {
         if (!same_font(run, op) || !(std::fabs(op.font_size - run.size) < 0.01) || op.bold != run.bold ||
@@ -119,11 +126,10 @@ bool joins(const TextRun& run, const TextOperation& prev, const TextOperation& o
     if (!(std::fabs(op.start_y - prev.start_y) < 0.3 * s) || !(op.start_x > prev.end_x - s)) return false;
     const double gap = op.start_x - prev.end_x;
     const double limit = op.text_object == prev.text_object ? 3.0 * s : 1.5 * s;
-    if (!(gap < limit)) return false;
-    return !(gap >= 0.6 * s && op.state.render_mode == 3);
+    return gap < limit;
 }
 
-void join(TextRun& run, TextOperation& op, double gap) {
+void join_operation(TextRun& run, TextOperation& op, double gap) {
     if (gap > 0.2 * run.size && !ends_with_space(run.text) && !starts_with_space(op.text)) run.text += ' ';
     run.text += op.text;
     run.bbox = union_keeping_numbers(run.bbox, op.box);
@@ -136,14 +142,18 @@ void join(TextRun& run, TextOperation& op, double gap) {
     run.actual_text = run.actual_text || op.from_actual_text;
 }
 
-std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
-    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
-    return a * b;
+namespace {
+
+// Whether op continues the run in the line finder: the same content stream and
+// table cell besides, and invisible text no further than 0.6 × size on.
+bool joins(const TextRun& run, const TextOperation& prev, const TextOperation& op, std::size_t prev_piece,
+           std::size_t piece, const std::optional<geom::Rect>& cell) {
+    if (prev_piece != piece || cell != run.cell || !continues_run(run, prev, op)) return false;
+    const double s = std::max(prev.font_size, 1.0);
+    return !(op.start_x - prev.end_x >= 0.6 * s && op.state.render_mode == 3);
 }
 
 }  // namespace
-
-namespace detail {
 
 EditResult<PageReading> read_page(const cos::Document& document, std::uint64_t page) {
     auto entry = page_entry_at(document, page);
@@ -186,9 +196,9 @@ std::vector<TextRun> runs_of(const cos::Document& document, const PageReading& r
                                       : 0;
         const double gap = prev ? op.start_x - prev->end_x : 0;
         if (prev && !runs.empty() && joins(runs.back(), *prev, op, prev_piece, piece, cell)) {
-            join(runs.back(), op, gap);
+            join_operation(runs.back(), op, gap);
         } else {
-            runs.push_back(run_from(std::move(op), cell, piece));
+            runs.push_back(run_from_operation(std::move(op), cell, piece));
         }
         prev = &op;
         prev_piece = piece;

@@ -35,13 +35,11 @@ TEST(PurposeRouting, OnlyDocumentChangingPurposesAreBound) {
 // document font" step; pdffonts finds it on that page.
 TEST_F(Routing, AChosenFontIsLoadedIntoItsPage) {
     const fs::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (!fs::exists(font)) GTEST_SKIP() << font;
+    ASSERT_TRUE(fs::exists(font)) << font;
     const engine::DocId id = open("a.pdf", testing::text_pdf(2));
     pick_for_purpose(app, PickPurpose::Font, 1);
     close_dialog(1, {font});
     finish_all_jobs(app);
-    // The edit reaches the engine, whose font loading may not be built yet.
-    if (toast() == "Load document font is not available yet") GTEST_SKIP() << toast();
     EXPECT_EQ(toast(), "");
     EXPECT_EQ(app.engine.document(id)->last_undo_label(), std::optional<std::string_view>("Load document font"));
     const std::string path = dir.file("font.pdf").string();

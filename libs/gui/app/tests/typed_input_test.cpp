@@ -192,9 +192,9 @@ TEST_F(EditsTest, ARefusedCommitKeepsTheTyping) {
     const std::string path = dir.file("Text.pdf").string();
     const app::ParagraphEdit typed{0, 0, "Doc page 1", "Doc page one", false};
     app.typed_input[id].queued_edit =
-        app::QueuedEdit{engine::edits::EditParagraph{0, 0, "Doc page one"}, typed, std::nullopt, std::nullopt};
+        app::QueuedEdit{engine::edits::EditParagraph{0, 9, "Doc page one"}, typed, std::nullopt, std::nullopt};
     EXPECT_FALSE(save_document_as(app, id, path));
-    EXPECT_NE(toast().find("not available yet"), std::string::npos) << toast();
+    EXPECT_NE(toast().find("has no paragraph 10"), std::string::npos) << toast();
     ASSERT_TRUE(app.typed_input[id].paragraph_edit);
     EXPECT_EQ(app.typed_input[id].paragraph_edit->text, "Doc page one");
     EXPECT_FALSE(app.typed_input[id].queued_edit);
@@ -219,7 +219,7 @@ TEST_F(EditsTest, ARefusedCommitKeepsTheTyping) {
 // Copying pages commits typed input first: a refused commit stops the copy.
 TEST_F(EditsTest, CopyingWaitsForTypedInput) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(2));
-    app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::EditParagraph{0, 0, "x"},
+    app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::EditParagraph{0, 9, "x"},
                                                         app::ParagraphEdit{0, 0, "a", "x", false}, {}, {}};
     copy_or_cut_pages(app, false);
     EXPECT_FALSE(app.page_clipboard);
@@ -250,7 +250,7 @@ TEST_F(EditsTest, TheFrameAppliesTheQueuedEdit) {
     finish_all_jobs(app);  // a tool's edit that reads every page goes on a job
     EXPECT_EQ(app.tabs[0].page_count, 1u);
     EXPECT_FALSE(app.typed_input[id].queued_edit);
-    app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::EditParagraph{0, 0, "x"},
+    app.typed_input[id].queued_edit = app::QueuedEdit{engine::edits::EditParagraph{0, 9, "x"},
                                                         app::ParagraphEdit{0, 0, "a", "x", false}, {}, {}};
     EXPECT_FALSE(apply_active_tab_edit(app));
     EXPECT_TRUE(app.typed_input[id].paragraph_edit);

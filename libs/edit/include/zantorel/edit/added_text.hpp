@@ -51,6 +51,12 @@ struct LineMeasure {
     double second_scale = 1;
 };
 
+// The width of a line as wrap_words_to_width measures it: in the paragraph's font
+// (Indic text in visual order) when shaping with it, else by the font's own
+// advances when given, else in the standard font; character spacing added per
+// character; times both scales.
+double measure_line_width(std::string_view line, const LineMeasure& measure);
+
 // The new text of an edited paragraph broken greedily between words (runs of
 // characters other than white space; the ideographic space stays inside words) into
 // lines no wider than the limit; a word wider than it stands alone. At least one line.

@@ -114,4 +114,29 @@ private:
     FallbackFonts fonts_;
 };
 
+// ---------------------------------------------------------------------------
+// Page fonts for editing
+
+inline constexpr std::uint64_t kMaxEditingFontBytes = 33'554'432;  // 32 MiB a list
+inline constexpr std::size_t kMaxEditingFontEntries = 128;
+inline constexpr std::string_view kApprovedFontPrefix = "ZTApproved";
+
+// A font the text tools offer: one the page carries with its program, or a
+// built-in face ("ZTApproved" with its family and style) beside such a font.
+struct PageFontEntry {
+    std::string resource;      // the page's Font key, or the built-in face's name
+    std::string display_name;  // the font's name after its subset tag
+    base::SharedBytes program;
+};
+
+// The page's fonts with embedded programs (of its first 128 Font entries), then the
+// built-in faces of their names, within 32 MiB of programs in all. Fails only when
+// the page does not exist.
+EditResult<std::vector<PageFontEntry>> page_fonts_for_editing(const cos::Document& document, std::uint64_t page);
+
+// Embeds a font file the user chose, whole, into the page's Font resources (under
+// its PostScript name, so that it is found beside the page's subsets of it); the
+// resource name it lives under. Fonts that may not be embedded are refused.
+EditResult<std::string> load_document_font(cos::Document& document, std::uint64_t page, base::ByteView font);
+
 }  // namespace zantorel::edit

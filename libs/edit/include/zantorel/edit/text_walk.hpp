@@ -181,6 +181,19 @@ struct FormXObjectEntry {
     std::optional<cos::ObjectId> form;
 };
 
+// The form that a Do names, when a walk may go into it: its stream (not decoded),
+// the resources in force inside it and its matrix; none (and the count unchanged)
+// when not. Entering counts it.
+struct FormXObjectTarget {
+    cos::ObjectRef stream;
+    cos::Dictionary resources;
+    geom::Matrix ctm;
+    std::optional<cos::ObjectId> form;
+};
+std::optional<FormXObjectTarget> find_form_xobject(const cos::Document& document, const cos::Dictionary& resources,
+                                                   std::string_view name, const geom::Matrix& ctm,
+                                                   std::span<const cos::ObjectId> open_forms, std::size_t& entered);
+
 // Whether a walk may go into the form that the Do names, and what it brings; none
 // (and the count unchanged) when not. The form's content is decoded strictly within
 // the document's decode limit.

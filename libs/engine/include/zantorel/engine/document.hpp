@@ -22,6 +22,9 @@
 #include "zantorel/cos/document.hpp"
 #include "zantorel/crypt/records.hpp"
 #include "zantorel/edit/page_objects.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
+#include "zantorel/edit/paragraphs.hpp"
+#include "zantorel/edit/text_fonts.hpp"
 #include "zantorel/edit/text_runs.hpp"
 #include "zantorel/engine/edit.hpp"
 #include "zantorel/engine/error.hpp"
@@ -281,6 +284,24 @@ struct RenderSnapshot {
     render::RenderConfig params;
 };
 
+// What the previews of paragraph editing read of a document, copied out of it so
+// that a job may work on it: the object tree, the pages as shown and the drawing
+// options.
+struct TextEditSnapshot {
+    std::shared_ptr<const cos::Document> tree;
+    std::vector<PageRecord> pages;
+    render::RenderConfig params;
+};
+
+// The paragraphs of the page last asked, while the document is at the revision they
+// were read at.
+struct ParagraphCache {
+    std::mutex mutex;
+    std::uint64_t revision = 0;
+    std::uint64_t page = 0;
+    std::shared_ptr<const std::vector<edit::Paragraph>> paragraphs;
+};
+
 // Edits in the history whose refresh reads the whole document on a job: what they
 // report once the reading is done. A chain of edits (Engine::chain_edit) gathers
 // its steps here while it is open and is refreshed once when it ends.
@@ -341,6 +362,7 @@ struct DocumentState {
     // Derived lists, signatures and scripts
     std::shared_ptr<const std::vector<FormField>> form_fields = std::make_shared<const std::vector<FormField>>();
     PageAdditions added_items;
+    std::shared_ptr<ParagraphCache> paragraph_cache = std::make_shared<ParagraphCache>();
     std::shared_ptr<const std::vector<SignatureReport>> signature_reports =
         std::make_shared<const std::vector<SignatureReport>>();
     TrustedList trusted_certificates = std::make_shared<const std::vector<Certificate>>();
@@ -456,6 +478,24 @@ struct DocumentState {
     // page can't be read.
     std::vector<edit::ImagePlacement> page_images(std::uint64_t page) const;
 
+    // The paragraphs of a page as the text tools name them, read once for the
+    // revision; empty without an editable object tree or when the page can't be read.
+    std::vector<edit::Paragraph> page_paragraphs(std::uint64_t page) const;
+    // The fonts of a page the text tools offer; empty without an editable object tree
+    // or when the page can't be read.
+    std::vector<edit::PageFontEntry> page_fonts(std::uint64_t page) const;
+    // What the previews of paragraph editing read, copied; none without an editable
+    // object tree.
+    std::optional<TextEditSnapshot> text_edit_snapshot() const;
+    // The page drawn without a paragraph's text, for the editor to draw the edited
+    // text over; and where a rewrite of it would draw. "the document can't be read"
+    // without an editable object tree.
+    std::expected<RenderSnapshot, std::string> page_without_paragraph(std::uint64_t page, std::uint64_t paragraph) const;
+    std::expected<edit::RewritePreview, std::string> edited_paragraph_extent(std::uint64_t page,
+                                                                             std::uint64_t paragraph,
+                                                                             std::optional<std::string_view> text,
+                                                                             const ParagraphStyle& style) const;
+
     // Previews that depend on text editing and added items.
     std::expected<RenderSnapshot, std::string> preview_paragraph_edit(std::uint64_t page, std::string_view text) const;
     std::expected<RenderSnapshot, std::string> preview_added_item(std::uint64_t page, std::uint64_t item) const;
@@ -553,6 +593,11 @@ public:
     using DocumentState::page_move_delta;
     using DocumentState::pdf_to_display_point;
     using DocumentState::page_text_runs;
+    using DocumentState::page_paragraphs;
+    using DocumentState::page_fonts;
+    using DocumentState::text_edit_snapshot;
+    using DocumentState::page_without_paragraph;
+    using DocumentState::edited_paragraph_extent;
     using DocumentState::page_objects;
     using DocumentState::page_images;
     using DocumentState::preview_added_item;
@@ -570,6 +615,27 @@ private:
     friend DocumentState& document_state(OpenDocument& document) noexcept;
     friend const DocumentState& document_state(const OpenDocument& document) noexcept;
 };
+
+// The previews of paragraph editing over a snapshot, on any thread: the page drawn
+// without the paragraph's text (the snapshot's tree with the text taken off, saved),
+// and where a rewrite would draw. Crashes come back as messages.
+std::expected<RenderSnapshot, std::string> page_without_paragraph(const TextEditSnapshot& snapshot, std::uint64_t page,
+                                                                  std::uint64_t paragraph);
+std::expected<edit::RewritePreview, std::string> edited_paragraph_extent(const TextEditSnapshot& snapshot,
+                                                                         std::uint64_t page, std::uint64_t paragraph,
+                                                                         std::optional<std::string_view> text,
+                                                                         const ParagraphStyle& style);
+
+// The colour around a paragraph's text and the colour of the text, measured on the
+// page as drawn (from a save of the document when it has changes); none for a
+// paragraph that is not editable, an empty box or a failed drawing.
+struct ParagraphColours {
+    Colour background;
+    Colour text;
+    friend bool operator==(const ParagraphColours&, const ParagraphColours&) = default;
+};
+std::optional<ParagraphColours> measure_paragraph_colours(const cos::Document& document, const PageRecord& record,
+                                                          std::uint64_t page, const edit::Paragraph& paragraph);
 
 // The worker count of a render pool: clamp(parallelism, 2, 8) - 1, parallelism 4
 // when unknown.

@@ -22,6 +22,7 @@
 #include "zantorel/edit/added.hpp"
 #include "zantorel/edit/decorations.hpp"
 #include "zantorel/edit/marked.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/engine/error.hpp"
 #include "zantorel/engine/link_parts.hpp"
 #include "zantorel/engine/out_of_line.hpp"
@@ -97,11 +98,6 @@ struct AnnotRef {
 };
 
 using ReviewStatus = annot::ReviewState;
-
-struct TextSelection {
-    std::uint64_t first = 0, last = 0;  // glyph range
-    std::vector<Rect> rects;
-};
 
 // The properties panel's edits.
 using CommentStyleChange = annot::StyleChange;
@@ -186,12 +182,8 @@ struct PageObjectRef {
     std::uint64_t index = 0;
 };
 
-struct StyledText {
-    std::string text;
-    std::optional<std::string> font;
-    std::optional<double> size;
-    std::optional<Colour> colour;
-};
+// The formatting of a paragraph rewrite: the edit library's record.
+using ParagraphStyle = edit::ParagraphStyle;
 
 // The marks' settings are the edit library's records; a watermark's or background's
 // artwork travels as a file, which the engine puts into the document first.
@@ -535,8 +527,10 @@ struct RecognizeText {
     std::uint64_t page = 0; std::vector<RecognizedWord> words;
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::Anything};
 };
+// A paragraph of a page (an index of its fresh reading) rewritten with a new text
+// (none: its own) in a style.
 struct EditParagraph {
-    std::uint64_t page = 0; std::uint64_t paragraph = 0; std::string text;
+    std::uint64_t page = 0; std::uint64_t paragraph = 0; std::optional<std::string> text; ParagraphStyle style;
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent};
 };
 struct EditImage {
@@ -547,14 +541,12 @@ struct MoveObjects {
     std::uint64_t page = 0; std::vector<PageObjectRef> objects; double dx = 0, dy = 0;
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent, AddedItemsPart::Items};
 };
+// The same with style ranges; a missing cover colour is measured from the page when
+// the paragraph is editable (the colour around the text, and the text's own colour
+// when none is asked).
 struct EditStyledText {
     static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent};
-    std::uint64_t page = 0;
-    std::uint64_t paragraph = 0;
-    TextSelection selection;
-    StyledText text;
-    std::optional<Colour> text_colour;
-    std::optional<Colour> cover_colour;
+    std::uint64_t page = 0; std::uint64_t paragraph = 0; std::optional<std::string> text; ParagraphStyle style;
 };
 struct LoadDocumentFont {
     std::uint64_t page = 0; base::SharedBytes font;

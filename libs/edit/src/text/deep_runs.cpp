@@ -1,0 +1,116 @@
+// A page's runs read through the Form XObjects it draws, and its paragraphs from
+// them for export.
+#include <algorithm>
+#include <limits>
+
+#include "reading.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/indic.hpp"
+#include "zantorel/edit/paragraphs.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+std::uint64_t saturating_increment(std::uint64_t v) {
+    return v == std::numeric_limits<std::uint64_t>::max() ? v : v + 1;
+}
+
+bool blank(std::string_view text) {
+    bool only_space = true;
+    base::for_each_utf8(text, [&](char32_t c) { only_space = only_space && base::is_white_space(c); });
+    return only_space;
+}
+
+cos::Dictionary font_dictionary_of(const cos::Document& document, const cos::Dictionary& resources) {
+    const cos::Object* fonts = resources.get("Font");
+    const cos::ObjectRef resolved = fonts ? document.resolve(*fonts) : nullptr;
+    const cos::Dictionary* dict = resolved ? resolved->as_dictionary() : nullptr;
+    return dict && !resolved->as_stream() ? *dict : cos::Dictionary();
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<content::Operation>> RunAssembly::form_operations(const cos::ObjectRef& stream,
+                                                                                    std::optional<cos::ObjectId> id) {
+    if (id)
+        if (auto it = forms_.find(*id); it != forms_.end()) return it->second;
+    std::vector<content::Operation> operations;
+    const cos::Stream* form = stream ? stream->as_stream() : nullptr;
+    const std::uint64_t left = kMaxFormContentBytes - std::min(form_bytes_, kMaxFormContentBytes);
+    if (form && left > 0)
+        if (auto data = form->decoded_data_strict_limited(std::min(document_->decode_limit(), left))) {
+            form_bytes_ += data->size();
+            operations = content::parse_content_from_vec(*data).operations;
+        }
+    auto parsed = std::make_shared<const std::vector<content::Operation>>(std::move(operations));
+    if (id) forms_.emplace(*id, parsed);
+    return parsed;
+}
+
+void expand_form_text(RunAssembly& assembly, const cos::Dictionary& resources, std::string_view name,
+                      const TextWalkState& state) {
+    std::optional<FormXObjectTarget> target = find_form_xobject(assembly.document(), resources, name, state.ctm,
+                                                                assembly.form_chain, assembly.forms_entered);
+    if (!target) return;
+    const std::shared_ptr<const std::vector<content::Operation>> operations =
+        assembly.form_operations(target->stream, target->form);
+    TextWalkRecord record;
+    record.state = state;
+    record.state.ctm = target->ctm;
+    const std::uint64_t source = assembly.next_source;
+    assembly.next_source = saturating_increment(assembly.next_source);
+    if (target->form) assembly.form_chain.push_back(*target->form);
+    assemble_text_runs(assembly, *operations, target->resources, record, source);
+    if (target->form) assembly.form_chain.pop_back();
+}
+
+void assemble_text_runs(RunAssembly& assembly, std::span<const content::Operation> operations,
+                        const cos::Dictionary& resources, TextWalkRecord& record, std::uint64_t source) {
+    const cos::Dictionary fonts = font_dictionary_of(assembly.document(), resources);
+    FontCache cache;
+    std::vector<FormInvocation> calls;
+    std::vector<TextOperation> pieces =
+        walk_text_operations(assembly.document(), operations, fonts, cache, record, &calls, true);
+    std::size_t next_call = 0;
+    const TextOperation* prev = nullptr;
+    const auto expand_calls_before = [&](std::size_t operation) {
+        for (; next_call < calls.size() && calls[next_call].operation < operation; ++next_call) {
+            expand_form_text(assembly, resources, calls[next_call].name, calls[next_call].state);
+            prev = nullptr;
+        }
+    };
+    for (TextOperation& piece : pieces) {
+        expand_calls_before(piece.operation);
+        const double gap = prev ? piece.start_x - prev->end_x : 0;
+        if (prev && !assembly.runs.empty() && detail::continues_run(assembly.runs.back(), *prev, piece))
+            detail::join_operation(assembly.runs.back(), piece, gap);
+        else
+            assembly.runs.push_back(detail::run_from_operation(std::move(piece), std::nullopt, source));
+        prev = &piece;
+    }
+    expand_calls_before(std::numeric_limits<std::size_t>::max());
+}
+
+EditResult<std::vector<Paragraph>> deep_page_paragraphs(const cos::Document& document, std::uint64_t page) {
+    auto reading = detail::read_page(document, page);
+    if (!reading) return std::unexpected(reading.error());
+    std::uint64_t streams = 0;
+    for (const ContentPiece& piece : reading->pieces)
+        if (!piece.data.empty()) ++streams;
+    RunAssembly assembly(document, streams);
+    TextWalkRecord record;
+    std::uint64_t source = 0;
+    for (const ContentPiece& piece : reading->pieces) {
+        if (piece.data.empty()) continue;
+        const std::vector<content::Operation> operations = content::parse_content_from_vec(piece.data).operations;
+        assemble_text_runs(assembly, operations, reading->resources, record, source++);
+    }
+    std::vector<TextRun> runs = std::move(assembly.runs);
+    for (TextRun& run : runs)
+        if (run.indic && !run.actual_text) run.text = indic_visual_to_logical(run.text);
+    std::erase_if(runs, [](const TextRun& run) { return blank(run.text); });
+    return detect_paragraphs(runs, false);
+}
+
+}  // namespace zantorel::edit

@@ -1,0 +1,288 @@
+// Paragraph detection: runs into rows, rows into paragraphs.
+#include "zantorel/edit/paragraphs.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <compare>
+
+#include "reading.hpp"
+#include "zantorel/base/utf8.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+bool is_invisible(const TextRun& run) { return run.state.render_mode == 3; }
+
+// The last and the first character of a text: Unicode White_Space.
+bool ends_with_white_space(std::string_view text) {
+    if (text.empty()) return false;
+    std::size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    return base::is_white_space(base::decode_utf8(text, start).c);
+}
+
+bool begins_with_white_space(std::string_view text) {
+    return !text.empty() && base::is_white_space(base::decode_utf8(text, 0).c);
+}
+
+// The text without White_Space at either end; `lead` receives how many bytes went
+// from its front.
+std::string_view trimmed(std::string_view text, std::size_t& lead) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const base::Utf8Char ch = base::decode_utf8(text, begin);
+        if (!base::is_white_space(ch.c)) break;
+        begin += ch.length;
+    }
+    std::size_t end = text.size();
+    while (end > begin && ends_with_white_space(text.substr(begin, end - begin))) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        end = start;
+    }
+    lead = begin;
+    return text.substr(begin, end - begin);
+}
+
+// The smaller and the larger of two sizes; a size that is not a number gives way to
+// the other.
+double smaller(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); }
+double larger(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); }
+
+geom::Rect united(const geom::Rect& a, const geom::Rect& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// The unit vectors of two axes differ by less than 0.001 in each component; both
+// must have a length.
+bool same_direction(double ax, double ay, double bx, double by) {
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    if (!(la > 0) || !(lb > 0)) return false;
+    return std::fabs(ax / la - bx / lb) < 0.001 && std::fabs(ay / la - by / lb) < 0.001;
+}
+
+bool same_cell(const std::optional<geom::Rect>& a, const std::optional<geom::Rect>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || *a == *b;
+}
+
+// Table cells keyed by their four coordinates, bit for bit.
+struct CellKey {
+    std::array<std::uint64_t, 4> bits{};
+    friend bool operator==(const CellKey&, const CellKey&) = default;
+};
+struct CellKeyHash {
+    std::size_t operator()(const CellKey& k) const noexcept {
+        std::size_t h = 0;
+        for (std::uint64_t b : k.bits) h = h * 1000003u ^ std::hash<std::uint64_t>{}(b);
+        return h;
+    }
+};
+CellKey cell_key(const geom::Rect& r) {
+    return {{std::bit_cast<std::uint64_t>(r.x0), std::bit_cast<std::uint64_t>(r.y0), std::bit_cast<std::uint64_t>(r.x1),
+             std::bit_cast<std::uint64_t>(r.y1)}};
+}
+
+// The runs in reading order: the runs of a table cell together, top to bottom and
+// left to right, where the cell's first run stands.
+std::vector<std::size_t> reading_order(std::span<const TextRun> runs) {
+    std::unordered_map<CellKey, std::vector<std::size_t>, CellKeyHash> cells;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].cell) cells[cell_key(*runs[i].cell)].push_back(i);
+    std::vector<std::size_t> order;
+    order.reserve(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!runs[i].cell) {
+            order.push_back(i);
+            continue;
+        }
+        auto it = cells.find(cell_key(*runs[i].cell));
+        if (it == cells.end()) continue;
+        std::vector<std::size_t> cell = std::move(it->second);
+        cells.erase(it);
+        std::ranges::stable_sort(cell, [&](std::size_t a, std::size_t b) {
+            const std::strong_ordering by_baseline = std::strong_order(runs[b].baseline, runs[a].baseline);
+            if (by_baseline != 0) return by_baseline < 0;
+            return std::strong_order(runs[a].bbox.x0, runs[b].bbox.x0) < 0;
+        });
+        order.insert(order.end(), cell.begin(), cell.end());
+    }
+    return order;
+}
+
+// Whether run p continues the row whose last run is m.
+bool joins_row(const TextRun& m, const TextRun& p, bool styled) {
+    const double s_min = smaller(m.size, p.size), s_max = larger(m.size, p.size);
+    const double gap = p.bbox.x0 - m.bbox.x1;
+    if (styled) {
+        if (is_invisible(m) != is_invisible(p)) return false;
+        if (is_invisible(p) && !(gap < 0.6 * s_max)) return false;
+    } else if (!same_run_style(m, p)) {
+        return false;
+    }
+    if (!runs_aligned(m, p)) return false;
+    if (!(std::fabs(m.baseline - p.baseline) < 0.2 * s_min)) return false;
+    if (!(gap >= -0.2 * s_min) || !(gap < 1.5 * s_max)) return false;
+    // Two text objects that touch without white space and look alike stay apart.
+    const bool touching = gap <= 0.01 * s_min && m.text_object != p.text_object && same_run_style(m, p) &&
+                          !ends_with_white_space(m.text) && !begins_with_white_space(p.text);
+    return !touching;
+}
+
+struct Row {
+    std::vector<std::size_t> runs;
+    geom::Rect box;
+};
+
+std::vector<Row> rows_of(std::span<const TextRun> runs, std::span<const std::size_t> order, bool styled) {
+    std::vector<Row> rows;
+    for (std::size_t index : order) {
+        const TextRun& p = runs[index];
+        if (!rows.empty() && joins_row(runs[rows.back().runs.back()], p, styled)) {
+            rows.back().runs.push_back(index);
+            rows.back().box = united(rows.back().box, p.bbox);
+        } else {
+            rows.push_back({{index}, p.bbox});
+        }
+    }
+    return rows;
+}
+
+// Whether a row continues the paragraph whose last row is `last`.
+bool joins_paragraph(std::span<const TextRun> runs, const Row& last, const Row& row, bool styled) {
+    const TextRun& l = runs[last.runs.front()];
+    const TextRun& v = runs[row.runs.front()];
+    const double o = std::max(larger(l.size, v.size), 1.0);
+    const geom::Rect& a = last.box;
+    const geom::Rect& b = row.box;
+    const bool aligned = std::fabs(a.x0 - b.x0) < o || std::fabs((a.x0 + a.x1) / 2 - (b.x0 + b.x1) / 2) < o ||
+                         std::fabs(a.x1 - b.x1) < o;
+    if (!aligned) return false;
+    if (styled ? is_invisible(l) || is_invisible(v) : !same_run_style(l, v)) return false;
+    if (!runs_aligned(l, v)) return false;
+    const double d = l.baseline - v.baseline;
+    const double s_min = smaller(l.size, v.size), s_max = larger(l.size, v.size);
+    return d < 2.5 * s_max && s_min >= 0.4 * s_max && d > 0.8 * s_min;
+}
+
+// A paragraph being built, with where each run begins in its text.
+struct Building {
+    Paragraph paragraph;
+    Row last;
+    std::vector<std::size_t> starts;  // in `text`, one a run, in run order
+};
+
+Building start_paragraph(std::span<const TextRun> runs, const Row& row) {
+    const TextRun& v = runs[row.runs.front()];
+    Building b;
+    Paragraph& p = b.paragraph;
+    p.frame = v.frame;
+    p.base_font = v.base_font;
+    p.size = v.size;
+    p.color = v.color;
+    p.bold = v.bold;
+    p.italic = v.italic;
+    p.angle = run_angle_degrees(v);
+    p.bbox = row.box;
+    p.invisible = true;
+    p.editable = true;
+    return b;
+}
+
+void add_row(std::span<const TextRun> runs, Building& b, const Row& row) {
+    Paragraph& p = b.paragraph;
+    if (!p.rows.empty()) p.raw_text += '\n';
+    std::string row_text;
+    std::vector<std::size_t> starts_in_row;
+    const TextRun* previous = nullptr;
+    for (std::size_t index : row.runs) {
+        const TextRun& n = runs[index];
+        if (previous && !ends_with_white_space(row_text) && !begins_with_white_space(n.text) &&
+            n.bbox.x0 - previous->bbox.x1 > 0.12 * n.size) {
+            row_text += ' ';
+            p.raw_text += ' ';
+        }
+        const std::size_t before = p.raw_text.size();
+        p.raw_text += n.text;
+        p.spans.push_back({before, p.raw_text.size(), index});
+        starts_in_row.push_back(row_text.size());
+        row_text += n.text;
+        if (!is_invisible(n)) p.invisible = false;
+        if (!n.decoded) p.editable = false;
+        p.runs.push_back(index);
+        previous = &n;
+    }
+    if (!p.text.empty()) {
+        if (p.text.back() == '-')
+            p.text.pop_back();
+        else
+            p.text += ' ';
+    }
+    std::size_t lead = 0;
+    const std::string_view kept = trimmed(row_text, lead);
+    const std::size_t base = p.text.size();
+    p.text += kept;
+    for (std::size_t start : starts_in_row)
+        b.starts.push_back(base + std::min(start > lead ? start - lead : 0, kept.size()));
+    p.bbox = united(p.bbox, row.box);
+    p.rows.push_back(row.runs);
+    b.last = row;
+}
+
+// The ranges over the text: each run from where it begins to where the next does.
+Paragraph finished(Building b) {
+    Paragraph p = std::move(b.paragraph);
+    for (std::size_t i = 0; i < p.runs.size(); ++i) {
+        const std::size_t start = std::min(b.starts[i], p.text.size());
+        const std::size_t end = i + 1 < p.runs.size() ? std::min(b.starts[i + 1], p.text.size()) : p.text.size();
+        if (end > start) p.ranges.push_back({start, end, p.runs[i]});
+    }
+    return p;
+}
+
+}  // namespace
+
+double run_angle_degrees(const TextRun& run) {
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    return std::atan2(m.b, m.a) * kDegreesPerRadian;
+}
+
+bool runs_aligned(const TextRun& r, const TextRun& s) {
+    if (r.block != s.block || !same_cell(r.cell, s.cell)) return false;
+    const geom::Matrix a = geom::Matrix::multiply(r.text_matrix, r.ctm);
+    const geom::Matrix b = geom::Matrix::multiply(s.text_matrix, s.ctm);
+    return same_direction(a.a, a.b, b.a, b.b) && same_direction(a.c, a.d, b.c, b.d);
+}
+
+bool same_run_style(const TextRun& r, const TextRun& s) {
+    const bool same_font = r.resource == s.resource || (r.font_identity && s.font_identity && *r.font_identity == *s.font_identity);
+    return same_font && r.base_font == s.base_font && r.bold == s.bold && r.italic == s.italic && r.color == s.color &&
+           std::fabs(run_angle_degrees(r) - run_angle_degrees(s)) < 0.01 && std::fabs(r.size - s.size) < 0.01;
+}
+
+std::vector<Paragraph> detect_paragraphs(std::span<const TextRun> runs, bool styled) {
+    const std::vector<std::size_t> order = reading_order(runs);
+    std::vector<Paragraph> out;
+    std::optional<Building> building;
+    for (const Row& row : rows_of(runs, order, styled)) {
+        if (!building || !joins_paragraph(runs, building->last, row, styled)) {
+            if (building) out.push_back(finished(std::move(*building)));
+            building = start_paragraph(runs, row);
+        }
+        add_row(runs, *building, row);
+    }
+    if (building) out.push_back(finished(std::move(*building)));
+    return out;
+}
+
+EditResult<std::vector<Paragraph>> page_paragraphs(const cos::Document& document, std::uint64_t page) {
+    auto runs = read_text_runs(document, page);
+    if (!runs) return std::unexpected(runs.error());
+    return detect_paragraphs(*runs, true);
+}
+
+}  // namespace zantorel::edit

@@ -1,0 +1,302 @@
+// Rewriting an edited paragraph: the checks, the choice of writer and of font, and
+// the new operations put in place of the old ones.
+#include <algorithm>
+#include <cmath>
+
+#include "reading.hpp"
+#include "single_style.hpp"
+#include "text_edits.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/bidi.hpp"
+#include "zantorel/edit/indic.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
+#include "zantorel/fonts/builtin.hpp"
+#include "zantorel/fonts/shaping.hpp"
+#include "zantorel/fonts/standard_text.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+using content::Operation;
+using cos::Object;
+
+constexpr std::string_view kFullFacePrefix = "ZTFull";
+constexpr std::string_view kDefaultStandardResource = "ZTEdHelv";
+
+bool is_hebrew(char32_t c) { return (c >= 0x0590 && c <= 0x05FF) || (c >= 0xFB1D && c <= 0xFB4F); }
+
+bool finite_within(double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
+
+EditResult<void> check_frame(const std::optional<geom::Rect>& frame) {
+    if (!frame) return {};
+    const geom::Rect& r = *frame;
+    const bool usable = finite_within(r.x0, kMaxFrameCoordinate) && finite_within(r.y0, kMaxFrameCoordinate) &&
+                        finite_within(r.x1, kMaxFrameCoordinate) && finite_within(r.y1, kMaxFrameCoordinate) &&
+                        r.x0 < r.x1 && r.y0 < r.y1 && r.x1 - r.x0 <= kMaxFrameSize && r.y1 - r.y0 <= kMaxFrameSize;
+    if (!usable)
+        return edit_failure("the text frame must have finite coordinates and positive dimensions up to 14400 points");
+    return {};
+}
+
+// The numbers of the style that no later check looks at: each must be finite.
+EditResult<void> check_style_numbers(const ParagraphStyle& style) {
+    const auto finite = [](const std::optional<double>& v) { return !v || std::isfinite(*v); };
+    if (!finite(style.font_size)) return edit_failure("the font size must be a finite number");
+    if (!finite(style.line_spacing)) return edit_failure("the line spacing must be a finite number");
+    if (!finite(style.letter_spacing)) return edit_failure("the letter spacing must be a finite number");
+    if (!finite(style.horizontal_scaling)) return edit_failure("the horizontal scale must be a finite number");
+    if (style.colour && !std::ranges::all_of(*style.colour, [](double v) { return std::isfinite(v) && v >= 0 && v <= 1; }))
+        return edit_failure("the text colour must be RGB values from 0 to 1");
+    return {};
+}
+
+// The text's non-empty words joined by single spaces.
+std::string single_spaced(std::string_view text) {
+    std::string out;
+    bool pending = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const base::Utf8Char ch = base::decode_utf8(text, i);
+        if (base::is_white_space(ch.c)) {
+            pending = !out.empty();
+        } else {
+            if (pending) out += ' ';
+            pending = false;
+            out.append(text.substr(i, ch.length));
+        }
+        i += ch.length;
+    }
+    return out;
+}
+
+std::optional<fonts::PdfFont> load_source_font(const cos::Document& document, const cos::Object* entry) {
+    if (!entry) return std::nullopt;
+    const cos::ObjectRef resolved = document.resolve(*entry);
+    const cos::Dictionary* dict = resolved ? resolved->as_dictionary() : nullptr;
+    if (!dict) return std::nullopt;
+    return fonts::PdfFont::load(document, *dict);
+}
+
+enum class Writer : std::uint8_t { SingleStyle, Styled };
+
+// The writer the paragraph goes to.
+Writer choose_writer(const Paragraph& paragraph, std::span<const TextRun> sources, std::optional<std::string_view> text,
+                     const ParagraphStyle& style, bool hebrew, bool full_face) {
+    if (std::ranges::any_of(sources, [](const TextRun& run) { return run.indic; })) return Writer::SingleStyle;
+    if (hebrew) return Writer::SingleStyle;
+    if (!style.ranges.empty() || style.font_resource) return Writer::Styled;
+    const bool several_in_a_row = std::ranges::any_of(paragraph.rows, [](const auto& row) { return row.size() > 1; });
+    const bool wanted = text_needs_styled_writer(text, paragraph.base_font) || full_face || several_in_a_row ||
+                        runs_differ_in_style(sources, sources.front());
+    if (wanted && !style.standard_face && !style.bold) return Writer::Styled;
+    return Writer::SingleStyle;
+}
+
+// The standard font that shows the text, put into the font dictionary; its
+// resource name. Without a chosen face it is ZTEdHelv, unless that name already
+// holds another font: then it is named after its PostScript name, as chosen faces are.
+std::string add_standard_font(cos::Dictionary& fonts, std::string_view postscript, bool chosen) {
+    const cos::Object dict = fonts::standard_font_dict(postscript);
+    std::string name(kDefaultStandardResource);
+    if (chosen || (fonts.contains_key(name) && *fonts.get(name) != dict))
+        name = "ZTEd" + remove_char(postscript, U'-');
+    fonts.set(name, dict);
+    return name;
+}
+
+// Where the new operations go, and what the old text leaves behind.
+EditResult<std::map<std::size_t, OperationList>> placement(std::span<const Operation> operations,
+                                                           std::span<const TextRun> runs,
+                                                           std::span<const TextRun> sources, OperationList written) {
+    std::unordered_set<std::size_t> removed = overlapping_run_operations(runs, sources);
+    for (const TextRun& run : sources) removed.insert(run.ops.begin(), run.ops.end());
+
+    const TextRun& first = sources.front();
+    const std::size_t bt = static_cast<std::size_t>(first.text_object);
+    const std::size_t at = first.ops.empty() ? bt : first.ops.front();
+    if (at >= operations.size() || bt >= operations.size()) return edit_failure("the page's content changed");
+    const bool kept = bt <= at && kept_text_before(operations.subspan(bt, at - bt), removed, bt);
+    const OperationList restoring = text_state_operations(kept ? first.state : first.start_state);
+
+    std::map<std::size_t, OperationList> edits;
+    for (std::size_t index : removed)
+        if (index < operations.size()) edits[index] = detail::line_move_of(operations[index]);
+    OperationList inserted;
+    if (kept) inserted.emplace_back("ET");
+    inserted.insert(inserted.end(), std::make_move_iterator(written.begin()), std::make_move_iterator(written.end()));
+    inserted.insert(inserted.end(), restoring.begin(), restoring.end());
+    if (kept) {
+        inserted.emplace_back("BT");
+        const geom::Matrix& m = first.line_matrix;
+        std::vector<Object> operands;
+        for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) operands.push_back(content::number_object(v));
+        inserted.emplace_back("Tm", std::move(operands));
+        // The Tm puts the text object where the first operation's own line move took it.
+        edits[at] = std::move(inserted);
+    } else {
+        Operation begin = operations[bt];
+        begin.range = {};
+        inserted.push_back(std::move(begin));
+        edits[bt] = std::move(inserted);
+    }
+    // An ActualText around the removed text would be read in place of the new words.
+    for (const TextRun& run : runs) {
+        if (run.ops.empty() || !removed.contains(run.ops.front())) continue;
+        for (std::size_t marker : run.actual_text_markers)
+            if (marker < operations.size() && !edits.contains(marker))
+                edits[marker] = {detail::with_actual_text(operations[marker], std::nullopt)};
+    }
+    return edits;
+}
+
+}  // namespace
+
+EditResult<std::optional<std::string>> write_styled_paragraph(cos::Document&, std::uint64_t, const Paragraph&,
+                                                              std::span<const TextRun>, std::optional<std::string_view>,
+                                                              const ParagraphStyle&) {
+    return edit_failure("rewriting a paragraph of several styles is not available yet");
+}
+
+bool ParagraphStyle::empty() const noexcept { return *this == ParagraphStyle{}; }
+
+bool text_needs_styled_writer(std::optional<std::string_view> text, std::string_view font_name) {
+    if (!text) return false;
+    return text->find('\n') != std::string_view::npos || fonts::first_char_needing_shaping(*text) ||
+           !fonts::builtin_fonts_matching(font_name).empty();
+}
+
+bool runs_differ_in_style(std::span<const TextRun> runs, const TextRun& first) {
+    return std::ranges::any_of(runs, [&](const TextRun& run) {
+        return run.resource != first.resource || !(run.size == first.size) || run.color != first.color;
+    });
+}
+
+bool kept_text_before(std::span<const Operation> operations, const std::unordered_set<std::size_t>& removed,
+                      std::size_t first) {
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        const Operation& op = operations[i];
+        const bool shows = op.is("'") || op.is("\"") || op.is("Tj") || op.is("TJ");
+        if (shows && !removed.contains(first + i)) return true;
+    }
+    return false;
+}
+
+EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document, std::uint64_t page,
+                                                         std::uint64_t paragraph_index,
+                                                         std::optional<std::string_view> text,
+                                                         const ParagraphStyle& style, const FallbackFaces& faces) {
+    if (text && text->size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
+    auto reading = detail::read_page(document, page);
+    if (!reading) return std::unexpected(reading.error());
+    const std::vector<TextRun> runs = detail::runs_of(document, *reading);
+    const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
+    if (paragraph_index >= paragraphs.size())
+        return edit_failure("page " + std::to_string(page + 1) + " has no paragraph " + std::to_string(paragraph_index + 1));
+    const Paragraph paragraph = paragraphs[static_cast<std::size_t>(paragraph_index)];
+    if (auto checked = check_frame(style.frame); !checked) return std::unexpected(checked.error());
+    if (auto checked = check_style_numbers(style); !checked) return std::unexpected(checked.error());
+
+    ParagraphStyle params = style;
+    if (!params.width && paragraph.frame) params.width = paragraph.frame->x1 - paragraph.frame->x0;
+    std::vector<TextRun> sources;
+    for (std::size_t index : paragraph.runs)
+        if (index < runs.size()) sources.push_back(runs[index]);
+    if (sources.empty()) return edit_failure("the paragraph has no source runs");
+    const TextRun& first = sources.front();
+
+    cos::Dictionary fonts = reading->fonts;
+    const bool full_face = std::ranges::any_of(fonts, [](const cos::DictEntry& e) { return e.first.starts_with(kFullFacePrefix); });
+    const std::string chosen_text = text ? std::string(*text) : paragraph.text;
+    bool hebrew = false;
+    base::for_each_utf8(chosen_text, [&](char32_t c) { hebrew = hebrew || is_hebrew(c); });
+    if (hebrew && (!style.ranges.empty() || style.font_resource))
+        return edit_failure(
+            "formatting part of right-to-left (Hebrew) text, or choosing a document font for it, isn't supported yet");
+    if (choose_writer(paragraph, sources, text, style, hebrew, full_face) == Writer::Styled)
+        return write_styled_paragraph(document, page, paragraph, runs, text, params);
+
+    detail::SingleStyleInput in;
+    in.text = single_spaced(chosen_text);
+    if (!first.state.font) return edit_failure("the paragraph has no font");
+    in.scale = first.scale > 1e-6 ? first.scale : 1e-6;
+    in.old_size = first.state.font_size;
+    in.size = params.font_size ? std::max(*params.font_size / in.scale, 0.1) : first.state.font_size;
+    in.style = first.state;
+    if (params.letter_spacing) in.style.char_spacing = *params.letter_spacing / in.scale;
+    if (params.horizontal_scaling) in.style.horizontal_scaling = std::clamp(*params.horizontal_scaling / 100, 0.1, 10.0);
+    const std::optional<fonts::PdfFont> source = load_source_font(document, fonts.get(*first.state.font));
+    if (source && !params.standard_face && !params.bold) {
+        const bool visual = source->legacy_indic || first.indic;
+        in.source_used = source_font_can_show(*source, visual ? indic_logical_to_visual(in.text) : in.text);
+    }
+    if (source) in.source = &*source;
+    in.space_advance = source ? space_advance(document, fonts, *source) : 0.33;
+    in.bold = params.bold ? *params.bold : params.standard_face ? params.standard_face->bold : paragraph.bold;
+    in.italic = params.standard_face ? params.standard_face->italic : paragraph.italic;
+    in.family = params.standard_face ? params.standard_face->family : font_family_class(paragraph.base_font);
+
+    if (params.offset && (!std::isfinite(params.offset->x) || !std::isfinite(params.offset->y)))
+        return edit_failure("the paragraph can't be moved that far");
+    in.move = params.offset.value_or(geom::Point{});
+    in.box = paragraph.bbox;
+    for (const TextRun& run : sources) in.source_runs.push_back(&run);
+    in.crop = content::page_crop_box(reading->page.dict, document);
+    in.params = params;
+    const bool right_to_left = text_base_direction(in.text);
+    if (auto width = detail::paragraph_line_width(in, right_to_left && !params.width && sources.size() == 1); !width)
+        return std::unexpected(width.error());
+    if (in.move.x != 0 || in.move.y != 0) {
+        const geom::Matrix& c = first.ctm;
+        const std::optional<geom::Matrix> inverse = geom::Matrix{c.a, c.b, c.c, c.d, 0, 0}.inverse();
+        if (!inverse) return edit_failure("the paragraph is drawn in a space it can't be moved in");
+        in.translation = inverse->transform_point(in.move.x, in.move.y);
+    }
+    auto cover = paragraph_cover_operations(paragraph, runs, params, first.ctm);
+    if (!cover) return std::unexpected(cover.error());
+    in.cover = std::move(*cover);
+
+    std::optional<std::string> note;
+    std::optional<FallbackFonts> fallback;
+    if (in.source_used) {
+        in.starting_font = *first.state.font;
+    } else if (needs_fallback_font(in.text)) {
+        auto built = build_fallback_fonts(document, fonts, in.text, in.family == StandardFamily::Times, in.bold,
+                                          kFallbackCodeLimit, faces);
+        if (!built) return std::unexpected(built.error());
+        if (built->resources.empty()) return std::unexpected(japanese_fallback_missing());
+        fallback = std::move(*built);
+        note = fallback->family + " Type3";
+        in.starting_font = fallback->resources.front();
+        in.encoder.fallback = &*fallback;
+    } else {
+        const std::string bytes = fonts::encode_win_ansi(in.text);
+        const std::string_view postscript = standard_font_name(in.family, in.bold, in.italic);
+        if (loses_characters_in_win_ansi(in.text, bytes))
+            return edit_failure("\"" + in.text + "\" has characters neither " + paragraph.base_font + " nor " +
+                                std::string(postscript) + " can show");
+        in.encoder.standard_resource = add_standard_font(fonts, postscript, params.standard_face.has_value());
+        in.starting_font = in.encoder.standard_resource;
+        if (!params.standard_face) note = std::string(postscript);
+    }
+
+    auto written = detail::single_style_operations(in);
+    if (!written) return std::unexpected(written.error());
+    if (auto framed = write_text_frame(*written, paragraph, params, first.ctm); !framed)
+        return std::unexpected(framed.error());
+    auto edits = placement(reading->operations, runs, sources, std::move(*written));
+    if (!edits) return std::unexpected(edits.error());
+    const std::vector<base::ByteVec> data = splice_content_edits(reading->content, reading->operations, std::move(*edits));
+    auto contents = rebuild_page_contents(document, reading->pieces, data);
+    if (!contents) return std::unexpected(contents.error());
+    std::optional<cos::Dictionary> resources;
+    if (!in.source_used) {
+        resources = reading->resources;
+        resources->set("Font", Object::from_dictionary(std::move(fonts)));
+    }
+    if (auto stored = store_page_contents(document, reading->page.id, std::move(*contents), resources ? &*resources : nullptr);
+        !stored)
+        return std::unexpected(stored.error());
+    return note;
+}
+
+}  // namespace zantorel::edit

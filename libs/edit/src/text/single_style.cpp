@@ -1,0 +1,215 @@
+// A paragraph laid out in one font, size and colour.
+#include "single_style.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "zantorel/edit/bidi.hpp"
+#include "zantorel/edit/indic.hpp"
+#include "zantorel/fonts/standard_text.hpp"
+
+namespace zantorel::edit::detail {
+
+namespace {
+
+using content::number_object;
+using content::Operation;
+using cos::Object;
+
+// The larger of two values; one that is not a number is passed over.
+double larger(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); }
+
+std::size_t spaces_in(std::string_view line) { return static_cast<std::size_t>(std::ranges::count(line, ' ')); }
+
+Operation numbers(std::string_view op, std::initializer_list<double> values) {
+    std::vector<Object> operands;
+    for (double v : values) operands.push_back(number_object(v));
+    return Operation(op, std::move(operands));
+}
+
+Operation matrix(std::string_view op, const geom::Matrix& m) { return numbers(op, {m.a, m.b, m.c, m.d, m.e, m.f}); }
+
+// g G, k K, rg RG, cs CS, sc SC; every other operator (scn among them) SCN.
+Operation stroke_colour_of(const Operation& fill) {
+    Operation out = fill;
+    out.range = {};
+    if (fill.is("g")) out.op = "G";
+    else if (fill.is("k")) out.op = "K";
+    else if (fill.is("rg")) out.op = "RG";
+    else if (fill.is("cs")) out.op = "CS";
+    else if (fill.is("sc")) out.op = "SC";
+    else out.op = "SCN";
+    return out;
+}
+
+// Whether Tw widens the spaces the writer shows: the source font's spaces are the
+// one-byte code 32; the standard fonts' always are; the fallback fonts' never.
+bool spaces_take_word_spacing(const SingleStyleInput& in) {
+    if (in.source_used) {
+        const auto space = in.source->encode_text(std::string_view(" "));
+        return space && space->size() == 1 && (*space)[0] == 32 && in.source->code_length == 1;
+    }
+    return in.encoder.fallback == nullptr;
+}
+
+struct Segment {
+    double x0 = 0, x1 = 0, y = 0;
+};
+
+}  // namespace
+
+std::optional<std::vector<FontPiece>> PieceEncoder::operator()(std::string_view line) const {
+    if (fallback) return split_into_fallback_runs(*fallback, line);
+    const std::string bytes = fonts::encode_win_ansi(line);
+    return std::vector<FontPiece>{{standard_resource, base::ByteVec(bytes.begin(), bytes.end())}};
+}
+
+LineMeasure line_measure(const SingleStyleInput& in) {
+    LineMeasure m;
+    m.font = in.source;
+    m.shaping = in.source_used;
+    m.indic = in.source_used && in.source->legacy_indic;
+    m.size = in.size;
+    m.char_spacing = in.style.char_spacing;
+    m.space_advance = in.space_advance;
+    m.word_spacing = in.style.word_spacing;
+    m.standard = static_cast<fonts::StandardFont>(4 * static_cast<int>(in.family) + (in.bold ? 1 : 0) +
+                                                  (in.italic ? 2 : 0));
+    if (!in.source_used && in.encoder.fallback) m.advances = in.encoder.fallback->advances;
+    m.scale = in.style.horizontal_scaling;
+    m.second_scale = in.scale;
+    return m;
+}
+
+EditResult<double> paragraph_line_width(const SingleStyleInput& in, bool rtl_single_run) {
+    const double least = in.size * in.scale;
+    const double own = in.box.x1 - in.box.x0;
+    double width = 0;
+    if (in.params.width) {
+        if (!std::isfinite(*in.params.width)) return edit_failure("the paragraph's width must be a number");
+        if (!(least <= kMaxFrameSize)) return edit_failure("the paragraph's font size is too large for its line");
+        width = std::clamp(*in.params.width, least, kMaxFrameSize);
+    } else if (rtl_single_run) {
+        width = larger(larger(own, least), (in.box.x1 + in.move.x) - (in.crop.x0 + 36));
+    } else if (in.source_runs.size() == 1) {
+        width = larger(larger(own, least), (in.crop.x1 - 36) - (in.box.x0 + in.move.x));
+    } else {
+        width = larger(own, least);
+    }
+    if (!std::isfinite(width)) return edit_failure("the paragraph's width must be a number");
+    return width;
+}
+
+std::pair<double, double> line_offset(double width, const LineMeasure& measure, double scale,
+                                      std::optional<TextAlign> alignment, bool rtl_single_run, double right_edge_width,
+                                      bool right_to_left, std::string_view line) {
+    const double w = measure_line_width(line, measure);
+    const double r = std::max(width - w, 0.0) / scale;
+    if (!alignment) return {0, w};
+    switch (*alignment) {
+        case TextAlign::Left: return {0, w};
+        case TextAlign::Centre: return {r * 0.5, w};
+        case TextAlign::Right: return {rtl_single_run ? (right_edge_width - w) / scale : r, w};
+        case TextAlign::Justify: return {right_to_left ? r : 0, w};
+    }
+    return {0, w};
+}
+
+double paragraph_leading(const SingleStyleInput& in) {
+    if (in.params.line_spacing) return std::clamp(*in.params.line_spacing, 0.5, 5.0) * in.size;
+    if (in.source_runs.size() < 2) return in.style.leading > 0 ? in.style.leading : 1.2 * in.size;
+    const double leading =
+        (in.source_runs[0]->baseline - in.source_runs[1]->baseline) / in.scale * in.size / in.old_size;
+    // A style without a size gives no ratio; the writer never writes a move that is not a number.
+    return std::isfinite(leading) ? leading : 1.2 * in.size;
+}
+
+EditResult<OperationList> single_style_operations(const SingleStyleInput& in) {
+    const bool right_to_left = text_base_direction(in.text);
+    const bool rtl_single_run = right_to_left && !in.params.width && in.source_runs.size() == 1;
+    auto width = paragraph_line_width(in, rtl_single_run);
+    if (!width) return std::unexpected(width.error());
+    const std::optional<TextAlign> alignment =
+        in.params.alignment ? in.params.alignment : right_to_left ? std::optional(TextAlign::Right) : std::nullopt;
+    const double right_edge = rtl_single_run ? std::max(in.box.x1 - in.box.x0, 0.0) : *width;
+    const double leading = paragraph_leading(in);
+    const double th = in.style.horizontal_scaling;
+    const bool justify = alignment == TextAlign::Justify && spaces_take_word_spacing(in);
+    const LineMeasure measure = line_measure(in);
+    const TextRun& first = *in.source_runs.front();
+
+    OperationList out{Operation("q")};
+    out.insert(out.end(), in.cover.begin(), in.cover.end());
+    if (in.move.x != 0 || in.move.y != 0) out.push_back(numbers("cm", {1, 0, 0, 1, in.translation.x, in.translation.y}));
+    out.emplace_back("BT");
+    TextState state = in.style;
+    state.font = in.starting_font;
+    state.font_size = in.size;
+    if (in.params.colour) {
+        const Rgb& c = *in.params.colour;
+        state.colour = std::make_shared<const std::vector<Operation>>(std::vector<Operation>{numbers("rg", {c[0], c[1], c[2]})});
+    }
+    const OperationList state_operations = text_state_operations(state);
+    out.insert(out.end(), state_operations.begin(), state_operations.end());
+    out.push_back(matrix("Tm", first.text_matrix));
+
+    const std::vector<std::string> lines = wrap_words_to_width(in.text, *width + 0.5, measure);
+    std::vector<Segment> underline;
+    double previous_offset = 0, previous_tw = 0;
+    std::string current_font = in.starting_font;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::size_t spaces = spaces_in(line);
+        double tw = 0;
+        if (justify && spaces > 0 && i + 1 < lines.size())
+            tw = std::max(*width - measure_line_width(line, measure), 0.0) / in.scale / th / static_cast<double>(spaces);
+        const double offset =
+            tw > 0 ? 0 : line_offset(*width, measure, in.scale, alignment, rtl_single_run, right_edge, right_to_left, line).first;
+        if (i > 0 || offset != 0) {
+            out.push_back(numbers("Td", {offset - previous_offset, i == 0 ? 0.0 : -leading}));
+            previous_offset = offset;
+        }
+        if (tw != previous_tw) {
+            out.push_back(numbers("Tw", {tw}));
+            previous_tw = tw;
+        }
+        const std::string drawn = visual_order_text(line);
+        if (in.source_used) {
+            const std::string shown = in.source->legacy_indic ? indic_logical_to_visual(drawn) : drawn;
+            auto shows = encode_in_source_font(*in.source, shown, in.size, in.space_advance, in.style.char_spacing, tw);
+            if (!shows) return std::unexpected(shows.error());
+            out.insert(out.end(), shows->begin(), shows->end());
+        } else {
+            auto pieces = in.encoder(drawn);
+            if (!pieces) return edit_failure("\"" + line + "\" can't be shown");
+            for (const FontPiece& piece : *pieces) {
+                if (piece.resource != current_font) {
+                    out.push_back(Operation("Tf", {Object::name(piece.resource), number_object(in.size)}));
+                    current_font = piece.resource;
+                }
+                out.push_back(Operation("Tj", {content::literal_string(base::as_chars(base::ByteView(piece.codes)))}));
+            }
+        }
+        const double extent =
+            (measure_line_width(line, measure) + tw * static_cast<double>(spaces) * th * in.scale) / in.scale;
+        underline.push_back({offset, offset + extent, -0.12 * in.size - static_cast<double>(i) * leading});
+    }
+    out.emplace_back("ET");
+    if (in.params.underline == true) {
+        out.emplace_back("q");
+        out.push_back(matrix("cm", first.text_matrix));
+        for (const Operation& fill : state.colour_operations()) out.push_back(stroke_colour_of(fill));
+        out.push_back(numbers("w", {in.size * 0.06}));
+        for (const Segment& s : underline) {
+            out.push_back(numbers("m", {s.x0, s.y}));
+            out.push_back(numbers("l", {s.x1, s.y}));
+        }
+        out.emplace_back("S");
+        out.emplace_back("Q");
+    }
+    out.emplace_back("Q");
+    return out;
+}
+
+}  // namespace zantorel::edit::detail

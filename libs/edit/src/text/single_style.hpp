@@ -1,0 +1,62 @@
+// The layout of a paragraph written in one font, size and colour: the width of its
+// lines, where each line starts, the distance between baselines, and the one
+// self-contained list of operations (in q and Q) that draws it from the first run's
+// text matrix on.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zantorel/edit/added_text.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
+
+namespace zantorel::edit::detail {
+
+// A piece encoder: the text as (font resource, codes) pieces, or none.
+struct PieceEncoder {
+    const FallbackFonts* fallback = nullptr;  // the fallback fonts, else
+    std::string standard_resource;            // one standard font with WinAnsi codes
+    std::optional<std::vector<FontPiece>> operator()(std::string_view line) const;
+};
+
+// What the single-style writer lays out, prepared by the rewrite.
+struct SingleStyleInput {
+    std::string text;        // words joined with single spaces
+    double size = 0;         // the Tf operand, text space
+    double scale = 1;        // the first run's text-space height, at least 1e-6
+    double old_size = 0;     // of the first run's style
+    TextState style;         // the first run's, Tc and Th replaced when asked
+    std::string starting_font;
+    const fonts::PdfFont* source = nullptr;  // loaded source font
+    bool source_used = false;
+    PieceEncoder encoder;    // when the source is not used
+    double space_advance = 0.33;
+    geom::Point move;        // user space
+    geom::Point translation; // the move in the first run's space
+    geom::Rect box;          // the paragraph's
+    std::vector<const TextRun*> source_runs;
+    geom::Rect crop;
+    ParagraphStyle params;   // width filled from the paragraph's frame when absent
+    bool bold = false, italic = false;
+    StandardFamily family = StandardFamily::Helvetica;
+    OperationList cover;
+};
+
+// How the lines are measured.
+LineMeasure line_measure(const SingleStyleInput& in);
+// The largest width of a line, user space; fails when it is not a number, or when
+// a given width has no range to be clamped to.
+EditResult<double> paragraph_line_width(const SingleStyleInput& in, bool rtl_single_run);
+// The x offset of a line in text space, with its measured width.
+std::pair<double, double> line_offset(double width, const LineMeasure& measure, double scale,
+                                      std::optional<TextAlign> alignment, bool rtl_single_run, double right_edge_width,
+                                      bool right_to_left, std::string_view line);
+// The distance between baselines, text space.
+double paragraph_leading(const SingleStyleInput& in);
+// The operations of the paragraph, before its text frame.
+EditResult<OperationList> single_style_operations(const SingleStyleInput& in);
+
+}  // namespace zantorel::edit::detail

@@ -1,0 +1,50 @@
+// Steps the writers of edited text share when they take show operations out of a page.
+#include "text_edits.hpp"
+
+#include "zantorel/cos/document.hpp"
+
+namespace zantorel::edit::detail {
+
+namespace {
+
+using content::Operation;
+using cos::Object;
+
+// A spacing operand of ": a number before the shown string, else 0.
+Object spacing_operand(const Operation& op, std::size_t i) {
+    if (i + 1 < op.operands.size() && op.number_operand(i)) return op.operands[i];
+    return Object::from_i64(0);
+}
+
+}  // namespace
+
+OperationList line_move_of(const Operation& op) {
+    if (op.is("\"")) return {Operation("Tw", {spacing_operand(op, 0)}), Operation("Tc", {spacing_operand(op, 1)}),
+                             Operation("T*")};
+    if (op.is("'")) return {Operation("T*")};
+    return {};
+}
+
+Operation with_actual_text(const Operation& bdc, const std::optional<std::string>& text) {
+    Operation copy = bdc;
+    copy.range = {};
+    if (copy.operands.size() >= 2)
+        if (cos::Dictionary* properties = copy.operands[1].as_dictionary_mut()) {
+            if (text)
+                properties->set("ActualText", Object::string(cos::encode_text_string(*text)));
+            else
+                (void)properties->remove("ActualText");
+        }
+    return copy;
+}
+
+std::size_t span_end(std::span<const Operation> operations, std::size_t begin) {
+    std::size_t depth = 0;
+    for (std::size_t i = begin; i < operations.size(); ++i) {
+        if (operations[i].is("BDC") || operations[i].is("BMC")) ++depth;
+        else if (operations[i].is("EMC") && --depth == 0) return i;
+    }
+    return operations.size();
+}
+
+}  // namespace zantorel::edit::detail

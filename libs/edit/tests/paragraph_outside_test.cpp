@@ -1,0 +1,396 @@
+// Paragraphs checked with outside tools: the rows of detected paragraphs are the
+// lines both extractors find; rewritten paragraphs pass qpdf and Ghostscript, draw the
+// same as before outside the old and new boxes in two renderers, read back in both
+// extractors, and bring in exactly the fonts pdffonts then lists; hidden paragraphs
+// leave the rest of the page as it was; previews agree with the rewrite; the fonts a
+// page offers are the embedded ones pdffonts lists; a loaded font is embedded.
+// Fixtures: the LibreOffice Writer files beside these tests and pages made with
+// ReportLab (invisible text over a picture, form text, doubled text, a turned line).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "outside_fixture.hpp"
+#include "text_fixture.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/cos/save.hpp"
+#include "zantorel/edit/bidi.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
+
+namespace zantorel::edit {
+namespace {
+
+using testing::read_file;
+using testing::run;
+using testing::squeezed;
+using testing::TempDir;
+
+const std::string kData = std::string(ZT_TEST_DIR) + "/data";
+const std::string kParagraphs = kData + "/paragraphs.pdf";
+const std::string kWriter = kData + "/writer.pdf";
+
+// The page's paragraphs, failing the test when they can't be read.
+std::vector<Paragraph> paragraphs_of(const cos::Document& doc, std::uint64_t page) {
+    auto paragraphs = page_paragraphs(doc, page);
+    EXPECT_TRUE(paragraphs) << (paragraphs ? "" : paragraphs.error().message());
+    return paragraphs ? std::move(*paragraphs) : std::vector<Paragraph>();
+}
+
+std::uint64_t paragraph_starting(const cos::Document& doc, std::uint64_t page, std::string_view start) {
+    const std::vector<Paragraph> paragraphs = paragraphs_of(doc, page);
+    for (std::size_t i = 0; i < paragraphs.size(); ++i)
+        if (paragraphs[i].text.starts_with(start)) return i;
+    ADD_FAILURE() << "no paragraph starts with " << start;
+    return paragraphs.size();
+}
+
+// The advance of the spaces that end a run's text, in user space: the extractors
+// leave them out of their line boxes.
+double trailing_space_advance(const cos::Document& doc, std::uint64_t page, const TextRun& run) {
+    const std::size_t kept = run.text.find_last_not_of(' ');
+    const std::size_t spaces = run.text.size() - (kept == std::string::npos ? 0 : kept + 1);
+    if (spaces == 0 || !run.state.font) return 0;
+    const auto entry = content::page_at(doc, page);
+    const auto resources = doc.resolved_dictionary(*entry->dict.get("Resources"));
+    const auto fonts = doc.resolved_dictionary(*resources->get("Font"));
+    const auto font = doc.resolved_dictionary(*fonts->get(*run.state.font));
+    const std::optional<double> width = space_width(fonts::PdfFont::load(doc, *font));
+    return static_cast<double>(spaces) * width.value_or(0) * run.state.font_size * run.state.horizontal_scaling * run.scale;
+}
+
+// Each row of the page's paragraphs as one piece of text with its box.
+std::vector<TextRun> rows_of(const cos::Document& doc, std::uint64_t page) {
+    auto runs = read_text_runs(doc, page);
+    EXPECT_TRUE(runs);
+    std::vector<TextRun> rows;
+    for (const Paragraph& p : paragraphs_of(doc, page))
+        for (const std::vector<std::size_t>& row : p.rows) {
+            TextRun r = (*runs)[row.front()];
+            for (std::size_t k = 1; k < row.size(); ++k) {
+                const TextRun& next = (*runs)[row[k]];
+                r.text += " " + next.text;
+                r.bbox = {std::min(r.bbox.x0, next.bbox.x0), std::min(r.bbox.y0, next.bbox.y0),
+                          std::max(r.bbox.x1, next.bbox.x1), std::max(r.bbox.y1, next.bbox.y1)};
+            }
+            r.bbox.x1 -= trailing_space_advance(doc, page, (*runs)[row.back()]);
+            rows.push_back(std::move(r));
+        }
+    return rows;
+}
+
+class ParagraphOutside : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testing::tools_present() && testing::has_tool("gs")) << "qpdf, poppler-utils, mupdf-tools or gs missing";
+        const testing::Run made =
+            run("/usr/bin/python3 '" + kData + "/paragraph_pages.py' '" + dir.file("") + "'");
+        ASSERT_EQ(made.status, 0) << "the ReportLab pages (python3-reportlab) could not be made: " << made.out;
+    }
+    std::string page_file(const std::string& name) const { return dir.file(name + ".pdf"); }
+    TempDir dir;
+};
+
+TEST_F(ParagraphOutside, RowsAreTheLinesBothExtractorsFind) {
+    struct Case {
+        std::string file;
+        int page;
+    };
+    for (const Case& c : {Case{kParagraphs, 1}, Case{kParagraphs, 2}, Case{kWriter, 1}, Case{page_file("form"), 1},
+                          Case{page_file("doubled"), 1}, Case{page_file("invisible"), 1}}) {
+        SCOPED_TRACE(c.file + " page " + std::to_string(c.page));
+        const cos::Document doc = testing::open_bytes(read_file(c.file));
+        const std::vector<TextRun> rows = rows_of(doc, c.page - 1);
+        ASSERT_FALSE(rows.empty());
+        const double height = testing::page_height(doc, c.page - 1);
+        for (const auto& lines : {testing::mupdf_lines(c.file, c.page, height), testing::poppler_lines(c.file, c.page, height)}) {
+            const testing::Agreement a = testing::agreement(lines, rows);
+            EXPECT_EQ(a.found, a.runs);
+            for (const std::string& text : a.missing) ADD_FAILURE() << "not found: " << text;
+            for (const std::string& text : a.misplaced) ADD_FAILURE() << text;
+        }
+    }
+    // The text of a form is read only through its forms.
+    const cos::Document form = testing::open_bytes(read_file(page_file("form")));
+    const std::string inside = "Text inside a form object and its second line";
+    auto deep = deep_page_paragraphs(form, 0);
+    ASSERT_TRUE(deep);
+    EXPECT_TRUE(std::ranges::any_of(*deep, [&](const Paragraph& p) { return p.text == inside; }));
+    EXPECT_FALSE(std::ranges::any_of(paragraphs_of(form, 0), [&](const Paragraph& p) { return p.text == inside; }));
+    EXPECT_NE(squeezed(run("pdftotext '" + page_file("form") + "' -").out).find(inside), std::string::npos);
+}
+
+std::string without_white_space(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t' && c != '\f') out += c;
+    return out;
+}
+
+// The runs of `after` that `before` does not have, each run of `before` matched once.
+std::vector<TextRun> new_runs(const std::vector<TextRun>& before, const std::vector<TextRun>& after) {
+    std::vector<bool> matched(before.size());
+    std::vector<TextRun> out;
+    for (const TextRun& run : after) {
+        bool found = false;
+        for (std::size_t i = 0; i < before.size() && !found; ++i)
+            if (!matched[i] && before[i].text == run.text && before[i].bbox == run.bbox) found = matched[i] = true;
+        if (!found) out.push_back(run);
+    }
+    return out;
+}
+
+enum class Font { Own, Standard, Type3 };
+
+struct Rewrite {
+    std::string name;
+    std::string file;
+    std::string start;                // of the paragraph's text
+    std::optional<std::string> text;  // none: its own
+    ParagraphStyle style;
+    Font font = Font::Own;
+};
+
+ParagraphStyle styled(auto change) {
+    ParagraphStyle s;
+    change(s);
+    return s;
+}
+
+class ParagraphRewrites : public ParagraphOutside {
+protected:
+    // Rewrites the paragraph and checks the result with every outside tool; the
+    // rewritten file's name.
+    std::string check(const Rewrite& r) {
+        SCOPED_TRACE(r.name);
+        const std::string source = read_file(r.file);
+        cos::Document doc = testing::open_bytes(source);
+        const std::uint64_t index = paragraph_starting(doc, 0, r.start);
+        const Paragraph old = paragraphs_of(doc, 0).at(index);
+        const std::string wanted = r.text ? *r.text : old.text;
+
+        auto note = rewrite_paragraph(doc, 0, index, r.text, r.style);
+        EXPECT_TRUE(note) << note.error().message();
+        if (!note) return {};
+        EXPECT_EQ(note->has_value(), r.font != Font::Own && !r.style.standard_face) << note->value_or("");
+
+        auto bytes = cos::write_full(doc, cos::SaveOptions{});
+        EXPECT_TRUE(bytes);
+        const std::string original = dir.write("original.pdf", source);
+        const std::string edited = dir.write(r.name + ".pdf", std::string(bytes->begin(), bytes->end()));
+        EXPECT_EQ(run("qpdf --check '" + edited + "'").status, 0);
+        const testing::Run gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage -dFirstPage=1 -dLastPage=1 '" + edited + "'");
+        EXPECT_EQ(gs.status, 0);
+        EXPECT_EQ(gs.out, "");
+
+        // The runs the rewrite made read the new text, and outside their boxes and the
+        // old paragraph's the page draws as before.
+        const std::vector<TextRun> made = new_runs(*read_text_runs(testing::open_bytes(source), 0),
+                                                   *read_text_runs(testing::open_bytes(read_file(edited)), 0));
+        std::string made_text;
+        geom::Rect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const TextRun& run : made) {
+            made_text += run.text;
+            box = {std::min(box.x0, run.bbox.x0), std::min(box.y0, run.bbox.y0), std::max(box.x1, run.bbox.x1),
+                   std::max(box.y1, run.bbox.y1)};
+        }
+        const std::string words = without_white_space(wanted);
+        EXPECT_EQ(without_white_space(made_text), words);
+        if (made.empty()) return edited;
+        const double height = testing::page_height(doc, 0);
+        const std::vector<testing::PixelBox> changed{testing::pixel_box(old.bbox, height), testing::pixel_box(box, height)};
+        for (const std::string tool : {"pdftoppm", "mutool"}) {
+            const testing::Grey a = testing::render(dir, original, 1, tool), b = testing::render(dir, edited, 1, tool);
+            EXPECT_EQ(testing::differing_outside_boxes(a, b, changed), 0) << tool;
+            EXPECT_GT(testing::inked_pixels_in(b, testing::pixel_box(box, height)), 0) << tool;
+        }
+        EXPECT_NE(without_white_space(run("pdftotext -raw -f 1 -l 1 '" + edited + "' -").out).find(words), std::string::npos);
+        EXPECT_NE(without_white_space(run("mutool draw -q -F txt -o - '" + edited + "' 1").out).find(words),
+                  std::string::npos);
+
+        std::multiset<std::string> added = testing::font_lines(edited, 1);
+        for (const std::string& line : testing::font_lines(original, 1))
+            if (auto it = added.find(line); it != added.end()) added.erase(it);
+        switch (r.font) {
+            case Font::Own: EXPECT_TRUE(added.empty()) << *added.begin(); break;
+            case Font::Standard: {
+                const std::string postscript =
+                    *note ? **note
+                          : std::string(standard_font_name(r.style.standard_face->family, r.style.standard_face->bold,
+                                                           r.style.standard_face->italic));
+                EXPECT_EQ(added, (std::multiset<std::string>{postscript + "|Type 1|no |no "}));
+                break;
+            }
+            case Font::Type3:
+                EXPECT_FALSE(added.empty());
+                for (const std::string& line : added) EXPECT_TRUE(line.starts_with("[none]|Type 3|yes|")) << line;
+                break;
+        }
+        return edited;
+    }
+};
+
+TEST_F(ParagraphRewrites, WriterParagraphs) {
+    const std::string left = "The committee met";
+    const std::vector<Rewrite> cases{
+        {"size", kParagraphs, left, std::nullopt, styled([](auto& s) { s.font_size = 14; })},
+        {"colour", kParagraphs, "A centred notice", std::nullopt, styled([](auto& s) { s.colour = Rgb{0.8, 0, 0}; })},
+        {"width", kParagraphs, left, std::nullopt, styled([](auto& s) { s.width = 250; })},
+        {"centred", kParagraphs, left, std::nullopt, styled([](auto& s) { s.alignment = TextAlign::Centre; })},
+        {"underline", kParagraphs, "Signed by", std::nullopt, styled([](auto& s) { s.underline = true; })},
+        {"move", kParagraphs, "A word broken", std::nullopt, styled([](auto& s) { s.offset = geom::Point{30, -20}; })},
+        {"frame", kParagraphs, "Signed by", std::nullopt,
+         styled([](auto& s) { s.frame = geom::Rect{300, 560, 540, 610}; })},
+        {"e acute missing from the subset", kParagraphs, left, "The caf\u00E9 met on Tuesday", {}, Font::Standard},
+        {"a chosen face", kParagraphs, "A word broken", std::nullopt,
+         styled([](auto& s) { s.standard_face = StandardFace{StandardFamily::Times, true, false}; }), Font::Standard},
+    };
+    for (const Rewrite& r : cases) check(r);
+    const FallbackFaces& faces = builtin_fallback_faces();
+    ASSERT_FALSE(faces.japanese.empty()) << "the built-in Japanese face is missing";
+    check({"Japanese", kParagraphs, left, "\u65E5\u672C\u8A9E\u306E\u6BB5\u843D\u3067\u3059", {}, Font::Type3});
+}
+
+TEST_F(ParagraphRewrites, JustifiedLinesStandFlush) {
+    // A standard face takes word spacing on its spaces: every line but the last ends
+    // at the paragraph's right edge.
+    const Rewrite r{"justified", kParagraphs, "The justified paragraph", std::nullopt, styled([](auto& s) {
+                        s.alignment = TextAlign::Justify;
+                        s.width = 300;
+                        s.standard_face = StandardFace{StandardFamily::Helvetica, false, false};
+                    }),
+                    Font::Standard};
+    const std::string edited = check(r);
+    ASSERT_FALSE(edited.empty());
+    const cos::Document doc = testing::open_bytes(read_file(edited));
+    const double height = testing::page_height(doc, 0);
+    const std::string paragraph = without_white_space(
+        "The justified paragraph spreads its words across the whole width of the column so that both of its edges "
+        "stand straight, which needs wider spaces on every line but the last one of the paragraph.");
+    std::vector<testing::Line> lines;
+    for (const testing::Line& line : testing::poppler_lines(edited, 1, height))
+        if (paragraph.find(without_white_space(line.text)) != std::string::npos && line.box.y0 > 400 &&
+            line.box.y1 < 560)
+            lines.push_back(line);
+    ASSERT_GE(lines.size(), 3u);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_NEAR(lines[i].box.x1, 72.1 + 300, 1) << lines[i].text;
+    EXPECT_LT(lines.back().box.x1, 72.1 + 299);
+}
+
+TEST_F(ParagraphRewrites, InvisibleTextWithItsCover) {
+    // The words of the picture are covered in the paper's colour and the new text
+    // drawn visibly over them.
+    const std::string edited = check({"invisible with cover", page_file("invisible"), "Scanned words", "Written words",
+                                      styled([](auto& s) { s.cover_colour = Rgb{240 / 255.0, 232 / 255.0, 208 / 255.0}; }),
+                                      Font::Own});
+    ASSERT_FALSE(edited.empty());
+    const cos::Document doc = testing::open_bytes(read_file(edited));
+    const std::vector<Paragraph> after = paragraphs_of(doc, 0);
+    const auto written = std::ranges::find_if(after, [](const Paragraph& p) { return p.text == "Written words"; });
+    ASSERT_NE(written, after.end());
+    EXPECT_FALSE(written->invisible);
+    // No dark ink of the old words is left to the right of the new, shorter text.
+    const testing::Grey g = testing::render(dir, edited, 1);
+    const geom::Rect tail{written->bbox.x1 + 4, written->bbox.y0, 259, written->bbox.y1};
+    EXPECT_EQ(testing::inked_pixels_in(g, testing::pixel_box(tail, testing::page_height(doc, 0))), 0);
+}
+
+TEST_F(ParagraphRewrites, TurnedAndDoubledLines) {
+    check({"turned", page_file("turned"), "A line turned", std::nullopt, styled([](auto& s) { s.font_size = 14; })});
+    // The faux-bold copy goes with the paragraph it is drawn over.
+    const std::string edited = check({"doubled", page_file("doubled"), "Printed twice", "Printed once", {}});
+    ASSERT_FALSE(edited.empty());
+    EXPECT_EQ(run("pdftotext '" + edited + "' -").out.find("twice"), std::string::npos);
+}
+
+TEST_F(ParagraphOutside, HiddenParagraphsLeaveTheRestAsItWas) {
+    struct Case {
+        std::string file;
+        std::string start;
+        std::string gone;
+    };
+    for (const Case& c : {Case{page_file("doubled"), "Printed twice", "Printed twice for a bold look"},
+                          Case{kParagraphs, "The justified paragraph", "spreads its words"}}) {
+        SCOPED_TRACE(c.file);
+        const std::string source = read_file(c.file);
+        cos::Document doc = testing::open_bytes(source);
+        const std::uint64_t index = paragraph_starting(doc, 0, c.start);
+        const Paragraph old = paragraphs_of(doc, 0).at(index);
+        std::vector<TextRun> others = *read_text_runs(doc, 0);
+        std::erase_if(others, [&](const TextRun& r) { return r.bbox.y1 > old.bbox.y0 - 1 && r.bbox.y0 < old.bbox.y1 + 1; });
+        ASSERT_TRUE(hide_paragraph_text(doc, 0, index));
+        const std::string original = dir.write("original.pdf", source);
+        const std::string hidden = testing::save_to(dir, doc, "hidden.pdf");
+        EXPECT_EQ(run("qpdf --check '" + hidden + "'").status, 0);
+        const double height = testing::page_height(doc, 0);
+        for (const std::string tool : {"pdftoppm", "mutool"}) {
+            const testing::Grey a = testing::render(dir, original, 1, tool), b = testing::render(dir, hidden, 1, tool);
+            EXPECT_EQ(testing::differing_outside_boxes(a, b, {testing::pixel_box(old.bbox, height)}), 0) << tool;
+            EXPECT_EQ(testing::inked_pixels_in(b, testing::pixel_box(old.bbox, height)), 0) << tool;
+        }
+        EXPECT_EQ(run("pdftotext '" + hidden + "' -").out.find(c.gone), std::string::npos);
+        // Every other word stays where it was.
+        std::vector<TextRun> kept = *read_text_runs(testing::open_bytes(read_file(hidden)), 0);
+        ASSERT_EQ(kept.size(), others.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].text, others[i].text);
+            EXPECT_EQ(kept[i].bbox, others[i].bbox) << kept[i].text;
+        }
+    }
+}
+
+TEST_F(ParagraphOutside, PreviewsAgreeWithTheRewrite) {
+    const std::string source = read_file(kParagraphs);
+    cos::Document doc = testing::open_bytes(source);
+    const std::uint64_t index = paragraph_starting(doc, 0, "Signed by");
+    const ParagraphStyle style = styled([](auto& s) { s.font_size = 16; });
+    const std::string text = "Signed by the whole board";
+    auto preview = preview_paragraph_rewrite(doc, 0, index, text, style);
+    ASSERT_TRUE(preview) << preview.error().message();
+    EXPECT_TRUE(preview->found);
+    EXPECT_TRUE(preview->grows);
+    EXPECT_TRUE(doc.iter_changes().empty());
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, index, text, style));
+    const std::string edited = testing::save_to(dir, doc, "previewed.pdf");
+    const double height = testing::page_height(doc, 0);
+    double x0 = INFINITY, x1 = -INFINITY;
+    for (const testing::Line& line : testing::poppler_lines(edited, 1, height))
+        if (text.find(line.text) != std::string::npos && line.box.y0 > 540) {
+            x0 = std::min(x0, line.box.x0);
+            x1 = std::max(x1, line.box.x1);
+        }
+    EXPECT_NEAR(preview->box.x0, x0, 1);
+    EXPECT_NEAR(preview->box.x1, x1, 1);
+}
+
+TEST_F(ParagraphOutside, PageFontsAreTheEmbeddedOnesPdffontsLists) {
+    const cos::Document doc = testing::open_bytes(read_file(kWriter));
+    auto fonts = page_fonts_for_editing(doc, 0);
+    ASSERT_TRUE(fonts);
+    std::set<std::string> ours;
+    for (const PageFontEntry& f : *fonts)
+        if (!f.resource.starts_with(kApprovedFontPrefix)) ours.insert(f.display_name);
+    std::set<std::string> listed;
+    for (const std::string& line : testing::font_lines(kWriter, 1)) {
+        const std::string name = line.substr(0, line.find('|'));
+        if (line.find("|yes|") != std::string::npos) listed.insert(name.substr(name.find('+') + 1));
+    }
+    EXPECT_EQ(ours, listed);
+}
+
+TEST_F(ParagraphOutside, ALoadedFontIsEmbeddedInItsPage) {
+    const std::string arabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
+    const std::string bytes = read_file(arabic);
+    ASSERT_FALSE(bytes.empty()) << arabic << " (fonts-noto-core) is missing";
+    cos::Document doc = testing::open_bytes(read_file(kParagraphs));
+    auto name = load_document_font(doc, 1, base::as_bytes(bytes));
+    ASSERT_TRUE(name) << name.error().message();
+    const std::string saved = testing::save_to(dir, doc, "loaded.pdf");
+    EXPECT_EQ(run("qpdf --check '" + saved + "'").status, 0);
+    const std::string second = run("pdffonts -f 2 -l 2 '" + saved + "'").out;
+    EXPECT_NE(second.find("NotoSansArabic-Regular"), std::string::npos) << second;
+    EXPECT_NE(second.find("CID TrueType"), std::string::npos) << second;
+    EXPECT_EQ(run("pdffonts -f 1 -l 1 '" + saved + "'").out.find("NotoSansArabic"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zantorel::edit

@@ -1,0 +1,263 @@
+// Paragraph detection over runs made by hand, and over pages read from content: rows
+// and their joints, paragraphs by spacing, alignment and size, table cells, styled
+// and plain mode; and the reading through Form XObjects for export.
+#include <gtest/gtest.h>
+
+#include "text_fixture.hpp"
+#include "zantorel/edit/lib.hpp"
+#include "zantorel/edit/paragraphs.hpp"
+
+namespace zantorel::edit {
+namespace {
+
+// A run of Helvetica from x0 to x1 on a baseline, 10 points unless told.
+TextRun run(std::string text, double x0, double x1, double baseline, double size = 10) {
+    TextRun r;
+    r.text = std::move(text);
+    r.resource = "F1";
+    r.base_font = "Helvetica";
+    r.baseline = baseline;
+    r.origin_x = x0;
+    r.size = size;
+    r.scale = size;
+    r.text_matrix = geom::Matrix::scale(size, size);
+    r.bbox = {x0, baseline - 0.2 * size, x1, baseline + 0.8 * size};
+    r.state.colour = TextWalkState::empty_colour();
+    return r;
+}
+
+TextRun in_text_object(TextRun r, std::uint64_t bt) {
+    r.text_object = bt;
+    return r;
+}
+
+std::vector<std::string> texts(const std::vector<Paragraph>& paragraphs) {
+    std::vector<std::string> out;
+    for (const Paragraph& p : paragraphs) out.push_back(p.text);
+    return out;
+}
+
+TEST(DetectParagraphs, RowsAndTheirJoints) {
+    EXPECT_TRUE(detect_paragraphs({}, true).empty());
+
+    struct Case {
+        const char* name;
+        std::vector<TextRun> runs;
+        std::string raw;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        // Half a size apart and no white space at the joint: a space; a tenth: none.
+        {"visibly apart", {run("Hello", 0, 30, 100), run("world", 35, 65, 100)}, "Hello world", 1},
+        {"nearly touching", {run("Hello", 0, 30, 100), run("world", 31, 61, 100)}, "Helloworld", 1},
+        {"space at the joint", {run("Hello ", 0, 30, 100), run("world", 35, 65, 100)}, "Hello world", 1},
+        // Touching runs of two text objects that look alike stay apart; of one they join.
+        {"touching, two text objects", {in_text_object(run("ab", 0, 20, 100), 1), in_text_object(run("cd", 20, 40, 100), 2)},
+         "ab", 2},
+        {"touching, one text object", {in_text_object(run("ab", 0, 20, 100), 1), in_text_object(run("cd", 20, 40, 100), 1)},
+         "abcd", 1},
+        // 1.5 × size is the widest gap of a row.
+        {"too far apart", {run("left", 0, 20, 100), run("right", 35.5, 60, 100)}, "left", 2},
+        {"another baseline", {run("up", 0, 20, 100), run("down", 21, 40, 97.9)}, "up", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Paragraph> paragraphs = detect_paragraphs(c.runs, true);
+        ASSERT_FALSE(paragraphs.empty());
+        EXPECT_EQ(paragraphs.front().raw_text, c.raw);
+        std::size_t rows = 0;
+        for (const Paragraph& p : paragraphs) rows += p.rows.size();
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+TEST(DetectParagraphs, AHyphenAtTheEndOfARowJoinsTheWord) {
+    const std::vector<TextRun> runs{run("one para-", 0, 50, 100), run("graph here", 0, 55, 88)};
+    const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
+    ASSERT_EQ(paragraphs.size(), 1u);
+    const Paragraph& p = paragraphs.front();
+    EXPECT_EQ(p.text, "one paragraph here");
+    EXPECT_EQ(p.raw_text, "one para-\ngraph here");
+    EXPECT_EQ(p.spans, (std::vector<TextRunRange>{{0, 9, 0}, {10, 20, 1}}));
+    // The ranges cover the text, the second run from where its text begins.
+    EXPECT_EQ(p.ranges, (std::vector<TextRunRange>{{0, 8, 0}, {8, 18, 1}}));
+    EXPECT_EQ(p.rows, (std::vector<std::vector<std::size_t>>{{0}, {1}}));
+    EXPECT_EQ(p.bbox, (geom::Rect{0, 86, 55, 108}));
+}
+
+TEST(DetectParagraphs, RowsStackIntoParagraphs) {
+    struct Case {
+        const char* name;
+        TextRun second;
+        std::size_t paragraphs;
+    };
+    const Case cases[] = {
+        {"the next line", run("second", 0, 40, 88), 1},
+        {"centred under it", run("mid", 15, 35, 88), 1},
+        {"right edges agree", run("end", 30, 50.5, 88), 1},
+        {"no edge within a size", run("off", 60, 100, 88), 2},
+        {"more than 2.5 sizes below", run("far", 0, 40, 74.9), 2},
+        {"less than 0.8 sizes below", run("close", 0, 40, 92.1), 2},
+        {"less than 0.4 of the size", run("tiny", 0, 10, 95, 3.9), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TextRun> runs{run("first line", 0, 50, 100), c.second};
+        EXPECT_EQ(detect_paragraphs(runs, true).size(), c.paragraphs);
+    }
+}
+
+TEST(DetectParagraphs, StyledAndPlainModes) {
+    TextRun bold = run("bold", 32, 52, 100);
+    bold.resource = "F2";
+    bold.base_font = "Helvetica-Bold";
+    bold.bold = true;
+    const std::vector<TextRun> words{run("some", 0, 30, 100), bold, run("words", 55, 85, 100)};
+    EXPECT_EQ(texts(detect_paragraphs(words, true)), (std::vector<std::string>{"some bold words"}));
+    EXPECT_EQ(texts(detect_paragraphs(words, false)), (std::vector<std::string>{"some", "bold", "words"}));
+
+    // Visible and invisible text never share a row or a paragraph in styled mode;
+    // invisible runs share a row only within 0.6 of a size.
+    TextRun hidden = run("hidden", 32, 60, 100);
+    hidden.state.render_mode = 3;
+    TextRun later = run("later", 66.5, 90, 100);
+    later.state.render_mode = 3;
+    const std::vector<Paragraph> mixed = detect_paragraphs(std::vector<TextRun>{run("shown", 0, 30, 100), hidden, later}, true);
+    EXPECT_EQ(texts(mixed), (std::vector<std::string>{"shown", "hidden", "later"}));
+    EXPECT_FALSE(mixed[0].invisible);
+    EXPECT_TRUE(mixed[1].invisible);
+
+    // A turned run never joins an upright one.
+    TextRun turned = run("turned", 32, 60, 100);
+    turned.text_matrix = {8.66, 5, -5, 8.66, 0, 0};
+    EXPECT_EQ(detect_paragraphs(std::vector<TextRun>{run("upright", 0, 30, 100), turned}, true).size(), 2u);
+    EXPECT_NEAR(run_angle_degrees(turned), 30, 0.01);
+    EXPECT_DOUBLE_EQ(run_angle_degrees(in_text_object(run("x", 0, 1, 0), 0)), 0);
+}
+
+TEST(DetectParagraphs, TheRunsOfATableCellStayTogether) {
+    // Two cells side by side, their runs interleaved in the content: each cell reads
+    // top to bottom where its first run stands.
+    const geom::Rect left{0, 0, 100, 200}, right{100, 0, 200, 200};
+    const auto in_cell = [](TextRun r, const geom::Rect& cell) {
+        r.cell = cell;
+        return r;
+    };
+    const std::vector<TextRun> runs{in_cell(run("B-left", 5, 40, 150), left), in_cell(run("A-right", 105, 140, 180), right),
+                                    in_cell(run("A-left", 5, 40, 180), left), in_cell(run("B-right", 105, 140, 150), right)};
+    const std::vector<Paragraph> paragraphs = detect_paragraphs(runs, true);
+    ASSERT_EQ(paragraphs.size(), 4u);
+    EXPECT_EQ(paragraphs[0].runs, std::vector<std::size_t>{2});
+    EXPECT_EQ(paragraphs[1].runs, std::vector<std::size_t>{0});
+    EXPECT_EQ(paragraphs[2].runs, std::vector<std::size_t>{1});
+    EXPECT_EQ(paragraphs[3].runs, std::vector<std::size_t>{3});
+}
+
+TEST(DetectParagraphs, EditableWhenEveryCodeReadAsText) {
+    TextRun unreadable = run("??", 0, 20, 88);
+    unreadable.decoded = false;
+    const std::vector<Paragraph> paragraphs = detect_paragraphs(std::vector<TextRun>{run("fine", 0, 20, 100), unreadable}, true);
+    ASSERT_EQ(paragraphs.size(), 1u);
+    EXPECT_FALSE(paragraphs[0].editable);
+    EXPECT_TRUE(detect_paragraphs(std::vector<TextRun>{run("fine", 0, 20, 100)}, true)[0].editable);
+}
+
+TEST(PageParagraphs, ReadFromTheContent) {
+    const cos::Document doc = testing::open_pdf(testing::text_page(
+        {"BT /F1 12 Tf 14 TL 72 700 Td (First line of a) Tj T* (paragraph on the page) Tj ET "
+         "BT /F1 12 Tf 72 600 Td (Another one) Tj ET"}));
+    auto paragraphs = page_paragraphs(doc, 0);
+    ASSERT_TRUE(paragraphs);
+    EXPECT_EQ(texts(*paragraphs), (std::vector<std::string>{"First line of a paragraph on the page", "Another one"}));
+    EXPECT_EQ(page_paragraphs(doc, 1).error().message(), "page 2 does not exist");
+}
+
+// A page that draws the form /Fm0 (object 6) from its one content stream.
+std::vector<testing::Body> form_page(const std::string& page_content, const std::string& form_content,
+                                     const std::string& form_extra = "") {
+    return testing::pages_pdf(
+        {"/MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> /XObject << /Fm0 6 0 R >> >> /Contents 5 0 R"},
+        {{testing::kHelvetica},
+         {"<< >>", page_content},
+         {"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+          "/XObject << /Fm0 6 0 R >> >> " +
+              form_extra + " >>",
+          form_content}});
+}
+
+TEST(DeepParagraphs, TextInsideFormsIsRead) {
+    const cos::Document doc = testing::open_pdf(
+        form_page("BT /F1 12 Tf 72 700 Td (On the page) Tj ET q 1 0 0 1 0 -100 cm /Fm0 Do Q",
+                  "BT /F1 12 Tf 72 700 Td (In the form) Tj ET /Fm0 Do", "/Matrix [1 0 0 1 10 0]"));
+    auto shallow = page_paragraphs(doc, 0);
+    ASSERT_TRUE(shallow);
+    EXPECT_EQ(texts(*shallow), std::vector<std::string>{"On the page"});
+    auto deep = deep_page_paragraphs(doc, 0);
+    ASSERT_TRUE(deep);
+    // The form draws itself once more, which is not entered.
+    EXPECT_EQ(texts(*deep), (std::vector<std::string>{"On the page", "In the form"}));
+    EXPECT_DOUBLE_EQ((*deep)[1].bbox.x0, 82);
+    EXPECT_DOUBLE_EQ(testing::runs_of(doc).front().bbox.x0, 72);
+}
+
+TEST(DeepParagraphs, SourcesAndTheOrderOfForms) {
+    const cos::Document doc = testing::open_pdf(testing::pages_pdf(
+        {"/MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> /XObject << /Fm0 7 0 R >> >> "
+         "/Contents [5 0 R 6 0 R]"},
+        {{testing::kHelvetica},
+         {"<< >>", "BT /F1 12 Tf 72 700 Td (first stream) Tj ET"},
+         {"<< >>", "BT /F1 12 Tf 72 680 Td (second) Tj /Fm0 Do (stream) Tj ET"},
+         {"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] >>", "BT /F1 12 Tf 300 300 Td (form) Tj ET"}}));
+    auto reading = page_entry_at(doc, 0);
+    ASSERT_TRUE(reading);
+    RunAssembly assembly(doc, 2);
+    TextWalkRecord record;
+    cos::Dictionary resources = *doc.resolved_dictionary(*reading->dict.get("Resources"));
+    std::uint64_t source = 0;
+    for (const ContentPiece& piece : page_content_pieces(doc, reading->dict))
+        assemble_text_runs(assembly, content::parse_content_from_vec(piece.data).operations, resources, record,
+                           source++);
+    // The form's runs come between the two pieces that would have joined; it takes
+    // the source number after the streams'.
+    std::vector<std::pair<std::string, std::uint64_t>> seen;
+    for (const TextRun& r : assembly.runs) seen.emplace_back(r.text, r.source);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::uint64_t>>{
+                        {"first stream", 0}, {"second", 1}, {"form", 2}, {"stream", 1}}));
+}
+
+TEST(DeepParagraphs, FormsNestTwelveDeepAndAreReadOnce) {
+    // Forms /N1 to /N13 each drawing the next: twelve are entered, the thirteenth not.
+    std::vector<testing::Body> extra{{testing::kHelvetica}, {"<< >>", "/N1 Do"}};
+    for (int i = 1; i <= 13; ++i) {
+        const std::string next = i < 13 ? "/XObject << /N" + std::to_string(i + 1) + " " + std::to_string(i + 6) + " 0 R >> " : "";
+        extra.push_back({"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> " +
+                             next + ">> >>",
+                         "BT /F1 10 Tf 72 " + std::to_string(760 - 20 * i) + " Td (level " + std::to_string(i) +
+                             ") Tj ET" + (i < 13 ? " /N" + std::to_string(i + 1) + " Do" : "")});
+    }
+    const cos::Document nested = testing::open_pdf(testing::pages_pdf(
+        {"/MediaBox [0 0 612 792] /Resources << /XObject << /N1 6 0 R >> >> /Contents 5 0 R"}, std::move(extra)));
+    auto deep = deep_page_paragraphs(nested, 0);
+    ASSERT_TRUE(deep);
+    std::string all;
+    for (const Paragraph& p : *deep) all += p.text + ";";
+    EXPECT_NE(all.find("level 12"), std::string::npos);
+    EXPECT_EQ(all.find("level 13"), std::string::npos);
+
+    // One small form drawn 5,000 times: 4,096 entries, its content decoded once.
+    std::string page;
+    for (int i = 0; i < 5000; ++i) page += "/Fm0 Do\n";
+    const cos::Document many = testing::open_pdf(form_page(page, "BT /F1 1 Tf 0 0 Td (x) Tj ET"));
+    auto reading = page_entry_at(many, 0);
+    ASSERT_TRUE(reading);
+    RunAssembly assembly(many, 1);
+    TextWalkRecord record;
+    assemble_text_runs(assembly, content::parse_content(page).operations,
+                       *many.resolved_dictionary(*reading->dict.get("Resources")), record, 0);
+    EXPECT_EQ(assembly.forms_entered, kMaxEnteredForms + 1);
+    EXPECT_EQ(assembly.form_bytes(), std::string("BT /F1 1 Tf 0 0 Td (x) Tj ET").size());
+    EXPECT_EQ(assembly.runs.size(), kMaxEnteredForms + 1);
+}
+
+}  // namespace
+}  // namespace zantorel::edit

@@ -1,0 +1,472 @@
+// Rewriting a paragraph: the operations written, the choice of writer and font, the
+// checks and their messages, the layout of the lines, the cover of invisible text
+// and the text frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "text/single_style.hpp"
+#include "text_fixture.hpp"
+#include "zantorel/edit/paragraph_rewrite.hpp"
+
+namespace zantorel::edit {
+namespace {
+
+using content::Operation;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::vector<Operation> stream_operations(const cos::Document& doc, std::size_t stream = 0) {
+    return content::parse_content(testing::page_streams(doc).at(stream)).operations;
+}
+
+std::vector<std::string> names(std::span<const Operation> operations) {
+    std::vector<std::string> out;
+    for (const Operation& op : operations) out.push_back(op.op);
+    return out;
+}
+
+std::string written(std::span<const Operation> operations) {
+    const base::ByteVec bytes = content::write_content(operations);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The first operation with the operator at or after `from`.
+std::size_t find_op(std::span<const Operation> operations, std::string_view op, std::size_t from = 0) {
+    for (std::size_t i = from; i < operations.size(); ++i)
+        if (operations[i].is(op)) return i;
+    return operations.size();
+}
+
+cos::Document one_line(const std::string& content = "BT /F1 12 Tf 72 700 Td (Hello world) Tj ET") {
+    return testing::open_pdf(testing::text_page({content}));
+}
+
+TEST(RewriteParagraph, InTheParagraphsOwnFont) {
+    cos::Document doc = one_line();
+    const cos::Object resources_before = *content::page_at(doc, 0)->dict.get("Resources");
+    auto note = rewrite_paragraph(doc, 0, 0, "New text", {});
+    ASSERT_TRUE(note) << note.error().message();
+    EXPECT_FALSE(*note);
+    // The paragraph in q and Q before the old text object, the state at its BT put
+    // back after it; the old show operation gone, the rest of the object kept.
+    EXPECT_EQ(written(stream_operations(doc)),
+              "q\nBT\n/F1 12 Tf\n0 Tc\n0 Tw\n100 Tz\n0 TL\n0 Ts\n1 0 0 1 72 700 Tm\n(New text) Tj\nET\nQ\n"
+              "0 Tc\n0 Tw\n100 Tz\n0 TL\n0 Ts\nBT\n/F1 12 Tf\n72 700 Td\nET\n");
+    EXPECT_EQ(*content::page_at(doc, 0)->dict.get("Resources"), resources_before);
+    EXPECT_EQ(testing::run_texts(testing::runs_of(doc)), std::vector<std::string>{"New text"});
+}
+
+TEST(RewriteParagraph, TextKeptBeforeItInItsTextObject) {
+    // "Kept" stays, so the paragraph closes the text object and opens it again at its
+    // own line matrix.
+    cos::Document doc = one_line("BT /F1 12 Tf 72 700 Td (Kept) Tj 200 0 Td (Rewritten) Tj ET");
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, 1, "Other", {}));
+    const std::vector<Operation> ops = stream_operations(doc);
+    const std::size_t kept = find_op(ops, "Tj");
+    ASSERT_LT(kept, ops.size());
+    EXPECT_EQ(ops[kept + 2].op, "ET");
+    EXPECT_EQ(ops[kept + 3].op, "q");
+    const std::size_t reopened = find_op(ops, "BT", find_op(ops, "BT", kept) + 1);
+    ASSERT_LT(reopened + 1, ops.size());
+    EXPECT_EQ(written(std::span(ops).subspan(reopened, 2)), "BT\n1 0 0 1 272 700 Tm\n");
+    EXPECT_EQ(testing::run_texts(testing::runs_of(doc)), (std::vector<std::string>{"Kept", "Other"}));
+}
+
+TEST(RewriteParagraph, QuoteOperatorsKeepTheirLineMoves) {
+    // A paragraph of two lines shown with ' followed by a line of another size in
+    // the same text object: the line moves of the removed lines stay, so the third
+    // line is drawn where it was.
+    cos::Document doc = one_line("BT /F1 12 Tf 14 TL 72 714 Td (First line) ' (Second line) ' /F1 4 Tf (Small) ' ET");
+    const std::vector<TextRun> before = testing::runs_of(doc);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, 0, "Both lines", {}));
+    const std::vector<TextRun> after = testing::runs_of(doc);
+    const auto small = std::ranges::find_if(after, [](const TextRun& r) { return r.text == "Small"; });
+    ASSERT_NE(small, after.end());
+    EXPECT_DOUBLE_EQ(small->baseline, before[2].baseline);
+}
+
+TEST(RewriteParagraph, TheActualTextOfTheOldWordsGoes) {
+    // The new text is written inside the span that carried the old words' ActualText,
+    // which extractors would read in its place.
+    cos::Document doc = one_line("/Span <</ActualText (Old words)>> BDC BT /F1 12 Tf 72 700 Td (Old) Tj ( words) Tj ET EMC");
+    ASSERT_EQ(testing::run_texts(testing::runs_of(doc)), std::vector<std::string>{"Old words"});
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, 0, "New words", {}));
+    EXPECT_EQ(testing::run_texts(testing::runs_of(doc)), std::vector<std::string>{"New words"});
+    EXPECT_EQ(testing::page_streams(doc).front().find("ActualText"), std::string::npos);
+}
+
+TEST(RewriteParagraph, Refusals) {
+    struct Case {
+        const char* name;
+        std::uint64_t paragraph;
+        std::string text;
+        ParagraphStyle style;
+        std::string message;
+    };
+    const auto style = [](auto change) {
+        ParagraphStyle s;
+        change(s);
+        return s;
+    };
+    const std::string frame_message = "the text frame must have finite coordinates and positive dimensions up to 14400 points";
+    const Case cases[] = {
+        {"no such paragraph", 1, "x", {}, "page 1 has no paragraph 2"},
+        {"empty frame", 0, "x", style([](auto& s) { s.frame = geom::Rect{10, 10, 10, 20}; }), frame_message},
+        {"frame too wide", 0, "x", style([](auto& s) { s.frame = geom::Rect{0, 0, 14400.5, 20}; }), frame_message},
+        {"frame too far", 0, "x", style([](auto& s) { s.frame = geom::Rect{0, 0, 1'000'001, 20}; }), frame_message},
+        {"Hebrew with ranges", 0, "\u05E9\u05DC\u05D5\u05DD", style([](auto& s) { s.ranges.push_back({0, 2}); }),
+         "formatting part of right-to-left (Hebrew) text, or choosing a document font for it, isn't supported yet"},
+        {"a line feed", 0, "a\nb", {}, "rewriting a paragraph of several styles is not available yet"},
+        {"a document font", 0, "x", style([](auto& s) { s.font_resource = "F2"; }),
+         "rewriting a paragraph of several styles is not available yet"},
+        {"an endless move", 0, "x", style([](auto& s) { s.offset = geom::Point{kInf, 0}; }),
+         "the paragraph can't be moved that far"},
+        {"a width that is no number", 0, "x", style([](auto& s) { s.width = kNaN; }),
+         "the paragraph's width must be a number"},
+        {"a font size too large for any line", 0, "x",
+         style([](auto& s) {
+             s.font_size = 20000;
+             s.width = 100;
+         }),
+         "the paragraph's font size is too large for its line"},
+        {"a font size that is no number", 0, "x", style([](auto& s) { s.font_size = kNaN; }),
+         "the font size must be a finite number"},
+        {"an endless line spacing", 0, "x", style([](auto& s) { s.line_spacing = kInf; }),
+         "the line spacing must be a finite number"},
+        {"a colour out of range", 0, "x", style([](auto& s) { s.colour = Rgb{0, 2, 0}; }),
+         "the text colour must be RGB values from 0 to 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cos::Document doc = one_line();
+        auto refused = rewrite_paragraph(doc, 0, c.paragraph, c.text, c.style);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message(), c.message);
+        EXPECT_TRUE(doc.iter_changes().empty());
+    }
+    // A frame 14400 points wide is taken.
+    cos::Document doc = one_line();
+    EXPECT_TRUE(rewrite_paragraph(doc, 0, 0, "x", style([](auto& s) { s.frame = geom::Rect{0, 0, 14400, 20}; })));
+    // An empty page has no paragraph 1.
+    cos::Document empty = one_line("");
+    EXPECT_EQ(rewrite_paragraph(empty, 0, 0, "x", {}).error().message(), "page 1 has no paragraph 1");
+    // A move in a space without an inverse.
+    cos::Document flat = one_line("q 1 0 2 0 0 0 cm BT /F1 12 Tf 72 700 Td (Flat) Tj ET Q");
+    EXPECT_EQ(rewrite_paragraph(flat, 0, 0, "x", style([](auto& s) { s.offset = geom::Point{1, 1}; })).error().message(),
+              "the paragraph is drawn in a space it can't be moved in");
+}
+
+TEST(RewriteParagraph, TheWriterForTheText) {
+    // A line feed asks for the styled writer; with a standard face the single-style
+    // writer takes it as a space.
+    ParagraphStyle face;
+    face.standard_face = StandardFace{StandardFamily::Helvetica, false, false};
+    cos::Document doc = one_line();
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, 0, "a\nb", face));
+    EXPECT_EQ(testing::run_texts(testing::runs_of(doc)), std::vector<std::string>{"a b"});
+
+    // A full face written into the page sends every rewrite without a face or a bold
+    // switch to the styled writer.
+    cos::Document full = testing::open_pdf(testing::text_page({"BT /F1 12 Tf 72 700 Td (Hello world) Tj ET"},
+                                                              "/ZTFull0 4 0 R"));
+    EXPECT_EQ(rewrite_paragraph(full, 0, 0, "x", {}).error().message(),
+              "rewriting a paragraph of several styles is not available yet");
+    ParagraphStyle bold;
+    bold.bold = true;
+    EXPECT_TRUE(rewrite_paragraph(full, 0, 0, "x", bold));
+
+    // Runs of two styles in one row want the styled writer too.
+    cos::Document two = one_line("BT /F1 12 Tf 72 700 Td (Plain) Tj /F2 12 Tf ( bold) Tj ET");
+    EXPECT_EQ(rewrite_paragraph(two, 0, 0, "x", {}).error().message(),
+              "rewriting a paragraph of several styles is not available yet");
+    EXPECT_TRUE(rewrite_paragraph(two, 0, 0, "x", face));
+}
+
+cos::Dictionary font_entry(const cos::Dictionary& fonts, const std::string& name) {
+    const cos::Dictionary* dict = fonts.get_dictionary(name);
+    return dict ? *dict : cos::Dictionary();
+}
+
+TEST(RewriteParagraph, StandardFontsAndTheirNames) {
+    // Bold asked of a Helvetica paragraph: the source font can't be used, and with no
+    // face chosen the font is ZTEdHelv whatever its BaseFont; the note names it.
+    ParagraphStyle bold;
+    bold.bold = true;
+    cos::Document doc = one_line("BT /F2 12 Tf 72 700 Td (Times line) Tj ET BT /F1 12 Tf 72 600 Td (Sans line) Tj ET");
+    auto note = rewrite_paragraph(doc, 0, 0, "Bolder", bold);
+    ASSERT_TRUE(note) << note.error().message();
+    EXPECT_EQ(*note, "Times-Bold");
+    EXPECT_EQ(font_entry(testing::page_fonts(doc), "ZTEdHelv").get_name("BaseFont"), "Times-Bold");
+    // Another paragraph in another standard font must not turn the first one's:
+    // ZTEdHelv stays Times-Bold and the new one is named after its PostScript name.
+    note = rewrite_paragraph(doc, 0, 1, "Sans bolder", bold);
+    ASSERT_TRUE(note) << note.error().message();
+    EXPECT_EQ(*note, "Helvetica-Bold");
+    const cos::Dictionary fonts = testing::page_fonts(doc);
+    EXPECT_EQ(font_entry(fonts, "ZTEdHelv").get_name("BaseFont"), "Times-Bold");
+    EXPECT_EQ(font_entry(fonts, "ZTEdHelveticaBold").get_name("BaseFont"), "Helvetica-Bold");
+    // The same font again reuses ZTEdHelv.
+    cos::Document again = one_line("BT /F2 12 Tf 72 700 Td (Times line) Tj ET BT /F2 12 Tf 72 600 Td (Second) Tj ET");
+    ASSERT_TRUE(rewrite_paragraph(again, 0, 0, "One", bold));
+    ASSERT_TRUE(rewrite_paragraph(again, 0, 1, "Two", bold));
+    EXPECT_FALSE(testing::page_fonts(again).contains_key("ZTEdTimesBold"));
+
+    // A chosen face is named after it and no note is given.
+    ParagraphStyle face;
+    face.standard_face = StandardFace{StandardFamily::Times, true, true};
+    cos::Document chosen = one_line();
+    note = rewrite_paragraph(chosen, 0, 0, "Chosen", face);
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(*note);
+    const cos::Dictionary entry = font_entry(testing::page_fonts(chosen), "ZTEdTimesBoldItalic");
+    EXPECT_EQ(entry.get_name("Type"), "Font");
+    EXPECT_EQ(entry.get_name("Subtype"), "Type1");
+    EXPECT_EQ(entry.get_name("BaseFont"), "Times-BoldItalic");
+    EXPECT_EQ(entry.get_name("Encoding"), "WinAnsiEncoding");
+}
+
+TEST(RewriteParagraph, FallbackFontsForCharactersBeyondWinAnsi) {
+    const FallbackFaces& faces = builtin_fallback_faces();
+    ASSERT_FALSE(faces.japanese.empty()) << "the built-in Japanese face is missing";
+    ParagraphStyle face;
+    face.standard_face = StandardFace{StandardFamily::Helvetica, false, false};
+    cos::Document doc = one_line();
+    auto note = rewrite_paragraph(doc, 0, 0, "\u65E5\u672C\u8A9E\u306E\u6BB5\u843D", face);
+    ASSERT_TRUE(note) << note.error().message();
+    EXPECT_EQ(*note, faces.japanese.front().family + " Type3");
+    EXPECT_TRUE(testing::page_fonts(doc).contains_key("ZTJp"));
+    EXPECT_EQ(testing::run_texts(testing::runs_of(doc)), std::vector<std::string>{"\u65E5\u672C\u8A9E\u306E\u6BB5\u843D"});
+    // Without faces the build says so, and the page stays.
+    cos::Document bare = one_line();
+    EXPECT_EQ(rewrite_paragraph(bare, 0, 0, "\u65E5\u672C", face, FallbackFaces{}).error(), japanese_fallback_missing());
+    EXPECT_TRUE(testing::page_streams(bare).front().find("Hello world") != std::string::npos);
+}
+
+TEST(RewriteParagraph, MovedParagraphs) {
+    // A move (0, 0) writes no cm; a move of (10, -20) is written in the run's space.
+    cos::Document still = one_line();
+    ParagraphStyle style;
+    style.offset = geom::Point{0, 0};
+    ASSERT_TRUE(rewrite_paragraph(still, 0, 0, "x", style));
+    EXPECT_EQ(find_op(stream_operations(still), "cm"), stream_operations(still).size());
+    cos::Document moved = one_line("q 2 0 0 2 0 0 cm BT /F1 6 Tf 36 350 Td (Hello world) Tj ET Q");
+    style.offset = geom::Point{10, -20};
+    ASSERT_TRUE(rewrite_paragraph(moved, 0, 0, "Moved", style));
+    const std::vector<Operation> ops = stream_operations(moved);
+    const std::size_t cm = find_op(ops, "cm", find_op(ops, "cm") + 1);
+    ASSERT_LT(cm, ops.size());
+    EXPECT_EQ(written(std::span(ops).subspan(cm, 1)), "1 0 0 1 5 -10 cm\n");
+    const std::vector<TextRun> runs = testing::runs_of(moved);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_DOUBLE_EQ(runs[0].origin_x, 82);
+    EXPECT_DOUBLE_EQ(runs[0].baseline, 680);
+}
+
+// A single-style layout of the Helvetica paragraph at x0 = 100 on a 612 pt wide page.
+detail::SingleStyleInput layout_input(const TextRun& run) {
+    detail::SingleStyleInput in;
+    in.text = "one two three four five six seven";
+    in.size = 12;
+    in.old_size = 12;
+    in.style = run.state;
+    in.starting_font = "F1";
+    in.encoder.standard_resource = "F1";
+    in.box = run.bbox;
+    in.crop = {0, 0, 612, 792};
+    return in;
+}
+
+TEST(SingleStyleLayout, WidthLeadingAndOffsets) {
+    TextRun run;
+    run.state.colour = TextWalkState::empty_colour();
+    run.bbox = {100, 700, 160, 712};
+    run.baseline = 702;
+    TextRun second = run;
+    second.baseline = 684;
+    detail::SingleStyleInput in = layout_input(run);
+    in.source_runs = {&run};
+    EXPECT_DOUBLE_EQ(*detail::paragraph_line_width(in, false), 476);
+    in.params.width = 5;
+    EXPECT_DOUBLE_EQ(*detail::paragraph_line_width(in, false), 12);
+    in.params.width = 20000;
+    EXPECT_DOUBLE_EQ(*detail::paragraph_line_width(in, false), 14400);
+    in.params.width.reset();
+    // Right to left, one run: the line may grow leftwards to 36 points inside the crop box.
+    EXPECT_DOUBLE_EQ(*detail::paragraph_line_width(in, true), 124);
+    in.source_runs = {&run, &second};
+    EXPECT_DOUBLE_EQ(*detail::paragraph_line_width(in, false), 60);
+
+    // Leading: asked (clamped to 0.5 to 5 sizes), from TL, 1.2 sizes, or the runs.
+    EXPECT_DOUBLE_EQ(detail::paragraph_leading(in), 18);
+    in.params.line_spacing = 10;
+    EXPECT_DOUBLE_EQ(detail::paragraph_leading(in), 60);
+    in.params.line_spacing = 0.1;
+    EXPECT_DOUBLE_EQ(detail::paragraph_leading(in), 6);
+    in.params.line_spacing.reset();
+    in.source_runs = {&run};
+    EXPECT_DOUBLE_EQ(detail::paragraph_leading(in), 14.4);
+    in.style.leading = 13;
+    EXPECT_DOUBLE_EQ(detail::paragraph_leading(in), 13);
+
+    // Offsets: a right-aligned right-to-left line wider than the old box grows leftwards.
+    const LineMeasure measure = detail::line_measure(in);
+    const double w = measure_line_width("abc", measure);
+    EXPECT_DOUBLE_EQ(detail::line_offset(100, measure, 1, TextAlign::Right, true, 10, true, "abc").first, 10 - w);
+    EXPECT_DOUBLE_EQ(detail::line_offset(100, measure, 1, TextAlign::Right, false, 100, false, "abc").first, 100 - w);
+    EXPECT_DOUBLE_EQ(detail::line_offset(100, measure, 2, TextAlign::Centre, false, 100, false, "abc").first,
+                     (100 - w) / 4);
+    EXPECT_DOUBLE_EQ(detail::line_offset(w, measure, 1, TextAlign::Centre, false, w, false, "abc").first, 0);
+    EXPECT_DOUBLE_EQ(detail::line_offset(100, measure, 1, TextAlign::Justify, false, 100, true, "abc").first, 100 - w);
+    EXPECT_DOUBLE_EQ(detail::line_offset(100, measure, 1, std::nullopt, false, 100, false, "abc").first, 0);
+}
+
+TEST(SingleStyleLayout, JustifiedLinesUnderlineAndFontChanges) {
+    TextRun run;
+    run.state.colour = TextWalkState::empty_colour();
+    run.bbox = {72, 700, 160, 712};
+    run.text_matrix = {1, 0, 0, 1, 72, 702};
+    detail::SingleStyleInput in = layout_input(run);
+    in.source_runs = {&run};
+    in.params.width = 90;
+    in.params.alignment = TextAlign::Justify;
+    in.params.underline = true;
+    in.params.colour = Rgb{1, 0, 0};
+    auto ops = detail::single_style_operations(in);
+    ASSERT_TRUE(ops) << ops.error().message();
+    // Every line but the last that holds a space gets a positive Tw and starts at 0;
+    // the last one gets Tw 0 again.
+    std::vector<double> tw;
+    for (const Operation& op : *ops)
+        if (op.is("Tw")) tw.push_back(*op.number_operand(0));
+    ASSERT_GE(tw.size(), 3u);
+    EXPECT_EQ(tw.front(), 0);  // the text state
+    for (std::size_t i = 1; i + 1 < tw.size(); ++i) EXPECT_GT(tw[i], 0);
+    EXPECT_EQ(tw.back(), 0);
+    // The underline strokes in the text colour, 0.06 sizes wide, 0.12 sizes below.
+    const std::size_t stroke = find_op(*ops, "RG");
+    ASSERT_LT(stroke + 3, ops->size());
+    EXPECT_EQ(written(std::span(*ops).subspan(stroke, 3)), "1 0 0 RG\n0.72 w\n0 -1.44 m\n");
+    EXPECT_EQ(names(std::span(*ops).last(3)), (std::vector<std::string>{"S", "Q", "Q"}));
+
+    // Pieces that alternate between two fonts set the font at each change only.
+    FallbackFonts fallback;
+    fallback.resources = {"ZTJp", "ZTJp1"};
+    fallback.codes = {{U'\u4E00', {0, 1}}, {U'\u4E01', {0, 2}}, {U'\u4E02', {1, 1}}};
+    fallback.advances = {{U'\u4E00', 1}, {U'\u4E01', 1}, {U'\u4E02', 1}};
+    detail::SingleStyleInput cjk = layout_input(run);
+    cjk.source_runs = {&run};
+    cjk.text = "\u4E00\u4E01\u4E02\u4E00";
+    cjk.starting_font = "ZTJp";
+    cjk.encoder = detail::PieceEncoder{&fallback, {}};
+    ops = detail::single_style_operations(cjk);
+    ASSERT_TRUE(ops) << ops.error().message();
+    std::vector<std::string> shown;
+    for (const Operation& op : *ops)
+        if (op.is("Tf") || op.is("Tj")) shown.push_back(op.is("Tf") ? std::string(*op.name_operand(0)) : "Tj");
+    EXPECT_EQ(shown, (std::vector<std::string>{"ZTJp", "Tj", "ZTJp1", "Tj", "ZTJp", "Tj"}));
+    // Justified lines in fallback fonts get no word spacing: their spaces are not the
+    // one-byte code 32 that Tw widens.
+    fallback.codes[U' '] = {0, 3};
+    fallback.advances.push_back({U' ', 0.3});
+    cjk.text = "\u4E00\u4E01 \u4E02\u4E00 \u4E01\u4E02 \u4E00\u4E01";
+    cjk.params.width = 60;
+    cjk.params.alignment = TextAlign::Justify;
+    ops = detail::single_style_operations(cjk);
+    ASSERT_TRUE(ops) << ops.error().message();
+    EXPECT_EQ(std::ranges::count_if(*ops, [](const Operation& op) { return op.is("Td"); }), 1);
+    EXPECT_EQ(std::ranges::count_if(*ops, [](const Operation& op) { return op.is("Tw") && *op.number_operand(0) != 0; }), 0);
+    // A character without a code can't be shown.
+    cjk.text = "\u4E00 x";
+    EXPECT_EQ(detail::single_style_operations(cjk).error().message(), "\"\u4E00 x\" can't be shown");
+}
+
+TEST(CoverOperations, InvisibleParagraphs) {
+    std::vector<TextRun> runs(2);
+    runs[0].bbox = {10, 10, 50, 20};   // 10 high: margin 1
+    runs[1].bbox = {10, 40, 50, 41};   // 1 high: margin 0.5
+    Paragraph p;
+    p.runs = {0, 1, 5};  // an index past the runs is passed over
+    ParagraphStyle white;
+    white.cover_colour = Rgb{1, 1, 1};
+    EXPECT_TRUE(paragraph_cover_operations(p, runs, white, {})->empty());
+    p.invisible = true;
+    EXPECT_EQ(written(*paragraph_cover_operations(p, runs, {}, {})), "0 Tr\n");
+    EXPECT_EQ(written(*paragraph_cover_operations(p, runs, white, {})),
+              "q\n1 1 1 rg\n9 9 m\n51 9 l\n51 21 l\n9 21 l\nh\n9.5 39.5 m\n50.5 39.5 l\n50.5 41.5 l\n9.5 41.5 l\nh\n"
+              "f\nQ\n0 Tr\n");
+    // Drawn in a doubled space, the corners are halved; a 30 point run gets 2.
+    runs[1].bbox = {10, 40, 50, 70};
+    const OperationList halved = *paragraph_cover_operations(p, runs, white, geom::Matrix::scale(2, 2));
+    EXPECT_EQ(written(std::span(halved).subspan(7, 1)), "4 19 m\n");
+    ParagraphStyle bad;
+    bad.cover_colour = Rgb{1, 0.5, 1.2};
+    EXPECT_EQ(paragraph_cover_operations(p, runs, bad, {}).error().message(),
+              "the cover colour must be RGB values from 0 to 1");
+    bad.cover_colour = Rgb{-0.0, 0, 0};
+    const OperationList black = *paragraph_cover_operations(p, runs, bad, {});
+    EXPECT_EQ(written(std::span(black).subspan(1, 1)), "0 0 0 rg\n");
+    EXPECT_EQ(paragraph_cover_operations(p, runs, white, geom::Matrix::scale(0, 0)).error().message(),
+              "the paragraph is drawn in a space it can't be covered in");
+    runs[0].bbox.x1 = kInf;
+    EXPECT_EQ(paragraph_cover_operations(p, runs, white, {}).error().message(), "the paragraph's area can't be covered");
+}
+
+TEST(CoverOperations, ARewriteOfInvisibleTextIsVisibleOverItsCover) {
+    cos::Document doc = one_line("BT 3 Tr /F1 12 Tf 72 700 Td (Hidden words) Tj ET");
+    ParagraphStyle style;
+    style.cover_colour = Rgb{1, 1, 0.8};
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, 0, "Seen words", style));
+    const std::vector<Operation> ops = stream_operations(doc);
+    EXPECT_EQ(names(std::span(ops).first(3)), (std::vector<std::string>{"q", "q", "rg"}));
+    const std::vector<TextRun> runs = testing::runs_of(doc);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].state.render_mode, 0);
+}
+
+TEST(TextFrames, WrittenAndFoundAgain) {
+    cos::Document doc = one_line();
+    ParagraphStyle style;
+    style.frame = geom::Rect{70, 650, 300, 720};
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, 0, "Framed words", style));
+    const auto near = [](const geom::Rect& a, const geom::Rect& b) {
+        return std::fabs(a.x0 - b.x0) < 1e-3 && std::fabs(a.y0 - b.y0) < 1e-3 && std::fabs(a.x1 - b.x1) < 1e-3 &&
+               std::fabs(a.y1 - b.y1) < 1e-3;
+    };
+    auto paragraphs = page_paragraphs(doc, 0);
+    ASSERT_TRUE(paragraphs && paragraphs->size() == 1);
+    ASSERT_TRUE((*paragraphs)[0].frame);
+    EXPECT_TRUE(near(*(*paragraphs)[0].frame, *style.frame));
+    // Rewritten again without a frame it keeps it; moved, the frame moves along.
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, 0, "Framed again", {}));
+    paragraphs = page_paragraphs(doc, 0);
+    ASSERT_TRUE(paragraphs && paragraphs->size() == 1 && (*paragraphs)[0].frame);
+    EXPECT_TRUE(near(*(*paragraphs)[0].frame, *style.frame));
+    ParagraphStyle moved;
+    moved.offset = geom::Point{5, -5};
+    ASSERT_TRUE(rewrite_paragraph(doc, 0, 0, "Framed and moved", moved));
+    paragraphs = page_paragraphs(doc, 0);
+    ASSERT_TRUE(paragraphs && paragraphs->size() == 1 && (*paragraphs)[0].frame);
+    EXPECT_TRUE(near(*(*paragraphs)[0].frame, geom::Rect{75, 645, 305, 715}));
+
+    // The writer's own checks.
+    OperationList ops;
+    Paragraph p;
+    ParagraphStyle wide;
+    wide.frame = geom::Rect{0, 0, 14400.5, 10};
+    EXPECT_EQ(write_text_frame(ops, p, wide, {}).error().message(), "the text frame is outside the supported coordinate range");
+    wide.frame = geom::Rect{0, 0, 14400, 14400};
+    EXPECT_TRUE(write_text_frame(ops, p, wide, {}));
+    EXPECT_EQ(names(ops), (std::vector<std::string>{"BDC", "EMC"}));
+    EXPECT_EQ(write_text_frame(ops, p, wide, geom::Matrix{1, 2, 2, 4, 0, 0}).error().message(),
+              "the text frame has a singular transform");
+    EXPECT_EQ(write_text_frame(ops, p, wide, geom::Matrix::scale(1e-4, 1e-4)).error().message(),
+              "the text frame transform exceeds the supported coordinate range");
+}
+
+}  // namespace
+}  // namespace zantorel::edit

@@ -1,0 +1,60 @@
+// Edited paragraph text mapped to the runs it came from, and the left edges of a
+// paragraph's lines.
+#include <gtest/gtest.h>
+
+#include "zantorel/edit/paragraphs.hpp"
+
+namespace zantorel::edit {
+namespace {
+
+TEST(MapTextToRuns, UnchangedEndsKeepTheirRunsAndChangesTakeTheRunBefore) {
+    // "Hello " in run 4 and "world" in run 5.
+    const std::vector<TextRunRange> hello{{0, 6, 4}, {6, 11, 5}};
+    struct Case {
+        const char* name;
+        std::string old_text;
+        std::vector<TextRunRange> old_ranges;
+        std::string new_text;
+        std::vector<TextRunRange> expected;
+    };
+    const Case cases[] = {
+        {"an inserted word", "Hello world", hello, "Hello brave world", {{0, 12, 4}, {12, 17, 5}}},
+        {"unchanged", "Hello world", hello, "Hello world", {{0, 6, 4}, {6, 11, 5}}},
+        {"typed in front", "Hello world", hello, "Oh Hello world", {{0, 9, 4}, {9, 14, 5}}},
+        {"nothing in common", "Hello world", hello, "xyz", {{0, 3, 4}}},
+        // Prefix 3 and no suffix: the added letter takes the run of the third.
+        {"one letter more", "aaa", {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}, "aaaa", {{0, 1, 1}, {1, 2, 2}, {2, 4, 3}}},
+        {"a two-byte letter", "ab", {{0, 1, 7}, {1, 2, 8}}, "a\u00E9b", {{0, 3, 7}, {3, 4, 8}}},
+        {"no old text", "", {}, "new", {{0, 3, 0}}},
+        {"an empty new text", "Hello world", hello, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(map_text_to_runs(c.old_text, c.old_ranges, 4, c.new_text), c.expected);
+    }
+    const std::string huge(kMaxMappedTextBytes + 1, 'x');
+    EXPECT_EQ(map_text_to_runs("Hello world", hello, 4, huge), (std::vector<TextRunRange>{{0, huge.size(), 4}}));
+}
+
+TEST(MapTextToRuns, OverAParagraphsRawText) {
+    Paragraph p;
+    p.raw_text = "Hello\nworld";
+    p.spans = {{0, 5, 2}, {6, 11, 3}};
+    p.runs = {2, 3};
+    // The line feed belongs to the run after it; "brave " is typed after it.
+    EXPECT_EQ(map_text_to_runs(p, "Hello\nbrave world"), (std::vector<TextRunRange>{{0, 5, 2}, {5, 17, 3}}));
+}
+
+TEST(LineStartEdges, TheFirstRunOfEachLine) {
+    std::vector<TextRun> runs(3);
+    runs[0].bbox = {50, 0, 60, 10};
+    runs[1].bbox = {10, 0, 40, 10};
+    runs[2].bbox = {12, 0, 30, 10};
+    // Only the first run of a line counts, not the leftmost one.
+    EXPECT_EQ(line_start_edges(std::vector<std::vector<std::size_t>>{{0, 1}, {2}}, runs), (std::vector<double>{50, 12}));
+    EXPECT_TRUE(line_start_edges(std::vector<std::vector<std::size_t>>{{}, {}}, runs).empty());
+    EXPECT_EQ(line_start_edges(std::vector<std::vector<std::size_t>>{{7, 0}, {1}}, runs), std::vector<double>{10});
+}
+
+}  // namespace
+}  // namespace zantorel::edit
