@@ -47,8 +47,8 @@ struct PacketWalk {
     std::uint64_t budget = 0;
 
     // Reads one packet element; false when it is no stream and is skipped.
-    XfaResult<bool> read(const cos::Object& element, std::optional<std::string> name, bool in_array,
-                         const PacketSink& take) {
+    XfaResult<bool> read(const cos::Object& element, std::optional<cos::ObjectId> id, std::optional<std::string> name,
+                         bool in_array, const PacketSink& take) {
         const cos::ObjectRef resolved = document.resolve(element);
         const cos::Stream* stream = resolved ? resolved->as_stream() : nullptr;
         if (!stream) return false;
@@ -56,11 +56,12 @@ struct PacketWalk {
         if (!bytes) return std::unexpected(XfaError(bytes.error()));
         budget = base::saturating_add(budget, bytes->size());
         if (budget > kMaxPacketBytes) return std::unexpected(XfaError::message_text("the XFA packets are larger than 64 MB"));
-        take(std::move(name), element.as_reference(), std::move(*bytes), in_array);
+        take(std::move(name), id ? id : element.as_reference(), std::move(*bytes), in_array);
         return true;
     }
 
-    XfaResult<void> walk(const cos::Object& xfa, const PacketSink& take) {
+    // `xfa` is the resolved entry; `id` the object it was stored as, if any.
+    XfaResult<void> walk(const cos::Object& xfa, std::optional<cos::ObjectId> id, const PacketSink& take) {
         if (const cos::Array* array = xfa.as_array()) {
             std::size_t at = 0;
             while (at < array->size()) {
@@ -71,7 +72,7 @@ struct PacketWalk {
                     packet = at + 1;
                 }
                 if (packet < array->size()) {
-                    auto read_one = read((*array)[packet], std::move(name), true, take);
+                    auto read_one = read((*array)[packet], std::nullopt, std::move(name), true, take);
                     if (!read_one) return std::unexpected(std::move(read_one.error()));
                 }
                 at = packet + 1;
@@ -79,7 +80,7 @@ struct PacketWalk {
             return {};
         }
         if (xfa.as_stream()) {
-            auto read_one = read(xfa, std::nullopt, false, take);
+            auto read_one = read(xfa, id, std::nullopt, false, take);
             if (!read_one) return std::unexpected(std::move(read_one.error()));
         }
         return {};
@@ -89,6 +90,7 @@ struct PacketWalk {
 // The packets' entry, resolved, with the flags of XfaPackets.
 struct XfaEntry {
     cos::ObjectRef xfa;
+    std::optional<cos::ObjectId> id;  // when the entry is a reference
     bool needs_rendering = false;
     bool has_fields = false;
 };
@@ -100,6 +102,7 @@ std::optional<XfaEntry> xfa_entry(const cos::Document& document) {
     const cos::Dictionary& acroform = *form->acroform->as_dictionary();
     XfaEntry entry;
     entry.xfa = resolved_entry(document, acroform, "XFA");
+    if (const cos::Object* stored = acroform.get("XFA")) entry.id = stored->as_reference();
     if (!entry.xfa || entry.xfa->is_null()) return std::nullopt;
     std::optional<bool> needs = boolean_entry(document, catalog, "NeedsRendering");
     if (!needs) needs = boolean_entry(document, acroform, "NeedsRendering");
@@ -118,7 +121,7 @@ XfaResult<std::optional<XfaPackets>> read_xfa_packets(const cos::Document& docum
     packets.needs_rendering = entry->needs_rendering;
     packets.has_fields = entry->has_fields;
     PacketWalk walk{document};
-    auto walked = walk.walk(*entry->xfa, [&](std::optional<std::string>, std::optional<cos::ObjectId>,
+    auto walked = walk.walk(*entry->xfa, entry->id, [&](std::optional<std::string>, std::optional<cos::ObjectId>,
                                              base::ByteVec bytes, bool in_array) {
         if (auto strict = decode_packet_text(bytes))
             packets.text.append(strict->text);
@@ -136,7 +139,7 @@ XfaResult<std::vector<XfaPacket>> read_xfa_packet_list(const cos::Document& docu
     const std::optional<XfaEntry> entry = xfa_entry(document);
     if (!entry) return list;
     PacketWalk walk{document};
-    auto walked = walk.walk(*entry->xfa, [&](std::optional<std::string> name, std::optional<cos::ObjectId> id,
+    auto walked = walk.walk(*entry->xfa, entry->id, [&](std::optional<std::string> name, std::optional<cos::ObjectId> id,
                                              base::ByteVec bytes, bool) {
         list.push_back({std::move(name), id, std::move(bytes)});
     });

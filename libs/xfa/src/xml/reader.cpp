@@ -17,6 +17,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -88,6 +89,15 @@ std::size_t prolog_start(std::string_view text) {
     return at;
 }
 
+std::size_t markup_count(std::string_view text) {
+    std::size_t count = 0;
+    for (const char* at = text.data(); const void* found = std::memchr(at, '<', text.size() - (at - text.data()));) {
+        ++count;
+        at = static_cast<const char*>(found) + 1;
+    }
+    return count;
+}
+
 }  // namespace
 
 // Builds the tree from the parser's callbacks.
@@ -101,6 +111,9 @@ struct XmlTreeBuilder {
         : doc(document), text(source), max_nodes(node_limit) {
         doc.source_ = source;
         doc.names_.emplace_back();
+        // Each node but the document starts at a "<" or ends at one: room for them all at
+        // once, so that the array is not copied while it grows.
+        doc.nodes_.reserve(std::min(markup_count(source), node_limit) + 2);
         XmlNodeRecord root;
         root.kind = XmlNodeKind::Document;
         root.end = static_cast<std::uint32_t>(source.size());
