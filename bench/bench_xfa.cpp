@@ -1,10 +1,12 @@
 // links: zt_xfa zt_cos zt_base
 // Reads an XFA form the way opening it does: the packets of the PDF, the template and
 // the data tree. Prints the milliseconds of each step, the template's node count and
-// whether the data tree was read.
+// whether the data tree was read. With --nodes, the number of XML nodes of a text.
 //   bench_xfa FILE.pdf
+//   bench_xfa --nodes FILE.xml
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
@@ -31,6 +33,14 @@ std::size_t count_nodes(const std::vector<xfa::TemplateNode>& nodes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--nodes") {
+        auto text = base::read_file(argv[2]);
+        if (!text) return std::fprintf(stderr, "%s\n", text.error().c_str()), 1;
+        const auto document = xfa::read_xml(base::as_chars(*text), xfa::XmlReadLimits{xfa::kMaxXmlDepth, SIZE_MAX});
+        if (!document) return std::fprintf(stderr, "%s\n", document.error().message().c_str()), 1;
+        std::printf("%zu\n", document->node_count() - 1);
+        return 0;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: bench_xfa FILE.pdf\n");
         return 2;

@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 - "$work" <<'PY'
 import base64, json, os, subprocess, sys
 work = sys.argv[1]
-rows, fields = 19000, 12
+rows, fields = 18500, 12
 out = ['<?xml version="1.0" encoding="UTF-8"?>\n<xdp:xdp xmlns:xdp="http://ns.adobe.com/xdp/">\n',
        '<template xmlns="http://www.xfa.org/schema/xfa-template/3.3/">\n<subform name="form1" layout="tb">\n',
        '<pageSet><pageArea name="Page1"><contentArea x="0.25in" y="0.25in" w="8in" h="10.5in"/>'
@@ -51,7 +51,7 @@ with open(os.path.join(work, "update.json"), "w") as f:
 subprocess.run(["qpdf", os.path.join(work, "base.pdf"), "--update-from-json=" + os.path.join(work, "update.json"),
                 "--compress-streams=y", os.path.join(work, "form.pdf")], check=True)
 elements = text.count("<") - text.count("</") - text.count("<?")
-print("xfa: generated XDP %.1f MiB, %d elements and their texts" % (len(text.encode()) / 1048576, elements))
+print("xfa: generated XDP %.1f MiB, %d elements" % (len(text.encode()) / 1048576, elements))
 PY
 ours=999999; peer=999999; ours_rss=0; peer_rss=0; steps=""
 for _ in 1 2 3; do
@@ -61,7 +61,9 @@ for _ in 1 2 3; do
   read -r secs rss < <( { /usr/bin/time -f "%e %M" xmllint --noout --huge "$work/form.xdp" ; } 2>&1 | tail -1)
   peer=$(echo "if ($secs < $peer) $secs else $peer" | bc -l); peer_rss=$rss
 done
+[[ -n "$steps" ]] || { echo "xfa: bench_xfa failed: $("$bench" "$work/form.pdf" 2>&1)"; exit 1; }
 read -r packets_ms template_ms data_ms template_nodes data <<<"$steps"
+printf 'xfa: the joined text holds %d XML nodes\n' "$("$bench" --nodes "$work/form.xdp")"
 printf 'xfa: packets %.0f ms, parse_template %.0f ms (%d template nodes), read_xfa_data %.0f ms (%s)\n' \
     "$packets_ms" "$template_ms" "$template_nodes" "$data_ms" "$data"
 printf 'xfa: whole process %.2f s, xmllint --noout --huge %.2f s: ours / xmllint = %.2f (aim <= 2.5)\n' \
