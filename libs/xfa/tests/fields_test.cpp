@@ -42,7 +42,9 @@ TEST(ParseMeasurement, ReadsANumberAndItsUnit) {
     for (const auto& c : cases) {
         const auto points = parse_measurement(c.text);
         ASSERT_EQ(points.has_value(), c.points.has_value()) << c.text;
-        if (points) EXPECT_NEAR(*points, *c.points, 1e-9) << c.text;
+        if (points) {
+            EXPECT_NEAR(*points, *c.points, 1e-9) << c.text;
+        }
     }
 }
 

@@ -54,8 +54,8 @@ std::optional<std::string> tool_tip_of(XmlNode element) {
 
 XfaCaption read_caption(XmlNode element, Warnings& warnings) {
     XfaCaption caption;
-    if (const auto reserve = element.attribute("reserve"))
-        if (const auto length = parse_measurement(*reserve); length && *length >= 0) caption.reserve = length;
+    if (const auto reserve = detail::measurement_attribute(element, "reserve"); reserve && *reserve >= 0)
+        caption.reserve = reserve;
     const auto placement = element.attribute("placement");
     if (placement == "right") caption.placement = CaptionPlacement::Right;
     else if (placement == "top") caption.placement = CaptionPlacement::Top;
@@ -148,8 +148,7 @@ FieldNode read_field(XmlNode element, Warnings& warnings) {
     const XmlNode widget = widget_element(ui);
     field.widget = widget ? widget_kind(widget.local_name()) : WidgetKind::TextEdit;
     if (widget) {
-        if (const auto size = widget.attribute("size"))
-            if (const auto length = parse_measurement(*size); length && *length > 0) field.button_size = length;
+        if (const auto size = detail::measurement_attribute(widget, "size"); size && *size > 0) field.button_size = size;
         field.round_shape = attribute_is(widget, "shape", "round");
         field.multi_line = attribute_is(widget, "multiLine", "true", "1");
         field.widget_border = read_border(widget.child_element("border"));

@@ -73,6 +73,11 @@ std::optional<double> read_decimal(std::string_view text) {
     return negative ? -value : value;
 }
 
+std::optional<double> measurement_attribute(XmlNode element, std::string_view name) {
+    const auto value = element ? element.attribute(name) : std::nullopt;
+    return value ? parse_measurement(*value) : std::nullopt;
+}
+
 std::optional<std::string_view> child_attribute(XmlNode element, std::string_view child, std::string_view name) {
     const XmlNode found = element ? element.child_element(child) : XmlNode();
     return found ? found.attribute(name) : std::nullopt;
@@ -83,19 +88,47 @@ bool attribute_is(XmlNode element, std::string_view name, std::string_view a, st
     return value && (*value == a || (!b.empty() && *value == b));
 }
 
+namespace {
+
+constexpr std::int64_t kMaxOccur = 1000;
+
+std::optional<std::int64_t> occur_attribute(XmlNode occur, std::string_view name) {
+    const auto value = detail::trimmed_attribute(occur, name);
+    return value ? detail::read_signed(*value) : std::nullopt;
+}
+
+}  // namespace
+
+Occurrence read_occurrence(XmlNode element) {
+    Occurrence result;
+    const XmlNode occur = element.child_element("occur");
+    if (!occur) return result;
+    const std::optional<std::int64_t> min_read = occur_attribute(occur, "min");
+    const std::int64_t min = min_read ? std::clamp<std::int64_t>(*min_read, 0, kMaxOccur) : 1;
+    result.min = static_cast<std::uint64_t>(min);
+    const std::optional<std::int64_t> max = occur_attribute(occur, "max");
+    if (!max)
+        result.max = static_cast<std::uint64_t>(min == 0 ? 1 : min);
+    else if (*max < 0)
+        result.max = std::nullopt;
+    else
+        result.max = static_cast<std::uint64_t>(std::max(std::min(*max, kMaxOccur), min));
+    const std::optional<std::int64_t> initial = occur_attribute(occur, "initial");
+    std::int64_t start = initial ? std::max(std::min(std::max<std::int64_t>(*initial, 0), kMaxOccur), min) : min;
+    if (result.max && static_cast<std::uint64_t>(start) > *result.max) start = static_cast<std::int64_t>(*result.max);
+    result.initial = static_cast<std::uint64_t>(start);
+    return result;
+}
+
 }  // namespace detail
 
+using detail::measurement_attribute;
 using detail::read_presence;
 using detail::trimmed_attribute;
 
 namespace {
 
 bool is_unit_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '%'; }
-
-std::optional<double> measurement_attribute(XmlNode element, std::string_view name) {
-    const auto value = element.attribute(name);
-    return value ? parse_measurement(*value) : std::nullopt;
-}
 
 std::optional<XfaColor> color_child(XmlNode element) {
     const auto value = detail::child_attribute(element, "color", "value");

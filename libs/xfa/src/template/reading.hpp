@@ -20,6 +20,9 @@ std::optional<std::int64_t> read_signed(std::string_view text);
 std::optional<std::uint64_t> read_unsigned(std::string_view text);
 // A decimal number: optional sign, digits, optional point and fraction; none otherwise.
 std::optional<double> read_decimal(std::string_view text);
+// The attribute read as a length in points; none when the element or the attribute is
+// missing or the length cannot be read.
+std::optional<double> measurement_attribute(XmlNode element, std::string_view name);
 // A child's attribute, or none when there is no such child.
 std::optional<std::string_view> child_attribute(XmlNode element, std::string_view child, std::string_view name);
 // Whether the attribute is present and exactly one of the texts.

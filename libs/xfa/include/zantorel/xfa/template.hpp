@@ -95,7 +95,7 @@ struct XfaFont {
 
     // Courier, 10 points, black, plain.
     static XfaFont default_font() { return {}; }
-    // The inherited font with what the spec gives replacing its settings.
+    // The inherited font with the settings the `font` element gives replacing its own.
     static XfaFont apply(const XfaFont& inherited, const FontSpec& spec);
     friend bool operator==(const XfaFont&, const XfaFont&) = default;
 };
