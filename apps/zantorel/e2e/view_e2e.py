@@ -20,7 +20,11 @@ Xvfb (scripts/with-xvfb). One start of the program serves every check in turn:
 - under the fit modes the reported zoom is the one the page is drawn at, also for a fit chosen
   in the organise grid; narrowing the window with xdotool refits the page without further
   input; leaving full screen gives the layout the window's own size again
+- a form the XFA layout wrote before (its stored summary: two pages, five fields, two
+  warnings) shows the notice of the laid-out form with both warnings; the screenshot is kept
+  as xfa-layout-notice.png in the working folder
 """
+import base64
 import json
 import os
 import shutil
@@ -36,6 +40,8 @@ from control_e2e import Failure as ChannelFailure  # noqa: E402
 from open_e2e import connect, hand_made_pdf, window_id  # noqa: E402
 
 ADDRESS = "https://example.org/manual?part=2"
+XFA_WARNINGS = ("the choice list Article has more than 1000 items; the rest are left out",
+                "an image is larger than 32 MB; it is left out")
 
 
 def three_pages(path):
@@ -55,6 +61,20 @@ def one_page(path):
     hand_made_pdf(path, [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+    ])
+
+
+def laid_out_form(path):
+    """Two pages of a form the XFA layout wrote, with the summary it stores."""
+    template = '<template xmlns="http://www.xfa.org/schema/xfa-template/3.3/"><subform name="form1"/></template>'
+    warnings = " ".join(f"({w})" for w in XFA_WARNINGS)
+    hand_made_pdf(path, [
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /XFA 4 0 R "
+        f"/ZTXfaLayout << /Pages 2 /Fields 5 /Warnings [{warnings}] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        f"<< /Length {len(template)} >>\nstream\n{template}\nendstream",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
     ])
 
@@ -191,6 +211,34 @@ def check_tools_page_and_save_as(c, s):
     check(asked["kind"] == "SaveFile" and asked["start_folder"] == s.root, f"Save As asked {asked}")
 
 
+def check_xfa_layout_notice(c, s):
+    """The laid-out form's notice names its pages, fields and both warnings."""
+    path = s.path("xfa-form.pdf")
+    laid_out_form(path)
+    before = len(c.state()["documents"])
+    c.request("ui.open", {"path": path})
+    c.wait_until(lambda st: len(st["documents"]) == before + 1 and st["active"] is not None
+                 and st["active"]["pages_on_screen"], timeout=30)
+    expected = "Dynamic XFA form laid out from its template: 2 pages, 5 fields."
+
+    def notice():
+        for w in c.request("ui.inspect", {"limit": 500})["widgets"]:
+            for text in (w.get("label"), w.get("description"), w.get("value")):
+                if text and expected in text:
+                    return text
+        return None
+    found = None
+    end = time.monotonic() + 20
+    while found is None and time.monotonic() < end:
+        found = notice()
+        time.sleep(0.1)
+    check(found is not None, "no widget shows the laid-out form's notice")
+    check(all(w in found for w in XFA_WARNINGS), f"the notice lacks a warning: {found}")
+    shot = c.request("ui.screenshot")
+    with open("xfa-layout-notice.png", "wb") as f:
+        f.write(base64.b64decode(shot["png_base64"]))
+
+
 def check_ui_scale(c, s):
     """The interface grows by its points: a point takes 1.25 pixels, the window holds
     fewer points, the screenshot keeps the window's pixels."""
@@ -291,6 +339,7 @@ def main():
                            ("open dialog", lambda: check_open_dialog(c, s, wid)),
                            ("tools page and save as", lambda: check_tools_page_and_save_as(c, s)),
                            ("fit width", lambda: check_fit_width(c, wid)),
+                           ("XFA layout notice", lambda: check_xfa_layout_notice(c, s)),
                            ("ui scale", lambda: check_ui_scale(c, s))):
             try:
                 step()

@@ -10,7 +10,6 @@ std::expected<std::vector<RedactionMarks>, EngineError> collect_redaction_marks(
 }
 
 // XFA forms.
-std::optional<XfaLayoutSummary> read_xfa_layout_summary(const cos::Document&) { return std::nullopt; }
 std::expected<std::vector<std::string>, std::string> write_back_xfa_data(cos::Document&) {
     return std::unexpected(not_available_text("writing form values into the XFA data"));
 }

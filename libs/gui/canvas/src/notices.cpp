@@ -66,7 +66,7 @@ NoticeFacts notice_facts(const DocumentTab& tab, const engine::OpenDocument& doc
     facts.restricted = document.has_restrictions();
     if (document.xfa_layout_summary()) {
         const engine::XfaLayoutSummary& s = *document.xfa_layout_summary();
-        facts.xfa_layout = XfaLayoutFacts{s.warnings, s.page_count, s.field_count};
+        facts.xfa_layout = XfaLayoutFacts{s.warnings, s.pages, s.fields};
     }
     switch (document.summary().xfa_kind) {
         case engine::XfaKind::WithFields: facts.xfa_form = XfaForm::Static; break;

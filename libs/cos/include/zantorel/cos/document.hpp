@@ -340,6 +340,11 @@ private:
     bool xref_chain_stopped_ = false;
 };
 
+// The text of a dictionary entry that is a string (a reference is resolved), decoded as a
+// PDF text string; none when the entry is absent or not a string (a stream is none).
+std::optional<std::string> dictionary_text(const Document& document, const Dictionary& dictionary,
+                                           std::string_view key);
+
 // A copy of a document for background reading: it shares the immutable parts,
 // copies the trailer and the overlay, and has small caches of its own.
 class DocumentSnapshot {

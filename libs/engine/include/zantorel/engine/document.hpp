@@ -40,6 +40,7 @@
 #include "zantorel/render/summary.hpp"
 #include "zantorel/render/types.hpp"
 #include "zantorel/sign/x509.hpp"
+#include "zantorel/xfa/packets.hpp"
 
 namespace zantorel::engine {
 
@@ -226,11 +227,8 @@ struct ScriptEffects {
 using edit::ListedAddedItem;
 using edit::PageAdditions;
 
-struct XfaLayoutSummary {
-    std::vector<std::string> warnings;
-    std::uint64_t page_count = 0;
-    std::uint64_t field_count = 0;
-};
+// The summary of an XFA form laid out into static pages, as stored in the document.
+using XfaLayoutSummary = xfa::XfaLayoutSummary;
 
 // A comment or field that now holds a character its font has no glyph for.
 struct UndrawnNotice {

@@ -1,0 +1,468 @@
+// The XML reader: libxml2's SAX2 parser feeds a tree of our own.
+//
+// The parser runs with XML_PARSE_HUGE (1024 levels and pictures of 32 MiB pass its own
+// limits), without entity substitution or DTD loading, without network access, and with
+// the text's declared encoding ignored: the text is UTF-8 already, and a decoder switched
+// by a declaration would move every offset. Our own guards stand in for the parser's:
+// the depth pre-scan, a document type declaration stops the parser in its first callback,
+// the node limit is counted here, and a namespace error (an undeclared prefix), which
+// libxml2 reports and parses on, fails the text.
+//
+// Byte ranges are not taken from the parser's input position, which points at different
+// places for different events. Between two pieces of markup a well-formed text holds only
+// character data and references, neither of which contains "<"; so each event's markup is
+// found by scanning forward from where the previous one ended, and its end from its own
+// delimiters. A text node spans the bytes between the markup around it.
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "zantorel/base/text.hpp"
+#include "zantorel/xfa/xml.hpp"
+#include "xml/node_flags.hpp"
+
+namespace zantorel::xfa {
+
+using detail::kCdataFlag;
+using detail::kEmptyTagFlag;
+using detail::kFromSourceFlag;
+using detail::kNoNode;
+using detail::XmlAttributeRecord;
+using detail::XmlDeclarationRecord;
+using detail::XmlNodeRecord;
+
+namespace {
+
+std::string_view chars(const xmlChar* s) {
+    return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+std::string_view chars(const xmlChar* s, int length) {
+    return s && length > 0 ? std::string_view(reinterpret_cast<const char*>(s), static_cast<std::size_t>(length))
+                           : std::string_view();
+}
+
+std::size_t line_at(std::string_view text, std::size_t offset) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i)
+        if (text[i] == '\n') ++line;
+    return line;
+}
+
+// The offset past the next `delimiter` at or after `from`; the end of the text without one.
+std::size_t past(std::string_view text, std::size_t from, std::string_view delimiter) {
+    const std::size_t found = text.find(delimiter, from);
+    return found == std::string_view::npos ? text.size() : found + delimiter.size();
+}
+
+// The offset past the ">" that ends the start tag beginning at `at` ("<"); quoted
+// attribute values may hold ">".
+std::size_t start_tag_end(std::string_view text, std::size_t at) {
+    char quote = 0;
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
+// Where the first markup after the XML declaration may start: past a UTF-8 byte order
+// mark and past "<?xml ...?>".
+std::size_t prolog_start(std::string_view text) {
+    std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (text.substr(at, 5) == "<?xml" && at + 5 < text.size()) {
+        const char c = text[at + 5];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') at = past(text, at + 5, "?>");
+    }
+    return at;
+}
+
+std::size_t markup_count(std::string_view text) {
+    std::size_t count = 0;
+    for (const char* at = text.data(); const void* found = std::memchr(at, '<', text.size() - (at - text.data()));) {
+        ++count;
+        at = static_cast<const char*>(found) + 1;
+    }
+    return count;
+}
+
+}  // namespace
+
+// Builds the tree from the parser's callbacks.
+struct XmlTreeBuilder {
+    struct Open {
+        std::uint32_t id;
+        std::uint32_t last_child;
+    };
+
+    XmlTreeBuilder(XmlDocument& document, std::string_view source, std::size_t node_limit)
+        : doc(document), text(source), max_nodes(node_limit) {
+        doc.source_ = source;
+        doc.names_.emplace_back();
+        // Each node but the document starts at a "<" or ends at one: room for them all at
+        // once, so that the array is not copied while it grows.
+        doc.nodes_.reserve(std::min(markup_count(source), node_limit) + 2);
+        XmlNodeRecord root;
+        root.kind = XmlNodeKind::Document;
+        root.end = static_cast<std::uint32_t>(source.size());
+        doc.nodes_.push_back(root);
+        open.push_back({0, kNoNode});
+        pos = prolog_start(source);
+    }
+
+    XmlDocument& doc;
+    std::string_view text;
+    std::size_t max_nodes;
+    xmlParserCtxtPtr parser = nullptr;
+    std::size_t pos = 0;  // just past the last markup read
+    std::vector<Open> open;
+
+    // The text node being read: the character data since the last markup.
+    std::uint32_t text_node = kNoNode;
+    bool text_matches = true;   // so far the data equals the source bytes
+    std::size_t text_cursor = 0;  // where the data read so far ends in the source
+    std::string text_copy;        // the data, once it differs from the source
+
+    std::optional<std::string> error;
+
+    struct CacheSlot {
+        const xmlChar* pointer = nullptr;
+        std::uint32_t id = 0;
+    };
+    std::array<CacheSlot, 1024> name_cache{};
+    std::unordered_map<std::string, std::uint32_t> names_by_text;
+
+    // --- failing -------------------------------------------------------------
+
+    std::size_t current_line() const {
+        return parser && parser->input ? static_cast<std::size_t>(parser->input->line) : 1;
+    }
+    void fail(std::string message) {
+        if (!error) error = "line " + std::to_string(current_line()) + ": " + message;
+        if (parser) xmlStopParser(parser);
+    }
+    void take_parser_error(const xmlError& e) {
+        if (error || e.level < XML_ERR_ERROR) return;
+        std::string message = e.message ? std::string(e.message) : std::string("the XML text could not be read");
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+        error = "line " + std::to_string(e.line > 0 ? e.line : 1) + ": " + message;
+        if (parser) xmlStopParser(parser);
+    }
+
+    // --- storage -------------------------------------------------------------
+
+    std::uint32_t intern(std::string_view name) {
+        const auto found = names_by_text.find(std::string(name));
+        if (found != names_by_text.end()) return found->second;
+        const auto id = static_cast<std::uint32_t>(doc.names_.size());
+        doc.names_.emplace_back(name);
+        names_by_text.emplace(std::string(name), id);
+        return id;
+    }
+    // libxml2 hands out names from its dictionary: the same pointer for the same name.
+    std::uint32_t intern(const xmlChar* name) {
+        if (!name || !*name) return 0;
+        CacheSlot& slot = name_cache[(reinterpret_cast<std::uintptr_t>(name) >> 3) % name_cache.size()];
+        if (slot.pointer == name) return slot.id;
+        const std::uint32_t id = intern(chars(name));
+        slot = {name, id};
+        return id;
+    }
+
+    std::uint32_t pool(std::string_view value) {
+        const auto offset = static_cast<std::uint32_t>(doc.pool_.size());
+        doc.pool_.append(value);
+        return offset;
+    }
+
+    // Stores a value: by reference when it equals the source bytes at [start, start + size).
+    void set_value(XmlNodeRecord& record, std::string_view value, std::size_t start) {
+        if (text.substr(start, value.size()) == value) {
+            record.first = static_cast<std::uint32_t>(start);
+            record.flags |= kFromSourceFlag;
+        } else {
+            record.first = pool(value);
+        }
+        record.count = static_cast<std::uint32_t>(value.size());
+    }
+
+    // A new node under the innermost open element, or kNoNode past the node limit.
+    std::uint32_t add_node(XmlNodeKind kind, std::size_t start) {
+        if (doc.nodes_.size() > max_nodes) {
+            fail("the XML text holds more than " + std::to_string(max_nodes) + " nodes");
+            return kNoNode;
+        }
+        const auto id = static_cast<std::uint32_t>(doc.nodes_.size());
+        XmlNodeRecord record;
+        record.kind = kind;
+        record.start = static_cast<std::uint32_t>(start);
+        record.parent = open.back().id;
+        doc.nodes_.push_back(record);
+        Open& parent = open.back();
+        if (parent.last_child == kNoNode)
+            doc.nodes_[parent.id].first_child = id;
+        else
+            doc.nodes_[parent.last_child].next_sibling = id;
+        parent.last_child = id;
+        return id;
+    }
+
+    // --- character data ------------------------------------------------------
+
+    void characters(std::string_view chunk) {
+        if (error) return;
+        if (text_node == kNoNode) {
+            text_node = add_node(XmlNodeKind::Text, pos);
+            if (text_node == kNoNode) return;
+            text_matches = true;
+            text_cursor = pos;
+            text_copy.clear();
+        }
+        if (text_matches) {
+            if (text.substr(text_cursor, chunk.size()) == chunk) {
+                text_cursor += chunk.size();
+                return;
+            }
+            text_matches = false;
+            const std::size_t start = doc.nodes_[text_node].start;
+            text_copy.assign(text.substr(start, text_cursor - start));
+        }
+        text_copy.append(chunk);
+    }
+
+    // Ends the text node being read, if any, at the markup starting at `end`.
+    void close_text(std::size_t end) {
+        if (text_node == kNoNode) return;
+        XmlNodeRecord& record = doc.nodes_[text_node];
+        record.end = static_cast<std::uint32_t>(end);
+        if (text_matches && text_cursor == end) {
+            record.first = record.start;
+            record.count = record.end - record.start;
+            record.flags |= kFromSourceFlag;
+        } else {
+            if (text_matches) text_copy.assign(text.substr(record.start, text_cursor - record.start));
+            record.first = pool(text_copy);
+            record.count = static_cast<std::uint32_t>(text_copy.size());
+        }
+        text_node = kNoNode;
+    }
+
+    // The start of the next markup; the character data before it ends there.
+    std::size_t markup_start() {
+        std::size_t at = text.find('<', pos);
+        if (at == std::string_view::npos) at = text.size();
+        close_text(at);
+        return at;
+    }
+
+    // --- markup ----------------------------------------------------------------
+
+    void start_element(const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
+                       const xmlChar** namespaces, int nb_attributes, const xmlChar** attributes) {
+        if (error) return;
+        const std::size_t start = markup_start();
+        const std::size_t tag_end = start_tag_end(text, start);
+        const std::uint32_t id = add_node(XmlNodeKind::Element, start);
+        if (id == kNoNode) return;
+        XmlNodeRecord& record = doc.nodes_[id];
+        record.name = intern(local_name);
+        record.prefix = intern(prefix);
+        record.namespace_name = intern(uri);
+        if (tag_end >= 2 && text[tag_end - 2] == '/') record.flags |= kEmptyTagFlag;
+        record.declarations = static_cast<std::uint32_t>(doc.declarations_.size());
+        record.declaration_count = static_cast<std::uint32_t>(nb_namespaces > 0 ? nb_namespaces : 0);
+        for (int i = 0; i < nb_namespaces; ++i)
+            doc.declarations_.push_back({intern(namespaces[2 * i]), intern(namespaces[2 * i + 1])});
+        record.first = static_cast<std::uint32_t>(doc.attributes_.size());
+        record.count = static_cast<std::uint32_t>(nb_attributes > 0 ? nb_attributes : 0);
+        for (int i = 0; i < nb_attributes; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            XmlAttributeRecord attribute;
+            attribute.name = intern(a[0]);
+            attribute.prefix = intern(a[1]);
+            attribute.namespace_name = intern(a[2]);
+            const std::string_view value = chars(a[3], static_cast<int>(a[4] - a[3]));
+            attribute.value = static_cast<std::uint32_t>(doc.pool_.size());
+            append_attribute_value(value);
+            attribute.length = static_cast<std::uint32_t>(doc.pool_.size()) - attribute.value;
+            doc.attributes_.push_back(attribute);
+        }
+        open.push_back({id, kNoNode});
+        pos = tag_end;
+    }
+
+    // Without entity substitution libxml2 hands an "&" that a reference stood for on as
+    // "&#38;", to be read again by a tree builder; the value itself never holds a bare "&".
+    void append_attribute_value(std::string_view value) {
+        for (;;) {
+            const std::size_t at = value.find("&#38;");
+            if (at == std::string_view::npos) break;
+            doc.pool_.append(value.substr(0, at));
+            doc.pool_.push_back('&');
+            value.remove_prefix(at + 5);
+        }
+        doc.pool_.append(value);
+    }
+
+    void end_element() {
+        if (error || open.size() < 2) return;
+        const std::uint32_t id = open.back().id;
+        XmlNodeRecord& record = doc.nodes_[id];
+        if (!(record.flags & kEmptyTagFlag)) {
+            const std::size_t start = markup_start();
+            pos = past(text, start, ">");
+        }
+        doc.nodes_[id].end = static_cast<std::uint32_t>(pos);
+        open.pop_back();
+    }
+
+    void cdata(std::string_view value) {
+        if (error) return;
+        const std::size_t start = markup_start();
+        const std::uint32_t id = add_node(XmlNodeKind::Text, start);
+        if (id == kNoNode) return;
+        const std::size_t end = past(text, start + 9, "]]>");
+        XmlNodeRecord& record = doc.nodes_[id];
+        record.flags |= kCdataFlag;
+        record.end = static_cast<std::uint32_t>(end);
+        set_value(record, value, start + 9);
+        pos = end;
+    }
+
+    void comment(std::string_view value) {
+        if (error) return;
+        const std::size_t start = markup_start();
+        const std::uint32_t id = add_node(XmlNodeKind::Comment, start);
+        if (id == kNoNode) return;
+        const std::size_t end = past(text, start + 4, "-->");
+        XmlNodeRecord& record = doc.nodes_[id];
+        record.end = static_cast<std::uint32_t>(end);
+        set_value(record, value, start + 4);
+        pos = end;
+    }
+
+    void processing_instruction(const xmlChar* target, std::string_view data) {
+        if (error) return;
+        const std::size_t start = markup_start();
+        const std::uint32_t id = add_node(XmlNodeKind::ProcessingInstruction, start);
+        if (id == kNoNode) return;
+        const std::size_t end = past(text, start + 2, "?>");
+        XmlNodeRecord& record = doc.nodes_[id];
+        record.name = intern(target);
+        record.end = static_cast<std::uint32_t>(end);
+        set_value(record, data, end >= 2 + data.size() ? end - 2 - data.size() : end);
+        pos = end;
+    }
+};
+
+namespace {
+
+XmlTreeBuilder& builder_of(void* context) { return *static_cast<XmlTreeBuilder*>(context); }
+
+void on_start_element(void* context, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri,
+                      int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int /*nb_defaulted*/,
+                      const xmlChar** attributes) {
+    builder_of(context).start_element(local_name, prefix, uri, nb_namespaces, namespaces, nb_attributes, attributes);
+}
+void on_end_element(void* context, const xmlChar*, const xmlChar*, const xmlChar*) { builder_of(context).end_element(); }
+void on_characters(void* context, const xmlChar* ch, int length) { builder_of(context).characters(chars(ch, length)); }
+void on_cdata(void* context, const xmlChar* value, int length) { builder_of(context).cdata(chars(value, length)); }
+void on_comment(void* context, const xmlChar* value) { builder_of(context).comment(chars(value)); }
+void on_processing_instruction(void* context, const xmlChar* target, const xmlChar* data) {
+    builder_of(context).processing_instruction(target, chars(data));
+}
+void on_document_type(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    builder_of(context).fail("document type declarations are not accepted");
+}
+void on_error(void* context, xmlErrorPtr error) {
+    if (context && error) builder_of(context).take_parser_error(*error);
+}
+
+xmlSAXHandler tree_handler() {
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = on_start_element;
+    handler.endElementNs = on_end_element;
+    handler.characters = on_characters;
+    handler.ignorableWhitespace = on_characters;
+    handler.cdataBlock = on_cdata;
+    handler.comment = on_comment;
+    handler.processingInstruction = on_processing_instruction;
+    handler.internalSubset = on_document_type;
+    handler.externalSubset = on_document_type;
+    handler.serror = on_error;
+    return handler;
+}
+
+void init_libxml2() {
+    static const bool done = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)done;
+}
+
+// Faults found before the parser runs: texts it would decode as something other than
+// UTF-8, and sizes its interface cannot take.
+std::optional<std::string> refused_before_parsing(std::string_view text) {
+    if (text.empty()) return "line 1: Document is empty";
+    if (text.size() > static_cast<std::size_t>(INT_MAX) - 1) return "line 1: the XML text is larger than 2 GiB";
+    if (const void* nul = std::memchr(text.data(), 0, text.size())) {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+        return "line " + std::to_string(line_at(text, at)) + ": Char 0x0 out of allowed range";
+    }
+    // The byte pattern libxml2 takes for EBCDIC; it is no UTF-8 either.
+    if (text.starts_with("\x4C\x6F\xA7\x94")) return "line 1: Input is not proper UTF-8";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string XmlError::message() const {
+    if (kind == Kind::TooDeep)
+        return "the XML text nests elements " + std::to_string(depth) + " deep, past the " +
+               std::to_string(kMaxXmlDepth) + " the reader accepts";
+    return text;
+}
+
+std::expected<XmlDocument, XmlError> read_xml(std::string_view text, XmlReadLimits limits) {
+    if (const std::size_t depth = max_element_depth(text); depth > limits.max_depth)
+        return std::unexpected(XmlError{XmlError::Kind::TooDeep, depth, {}});
+    if (auto refused = refused_before_parsing(text))
+        return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, std::move(*refused)});
+    init_libxml2();
+
+    XmlDocument document;
+    XmlTreeBuilder builder(document, text, limits.max_nodes);
+    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+    if (!parser) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML reader could not start"});
+    const xmlSAXHandler handler = tree_handler();
+    std::memcpy(parser->sax, &handler, sizeof handler);
+    parser->userData = &builder;
+    xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING);
+    builder.parser = parser;
+    xmlParseDocument(parser);
+    const bool well_formed = parser->wellFormed && parser->nsWellFormed;
+    builder.parser = nullptr;
+    xmlFreeParserCtxt(parser);
+
+    if (builder.error) return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, std::move(*builder.error)});
+    if (!well_formed || !document.root_element())
+        return std::unexpected(XmlError{XmlError::Kind::Malformed, 0, "line 1: the XML text could not be read"});
+    return document;
+}
+
+}  // namespace zantorel::xfa

@@ -1,0 +1,614 @@
+// ztxfa: the XFA form model from the command line.
+//
+//   ztxfa dump FILE.pdf [--json] [--pictures DIR]
+//       the packets (name, bytes, encoding), whether the form is to be laid out, a stored
+//       layout summary, the template tree with SOM paths and records, page areas,
+//       page-number fields and warnings, and the data tree; --pictures writes each picture
+//       of the template into DIR as picture-N and names the file in the dump
+//   ztxfa xml FILE [--nodes N]
+//       reads an XML text as the form model does and prints, as JSON, its nesting depth and
+//       either the reader's error or every node (at most N, default all) with its byte range
+//   ztxfa template FILE.xml [--json]
+//       the template of an XML text (an XDP file, say), as in dump
+//   ztxfa dates FILE
+//       one request a line, tab-separated: "format VALUE PATTERN" or "parse TEXT PATTERN";
+//       prints one result a line (a parse that fails prints "-")
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zantorel/base/util.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/xfa/dates.hpp"
+#include "zantorel/xfa/packets.hpp"
+#include "zantorel/xfa/paths.hpp"
+#include "zantorel/xfa/template.hpp"
+#include "zantorel/xfa/xml.hpp"
+
+using namespace zantorel;
+using namespace zantorel::xfa;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+int usage() {
+    std::fputs(
+        "usage: ztxfa dump FILE.pdf [--json] [--pictures DIR]\n"
+        "       ztxfa xml FILE [--nodes N]\n"
+        "       ztxfa template FILE.xml [--json]\n"
+        "       ztxfa dates FILE\n",
+        stderr);
+    return 2;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "ztxfa: %s\n", message.c_str());
+    return 1;
+}
+
+std::optional<std::string> read_text(const std::string& path) {
+    auto bytes = base::read_file(path);
+    if (!bytes) return std::nullopt;
+    return base::to_string(*bytes);
+}
+
+// --- names of the record values --------------------------------------------------------
+
+std::string_view presence_name(Presence p) {
+    switch (p) {
+        case Presence::Visible: return "visible";
+        case Presence::Invisible: return "invisible";
+        case Presence::Hidden: return "hidden";
+        case Presence::Inactive: return "inactive";
+    }
+    return "visible";
+}
+
+std::string_view access_name(Access a) {
+    switch (a) {
+        case Access::Open: return "open";
+        case Access::ReadOnly: return "readOnly";
+        case Access::Protected: return "protected";
+        case Access::NonInteractive: return "nonInteractive";
+    }
+    return "open";
+}
+
+std::string_view h_align_name(HAlign a) {
+    switch (a) {
+        case HAlign::Left: return "left";
+        case HAlign::Center: return "center";
+        case HAlign::Right: return "right";
+        case HAlign::Justify: return "justify";
+    }
+    return "left";
+}
+
+std::string_view v_align_name(VAlign a) {
+    switch (a) {
+        case VAlign::Top: return "top";
+        case VAlign::Middle: return "middle";
+        case VAlign::Bottom: return "bottom";
+    }
+    return "top";
+}
+
+std::string_view layout_name(LayoutKind k) {
+    switch (k) {
+        case LayoutKind::Position: return "position";
+        case LayoutKind::Tb: return "tb";
+        case LayoutKind::LrTb: return "lr-tb";
+        case LayoutKind::RlTb: return "rl-tb";
+        case LayoutKind::Table: return "table";
+        case LayoutKind::Row: return "row";
+    }
+    return "position";
+}
+
+std::string_view stroke_name(StrokeKind k) {
+    switch (k) {
+        case StrokeKind::Solid: return "solid";
+        case StrokeKind::Dashed: return "dashed";
+        case StrokeKind::Dotted: return "dotted";
+        case StrokeKind::Raised: return "raised";
+    }
+    return "solid";
+}
+
+std::string_view widget_name(WidgetKind k) {
+    static constexpr std::string_view names[] = {"textEdit",  "numericEdit", "dateTimeEdit", "checkButton",
+                                                 "choiceList", "button",     "signature",    "imageEdit",
+                                                 "barcode",   "passwordEdit", "other"};
+    return names[static_cast<int>(k)];
+}
+
+std::string_view placement_name(CaptionPlacement p) {
+    static constexpr std::string_view names[] = {"left", "right", "top", "bottom", "inline"};
+    return names[static_cast<int>(p)];
+}
+
+std::string_view kind_name(TemplateNodeKind k) {
+    static constexpr std::string_view names[] = {"subform", "area", "field", "draw", "exclGroup"};
+    return names[static_cast<int>(k)];
+}
+
+// --- JSON of the records ------------------------------------------------------------
+
+template <class T, class F>
+json optional_json(const std::optional<T>& value, F&& to_json) {
+    return value ? to_json(*value) : json(nullptr);
+}
+template <class T>
+json optional_json(const std::optional<T>& value) {
+    return value ? json(*value) : json(nullptr);
+}
+
+json color_json(const XfaColor& c) { return json::array({c.red, c.green, c.blue}); }
+
+json edge_json(const XfaEdge& e) {
+    return {{"thickness", e.thickness},
+            {"color", color_json(e.color)},
+            {"presence", presence_name(e.presence)},
+            {"stroke", stroke_name(e.stroke)}};
+}
+
+json border_json(const XfaBorder& b) {
+    return {{"fill", optional_json(b.fill, color_json)},
+            {"top", edge_json(b.top)},
+            {"right", edge_json(b.right)},
+            {"bottom", edge_json(b.bottom)},
+            {"left", edge_json(b.left)},
+            {"presence", presence_name(b.presence)}};
+}
+
+json font_json(const FontSpec& f) {
+    return {{"size", optional_json(f.size)},         {"typeface", optional_json(f.typeface)},
+            {"color", optional_json(f.color, color_json)}, {"bold", optional_json(f.bold)},
+            {"italic", optional_json(f.italic)},     {"underline", optional_json(f.underline)}};
+}
+
+json para_json(const ParaSpec& p) {
+    return {{"h_align", optional_json(p.h_align, [](HAlign a) { return json(h_align_name(a)); })},
+            {"v_align", optional_json(p.v_align, [](VAlign a) { return json(v_align_name(a)); })},
+            {"line_height", optional_json(p.line_height)},
+            {"margin_left", optional_json(p.margin_left)},
+            {"margin_right", optional_json(p.margin_right)},
+            {"space_above", optional_json(p.space_above)},
+            {"space_below", optional_json(p.space_below)},
+            {"text_indent", optional_json(p.text_indent)}};
+}
+
+json margin_json(const XfaMargin& m) { return json::array({m.top, m.right, m.bottom, m.left}); }
+
+json script_json(const XfaScript& s) {
+    return {{"trigger", s.trigger}, {"formcalc", s.is_formcalc}, {"source", s.source}};
+}
+
+json scripts_json(const std::vector<XfaScript>& scripts) {
+    json list = json::array();
+    for (const XfaScript& s : scripts) list.push_back(script_json(s));
+    return list;
+}
+
+// Pictures written out by the dump, numbered in the order met.
+struct PictureSink {
+    std::optional<std::filesystem::path> folder;
+    int written = 0;
+    std::string error;
+
+    json picture(const XfaImage& image) {
+        json j = {{"kind", "image"}, {"content_type", image.content_type}, {"bytes", image.data.size()}};
+        if (folder) {
+            const std::filesystem::path path = *folder / ("picture-" + std::to_string(++written));
+            if (auto written_ok = base::write_file_atomic(path, image.data.view()); !written_ok)
+                error = written_ok.error();
+            j["file"] = path.string();
+        }
+        return j;
+    }
+};
+
+json run_style_json(const RunStyle& s) {
+    return {{"size", optional_json(s.size)},
+            {"bold", optional_json(s.bold)},
+            {"italic", optional_json(s.italic)},
+            {"underline", optional_json(s.underline)}};
+}
+
+json value_json(const XfaValue& value, PictureSink& pictures) {
+    if (const std::string* text = value.as_text()) return {{"kind", "text"}, {"text", *text}};
+    if (const XfaValue::Rich* rich = value.as_rich()) {
+        json paragraphs = json::array();
+        for (const RichParagraph& p : *rich) {
+            json runs = json::array();
+            for (const RichRun& r : p.runs)
+                runs.push_back({{"text", r.text}, {"embed", optional_json(r.embed)}, {"style", run_style_json(r.style)}});
+            paragraphs.push_back(
+                {{"align", optional_json(p.align, [](HAlign a) { return json(h_align_name(a)); })}, {"runs", runs}});
+        }
+        return {{"kind", "rich"}, {"paragraphs", paragraphs}};
+    }
+    if (const XfaImage* image = value.as_image()) return pictures.picture(*image);
+    if (const XfaLine* line = value.as_line()) return {{"kind", "line"}, {"edge", edge_json(line->edge)}, {"rising", line->rising}};
+    if (const XfaRectangle* r = value.as_rectangle()) return {{"kind", "rectangle"}, {"border", border_json(r->border)}};
+    return nullptr;
+}
+
+json common_json(const TemplateCommon& c) {
+    return {{"name", optional_json(c.name)},
+            {"id", optional_json(c.id)},
+            {"x", optional_json(c.x)},
+            {"y", optional_json(c.y)},
+            {"w", optional_json(c.w)},
+            {"h", optional_json(c.h)},
+            {"min_w", optional_json(c.min_w)},
+            {"max_w", optional_json(c.max_w)},
+            {"min_h", optional_json(c.min_h)},
+            {"max_h", optional_json(c.max_h)},
+            {"presence", presence_name(c.presence)},
+            {"anchor", json::array({c.anchor.horizontal, c.anchor.vertical})},
+            {"col_span", c.col_span},
+            {"margin", margin_json(c.margin)},
+            {"border", optional_json(c.border, border_json)},
+            {"font", font_json(c.font)},
+            {"para", para_json(c.para)}};
+}
+
+json field_json(const FieldNode& f, PictureSink& pictures) {
+    json j = common_json(f.common);
+    j["widget"] = widget_name(f.widget);
+    j["access"] = access_name(f.access);
+    j["value"] = value_json(f.value, pictures);
+    j["caption"] = f.caption ? json{{"placement", placement_name(f.caption->placement)},
+                                    {"reserve", optional_json(f.caption->reserve)},
+                                    {"presence", presence_name(f.caption->presence)},
+                                    {"value", value_json(f.caption->value, pictures)},
+                                    {"font", font_json(f.caption->font)},
+                                    {"para", para_json(f.caption->para)}}
+                             : json(nullptr);
+    j["display_items"] = f.display_items;
+    j["save_items"] = f.save_items;
+    j["button_size"] = optional_json(f.button_size);
+    j["max_chars"] = optional_json(f.max_chars);
+    j["widget_border"] = optional_json(f.widget_border, border_json);
+    j["widget_margin"] = margin_json(f.widget_margin);
+    j["tool_tip"] = optional_json(f.tool_tip);
+    j["picture"] = optional_json(f.picture);
+    j["events"] = scripts_json(f.events);
+    j["calculate"] = optional_json(f.calculate, script_json);
+    j["validate"] = optional_json(f.validate, script_json);
+    j["validate_message"] = optional_json(f.validate_message);
+    j["round_shape"] = f.round_shape;
+    j["multi_line"] = f.multi_line;
+    j["list_box"] = f.list_box;
+    j["multi_select"] = f.multi_select;
+    j["text_entry"] = f.text_entry;
+    j["numeric"] = f.numeric;
+    return j;
+}
+
+json nodes_json(const std::vector<TemplateNode>& nodes, const std::string& parent, PictureSink& pictures);
+json page_areas_json(const std::vector<PageArea>& areas, PictureSink& pictures);
+
+json node_json(const TemplateNode& node, const std::string& som, PictureSink& pictures) {
+    json j;
+    if (const FieldNode* field = node.as_field()) {
+        j = field_json(*field, pictures);
+    } else {
+        j = common_json(node.common());
+    }
+    j["kind"] = kind_name(node.kind());
+    j["som"] = som;
+    if (const SubformNode* s = node.as_subform()) {
+        j["layout"] = layout_name(s->layout);
+        j["occur"] = {{"min", s->occur_min}, {"max", optional_json(s->occur_max)}, {"initial", s->occur_initial}};
+        j["break_before"] = s->break_before;
+        j["break_after"] = s->break_after;
+        j["overflow_leader"] = optional_json(s->overflow_leader);
+        j["column_widths"] = s->column_widths;
+        j["events"] = scripts_json(s->events);
+        j["page_areas"] = s->page_areas ? page_areas_json(*s->page_areas, pictures) : json(nullptr);
+        j["children"] = nodes_json(s->children, som, pictures);
+    } else if (const AreaNode* a = node.as_area()) {
+        j["children"] = nodes_json(a->children, som, pictures);
+    } else if (const DrawNode* d = node.as_draw()) {
+        j["value"] = value_json(d->value, pictures);
+    } else if (const ExclGroupNode* g = node.as_excl_group()) {
+        j["layout"] = layout_name(g->layout);
+        j["tool_tip"] = optional_json(g->tool_tip);
+        j["events"] = scripts_json(g->events);
+        json fields = json::array();
+        for (const FieldNode& f : g->fields) fields.push_back(field_json(f, pictures));
+        j["fields"] = fields;
+    }
+    return j;
+}
+
+json nodes_json(const std::vector<TemplateNode>& nodes, const std::string& parent, PictureSink& pictures) {
+    json list = json::array();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        list.push_back(node_json(nodes[i], child_som_path(parent, som_step_name(nodes[i]),
+                                                          sibling_occurrence_index(nodes, i)),
+                                 pictures));
+    return list;
+}
+
+json page_areas_json(const std::vector<PageArea>& areas, PictureSink& pictures) {
+    json list = json::array();
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        const PageArea& a = areas[i];
+        const std::string som = page_area_som_path(a, i);
+        json content = json::array();
+        for (const ContentArea& c : a.content_areas) content.push_back({c.x, c.y, c.w, c.h});
+        list.push_back({{"name", optional_json(a.name)},
+                        {"som", som},
+                        {"width", a.width},
+                        {"height", a.height},
+                        {"occur_max", optional_json(a.occur_max)},
+                        {"content_areas", content},
+                        {"nodes", nodes_json(a.nodes, som, pictures)}});
+    }
+    return list;
+}
+
+json template_json(const XfaTemplate& t, PictureSink& pictures) {
+    TemplateNode root{t.root};
+    const std::string som = child_som_path("", som_step_name(root), 0);
+    json numbers = json::array();
+    for (const PageNumberField& f : t.page_number_fields)
+        numbers.push_back({{"id", f.id}, {"kind", f.kind == PageNumberKind::PageCount ? "page count" : "page number"}});
+    return {{"root", node_json(root, som, pictures)}, {"page_number_fields", numbers}, {"warnings", t.warnings}};
+}
+
+json data_json(const DataNode& node) {
+    json children = json::array();
+    for (const DataNode& child : node.children) children.push_back(data_json(child));
+    return {{"name", node.name}, {"value", node.value}, {"children", children}};
+}
+
+// --- the text form -----------------------------------------------------------------
+
+void print_data(std::ostream& out, const DataNode& node, int depth) {
+    out << std::string(2 * depth, ' ') << node.name;
+    if (node.children.empty()) out << " = " << json(node.value).dump();
+    out << "\n";
+    for (const DataNode& child : node.children) print_data(out, child, depth + 1);
+}
+
+void print_nodes(std::ostream& out, const json& nodes, int depth);
+
+void print_node(std::ostream& out, const json& node, int depth) {
+    const std::string pad(2 * depth, ' ');
+    out << pad << node["kind"].get<std::string>() << " " << (node["som"].get<std::string>().empty() ? "(no path)" : node["som"].get<std::string>());
+    if (node.contains("widget")) out << " " << node["widget"].get<std::string>();
+    if (node["presence"] != "visible") out << " " << node["presence"].get<std::string>();
+    if (node.contains("value") && !node["value"].is_null()) {
+        const json& v = node["value"];
+        if (v["kind"] == "text") out << " value " << v["text"].dump();
+        else out << " value " << v["kind"].get<std::string>();
+    }
+    out << "\n";
+    if (node.contains("page_areas") && node["page_areas"].is_array())
+        for (const json& area : node["page_areas"]) {
+            out << pad << "  page area " << area["som"].get<std::string>() << " " << area["width"].dump() << " x "
+                << area["height"].dump() << ", " << area["content_areas"].size() << " content area(s)\n";
+            print_nodes(out, area["nodes"], depth + 2);
+        }
+    if (node.contains("children")) print_nodes(out, node["children"], depth + 1);
+    if (node.contains("fields") && node["kind"] == "exclGroup")
+        for (const json& f : node["fields"]) out << pad << "  member " << f["name"].dump() << "\n";
+}
+
+void print_nodes(std::ostream& out, const json& nodes, int depth) {
+    for (const json& n : nodes) print_node(out, n, depth);
+}
+
+void print_template(std::ostream& out, const json& t) {
+    print_node(out, t["root"], 1);
+    for (const json& f : t["page_number_fields"])
+        out << "  page-number field " << f["id"].get<std::string>() << ": " << f["kind"].get<std::string>() << "\n";
+    for (const json& w : t["warnings"]) out << "  warning: " << w.get<std::string>() << "\n";
+}
+
+// --- commands ------------------------------------------------------------------------
+
+struct Options {
+    bool json_output = false;
+    std::optional<std::string> pictures;
+    std::optional<std::size_t> nodes;
+};
+
+json template_result(std::string_view text, PictureSink& pictures) {
+    auto parsed = parse_template(text);
+    if (!parsed) return {{"error", parsed.error().message()}};
+    return template_json(*parsed, pictures);
+}
+
+int dump(const std::string& path, const Options& options) {
+    auto bytes = base::read_file(path);
+    if (!bytes) return fail(bytes.error());
+    auto document = cos::Document::open_without_password(base::SharedBytes(std::move(*bytes)));
+    if (!document) return fail(document.error().message());
+    PictureSink pictures;
+    if (options.pictures) pictures.folder = *options.pictures;
+
+    json out;
+    json packets = json::array();
+    auto list = read_xfa_packet_list(*document);
+    if (!list) return fail(list.error().message());
+    for (const XfaPacket& p : *list) {
+        const auto decoded = decode_packet_text(p.bytes);
+        packets.push_back({{"name", optional_json(p.name)},
+                           {"object", p.id ? json(std::to_string(p.id->number) + " " + std::to_string(p.id->generation))
+                                           : json(nullptr)},
+                           {"bytes", p.bytes.size()},
+                           {"encoding", decoded ? json(encoding_name(decoded->encoding)) : json("not valid text")}});
+    }
+    out["packets"] = packets;
+    out["needs_conversion"] = needs_xfa_conversion(*document);
+    const auto summary = read_xfa_layout_summary(*document);
+    out["layout_summary"] = summary ? json{{"pages", summary->pages}, {"fields", summary->fields}, {"warnings", summary->warnings}}
+                                    : json(nullptr);
+    auto joined = read_xfa_packets(*document);
+    if (!joined) return fail(joined.error().message());
+    if (*joined) {
+        out["text_bytes"] = (*joined)->text.size();
+        out["needs_rendering"] = (*joined)->needs_rendering;
+        out["has_fields"] = (*joined)->has_fields;
+        out["template"] = template_result((*joined)->text, pictures);
+        const auto data = read_xfa_data((*joined)->text);
+        out["data"] = data ? data_json(*data) : json(nullptr);
+    } else {
+        out["template"] = nullptr;
+        out["data"] = nullptr;
+    }
+    if (!pictures.error.empty()) return fail(pictures.error);
+
+    if (options.json_output) {
+        std::cout << out.dump(1) << "\n";
+        return 0;
+    }
+    std::cout << "packets:\n";
+    for (const json& p : out["packets"])
+        std::cout << "  " << (p["name"].is_null() ? "(unnamed)" : p["name"].get<std::string>()) << ": "
+                  << p["bytes"].get<std::uint64_t>() << " bytes, " << p["encoding"].get<std::string>() << "\n";
+    std::cout << "needs conversion: " << (out["needs_conversion"].get<bool>() ? "yes" : "no") << "\n";
+    if (summary)
+        std::cout << "layout summary: " << summary->pages << " page(s), " << summary->fields << " field(s), "
+                  << summary->warnings.size() << " warning(s)\n";
+    if (out["template"].is_null()) {
+        std::cout << "template: none\n";
+    } else if (out["template"].contains("error")) {
+        std::cout << "template: " << out["template"]["error"].get<std::string>() << "\n";
+    } else {
+        std::cout << "template:\n";
+        print_template(std::cout, out["template"]);
+    }
+    std::cout << "data:" << (out["data"].is_null() ? " none" : "") << "\n";
+    if (*joined)
+        if (const auto data = read_xfa_data((*joined)->text)) print_data(std::cout, *data, 1);
+    return 0;
+}
+
+std::string_view node_kind_name(XmlNodeKind kind) {
+    switch (kind) {
+        case XmlNodeKind::Document: return "document";
+        case XmlNodeKind::Element: return "element";
+        case XmlNodeKind::Text: return "text";
+        case XmlNodeKind::Comment: return "comment";
+        case XmlNodeKind::ProcessingInstruction: return "pi";
+    }
+    return "document";
+}
+
+int xml(const std::string& path, const Options& options) {
+    const auto text = read_text(path);
+    if (!text) return fail("cannot read " + path);
+    json out;
+    out["depth"] = max_element_depth(*text);
+    auto document = read_xml(*text, XmlReadLimits{kMaxXmlDepth, kTemplateNodeLimit});
+    if (!document) {
+        out["error"] = document.error().message();
+        std::cout << out.dump() << "\n";
+        return 0;
+    }
+    json nodes = json::array();
+    const std::size_t most = options.nodes.value_or(SIZE_MAX);
+    for (std::uint32_t id = 1; id < document->node_count() && nodes.size() < most; ++id) {
+        const XmlNode node = document->node(id);
+        json j = {{"kind", node_kind_name(node.kind())},
+                  {"start", node.range().start},
+                  {"end", node.range().end},
+                  {"parent", node.parent().id()}};
+        if (node.is_element()) {
+            j["name"] = node.local_name();
+            j["prefix"] = node.prefix();
+            j["namespace"] = node.namespace_name();
+            json attributes = json::array();
+            for (const XmlAttribute& a : node.attributes())
+                attributes.push_back({a.prefix, a.local_name, a.namespace_name, a.value});
+            j["attributes"] = attributes;
+            j["text"] = element_text(node);
+        } else {
+            if (node.kind() == XmlNodeKind::ProcessingInstruction) j["name"] = node.local_name();
+            j["text"] = node.text();
+            if (node.is_cdata()) j["cdata"] = true;
+        }
+        nodes.push_back(j);
+    }
+    out["nodes"] = nodes;
+    std::cout << out.dump() << "\n";
+    return 0;
+}
+
+int template_command(const std::string& path, const Options& options) {
+    const auto text = read_text(path);
+    if (!text) return fail("cannot read " + path);
+    PictureSink pictures;
+    if (options.pictures) pictures.folder = *options.pictures;
+    const json t = template_result(*text, pictures);
+    if (options.json_output) {
+        std::cout << t.dump(1) << "\n";
+    } else if (t.contains("error")) {
+        std::cout << "template: " << t["error"].get<std::string>() << "\n";
+    } else {
+        print_template(std::cout, t);
+    }
+    return 0;
+}
+
+int dates(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot read " + path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream ss(line);
+        std::string field;
+        while (std::getline(ss, field, '\t')) fields.push_back(field);
+        while (fields.size() < 3) fields.emplace_back();
+        if (fields[0] == "format") {
+            std::cout << format_data_date(fields[1], fields[2]) << "\n";
+        } else if (fields[0] == "parse") {
+            const auto parsed = parse_display_date(fields[1], fields[2]);
+            std::cout << (parsed ? *parsed : "-") << "\n";
+        } else {
+            return fail("unknown request " + fields[0]);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::string command = argv[1];
+    const std::string path = argv[2];
+    Options options;
+    for (int i = 3; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--json") {
+            options.json_output = true;
+        } else if (arg == "--pictures" && i + 1 < argc) {
+            options.pictures = argv[++i];
+        } else if (arg == "--nodes" && i + 1 < argc) {
+            options.nodes = std::stoull(argv[++i]);
+        } else {
+            return usage();
+        }
+    }
+    if (command == "dump") return dump(path, options);
+    if (command == "xml") return xml(path, options);
+    if (command == "template") return template_command(path, options);
+    if (command == "dates") return dates(path);
+    return usage();
+}
