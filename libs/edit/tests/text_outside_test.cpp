@@ -39,6 +39,7 @@ using testing::without_spaces;
 
 constexpr const char* kXyguide = "/usr/share/doc/texlive-doc/generic/xypic/xyguide.pdf";
 constexpr const char* kPgfManual = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf";
+constexpr const char* kBtxdoc = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf";
 const std::string kWriter = std::string(ZT_TEST_DIR) + "/data/writer.pdf";
 
 class TextOutside : public ::testing::Test {
@@ -205,8 +206,9 @@ TEST_F(RunReplacement, WriterLines) {
 }
 
 TEST_F(RunReplacement, TeXSubsets) {
-    if (!std::filesystem::exists(kXyguide) || !std::filesystem::exists(kPgfManual))
-        GTEST_SKIP() << "texlive documentation missing";
+    ASSERT_TRUE(std::filesystem::exists(kXyguide) && std::filesystem::exists(kPgfManual) &&
+                std::filesystem::exists(kBtxdoc))
+        << "texlive documentation missing";
     // pdfTeX's Type 1 subsets.
     const std::string xyguide = read_file(kXyguide);
     const char* line = "XY-pic is a package for typesetting graphs and diagrams";
@@ -217,6 +219,13 @@ TEST_F(RunReplacement, TeXSubsets) {
     check(manual, 99, "gray color of \u201CBraunkohle\u201D is larger than the area taken up by the green color of "
                       "\u201CKernenergie\u201D",
           {"own composite font", "the area taken up by the gray color is larger", Written::Own});
+    // A subset without /Encoding whose program has no Q, Z or space glyph, though its
+    // widths cover their codes: the letters it lacks take a standard font, and its
+    // own words are spaced by moves rather than a code that draws nothing.
+    const std::string btxdoc = read_file(kBtxdoc);
+    const char* report = "report typos, omissions, inaccuracies, and especially unclear explanations to";
+    check(btxdoc, 0, report, {"letters the subset lacks", "Quixotic Zebras jumped over 42 lazy wolves", Written::Standard});
+    check(btxdoc, 0, report, {"no space glyph", "report typos and unclear explanations", Written::Own});
 }
 
 

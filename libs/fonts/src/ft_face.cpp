@@ -1,5 +1,7 @@
 #include "ft_face.hpp"
 
+#include <algorithm>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -70,6 +72,17 @@ bool FtFace::draw(std::uint32_t glyph, FlatteningPen& pen) const {
     funcs.shift = 0;
     funcs.delta = 0;
     return FT_Outline_Decompose(&face->glyph->outline, &funcs, &pen) == 0;
+}
+
+std::optional<std::vector<char32_t>> FtFace::unicode_coverage() const {
+    FT_Face face = state_->face;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return std::nullopt;
+    std::vector<char32_t> chars;
+    FT_UInt glyph = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph))
+        chars.push_back(static_cast<char32_t>(c));
+    std::ranges::sort(chars);
+    return chars;
 }
 
 }  // namespace zantorel::fonts::detail

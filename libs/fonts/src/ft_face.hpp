@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/fonts/outlines.hpp"
@@ -22,6 +23,9 @@ public:
     // Draws the glyph in font units, unhinted, at the default instance. False
     // when the glyph cannot be loaded or has no outline.
     bool draw(std::uint32_t glyph, FlatteningPen& pen) const;
+    // The characters the face has a glyph for by its Unicode character map (for Type 1
+    // and CFF programs, the one made from their glyph names); none without such a map.
+    std::optional<std::vector<char32_t>> unicode_coverage() const;
 
 private:
     struct State;

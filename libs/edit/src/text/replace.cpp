@@ -110,8 +110,10 @@ EditResult<std::optional<std::string>> replace_run_text(cos::Document& document,
     std::optional<fonts::PdfFont> source;
     if (const Object* entry = reading->fonts.get(chosen.state.font.value_or(chosen.resource))) {
         const cos::ObjectRef resolved = document.resolve(*entry);
-        if (const cos::Dictionary* dict = resolved ? resolved->as_dictionary() : nullptr)
+        if (const cos::Dictionary* dict = resolved ? resolved->as_dictionary() : nullptr) {
             source = fonts::PdfFont::load(document, *dict);
+            fonts::limit_to_embedded_glyphs(document, *dict, *source);
+        }
     }
     std::string visual = replacement;
     if ((source && source->legacy_indic) || chosen.indic) visual = indic_logical_to_visual(visual);
