@@ -14,6 +14,7 @@
 #include "zantorel/edit/group_move.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/edit/text_runs.hpp"
+#include "zantorel/ocr/text_layer.hpp"
 
 namespace zantorel::engine {
 
@@ -111,6 +112,13 @@ DispatchResult move_objects(cos::Document& document, const edits::MoveObjects& e
     return edited(edit::move_objects(document, e.page, selection, e.dx, e.dy));
 }
 
+// The recognised words as the page's invisible text layer: the decoration "OCR", which
+// brings the font ZTHelv the block draws with.
+DispatchResult add_text_layer(cos::Document& document, const edits::RecognizeText& e) {
+    const std::string block = ocr::write_ocr_text(e.words);
+    return edited(edit::add_page_decoration(document, e.page, "OCR", base::as_bytes(block)));
+}
+
 }  // namespace
 
 PageAdditions services::collect_added_items(const cos::Document& document) {
@@ -122,7 +130,8 @@ bool addresses_page_content(const Edit& edit) {
     return edit.get_if<AddTextItem>() || edit.get_if<AddImageItem>() || edit.get_if<EditAddedItem>() ||
            edit.get_if<ArrangeAddedItem>() || edit.get_if<DeleteAddedItem>() || edit.get_if<ReplaceAddedImage>() ||
            edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>() || edit.get_if<MoveObjects>() ||
-           edit.get_if<SetHeaderFooter>() || edit.get_if<SetWatermark>() || edit.get_if<SetBackground>();
+           edit.get_if<SetHeaderFooter>() || edit.get_if<SetWatermark>() || edit.get_if<SetBackground>() ||
+           edit.get_if<RecognizeText>();
 }
 
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext& context) {
@@ -141,6 +150,7 @@ DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, Edi
     if (const auto* e = edit.get_if<RemovePageDecoration>()) return remove_decorations(document, e->which);
     if (const auto* e = edit.get_if<ReplaceRunText>()) return edited(edit::replace_run_text(document, e->page, e->run, e->text));
     if (const auto* e = edit.get_if<MoveObjects>()) return move_objects(document, *e);
+    if (const auto* e = edit.get_if<RecognizeText>()) return add_text_layer(document, *e);
     return std::unexpected(EngineError::not_available(edit.label().text));
 }
 

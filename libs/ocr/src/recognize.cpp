@@ -18,25 +18,31 @@ std::string pixel_count_text(std::uint64_t bytes, std::uint32_t width, std::uint
            std::to_string(bytes) + " bytes, which are no grey, RGB or RGBA pixels of that size";
 }
 
-OcrBox united(const OcrBox& a, const OcrBox& b) {
-    return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
-}
-
-// The characters of the line at the iterator, a space without a box between words.
-std::vector<RecognizedChar> line_chars(tesseract::ResultIterator& it) {
-    std::vector<RecognizedChar> chars;
+// The words of the line at the iterator; the iterator is left at the line's last word.
+std::vector<OcrWord> line_words(tesseract::ResultIterator& it) {
+    std::vector<OcrWord> words;
+    tesseract::Orientation orientation{};
+    tesseract::WritingDirection writing{};
+    tesseract::TextlineOrder order{};
+    float deskew = 0;
+    it.Orientation(&orientation, &writing, &order, &deskew);
+    const OcrTextDirection direction = writing == tesseract::WRITING_DIRECTION_TOP_TO_BOTTOM
+                                           ? OcrTextDirection::TopToBottom
+                                           : OcrTextDirection::LeftToRight;
     do {
-        if (it.IsAtBeginningOf(tesseract::RIL_WORD) && !chars.empty()) chars.push_back({" ", std::nullopt});
-        const std::unique_ptr<char[]> text(it.GetUTF8Text(tesseract::RIL_SYMBOL));
-        if (!text || text[0] == 0) continue;
+        const std::unique_ptr<char[]> text(it.GetUTF8Text(tesseract::RIL_WORD));
+        if (!text) continue;
+        std::string_view word = text.get();
+        while (word.starts_with(' ')) word.remove_prefix(1);
+        while (word.ends_with(' ')) word.remove_suffix(1);
         int left = 0, top = 0, right = 0, bottom = 0;
-        RecognizedChar c{text.get(), std::nullopt};
-        if (it.BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
-            c.box = OcrBox{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
-                           static_cast<float>(bottom)};
-        chars.push_back(std::move(c));
-    } while (!it.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL) && it.Next(tesseract::RIL_SYMBOL));
-    return chars;
+        if (word.empty() || !it.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
+        words.push_back({std::string(word),
+                         OcrBox{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                                static_cast<float>(bottom)},
+                         direction});
+    } while (!it.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) && it.Next(tesseract::RIL_WORD));
+    return words;
 }
 
 std::vector<OcrLine> read_lines(tesseract::TessBaseAPI& api) {
@@ -45,8 +51,8 @@ std::vector<OcrLine> read_lines(tesseract::TessBaseAPI& api) {
     if (!it) return lines;
     it->Begin();
     do {
-        if (it->Empty(tesseract::RIL_SYMBOL)) continue;
-        std::vector<OcrWord> words = words_of_line(line_chars(*it));
+        if (it->Empty(tesseract::RIL_WORD)) continue;
+        std::vector<OcrWord> words = line_words(*it);
         if (!words.empty()) lines.push_back(OcrLine{std::move(words)});
     } while (it->Next(tesseract::RIL_TEXTLINE));
     return lines;
@@ -76,34 +82,6 @@ std::expected<EngineImage, OcrError> engine_image(std::span<const std::uint8_t> 
         return std::unexpected(OcrError::recognition(pixel_count_text(bytes.size(), width, height)));
     }
     return image;
-}
-
-std::vector<OcrWord> words_of_line(std::span<const RecognizedChar> chars) {
-    std::vector<OcrWord> words;
-    OcrWord word;
-    std::optional<OcrBox> box;
-    auto finish = [&] {
-        if (!word.text.empty()) {
-            word.box = box.value_or(OcrBox{});
-            words.push_back(std::move(word));
-        }
-        word = {};
-        box.reset();
-    };
-    for (const RecognizedChar& c : chars) {
-        std::string_view text = c.text;
-        for (std::size_t space; (space = text.find(' ')) != std::string_view::npos;) {
-            word.text.append(text.substr(0, space));
-            if (space > 0 && c.box) box = box ? united(*box, *c.box) : *c.box;
-            finish();
-            text.remove_prefix(space + 1);
-        }
-        if (text.empty()) continue;
-        word.text.append(text);
-        if (c.box) box = box ? united(*box, *c.box) : *c.box;
-    }
-    finish();
-    return words;
 }
 
 std::expected<std::vector<OcrLine>, OcrError> recognize_image(const OcrEngine& engine,

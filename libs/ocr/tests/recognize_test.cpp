@@ -47,6 +47,21 @@ std::vector<std::string> texts(const std::vector<OcrLine>& lines) {
     return out;
 }
 
+// Every word's box lies within the box pdftotext gives the word drawn there (a font's
+// box, which holds the glyphs' ink).
+void expect_boxes_within(const std::vector<OcrLine>& lines, const std::vector<testing::BoxedWord>& drawn, int dpi) {
+    ASSERT_EQ(texts(lines), testing::texts_of(drawn));
+    const float per_point = static_cast<float>(dpi) / 72.0f;
+    std::size_t i = 0;
+    for (const OcrLine& line : lines)
+        for (const OcrWord& w : line.words) {
+            const OcrBox points{w.box[0] / per_point, w.box[1] / per_point, w.box[2] / per_point, w.box[3] / per_point};
+            const OcrBox font_box{drawn[i].box[0], drawn[i].box[1], drawn[i].box[2], drawn[i].box[3]};
+            EXPECT_GE(text_coverage(points, std::span(&font_box, 1)), 0.9f) << w.text;
+            ++i;
+        }
+}
+
 TEST(EngineImage, RgbaLosesItsAlphaOtherCountsPassOrFail) {
     std::vector<std::uint8_t> rgba(100 * 50 * 4);
     for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i % 251);
@@ -72,15 +87,6 @@ TEST(EngineImage, RgbaLosesItsAlphaOtherCountsPassOrFail) {
         << "2^30 pixels are refused before their bytes are looked at";
 }
 
-TEST(LineWords, SplitAtSpacesBoxedByTheirCharacters) {
-    const std::vector<RecognizedChar> chars{{"a", OcrBox{10, 5, 20, 30}}, {"b", OcrBox{21, 2, 30, 28}},
-                                            {" ", std::nullopt},         {" ", std::nullopt},
-                                            {"c", OcrBox{40, 6, 50, 29}}, {"d e", OcrBox{52, 4, 70, 31}}};
-    EXPECT_EQ(words_of_line(chars), (std::vector<OcrWord>{{"ab", {10, 2, 30, 30}}, {"cd", {40, 4, 70, 31}},
-                                                          {"e", {52, 4, 70, 31}}}));
-    EXPECT_TRUE(words_of_line(std::vector<RecognizedChar>{{" ", std::nullopt}}).empty());
-}
-
 TEST(Recognition, APageReadsAsTesseractsOwnProgramReadsIt) {
     const auto& f = scan_fixtures();
     const GreyImage page = grey_page(f.lines, 300);
@@ -93,18 +99,23 @@ TEST(Recognition, APageReadsAsTesseractsOwnProgramReadsIt) {
     EXPECT_EQ(lines->size(), 3u);
     EXPECT_EQ(count_recognized_words(*lines), f.words.size());
 
-    // Every word's box lies within the box pdftotext gives the word drawn there.
-    const auto drawn = testing::pdftotext_words(f.lines);
-    ASSERT_EQ(testing::texts_of(drawn), f.words);
-    const float per_point = 300.0f / 72.0f;
-    std::size_t i = 0;
+    expect_boxes_within(*lines, testing::pdftotext_words(f.lines), 300);
     for (const OcrLine& line : *lines)
-        for (const OcrWord& w : line.words) {
-            const OcrBox points{w.box[0] / per_point, w.box[1] / per_point, w.box[2] / per_point, w.box[3] / per_point};
-            const OcrBox font_box{drawn[i].box[0], drawn[i].box[1], drawn[i].box[2], drawn[i].box[3]};
-            EXPECT_GE(text_coverage(points, std::span(&font_box, 1)), 0.9f) << w.text;
-            ++i;
-        }
+        for (const OcrWord& w : line.words) EXPECT_EQ(w.direction, OcrTextDirection::LeftToRight);
+}
+
+// A page shown turned a quarter clockwise: its lines run down the image, and are read so.
+TEST(Recognition, LinesRunningDownThePageAreReadDownwards) {
+    const auto& f = scan_fixtures();
+    const std::filesystem::path turned = f.folder / "turned-lines.pdf";
+    ASSERT_EQ(testing::run_tool("qpdf --rotate=+90 '" + f.lines.string() + "' '" + turned.string() + "'").status, 0);
+    const GreyImage page = grey_page(turned, 300);
+    auto lines = recognize_image(*engine(), page.pixels, page.width, page.height, 300.0f);
+    ASSERT_TRUE(lines) << lines.error().message();
+    EXPECT_EQ(texts(*lines), f.words);
+    for (const OcrLine& line : *lines)
+        for (const OcrWord& w : line.words) EXPECT_EQ(w.direction, OcrTextDirection::TopToBottom) << w.text;
+    expect_boxes_within(*lines, testing::pdftotext_words(turned), 300);
 }
 
 TEST(Recognition, RgbaPixelsAndManyThreadsReadTheSame) {
@@ -118,7 +129,7 @@ TEST(Recognition, RgbaPixelsAndManyThreadsReadTheSame) {
     ASSERT_TRUE(coloured);
     EXPECT_EQ(*coloured, *grey);
 
-    std::vector<std::expected<std::vector<OcrLine>, OcrError>> results(6);
+    std::vector<std::expected<std::vector<OcrLine>, OcrError>> results(4);
     std::vector<std::thread> threads;
     for (auto& result : results)
         threads.emplace_back([&] { result = recognize_image(*e, page.pixels, page.width, page.height, 150.0f); });

@@ -19,9 +19,15 @@ namespace zantorel::ocr {
 // text_coverage's terms.
 using OcrBox = std::array<float, 4>;
 
+// Which way a word's text runs in the image. Tesseract reads a line that runs down
+// the image (a page shown turned a quarter clockwise) as such a line, with the tops of
+// its characters to the right.
+enum class OcrTextDirection : std::uint8_t { LeftToRight, TopToBottom };
+
 struct OcrWord {
     std::string text;  // never empty
     OcrBox box{};      // the union of its characters' boxes
+    OcrTextDirection direction = OcrTextDirection::LeftToRight;
     friend bool operator==(const OcrWord&, const OcrWord&) = default;
 };
 
@@ -49,8 +55,10 @@ std::expected<EngineImage, OcrError> engine_image(std::span<const std::uint8_t> 
                                                   std::uint32_t height);
 
 // Recognises the image with one of the engine's recognisers: its layout is analysed
-// and its lines come back in reading order, split into words at spaces; lines that came
-// back empty are left out. `dpi` is the resolution the image was drawn at, which
+// and its lines come back in reading order, as words; lines that came
+// back empty are left out. A word's box is Tesseract's box of the word, the union of
+// its characters' boxes (the characters' own boxes are not right in lines that run
+// down the image, the word's is). `dpi` is the resolution the image was drawn at, which
 // Tesseract's size estimates start from. May run on several threads at once.
 std::expected<std::vector<OcrLine>, OcrError> recognize_image(const OcrEngine& engine,
                                                               std::span<const std::uint8_t> bytes,
@@ -59,14 +67,5 @@ std::expected<std::vector<OcrLine>, OcrError> recognize_image(const OcrEngine& e
 
 // The words of all the lines.
 std::uint64_t count_recognized_words(std::span<const OcrLine> lines) noexcept;
-
-// One recognised line as characters with their boxes (a character without a box is a
-// space between words): its words, split at spaces, each boxed by the union of its
-// characters' boxes.
-struct RecognizedChar {
-    std::string text;
-    std::optional<OcrBox> box;
-};
-std::vector<OcrWord> words_of_line(std::span<const RecognizedChar> chars);
 
 }  // namespace zantorel::ocr
