@@ -9,6 +9,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/base/utf8.hpp"
+#include "zantorel/base/nan_order.hpp"
 #include "zantorel/content/content.hpp"
 #include "zantorel/fonts/standard_text.hpp"
 
@@ -39,17 +40,6 @@ bool all_finite(const geom::Matrix& m) {
            std::isfinite(m.f);
 }
 
-// The lower of two edges, a NaN edge giving way to the other.
-float lower_edge(float a, float b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return std::min(a, b);
-}
-float higher_edge(float a, float b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return std::max(a, b);
-}
 float extent(float from, float to) {
     const float d = to - from;
     return std::isnan(d) ? 0.0f : std::max(0.0f, d);
@@ -116,8 +106,8 @@ float text_coverage(const OcrBox& box, std::span<const OcrBox> boxes) {
     if (!(area > 0) || !std::isfinite(area)) return 0;
     float covered = 0;
     for (const OcrBox& other : boxes) {
-        const float w = extent(higher_edge(box[0], other[0]), lower_edge(box[2], other[2]));
-        const float h = extent(higher_edge(box[1], other[1]), lower_edge(box[3], other[3]));
+        const float w = extent(base::max_ignoring_nan(box[0], other[0]), base::min_ignoring_nan(box[2], other[2]));
+        const float h = extent(base::max_ignoring_nan(box[1], other[1]), base::min_ignoring_nan(box[3], other[3]));
         const float overlap = w * h;
         if (std::isfinite(overlap)) covered += overlap;
     }
