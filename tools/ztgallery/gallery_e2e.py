@@ -48,7 +48,8 @@ def main():
             fail("ztgallery exited with %d: %s" % (run.returncode, run.stderr[-2000:]))
         with open(os.path.join(root, "probes.json")) as f:
             probes = json.load(f)
-        pages = ["widgets", "icons", "notices", "password", "link", "save", "local-file", "stacked", "canvas"]
+        pages = ["widgets", "icons", "notices", "password", "link", "save", "local-file", "stacked", "canvas",
+                 "recognize-text"]
         for page in pages:
             for theme in ("light", "dark"):
                 name = "%s-%s" % (page, theme)

@@ -8,6 +8,8 @@
 #include "zantorel/gui/dialogs/password.hpp"
 #include "zantorel/gui/dialogs/protect.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
+#include "zantorel/gui/ocr/dialog.hpp"
+#include "zantorel/gui/ocr/runs.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
@@ -50,12 +52,14 @@ std::string_view page_name(Page page) {
         case Page::LocalFile: return "local-file";
         case Page::Stacked: return "stacked";
         case Page::Canvas: return "canvas";
+        case Page::RecognizeText: return "recognize-text";
     }
     return "widgets";
 }
 
 std::vector<Page> all_pages() {
-    return {Page::Widgets, Page::Icons, Page::Notices, Page::Password, Page::Link, Page::Save, Page::LocalFile, Page::Stacked, Page::Canvas};
+    return {Page::Widgets, Page::Icons, Page::Notices, Page::Password, Page::Link, Page::Save, Page::LocalFile, Page::Stacked, Page::Canvas,
+            Page::RecognizeText};
 }
 
 void Gallery::show(Page page) {
@@ -99,6 +103,16 @@ void Gallery::show(Page page) {
             camera_result_->chosen_strength = camera_result_->applied_strength = 40;
             break;
         }
+        case Page::RecognizeText:
+            ocr_range_ = gui::ocr::OcrSettings{};
+            ocr_range_.page_choice = gui::ocr::OcrPageChoice::Range;
+            ocr_range_.from = 3;
+            ocr_range_.to = 12;  // beyond the document's 8 pages: shown as 8
+            ocr_range_.dpi = 150;
+            ocr_range_.also_pages_with_text = true;
+            ocr_defaults_ = gui::ocr::OcrSettings{};
+            notice_ = ProgressNotice{gui::ocr::page_progress_text(1, 8), 1.0f / 8, true, nullptr};
+            break;
         case Page::Widgets:
         case Page::Icons: break;
     }
@@ -119,6 +133,7 @@ void Gallery::draw(Context& ctx) {
         case Page::Icons: icons_page(ctx); break;
         case Page::Notices: notices_page(ctx); break;
         case Page::Canvas: canvas_page(ctx); break;
+        case Page::RecognizeText: recognize_text_page(ctx); break;
         default: prompt_page(ctx); break;
     }
 }
@@ -306,6 +321,22 @@ void Gallery::canvas_page(Context& ctx) {
         ImGui::EndGroup();
     }
     ImGui::End();
+}
+
+void Gallery::recognize_text_page(Context& ctx) {
+    // In the style of the tool dialog card the App draws it in.
+    const Vec2 size{460, 500};
+    if (begin_panel("Recognize text, a range", {24, 24}, size)) {
+        const DialogStyle style = apply_dialog_style(ctx);
+        (void)gui::ocr::recognize_text_dialog(ctx, ocr_range_, 8, true);
+    }
+    ImGui::End();
+    if (begin_panel("Recognize text, no models", {508, 24}, size)) {
+        const DialogStyle style = apply_dialog_style(ctx);
+        (void)gui::ocr::recognize_text_dialog(ctx, ocr_defaults_, 1, false);
+    }
+    ImGui::End();
+    progress_notice_bar(ctx, notice_);
 }
 
 void Gallery::prompt_page(Context& ctx) {

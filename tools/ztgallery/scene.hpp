@@ -16,11 +16,12 @@
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/ocr/state.hpp"
 #include "zantorel/gui/widgets/notices.hpp"
 
 namespace zantorel::gallery {
 
-enum class Page : std::uint8_t { Widgets, Icons, Notices, Password, Link, Save, LocalFile, Stacked, Canvas };
+enum class Page : std::uint8_t { Widgets, Icons, Notices, Password, Link, Save, LocalFile, Stacked, Canvas, RecognizeText };
 std::string_view page_name(Page page);
 std::vector<Page> all_pages();
 
@@ -45,6 +46,7 @@ private:
     void notices_page(gui::Context& ctx);
     void prompt_page(gui::Context& ctx);
     void canvas_page(gui::Context& ctx);
+    void recognize_text_page(gui::Context& ctx);
     void probe(std::string name, gui::Rect rect, gui::Color32 colour);
 
     Page page_ = Page::Widgets;
@@ -63,6 +65,9 @@ private:
     std::uint8_t field_page_ = 1;
     gui::canvas::OptionalColour absent_colour_;
     gui::canvas::OptionalColour border_colour_ = std::array<float, 3>{0.8f, 0.1f, 0.1f};
+    // The text recognition dialog with a range chosen, and as it is without its models.
+    gui::ocr::OcrSettings ocr_range_;
+    gui::ocr::OcrSettings ocr_defaults_;
 };
 
 // Prompt answers of the gallery: recorded, never carried out.

@@ -1,6 +1,7 @@
 #include "zantorel/base/atomic_write.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +179,57 @@ std::expected<void, FileWriteError> write_file_atomically(const fs::path& target
     auto temp = create_temp_file_beside(folder_of(*file), temp_base_name(name.native()));
     if (!temp) return std::unexpected(temp.error());
     return detail::fill_and_replace(std::move(*temp), *file, bytes, mode);
+}
+
+std::string numbered_file_name(std::string_view file_name, unsigned n) {
+    if (n <= 1) return std::string(file_name);
+    const fs::path name{std::string(file_name)};
+    const std::string extension = name.has_stem() ? name.extension().string() : std::string();
+    const std::string stem(file_name.substr(0, file_name.size() - extension.size()));
+    return stem + " (" + std::to_string(n) + ")" + extension;
+}
+
+namespace {
+
+enum class Placed : std::uint8_t { Done, NameTaken };
+
+// Puts a written temporary file under the name without replacing anything: a hard link,
+// or on a file system without links a rename that refuses a taken name.
+std::expected<Placed, FileWriteError> place_without_replacing(const fs::path& temp, const fs::path& target) {
+    if (::link(temp.c_str(), target.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return Placed::Done;
+    }
+    int err = errno;
+    if (err != EEXIST && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return Placed::Done;
+    if (err != EEXIST) err = errno;
+    if (err == EEXIST) return Placed::NameTaken;
+    return std::unexpected(system_error(err));
+}
+
+}  // namespace
+
+std::expected<fs::path, FileWriteError> write_new_file(const fs::path& folder, std::string_view file_name,
+                                                      ByteView bytes, unsigned max_tries) {
+    const fs::path last = fs::path(std::string(file_name)).filename();
+    if (last.empty() || last == "." || last == "..") return std::unexpected(FileWriteError{EINVAL, "not a file name"});
+    auto temp = write_temp_file_beside(folder, last.native(), bytes);
+    if (!temp) return std::unexpected(temp.error());
+    for (unsigned n = 1; n <= max_tries; ++n) {
+        const fs::path target = folder / numbered_file_name(last.native(), n);
+        auto placed = place_without_replacing(*temp, target);
+        if (!placed) {
+            ::unlink(temp->c_str());
+            return std::unexpected(placed.error());
+        }
+        if (*placed == Placed::Done) {
+            sync_folder(folder_of(target));
+            return target;
+        }
+    }
+    ::unlink(temp->c_str());
+    return std::unexpected(FileWriteError{EEXIST, "every file name tried is taken"});
 }
 
 std::expected<bool, FileWriteError> write_file_atomically_from(const fs::path& target,

@@ -220,4 +220,55 @@ TEST_F(AtomicWriteTest, PrivateFilesReplaceALinkInsteadOfFollowingIt) {
     EXPECT_EQ(read(dir / "elsewhere"), "untouched");
 }
 
+TEST(NumberedFileName, StemNumberExtension) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"scan.pdf", "scan (3).pdf"}, {"notes", "notes (3)"}, {"a.b.pdf", "a.b (3).pdf"}, {".profile", ".profile (3)"}};
+    for (const auto& [name, third] : cases) {
+        EXPECT_EQ(numbered_file_name(name, 1), name);
+        EXPECT_EQ(numbered_file_name(name, 3), third) << name;
+    }
+}
+
+TEST_F(AtomicWriteTest, NewFilesTakeTheFirstFreeNameAndReplaceNothing) {
+    std::ofstream(dir / "scan.pdf") << "original";
+    fs::create_symlink(dir / "elsewhere", dir / "scan (2).pdf");  // a dangling link is taken too
+    auto first = write_new_file(dir, "scan.pdf", as_bytes("one"));
+    ASSERT_TRUE(first) << first.error().text;
+    EXPECT_EQ(*first, dir / "scan (3).pdf");
+    auto second = write_new_file(dir, "scan.pdf", as_bytes("two"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, dir / "scan (4).pdf");
+    EXPECT_EQ(read(dir / "scan.pdf"), "original");
+    EXPECT_FALSE(fs::exists(dir / "elsewhere")) << "a link under a taken name is not written through";
+    EXPECT_EQ(read(*first), "one");
+    EXPECT_EQ(read(*second), "two");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode_of(*second), 0666u & ~mask);
+    EXPECT_EQ(names(), (std::vector<std::string>{"scan (2).pdf", "scan (3).pdf", "scan (4).pdf", "scan.pdf"}))
+        << "no temporary file left";
+}
+
+TEST_F(AtomicWriteTest, NewFilesKeepOnlyTheNamesLastComponent) {
+    fs::create_directories(dir / "out");
+    auto written = write_new_file(dir / "out", "../../escape.pdf", as_bytes("x"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, dir / "out" / "escape.pdf");
+    for (std::string_view bad : {"", ".", "..", "folder/"}) {
+        auto refused = write_new_file(dir / "out", bad, as_bytes("x"));
+        ASSERT_FALSE(refused) << bad;
+        EXPECT_EQ(refused.error().text, "not a file name");
+    }
+    std::ofstream(dir / "out" / "full.pdf") << "";
+    std::ofstream(dir / "out" / "full (2).pdf") << "";
+    auto full = write_new_file(dir / "out", "full.pdf", as_bytes("x"), 2);
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().text, "every file name tried is taken");
+    EXPECT_EQ(names(), std::vector<std::string>{"out"});
+    std::vector<std::string> inside;
+    for (const auto& e : fs::directory_iterator(dir / "out")) inside.push_back(e.path().filename().string());
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, (std::vector<std::string>{"escape.pdf", "full (2).pdf", "full.pdf"}));
+}
+
 }  // namespace

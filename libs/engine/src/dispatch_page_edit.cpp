@@ -16,6 +16,7 @@
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/text_runs.hpp"
+#include "zantorel/ocr/text_layer.hpp"
 
 namespace zantorel::engine {
 
@@ -113,6 +114,13 @@ DispatchResult move_objects(cos::Document& document, const edits::MoveObjects& e
     return edited(edit::move_objects(document, e.page, selection, e.dx, e.dy));
 }
 
+// The recognised words as the page's invisible text layer: the decoration "OCR", which
+// brings the font ZTHelv the block draws with.
+DispatchResult add_text_layer(cos::Document& document, const edits::RecognizeText& e) {
+    const std::string block = ocr::write_ocr_text(e.words);
+    return edited(edit::add_page_decoration(document, e.page, "OCR", base::as_bytes(block)));
+}
+
 }  // namespace
 
 PageAdditions services::collect_added_items(const cos::Document& document) {
@@ -125,7 +133,8 @@ bool addresses_page_content(const Edit& edit) {
            edit.get_if<ArrangeAddedItem>() || edit.get_if<DeleteAddedItem>() || edit.get_if<ReplaceAddedImage>() ||
            edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>() || edit.get_if<MoveObjects>() ||
            edit.get_if<SetHeaderFooter>() || edit.get_if<SetWatermark>() || edit.get_if<SetBackground>() ||
-           edit.get_if<EditParagraph>() || edit.get_if<EditStyledText>() || edit.get_if<LoadDocumentFont>();
+           edit.get_if<EditParagraph>() || edit.get_if<EditStyledText>() || edit.get_if<LoadDocumentFont>() ||
+           edit.get_if<RecognizeText>();
 }
 
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext& context) {
@@ -150,6 +159,7 @@ DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, Edi
         return edited(edit::rewrite_paragraph(document, e->page, e->paragraph, e->text, e->style));
     if (const auto* e = edit.get_if<LoadDocumentFont>())
         return edited(edit::load_document_font(document, e->page, e->font.view()));
+    if (const auto* e = edit.get_if<RecognizeText>()) return add_text_layer(document, *e);
     return std::unexpected(EngineError::not_available(edit.label().text));
 }
 

@@ -16,6 +16,7 @@
 #include "zantorel/gui/input/modal.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/marks/marks_view.hpp"
+#include "zantorel/gui/ocr/dialog.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
@@ -886,6 +887,19 @@ void shared_field_properties_dialog(Context& ctx, ToolDialogInput& in, DialogReq
     r.close = answer.cancel;
 }
 
+// "Recognize Text" over the App's record; without it the dialog closes at once.
+void recognize_text_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
+    if (!in.text_recognition) {
+        r.close = true;
+        return;
+    }
+    const std::uint64_t pages = in.document ? in.document->page_count : 1;
+    const ocr::OcrDialogAnswer answer =
+        ocr::recognize_text_dialog(ctx, in.text_recognition->settings, pages, in.text_recognition->models_installed);
+    r.recognize_text = answer.recognize;
+    r.close = answer.recognize || answer.cancel;
+}
+
 }  // namespace
 
 void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
@@ -909,6 +923,7 @@ void draw_tool_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
         case Dialog::Marks: marks_dialog(ctx, in, r); return;
         case Dialog::FieldProps: field_properties_dialog(ctx, in, r); return;
         case Dialog::BulkFieldProps: shared_field_properties_dialog(ctx, in, r); return;
+        case Dialog::RecognizeText: recognize_text_dialog(ctx, in, r); return;
         // The signing part's viewer draws certificates; without its state there is
         // nothing to show.
         case Dialog::CertificateViewer: r.close = true; return;

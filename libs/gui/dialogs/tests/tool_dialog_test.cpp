@@ -8,6 +8,7 @@
 #include "zantorel/gui/dialogs/prompts.hpp"
 #include "zantorel/gui/dialogs/tool_dialog.hpp"
 #include "zantorel/gui/dialogs/tool_dialog_view.hpp"
+#include "zantorel/gui/ocr/state.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -279,6 +280,7 @@ struct Card {
     bool tab = true;
     std::vector<engine::DocumentScript> scripts;
     bool javascript_off = false;
+    std::optional<ocr::TextRecognition> text_recognition;
     std::optional<DialogRequests> last;
     bool dismissed = false;  // in any frame so far
 
@@ -291,6 +293,7 @@ struct Card {
             in.version = "1.0.0";
             in.document_scripts = scripts;
             in.javascript_off = javascript_off;
+            if (text_recognition) in.text_recognition = &*text_recognition;
             if (open.kind == Dialog::Marks) {
                 in.marks = &marks;
                 in.marks_document = marks_doc;
@@ -444,6 +447,26 @@ TEST(ToolDialogCard, KindsNotDrawnHereAndTheViewerWithoutStateCloseAtOnce) {
         c.frame({kind, {}});
         EXPECT_TRUE(c.last->close);
     }
+}
+
+TEST(ToolDialogCard, RecognizeTextStartsWithItsButtonAndClosesWithoutItsRecord) {
+    const DialogRef recognize{Dialog::RecognizeText, {}};
+    Card without;
+    without.frame(recognize);
+    EXPECT_TRUE(without.last->close);
+
+    Card c;
+    c.text_recognition.emplace();
+    c.text_recognition->models_installed = true;
+    c.doc.page_count = 4;
+    c.text_recognition->settings.to = 9;
+    c.frames(recognize, 3);
+    EXPECT_FALSE(c.last->close);
+    EXPECT_TRUE(c.text_shown("Recognize Text"));
+    EXPECT_EQ(c.text_recognition->settings.to, 4u) << "the range follows the document's pages";
+    c.click(recognize, "Recognize text");
+    EXPECT_TRUE(c.last->recognize_text);
+    EXPECT_TRUE(c.last->close);
 }
 
 TEST(ToolDialogCard, MarksDialogEnablesOkByItsRuleAndAsksForTheFile) {

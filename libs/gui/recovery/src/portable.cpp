@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "zantorel/base/log.hpp"
+#include "zantorel/base/program_path.hpp"
 
 namespace zantorel::gui::recovery {
 
@@ -37,15 +38,8 @@ std::optional<std::string> probe_failure(const fs::path& folder) {
     return std::nullopt;
 }
 
-std::optional<fs::path> executable_folder() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || !exe.has_parent_path()) return std::nullopt;
-    return exe.parent_path();
-}
-
 PortableState init_portable_dir() {
-    PortableState state = detect_portable_dir(executable_folder());
+    PortableState state = detect_portable_dir(base::program_folder());
     if (state.dir) base::log_info(log_target, "portable mode: settings are kept in " + state.dir->string());
     if (state.fallback) base::log_warn(log_target, state.fallback->display());
     return state;

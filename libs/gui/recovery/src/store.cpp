@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zantorel/base/log.hpp"
+#include "zantorel/base/program_path.hpp"
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
@@ -138,18 +139,10 @@ bool is_live_instance(pid_t pid) {
     // This process has written nothing yet when the store is listed at start: a key with
     // our own pid was left by an earlier process that had the same number.
     if (pid <= 0 || pid == ::getpid()) return false;
-    std::error_code ec;
-    const fs::path ours = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return false;
-    const fs::path theirs = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-    if (ec) return false;
-    // An executable replaced by an update reads "PATH (deleted)" in the older process.
-    auto plain = [](std::string s) {
-        constexpr std::string_view deleted = " (deleted)";
-        if (s.ends_with(deleted)) s.resize(s.size() - deleted.size());
-        return s;
-    };
-    return plain(theirs.string()) == plain(ours.string());
+    // An executable replaced by an update is named as it was in the older process.
+    const std::optional<fs::path> ours = base::program_path();
+    const std::optional<fs::path> theirs = base::program_path_of(pid);
+    return ours && theirs && *ours == *theirs;
 }
 
 std::optional<fs::path> recovery_dir_for(const std::optional<fs::path>& portable, const Environment& env) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zantorel/base/nan_order.hpp"
+
 namespace zantorel::render {
 
 namespace {
@@ -27,16 +29,8 @@ std::pair<float, float> unrotate(std::uint16_t rotation, float a, float b) {
     }
 }
 
-float min_ignoring_nan(float a, float b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return std::min(a, b);
-}
-float max_ignoring_nan(float a, float b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return std::max(a, b);
-}
+using base::max_ignoring_nan;
+using base::min_ignoring_nan;
 
 }  // namespace
 

@@ -6,19 +6,16 @@
 #include <limits>
 #include <new>
 
+#include "zantorel/base/nan_order.hpp"
 #include "zantorel/fonts/builtin.hpp"
 
 namespace zantorel::render {
 
+using base::min_ignoring_nan;
+
 namespace {
 
 std::string page_text(std::uint64_t page) { return std::to_string(page + 1); }
-
-float min_ignoring_nan(float a, float b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return a < b ? a : b;
-}
 
 // Runs `f` under the crash guard: a thrown exception becomes its message.
 template <class F>

@@ -66,4 +66,18 @@ std::expected<std::filesystem::path, FileWriteError> write_temp_file_beside(cons
 std::expected<void, FileWriteError> move_into_place(const std::filesystem::path& temp,
                                                     const std::filesystem::path& target);
 
+// The name of the n-th candidate for a new file: the name itself for 1, else its stem,
+// " (n)" and its extension ("scan.pdf", "scan (2).pdf", "scan (3).pdf", ...).
+std::string numbered_file_name(std::string_view file_name, unsigned n);
+
+// Writes `bytes` as a new file in `folder` under the first free numbered_file_name of
+// the last path component of `file_name`, and gives the path written. Nothing that is
+// there, or appears there meanwhile, is replaced: the file is written in full beside
+// the name first and then linked into place, which fails for a taken name. A name
+// without a last component (empty, "." or "..") fails with "not a file name"; when
+// `max_tries` names are all taken, "every file name tried is taken".
+std::expected<std::filesystem::path, FileWriteError> write_new_file(const std::filesystem::path& folder,
+                                                                    std::string_view file_name, ByteView bytes,
+                                                                    unsigned max_tries = 9999);
+
 }  // namespace zantorel::base

@@ -33,6 +33,7 @@
 #include "zantorel/geom/matrix.hpp"
 #include "zantorel/measure/annotations.hpp"
 #include "zantorel/measure/viewports.hpp"
+#include "zantorel/ocr/text_layer.hpp"
 #include "zantorel/organize/view.hpp"
 #include "zantorel/render/summary.hpp"
 
@@ -162,10 +163,9 @@ struct FormScriptRequest {
     std::optional<std::string> target;
     std::uint64_t options = 0;
 };
-struct RecognizedWord {
-    std::string text;
-    Rect box;
-};
+// A recognised word placed on its page: the text, the lower-left corner of its box
+// and the box's two sides, in PDF user space.
+using RecognizedWord = ocr::OcrTextWord;
 
 struct ImageOperation {
     enum class Kind : std::uint8_t { Move, Rotate, Flip, Replace, Delete };
@@ -523,9 +523,10 @@ struct RunFormScript {
     FormScriptRequest request;
     static constexpr EditTraits traits{EditArea::Exchange, PermissionClass::FormFilling, ChangeKind::Anything};
 };
+// The words as the page's invisible text layer, a page decoration named "OCR".
 struct RecognizeText {
     std::uint64_t page = 0; std::vector<RecognizedWord> words;
-    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::Anything};
+    static constexpr EditTraits traits{EditArea::PageEdit, PermissionClass::Changes, ChangeKind::PageContent};
 };
 // A paragraph of a page (an index of its fresh reading) rewritten with a new text
 // (none: its own) in a style.

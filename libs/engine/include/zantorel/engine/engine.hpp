@@ -24,6 +24,7 @@
 #include "zantorel/engine/form_detection.hpp"
 #include "zantorel/engine/input_kind.hpp"
 #include "zantorel/engine/jobs.hpp"
+#include "zantorel/engine/ocr.hpp"
 #include "zantorel/render/types.hpp"
 
 namespace zantorel::print {
@@ -389,6 +390,21 @@ public:
     // print_document on a job, as NewDocuments of one part; a file to be saved (`copy`)
     // also needs the right to copy.
     std::expected<JobOrder, EngineError> print_job(DocId id, print::PrintOptions options, bool copy) const;
+
+    // --- text recognition (ocr.hpp) -----------------------------------------------
+    // The recognition job of the pages (every page for an empty list; pages past the
+    // end are dropped) at the document's revision now; none when it is not open.
+    std::optional<OcrJob> ocr_job(DocId id, const PageList& pages, const OcrOptions& options) const;
+    // The results' words as one edit "Recognize text", one page's words a step of it;
+    // the number of words. Results without words change nothing and need no open
+    // document. Words for another revision of the document than `revision` (the
+    // job's) are refused: they would land on pages that changed.
+    std::expected<std::uint64_t, EngineError> apply_recognized_text(DocId id, std::uint64_t revision,
+                                                                   std::span<const OcrPageResult> results);
+    // The pages recognised here, on the calling thread, with the process's OCR engine,
+    // and their words applied as above: the page results, or a message.
+    std::expected<std::vector<OcrPageResult>, std::string> recognize_text(DocId id, const PageList& pages,
+                                                                          const OcrOptions& options);
 
     // --- interface state --------------------------------------------------------
     bool set_reading_params(DocId id, std::optional<render::ReadingParams> params);

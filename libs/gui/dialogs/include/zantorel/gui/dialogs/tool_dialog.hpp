@@ -29,6 +29,10 @@
 #include "zantorel/organize/labels.hpp"
 #include "zantorel/organize/view.hpp"
 
+namespace zantorel::gui::ocr {
+struct TextRecognition;
+}
+
 namespace zantorel::gui {
 
 using settings::Dialog;
@@ -385,6 +389,7 @@ struct ToolDialogInput {
     std::optional<marks::MarksDocument> marks_document;
     bool javascript_off = false;                       // the engine's JavaScript switch
     std::vector<engine::DocumentScript> document_scripts;  // the active document's
+    ocr::TextRecognition* text_recognition = nullptr;      // the App's record; null: the dialog closes
 };
 
 // The kinds `draw_tool_dialog` draws; any other kind closes at once.
