@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -250,6 +251,49 @@ TEST(Snap, CrowdingLeavesIntersectionsOut) {
     const auto hit = g.snap({0.0005, 0.2565}, 0.001, crossings);
     ASSERT_TRUE(hit && *hit);
     EXPECT_EQ((*hit)->point, (Point{0, 0.256}));
+}
+
+// The grid a page's geometry is indexed with answers every search as looking at
+// every point and segment does: the same hit, the same crowding, the same segments
+// in the same order, near and far, with ties, long lines and large tolerances.
+TEST(Snap, TheIndexAnswersAsLookingAtEverything) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> x(0, 612), y(0, 792), step(-12, 12), unit(0, 1);
+    SnapGeometry indexed;
+    for (int i = 0; i < 3000; ++i) {
+        const Point a{x(random), y(random)};
+        const double r = unit(random);
+        const Point b = r < 0.05 ? Point{x(random), y(random)}                       // across the page
+                        : r < 0.1 ? Point{a.x + 20, a.y}                                  // a repeated pattern
+                                  : Point{a.x + step(random), a.y + step(random)};
+        if (r < 0.5) indexed.add_line(a, b);
+        else indexed.add_curve(a, {a.x, b.y}, {b.x, a.y}, b, 0);
+    }
+    indexed.add_line({100, 100}, {110, 100});
+    indexed.add_line({100, 100}, {100, 110});  // a corner shared twice: a tie
+    SnapGeometry plain = indexed;
+    indexed.build_index();
+    ASSERT_NE(indexed.index, nullptr);
+    const SnapOptions option_sets[] = {{}, {false, false, true, true}, {false, false, false, true}, {true, false, false, false}};
+    for (int i = 0; i < 1500; ++i) {
+        const Point p = i == 0 ? Point{100, 100} : Point{x(random) * 1.1 - 30, y(random) * 1.1 - 40};
+        const double tolerance = i % 50 == 0 ? 900 : i % 7 == 0 ? 0 : unit(random) * 15;
+        const SnapOptions& options = option_sets[i % 4];
+        SCOPED_TRACE(std::to_string(p.x) + " " + std::to_string(p.y) + " within " + std::to_string(tolerance));
+        const auto hit = indexed.snap(p, tolerance, options), expected = plain.snap(p, tolerance, options);
+        ASSERT_TRUE(hit && expected);
+        EXPECT_EQ(*hit, *expected);
+        EXPECT_EQ(indexed.is_crowded(p, tolerance), plain.is_crowded(p, tolerance));
+        const auto values = [](const std::vector<const SnapSegment*>& near) {
+            std::vector<SnapSegment> out;
+            for (const SnapSegment* s : near) out.push_back(*s);
+            return out;
+        };
+        EXPECT_EQ(values(indexed.segments_near(p, tolerance, 256)), values(plain.segments_near(p, tolerance, 256)));
+    }
+    // A geometry changed after indexing is searched whole.
+    indexed.add_line({700, 900}, {710, 900});
+    EXPECT_EQ(indexed.snap({705, 900.5}, 1, {})->value().kind, SnapKind::Midpoint);
 }
 
 TEST(Constrain45, NearestMultipleAtTheSameDistance) {

@@ -312,6 +312,7 @@ MeasureResult<SnapGeometry> page_snap_geometry(const cos::Document& doc, std::si
     SnapWalker walker(doc);
     if (const cos::Object* contents = page_ref->dict.get("Contents"))
         walker.walk_contents(*contents, *resources, Matrix::identity(), 0);
+    walker.geometry.build_index();
     return std::move(walker.geometry);
 }
 

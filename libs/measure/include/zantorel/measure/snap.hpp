@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct SnapHit {
     friend bool operator==(const SnapHit&, const SnapHit&) = default;
 };
 
+struct SnapIndex;
+
 struct SnapGeometry {
     std::vector<SnapSegment> segments;
     // Both ends of every line segment (shared corners more than once) and both ends
@@ -62,6 +65,10 @@ struct SnapGeometry {
     std::vector<Point> midpoints;
     std::uint64_t unreadable_streams = 0;  // saturating
     bool truncated = false;
+    // A grid over the geometry that the searches look through instead of every point
+    // and segment; build_index makes it once the geometry is complete, and a search
+    // over a geometry changed since then (or never indexed) looks at everything.
+    std::shared_ptr<const SnapIndex> index;
 
     std::size_t point_count() const noexcept { return vertices.size() + midpoints.size(); }
 
@@ -79,6 +86,9 @@ struct SnapGeometry {
     void add_curve(Point p0, Point p1, Point p2, Point p3, int halvings);
     // The first `at_most` segments within the tolerance, in geometry order.
     std::vector<const SnapSegment*> segments_near(Point point, double tolerance, std::size_t at_most) const;
+    // Indexes the geometry as it is now, for the searches above; their answers are
+    // those of looking at everything, in the same order.
+    void build_index();
 };
 
 // The geometry of the page at the 0-based index; "measurement page does not exist"
