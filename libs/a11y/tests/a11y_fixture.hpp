@@ -170,6 +170,18 @@ inline Tagged tagged(const std::vector<El>& top, std::string root_extra = {}, st
     return {document_of(objects), std::move(ids)};
 }
 
+// Whether two documents hold the same objects: their overlays name the same shared
+// objects and their trailers are equal.
+inline bool same_objects(const cos::Document& a, const cos::Document& b) {
+    if (a.overlay().size() != b.overlay().size() || !(a.trailer() == b.trailer())) return false;
+    for (const auto& [number, entry] : a.overlay()) {
+        const auto other = b.overlay().find(number);
+        if (other == b.overlay().end() || other->second.object != entry.object || other->second.kind != entry.kind)
+            return false;
+    }
+    return a.next_object_number() == b.next_object_number();
+}
+
 struct CommandResult {
     int status = -1;
     std::string output;  // standard output and standard error together
