@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "common.hpp"
+#include "finding_texts.hpp"
 #include "zantorel/a11y/checker.hpp"
 #include "zantorel/a11y/content.hpp"
 #include "zantorel/a11y/structure.hpp"
@@ -28,16 +29,16 @@ bool is_true(const cos::Object* value) { return value && value->as_bool() == tru
 std::vector<Finding> permission_findings(const cos::Document& document) {
     const std::optional<crypt::Permissions> permissions = document.permissions();
     if (!permissions || (static_cast<std::uint32_t>(permissions->p) & 0x200) != 0) return {};
-    return {Finding::make(std::nullopt, "The security settings don't allow screen readers to read the text", {})};
+    return {Finding::make(std::nullopt, texts::kNoScreenReaders, {})};
 }
 
 std::vector<Finding> tagging_findings(const cos::Document& document, const cos::Dictionary& catalog) {
     std::vector<Finding> out;
     if (!catalog.contains_key("StructTreeRoot"))
-        out.push_back(Finding::make(std::nullopt, "The document has no tags (structure tree)", {}));
+        out.push_back(Finding::make(std::nullopt, texts::kNoTags, {}));
     const cos::Dictionary mark_info = detail::resolved_subdictionary(document, catalog, "MarkInfo");
     if (!is_true(mark_info.get("Marked")))
-        out.push_back(Finding::make(std::nullopt, "The document isn't marked as tagged (MarkInfo Marked)", {}));
+        out.push_back(Finding::make(std::nullopt, texts::kNotMarked, {}));
     return out;
 }
 
@@ -45,11 +46,11 @@ std::vector<Finding> title_findings(const cos::Document& document, const cos::Di
     std::vector<Finding> out;
     const cos::Dictionary info = detail::resolved_subdictionary(document, document.trailer(), "Info");
     if (!trimmed_text_entry(document, info, "Title"))
-        out.push_back(Finding::make(std::nullopt, "The document has no title", {}));
+        out.push_back(Finding::make(std::nullopt, texts::kNoTitle, {}));
     const cos::Dictionary preferences = detail::resolved_subdictionary(document, catalog, "ViewerPreferences");
     const cos::Object* display = preferences.get("DisplayDocTitle");
     if (!display || !is_true(document.resolve(*display).get()))
-        out.push_back(Finding::make(std::nullopt, "The window shows the file name, not the title (Initial View > Show)", {}));
+        out.push_back(Finding::make(std::nullopt, texts::kFileNameShown, {}));
     return out;
 }
 
@@ -59,7 +60,7 @@ std::vector<Finding> bookmark_findings(const cos::Document& document, const cos:
     const cos::Object* outlines = catalog.get("Outlines");
     const std::optional<cos::Dictionary> dict = outlines ? document.resolved_dictionary(*outlines) : std::nullopt;
     if (dict && dict->contains_key("First")) return {};
-    return {Finding::make(std::nullopt, "{n} pages and no bookmarks", {{"{n}", std::to_string(page_count)}})};
+    return {Finding::make(std::nullopt, texts::kNoBookmarks, {{"{n}", std::to_string(page_count)}})};
 }
 
 // ---------------------------------------------------------------------------
@@ -69,13 +70,13 @@ std::vector<Finding> untagged_content_findings(const ContentScan& scan, bool has
     std::vector<Finding> out;
     if (scan.untagged.empty()) return out;
     if (!has_structure_tree) {
-        out.push_back(Finding::make(std::nullopt, "The document isn't tagged, so none of its content is", {}));
+        out.push_back(Finding::make(std::nullopt, texts::kNothingTagged, {}));
         return out;
     }
     for (const auto& [page, count] : scan.untagged)
         out.push_back(Finding::make(page,
-                                    count == 1 ? "Page {p}: {n} untagged content item"
-                                               : "Page {p}: {n} untagged content items",
+                                    count == 1 ? texts::kUntaggedItem
+                                               : texts::kUntaggedItems,
                                     {{"{p}", page_number(page)}, {"{n}", std::to_string(count)}}));
     return out;
 }
@@ -103,8 +104,8 @@ std::vector<Finding> annotation_findings(const cos::Document& document, R rule,
             if (!considered(rule, subtype)) continue;
             if (has_structure_tree && annotation.contains_key("StructParent")) continue;
             Finding f = subtype == "Widget"
-                            ? Finding::make(index, "Form field on page {p} isn't tagged", {{"{p}", page_number(index)}})
-                            : Finding::make(index, "{} annotation on page {p} isn't tagged",
+                            ? Finding::make(index, texts::kFieldUntagged, {{"{p}", page_number(index)}})
+                            : Finding::make(index, texts::kAnnotationUntagged,
                                             {{"{p}", page_number(index)},
                                              {"{}", subtype ? detail::name_text(*subtype) : std::string("Unknown")}});
             f.bounds = annotation_rect(document, annotation);
@@ -120,7 +121,7 @@ std::vector<Finding> tab_order_findings(const cos::Document& document, const std
     for (const std::uint64_t index : selected) {
         if (page_annotations(document, pages[index]).empty()) continue;
         if (pages[index].dict.get_name("Tabs") == "S") continue;
-        out.push_back(Finding::make(index, "Page {p} doesn't tab in structure order", {{"{p}", page_number(index)}}));
+        out.push_back(Finding::make(index, texts::kTabOrder, {{"{p}", page_number(index)}}));
     }
     return out;
 }
@@ -167,10 +168,10 @@ std::vector<Finding> encoding_findings(const cos::Document& document, const Cont
             const cos::Dictionary* font = object->as_dictionary();
             if (!font || maps_to_unicode(document, *font)) continue;
             if (const auto base_font = font->get_name("BaseFont"))
-                out.push_back(Finding::make(page, "Font {} on page {p} doesn't map its characters to Unicode",
+                out.push_back(Finding::make(page, texts::kFontUnmapped,
                                             {{"{}", detail::name_text(*base_font)}, {"{p}", page_number(page)}}));
             else
-                out.push_back(Finding::make(page, "Font (unnamed) on page {p} doesn't map its characters to Unicode",
+                out.push_back(Finding::make(page, texts::kUnnamedFontUnmapped,
                                             {{"{p}", page_number(page)}}));
         }
     }
@@ -214,7 +215,7 @@ std::vector<Finding> field_description_findings(const cos::Document& document,
             const cos::ObjectRef object = document.get_object(field->number);
             const cos::Dictionary* dict = object->as_dictionary();
             if (dict && trimmed_text_entry(document, *dict, "TU")) continue;
-            Finding f = Finding::make(index, "Field \"{}\" on page {p} has no description (tooltip)",
+            Finding f = Finding::make(index, texts::kNoDescription,
                                       {{"{}", full_field_name(document, *field)}, {"{p}", page_number(index)}});
             f.bounds = annotation_rect(document, widget);
             out.push_back(std::move(f));
@@ -279,12 +280,12 @@ std::vector<Finding> check_document_rule(const cos::Document& document, Accessib
         case R::PermissionFlag: return permission_findings(document);
         case R::ImageOnly:
             if (!scan.has_text && scan.has_image)
-                return {Finding::make(std::nullopt, "No page has text: the document appears to be images of pages", {})};
+                return {Finding::make(std::nullopt, texts::kImageOnly, {})};
             return {};
         case R::TaggedPdf: return tagging_findings(document, catalog);
         case R::PrimaryLanguage:
             if (!trimmed_text_entry(document, catalog, "Lang"))
-                return {Finding::make(std::nullopt, "No document language is set", {})};
+                return {Finding::make(std::nullopt, texts::kNoLanguage, {})};
             return {};
         case R::Title: return title_findings(document, catalog);
         case R::Bookmarks: return bookmark_findings(document, catalog, page_count);

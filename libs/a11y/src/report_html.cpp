@@ -1,5 +1,7 @@
 #include "zantorel/a11y/report_html.hpp"
 
+#include "finding_texts.hpp"
+
 namespace zantorel::a11y {
 
 namespace {
@@ -35,7 +37,7 @@ private:
 
 void summary(Page& page, const AccessibilityReport& report) {
     if (report.count_with_status(CheckStatus::Failed) > 0) {
-        page.translated("The checker found problems which may prevent the document from being fully accessible.");
+        page.translated(texts::kProblemsFound);
         return;
     }
     for (const CheckStatus status : {CheckStatus::NeedsManualCheck, CheckStatus::Skipped})
@@ -43,13 +45,13 @@ void summary(Page& page, const AccessibilityReport& report) {
             page.translated(status_name(status)).text(": ").text(std::to_string(n));
             return;
         }
-    page.translated("The checker found no problems in this document.");
+    page.translated(texts::kNoProblems);
 }
 
 void category_table(Page& page, const AccessibilityReport& report, CheckCategory category,
                     const Translate& translate) {
-    page.text("<h3>").translated(category_name(category)).text("</h3>\n<table><tr><th>").translated("Rule Name");
-    page.text("</th><th>").translated("Status").text("</th><th>").translated("Description").text("</th></tr>\n");
+    page.text("<h3>").translated(category_name(category)).text("</h3>\n<table><tr><th>").translated(texts::kRuleName);
+    page.text("</th><th>").translated(texts::kStatus).text("</th><th>").translated(texts::kDescription).text("</th></tr>\n");
     for (const CheckResult* result : report.in_category(category)) {
         page.text("<tr><td>").translated(rule_name(result->rule)).text("</td><td class=\"");
         page.text(status_css_class(result->status)).text("\">").translated(status_name(result->status));
@@ -85,18 +87,18 @@ std::string accessibility_report_html(const AccessibilityReport& report, std::st
                                       std::string_view date, std::string_view language, const Translate& translate) {
     Page page(translate);
     page.text("<!doctype html>\n<html lang=\"").value(language).text("\"><head><meta charset=\"utf-8\"><title>");
-    page.translated("Accessibility Report").text("</title>\n<style>\n").text(kStyle);
-    page.text("</style></head><body>\n<h1>").translated("Accessibility Report").text("</h1>\n");
-    page.text("<p>").translated("Filename").text(": <b>").value(file_name).text("</b><br>");
-    page.translated("Report created").text(": ").value(date).text("</p>\n");
-    page.text("<h2>").translated("Summary").text("</h2>\n<p>");
+    page.translated(texts::kReportTitle).text("</title>\n<style>\n").text(kStyle);
+    page.text("</style></head><body>\n<h1>").translated(texts::kReportTitle).text("</h1>\n");
+    page.text("<p>").translated(texts::kFilename).text(": <b>").value(file_name).text("</b><br>");
+    page.translated(texts::kReportCreated).text(": ").value(date).text("</p>\n");
+    page.text("<h2>").translated(texts::kSummary).text("</h2>\n<p>");
     summary(page, report);
     page.text("</p>\n<ul>\n");
     for (const CheckStatus status :
          {CheckStatus::NeedsManualCheck, CheckStatus::Skipped, CheckStatus::Passed, CheckStatus::Failed})
         page.text("<li>").translated(status_name(status)).text(": ").text(std::to_string(report.count_with_status(status)))
             .text("</li>\n");
-    page.text("</ul>\n<h2>").translated("Detailed Report").text("</h2>\n");
+    page.text("</ul>\n<h2>").translated(texts::kDetailedReport).text("</h2>\n");
     for (std::size_t c = 0; c < kCategoryCount; ++c) category_table(page, report, static_cast<CheckCategory>(c), translate);
     page.text("</body></html>\n");
     return page.take();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "finding_texts.hpp"
 #include "zantorel/a11y/checker.hpp"
 
 namespace zantorel::a11y {
@@ -224,7 +225,7 @@ std::string Finding::localized(const Translate& translate) const {
 }
 
 Finding more_findings(std::uint64_t left_out) {
-    return Finding::make(std::nullopt, "\u2026 and {n} more", {{"{n}", std::to_string(left_out)}});
+    return Finding::make(std::nullopt, texts::kMore, {{"{n}", std::to_string(left_out)}});
 }
 
 std::size_t AccessibilityReport::count_with_status(CheckStatus status) const noexcept {
@@ -240,6 +241,21 @@ std::vector<const CheckResult*> AccessibilityReport::in_category(CheckCategory c
     std::vector<const CheckResult*> out;
     for (const CheckResult& result : results)
         if (result.in_category(category)) out.push_back(&result);
+    return out;
+}
+
+std::vector<std::string_view> translatable_texts() {
+    std::vector<std::string_view> out;
+    for (const RuleText& rule : kRules) {
+        out.push_back(rule.name);
+        out.push_back(rule.description);
+        out.push_back(rule.help);
+    }
+    for (std::size_t c = 0; c < kCategoryCount; ++c) out.push_back(category_name(static_cast<CheckCategory>(c)));
+    for (const CheckStatus s : {CheckStatus::Passed, CheckStatus::Failed, CheckStatus::NeedsManualCheck, CheckStatus::Skipped})
+        out.push_back(status_name(s));
+    out.insert(out.end(), texts::kAll.begin(), texts::kAll.end());
+    out.insert(out.end(), texts::kReport.begin(), texts::kReport.end());
     return out;
 }
 

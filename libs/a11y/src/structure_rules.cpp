@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "common.hpp"
+#include "finding_texts.hpp"
 #include "zantorel/base/util.hpp"
 
 namespace zantorel::a11y {
@@ -41,7 +42,7 @@ std::vector<Finding> FindingList::into_sorted() && {
 Finding element_finding(const OpenElement& element, std::string_view what, FindingArgs args) {
     args.emplace_back("{ty}", element.role_name);
     if (element.page) args.emplace_back("{p}", std::to_string(*element.page + 1));
-    Finding f = Finding::with_what(element.page, element.page ? "{ty} element on page {p}: {what}" : "{ty} element: {what}",
+    Finding f = Finding::with_what(element.page, element.page ? texts::kElementOnPage : texts::kElement,
                                    what, std::move(args));
     f.object = element.object_id;
     return f;
@@ -56,50 +57,50 @@ void StructureChecks::record(AccessibilityCheck rule, std::uint64_t sequence, co
 
 void StructureChecks::record_column_mismatch(AccessibilityCheck rule, std::uint64_t sequence, const OpenElement& e,
                                              std::uint64_t min, std::uint64_t max) {
-    record(rule, sequence, e, "rows have between {min} and {max} columns",
+    record(rule, sequence, e, texts::kColumnMismatch,
            {{"{min}", std::to_string(min)}, {"{max}", std::to_string(max)}});
 }
 void StructureChecks::record_alt_without_content(AccessibilityCheck rule, std::uint64_t sequence,
                                                  const OpenElement& e) {
-    record(rule, sequence, e, "alternate text on an element with no page content");
+    record(rule, sequence, e, texts::kAltWithoutContent);
 }
 void StructureChecks::record_alt_hides_annotation(AccessibilityCheck rule, std::uint64_t sequence,
                                                   const OpenElement& e) {
-    record(rule, sequence, e, "alternate text hides an annotation inside it");
+    record(rule, sequence, e, texts::kAltHidesAnnotation);
 }
 void StructureChecks::record_no_header_cells(AccessibilityCheck rule, std::uint64_t sequence, const OpenElement& e) {
-    record(rule, sequence, e, "no header cells (TH)");
+    record(rule, sequence, e, texts::kNoHeaderCells);
 }
 void StructureChecks::record_no_alt(AccessibilityCheck rule, std::uint64_t sequence, const OpenElement& e) {
-    record(rule, sequence, e, "no alternate text");
+    record(rule, sequence, e, texts::kNoAlt);
 }
 void StructureChecks::record_no_summary(AccessibilityCheck rule, std::uint64_t sequence, const OpenElement& e) {
-    record(rule, sequence, e, "no summary");
+    record(rule, sequence, e, texts::kNoSummary);
 }
 void StructureChecks::record_row_misplaced(AccessibilityCheck rule, std::uint64_t sequence, const OpenElement& e) {
-    record(rule, sequence, e, "not in a Table, THead, TBody or TFoot");
+    record(rule, sequence, e, texts::kRowMisplaced);
 }
 void StructureChecks::record_cell_misplaced(AccessibilityCheck rule, std::uint64_t sequence, const OpenElement& e) {
-    record(rule, sequence, e, "not in a TR");
+    record(rule, sequence, e, texts::kCellMisplaced);
 }
 void StructureChecks::record_item_misplaced(AccessibilityCheck rule, std::uint64_t sequence, const OpenElement& e) {
-    record(rule, sequence, e, "not in an L (list)");
+    record(rule, sequence, e, texts::kItemMisplaced);
 }
 void StructureChecks::record_item_part_misplaced(AccessibilityCheck rule, std::uint64_t sequence,
                                                  const OpenElement& e) {
-    record(rule, sequence, e, "not in an LI (list item)");
+    record(rule, sequence, e, texts::kItemPartMisplaced);
 }
 void StructureChecks::record_heading_skip(AccessibilityCheck rule, std::uint64_t sequence, const OpenElement& e,
                                           std::uint8_t level, std::uint8_t previous) {
     if (previous == 0)
-        record(rule, sequence, e, "the first heading is an H{n}; headings should not skip levels",
+        record(rule, sequence, e, texts::kFirstHeadingSkips,
                {{"{n}", std::to_string(level)}});
     else
-        record(rule, sequence, e, "H{n} follows an H{d}; headings should not skip levels",
+        record(rule, sequence, e, texts::kHeadingSkips,
                {{"{n}", std::to_string(level)}, {"{d}", std::to_string(previous)}});
 }
 void StructureChecks::record_hidden_alt(AccessibilityCheck rule, std::uint64_t sequence, const OpenElement& e) {
-    record(rule, sequence, e, "its alternate text is inside another element's and will never be read");
+    record(rule, sequence, e, texts::kHiddenAlt);
 }
 
 // ---------------------------------------------------------------------------

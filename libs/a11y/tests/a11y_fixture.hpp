@@ -1,42 +1,28 @@
 // What the accessibility tests share: documents built from object texts, content
-// streams, and outside commands run in a scratch folder.
+// streams and tag trees (with the comment layer's parsing, scratch folder and
+// outside commands).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <sys/wait.h>
 
+#include "annot_fixture.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/object.hpp"
-#include "zantorel/cos/parser.hpp"
-#include "zantorel/cos/save.hpp"
 #include "zantorel/cos/writer.hpp"
 
 namespace zantorel::a11y::testing {
 
-inline cos::Object parse(std::string_view text) {
-    cos::Lexer lexer(text);
-    auto object = lexer.read_object();
-    EXPECT_TRUE(object.has_value()) << text;
-    return object ? std::move(*object) : cos::Object();
-}
-
-inline cos::Dictionary dict(std::string_view text) {
-    const cos::Object object = parse(text);
-    const cos::Dictionary* d = object.as_dictionary();
-    EXPECT_NE(d, nullptr) << text;
-    return d ? *d : cos::Dictionary();
-}
+using annot::testing::dict;
+using annot::testing::parse;
+using annot::testing::run_command;
+using annot::testing::TempDir;
 
 inline cos::ObjectId id(std::uint32_t number) { return cos::ObjectId{number, 0}; }
 
@@ -180,52 +166,6 @@ inline bool same_objects(const cos::Document& a, const cos::Document& b) {
             return false;
     }
     return a.next_object_number() == b.next_object_number();
-}
-
-struct CommandResult {
-    int status = -1;
-    std::string output;  // standard output and standard error together
-};
-
-inline CommandResult run_command(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-// A scratch folder removed with its contents.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zt-a11y-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// The document written in full into the folder; its path.
-inline std::filesystem::path write_pdf(const TempDir& dir, const cos::Document& doc, const std::string& name) {
-    const auto bytes = cos::write_full(doc, cos::SaveOptions{});
-    EXPECT_TRUE(bytes.has_value());
-    const std::filesystem::path path = dir.path() / name;
-    std::ofstream out(path, std::ios::binary);
-    if (bytes) out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    return path;
 }
 
 }  // namespace zantorel::a11y::testing

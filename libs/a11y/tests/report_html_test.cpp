@@ -82,8 +82,7 @@ TEST(ReportHtml, StyleSheetAndOutsideCheck) {
     EXPECT_EQ(page.find("<ul><li>"), std::string::npos);  // no findings, no lists in the cells
 
     testing::TempDir dir;
-    const auto path = dir.path() / "report.html";
-    std::ofstream(path, std::ios::binary) << page;
+    const auto path = dir.write("report.html", page);
     const auto lint = testing::run_command("xmllint --html --noout " + path.string());
     EXPECT_EQ(lint.status, 0) << lint.output;
     EXPECT_EQ(lint.output, "");

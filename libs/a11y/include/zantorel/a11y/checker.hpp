@@ -83,6 +83,11 @@ std::string_view status_name(CheckStatus status) noexcept;
 // The class of a status cell in the HTML report: Passed, Failed, Manual or Skipped.
 std::string_view status_css_class(CheckStatus status) noexcept;
 
+// Every English text of the checker that the interface translates: the rules' names,
+// descriptions and help texts, categories, statuses, the findings' templates and
+// phrases, and the report's fixed texts (with repeats).
+std::vector<std::string_view> translatable_texts();
+
 // A placeholder with its braces ("{p}") and its value.
 using FindingArg = std::pair<std::string, std::string>;
 using FindingArgs = std::vector<FindingArg>;
