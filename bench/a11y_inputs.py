@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The inputs of bench/a11y.sh in FOLDER: long.fodt, a Writer document of about 1000
+"""The inputs of bench/a11y.sh in FOLDER: long.fodt, a Writer document of a little over 1000
 pages (headings, paragraphs, tables, lists), and text.pdf, 1000 pages of text objects.
 
 Usage: a11y_inputs.py FOLDER
@@ -38,7 +38,7 @@ ROW = """    <table:table-row>
 
 words = " ".join("word%d" % i for i in range(120))
 sections = "".join(SECTION % {"n": n, "words": words, "rows": "\n".join(ROW % (r, r * n) for r in range(8))}
-                   for n in range(1, 1001))
+                   for n in range(1, 1161))
 with open(os.path.join(folder, "long.fodt"), "w", encoding="utf-8") as f:
     f.write("""<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"

@@ -1,9 +1,8 @@
 // Auto-tagging in two passes: every page is read and judged first, and only when all
-// pass is the structure written, into a copy of the document that replaces it.
+// pass is the structure written, into a copy of the document that replaces it. The
+// marked content goes into the page's content as read, each text object between its
+// BDC and EMC, so that every other byte stays as it was.
 #include "zantorel/a11y/autotag.hpp"
-
-#include <unordered_map>
-#include <unordered_set>
 
 #include "common.hpp"
 #include "zantorel/a11y/tags.hpp"
@@ -44,15 +43,19 @@ namespace {
 
 using content::Operation;
 
-// One tagged text object: the positions of its BT and ET in the page's operations.
+// One tagged text object: where its BT begins and its ET ends in the page's content.
 struct TextSpan {
     std::size_t begin = 0;
     std::size_t end = 0;
 };
 
+// A page between the passes: its content streams and its text objects in content
+// order. The content is decoded again for the second pass rather than kept, so that a
+// thousand pages of 16 MiB are never held at once.
 struct PageRecord {
+    std::uint64_t index = 0;
     cos::ObjectId id;
-    std::vector<Operation> operations;
+    std::vector<cos::Object> streams;
     std::vector<TextSpan> spans;
 };
 
@@ -130,7 +133,7 @@ std::expected<std::vector<TextSpan>, std::string> text_spans(const std::vector<O
             if (!in_text) return std::unexpected("unmatched ET operator");
             in_text = false;
             if (!shown) continue;
-            spans.push_back({begin, i});
+            spans.push_back({operations[begin].range.start, operations[i].range.end});
             if (spans.size() > kMaxTextObjects) return std::unexpected("too many text objects (maximum 4096)");
         } else if (in_text && shows_text(op)) {
             shown = true;
@@ -142,7 +145,8 @@ std::expected<std::vector<TextSpan>, std::string> text_spans(const std::vector<O
     return spans;
 }
 
-std::expected<PageRecord, std::string> read_page(const cos::Document& document, const content::PageRef& page) {
+std::expected<PageRecord, std::string> read_page(const cos::Document& document, const content::PageRef& page,
+                                                 std::uint64_t index) {
     if (page.dict.contains_key("StructParents")) return std::unexpected("page already has a structure parent key");
     if (const cos::Object* annots = page.dict.get("Annots")) {
         const cos::ObjectRef resolved = document.resolve(*annots);
@@ -160,7 +164,7 @@ std::expected<PageRecord, std::string> read_page(const cos::Document& document, 
         return std::unexpected("content has malformed or too many operators");
     auto spans = text_spans(parsed.operations);
     if (!spans) return std::unexpected(spans.error());
-    return PageRecord{page.id, std::move(parsed.operations), std::move(*spans)};
+    return PageRecord{index, page.id, std::move(*streams), std::move(*spans)};
 }
 
 cos::Dictionary paragraph_element(cos::ObjectId document_element, cos::ObjectId page, std::size_t mcid) {
@@ -173,25 +177,26 @@ cos::Dictionary paragraph_element(cos::ObjectId document_element, cos::ObjectId 
     return p;
 }
 
-std::vector<Operation> marked_operations(const PageRecord& record) {
-    std::unordered_map<std::size_t, std::size_t> starts;
-    std::unordered_set<std::size_t> ends;
+bool is_white_space_byte(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == 0; }
+
+// The page's content with each tagged text object between "BDC" with its MCID and
+// "EMC"; every other byte stays as it was.
+base::ByteVec marked_content(const PageRecord& record, const base::ByteVec& in) {
+    base::ByteVec out;
+    out.reserve(in.size() + record.spans.size() * 32);
+    const auto append = [&](std::string_view text) { out.insert(out.end(), text.begin(), text.end()); };
+    std::size_t at = 0;
     for (std::size_t j = 0; j < record.spans.size(); ++j) {
-        starts.emplace(record.spans[j].begin, j);
-        ends.insert(record.spans[j].end);
+        const TextSpan& span = record.spans[j];
+        out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(at), in.begin() + static_cast<std::ptrdiff_t>(span.begin));
+        if (span.begin > 0 && !is_white_space_byte(in[span.begin - 1])) append("\n");
+        append("/P <</MCID " + std::to_string(j) + ">> BDC\n");
+        out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(span.begin), in.begin() + static_cast<std::ptrdiff_t>(span.end));
+        append("\nEMC");
+        if (span.end >= in.size() || !is_white_space_byte(in[span.end])) append("\n");
+        at = span.end;
     }
-    std::vector<Operation> out;
-    out.reserve(record.operations.size() + 2 * record.spans.size());
-    for (std::size_t i = 0; i < record.operations.size(); ++i) {
-        if (const auto start = starts.find(i); start != starts.end()) {
-            cos::Dictionary properties;
-            properties.append_unchecked("MCID", cos::Object::from_i64(static_cast<std::int64_t>(start->second)));
-            out.emplace_back("BDC", std::vector<cos::Object>{cos::Object::name("P"),
-                                                             cos::Object::from_dictionary(std::move(properties))});
-        }
-        out.push_back(record.operations[i]);
-        if (ends.contains(i)) out.emplace_back("EMC");
-    }
+    out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(at), in.end());
     return out;
 }
 
@@ -220,7 +225,9 @@ std::expected<Written, AutotagError> write_structure(cos::Document& copy, const 
             document_kids.push_back(cos::Object::reference(*p));
             written.paragraphs = base::saturating_add(written.paragraphs, 1);
         }
-        const base::ByteVec bytes = content::write_content(marked_operations(record));
+        const auto content = decoded_content(copy, record.streams);
+        if (!content) return std::unexpected(AutotagError::page(record.index, content.error()));
+        const base::ByteVec bytes = marked_content(record, *content);
         const auto stream = copy.add_object(cos::Object::stream(cos::Stream::new_flate(cos::Dictionary(), bytes)));
         if (!stream) return std::unexpected(AutotagError::no_object_number());
         const auto key = static_cast<std::int64_t>(written.pages);
@@ -272,7 +279,7 @@ std::expected<AutotagOutcome, AutotagError> autotag_document(cos::Document& docu
     records.reserve(pages.size());
     std::uint64_t spans = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        auto record = read_page(document, pages[i]);
+        auto record = read_page(document, pages[i], i);
         if (!record) return std::unexpected(AutotagError::page(i, std::move(record.error())));
         spans = base::saturating_add(spans, record->spans.size());
         records.push_back(std::move(*record));

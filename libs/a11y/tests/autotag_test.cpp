@@ -126,7 +126,7 @@ TEST(Autotag, WritesTheStructureInItsNumbering) {
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, (AutotagOutcome{2, 3}));
     // 9 root, 10 Document, 11 12 page 1's P elements, 13 its content, 14 page 3's P,
-    // 15 its content, 16 the parent tree.
+    // 15 its content, 16 the parent tree. The content keeps its bytes around the marks.
     EXPECT_EQ(text_of(doc, 9), "<</Type /StructTreeRoot/K 10 0 R/ParentTree 16 0 R/ParentTreeNextKey 2>>");
     EXPECT_EQ(text_of(doc, 10), "<</Type /StructElem/S /Document/P 9 0 R/K [11 0 R 12 0 R 14 0 R]>>");
     EXPECT_EQ(text_of(doc, 11), "<</Type /StructElem/S /P/P 10 0 R/Pg 3 0 R/K 0>>");
@@ -134,7 +134,7 @@ TEST(Autotag, WritesTheStructureInItsNumbering) {
     EXPECT_EQ(text_of(doc, 14), "<</Type /StructElem/S /P/P 10 0 R/Pg 5 0 R/K 0>>");
     EXPECT_EQ(text_of(doc, 16), "<</Nums [0 [11 0 R 12 0 R] 1 [14 0 R]]>>");
     EXPECT_EQ(testing::decoded(doc, 13),
-              "q\n/P <</MCID 0>> BDC\nBT\n/F1 12 Tf\n1 0 0 rg\n(One) Tj\nET\nEMC\nQ\n/P <</MCID 1>> BDC\nBT\n(Two) '\nET\nEMC\n");
+              "q /P <</MCID 0>> BDC\nBT /F1 12 Tf 1 0 0 rg (One) Tj ET\nEMC Q /P <</MCID 1>> BDC\nBT (Two) ' ET\nEMC\n");
     EXPECT_NE(text_of(doc, 3).find("/Contents 13 0 R/Annots []/StructParents 0>>"), std::string::npos);
     EXPECT_EQ(text_of(doc, 4).find("StructParents"), std::string::npos);
     EXPECT_NE(text_of(doc, 5).find("/Contents 15 0 R/StructParents 1>>"), std::string::npos);
