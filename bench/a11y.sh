@@ -2,8 +2,10 @@
 # The accessibility tools against peers on the same input, in the same run:
 #   the checker (zta11y check --json) over a tagged document of about 1000 pages,
 #   which LibreOffice exports from a generated Writer document, against pdfinfo -struct;
-#   auto-tagging 1000 pages of text and saving the result in full (zta11y autotag
-#   --full) against qpdf --object-streams=disable rewriting the same file.
+#   auto-tagging 1000 pages of text and saving the result in full without object
+#   streams (zta11y autotag --full --no-object-streams) against qpdf
+#   --object-streams=disable rewriting the same file; the same save with object
+#   streams is shown beside it.
 # For each: best wall time of the runs with its peak memory, and the ratios ours/peer.
 # The aims: the checker at most 2 times pdfinfo, auto-tagging at most 3 times qpdf.
 set -uo pipefail
@@ -43,7 +45,10 @@ read -r o_t o_m < <(measure "$tmp/none" sh -c '"$0" check "$1" --json > /dev/nul
 read -r p_t p_m < <(measure "$tmp/none" sh -c 'pdfinfo -struct "$0" > /dev/null' "$tmp/long.pdf")
 report check "$o_t" "$o_m" "pdfinfo" "$p_t" "$p_m" 2
 
-read -r o_t o_m < <(measure "$tmp/ours.pdf" "$ours" autotag "$tmp/text.pdf" "$tmp/ours.pdf" --full)
+read -r o_t o_m < <(measure "$tmp/ours.pdf" "$ours" autotag "$tmp/text.pdf" "$tmp/ours.pdf" --full --no-object-streams)
 qpdf --check "$tmp/ours.pdf" > /dev/null 2>&1 || echo "a11y: qpdf --check FAILED on the auto-tagged file"
+read -r s_t s_m < <(measure "$tmp/ours-objstm.pdf" "$ours" autotag "$tmp/text.pdf" "$tmp/ours-objstm.pdf" --full)
+qpdf --check "$tmp/ours-objstm.pdf" > /dev/null 2>&1 || echo "a11y: qpdf --check FAILED on the auto-tagged file with object streams"
 read -r p_t p_m < <(measure "$tmp/qpdf.pdf" qpdf --object-streams=disable "$tmp/text.pdf" "$tmp/qpdf.pdf")
 report autotag "$o_t" "$o_m" "qpdf" "$p_t" "$p_m" 3
+report objstm "$s_t" "$s_m" "qpdf" "$p_t" "$p_m" "- (object streams, shown only)"

@@ -15,7 +15,8 @@
 //
 // Pages count from 1. FIGURE, TAG and SIBLING are object numbers (the generation is
 // the document's). An edit writes OUT only when it succeeds, as an update of IN when
-// that can be appended, else (or with --full) in full.
+// that can be appended, else (or with --full) in full; --no-object-streams keeps a
+// full save's objects out of object streams.
 #include <charconv>
 #include <expected>
 #include <filesystem>
@@ -61,7 +62,8 @@ int usage() {
         "       zta11y alt IN FIGURE TEXT|--remove OUT\n"
         "       zta11y set IN TAG type|title|actual|alt|lang VALUE|--remove OUT\n"
         "       zta11y move IN TAG SIBLING before|after OUT\n"
-        "  pages count from 1; FIGURE, TAG and SIBLING are object numbers; edits take --full\n",
+        "  pages count from 1; FIGURE, TAG and SIBLING are object numbers;\n"
+        "  edits take --full and --no-object-streams\n",
         stderr);
     return kUsage;
 }
@@ -77,6 +79,7 @@ struct Arguments {
     bool json = false;
     bool remove = false;
     bool full = false;
+    bool object_streams = true;
 };
 
 std::optional<Arguments> split_arguments(int argc, char** argv) {
@@ -93,6 +96,10 @@ std::optional<Arguments> split_arguments(int argc, char** argv) {
         }
         if (word == "--full") {
             a.full = true;
+            continue;
+        }
+        if (word == "--no-object-streams") {
+            a.object_streams = false;
             continue;
         }
         std::optional<std::string>* option = word == "--pages"   ? &a.pages
@@ -147,8 +154,10 @@ std::expected<cos::Document, std::string> open_document(const std::string& path)
     return std::move(*doc);
 }
 
-int save(const cos::Document& doc, const std::string& out, bool full) {
-    auto bytes = full ? cos::write_full(doc, cos::SaveOptions{}) : doc.save(cos::SaveOptions{});
+int save(const cos::Document& doc, const std::string& out, const Arguments& a) {
+    cos::SaveOptions options;
+    options.object_streams = a.object_streams;
+    auto bytes = a.full ? cos::write_full(doc, options) : doc.save(options);
     if (!bytes) return fail(bytes.error().message());
     if (auto written = zantorel::base::write_file_atomic(out, *bytes); !written) return fail(written.error());
     return 0;
@@ -329,7 +338,7 @@ int edit_and_save(const Arguments& a, const std::string& in, const std::string& 
     if (!doc) return fail(doc.error());
     cos::Document working = *doc;
     if (auto refusal = edit(working)) return fail(*refusal);
-    return save(working, out, a.full);
+    return save(working, out, a);
 }
 
 template <class T, class E>

@@ -49,15 +49,20 @@ struct TextSpan {
     std::size_t end = 0;
 };
 
-// A page between the passes: its content streams and its text objects in content
-// order. The content is decoded again for the second pass rather than kept, so that a
-// thousand pages of 16 MiB are never held at once.
+// A page between the passes: its content streams, its text objects in content order
+// and, while the pages kept so far stay within kKeptContent, its decoded content. Past
+// that the content is decoded again in the second pass, so that a thousand pages of
+// 16 MiB are never held at once.
 struct PageRecord {
     std::uint64_t index = 0;
     cos::ObjectId id;
     std::vector<cos::Object> streams;
     std::vector<TextSpan> spans;
+    std::optional<base::ByteVec> content;
 };
+
+// Decoded content of the tagged pages held from the first pass to the second.
+constexpr std::uint64_t kKeptContent = 64ULL << 20;
 
 bool is_one_of(std::string_view op, std::initializer_list<std::string_view> set) {
     for (std::string_view k : set)
@@ -146,7 +151,7 @@ std::expected<std::vector<TextSpan>, std::string> text_spans(const std::vector<O
 }
 
 std::expected<PageRecord, std::string> read_page(const cos::Document& document, const content::PageRef& page,
-                                                 std::uint64_t index) {
+                                                 std::uint64_t index, std::uint64_t& kept) {
     if (page.dict.contains_key("StructParents")) return std::unexpected("page already has a structure parent key");
     if (const cos::Object* annots = page.dict.get("Annots")) {
         const cos::ObjectRef resolved = document.resolve(*annots);
@@ -164,7 +169,12 @@ std::expected<PageRecord, std::string> read_page(const cos::Document& document, 
         return std::unexpected("content has malformed or too many operators");
     auto spans = text_spans(parsed.operations);
     if (!spans) return std::unexpected(spans.error());
-    return PageRecord{index, page.id, std::move(*streams), std::move(*spans)};
+    PageRecord record{index, page.id, std::move(*streams), std::move(*spans), std::nullopt};
+    if (!record.spans.empty() && bytes->size() <= kKeptContent - kept) {
+        kept += bytes->size();
+        record.content = std::move(*bytes);
+    }
+    return record;
 }
 
 cos::Dictionary paragraph_element(cos::ObjectId document_element, cos::ObjectId page, std::size_t mcid) {
@@ -225,9 +235,12 @@ std::expected<Written, AutotagError> write_structure(cos::Document& copy, const 
             document_kids.push_back(cos::Object::reference(*p));
             written.paragraphs = base::saturating_add(written.paragraphs, 1);
         }
-        const auto content = decoded_content(copy, record.streams);
-        if (!content) return std::unexpected(AutotagError::page(record.index, content.error()));
-        const base::ByteVec bytes = marked_content(record, *content);
+        std::expected<base::ByteVec, std::string> decoded_again;
+        if (!record.content) {
+            decoded_again = decoded_content(copy, record.streams);
+            if (!decoded_again) return std::unexpected(AutotagError::page(record.index, decoded_again.error()));
+        }
+        const base::ByteVec bytes = marked_content(record, record.content ? *record.content : *decoded_again);
         const auto stream = copy.add_object(cos::Object::stream(cos::Stream::new_flate(cos::Dictionary(), bytes)));
         if (!stream) return std::unexpected(AutotagError::no_object_number());
         const auto key = static_cast<std::int64_t>(written.pages);
@@ -278,8 +291,9 @@ std::expected<AutotagOutcome, AutotagError> autotag_document(cos::Document& docu
     std::vector<PageRecord> records;
     records.reserve(pages.size());
     std::uint64_t spans = 0;
+    std::uint64_t kept = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        auto record = read_page(document, pages[i], i);
+        auto record = read_page(document, pages[i], i, kept);
         if (!record) return std::unexpected(AutotagError::page(i, std::move(record.error())));
         spans = base::saturating_add(spans, record->spans.size());
         records.push_back(std::move(*record));

@@ -149,6 +149,28 @@ TEST(Autotag, WritesTheStructureInItsNumbering) {
     EXPECT_EQ(refusal(doc), "the document already has a structure tree; review its existing tags instead");
 }
 
+TEST(Autotag, PagesPastTheKeptContentAreReadAgain) {
+    // Five pages of 13 MiB: the first four stay decoded between the passes, the fifth
+    // is decoded again. Each gets its own marks over its own text.
+    const std::string padding(13u << 20, ' ');
+    std::vector<testing::Obj> objects = {{"<< /Type /Catalog /Pages 2 0 R >>"},
+                                         {"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>"}};
+    for (int page = 0; page < 5; ++page)
+        objects.push_back({"<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(8 + page) + " 0 R >>"});
+    for (int page = 0; page < 5; ++page)
+        objects.push_back(testing::flate("<< >>", "BT (page " + std::to_string(page + 1) + ") Tj ET" + padding));
+    cos::Document doc = testing::document_of(objects);
+    const auto outcome = autotag_document(doc);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, (AutotagOutcome{5, 5}));
+    // 13 root, 14 Document, then a P and the content for each page.
+    for (std::uint32_t page = 0; page < 5; ++page) {
+        const std::string content = testing::decoded(doc, 16 + 2 * page);
+        EXPECT_EQ(content.substr(0, 41), "/P <</MCID 0>> BDC\nBT (page " + std::to_string(page + 1) + ") Tj ET\nEMC ");
+        EXPECT_EQ(content.size(), 40 + padding.size() + 1);
+    }
+}
+
 TEST(Autotag, PagesWithoutContentsAndOddMarkInfo) {
     // A page without Contents is accepted and left untagged.
     cos::Document doc = testing::document_of({{"<< /Type /Catalog /Pages 2 0 R >>"},
