@@ -56,7 +56,9 @@ def main():
         check(tool("qpdf", "--check", path).returncode == 0, "qpdf --check of the tagged file failed")
         info = tool("pdfinfo", path).stdout
         check(re.search(r"^Tagged: +yes$", info, re.M) is not None, f"pdfinfo does not say Tagged: yes:\n{info}")
-        tree = [line.strip() for line in tool("pdfinfo", "-struct", path).stdout.splitlines() if line.strip()]
+        # pdfinfo adds the placement of an element in brackets: "P (block)".
+        tree = [re.sub(r" \((block|inline)\)$", "", line.strip())
+                for line in tool("pdfinfo", "-struct", path).stdout.splitlines() if line.strip()]
         check(tree == ["Document"] + ["P"] * 6, f"the tag tree: {tree}")
         check(tool("pdftotext", path, "-").stdout == text_before, "pdftotext reads other text after tagging")
 
