@@ -177,14 +177,17 @@ std::expected<PageRecord, std::string> read_page(const cos::Document& document, 
     return record;
 }
 
+// One P element; its five entries are laid out at once, since a thousand pages of
+// text make tens of thousands of them.
 cos::Dictionary paragraph_element(cos::ObjectId document_element, cos::ObjectId page, std::size_t mcid) {
-    cos::Dictionary p;
-    p.append_unchecked("Type", cos::Object::name("StructElem"));
-    p.append_unchecked("S", cos::Object::name("P"));
-    p.append_unchecked("P", cos::Object::reference(document_element));
-    p.append_unchecked("Pg", cos::Object::reference(page));
-    p.append_unchecked("K", cos::Object::from_i64(static_cast<std::int64_t>(mcid)));
-    return p;
+    cos::Dictionary::Entries entries;
+    entries.reserve(5);
+    entries.emplace_back("Type", cos::Object::name("StructElem"));
+    entries.emplace_back("S", cos::Object::name("P"));
+    entries.emplace_back("P", cos::Object::reference(document_element));
+    entries.emplace_back("Pg", cos::Object::reference(page));
+    entries.emplace_back("K", cos::Object::from_i64(static_cast<std::int64_t>(mcid)));
+    return cos::Dictionary::from_entries(std::move(entries));
 }
 
 bool is_white_space_byte(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == 0; }
