@@ -6,7 +6,7 @@ fixtures/export.sh into LO_FOLDER), text-only pages, unusual tag trees and fonts
 written here and made into PDF files by qpdf, and texlive's documentation.
 pdfinfo -struct-text is the reference for the tag list and the headings; edits are
 checked with qpdf --check, qpdf --json and --show-object, pdfinfo, pdftoppm and
-pdftotext; the report with xmllint.
+pdftotext; the report with xmllint; the permission rule on files mutool encrypts.
 
 Usage: check_zta11y.py ZTA11Y LO_FOLDER
 """
@@ -325,6 +325,27 @@ def unusual_trees(folder):
           [f["object"] for f in found[:200]] == in_order[:200], "250 figures: 200 listed in order and the rest counted")
 
 
+# --- the accessibility permission -----------------------------------------------
+
+def permission_flag(folder):
+    """mutool encrypts (qpdf keeps the accessibility bit in every format it writes)."""
+    plain = qpdf_made(folder, "unencrypted", ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"])
+    check(results_by_rule(plain, "--rules", "0")[0]["status"] == "Passed", "an unencrypted file passes rule 0")
+    for name, permissions, status in (("denied", -4 - 512, "Failed"), ("allowed", -4, "Passed")):
+        path = os.path.join(folder, name + ".pdf")
+        made = run(["mutool", "clean", "-E", "aes-256", "-O", "owner", "-U", "", "-P", str(permissions), plain, path])
+        check(made.returncode == 0, "mutool encrypts: %s" % made.stderr.decode())
+        shown = run(["qpdf", "--show-encryption", "--password=owner", path]).stdout.decode()
+        check(("P = %d" % permissions) in shown, "qpdf reads P %d: %s" % (permissions, shown))
+        for password in ([], ["--password", "owner"]):
+            found = results_by_rule(path, "--rules", "0", *password)[0]
+            check(found["status"] == status and
+                  [f["message"] for f in found["findings"]] ==
+                  (["The security settings don't allow screen readers to read the text"] if status == "Failed" else []),
+                  "P %d opened with %s: rule 0 %s" % (permissions, password or "the user password", found))
+
+
 # --- character encoding -----------------------------------------------------
 
 def character_encoding(folder):
@@ -367,6 +388,7 @@ def main():
         libreoffice_tagged(folder)
         autotagging(folder)
         unusual_trees(folder)
+        permission_flag(folder)
         character_encoding(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

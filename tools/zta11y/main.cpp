@@ -16,7 +16,8 @@
 // Pages count from 1. FIGURE, TAG and SIBLING are object numbers (the generation is
 // the document's). An edit writes OUT only when it succeeds, as an update of IN when
 // that can be appended, else (or with --full) in full; --no-object-streams keeps a
-// full save's objects out of object streams.
+// full save's objects out of object streams. Every command takes --password P for an
+// encrypted file.
 #include <charconv>
 #include <expected>
 #include <filesystem>
@@ -63,7 +64,7 @@ int usage() {
         "       zta11y set IN TAG type|title|actual|alt|lang VALUE|--remove OUT\n"
         "       zta11y move IN TAG SIBLING before|after OUT\n"
         "  pages count from 1; FIGURE, TAG and SIBLING are object numbers;\n"
-        "  edits take --full and --no-object-streams\n",
+        "  edits take --full and --no-object-streams; every command takes --password P\n",
         stderr);
     return kUsage;
 }
@@ -75,7 +76,7 @@ int fail(const std::string& message) {
 
 struct Arguments {
     std::vector<std::string> words;
-    std::optional<std::string> pages, rules, lang, date;
+    std::optional<std::string> pages, rules, lang, date, password;
     bool json = false;
     bool remove = false;
     bool full = false;
@@ -106,6 +107,7 @@ std::optional<Arguments> split_arguments(int argc, char** argv) {
                                              : word == "--rules" ? &a.rules
                                              : word == "--lang"  ? &a.lang
                                              : word == "--date"  ? &a.date
+                                             : word == "--password" ? &a.password
                                                                  : nullptr;
         if (!option) {
             a.words.emplace_back(word);
@@ -146,10 +148,11 @@ std::optional<std::set<a11y::AccessibilityCheck>> parse_rules(std::string_view t
     return rules;
 }
 
-std::expected<cos::Document, std::string> open_document(const std::string& path) {
+std::expected<cos::Document, std::string> open_document(const std::string& path,
+                                                        const std::optional<std::string>& password) {
     auto bytes = zantorel::base::read_file(path);
     if (!bytes) return std::unexpected(bytes.error());
-    auto doc = cos::Document::open(zantorel::base::SharedBytes(std::move(*bytes)), std::nullopt);
+    auto doc = cos::Document::open(zantorel::base::SharedBytes(std::move(*bytes)), password);
     if (!doc) return std::unexpected(path + ": " + doc.error().message());
     return std::move(*doc);
 }
@@ -192,7 +195,7 @@ int run_check(const Arguments& a) {
     if (a.words.size() != 1) return usage();
     const auto options = check_options(a);
     if (!options) return usage();
-    auto doc = open_document(a.words[0]);
+    auto doc = open_document(a.words[0], a.password);
     if (!doc) return fail(doc.error());
     const a11y::AccessibilityReport report = a11y::check_accessibility(*doc, *options);
     if (a.json) {
@@ -226,7 +229,7 @@ int run_report(const Arguments& a) {
     if (a.words.size() != 2) return usage();
     const auto options = check_options(a);
     if (!options) return usage();
-    auto doc = open_document(a.words[0]);
+    auto doc = open_document(a.words[0], a.password);
     if (!doc) return fail(doc.error());
     const std::string name = std::filesystem::path(a.words[0]).filename().string();
     const std::string page = a11y::accessibility_report_html(
@@ -239,7 +242,7 @@ int run_report(const Arguments& a) {
 
 int run_tags(const Arguments& a) {
     if (a.words.size() != 1) return usage();
-    auto doc = open_document(a.words[0]);
+    auto doc = open_document(a.words[0], a.password);
     if (!doc) return fail(doc.error());
     const std::vector<a11y::TagRow> rows = a11y::list_tags(*doc);
     if (a.json) {
@@ -274,7 +277,7 @@ int run_tags(const Arguments& a) {
 
 int run_figures(const Arguments& a) {
     if (a.words.size() != 1) return usage();
-    auto doc = open_document(a.words[0]);
+    auto doc = open_document(a.words[0], a.password);
     if (!doc) return fail(doc.error());
     json out = json::array();
     for (const a11y::FigureInfo& f : a11y::list_figures(*doc)) {
@@ -295,7 +298,7 @@ int run_figures(const Arguments& a) {
 
 int run_headings(const Arguments& a) {
     if (a.words.size() != 1) return usage();
-    auto doc = open_document(a.words[0]);
+    auto doc = open_document(a.words[0], a.password);
     if (!doc) return fail(doc.error());
     json out = json::array();
     for (const a11y::HeadingEntry& h : a11y::collect_headings(*doc)) {
@@ -334,7 +337,7 @@ std::optional<a11y::TagProperty> parse_property(std::string_view text) {
 // Runs the edit on a copy of the document; OUT is written only when it succeeds.
 template <class Edit>
 int edit_and_save(const Arguments& a, const std::string& in, const std::string& out, Edit&& edit) {
-    auto doc = open_document(in);
+    auto doc = open_document(in, a.password);
     if (!doc) return fail(doc.error());
     cos::Document working = *doc;
     if (auto refusal = edit(working)) return fail(*refusal);
