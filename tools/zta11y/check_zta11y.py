@@ -124,6 +124,31 @@ def libreoffice_tagged(folder):
           "rule 31 at the H4: %s" % nesting)
     check(results[2]["status"] == "Passed" and results[26]["status"] == "Passed" and results[25]["status"] == "Passed",
           "tagged, with header cells in rows")
+    # The link: tagged (a StructParent) on a page that qpdf shows without /Tabs /S.
+    objects = qpdf_objects(path)
+    links = [v for v in objects.values() if isinstance(v, dict) and v.get("/Subtype") == "/Link"]
+    check(len(links) == 1 and "/StructParent" in links[0], "qpdf: one Link annotation with StructParent: %s" % links)
+    check(results[9]["status"] == "Passed", "the tagged link passes rule 9: %s" % results[9])
+    pages = [v for v in objects.values() if isinstance(v, dict) and v.get("/Type") == "/Page"]
+    check(len(pages) == 1 and "/Annots" in pages[0] and pages[0].get("/Tabs") != "/S",
+          "qpdf: the page has annotations and no /Tabs /S: %s" % pages)
+    check([f["message"] for f in results[10]["findings"]] == ["Page 1 doesn't tab in structure order"],
+          "rule 10 on the page with the link: %s" % results[10])
+    # Cells per row as pdfinfo lists them (Writer fills a short row with an empty cell).
+    widths = []
+    for i, (depth, kind, _) in enumerate(reference):
+        if kind == "TR":
+            cells = 0
+            for d, t, _ in reference[i + 1:]:
+                if d <= depth:
+                    break
+                cells += d == depth + 1 and t in ("TH", "TD")
+            widths.append(cells)
+    check(len(widths) == 3, "pdfinfo shows three rows: %s" % widths)
+    check(results[27]["status"] == ("Passed" if len(set(widths)) == 1 else "Failed"),
+          "rule 27 as pdfinfo's cells per row %s: %s" % (widths, results[27]))
+    check([f["message"] for f in results[28]["findings"]] == ["Table element on page 1: no summary"],
+          "the table has no summary: %s" % results[28])
     figures = zta11y_json("figures", path)
     check(len(figures) == 2, "two figures: %s" % figures)
     without = [f for f in figures if f["alt"] is None]
