@@ -98,7 +98,7 @@ TEST(TagPropertyEdits, EngineRefusesBadValues) {
         {TagProperty::Title, std::string(65536, 'a'), std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto refusal = engine::check_tag_property_value(c.property, c.value);
+        const auto refusal = a11y::check_tag_property_text(engine::library_tag_property(c.property), c.value);
         ASSERT_EQ(refusal.has_value(), c.refusal.has_value());
         if (refusal) EXPECT_EQ(refusal->message(), *c.refusal);
     }
