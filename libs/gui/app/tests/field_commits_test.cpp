@@ -6,11 +6,11 @@
 
 #include "edits_fixture.hpp"
 #include "large_form_fixture.hpp"
-#include "zantorel/gui/app/field_commits.hpp"
-#include "zantorel/gui/app/history.hpp"
-#include "zantorel/gui/app/pending_edits.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
-#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/app/edits/field_commits.hpp"
+#include "zantorel/gui/app/edits/history.hpp"
+#include "zantorel/gui/app/edits/pending_edits.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/saving.hpp"
 
 namespace zantorel::gui::app {
 namespace {
