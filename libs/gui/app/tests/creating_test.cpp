@@ -5,7 +5,6 @@
 #include "edits_fixture.hpp"
 #include "zantorel/gui/app/documents/creating.hpp"
 #include "zantorel/gui/app/documents/new_documents.hpp"
-#include "zantorel/gui/app/frame/operations.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {

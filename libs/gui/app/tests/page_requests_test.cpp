@@ -7,6 +7,7 @@
 #include "engine_fixture.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/hosts/page_requests.hpp"
+#include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/canvas/page_tools.hpp"
 #include "zantorel/gui/comments/tools.hpp"
 

@@ -3,7 +3,7 @@
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
-#include "zantorel/gui/app/frame/settings_record.hpp"
+#include "zantorel/gui/app/documents/last_session.hpp"
 
 namespace zantorel::gui::app {
 

@@ -1,6 +1,5 @@
 #include "zantorel/gui/app/documents/file_routing.hpp"
 
-#include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/documents/creating.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"

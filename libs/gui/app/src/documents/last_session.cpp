@@ -69,4 +69,16 @@ void restore_last_session(App& app, const std::vector<std::string>& start_paths)
     if (to_activate) app.active_tab = *to_activate;
 }
 
+settings::LastSession capture_last_session(const App& app) {
+    settings::LastSession session;
+    for (std::size_t i = 0; i < app.tabs.size() && session.files.size() < settings::kLastSessionLimit; ++i) {
+        const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
+        if (!doc || !doc->path()) continue;
+        const std::string path = canonical_path(*doc->path());
+        session.files.push_back({path, app.tabs[i].current_page});
+        if (app.active_tab == i) session.active = path;
+    }
+    return session;
+}
+
 }  // namespace zantorel::gui::app

@@ -23,8 +23,6 @@
 #include "zantorel/render/pool.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/new_documents.hpp"
-#include "zantorel/gui/app/frame/operations.hpp"
-#include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/canvas/page_rasters.hpp"
 #include "zantorel/gui/chrome/views.hpp"
 #include "zantorel/gui/dock/workspace.hpp"
@@ -309,7 +307,7 @@ FirstViewSnapshot first_view_snapshot(const App& app, Vec2 window_points, float 
     s.plain_window = !app.full_screen && !app.central_view && !app.combine_in_front && interface_factor(app) == 1.0f;
     s.window = window_points;
     s.pixels_per_point = pixels_per_point;
-    if (app.page_view) s.max_texture_side = app.page_view->state().max_texture_side;
+    if (app.page_view) s.max_texture_side = app.max_texture_side();
     return s;
 }
 

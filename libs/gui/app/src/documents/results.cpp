@@ -2,17 +2,20 @@
 #include "zantorel/gui/app/documents/results.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <set>
 #include <span>
+#include <system_error>
 
+#include "zantorel/base/kept_threads.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
-#include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/commands/save_targets.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
-#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 
@@ -318,6 +321,60 @@ void open_result_document(app::App& app, const std::string& name, base::SharedBy
     };
     if (auto started = start_job(app, std::move(job.order), std::move(taken)); !started)
         app.show_toast_fmt("Couldn't open the result: {e}", {{"e", started.error().message()}});
+}
+
+
+namespace {
+
+// The kept starts of the document's revision, their reading started on a kept thread
+// when they are of another document or revision (here when no thread can be had).
+BookmarkStartsCopy& kept_bookmark_starts(App& app, engine::DocId id) {
+    std::optional<BookmarkStartsCopy>& kept = app.tool_dialogs.split_bookmarks;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    const std::uint64_t revision = doc ? doc->revision() : 0;
+    if (kept && kept->document == id && kept->revision == revision) return *kept;
+    kept = BookmarkStartsCopy{id, revision, {}, {}, {}};
+    auto reading = engine::bookmark_pages_reading(app.engine, id);
+    auto read = std::make_shared<std::vector<std::pair<std::string, std::uint64_t>>>();
+    try {
+        kept->reading = base::run_on_kept_thread([reading = std::move(reading), read, relay = app.job_repaint] {
+                            *read = reading();
+                            relay->request_repaint();
+                        }).share();
+        kept->read = std::move(read);
+    } catch (const std::system_error&) {
+        kept->starts = app.engine.bookmark_pages(id);
+    }
+    return *kept;
+}
+
+// Takes the reading's starts once it is done (waiting for it when `wait`); false while
+// it still runs.
+bool take_bookmark_starts(BookmarkStartsCopy& kept, bool wait) {
+    if (!kept.reading.valid()) return true;
+    if (!wait && kept.reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    try {
+        kept.reading.get();
+        kept.starts = std::move(*kept.read);
+    } catch (...) {
+        kept.starts.clear();  // an outline that could not be read offers no bookmarks
+    }
+    kept.reading = {};
+    kept.read.reset();
+    return true;
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string, std::uint64_t>>& bookmark_starts(App& app, engine::DocId id) {
+    BookmarkStartsCopy& kept = kept_bookmark_starts(app, id);
+    take_bookmark_starts(kept, true);
+    return kept.starts;
+}
+
+const std::vector<std::pair<std::string, std::uint64_t>>* bookmark_starts_if_read(App& app, engine::DocId id) {
+    BookmarkStartsCopy& kept = kept_bookmark_starts(app, id);
+    return take_bookmark_starts(kept, false) ? &kept.starts : nullptr;
 }
 
 }  // namespace zantorel::gui::app

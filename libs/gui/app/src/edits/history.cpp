@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "zantorel/gui/app/edits/edit_runner.hpp"
-#include "zantorel/gui/app/hosts/form_filling.hpp"
+#include "zantorel/gui/app/edits/pending_edits.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/engine/reading_jobs.hpp"

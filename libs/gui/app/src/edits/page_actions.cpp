@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/file_routing.hpp"
 #include "zantorel/gui/app/edits/history.hpp"

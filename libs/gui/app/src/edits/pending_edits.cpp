@@ -2,6 +2,7 @@
 
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/field_commits.hpp"
+#include "zantorel/gui/forms/filling.hpp"
 
 namespace zantorel::gui::app {
 
@@ -59,5 +60,15 @@ bool apply_pending_edit(App& app, std::size_t index) {
 }
 
 bool apply_active_tab_edit(App& app) { return !app.active_tab || apply_pending_edit(app, *app.active_tab); }
+
+void reset_form_state(App& app, engine::DocId id) {
+    if (auto found = app.typed_input.find(id); found != app.typed_input.end()) {
+        if (found->second.field_editor) forms_ui::wipe_text(found->second.field_editor->text);
+        found->second.field_editor.reset();
+        found->second.queued_edit.reset();
+    }
+    for (canvas::DocumentTab& tab : app.tabs)
+        if (tab.doc_id == id) tab.changed_field_marks.clear();
+}
 
 }  // namespace zantorel::gui::app

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "zantorel/base/desktop_open.hpp"
+#include "zantorel/gui/chrome/tabs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
@@ -187,6 +188,24 @@ void close_combine(app::App& app) {
     app.combine_session = false;
     app.combine_in_front = false;
     app.combine_preview_open = false;
+}
+
+void cycle_tab(App& app, bool forward) {
+    chrome::TabPlaces places;
+    places.document_tabs = app.tabs.size();
+    places.combine_open = app.combine_session;
+    places.active_tab = app.active_tab;
+    places.combine_showing = app.combine_in_front;
+    const std::optional<chrome::TabPlace> place = chrome::cycle_tab(places, forward);
+    if (!place) return;
+    if (place->tab) {
+        app.active_tab = *place->tab;
+        app.combine_in_front = false;  // a document tab is in front now
+        return;
+    }
+    app.combine_session = true;
+    app.combine_in_front = true;
+    app.active_tab.reset();
 }
 
 }  // namespace zantorel::gui::app

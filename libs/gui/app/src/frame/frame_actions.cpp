@@ -3,7 +3,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/frame/chrome_actions.hpp"
 #include "zantorel/gui/app/edits/page_actions.hpp"
-#include "zantorel/gui/app/frame/operations.hpp"
+#include "zantorel/gui/app/hosts/folders_bookmarks.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/app/edits/pending_edits.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"

@@ -9,9 +9,11 @@
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/frame/frame.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/app/hosts/page_requests.hpp"
 #include "zantorel/gui/app/edits/pending_edits.hpp"
+#include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/canvas/list_orderings.hpp"
 
 namespace zantorel::gui::app {

@@ -15,7 +15,6 @@
 #include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
-#include "zantorel/gui/app/frame/operations.hpp"
 #include "zantorel/gui/app/documents/new_documents.hpp"
 #include "zantorel/gui/app/documents/reloading.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"

@@ -285,18 +285,6 @@ SettingsReaders SettingsReaders::available() {
     return r;
 }
 
-settings::LastSession capture_last_session(const App& app) {
-    st::LastSession session;
-    for (std::size_t i = 0; i < app.tabs.size() && session.files.size() < st::kLastSessionLimit; ++i) {
-        const engine::OpenDocument* doc = app.engine.document(app.tabs[i].doc_id);
-        if (!doc || !doc->path()) continue;
-        const std::string path = canonical_path(*doc->path());
-        session.files.push_back({path, app.tabs[i].current_page});
-        if (app.active_tab == i) session.active = path;
-    }
-    return session;
-}
-
 std::string settings_to_json(const App& app) {
     Json out = Json::object();
     out["actions"] = array_of(app.actions, [](const engine::Action& a) { return st::serialize(a); });

@@ -1,4 +1,6 @@
 // Pinning folders to Home and the bookmark commands of the active document.
+#include "zantorel/gui/app/hosts/folders_bookmarks.hpp"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -7,7 +9,6 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/chrome/frame.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
-#include "zantorel/gui/app/frame/operations.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 #include "zantorel/gui/settings/folders.hpp"

@@ -209,14 +209,4 @@ void carry_out_form_requests(App& app, std::size_t index, FormRequests requests)
     }
 }
 
-void reset_form_state(App& app, engine::DocId id) {
-    if (auto found = app.typed_input.find(id); found != app.typed_input.end()) {
-        if (found->second.field_editor) forms_ui::wipe_text(found->second.field_editor->text);
-        found->second.field_editor.reset();
-        found->second.queued_edit.reset();
-    }
-    for (canvas::DocumentTab& tab : app.tabs)
-        if (tab.doc_id == id) tab.changed_field_marks.clear();
-}
-
 }  // namespace zantorel::gui::app

@@ -1,6 +1,7 @@
 #include "zantorel/gui/app/hosts/page_requests.hpp"
 
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
@@ -255,13 +256,6 @@ void take_read_attachments(App& app) {
         start_edit(app, comments::add_comment_edit(read.at.page, CommentTool::Attachment, std::move(file), {},
                                                   app.comment_styles, app.author));
     }
-}
-
-bool check_copy_allowed(App& app, engine::DocId id) {
-    const engine::OpenDocument* doc = app.engine.document(id);
-    if (doc && doc->can_copy()) return true;
-    app.show_toast("The document's security settings don't allow copying text and images");
-    return false;
 }
 
 void follow_link_action(App& app, std::size_t index, const LinkAction& action) {

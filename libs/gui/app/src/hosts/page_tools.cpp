@@ -2,7 +2,6 @@
 
 #include "zantorel/gui/app/app.hpp"
 
-#include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/canvas/page_view.hpp"
 #include "zantorel/gui/pickers/requests.hpp"
 

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "zantorel/gui/app/app.hpp"
-#include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/hosts/page_requests.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
@@ -229,6 +228,8 @@ void PageViewHost::carry_out_requests(App& app) {
     carry_out_page_requests(app, drawn->tab, std::move(drawn->requests));
     carry_out_form_requests(app, drawn->tab, std::move(drawn->forms));
 }
+
+std::uint32_t App::max_texture_side() const { return page_view ? page_view->state().max_texture_side : 0; }
 
 void start_page_view(App& app, int max_texture_side) {
     auto textures = std::make_unique<shell::GlTextureFactory>(max_texture_side);

@@ -10,7 +10,6 @@
 #include "zantorel/engine/console.hpp"
 #include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/app/app.hpp"
-#include "zantorel/gui/app/frame/commands.hpp"
 #include "zantorel/gui/app/documents/document_fields.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
@@ -348,59 +347,6 @@ void AppDialogSteps::create_from_images() { not_available("Creating a PDF from i
 void AppDialogSteps::start_text_recognition() { not_available("Text recognition"); }
 void AppDialogSteps::run_compare() { not_available("Comparing files"); }
 void AppDialogSteps::run_accessibility_check() { not_available("The accessibility check"); }
-
-namespace {
-
-// The kept starts of the document's revision, their reading started on a kept thread
-// when they are of another document or revision (here when no thread can be had).
-BookmarkStartsCopy& kept_bookmark_starts(App& app, engine::DocId id) {
-    std::optional<BookmarkStartsCopy>& kept = app.tool_dialogs.split_bookmarks;
-    const engine::OpenDocument* doc = app.engine.document(id);
-    const std::uint64_t revision = doc ? doc->revision() : 0;
-    if (kept && kept->document == id && kept->revision == revision) return *kept;
-    kept = BookmarkStartsCopy{id, revision, {}, {}, {}};
-    auto reading = engine::bookmark_pages_reading(app.engine, id);
-    auto read = std::make_shared<std::vector<std::pair<std::string, std::uint64_t>>>();
-    try {
-        kept->reading = base::run_on_kept_thread([reading = std::move(reading), read, relay = app.job_repaint] {
-                            *read = reading();
-                            relay->request_repaint();
-                        }).share();
-        kept->read = std::move(read);
-    } catch (const std::system_error&) {
-        kept->starts = app.engine.bookmark_pages(id);
-    }
-    return *kept;
-}
-
-// Takes the reading's starts once it is done (waiting for it when `wait`); false while
-// it still runs.
-bool take_bookmark_starts(BookmarkStartsCopy& kept, bool wait) {
-    if (!kept.reading.valid()) return true;
-    if (!wait && kept.reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    try {
-        kept.reading.get();
-        kept.starts = std::move(*kept.read);
-    } catch (...) {
-        kept.starts.clear();  // an outline that could not be read offers no bookmarks
-    }
-    kept.reading = {};
-    kept.read.reset();
-    return true;
-}
-
-}  // namespace
-
-const std::vector<std::pair<std::string, std::uint64_t>>& bookmark_starts(App& app, engine::DocId id) {
-    BookmarkStartsCopy& kept = kept_bookmark_starts(app, id);
-    take_bookmark_starts(kept, true);
-    return kept.starts;
-}
-
-const std::vector<std::pair<std::string, std::uint64_t>>* bookmark_starts_if_read(App& app, engine::DocId id) {
-    BookmarkStartsCopy& kept = kept_bookmark_starts(app, id);
-    return take_bookmark_starts(kept, false) ? &kept.starts : nullptr;
-}
 
 // --- the frame's card --------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/hosts/page_requests.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/clipboard/image_clipboard.hpp"
 #include "zantorel/gui/zoom_snap/zoom_snap.hpp"
 

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "zantorel/gui/app/app.hpp"
-#include "zantorel/gui/app/hosts/page_requests.hpp"
 #include "zantorel/gui/clipboard/clipboard_files.hpp"
 #include "zantorel/gui/home/reveal.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
@@ -97,6 +96,13 @@ void take_copied_images(App& app) {
         app.show_toast_fmt("The image has been copied as a {ext} file", {{"ext", std::move(**done)}});
     else
         show_copy_failure(app, std::move(done->error()));
+}
+
+bool check_copy_allowed(App& app, engine::DocId id) {
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (doc && doc->can_copy()) return true;
+    app.show_toast("The document's security settings don't allow copying text and images");
+    return false;
 }
 
 }  // namespace zantorel::gui::app

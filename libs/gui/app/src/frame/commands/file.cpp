@@ -4,7 +4,7 @@
 #include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/app/documents/creating.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
-#include "zantorel/gui/app/frame/operations.hpp"
+#include "zantorel/gui/app/hosts/folders_bookmarks.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/app/documents/new_documents.hpp"
 

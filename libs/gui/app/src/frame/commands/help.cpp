@@ -2,7 +2,7 @@
 // link of the catalogue.
 #include "rows.hpp"
 #include "zantorel/engine/links.hpp"
-#include "zantorel/gui/app/frame/operations.hpp"
+#include "zantorel/gui/app/hosts/updates_window.hpp"
 
 namespace zantorel::gui::app {
 

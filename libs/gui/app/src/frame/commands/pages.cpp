@@ -7,7 +7,7 @@
 #include "rows.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/history.hpp"
-#include "zantorel/gui/app/frame/operations.hpp"
+#include "zantorel/gui/app/hosts/folders_bookmarks.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
 #include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 

@@ -83,21 +83,4 @@ commands::CommandContext command_context(const App& app) {
     return c;
 }
 
-void show_not_available(App& app, const engine::Command& command) {
-    std::string label = i18n::tr_command(command.id, command.label);
-    constexpr std::string_view ellipsis = "\u2026";
-    if (label.ends_with(ellipsis)) label.resize(label.size() - ellipsis.size());
-    app.show_toast_fmt("{label} is not available yet", {{"label", std::move(label)}});
-}
-
-bool show_dialog(App& app, std::string_view command_id, settings::Dialog dialog, settings::DialogPage page) {
-    if (!app.drawn_dialogs.test(static_cast<std::size_t>(dialog))) {
-        if (const engine::Command* command = engine::find_command(command_id)) show_not_available(app, *command);
-        return false;
-    }
-    app.dialog = dialog;
-    app.dialog_state = page;
-    return true;
-}
-
 }  // namespace zantorel::gui::app

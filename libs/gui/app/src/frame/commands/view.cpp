@@ -2,7 +2,7 @@
 // mode, cycling through the tabs, the display theme, the panel layout, preferences and
 // the script consoles.
 #include "rows.hpp"
-#include "zantorel/gui/app/frame/operations.hpp"
+#include "zantorel/gui/app/frame/chrome_actions.hpp"
 #include "zantorel/gui/app/control/start_options.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/app/hosts/zoom_snap_jobs.hpp"

@@ -1,3 +1,4 @@
+// control/: the control channel's methods, the state they report and the start options.
 // The interface thread's side of the control channel: once per frame it answers the
 // calls whose frames have been drawn, then takes every waiting call, runs it against the
 // application object and answers it or keeps it until later frames.

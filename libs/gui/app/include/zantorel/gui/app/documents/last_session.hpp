@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "zantorel/gui/settings/records.hpp"
+
 namespace zantorel::gui::app {
 
 class App;
@@ -18,5 +20,8 @@ std::string canonical_path(const std::string& path);
 // given on the command line. Only the first password prompt it raises stays; a tab opened
 // at once shows its recorded page, and the active document's tab is shown last.
 void restore_last_session(App& app, const std::vector<std::string>& start_paths);
+
+// The open tabs' documents with their shown pages (at most 64), and the active one.
+settings::LastSession capture_last_session(const App& app);
 
 }  // namespace zantorel::gui::app

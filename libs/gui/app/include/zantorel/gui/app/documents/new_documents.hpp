@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "zantorel/base/bytes.hpp"
@@ -16,7 +18,54 @@
 namespace zantorel::gui::app {
 
 class App;
-struct ClipboardReader;
+
+// The bytes of a new document: one empty page of 612 by 792 points, or why they could
+// not be made.
+std::expected<base::SharedBytes, std::string> blank_document_bytes(const engine::Engine& engine);
+// Opens the bytes of a document made here as a new tab under the name; why it could not
+// be opened otherwise.
+std::expected<void, std::string> open_new_document(app::App& app, const std::string& name, base::SharedBytes bytes);
+// A new tab "Untitled.pdf" with one empty US Letter page; a failure is shown as
+// "Couldn't create a PDF: {e}".
+void create_blank_document(app::App& app);
+
+// Opens an image or a text file converted to PDF now. None for a PDF or a source that is
+// not recognised (the open worker takes those); else the outcome of registering it.
+std::optional<std::expected<void, std::string>> open_immediately(app::App& app, const std::string& name,
+                                                                 const base::SharedBytes& bytes);
+// The name of the converted document: the name before its last "." and ".pdf".
+std::string converted_document_name(std::string_view name);
+
+// What the clipboard offers for a new PDF.
+struct ClipboardImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+// The clipboard as the runner reads it. `image` is empty when the clipboard's images
+// can't be read at all (no display for the desktop's clipboard tool); it answers none
+// when there is no image or it can't be read. It may be called on a worker thread;
+// `text` only on the interface thread.
+struct ClipboardReader {
+    std::function<std::optional<ClipboardImage>()> image;
+    std::function<std::optional<std::string>()> text;
+};
+// The system clipboard: its text through SDL, its picture through xclip or wl-paste.
+ClipboardReader system_clipboard();
+
+struct ClipboardContent {
+    std::variant<std::monostate, ClipboardImage, std::string> content;
+    // No image was found because images can't be read, not because there is none.
+    bool images_unreadable = false;
+};
+// An image when there is one; else the text, unchanged, when it is not only white space;
+// else nothing.
+ClipboardContent read_clipboard_for_pdf(const ClipboardReader& clipboard);
+// The clipboard's picture as a PNG file (RGBA, 8 bits, no resolution): "the clipboard
+// image is empty or malformed" when a side is 0 or the pixels are not width x height x 4
+// bytes.
+std::expected<std::vector<std::uint8_t>, std::string> encode_clipboard_png(std::uint32_t width, std::uint32_t height,
+                                                                           const std::vector<std::uint8_t>& pixels);
 
 // The bytes of a new document, or the text of why it could not be made.
 using MadeDocument = std::expected<base::SharedBytes, std::string>;

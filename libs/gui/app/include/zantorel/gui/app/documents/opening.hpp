@@ -1,3 +1,4 @@
+// documents/: opening, saving, closing, reloading, recovering, printing and making documents.
 // Opening documents from the interface: every road (the Open dialog, the command line,
 // drops, hand-overs from later launches, attachments, linked PDFs, password answers)
 // ends in these operations, which open on the spot before the first frame and through

@@ -66,4 +66,11 @@ void write_extracted_pages(app::App& app, const std::filesystem::path& folder, c
 void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes, std::string_view notice,
                           std::function<void(app::App&)> then = {});
 
+// The first bookmark on each page (title, 1-based page) of the document, as the split
+// reads them: kept in `App::tool_dialogs` and read again only after the document changed.
+const std::vector<std::pair<std::string, std::uint64_t>>& bookmark_starts(App& app, engine::DocId id);
+// The same without waiting: nothing while the outline is still being read (the dialog
+// then offers no bookmarks yet; a repaint follows the reading).
+const std::vector<std::pair<std::string, std::uint64_t>>* bookmark_starts_if_read(App& app, engine::DocId id);
+
 }  // namespace zantorel::gui::app

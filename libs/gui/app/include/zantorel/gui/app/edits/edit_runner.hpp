@@ -1,3 +1,4 @@
+// edits/: changing a document: the edit runner, pending edits, field commits, undo and page actions.
 // The one road by which the interface changes a document: an edit applied to the
 // active tab's document as one undoable step, with the tab brought in step afterwards.
 #pragma once

@@ -17,4 +17,7 @@ bool apply_pending_edit(app::App& app, std::size_t index);
 // The same for the active tab, once a frame after it was drawn; true without one.
 bool apply_active_tab_edit(App& app);
 
+// Undo and redo leave no editor, queued edit or changed-field marks on the tab.
+void reset_form_state(App& app, engine::DocId id);
+
 }  // namespace zantorel::gui::app

@@ -43,4 +43,8 @@ void reveal_in_file_manager(app::App& app, const std::string& path);
 // Closes the Combine files view (the Combine tab's close button).
 void close_combine(app::App& app);
 
+// The next (forward) or previous place among the document tabs and, while it is open,
+// the Combine view; nothing happens without a place.
+void cycle_tab(app::App& app, bool forward);
+
 }  // namespace zantorel::gui::app

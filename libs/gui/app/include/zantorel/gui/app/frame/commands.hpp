@@ -56,13 +56,4 @@ std::unique_ptr<CommandRunner> command_table_runner();
 // What command availability depends on in the App's present state.
 commands::CommandContext command_context(const App& app);
 
-// The toast "{label} is not available yet" with the command's translated label, without
-// a trailing "…".
-void show_not_available(App& app, const engine::Command& command);
-
-// Shows `dialog` when the frame draws it; otherwise the command `command_id` that leads
-// to it answers "{label} is not available yet" and nothing modal opens, so no state
-// without a drawn window can hold the keyboard. True when the dialog was shown.
-bool show_dialog(App& app, std::string_view command_id, settings::Dialog dialog, settings::DialogPage page = {});
-
 }  // namespace zantorel::gui::app

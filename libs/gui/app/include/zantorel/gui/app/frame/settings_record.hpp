@@ -41,7 +41,4 @@ std::string settings_to_json(const App& app);
 // nothing; every key is read by itself and keeps its default when it does not read.
 void apply_settings_json(App& app, std::string_view text, const SettingsReaders& readers = SettingsReaders::available());
 
-// The open tabs' documents with their shown pages (at most 64), and the active one.
-settings::LastSession capture_last_session(const App& app);
-
 }  // namespace zantorel::gui::app

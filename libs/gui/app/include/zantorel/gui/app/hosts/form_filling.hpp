@@ -42,7 +42,4 @@ void carry_out_form_requests(App& app, std::size_t index, FormRequests requests)
 // A push button's action as the App carries it out.
 FieldAction field_action_of(const ::zantorel::forms::ButtonAction& action);
 
-// Undo and redo leave no editor, queued edit or changed-field marks on the tab.
-void reset_form_state(App& app, engine::DocId id);
-
 }  // namespace zantorel::gui::app

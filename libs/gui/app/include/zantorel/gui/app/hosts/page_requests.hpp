@@ -14,10 +14,6 @@ namespace zantorel::gui::app {
 
 class App;
 
-// Whether the document's permissions allow copying text and images; when not, shows the
-// refusal toast.
-bool check_copy_allowed(App& app, engine::DocId id);
-
 // Follows a clicked link of tab `index`'s document.
 void follow_link_action(App& app, std::size_t index, const canvas::LinkAction& action);
 

@@ -1,3 +1,4 @@
+// hosts/: the App's side of each view: what it reads before the drawing and what it carries out after.
 // The page view of the active tab on the App: its textures on the window's renderer, a
 // raster source per open document and the page list per document revision. What the
 // pages ask for while they are drawn is kept and carried out right after the drawing.

@@ -135,13 +135,6 @@ void draw_tool_dialog_card(App& app, Context& ctx);
 // The frame's step after the drawing: the waiting requests carried out by the App.
 void apply_tool_dialog_requests(App& app);
 
-// The first bookmark on each page (title, 1-based page) of the document, as the split
-// reads them: kept in `App::tool_dialogs` and read again only after the document changed.
-const std::vector<std::pair<std::string, std::uint64_t>>& bookmark_starts(App& app, engine::DocId id);
-// The same without waiting: nothing while the outline is still being read (the dialog
-// then offers no bookmarks yet; a repaint follows the reading).
-const std::vector<std::pair<std::string, std::uint64_t>>* bookmark_starts_if_read(App& app, engine::DocId id);
-
 // Openings that fill a dialog's record first.
 void open_number_pages(App& app);
 void open_rotate_pages(App& app);

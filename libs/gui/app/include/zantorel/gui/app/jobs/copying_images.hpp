@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "zantorel/engine/document.hpp"
 #include "zantorel/engine/image_hits.hpp"
 
 namespace zantorel::gui::app {
@@ -58,5 +59,9 @@ bool copy_picked_image(App& app, std::size_t tab);
 // The frame's step: "The image has been copied as a {ext} file" or
 // "Couldn't copy the image: {e}" once the worker is done.
 void take_copied_images(App& app);
+
+// Whether the document's permissions allow copying text and images; when not, shows the
+// refusal toast.
+bool check_copy_allowed(App& app, engine::DocId id);
 
 }  // namespace zantorel::gui::app

@@ -1,3 +1,4 @@
+// jobs/: the work that runs off the frame and what the frame takes of it.
 // The interface's side of jobs: what the App keeps of each running job, how its
 // result is applied at the start of a frame, the progress notice shown once a job
 // has run a while, and the reason the commands on a busy document are unavailable.

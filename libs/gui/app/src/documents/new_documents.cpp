@@ -1,35 +1,22 @@
-#include "zantorel/gui/app/documents/opening.hpp"
-#include "zantorel/gui/app/frame/operations.hpp"
+// New documents made here at once: the blank one, a converted image or text file, and
+// what the clipboard offers for a new PDF.
+#include "zantorel/gui/app/documents/new_documents.hpp"
 
 #include <SDL.h>
 
 #include <cstdlib>
-#include <exception>
-#include <filesystem>
 #include <limits>
-#include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "zantorel/base/log.hpp"
-#include "zantorel/engine/engine.hpp"
 #include "zantorel/engine/input_kind.hpp"
-#include "zantorel/engine/links.hpp"
-#include "zantorel/gui/chrome/tabs.hpp"
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/clipboard/image_paste.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
-#include "zantorel/gui/commands/save_targets.hpp"
-#include "zantorel/gui/app/documents/closing.hpp"
-#include "zantorel/gui/app/frame/commands.hpp"
-#include "zantorel/gui/app/documents/new_documents.hpp"
-#include "zantorel/gui/app/documents/saving.hpp"
-#include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::app {
 
 namespace {
-
-using app::App;
 
 // Unicode white space at either end; the rest of the text decides.
 bool only_white_space(std::string_view text) {
@@ -60,28 +47,6 @@ bool only_white_space(std::string_view text) {
 }
 
 }  // namespace
-
-// --- tabs --------------------------------------------------------------------------------------
-
-void cycle_tab(App& app, bool forward) {
-    chrome::TabPlaces places;
-    places.document_tabs = app.tabs.size();
-    places.combine_open = app.combine_session;
-    places.active_tab = app.active_tab;
-    places.combine_showing = app.combine_in_front;
-    const std::optional<chrome::TabPlace> place = chrome::cycle_tab(places, forward);
-    if (!place) return;
-    if (place->tab) {
-        app.active_tab = *place->tab;
-        app.combine_in_front = false;  // a document tab is in front now
-        return;
-    }
-    app.combine_session = true;
-    app.combine_in_front = true;
-    app.active_tab.reset();
-}
-
-// --- new documents --------------------------------------------------------------------------------
 
 std::expected<base::SharedBytes, std::string> blank_document_bytes(const engine::Engine& engine) {
     auto bytes = engine.new_blank_document(612, 792, 1);
@@ -179,46 +144,6 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_clipboard_png(std::
         height > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
         return std::unexpected(std::string("the clipboard image is too large"));
     return control::encode_png_rgba(static_cast<int>(width), static_cast<int>(height), pixels);
-}
-
-// --- updates --------------------------------------------------------------------------------------------
-
-void start_update_check(App& app) {
-    if (!app.update_check) {
-        // The edition's update page is not known yet, so there is nothing to open.
-        if (const engine::Command* command = engine::find_command("help.check_updates"))
-            show_not_available(app, *command);
-        return;
-    }
-    app.update.dialog_open = true;
-    std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
-    updates::start_check(app.update, app.update_check, std::move(repainter), false);
-}
-
-void start_update_download(App& app) {
-    std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
-    updates::start_download(app.update, app.update_download, std::move(repainter));
-}
-
-void install_update(App& app, Context& ctx) {
-    if (!std::holds_alternative<updates::InstallReady>(app.update.install) || !app.update_install) return;
-    for (std::size_t i = 0; i < app.tabs.size(); ++i)
-        if (tab_has_unsaved_changes(app, i)) return app.show_toast_text(std::string(updates::kInstallRefused));
-    app.update.install_on_quit = true;
-    app.update.dialog_open = false;
-    prepare_quit(app);
-    install_pending_update(app, ctx);
-}
-
-void offer_update_address(App& app, const std::string& address) {
-    if (app.update_download) return start_update_download(app);
-    // An address the update service sent is copied only when it is a plain https one.
-    const std::expected<std::string, engine::LinkProblem> checked = engine::check_web_address(address);
-    if (!checked || !checked->starts_with("https://")) {
-        app.show_toast("The update's address is not a safe web address, so it was not copied.");
-        return;
-    }
-    app.copy_to_clipboard(*checked);
 }
 
 }  // namespace zantorel::gui::app
