@@ -143,31 +143,31 @@ void App::open_print_dialog() {
     dialog_state = {};
 }
 
-bool App::print_active_document() {
-    if (printing.preparing) return false;
-    canvas::DocumentTab* tab = active_print_tab(*this);
-    if (!tab) return false;
-    const engine::DocId id = tab->doc_id;
-    if (!finish_pending_edits(*this, id)) return false;
-    const engine::OpenDocument* doc = engine.document(id);
-    if (!doc) return false;
-    printing::PrintDialogState& d = printing.dialog;
-    auto options = printing::print_options_from_dialog(d, doc->summary().pages.size(), kept_labels(printing, id, *doc));
+namespace {
+
+// Makes the print-ready file of `id` on a job once what was typed is in.
+void print_document(App& app, engine::DocId id) {
+    if (app.printing.preparing) return;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    if (!doc) return;
+    printing::PrintDialogState& d = app.printing.dialog;
+    auto options =
+        printing::print_options_from_dialog(d, doc->summary().pages.size(), kept_labels(app.printing, id, *doc));
     if (!options) {
-        show_toast_text(std::move(options.error()));
-        return false;
+        app.show_toast_text(std::move(options.error()));
+        return;
     }
     const bool to_file = !d.printer;
-    auto job = engine.print_job(id, std::move(*options), to_file);
+    auto job = app.engine.print_job(id, std::move(*options), to_file);
     if (!job) {
-        show_error(*this, job.error());
-        return false;
+        show_error(app, job.error());
+        return;
     }
     const std::string name = doc->name();
     const std::optional<std::string> printer = d.printer;
     tavrin::print::PrintJobSettings settings = printing::print_job_from_dialog(d, name);
-    printing.preparing = true;
-    auto started = start_job(*this, std::move(*job), [name, printer, settings](App& a, engine::JobResult result) {
+    app.printing.preparing = true;
+    auto started = start_job(app, std::move(*job), [name, printer, settings](App& a, engine::JobResult result) {
         a.printing.preparing = false;
         if (!result.outcome) {
             if (result.outcome.error().kind() != engine::EngineError::Kind::Cancelled)
@@ -182,9 +182,21 @@ bool App::print_active_document() {
         if (handed_on) close_print_dialog(a);
     });
     if (!started) {
-        printing.preparing = false;
-        show_error(*this, started.error());
+        app.printing.preparing = false;
+        show_error(app, started.error());
     }
+}
+
+}  // namespace
+
+bool App::print_active_document() {
+    if (printing.preparing) return false;
+    canvas::DocumentTab* tab = active_print_tab(*this);
+    if (!tab) return false;
+    finish_pending_edits(*this, tab->doc_id, [id = tab->doc_id](App& a) {
+        print_document(a, id);
+        return true;
+    });
     // The dialog stays while the file is made; the hand-off closes it.
     return false;
 }

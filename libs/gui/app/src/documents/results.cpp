@@ -148,9 +148,11 @@ void report_written(app::App& app, const std::string& dir, std::size_t count) {
         app.show_toast_fmt("Wrote {n} files to {dir}", {{"n", std::to_string(count)}, {"dir", dir}});
 }
 
-void split_document(app::App& app, const SplitRequest& request) {
-    if (!commit_text_edit(app) || !app.active_tab || *app.active_tab >= app.tabs.size()) return;
-    const engine::DocId id = app.tabs[*app.active_tab].doc_id;
+namespace {
+
+// Splits the document of `id` once what was typed is in.
+void split_now(app::App& app, engine::DocId id, const SplitRequest& request) {
+    if (!tab_of(app, id)) return;
     const std::string stem = stem_of(app.engine.document(id), "document");
     std::vector<BookmarkStart> bookmarks;
     std::vector<std::uint64_t> bookmark_pages;
@@ -186,10 +188,11 @@ void split_document(app::App& app, const SplitRequest& request) {
     if (!started) show_operation_error(app, kFailed, started.error());
 }
 
-void extract_pages(app::App& app, const ExtractChoice& choice) {
-    if (!commit_text_edit(app) || !app.active_tab || *app.active_tab >= app.tabs.size()) return;
-    const std::size_t source_tab = *app.active_tab;
-    const engine::DocId id = app.tabs[source_tab].doc_id;
+// Extracts the chosen pages of the document of `id` once what was typed is in.
+void extract_now(app::App& app, engine::DocId id, const ExtractChoice& choice) {
+    const std::optional<std::size_t> found = tab_of(app, id);
+    if (!found) return;
+    const std::size_t source_tab = *found;
     const std::vector<std::size_t> chosen = app.tabs[source_tab].selected_or_current_pages();
     const std::vector<std::uint64_t> pages(chosen.begin(), chosen.end());
     const std::string stem = stem_of(app.engine.document(id), "");
@@ -216,6 +219,29 @@ void extract_pages(app::App& app, const ExtractChoice& choice) {
                                                 start_edit(b, engine::edits::DeletePages{pages});
                                             });
                    });
+}
+
+// The document of the active tab, once what was typed into it is in.
+template <class Then>
+void after_typing(app::App& app, Then then) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) {
+        commit_text_edit(app);
+        return;
+    }
+    commit_text_edit(app, [id = app.tabs[*app.active_tab].doc_id, then = std::move(then)](app::App& a) {
+        then(a, id);
+        return true;
+    });
+}
+
+}  // namespace
+
+void split_document(app::App& app, const SplitRequest& request) {
+    after_typing(app, [request](app::App& a, engine::DocId id) { split_now(a, id, request); });
+}
+
+void extract_pages(app::App& app, const ExtractChoice& choice) {
+    after_typing(app, [choice](app::App& a, engine::DocId id) { extract_now(a, id, choice); });
 }
 
 void open_extract_dialog(app::App& app) {
@@ -322,7 +348,6 @@ void open_result_document(app::App& app, const std::string& name, base::SharedBy
     if (auto started = start_job(app, std::move(job.order), std::move(taken)); !started)
         app.show_toast_fmt("Couldn't open the result: {e}", {{"e", started.error().message()}});
 }
-
 
 namespace {
 

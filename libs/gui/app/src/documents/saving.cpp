@@ -49,23 +49,22 @@ bool tab_has_unsaved_changes(const app::App& app, std::size_t index) {
     return input.paragraph_edit && paragraph_has_changes(*input.paragraph_edit);
 }
 
-bool commit_text_edit(app::App& app) {
-    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return true;
-    const std::size_t index = *app.active_tab;
-    if (!apply_pending_edit(app, index)) return false;
-    if (index >= app.tabs.size()) return true;
-    const engine::DocId id = app.tabs[index].doc_id;
-    // What follows sees every value committed so far; a refused one stops it.
-    if (!settle_field_commits(app, id)) return false;
+namespace {
+
+// A step of the chain with nothing after it goes on.
+bool go_on(const Step& then, app::App& app) { return !then || then(app); }
+
+// The value typed into the open field editor of `id`, once the values committed before it
+// are in; the typing is never lost: refused, the editor opens again with it.
+bool commit_field_editor(app::App& app, engine::DocId id, const Step& then) {
     app::TypedInput* input = typed_input_of(app, id);
     const engine::OpenDocument* doc = app.engine.document(id);
-    if (!input || !input->field_editor || !doc) return true;
+    if (!input || !input->field_editor || !doc) return go_on(then, app);
     std::optional<engine::Edit> change = pending_field_change(*input->field_editor, *doc->form_fields());
-    if (!change) return true;
+    if (!change) return go_on(then, app);
     app::FieldEditor editor = std::move(*input->field_editor);
     input->field_editor.reset();
-    if (apply_edit(app, std::move(*change))) return true;
-    // The typing is never lost: the editor opens again with the user's text.
+    if (apply_edit_on(app, id, std::move(*change))) return go_on(then, app);
     if (tab_of(app, id)) {
         editor.users_text = true;
         editor.focus_request = true;
@@ -74,9 +73,41 @@ bool commit_text_edit(app::App& app) {
     return false;
 }
 
-bool finish_pending_edits(app::App& app, engine::DocId id) {
+// The Fill & Sign text being typed on `id` becomes its mark, the last of what a save
+// waits for.
+bool commit_fill_sign_text(app::App& app, engine::DocId id, const Step& then) {
+    app::TypedInput* after = tab_of(app, id) ? typed_input_of(app, id) : nullptr;
+    if (!after || !after->fill_sign_text) return go_on(then, app);
+    const app::FillSignText typed = *after->fill_sign_text;
+    const std::string_view text = base::trim_white_space(typed.text);
+    if (text.empty()) {
+        after->fill_sign_text.reset();
+        return go_on(then, app);
+    }
+    if (!apply_edit_on(app, id, fill_sign_text_edit(text, typed.page, typed.x, typed.y, typed.size, app.author)))
+        return false;
+    if (tab_of(app, id))
+        if (app::TypedInput* now = typed_input_of(app, id)) now->fill_sign_text.reset();
+    return go_on(then, app);
+}
+
+}  // namespace
+
+bool commit_text_edit(app::App& app, Step then) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return go_on(then, app);
+    const std::size_t index = *app.active_tab;
+    if (!apply_pending_edit(app, index)) return false;
+    if (index >= app.tabs.size()) return go_on(then, app);
+    const engine::DocId id = app.tabs[index].doc_id;
+    // What follows sees every value committed so far; a refused one stops it.
+    return after_field_commits(app, id, [id, then = std::move(then)](app::App& a, bool all_in) {
+        return all_in && commit_field_editor(a, id, then);
+    });
+}
+
+bool finish_pending_edits(app::App& app, engine::DocId id, Step then) {
     std::optional<std::size_t> index = tab_of(app, id);
-    if (!index) return true;
+    if (!index) return go_on(then, app);
     if (app::TypedInput* input = typed_input_of(app, id)) {
         if (input->added_text) {
             if (const std::optional<char32_t> c = undrawable_char(*input->added_text)) {
@@ -94,22 +125,10 @@ bool finish_pending_edits(app::App& app, engine::DocId id) {
                                      (input->fill_sign_text &&
                                       !base::trim_white_space(input->fill_sign_text->text).empty()));
     if (app.active_tab != index) {
-        if (!to_commit) return true;
+        if (!to_commit) return go_on(then, app);
         app.active_tab = *index;
     }
-    if (!commit_text_edit(app)) return false;
-    app::TypedInput* after = tab_of(app, id) ? typed_input_of(app, id) : nullptr;
-    if (!after || !after->fill_sign_text) return true;
-    const app::FillSignText typed = *after->fill_sign_text;
-    const std::string_view text = base::trim_white_space(typed.text);
-    if (text.empty()) {
-        after->fill_sign_text.reset();
-        return true;
-    }
-    if (!apply_edit(app, fill_sign_text_edit(text, typed.page, typed.x, typed.y, typed.size, app.author))) return false;
-    if (tab_of(app, id))
-        if (app::TypedInput* now = typed_input_of(app, id)) now->fill_sign_text.reset();
-    return true;
+    return commit_text_edit(app, [id, then = std::move(then)](app::App& a) { return commit_fill_sign_text(a, id, then); });
 }
 
 namespace {
@@ -154,9 +173,26 @@ bool asked_before_full_save(app::App& app, engine::DocId id, const std::string& 
     return true;
 }
 
-bool start_save(app::App& app, engine::DocId id, const std::string& path, engine::SaveMode mode,
-                std::function<void(app::App&)> then) {
-    if (!finish_pending_edits(app, id)) return false;
+// The name a save goes by while it runs or waits: "Saving “a.pdf”…".
+std::string saving_operation(std::string_view file) {
+    return i18n::fill_placeholders(i18n::tr("Saving \u201c{name}\u201d\u2026"), {{"name", std::string(file)}});
+}
+
+// A save that must wait for the values committed before it takes its place behind them
+// under its name, and the document is busy with it meanwhile; a second one is refused
+// with that reason. None when nothing is pending and the save goes on now.
+std::optional<bool> wait_to_save(app::App& app, engine::DocId id, std::string_view file, AfterCommits resume) {
+    if (!field_commits_pending(app, id)) return std::nullopt;
+    if (operation_waiting(app, id)) {
+        if (std::optional<std::string> busy = busy_reason(app, id)) app.show_toast_text(std::move(*busy));
+        return false;
+    }
+    return after_field_commits(app, id, std::move(resume), saving_operation(file));
+}
+
+// Writes the document once everything typed is in.
+bool write_document(app::App& app, engine::DocId id, const std::string& path, engine::SaveMode mode,
+                    std::function<void(app::App&)> then) {
     if (!flatten_fill_sign_marks(app, id)) return false;
     const engine::OpenDocument* doc = app.engine.document(id);
     if (!doc) {
@@ -167,8 +203,7 @@ bool start_save(app::App& app, engine::DocId id, const std::string& path, engine
     if (mode == engine::SaveMode::Incremental && asked_before_full_save(app, id, path, then)) return false;
     auto job = app.engine.save_job(id, mode, path);
     if (job) {
-        job->operation = i18n::fill_placeholders(i18n::tr("Saving \u201c{name}\u201d\u2026"),
-                                                 {{"name", commands::file_display_name(path)}});
+        job->operation = saving_operation(commands::file_display_name(path));
         auto started = start_job(app, std::move(*job),
                                  [id, name, path, then = std::move(then)](app::App& a, engine::JobResult result) {
                                      finish_saving(a, id, name, path, then, std::move(result));
@@ -178,6 +213,17 @@ bool start_save(app::App& app, engine::DocId id, const std::string& path, engine
     }
     app.show_toast_fmt("Couldn't save {name}: {e}", {{"name", name}, {"e", job.error().message()}});
     return false;
+}
+
+bool start_save(app::App& app, engine::DocId id, const std::string& path, engine::SaveMode mode,
+                std::function<void(app::App&)> then) {
+    const auto resume = [id, path, mode, then](app::App& a, bool all_in) {
+        return all_in && start_save(a, id, path, mode, then);
+    };
+    if (const std::optional<bool> waits = wait_to_save(app, id, commands::file_display_name(path), resume)) return *waits;
+    return finish_pending_edits(app, id, [id, path, mode, then = std::move(then)](app::App& a) {
+        return write_document(a, id, path, mode, then);
+    });
 }
 
 }  // namespace
@@ -233,14 +279,20 @@ bool save_or_ask(app::App& app, engine::DocId id, std::function<void(app::App&)>
 
 bool save_tab(app::App& app, std::size_t index, bool always_ask) {
     if (index >= app.tabs.size()) return false;
-    if (!finish_pending_edits(app, app.tabs[index].doc_id)) return false;
-    return save_or_ask(app, app.tabs[index].doc_id, {}, always_ask);
+    const engine::DocId id = app.tabs[index].doc_id;
+    const engine::OpenDocument* doc = app.engine.document(id);
+    const auto resume = [id, always_ask](app::App& a, bool all_in) {
+        const std::optional<std::size_t> now = tab_of(a, id);
+        return all_in && now && save_tab(a, *now, always_ask);
+    };
+    if (const std::optional<bool> waits = wait_to_save(app, id, doc ? doc->name() : std::string(), resume)) return *waits;
+    return finish_pending_edits(app, id, [id, always_ask](app::App& a) { return save_or_ask(a, id, {}, always_ask); });
 }
 
-void revert_to_saved(app::App& app) {
-    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
-    const engine::DocId id = app.tabs[*app.active_tab].doc_id;
-    settle_field_commits(app, id);
+namespace {
+
+// Returns to the last saved state once the values committed before are in.
+void revert_now(app::App& app, engine::DocId id) {
     if (auto reverted = app.engine.revert_to_saved(id); !reverted) {
         show_error(app, reverted.error());
         return;
@@ -256,6 +308,18 @@ void revert_to_saved(app::App& app) {
     }
     discard_recovery_snapshot(app, id);
     app.show_toast("Reverted to the last saved version");
+}
+
+}  // namespace
+
+void revert_to_saved(app::App& app) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    const engine::DocId id = app.tabs[*app.active_tab].doc_id;
+    // The values committed before are in first: the changes thrown away are all of them.
+    after_field_commits(app, id, [id](app::App& a, bool) {
+        revert_now(a, id);
+        return true;
+    });
 }
 
 }  // namespace zantorel::gui::app

@@ -142,9 +142,14 @@ std::string edit_failure_text(const engine::Edit& edit, const engine::EngineErro
 
 bool apply_edit(app::App& app, engine::Edit edit) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return false;
-    settle_field_commits(app, app.tabs[*app.active_tab].doc_id);
-    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return false;
     const engine::DocId id = app.tabs[*app.active_tab].doc_id;
+    return after_field_commits(app, id, [id, edit = std::move(edit)](app::App& a, bool) {
+        return apply_edit_on(a, id, edit);
+    });
+}
+
+bool apply_edit_on(app::App& app, engine::DocId id, engine::Edit edit) {
+    if (!tab_of(app, id)) return false;
     const EditSnapshot before = take_snapshot(app.engine, id);
     if (auto applied = app.engine.apply_edit(id, edit); !applied) {
         app.show_toast_text(edit_failure_text(edit, applied.error()));
@@ -186,9 +191,10 @@ bool start_edit_on(app::App& app, engine::DocId id, engine::Edit edit, std::func
 }
 
 bool start_edit_settled(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled) {
-    settle_field_commits(app, id);
-    std::optional<engine::JobId> job;
-    return start_field_commit_edit(app, id, std::move(edit), std::move(settled), job);
+    return after_field_commits(app, id, [id, edit = std::move(edit), settled = std::move(settled)](app::App& a, bool) {
+        std::optional<engine::JobId> job;
+        return start_field_commit_edit(a, id, edit, settled, job);
+    });
 }
 
 bool start_field_commit_edit(app::App& app, engine::DocId id, engine::Edit edit, SettledEdit settled,

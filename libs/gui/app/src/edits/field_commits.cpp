@@ -1,12 +1,12 @@
 #include "zantorel/gui/app/edits/field_commits.hpp"
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/edits/pending_edits.hpp"
-#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/forms/filling.hpp"
 
 namespace zantorel::gui::app {
@@ -42,7 +42,7 @@ void reopen_refused(App& app, engine::DocId id, FieldCommits& commits, FieldEdit
         FieldEditor& open = *input.field_editor;
         if (open.name == refused.name && open.users_text) return;  // typed into again: the newest typing stays
         if (std::optional<engine::Edit> change = forms_ui::pending_change(open, *doc->form_fields()))
-            commits.waiting.push_back(QueuedEdit{std::move(*change), {}, std::move(open), {}});
+            commits.waiting.emplace_back(QueuedEdit{std::move(*change), {}, std::move(open), {}});
         else
             forms_ui::wipe_text(open.text);
     }
@@ -97,18 +97,34 @@ void start_commit(App& app, engine::DocId id, QueuedEdit queued) {
             found->second.job = job;
 }
 
+std::size_t refusals_of(const App& app, engine::DocId id);
+
+// Starts the next commit once none is in flight; the steps that waited for the commits
+// before them run on the way, in their turn.
 void start_next(App& app, engine::DocId id) {
-    const auto found = app.field_commits.find(id);
-    if (found == app.field_commits.end()) return;
-    FieldCommits& commits = found->second;
-    if (commits.in_flight) return;
-    if (commits.waiting.empty()) {
-        if (commits.refusals == 0) app.field_commits.erase(found);
-        return;
+    for (;;) {
+        const auto found = app.field_commits.find(id);
+        if (found == app.field_commits.end()) return;
+        FieldCommits& commits = found->second;
+        if (commits.in_flight) return;
+        if (commits.waiting.empty()) {
+            if (commits.refusals == 0) app.field_commits.erase(found);
+            return;
+        }
+        auto next = std::move(commits.waiting.front());
+        commits.waiting.pop_front();
+        if (QueuedEdit* queued = std::get_if<QueuedEdit>(&next)) {
+            start_commit(app, id, std::move(*queued));
+            continue;
+        }
+        // What the step commits or waits for itself goes before what was queued after it.
+        auto after = std::exchange(commits.waiting, {});
+        WaitingStep& step = std::get<WaitingStep>(next);
+        step.next(app, refusals_of(app, id) == step.refusals);
+        if (after.empty() || !tab_of(app, id)) continue;
+        auto& waiting = app.field_commits[id].waiting;
+        waiting.insert(waiting.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
     }
-    QueuedEdit next = std::move(commits.waiting.front());
-    commits.waiting.pop_front();
-    start_commit(app, id, std::move(next));
 }
 
 std::size_t refusals_of(const App& app, engine::DocId id) {
@@ -126,7 +142,7 @@ bool commit_field_value(App& app, engine::DocId id, QueuedEdit queued) {
     const std::size_t before = refusals_of(app, id);
     FieldCommits& commits = app.field_commits[id];
     if (commits.in_flight || !commits.waiting.empty()) {
-        commits.waiting.push_back(std::move(queued));
+        commits.waiting.emplace_back(std::move(queued));
         return true;
     }
     start_commit(app, id, std::move(queued));
@@ -135,22 +151,27 @@ bool commit_field_value(App& app, engine::DocId id, QueuedEdit queued) {
 
 bool field_commits_pending(const App& app, engine::DocId id) {
     const auto found = app.field_commits.find(id);
-    return found != app.field_commits.end() && (found->second.in_flight || !found->second.waiting.empty());
+    if (found == app.field_commits.end()) return false;
+    const FieldCommits& commits = found->second;
+    return commits.in_flight || std::ranges::any_of(commits.waiting, [](const auto& entry) {
+               return std::holds_alternative<QueuedEdit>(entry);
+           });
 }
 
-bool settle_field_commits(App& app, engine::DocId id) {
-    const std::size_t before = refusals_of(app, id);
-    while (field_commits_pending(app, id)) {
-        const auto found = app.field_commits.find(id);
-        if (!found->second.in_flight) {
-            start_next(app, id);
-            continue;
-        }
-        // The commit on its job is short: its result is taken as soon as it is posted.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        take_job_results(app);
-    }
-    return refusals_of(app, id) == before;
+bool after_field_commits(App& app, engine::DocId id, AfterCommits next, std::string operation) {
+    if (!field_commits_pending(app, id)) return next(app, true);
+    FieldCommits& commits = app.field_commits[id];
+    commits.waiting.emplace_back(WaitingStep{std::move(next), commits.refusals, std::move(operation)});
+    return true;
+}
+
+std::optional<std::string> operation_waiting(const App& app, engine::DocId id) {
+    const auto found = app.field_commits.find(id);
+    if (found == app.field_commits.end()) return std::nullopt;
+    for (const auto& entry : found->second.waiting)
+        if (const WaitingStep* step = std::get_if<WaitingStep>(&entry); step && !step->operation.empty())
+            return step->operation;
+    return std::nullopt;
 }
 
 bool is_field_commit_job(const App& app, engine::DocId id, engine::JobId job) {

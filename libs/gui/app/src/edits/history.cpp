@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/edits/field_commits.hpp"
 #include "zantorel/gui/app/edits/pending_edits.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
@@ -60,14 +61,8 @@ void finish_step(app::App& app, bool undo, const engine::UndoLabel& label, engin
     if (app.engine.document(id)) show_step(app, id, undo, label);
 }
 
-}  // namespace
-
-void undo_or_redo(app::App& app, bool undo) {
-    canvas::DocumentTab* tab = active_tab(app);
-    if (!tab) return;
-    const engine::DocId id = tab->doc_id;
-    // The step taken is the newest one: the values committed before it are in first.
-    settle_field_commits(app, id);
+// Takes the step once the values committed before it are in.
+void take_step(app::App& app, engine::DocId id, bool undo) {
     if (!app.engine.document(id)) return;
     auto step = undo ? engine::undo_job(app.engine, id) : engine::redo_job(app.engine, id);
     if (!step) {
@@ -90,10 +85,26 @@ void undo_or_redo(app::App& app, bool undo) {
     finish_step(app, undo, step->label, std::move(refused));
 }
 
-void copy_or_cut_pages(app::App& app, bool cut) {
-    if (!commit_text_edit(app)) return;
+}  // namespace
+
+void undo_or_redo(app::App& app, bool undo) {
     canvas::DocumentTab* tab = active_tab(app);
     if (!tab) return;
+    const engine::DocId id = tab->doc_id;
+    // The step taken is the newest one: the values committed before it are in first.
+    after_field_commits(app, id, [id, undo](app::App& a, bool) {
+        take_step(a, id, undo);
+        return true;
+    });
+}
+
+namespace {
+
+// Copies or cuts in the tab of `id` once what was typed is in.
+void copy_or_cut_now(app::App& app, engine::DocId id, bool cut) {
+    const std::optional<std::size_t> index = tab_of(app, id);
+    if (!index) return;
+    canvas::DocumentTab* tab = &app.tabs[*index];
     const engine::OpenDocument* doc = app.engine.document(tab->doc_id);
     if (!doc) return;
     const std::vector<std::size_t> chosen = tab->selected_or_current_pages();
@@ -116,6 +127,17 @@ void copy_or_cut_pages(app::App& app, bool cut) {
     // The deletion is carried out on a job; the toast follows once the tab shows the cut.
     start_edit_on(app, tab->doc_id, engine::edits::DeletePages{pages},
                   [what](app::App& a) { a.show_toast_fmt("Cut {what}", {{"what", what}}); });
+}
+
+}  // namespace
+
+void copy_or_cut_pages(app::App& app, bool cut) {
+    canvas::DocumentTab* tab = active_tab(app);
+    if (!tab) return;
+    commit_text_edit(app, [id = tab->doc_id, cut](app::App& a) {
+        copy_or_cut_now(a, id, cut);
+        return true;
+    });
 }
 
 void paste_pages(app::App& app) {

@@ -21,6 +21,21 @@ std::function<void(App&)> select_after(engine::DocId id, std::optional<std::uint
     };
 }
 
+// A paragraph's edit goes in at its turn; refused, the paragraph is back in its editor.
+bool commit_paragraph(App& app, engine::DocId id, QueuedEdit queued) {
+    const bool applied = apply_edit_on(app, id, queued.edit);
+    TypedInput* input = typed_input_of(app, id);
+    if (applied) {
+        // The paragraph can't be found again in the changed page without paragraph
+        // matching, so its live editing ends rather than point at text that moved.
+        if (input) input->paragraph_edit.reset();
+        return true;
+    }
+    if (!tab_of(app, id)) return false;
+    app.typed_input[id].paragraph_edit = std::move(queued.committing_paragraph);
+    return false;
+}
+
 }  // namespace
 
 TypedInput* typed_input_of(App& app, engine::DocId id) {
@@ -46,17 +61,9 @@ bool apply_pending_edit(App& app, std::size_t index) {
         start_edit(app, std::move(queued.edit), select_after(id, queued.select_after_edit));
         return true;
     }
-    const bool applied = apply_edit(app, queued.edit);
-    input = typed_input_of(app, id);
-    if (applied) {
-        // The paragraph can't be found again in the changed page without paragraph
-        // matching, so its live editing ends rather than point at text that moved.
-        if (input) input->paragraph_edit.reset();
-        return true;
-    }
-    if (!tab_of(app, id)) return false;
-    app.typed_input[id].paragraph_edit = std::move(queued.committing_paragraph);
-    return false;
+    return after_field_commits(app, id, [id, queued = std::move(queued)](App& a, bool) mutable {
+        return commit_paragraph(a, id, std::move(queued));
+    });
 }
 
 bool apply_active_tab_edit(App& app) { return !app.active_tab || apply_pending_edit(app, *app.active_tab); }

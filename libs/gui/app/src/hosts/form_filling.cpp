@@ -101,7 +101,8 @@ forms_ui::PendingValues pending_values(const App& app, engine::DocId id) {
         if (const auto* choice = fill->value.get_if<engine::FieldValue::Choice>()) out[fill->name] = choice->values;
     };
     if (found->second.applying) add(*found->second.applying);
-    for (const edits::QueuedEdit& queued : found->second.waiting) add(queued.edit);
+    for (const auto& entry : found->second.waiting)
+        if (const auto* queued = std::get_if<edits::QueuedEdit>(&entry)) add(queued->edit);
     return out;
 }
 

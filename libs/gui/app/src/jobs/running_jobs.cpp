@@ -25,6 +25,7 @@ void JobRepaintRelay::request_repaint_after(std::chrono::milliseconds delay) {
 
 std::expected<engine::JobId, engine::EngineError> start_job(App& app, engine::JobOrder order,
                                                             std::function<void(App&, engine::JobResult)> done) {
+    if (app.job_gate) app.job_gate->starting(order);
     RunningJob job{{}, order.doc, order.operation, std::chrono::steady_clock::now(), std::move(done)};
     auto started = app.jobs.start(std::move(order));
     if (!started) return std::unexpected(started.error());
@@ -75,13 +76,16 @@ bool saves_running(const App& app) {
 std::optional<std::string> busy_reason(const App& app, engine::DocId doc) {
     // A job's document stays busy until a frame takes the job's result, not only while
     // the job works: a change made in between would be overtaken by the result. A field
-    // commit's job is no reason: what would change the document waits for it.
+    // commit's job is no reason: what would change the document waits for it, unless a
+    // save waits for it, which keeps the document busy.
     const auto waiting = std::ranges::find_if(app.running_jobs, [&](const RunningJob& job) {
         return job.doc == doc && !is_field_commit_job(app, doc, job.id);
     });
     std::optional<std::string> operation;
     if (waiting != app.running_jobs.end())
         operation = waiting->operation;
+    else if (std::optional<std::string> named = operation_waiting(app, doc))
+        operation = std::move(named);  // a save waiting for the field commits before it
     else if (!field_commits_pending(app, doc))
         operation = app.jobs.running_on(doc);
     if (!operation) return std::nullopt;

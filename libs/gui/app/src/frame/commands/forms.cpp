@@ -27,10 +27,13 @@ void tab_order(App& app, forms::TabOrder order) {
 }
 
 void flatten_fields(App& app) {
-    if (app.active_tab && *app.active_tab < app.tabs.size() &&
-        !finish_pending_edits(app, app.tabs[*app.active_tab].doc_id))
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) {
+        start_edit(app, edits::Flatten{false, true});
         return;
-    start_edit(app, edits::Flatten{false, true});
+    }
+    // The fields are flattened with every value typed into them.
+    const engine::DocId id = app.tabs[*app.active_tab].doc_id;
+    finish_pending_edits(app, id, [id](App& a) { return start_edit_on(a, id, edits::Flatten{false, true}); });
 }
 
 void prepare_form(App& app) {

@@ -232,6 +232,8 @@ public:
     engine::JobRunner jobs;
     std::vector<RunningJob> running_jobs;
     std::shared_ptr<JobRepaintRelay> job_repaint = std::make_shared<JobRepaintRelay>();
+    // Sees every job as it starts; only tests put one in (running_jobs.hpp).
+    std::shared_ptr<JobGate> job_gate;
     std::vector<PendingOpen> pending_opens;
     std::shared_ptr<OpenWorkerLink> open_worker;
     std::optional<DocId> reload_request;

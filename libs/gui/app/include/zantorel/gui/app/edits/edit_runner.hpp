@@ -15,15 +15,18 @@
 namespace zantorel::gui::app {
 
 // Applies the edit to the active document, once its field commits are in (these
-// functions all wait for them first). A refusal is shown once as "{label} failed:
-// {e}" (an operation the engine can't do yet is shown in its own words); true when the
-// engine accepted the edit, also when the document closed right after it.
+// functions all wait for them first: at once when none is pending, else in the frame
+// that takes the last one's result). A refusal is shown once as "{label} failed: {e}"
+// (an operation the engine can't do yet is shown in its own words); true when the engine
+// accepted the edit, also when the document closed right after it, and while it waits.
 bool apply_edit(app::App& app, engine::Edit edit);
+// apply_edit on the document `id` now, without waiting: for a step whose turn it is.
+bool apply_edit_on(app::App& app, engine::DocId id, engine::Edit edit);
 // apply_edit for a single edit the user asked for: when the engine must read the whole
 // document again after it, that reading runs on a job and the tab is brought in step
 // (or the failure shown, the step taken back) in the frame that takes the job's result.
 // `then` runs once the edit is in: at once, or in that frame. True when the edit was
-// applied or its reading started.
+// applied, its reading started or it waits for the field commits before it.
 bool start_edit(app::App& app, engine::Edit edit, std::function<void(app::App&)> then = {});
 // start_edit on the document `id`, whichever tab is active.
 bool start_edit_on(app::App& app, engine::DocId id, engine::Edit edit, std::function<void(app::App&)> then = {});

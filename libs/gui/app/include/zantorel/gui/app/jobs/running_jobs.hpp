@@ -48,6 +48,15 @@ struct RunningJob {
     std::function<void(App&, engine::JobResult)> done;
 };
 
+// Holds jobs back as they start: the tests of what waits for a job (a field commit held
+// open while the frames go on) put one in `App::job_gate`; the program has none.
+class JobGate {
+public:
+    virtual ~JobGate() = default;
+    // Sees the order before the runner does, and may wrap its work.
+    virtual void starting(engine::JobOrder& order) = 0;
+};
+
 // Starts the job; `done` runs in the frame that takes its result. A job the
 // runner refuses answers its error and `done` never runs.
 std::expected<engine::JobId, engine::EngineError> start_job(App& app, engine::JobOrder order,
@@ -72,7 +81,7 @@ std::optional<JobNotice> job_notice(const App& app, std::chrono::steady_clock::t
 bool saves_running(const App& app);
 
 // "{operation} is still running" while a job works on the document, and until a frame
-// has taken its result.
+// has taken its result; also while a save waits for the field commits before it.
 std::optional<std::string> busy_reason(const App& app, engine::DocId doc);
 
 }  // namespace zantorel::gui::app
