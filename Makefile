@@ -50,10 +50,15 @@ $(TEST_DIR)/build.ninja:
 SANITIZER_RUN := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# A test that skips is a failure here: scripts/install-deps installs every tool and
+# document the tests need.
 test: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && $(SANITIZER_RUN) \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS) --output-log ctest.log
+	@if grep -q '\*\*\*Skipped' $(TEST_DIR)/ctest.log; then \
+	  echo "make test: these tests skipped, though scripts/install-deps installs what they need:"; \
+	  grep '\*\*\*Skipped' $(TEST_DIR)/ctest.log; exit 1; fi
 
 bench:
 	@scripts/install-deps --bench

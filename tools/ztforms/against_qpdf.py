@@ -273,10 +273,9 @@ def main():
     folder = tempfile.mkdtemp(prefix="ztforms-qpdf-")
     try:
         made = libreoffice_form(folder)
-        if made:
-            ours = compare("LibreOffice", made)
-            libreoffice_expectations(ours)
-            encrypted_copy(folder, made, ours)
+        ours = compare("LibreOffice", made)
+        libreoffice_expectations(ours)
+        encrypted_copy(folder, made, ours)
         for path in sorted(glob.glob("/usr/share/doc/texlive-doc/latex/pdfmanagement-testphase/l3pdffield*.pdf")):
             l3pdffield_expectations(os.path.basename(path), compare(os.path.basename(path), path))
         for name, (bodies, expected) in TREES.items():

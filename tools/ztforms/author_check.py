@@ -158,9 +158,7 @@ def edits(path, rects, folder):
     check(pages == [1, 2, 3], "qpdf puts First on pages 1, 2 and 3 (%s)" % pages)
     qpdf_checks(copied, "copy")
 
-    if not shutil.which("convert"):
-        print("author_check.py: ImageMagick missing, the icon is left out")
-        return
+    check(shutil.which("convert") is not None, "ImageMagick's convert is installed (scripts/install-deps)")
     png = os.path.join(folder, "red.png")
     run(["convert", "-size", "8x8", "xc:#ff0000", png], check=True)
     icon = os.path.join(folder, "icon.pdf")
@@ -209,8 +207,7 @@ def main():
         made, rects = nine_kinds(qpdf_one_page(folder), folder, "qpdf page", 792)
         edits(made, rects, folder)
         office = libreoffice_form(folder)
-        if office:
-            nine_kinds(office, folder, "LibreOffice form", 841.89)
+        nine_kinds(office, folder, "LibreOffice form", 841.89)
         detection(folder)
     return summary("author_check.py")
 

@@ -195,7 +195,7 @@ def l3pdffield_checks(folder):
     for document, name, value, switches in cases:
         source = L3PDFFIELD % document
         if not os.path.exists(source):
-            print("fill_check: %s missing, left out" % source)
+            check(False, "%s is installed (scripts/install-deps)" % source)
             continue
         out = os.path.join(folder, "l3-%s.pdf" % document)
         result = ztforms("set", source, name, value, out, *switches)
@@ -306,14 +306,13 @@ def script_checks(form, folder):
 def main():
     for tool in ("qpdf", "mutool", "pdftoppm", "pdfinfo"):
         if not shutil.which(tool):
-            print("fill_check: %s missing, nothing checked" % tool)
-            return 0
+            print("FAILED: fill_check: %s missing (scripts/install-deps installs it)" % tool)
+            return 1
     folder = tempfile.mkdtemp(prefix="ztforms-fill-")
     try:
         form = libreoffice_form(folder)
-        if form:
-            libreoffice_checks(form, folder)
-            script_checks(form, folder)
+        libreoffice_checks(form, folder)
+        script_checks(form, folder)
         l3pdffield_checks(folder)
         made_form_checks(folder)
     finally:

@@ -55,8 +55,8 @@ def libreoffice_form(folder):
     """Every control kind in one document, converted once."""
     soffice = shutil.which("soffice")
     if not soffice:
-        print(os.path.basename(sys.argv[0]) + ": soffice missing (libreoffice-writer-nogui), the LibreOffice form is left out")
-        return None
+        print("FAILED: " + os.path.basename(sys.argv[0]) + ": soffice missing (libreoffice-writer-nogui)")
+        sys.exit(1)
     paragraphs = "\n".join(
         '   <text:p><draw:control text:anchor-type="as-char" draw:style-name="gr1" svg:width="%s" '
         'svg:height="%s" draw:control="c%d"/></text:p>' % (w, h, i + 1) for i, (w, h) in enumerate(CONTROL_SIZES))

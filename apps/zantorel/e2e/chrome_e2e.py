@@ -7,8 +7,7 @@ palette: Ctrl+K opens the command palette 96 points below the window's top; a qu
 without a match and Return leave it open and short (no rows); Escape closes it and
 Ctrl+K shows the same query again.
 theme: the palette runs "Dark gray": the tab strip turns #1B1B1E and the stored theme is
-"Dark" after SIGTERM. It needs the command dispatcher and is skipped (exit 77) while the
-program reports that running commands is not available yet.
+"Dark" after SIGTERM.
 """
 import json
 import os
@@ -24,7 +23,6 @@ CANVAS = (241, 241, 243)
 DARK_TITLE_BAR = (0x1B, 0x1B, 0x1E)
 DARK_CANVAS = (25, 25, 28)
 PALETTE_TOP = 96
-SKIPPED = 77
 
 
 def column(png, x, y0, y1):
@@ -124,15 +122,7 @@ CHROME_CASES = {"palette": case_palette, "theme": case_theme}
 
 def main():
     case = sys.argv[1]
-    outcome = {}
-
-    def body(session):
-        outcome["code"] = CHROME_CASES[case](session)
-
-    failed = run_case(case, body, sys.argv[2])
-    if failed:
-        return failed
-    return SKIPPED if outcome.get("code") == SKIPPED else 0
+    return run_case(case, CHROME_CASES[case], sys.argv[2])
 
 
 if __name__ == "__main__":

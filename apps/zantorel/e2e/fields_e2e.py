@@ -76,9 +76,7 @@ def blue_near(c, at):
 
 def field_properties(c, root, save_shot):
     """`save_shot(name)` keeps a screenshot of the window when the run keeps them."""
-    if not os.path.exists(FORM):
-        print("fields: skipped, no " + FORM)
-        return
+    check(os.path.exists(FORM), FORM + " is installed (scripts/install-deps)")
     pdf = os.path.join(root, "form.pdf")
     shutil.copy(FORM, pdf)
     check(c.request("ui.open", {"path": pdf}) is not None, "ui.open form.pdf")
@@ -246,7 +244,6 @@ def form_filling(c, root, save_shot):
     folder = os.path.join(root, "lo-form")
     os.makedirs(folder, exist_ok=True)
     made = libreoffice_form(folder)
-    check(made, "form filling needs LibreOffice (libreoffice-writer-nogui) to make its form")
     pdf = os.path.join(root, "controls.pdf")
     shutil.copy(made, pdf)
     size = page_size(pdf)

@@ -632,10 +632,8 @@ def main():
         check_quick_bar(c)
         check_camera(c, make_photo_pdf(root))
         check_rotated_crop(c, os.path.join(root, "unturned.pdf"), root, 3)
-        if os.path.exists(PGF):
-            check_search_count(c, root, 3)
-        else:
-            print("SKIPPED: the search count (no pgfmanual.pdf)")
+        check(os.path.exists(PGF), f"{PGF} is installed (scripts/install-deps)")
+        check_search_count(c, root, 3)
         c.request("ui.quit")
         proc.wait(timeout=30)
     finally:

@@ -251,8 +251,8 @@ def main():
     case, program = sys.argv[1], sys.argv[2]
     for tool in ("qpdf", "pdfinfo", "xdotool"):
         if not shutil.which(tool):
-            print(f"{tool} is missing: skipped")
-            return
+            print(f"FAILED: {tool} is missing (scripts/install-deps)")
+            return 1
     root = tempfile.mkdtemp(prefix="zt_open_")
     s = Session(program, root)
     try:

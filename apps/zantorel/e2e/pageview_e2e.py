@@ -556,8 +556,8 @@ def run_checks(p, steps):
 def main():
     program = sys.argv[1]
     if not os.path.exists(DOCUMENT):
-        print(f"SKIPPED: {DOCUMENT} is not installed")
-        return 0
+        print(f"FAILED: {DOCUMENT} is not installed (scripts/install-deps)")
+        return 1
     s = Session(program, tempfile.mkdtemp(prefix="pageview-"))
     try:
         run_checks(Program(s), (("fit", check_fit), ("wheel", check_wheel), ("resize", check_resize),

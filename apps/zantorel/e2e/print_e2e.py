@@ -101,8 +101,8 @@ def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
     if not (os.path.exists("/usr/sbin/cupsd") and os.path.exists(PGF)):
-        print("SKIPPED: cupsd or pgfmanual.pdf missing")
-        return
+        print("FAILED: cupsd or pgfmanual.pdf missing (scripts/install-deps)")
+        return 1
     root, cups, env = private_cups("zt_print_")
     saved = os.path.join(root, "saved.pdf")
     script = os.path.join(root, "print.jsonl")

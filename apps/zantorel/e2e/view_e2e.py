@@ -275,8 +275,8 @@ def main():
     program = sys.argv[1]
     for tool in ("qpdf", "xdotool"):
         if not shutil.which(tool):
-            print(f"{tool} is missing: skipped")
-            return
+            print(f"FAILED: {tool} is missing (scripts/install-deps)")
+            return 1
     root = tempfile.mkdtemp(prefix="zt_view_")
     s = Session(program, root)
     try:

@@ -1,6 +1,8 @@
 #include "zantorel/base/text.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "zantorel/base/utf8.hpp"
@@ -52,6 +54,38 @@ std::string shortest_decimal(double value) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (result.ec != std::errc()) return {};
     return std::string(buffer, result.ptr);
+}
+
+namespace {
+
+constexpr double kLargestReal = 3.4028234663852886e38;
+constexpr double kSmallestReal = 1e-38;
+constexpr double kLargestInteger = 2147483647.0;
+
+void drop_trailing_fraction_zeros(std::string& text) {
+    if (text.find('.') == std::string::npos) return;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+}
+
+}  // namespace
+
+std::string pdf_number(double value, int decimals) {
+    if (!std::isfinite(value)) return "0";
+    value = std::clamp(value, -kLargestReal, kLargestReal);
+    if (decimals < 0 && std::fabs(value) < kSmallestReal) return "0";
+    // 39 integer digits at most, and 38 decimals for the smallest magnitude kept.
+    char buffer[128];
+    const auto result = decimals < 0
+                            ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                            : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                            std::min(decimals, 38));
+    if (result.ec != std::errc()) return "0";
+    std::string text(buffer, result.ptr);
+    drop_trailing_fraction_zeros(text);
+    if (text == "-0" || text.empty()) return "0";
+    if (text.find('.') == std::string::npos && std::fabs(value) > kLargestInteger) text += ".0";
+    return text;
 }
 
 }  // namespace zantorel::base

@@ -1,5 +1,7 @@
 #include "zantorel/cos/writer.hpp"
 
+#include "zantorel/base/text.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -35,22 +37,8 @@ void write_integer(std::int64_t value, base::ByteVec& out) {
 }
 
 void write_real(double value, base::ByteVec& out) {
-    if (!std::isfinite(value)) {
-        put(out, '0');
-        return;
-    }
-    if (std::trunc(value) == value && std::fabs(value) < 1e15) {
-        write_integer(static_cast<std::int64_t>(value), out);  // also turns -0.0 into 0
-        return;
-    }
-    // Shortest round-trip digits in positional notation: at most ~330 characters.
-    char buf[400];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    if (ec != std::errc()) {
-        put(out, '0');
-        return;
-    }
-    out.insert(out.end(), buf, p);
+    const std::string text = base::pdf_number(value);
+    out.insert(out.end(), text.begin(), text.end());
 }
 
 void write_name(std::string_view name_bytes, base::ByteVec& out) {

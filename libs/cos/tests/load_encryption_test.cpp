@@ -187,18 +187,16 @@ TEST(LoadEncryption, RepairOfAnEncryptedFileDecryptsItsObjectStreams) {
 #endif
 }
 
+#ifndef ZT_TEST_HAVE_SECURITY
 TEST(LoadEncryption, EncryptedFileWithoutHandlerSupportIsRefusedCleanly) {
-#ifdef ZT_TEST_HAVE_SECURITY
-    GTEST_SKIP() << "built with the security handler";
-#else
     fixture::PdfBuilder b;
     fixture::add_catalog(b);
     b.obj(3, "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>");
     auto r = fixture::open(b.finish("/Root 1 0 R /Encrypt 3 0 R"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, CosError::Kind::UnsupportedSecurity);
-#endif
 }
+#endif
 
 }  // namespace
 

@@ -35,9 +35,15 @@ TEST(Writer, Scalars) {
         {Object::real(0.1), "0.1"},
         {Object::real(-0.75), "-0.75"},
         {Object::real(1e-7), "0.0000001"},
-        {Object::real(2.5e15), "2500000000000000"},
-        {Object::real(1e15), "1000000000000000"},
-        {Object::real(999999999999999.0), "999999999999999"},
+        {Object::real(2147483647.0), "2147483647"},
+        {Object::real(-2147483647.0), "-2147483647"},
+        {Object::real(2147483648.0), "2147483648.0"},
+        {Object::real(2.5e15), "2500000000000000.0"},
+        {Object::real(1e20), "100000000000000000000.0"},
+        {Object::real(-1e20), "-100000000000000000000.0"},
+        {Object::real(1e300), "340282346638528859811704183484516925440.0"},
+        {Object::real(1e-300), "0"},
+        {Object::real(-1e-300), "0"},
         {Object::real(123.456), "123.456"},
         {Object::real(INFINITY), "0"},
         {Object::real(-INFINITY), "0"},
@@ -46,13 +52,11 @@ TEST(Writer, Scalars) {
         {Object::reference(ObjectId{4294967295u, 65535}), "4294967295 65535 R"},
     };
     for (const auto& c : cases) EXPECT_EQ(text(c.value), c.expected);
-    // The longest positional form is still exact.
-    auto big = text(Object::real(1.7976931348623157e308));
-    EXPECT_EQ(big.size(), 309u);
-    auto small = text(Object::real(5e-324));
+    // The finest fraction kept still reads back as the same double.
+    auto small = text(Object::real(1.5e-38));
     EXPECT_EQ(small.substr(0, 4), "0.00");
     Lexer lx(small);
-    EXPECT_EQ(parse_object(lx, 0)->as_f64(), 5e-324);
+    EXPECT_EQ(parse_object(lx, 0)->as_f64(), 1.5e-38);
 }
 
 TEST(Writer, Strings) {

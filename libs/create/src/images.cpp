@@ -119,8 +119,8 @@ CreateResult<std::vector<PreparedImage>> parse_image_file(std::string_view name,
     return std::unexpected(CreateError::of_file(std::string(name), "use a PNG, JPEG, JPEG 2000, TIFF, GIF or BMP image"));
 }
 
-PreparedImage prepare_rgba_image(base::ByteView rgba, std::uint32_t width, std::uint32_t height, double dpi_x,
-                                 double dpi_y) {
+CreateResult<PreparedImage> prepare_rgba_image(std::string_view name, base::ByteView rgba, std::uint32_t width,
+                                               std::uint32_t height, double dpi_x, double dpi_y) {
     const std::size_t pixels = rgba.size() / 4;
     bool grey = true, opaque = true;
     for (std::size_t i = 0; i < pixels && (grey || opaque); ++i) {
@@ -128,8 +128,13 @@ PreparedImage prepare_rgba_image(base::ByteView rgba, std::uint32_t width, std::
         grey = grey && p[0] == p[1] && p[1] == p[2];
         opaque = opaque && p[3] == 255;
     }
+    const auto no_memory = [&] {
+        return std::unexpected(CreateError::of_file(std::string(name), std::string(detail::kNoMemory)));
+    };
     PreparedImage image;
-    base::ByteVec colour(pixels * (grey ? 1 : 3));
+    std::optional<base::ByteVec> samples = detail::reserve_bytes(std::uint64_t{pixels} * (grey ? 1 : 3));
+    if (!samples) return no_memory();
+    base::ByteVec& colour = *samples;
     for (std::size_t i = 0; i < pixels; ++i) {
         const base::Byte* p = rgba.data() + i * 4;
         if (grey) colour[i] = p[0];
@@ -138,11 +143,12 @@ PreparedImage prepare_rgba_image(base::ByteView rgba, std::uint32_t width, std::
     image.dictionary.set("ColorSpace", cos::Object::name(grey ? "DeviceGray" : "DeviceRGB"));
     image.dictionary.set("BitsPerComponent", cos::Object::from_i64(8));
     if (!opaque) {
-        base::ByteVec alpha(pixels);
-        for (std::size_t i = 0; i < pixels; ++i) alpha[i] = rgba[i * 4 + 3];
-        image.soft_mask = SoftMask{detail::soft_mask_dictionary(width, height), std::move(alpha)};
+        std::optional<base::ByteVec> alpha = detail::reserve_bytes(pixels);
+        if (!alpha) return no_memory();
+        for (std::size_t i = 0; i < pixels; ++i) (*alpha)[i] = rgba[i * 4 + 3];
+        image.soft_mask = SoftMask{detail::soft_mask_dictionary(width, height), std::move(*alpha)};
     }
-    image.data = base::SharedBytes(std::move(colour));
+    image.data = base::SharedBytes(std::move(*samples));
     image.width = width;
     image.height = height;
     image.dpi_x = dpi_x;
@@ -153,7 +159,7 @@ PreparedImage prepare_rgba_image(base::ByteView rgba, std::uint32_t width, std::
 CreateResult<PreparedImage> prepare_decoded_image(std::string_view name, base::ByteView bytes, DecodedFormat format) {
     auto picture = format == DecodedFormat::Gif ? detail::decode_gif(bytes) : detail::decode_bmp(bytes);
     if (!picture) return std::unexpected(CreateError::of_file(std::string(name), std::move(picture.error())));
-    return prepare_rgba_image(picture->pixels, picture->width, picture->height, 72, 72);
+    return prepare_rgba_image(name, picture->pixels, picture->width, picture->height, 72, 72);
 }
 
 cos::ObjectId add_image_xobject(cos::Document& document, PreparedImage image, IccProfileCache& cache) {

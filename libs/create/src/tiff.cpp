@@ -284,9 +284,11 @@ struct Decoder {
 
 // A grey-with-alpha or RGBA image as RGBA pixels, colour taken out of associated
 // alpha and grey inverted for white-is-zero images.
-base::ByteVec to_rgba(const base::ByteVec& samples, const Layout& layout) {
+std::optional<base::ByteVec> to_rgba(const base::ByteVec& samples, const Layout& layout) {
     const std::size_t pixels = std::size_t{layout.width} * layout.height;
-    base::ByteVec rgba(pixels * 4);
+    std::optional<base::ByteVec> reserved = reserve_bytes(std::uint64_t{pixels} * 4);
+    if (!reserved) return std::nullopt;
+    base::ByteVec& rgba = *reserved;
     const bool grey = layout.colour == Colour::GrayA;
     const bool invert = grey && layout.photometric == PHOTOMETRIC_MINISWHITE;
     for (std::size_t i = 0; i < pixels; ++i) {
@@ -329,8 +331,9 @@ CreateResult<PreparedImage> read_directory(std::string_view name, TIFF* tiff, Me
     if (auto problem = decoder.run()) return fail(std::move(*problem));
 
     if (layout.colour == Colour::GrayA || layout.colour == Colour::Rgba) {
-        const base::ByteVec rgba = to_rgba(*samples, layout);
-        return prepare_rgba_image(rgba, layout.width, layout.height, dpi_x, dpi_y);
+        const std::optional<base::ByteVec> rgba = to_rgba(*samples, layout);
+        if (!rgba) return fail(std::string(kNoMemory));
+        return prepare_rgba_image(name, *rgba, layout.width, layout.height, dpi_x, dpi_y);
     }
     PreparedImage image;
     const std::string_view space = layout.colour == Colour::Gray ? "DeviceGray"

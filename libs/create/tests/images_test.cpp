@@ -182,7 +182,9 @@ TEST_F(ImageFilesTest, DocumentOfEveryFormatPassesTheOutsideCheckers) {
 
 TEST(ImagesToPdfTest, PagesAreSizedAndRefusalsNamed) {
     // A grey picture of 1000 x 500 at 72 dpi through prepare_rgba_image.
-    PreparedImage image = prepare_rgba_image(base::ByteVec(1000 * 500 * 4, 255), 1000, 500, 72, 72);
+    const auto prepared = prepare_rgba_image("grey.png", base::ByteVec(1000 * 500 * 4, 255), 1000, 500, 72, 72);
+    ASSERT_TRUE(prepared);
+    const PreparedImage& image = *prepared;
     EXPECT_EQ(image.dictionary.get_name("ColorSpace"), "DeviceGray");
     EXPECT_FALSE(image.soft_mask);
     EXPECT_EQ(image.data.size(), 1000u * 500u);
@@ -293,6 +295,13 @@ TEST_F(ImageFilesTest, RefusedReservationsAreAMessage) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "big.png: not enough memory for this image");
     EXPECT_TRUE(parse_image_file("big.png", read_bytes(path)));
+
+    // The samples made of decoded pixels are a reservation too.
+    detail::set_reservation_limit(1000);
+    const auto image = prepare_rgba_image("photo.tif", base::ByteVec(100 * 100 * 4, 128), 100, 100, 72, 72);
+    detail::set_reservation_limit(std::nullopt);
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().message(), "photo.tif: not enough memory for this image");
 }
 
 }  // namespace

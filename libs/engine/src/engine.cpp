@@ -413,6 +413,8 @@ std::expected<SettledLayout, EngineError> settle_layout(std::expected<PageLayout
         layout = services::load_page_layout(bytes, password_text(base::as_chars(pw)));
     }
     if (layout) return SettledLayout{std::move(*layout), std::nullopt};
+    if (tree && layout.error().kind == render::RenderError::Kind::Unreadable && repair_looping_page_tree(*tree))
+        tree->add_warning(std::string(kPageTreeRepaired));
     if (tree)
         if (auto rewrite = read_through_rewrite(*tree, layout.error(), password)) {
             tree->add_warning(std::string(kShownFromRewrite));

@@ -69,6 +69,16 @@ bool page_tree_has_cycle(const cos::Document& tree) {
 
 }  // namespace
 
+bool repair_looping_page_tree(cos::Document& tree) {
+    if (!page_tree_has_cycle(tree)) return false;
+    auto pages = organize::find_pages_of_damaged_tree(tree);
+    if (!pages || pages->empty()) return false;
+    cos::Document repaired = tree;
+    if (!organize::rebuild_page_tree(repaired, *pages)) return false;
+    tree = std::move(repaired);
+    return true;
+}
+
 std::optional<RewriteReading> read_through_rewrite(const cos::Document& tree, const render::RenderError& failure,
                                                    const std::optional<std::string>& password) {
     // Password and encryption failures are the reader's answer to the file as it is.

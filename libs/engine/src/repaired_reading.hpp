@@ -19,6 +19,16 @@ namespace zantorel::engine {
 inline constexpr std::string_view kShownFromRewrite =
     "the page reader could not read the file; its pages are shown from the repaired document";
 
+// The load warning of a document whose page tree looped (a node among its own
+// ancestors) and was rebuilt from the pages found in the file.
+inline constexpr std::string_view kPageTreeRepaired =
+    "the page tree looped back on itself; it was repaired from the pages found in the file";
+
+// Rebuilds a page tree that loops from the pages a repair finds in the file (the
+// pages its walk reaches, then pages left out of their parent's kids); whether it
+// did. A tree without a loop, or one in which no page is found, stays as it is.
+bool repair_looping_page_tree(cos::Document& tree);
+
 struct RewriteReading {
     base::SharedBytes bytes;  // the rewrite the page reader reads
     PageLayout layout;

@@ -431,14 +431,50 @@ TEST(RepairedOpeningTest, OddFilesOpenWithThePagesQpdfCounts) {
     }
 }
 
-TEST(RepairedOpeningTest, APageTreeThatTrulyLoopsKeepsThePageReadersMessage) {
+// A page tree whose node 4 lists the root among its kids, with the given objects besides.
+base::SharedBytes looping_tree(const std::string& root_kids, const std::vector<std::pair<int, std::string>>& more) {
     ClassicWriter w;
     w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-    w.obj(3, kPlainPage);
+    w.obj(2, "<< /Type /Pages /Kids [" + root_kids + "] /Count 2 >>");
+    for (const auto& [number, body] : more) w.obj(number, body);
     w.obj(4, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>");
     w.section("/Size 5 /Root 1 0 R");
-    const base::SharedBytes bytes = bytes_of(w.out);
+    return bytes_of(w.out);
+}
+
+TEST(RepairedOpeningTest, APageTreeThatLoopsOpensWithThePagesARepairFinds) {
+    struct Case {
+        std::string name;
+        base::SharedBytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"a page listed beside the looping node", looping_tree("3 0 R 4 0 R", {{3, kPlainPage}})},
+        {"a page found only through its /Parent",
+         looping_tree("4 0 R", {{3, "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 200 200] >>"}})},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(services::load_page_layout(c.bytes, std::nullopt));
+        Engine engine;
+        auto id = engine.open(OpenRequest::file_bytes("loop.pdf", std::nullopt, c.bytes, std::nullopt));
+        ASSERT_TRUE(id) << id.error().message();
+        const OpenDocument* doc = engine.document(*id);
+        EXPECT_EQ(doc->summary().page_count(), 1u);
+        EXPECT_TRUE(has_warning(*doc, kPageTreeRepaired));
+        EXPECT_EQ(draw_first_page(*doc), std::nullopt);
+        // The repaired tree is what edits and saves carry: qpdf reads the page without a loop.
+        ASSERT_TRUE(engine.apply_edit(*id, edits::SetDocumentInfo{"Title", "Repaired"}));
+        auto saved = save_after_edit(engine, *id);
+        ASSERT_TRUE(saved) << saved.error().message();
+        auto check = qpdf_check(dir, *saved);
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(qpdf_pages(dir, *saved), 1u);
+    }
+}
+
+TEST(RepairedOpeningTest, APageTreeThatLoopsWithoutAPageKeepsThePageReadersMessage) {
+    const base::SharedBytes bytes = looping_tree("4 0 R", {{3, "<< /Type /Page /MediaBox [0 0 200 200] >>"}});
     auto reader = services::load_page_layout(bytes, std::nullopt);
     ASSERT_FALSE(reader);
     Engine engine;

@@ -163,6 +163,56 @@ OrganizeResult<std::vector<PageEntry>> walk_page_tree(const Document& doc) {
     return pages;
 }
 
+namespace {
+
+// Most /Parent links followed up from one page.
+constexpr std::size_t kMaxParentSteps = 256;
+
+// The attributes a page inherits along its /Parent chain, when the chain reaches the
+// root; nothing when it ends elsewhere, loops or runs too long.
+std::optional<Dictionary> attributes_up_to_root(const Document& doc, ObjectId page, const Dictionary& page_dict,
+                                                ObjectId root) {
+    std::vector<cos::ObjectRef> chain;
+    std::unordered_set<ObjectId> seen{page};
+    std::optional<ObjectId> parent = page_dict.get_reference("Parent");
+    while (parent && chain.size() < kMaxParentSteps && seen.insert(*parent).second) {
+        cos::ObjectRef node = doc.get_object(parent->number);
+        const Dictionary* dict = node->as_dictionary();
+        if (!dict || !is_intermediate(*dict)) return std::nullopt;
+        const bool at_root = *parent == root;
+        parent = dict->get_reference("Parent");
+        chain.push_back(std::move(node));
+        if (at_root) {
+            Dictionary attributes;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) inherit_from(attributes, *(*it)->as_dictionary());
+            inherit_from(attributes, page_dict);
+            return attributes;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+OrganizeResult<std::vector<PageEntry>> find_pages_of_damaged_tree(const Document& doc) {
+    auto root = page_tree_root(doc);
+    if (!root) return std::unexpected(root.error());
+    auto pages = walk_page_tree(doc);
+    if (!pages) return pages;
+    std::unordered_set<ObjectId> listed;
+    for (const PageEntry& page : *pages) listed.insert(page.id);
+    for (const auto& [number, generation] : doc.object_generations()) {
+        const ObjectId id{number, generation};
+        if (listed.contains(id) || id == *root) continue;
+        const cos::ObjectRef object = doc.get_object(number);
+        const Dictionary* dict = object->as_dictionary();
+        if (!dict || dict->get_name("Type") != "Page") continue;
+        if (auto attributes = attributes_up_to_root(doc, id, *dict, *root))
+            pages->push_back(PageEntry{id, std::move(*attributes)});
+    }
+    return pages;
+}
+
 OrganizeResult<std::uint64_t> collect_pages(const Document& doc) {
     auto pages = walk_page_tree(doc);
     if (!pages) return std::unexpected(pages.error());

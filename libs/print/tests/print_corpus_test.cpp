@@ -275,6 +275,26 @@ TEST(PrintCorpusTest, HandMadeFilesPassQpdf) {
     }
 }
 
+// A page box wider than any integer: the print-ready file and a full save keep its
+// numbers reals, so that qpdf reads the page instead of failing on an integer overflow.
+TEST(PrintCorpusTest, NumbersBeyondTheIntegerRangeStayReals) {
+    if (auto missing = missing_inputs({}, {"qpdf"})) GTEST_SKIP() << *missing;
+    const TempDir dir;
+    Document doc = make_doc({{10, "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 100000000000000000000.0 5.0] "
+                                  "/Contents 20 0 R >>"},
+                             {1, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>"}});
+    set_stream(doc, 20, "<< >>", "0 0 1 rg 0 0 10 5 re f");
+    const std::string ready = ready_file(doc, print_options({0}, actual()), file_in(dir, "ready.pdf"));
+    expect_qpdf_clean(ready);
+    EXPECT_EQ(qpdf_pages(ready), 1u);
+    const auto full = cos::write_full(doc, {});
+    ASSERT_TRUE(full) << full.error().message();
+    const std::string saved = file_in(dir, "full.pdf");
+    ASSERT_TRUE(base::write_file_atomic(saved, *full));
+    expect_qpdf_clean(saved);
+    EXPECT_EQ(qpdf_pages(saved), 1u);
+}
+
 // The reader's sheets against pdfinfo's pages: the crop box (cut to the media box)
 // and the rotation.
 void expect_reader_agrees(const std::string& file) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "../../base/tests/unprivileged.hpp"
 #include "openssl_certs.hpp"
 #include "zantorel/sign/store.hpp"
 
@@ -266,15 +267,21 @@ TEST_F(CertificateFolder, EntriesKeysChainsAndSigning) {
     EXPECT_TRUE(empty->unusable.empty());
 }
 
+// The reason the folder's one unusable entry gives, read as an unprivileged user.
+std::string unusable_reason_as_unprivileged_user() {
+    return test_users::as_unprivileged_user([] {
+        auto listing = scan_store();
+        if (!listing) return "the folder could not be scanned: " + listing.error().message();
+        if (listing->unusable.size() != 1) return std::to_string(listing->unusable.size()) + " unusable entries";
+        return listing->unusable[0].reason;
+    });
+}
+
 TEST_F(CertificateFolder, AnUnreadableKeyIsAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "file permissions don't bind root";
     maker_.make("leaf", "new:P-256", "/CN=Leaf", "keyUsage=digitalSignature\n");
     place("leaf", "leaf.pem", true);
     std::filesystem::permissions(folder_ / "leaf.key", std::filesystem::perms::none);
-    auto listing = scan_store();
-    ASSERT_TRUE(listing);
-    ASSERT_EQ(listing->unusable.size(), 1u);
-    EXPECT_EQ(listing->unusable[0].reason,
+    EXPECT_EQ(unusable_reason_as_unprivileged_user(),
               "its private key can't be opened: access to the key was denied (Windows error 0x80090010)");
 }
 

@@ -217,7 +217,9 @@ TEST(FormatNumberTest, FourDecimalsAtMostAndNeverMinusZero) {
         {100, "100"},
         {0.00005, "0.0001"},  // the double lies just above the halfway point
         {0.00015, "0.0001"},  // and this one just below
-        {1e20, "100000000000000000000"},
+        {1e20, "100000000000000000000.0"},
+        {-3e9, "-3000000000.0"},
+        {2147483647, "2147483647"},
         {std::numeric_limits<double>::infinity(), "0"},
         {-std::numeric_limits<double>::infinity(), "0"},
         {std::numeric_limits<double>::quiet_NaN(), "0"},

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../../base/tests/unprivileged.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
 
 using namespace zantorel::gui::recovery;
@@ -61,21 +62,25 @@ TEST_F(PortableTest, EitherMarkerAFolderTooSelectsTheDataFolderAndTheProbeIsRemo
 }
 
 TEST_F(PortableTest, AReadOnlyDataFolderFallsBackNamingTheFirstMarker) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     std::ofstream(dir / "portable.txt") << "";
     std::ofstream(dir / "Zantorel.portable") << "";
     fs::create_directory(dir / "ZantorelData");
-    fs::permissions(dir / "ZantorelData", fs::perms::owner_read | fs::perms::owner_exec);
-    const PortableState state = detect_portable_dir(dir);
-    EXPECT_FALSE(state.dir);
-    ASSERT_TRUE(state.fallback);
-    EXPECT_EQ(state.fallback->marker, dir / "portable.txt");
-    EXPECT_EQ(state.fallback->folder, dir / "ZantorelData");
-    EXPECT_EQ(state.fallback->error, "Permission denied");
-    EXPECT_EQ(state.fallback->display(), "portable mode is off: " + (dir / "portable.txt").string() +
-                                             " was found, but " + (dir / "ZantorelData").string() +
-                                             " can't be written (Permission denied); settings are kept in the user "
-                                             "folder instead");
+    fs::permissions(dir / "ZantorelData", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                              fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    // What the check sees, one line each: whether a folder was taken, the fallback's
+    // marker, folder and error, and its display text.
+    const std::string seen = zantorel::test_users::as_unprivileged_user([&] {
+        const PortableState state = detect_portable_dir(dir);
+        if (state.dir) return std::string("a folder was taken: ") + state.dir->string();
+        if (!state.fallback) return std::string("no fallback");
+        return state.fallback->marker.string() + "\n" + state.fallback->folder.string() + "\n" +
+               state.fallback->error + "\n" + state.fallback->display();
+    });
+    EXPECT_EQ(seen, (dir / "portable.txt").string() + "\n" + (dir / "ZantorelData").string() +
+                        "\nPermission denied\nportable mode is off: " + (dir / "portable.txt").string() +
+                        " was found, but " + (dir / "ZantorelData").string() +
+                        " can't be written (Permission denied); settings are kept in the user folder instead");
 }
 
 TEST_F(PortableTest, ADataFolderThatCannotBeCreatedFallsBack) {

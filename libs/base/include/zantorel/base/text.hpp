@@ -60,4 +60,15 @@ std::string debug_string(std::string_view text);
 // that are not finite.
 std::string shortest_decimal(double value);
 
+// A number as PDF syntax that every reader takes: positional notation, never an
+// exponent, and never "-0". An integral value within the 32-bit range is written as an
+// integer; beyond it the text carries a decimal point ("1e20" gives
+// "100000000000000000000.0"), so that no reader takes it for an integer that overflows.
+// The magnitude is held within the largest single-precision float (3.4028235e38), the
+// range readers keep reals in, and a value that is not finite gives "0".
+// With `decimals` < 0 the digits are the shortest that read back as the same double,
+// magnitudes below 1e-38 (under that float range) giving "0"; otherwise the value is
+// rounded to that many decimals, without trailing zeros or a trailing point.
+std::string pdf_number(double value, int decimals = -1);
+
 }  // namespace zantorel::base

@@ -50,9 +50,10 @@ using IccProfileCache = std::vector<std::pair<base::ByteVec, cos::ObjectId>>;
 CreateResult<std::vector<PreparedImage>> parse_image_file(std::string_view name, const base::SharedBytes& bytes);
 
 // A record of 8-bit RGBA pixels, stored as grey when every pixel is, with a soft
-// mask when some pixel is not opaque.
-PreparedImage prepare_rgba_image(base::ByteView rgba, std::uint32_t width, std::uint32_t height, double dpi_x,
-                                 double dpi_y);
+// mask when some pixel is not opaque; "NAME: not enough memory for this image" when
+// the samples can't be had.
+CreateResult<PreparedImage> prepare_rgba_image(std::string_view name, base::ByteView rgba, std::uint32_t width,
+                                               std::uint32_t height, double dpi_x, double dpi_y);
 
 enum class DecodedFormat : std::uint8_t { Gif, Bmp };
 // A GIF (its first frame on its logical screen) or BMP file through prepare_rgba_image

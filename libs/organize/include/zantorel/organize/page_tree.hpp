@@ -31,6 +31,11 @@ OrganizeResult<cos::ObjectId> page_tree_root(const cos::Document& doc);
 // non-reference kids and non-dictionary nodes are passed over; at most
 // kMaxPageTreeNodes nodes are processed.
 OrganizeResult<std::vector<PageEntry>> walk_page_tree(const cos::Document& doc);
+// The pages of a page tree that a damaged file left incomplete (a node among its own
+// ancestors cuts the walk short), found as a repair finds them: the pages the walk
+// reaches, then, in object-number order, every page object it missed whose /Parent
+// chain leads up to the root, with the attributes it inherits along that chain.
+OrganizeResult<std::vector<PageEntry>> find_pages_of_damaged_tree(const cos::Document& doc);
 // The number of pages the walk finds.
 OrganizeResult<std::uint64_t> collect_pages(const cos::Document& doc);
 // Binds every listed page to the root (inherited attributes copied down) and

@@ -1,6 +1,6 @@
 // A copied page image on a real X clipboard: the file written into the clipboard folder,
-// its URI list handed to xclip, and read back as text/uri-list. Runs where a display is
-// set (the clipboard's own check runs it under a private Xvfb).
+// its URI list handed to xclip, and read back as text/uri-list. A program of its own,
+// which the clipboard's check runs under a private Xvfb.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,6 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool under_x_with_xclip() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display && !std::getenv("WAYLAND_DISPLAY") && std::system("command -v xclip >/dev/null") == 0;
+}
+
 // What xclip pastes as the target, through a file beside the copied one.
 std::string pasted(const fs::path& folder, const std::string& target) {
     const fs::path out = folder.parent_path() / "pasted.txt";
@@ -30,9 +35,7 @@ std::string pasted(const fs::path& folder, const std::string& target) {
 }
 
 TEST(ClipboardUnderX, TheCopiedFileIsPastedAsItsUri) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || std::getenv("WAYLAND_DISPLAY") || std::system("command -v xclip >/dev/null") != 0)
-        GTEST_SKIP() << "no X display or no xclip";
+    ASSERT_TRUE(under_x_with_xclip()) << "runs under an X server (scripts/with-xvfb) with xclip installed";
     const fs::path folder = fs::temp_directory_path() / ("zt-clipx-" + std::to_string(::getpid())) / "Clipboard";
     const std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const auto written = write_clipboard_file(folder, clipboard_file_stem("Q3: report?") + " p3 img2.png", png);
@@ -48,9 +51,7 @@ TEST(ClipboardUnderX, TheCopiedFileIsPastedAsItsUri) {
 
 // Pixels put on the clipboard come back as the same PNG picture, which ImageMagick reads.
 TEST(ClipboardUnderX, PixelsArePastedAsAPngPicture) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || std::getenv("WAYLAND_DISPLAY") || std::system("command -v xclip >/dev/null") != 0)
-        GTEST_SKIP() << "no X display or no xclip";
+    ASSERT_TRUE(under_x_with_xclip()) << "runs under an X server (scripts/with-xvfb) with xclip installed";
     const std::vector<std::uint8_t> pixels{255, 0, 0, 255, 0, 0, 255, 128, 0, 255, 0, 255, 9, 9, 9, 0};
     ASSERT_TRUE(copy_image(2, 2, pixels));
     const fs::path folder = fs::temp_directory_path() / ("zt-clipx-png-" + std::to_string(::getpid())) / "x";

@@ -1,0 +1,169 @@
+// The redaction content interpreter: one content (the content streams of a page, or
+// the stream of one Form XObject) read operation by operation with the graphics
+// state that decides where each thing lands on the page, and written again without
+// what would be drawn inside the areas. Text loses the glyphs under an area; painted
+// paths are dropped or painted under a clip that cuts the areas out; images are
+// removed or pixel-redacted; shadings are painted around the areas; Form XObjects
+// are interpreted in turn and replaced by rewritten copies under fresh names.
+//
+// A run changes no existing object: it returns new bytes for each piece and the
+// resource names and objects for its caller to apply, and adds new objects (form
+// copies, redacted images) to the document. In count-only mode it adds nothing and
+// counts the glyphs and inline images that would still be removed.
+//
+// Not entered: pattern cells, Type 3 glyph procedures and soft-mask groups. What they
+// draw goes, or is clipped, with the path or glyph that paints them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/content/content.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/fonts/pdf_font.hpp"
+#include "zantorel/geom/matrix.hpp"
+#include "zantorel/redact/error.hpp"
+#include "zantorel/redact/tags.hpp"
+
+namespace zantorel::redact {
+
+// Form XObjects are entered while fewer than this many are open.
+inline constexpr std::uint64_t kMaxFormDepth = 12;
+// The budget of one page run, nested forms included: a content that draws the same
+// form many times at many levels would otherwise be read over and over.
+inline constexpr std::uint64_t kMaxFormsPerRun = 4096;
+inline constexpr std::uint64_t kMaxOperationsPerRun = 20'000'000;
+// Page-tree nodes that pruning inherited XObject names visits at most.
+inline constexpr std::uint64_t kMaxPruneNodes = 1'000'000;
+
+// One Form XObject rewritten into a copy, for the structure-tree clean-up.
+struct RewrittenForm {
+    MarkedContentChanges changes;
+    cos::ObjectId old_id;
+    cos::ObjectId new_id;
+};
+
+// The result of one run.
+struct ContentRewrite {
+    // One entry per input piece: its new bytes, or none when it is unchanged.
+    std::vector<std::optional<base::ByteVec>> pieces;
+    // XObject names the new content draws, to be added to the resources' XObject
+    // dictionary as references to the new objects.
+    std::vector<std::pair<std::string, cos::ObjectId>> added_names;
+    // Names a removed or replaced Do drew through.
+    std::vector<std::string> released_names;
+    // Properties names whose marked-content sequences lost glyphs: the new content
+    // writes their property lists inline, without the alternate texts.
+    std::vector<std::string> released_properties;
+    // XObjects removed or replaced here and in the forms nested in it.
+    std::vector<cos::ObjectId> released_objects;
+    std::vector<RewrittenForm> rewritten_forms;
+    // Count-only mode: the glyphs and inline images that would have been removed.
+    std::uint64_t hits = 0;
+    // Vertical-writing text was shown while areas were pending.
+    bool vertical_text = false;
+    // The content could not be read whole (damaged, nested too deeply in marked
+    // content, or beyond the run's budget): nothing of the result may be used.
+    bool unreadable = false;
+
+    bool changes_resources() const noexcept {
+        return !added_names.empty() || !released_names.empty() || !released_properties.empty();
+    }
+};
+
+// A loaded font of the content being interpreted, and whether it writes vertically.
+struct CachedFont {
+    std::shared_ptr<const fonts::PdfFont> font;
+    bool vertical = false;
+};
+
+// The state of one page run, shared by the nested runs of the forms drawn on it.
+class Interpreter {
+public:
+    Interpreter(std::vector<geom::Rect> areas, bool count_only, RedactionSummary& summary);
+
+    // When set, text follows the page-area rule (invisible text and text outside the
+    // page go) and forms are entered whatever their box.
+    std::optional<geom::Rect> page_area;
+    // Optional-content groups whose content is removed.
+    std::vector<cos::ObjectId> hidden_groups;
+    // XObject names handed out during the run.
+    std::vector<std::string> issued_names;
+    // The rectangles to clear, normalised, in the page's default user space.
+    std::vector<geom::Rect> areas;
+    RedactionSummary* summary;
+    // The fonts of the content being interpreted, by resource name.
+    std::unordered_map<std::string, CachedFont> font_cache;
+    // Optional-content sections and XObjects removed because of hidden_groups.
+    std::uint64_t hidden_sections = 0;
+    // Form nesting depth, 0 for the caller's content.
+    std::uint64_t depth = 0;
+    bool count_only = false;
+    // Spent of the run's budget.
+    std::uint64_t forms_entered = 0;
+    std::uint64_t operations_read = 0;
+    // Set when the budget ran out or a nested form's result can't be trusted; every
+    // later result of the run is unreadable.
+    bool failed = false;
+
+    // Interprets the decoded pieces of one content against its resources (an empty
+    // dictionary when there are none), starting from the CTM.
+    ContentRewrite rewrite(cos::Document& document, std::span<const base::ByteVec> pieces,
+                           const cos::Dictionary& resources, const geom::Matrix& ctm);
+};
+
+bool any_area_overlaps(std::span<const geom::Rect> areas, const geom::Rect& rect);
+bool any_area_contains(std::span<const geom::Rect> areas, const geom::Rect& rect);
+
+// Whether an optional-content value (a group or membership dictionary, or a reference
+// to one) is hidden by the hidden groups.
+bool oc_is_hidden(const cos::Document& document, std::span<const cos::ObjectId> hidden_groups,
+                  const cos::Object& value);
+
+// The operations that clip away every area overlapping the box (page space), written
+// in the user space of the CTM: per area, the box grown by 10 and the area turned the
+// other way, W* n. None when the CTM has no inverse; empty when no area overlaps.
+std::optional<std::vector<content::Operation>> exclusion_clip(std::span<const geom::Rect> areas,
+                                                              const geom::Matrix& ctm, const geom::Rect& box);
+
+// The dictionary under the key of the resources (a reference followed), copied; an
+// empty dictionary otherwise.
+cos::Dictionary resource_subdictionary(const cos::Document& document, const cos::Dictionary& resources,
+                                       std::string_view key);
+
+// "ZTRedacted" and the lowest number from the count of issued names + 1 on that is
+// neither in the dictionary nor issued; recorded as issued.
+std::string fresh_redacted_name(Interpreter& interpreter, const cos::Dictionary& xobjects);
+
+// Removes from the dictionary each listed name that no Do of the pieces draws
+// (names drawn only inside nested forms count as not drawn).
+void drop_stale_xobject_names(cos::Dictionary& xobjects, std::span<const std::string> names,
+                              std::span<const base::ByteVec> pieces);
+
+// The same for Properties names that no BDC of the pieces names.
+void drop_stale_property_names(cos::Dictionary& properties, std::span<const std::string> names,
+                               std::span<const base::ByteVec> pieces);
+
+enum class XObjectUse : std::uint8_t { No, Yes, Undecided };
+
+// Whether the pieces draw the name, directly or through forms without resources of
+// their own that resolve names in the same dictionary. Undecided when such a form is
+// nested too deeply or does not decode, or the pieces are damaged.
+XObjectUse content_uses_xobject(const cos::Document& document, std::span<const base::ByteVec> pieces,
+                                const cos::Dictionary& xobjects, std::string_view name, std::uint64_t depth,
+                                std::unordered_set<cos::ObjectId>& visited);
+
+// After every page of an operation: removes from inherited resource dictionaries
+// (of page-tree nodes and pages) the names of released objects that no page below
+// still draws. Unreadable page content, or a use that can't be decided, refuses.
+RedactResult<void> prune_inherited_xobject_names(cos::Document& document, std::span<const cos::ObjectId> released);
+
+}  // namespace zantorel::redact

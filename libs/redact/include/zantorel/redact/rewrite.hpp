@@ -1,0 +1,43 @@
+// Rewriting one marked page: its content without what lies under the areas, the
+// changed pieces stored as new streams, the page's own copy of its resources, and
+// the structure tree cleaned for the page and for every Form XObject rewritten on
+// it. And the count of what a page still shows under a set of areas.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "zantorel/cos/document.hpp"
+#include "zantorel/geom/matrix.hpp"
+#include "zantorel/redact/error.hpp"
+#include "zantorel/redact/tags.hpp"
+
+namespace zantorel::redact {
+
+struct MarkedPageRewrite {
+    // The XObjects removed or replaced on the page, nested forms included; they go to
+    // prune_inherited_xobject_names once every page is done.
+    std::vector<cos::ObjectId> released_objects;
+    // The page object was stored again.
+    bool page_changed = false;
+};
+
+// Rewrites the page at the 0-based index without the text, paths and image pixels
+// under the areas (page space). Each changed content piece becomes a new Flate stream
+// (a stream other pages share is left as it is); the page gets a direct copy of its
+// resources. The counters of the summary are raised. Errors: a page that does not
+// exist (Edit), unreadable content, vertical-writing text, and object-layer failures
+// of the structure clean-up; the document may then be partly changed. An operation
+// over several pages hands every call the same structure index, so that the
+// structure tree is walked once.
+RedactResult<MarkedPageRewrite> rewrite_marked_page(cos::Document& document, std::uint64_t index,
+                                                    std::span<const geom::Rect> areas, RedactionSummary& summary,
+                                                    StructureIndex* structure = nullptr);
+
+// The glyphs and inline images that a rewrite of the page would still remove under
+// the areas, redaction overlays left out. The document is not changed.
+RedactResult<std::uint64_t> count_page_hits(const cos::Document& document, std::uint64_t index,
+                                            std::span<const geom::Rect> areas);
+
+}  // namespace zantorel::redact

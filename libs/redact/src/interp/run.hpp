@@ -1,0 +1,106 @@
+// One call of Interpreter::rewrite: the graphics and text state, the held path, the
+// optional-content filter and the output of each piece. Paths, images and the
+// operator loop are in run.cpp, text in text.cpp, Form XObjects in forms.cpp.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "zantorel/content/content.hpp"
+#include "zantorel/redact/interp.hpp"
+
+namespace zantorel::redact::detail {
+
+struct TextState {
+    std::shared_ptr<const fonts::PdfFont> font;
+    double size = 0;
+    double char_spacing = 0;
+    double word_spacing = 0;
+    std::int64_t render_mode = 0;
+    double horizontal_scaling = 1;
+    double leading = 0;
+    double rise = 0;
+    bool vertical = false;
+};
+
+struct GraphicsState {
+    geom::Matrix ctm;
+    TextState text;
+};
+
+// A marked-content sequence open in the output.
+struct OpenSection {
+    std::size_t piece = 0;
+    std::size_t index = 0;  // of its BDC or BMC in the piece's output
+    bool lost_glyphs = false;
+};
+
+class ContentRun {
+public:
+    ContentRun(Interpreter& interpreter, cos::Document& document, const cos::Dictionary& resources,
+               const geom::Matrix& ctm);
+
+    ContentRewrite run(std::span<const base::ByteVec> pieces);
+
+private:
+    // run.cpp
+    std::vector<bool> optional_content_filter(std::span<const content::Operation> operations);
+    void process(const content::Operation& op);
+    void emit(content::Operation op);
+    void emit_held();
+    void mark_changed() { changed_[piece_] = true; }
+    void add_point(double x, double y);
+    void path_construction(const content::Operation& op);
+    void painting(const content::Operation& op);
+    void inline_image(const content::Operation& op);
+    void shading(const content::Operation& op);
+    void xobject(const content::Operation& op);
+    void image_xobject(const content::Operation& op, cos::ObjectId id, const cos::Stream& image);
+    void release(std::string name, cos::ObjectId id);
+    void open_section(const content::Operation& op);
+    void close_section(const content::Operation& op);
+    void glyphs_lost();
+    void strip_alternate_texts(const OpenSection& section);
+
+    // text.cpp
+    void text_state(const content::Operation& op);
+    void restore_line_matrix();
+    void select_font(std::string_view name);
+    void show_text(const content::Operation& op);
+    bool glyph_removed(const geom::Rect& box, const geom::Point& origin) const;
+
+    // forms.cpp
+    void form_xobject(const content::Operation& op, cos::ObjectId id, const cos::Stream& form);
+    void drop_form(const content::Operation& op, cos::ObjectId id);
+
+    Interpreter& interp_;
+    cos::Document& document_;
+    const cos::Dictionary& resources_;
+    cos::Dictionary fonts_;
+    cos::Dictionary xobjects_;
+    std::optional<cos::Dictionary> properties_;
+
+    GraphicsState state_;
+    std::vector<GraphicsState> saved_;
+    geom::Matrix text_matrix_;
+    geom::Matrix line_matrix_;
+    // Text at size 0 lost glyphs and the output set the text matrix with Tm, which set
+    // the line matrix too: the next operation that starts from the line matrix first
+    // gets it back.
+    bool line_matrix_moved_ = false;
+
+    std::vector<content::Operation> held_;
+    std::optional<geom::Rect> held_box_;
+    bool held_clip_ = false;
+
+    std::vector<OpenSection> sections_;
+    std::vector<OpenSection> stripped_;
+
+    std::size_t piece_ = 0;
+    std::vector<std::vector<content::Operation>> outputs_;
+    std::vector<bool> changed_;
+    ContentRewrite result_;
+};
+
+}  // namespace zantorel::redact::detail

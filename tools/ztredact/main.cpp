@@ -1,0 +1,210 @@
+// ztredact: rewrites pages without the text, paths and image pixels under a set of
+// areas and saves the result as a full rewrite, or counts the glyphs and inline
+// images a page still shows under the areas. Pages count from 1; PAGE is a number,
+// a range FIRST-LAST, or "all"; each AREA is x0,y0,x1,y1 in page space.
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zantorel/base/json.hpp"
+#include "zantorel/base/util.hpp"
+#include "zantorel/content/page.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/cos/save.hpp"
+#include "zantorel/redact/interp.hpp"
+#include "zantorel/redact/rewrite.hpp"
+
+namespace {
+
+namespace cos = zantorel::cos;
+namespace base = zantorel::base;
+namespace geom = zantorel::geom;
+namespace redact = zantorel::redact;
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int usage() {
+    std::fputs(
+        "usage: ztredact rewrite IN PAGE x0,y0,x1,y1 [x0,y0,x1,y1 ...] OUT [--json]\n"
+        "       ztredact count IN PAGE x0,y0,x1,y1 [x0,y0,x1,y1 ...] [--json]\n"
+        "PAGE: a number from 1, FIRST-LAST, or all\n",
+        stderr);
+    return kUsage;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "ztredact: %s\n", message.c_str());
+    return kFailed;
+}
+
+std::optional<std::uint64_t> number(std::string_view text) {
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// 0-based page indices of the PAGE argument, or none when it can't be read or names no page.
+std::optional<std::vector<std::uint64_t>> page_indices(std::string_view text, std::uint64_t count) {
+    std::uint64_t first = 1, last = count;
+    if (text != "all") {
+        const auto dash = text.find('-');
+        const auto a = number(text.substr(0, dash));
+        const auto b = dash == std::string_view::npos ? a : number(text.substr(dash + 1));
+        if (!a || !b) return std::nullopt;
+        first = *a;
+        last = *b;
+    }
+    if (first == 0 || first > last || last > count) return std::nullopt;
+    std::vector<std::uint64_t> out;
+    for (std::uint64_t p = first; p <= last; ++p) out.push_back(p - 1);
+    return out;
+}
+
+std::optional<geom::Rect> area(const std::string& text) {
+    double v[4];
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t end = i < 3 ? text.find(',', at) : text.size();
+        if (end == std::string::npos) return std::nullopt;
+        const char* begin = text.data() + at;
+        auto [stop, ec] = std::from_chars(begin, text.data() + end, v[i]);
+        if (ec != std::errc() || stop != text.data() + end) return std::nullopt;
+        at = end + 1;
+    }
+    return geom::Rect::from_corners(v[0], v[1], v[2], v[3]);
+}
+
+std::optional<cos::Document> open_pdf(const std::string& path) {
+    auto bytes = base::read_file(path);
+    if (!bytes) {
+        fail(bytes.error());
+        return std::nullopt;
+    }
+    auto doc = cos::Document::open(base::SharedBytes(std::move(*bytes)), std::nullopt);
+    if (!doc) {
+        fail(path + ": " + doc.error().message());
+        return std::nullopt;
+    }
+    return std::move(*doc);
+}
+
+struct Request {
+    cos::Document document;
+    std::vector<std::uint64_t> pages;
+    std::vector<geom::Rect> areas;
+};
+
+// IN PAGE AREA... from args[1] on; the areas end at the first argument that is not one.
+std::optional<Request> read_request(const std::vector<std::string>& args, std::size_t& next) {
+    if (args.size() < 4) return std::nullopt;
+    std::vector<geom::Rect> areas;
+    next = 3;
+    for (; next < args.size(); ++next) {
+        const auto a = area(args[next]);
+        if (!a) break;
+        areas.push_back(*a);
+    }
+    if (areas.empty()) {
+        usage();
+        return std::nullopt;
+    }
+    auto doc = open_pdf(args[1]);
+    if (!doc) return std::nullopt;
+    const auto pages = page_indices(args[2], zantorel::content::list_pages(*doc).size());
+    if (!pages) {
+        fail("no such page: " + args[2]);
+        return std::nullopt;
+    }
+    return Request{std::move(*doc), *pages, std::move(areas)};
+}
+
+base::Json summary_json(const redact::RedactionSummary& s, std::uint64_t pages_changed) {
+    base::Json out = base::Json::object();
+    out["pages_changed"] = pages_changed;
+    out["glyphs_removed"] = s.glyphs_removed;
+    out["images_removed"] = s.images_removed;
+    out["images_redacted"] = s.images_redacted;
+    out["paths_removed"] = s.paths_removed;
+    out["paths_clipped"] = s.paths_clipped;
+    out["forms_rewritten"] = s.forms_rewritten;
+    out["forms_removed"] = s.forms_removed;
+    out["structure_elements_changed"] = s.structure_elements_changed;
+    return out;
+}
+
+int run_rewrite(const std::vector<std::string>& args) {
+    std::size_t next = 0;
+    auto request = read_request(args, next);
+    if (!request) return args.size() < 4 ? usage() : kFailed;
+    if (next + 1 != args.size() && !(next + 2 == args.size() && args[next + 1] == "--json")) return usage();
+    const std::string& out_path = args[next];
+    const bool json = next + 2 == args.size();
+    redact::RedactionSummary summary;
+    std::vector<cos::ObjectId> released;
+    std::uint64_t changed = 0;
+    redact::StructureIndex structure;
+    for (const std::uint64_t page : request->pages) {
+        auto rewritten = redact::rewrite_marked_page(request->document, page, request->areas, summary, &structure);
+        if (!rewritten) return fail(rewritten.error().message());
+        released.insert(released.end(), rewritten->released_objects.begin(), rewritten->released_objects.end());
+        changed += rewritten->page_changed;
+    }
+    if (auto pruned = redact::prune_inherited_xobject_names(request->document, released); !pruned)
+        return fail(pruned.error().message());
+    request->document.require_full_rewrite();
+    auto bytes = cos::write_full(request->document, cos::SaveOptions::defaults());
+    if (!bytes) return fail(out_path + ": " + bytes.error().message());
+    if (auto written = base::write_file_atomic(out_path, *bytes); !written) return fail(written.error());
+    if (json) {
+        std::puts(base::write_json(summary_json(summary, changed)).c_str());
+        return 0;
+    }
+    std::printf("%llu page(s) changed: %llu glyph(s) removed, %llu image(s) removed, %llu image(s) redacted, "
+                "%llu path(s) removed, %llu path(s) clipped, %llu form(s) rewritten, %llu form(s) removed, "
+                "%llu structure element(s) changed\n",
+                static_cast<unsigned long long>(changed), static_cast<unsigned long long>(summary.glyphs_removed),
+                static_cast<unsigned long long>(summary.images_removed),
+                static_cast<unsigned long long>(summary.images_redacted),
+                static_cast<unsigned long long>(summary.paths_removed),
+                static_cast<unsigned long long>(summary.paths_clipped),
+                static_cast<unsigned long long>(summary.forms_rewritten),
+                static_cast<unsigned long long>(summary.forms_removed),
+                static_cast<unsigned long long>(summary.structure_elements_changed));
+    return 0;
+}
+
+int run_count(const std::vector<std::string>& args) {
+    std::size_t next = 0;
+    auto request = read_request(args, next);
+    if (!request) return args.size() < 4 ? usage() : kFailed;
+    const bool json = next + 1 == args.size() && args[next] == "--json";
+    if (next != args.size() && !json) return usage();
+    std::uint64_t total = 0;
+    base::Json pages = base::Json::array();
+    for (const std::uint64_t page : request->pages) {
+        auto hits = redact::count_page_hits(request->document, page, request->areas);
+        if (!hits) return fail(hits.error().message());
+        total += *hits;
+        pages.push_back({{"page", page + 1}, {"hits", *hits}});
+    }
+    if (json) {
+        std::puts(base::write_json(base::Json{{"hits", total}, {"pages", pages}}).c_str());
+        return 0;
+    }
+    std::printf("%llu hit(s)\n", static_cast<unsigned long long>(total));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args[0] == "rewrite") return run_rewrite(args);
+    if (args[0] == "count") return run_count(args);
+    return usage();
+}
