@@ -3,8 +3,6 @@
 #include "zantorel/gui/app/control/canvas_state.hpp"
 #include "zantorel/gui/app/frame/commands.hpp"
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,6 +17,7 @@
 #include "zantorel/gui/control/widgets.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
+#include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
 #include "zantorel/gui/settings/words.hpp"
 #include "zantorel/gui/app/control/start_options.hpp"
@@ -192,7 +191,7 @@ void ControlState::service_pending(Context& ctx) {
     for (const Event& e : ctx.input().events)
         if (const auto* shot = std::get_if<ScreenshotEvent>(&e); shot && shot->image)
             captures.emplace_back(shot->user_data, shot->image);
-    const float ppp = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
+    const float ppp = framebuffer_scale();
     const Clock::time_point now = Clock::now();
     const std::uint64_t frame = current_frame();
 
@@ -281,7 +280,7 @@ ControlState::Handled ControlState::handle(app::App& app, Context& ctx, const st
 ControlState::Handled ControlState::state(app::App& app, Context& ctx) {
     Json s = report_app_state(app);
     const Rect screen = ctx.input().screen_rect;
-    const float ppp = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
+    const float ppp = framebuffer_scale();
     s["window"] = Json{{"height", float_json(screen.height())},
                        {"pixels_per_point", float_json(ppp)},
                        {"width", float_json(screen.width())}};

@@ -7,7 +7,6 @@
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
 #include "zantorel/gui/input/queries.hpp"
-#include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/frame/frame.hpp"
 #include "zantorel/gui/app/documents/closing.hpp"

@@ -55,6 +55,7 @@ void PageViewHost::draw(App& app, Context& ui) {
     jobs_.take_results(app);
     take_rasters_before_drawing(ui, *textures_, tab, source_for(*doc, ui));
     drawn_ = Drawn{index, canvas::page_view(*this, index, ui), {}};
+    if (drawn_->requests.notices.request) apply_notice_request(tab.doc_id, *drawn_->requests.notices.request);
     const bool allowed = canvas::input_allowed(state());
     page_tools_after_view(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed);
     drawn_->forms = fill_forms_on_pages(app, ui, tab, *doc, page_geometry(tab.doc_id), allowed,
@@ -222,8 +223,9 @@ void carry_out_notice_request(App& app, engine::DocId id, const canvas::NoticeRe
 }  // namespace
 
 void PageViewHost::carry_out_requests(App& app) {
-    for (const auto& [id, request] : std::exchange(notices_, {})) carry_out_notice_request(app, id, request);
     std::optional<Drawn> drawn = std::exchange(drawn_, std::nullopt);
+    if (drawn && drawn->tab < app.tabs.size()) canvas::apply_notice_answer(app.tabs[drawn->tab], drawn->requests.notices);
+    for (const auto& [id, request] : std::exchange(notices_, {})) carry_out_notice_request(app, id, request);
     if (!drawn) return;
     carry_out_page_requests(app, drawn->tab, std::move(drawn->requests));
     carry_out_form_requests(app, drawn->tab, std::move(drawn->forms));

@@ -37,8 +37,9 @@ public:
     const engine::OpenDocument* document(engine::DocId id) override;
     std::span<const canvas::PageGeometry> page_geometry(engine::DocId id) override;
     canvas::PageViewState state() override;
-    // Kept until the drawing is over, then carried out with the pages' requests.
-    void apply_notice_request(engine::DocId id, const canvas::NoticeRequest& request) override;
+    // A request of the bars above the pages: kept until the drawing is over, then carried
+    // out before the pages' requests.
+    void apply_notice_request(engine::DocId id, const canvas::NoticeRequest& request);
     // Takes the first page's raster its document's workers drew while it was read.
     void before_first_pages(canvas::DocumentTab& tab, std::span<const canvas::PageGeometry> pages) override;
 
