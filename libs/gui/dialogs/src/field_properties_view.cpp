@@ -20,6 +20,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/choice_box.hpp"
 
 namespace zantorel::gui {
 
@@ -570,10 +571,10 @@ FieldDialogAnswer field_properties_window(Context& ctx, FieldPropertiesDialog& d
     gap(8);
     checkbox(ctx, i18n::tr("Locked"), dialog.values.locked);
     gap(6);
-    bool close = false;
-    confirm_close_row(ctx, i18n::tr("OK"), true, answer.apply, close);
+    bool cancel = false;
+    ok_cancel_row(ctx, answer.apply, cancel);
     if (enter && !locked) answer.apply = true;
-    answer.cancel = close && !answer.apply;
+    answer.cancel = cancel && !answer.apply;
     return answer;
 }
 
@@ -610,9 +611,9 @@ FieldDialogAnswer shared_field_properties_window(Context& ctx, SharedFieldProper
         coloured(ctx, i18n::tr(*dialog.error), Swatch::Text);
     }
     ImGui::Separator();
-    bool close = false;
-    confirm_close_row(ctx, i18n::tr("OK"), true, answer.apply, close);
-    answer.cancel = close && !answer.apply;
+    bool cancel = false;
+    ok_cancel_row(ctx, answer.apply, cancel);
+    answer.cancel = cancel && !answer.apply;
     return answer;
 }
 
