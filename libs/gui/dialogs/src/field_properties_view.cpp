@@ -16,6 +16,7 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/colour_picker.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
@@ -85,11 +86,11 @@ void number_field(Context& ctx, std::string_view id, double& value, double min, 
     report_widget(ctx, last_item_response(), WidgetRole::Slider, id, std::nullopt, value);
 }
 
-void colour_button(std::string_view id, forms::RgbColor& colour) {
-    std::array<float, 3> c{static_cast<float>(colour.red), static_cast<float>(colour.green),
-                           static_cast<float>(colour.blue)};
-    const std::string toolkit_id = "##" + std::string(id);
-    if (ImGui::ColorEdit3(toolkit_id.c_str(), c.data(), ImGuiColorEditFlags_NoInputs)) colour = {c[0], c[1], c[2]};
+// A swatch that opens the shared colour picker.
+void colour_button(Context& ctx, std::string_view id, forms::RgbColor& colour) {
+    if (const std::optional<RgbColour> picked =
+            colour_picker_button(ctx, id, RgbColour{colour.red, colour.green, colour.blue}))
+        colour = {(*picked)[0], (*picked)[1], (*picked)[2]};
 }
 
 void optional_colour(Context& ctx, std::string_view id, std::optional<forms::RgbColor>& colour) {
@@ -160,7 +161,7 @@ void appearance_rows(Context& ctx, SharedFieldProperties& d) {
             value_combo<forms::FontChoice>(ctx, "bulk-font", font, kFonts, forms::font_choice_label,
                                            i18n::tr(shown));
         });
-        shared_row(ctx, "Text Color:", d.text_colour, [&](forms::RgbColor& c) { colour_button("bulk-text-colour", c); });
+        shared_row(ctx, "Text Color:", d.text_colour, [&](forms::RgbColor& c) { colour_button(ctx, "bulk-text-colour", c); });
     }
     shared_row(ctx, "Border Color:", d.border_colour,
                [&](std::optional<forms::RgbColor>& c) { optional_colour(ctx, "bulk-border", c); });
@@ -333,7 +334,7 @@ void appearance_tab(Context& ctx, FieldPropertiesDialog& d) {
             }
             ImGui::TableNextRow();
             grid_label(ctx, "Text Color:");
-            colour_button("field-text-colour", v.look.text_color);
+            colour_button(ctx, "field-text-colour", v.look.text_color);
         }
         end_field_grid();
     }
