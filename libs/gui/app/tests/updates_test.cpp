@@ -6,8 +6,8 @@
 
 #include "app_fixture.hpp"
 #include "zantorel/crypt/primitives.hpp"
-#include "zantorel/gui/app/closing.hpp"
-#include "zantorel/gui/app/operations.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/hosts/updates_window.hpp"
 
 namespace zantorel::gui::app {
 namespace {
