@@ -35,11 +35,14 @@ std::string system_error_text(int code) {
 
 }  // namespace
 
-std::expected<void, std::string> start_detached_thread(std::string name, std::size_t stack_bytes,
-                                                       std::function<void()> body) {
+namespace {
+
+// Starts `body` on a new thread with the stack size and detach state asked for.
+std::expected<pthread_t, std::string> start_thread(std::string name, std::size_t stack_bytes,
+                                                   std::function<void()> body, int detach_state) {
     pthread_attr_t attr;
     if (const int rc = pthread_attr_init(&attr); rc != 0) return std::unexpected(system_error_text(rc));
-    int rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    int rc = pthread_attr_setdetachstate(&attr, detach_state);
     if (rc == 0) rc = pthread_attr_setstacksize(&attr, stack_bytes);
     if (rc != 0) {
         pthread_attr_destroy(&attr);
@@ -51,6 +54,23 @@ std::expected<void, std::string> start_detached_thread(std::string name, std::si
     pthread_attr_destroy(&attr);
     if (rc != 0) return std::unexpected(system_error_text(rc));
     start.release();  // the thread owns it now
+    return thread;
+}
+
+}  // namespace
+
+std::expected<void, std::string> start_detached_thread(std::string name, std::size_t stack_bytes,
+                                                       std::function<void()> body) {
+    auto started = start_thread(std::move(name), stack_bytes, std::move(body), PTHREAD_CREATE_DETACHED);
+    if (!started) return std::unexpected(std::move(started.error()));
+    return {};
+}
+
+std::expected<void, std::string> run_on_joined_thread(std::string name, std::size_t stack_bytes,
+                                                      std::function<void()> body) {
+    auto started = start_thread(std::move(name), stack_bytes, std::move(body), PTHREAD_CREATE_JOINABLE);
+    if (!started) return std::unexpected(std::move(started.error()));
+    if (const int rc = pthread_join(*started, nullptr); rc != 0) return std::unexpected(system_error_text(rc));
     return {};
 }
 

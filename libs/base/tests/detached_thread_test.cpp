@@ -61,3 +61,28 @@ TEST(DetachedThread, AnExceptionEndsOnlyItsThread) {
     ASSERT_TRUE(base::start_detached_thread("second", 1 << 20, [&second] { second.set_value(); }));
     EXPECT_EQ(later.wait_for(10s), std::future_status::ready);
 }
+
+TEST(JoinedThread, ReturnsAfterTheBodyEndedOnItsOwnThread) {
+    constexpr std::size_t kStack = std::size_t{1} << 30;
+    std::string name;
+    std::size_t size = 0;
+    bool other_thread = false;
+    const pthread_t caller = pthread_self();
+    // The body borrows the caller's locals: the call returns only once it has ended.
+    ASSERT_TRUE(base::run_on_joined_thread("zantorel-js", kStack, [&] {
+        other_thread = !pthread_equal(pthread_self(), caller);
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstacksize(&attr, &size);
+            pthread_attr_destroy(&attr);
+        }
+        name = base::thread_name();
+    }));
+    EXPECT_TRUE(other_thread);
+    EXPECT_EQ(name, "zantorel-js");
+    EXPECT_GE(size, kStack);
+
+    const auto refused = base::run_on_joined_thread("too-big", std::size_t{1} << 62, [] { FAIL(); });
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error() == std::strerror(ENOMEM) || refused.error() == std::strerror(EAGAIN)) << refused.error();
+}

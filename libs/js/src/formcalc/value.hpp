@@ -42,9 +42,7 @@ public:
     FormCalcItems(FormCalcItems&&) noexcept = default;
     FormCalcItems& operator=(const FormCalcItems& other);
     FormCalcItems& operator=(FormCalcItems&&) noexcept = default;
-    [[gnu::always_inline]] ~FormCalcItems() {
-        if (items_) release();
-    }
+    ~FormCalcItems();  // below, once FormCalcValue is complete
 
     bool empty() const;
     std::size_t size() const;
@@ -119,6 +117,9 @@ private:
     bool uses_text() const { return kind == FormCalcValueKind::String || kind == FormCalcValueKind::InstanceManager; }
 };
 
+[[gnu::always_inline]] inline FormCalcItems::~FormCalcItems() {
+    if (items_) release();
+}
 inline FormCalcItems::FormCalcItems(std::vector<FormCalcValue> items)
     : items_(items.empty() ? nullptr : std::make_unique<std::vector<FormCalcValue>>(std::move(items))) {}
 inline FormCalcItems::FormCalcItems(const FormCalcItems& other)

@@ -1,0 +1,1 @@
+event.rc = 0; event.value = 5;

@@ -1,0 +1,1 @@
+var f = getField('person'); f.value = 'Bob'; f.textColor = color.blue; [f.name, f.valueAsString, JSON.stringify(f.textColor)].join()

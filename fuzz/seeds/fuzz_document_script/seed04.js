@@ -1,0 +1,1 @@
+var p = getField('pick'); p.value = ['a', 'b']; [p.getItemAt(-1), p.currentValueIndices, p.exportValues].join('|')

@@ -1,0 +1,1 @@
+getField('box').checkThisBox(0); getField('box').isBoxChecked(0)

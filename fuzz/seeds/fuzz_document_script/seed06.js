@@ -1,0 +1,1 @@
+app.alert({cMsg: 'hi'}); app.beep(); app.launchURL('https://example.org/'); this.submitForm({cURL: 'mailto:x'}); this.resetForm(['a', 7]); print();

@@ -1,0 +1,1 @@
+console.println('a'); console.clear(); console.println(null); this.pageNum = 1000; this.getNthFieldName(-3)

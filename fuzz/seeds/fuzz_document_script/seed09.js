@@ -1,0 +1,1 @@
+util.printd(0, new Date(2024, 2, 5, 14, 7, 9)) + util.printd('mmmm dddd yy h:MM tt', new Date(2024, 2, 5, 14, 7, 9))

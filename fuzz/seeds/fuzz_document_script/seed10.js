@@ -1,0 +1,1 @@
+util.printx('(999) 999-9999', '555 123 4567') + util.printx('>?<*', 'hELLO') + util.printx('>*', 'stra\u00dfe')

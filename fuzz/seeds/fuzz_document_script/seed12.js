@@ -1,0 +1,1 @@
+function f(n) { return n ? 1 + f(n - 1) : 0; } f(100)

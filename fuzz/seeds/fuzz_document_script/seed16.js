@@ -1,0 +1,1 @@
+'\ud83d\ude00'.length + String.fromCharCode(0xD800) + '\uDC00x'

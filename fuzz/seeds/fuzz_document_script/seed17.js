@@ -1,0 +1,1 @@
+Object.getOwnPropertyNames(this).join() + typeof Duktape + JSON.stringify(display) + info.Title

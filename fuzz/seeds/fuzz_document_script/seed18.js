@@ -1,0 +1,1 @@
+var o = {toString: function () { getField('person.age').value = 1; return 'x'; }}; app.alert(o); getField(o)

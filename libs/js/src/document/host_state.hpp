@@ -1,0 +1,81 @@
+// The state of one document script run that the natives reach: the run's copy of the
+// fields, what the script recorded (alerts, console lines, requests, changed fields)
+// and what it may know of the document.
+//
+// What a script records is bounded: 100 alerts, 1,000 console lines and 10,000
+// requests are kept, alert and console texts are cut to 4,096 characters, and the
+// texts kept hold at most 64 MiB in all. Whatever passes a bound is dropped and
+// counted; the counts end the console lines as notes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zantorel/js/document_script.hpp"
+
+namespace zantorel::js {
+
+class ScriptHostState {
+public:
+    ScriptHostState(std::vector<ScriptField> fields, ScriptDocument document);
+
+    const std::vector<ScriptField>& fields() const { return fields_; }
+    ScriptField& field(std::size_t index) { return fields_[index]; }
+
+    // The position of the first field named exactly `name`.
+    std::optional<std::size_t> field_index(std::string_view name) const;
+    // The position of the first field in list order whose name begins with `prefix`.
+    std::optional<std::size_t> first_field_with_prefix(std::string_view prefix) const;
+
+    void mark_changed(std::size_t index) { changed_.insert(index); }
+
+    std::uint64_t page_count() const { return document_.page_count; }
+    std::uint64_t page_number() const { return document_.page_number; }
+    void set_page_number(std::uint64_t page) { document_.page_number = page; }
+    const std::string& file_name() const { return document_.file_name; }
+    const std::vector<std::pair<std::string, std::string>>& info() const { return document_.info; }
+
+    void add_alert(std::string_view text);
+    void add_console_line(std::string_view text);
+    void clear_console();
+    void add_request(HostAction action);
+
+    // Moves the lists into the outcome, the notes of what was left out after the
+    // console lines, and copies the changed fields in field-list order.
+    void hand_over(ScriptOutcome& outcome);
+
+private:
+    // Whether `bytes` more of text may be kept; counts the entry as left out when not.
+    bool room_for_text(std::size_t bytes);
+    void build_name_index() const;
+
+    std::vector<ScriptField> fields_;
+    ScriptDocument document_;
+    std::set<std::size_t> changed_;
+
+    std::vector<std::string> alerts_;
+    std::vector<std::string> console_lines_;
+    std::vector<HostAction> requests_;
+    std::size_t text_bytes_ = 0;
+    std::size_t console_bytes_ = 0;
+    std::uint64_t alerts_left_out_ = 0;
+    std::uint64_t console_lines_left_out_ = 0;
+    std::uint64_t requests_left_out_ = 0;
+    std::uint64_t left_out_for_text_ = 0;
+
+    // Made on the first lookup: the first position of each name, and the positions
+    // sorted by name with a table of the smallest position over each power-of-two
+    // range of that order (prefix lookups in O(log n)).
+    mutable bool indexed_ = false;
+    mutable std::unordered_map<std::string_view, std::size_t> first_of_name_;
+    mutable std::vector<std::size_t> by_name_;
+    mutable std::vector<std::vector<std::size_t>> smallest_;
+};
+
+}  // namespace zantorel::js

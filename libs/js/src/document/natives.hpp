@@ -1,0 +1,71 @@
+// What every native of the document host shares: reading arguments, finding the run's
+// host state, and the numbers scripts give as positions and codes.
+//
+// Every native converts its arguments first (a conversion may run script code) and
+// takes the host state only afterwards, for one host operation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/host_state.hpp"
+#include "duk/borrow_cell.hpp"
+#include "duk/objects.hpp"
+#include "duk/text.hpp"
+
+namespace zantorel::js {
+
+using HostCell = duk::BorrowCell<ScriptHostState>;
+
+inline constexpr std::string_view kHostNotSetUp = "the script host is not set up";
+inline constexpr std::uint64_t kMaxArrayArgument = 1048576;
+
+// The run's host state, shared or for a change: TypeError "the script host is not set
+// up" in a heap the run did not prepare.
+HostCell::Shared host_state(duk_context* ctx);
+HostCell::Exclusive host_state_for_change(duk_context* ctx);
+
+// An argument given as it is or as the property `key` of an argument object (an
+// object that is neither an array nor callable).
+std::string text_argument(duk_context* ctx, duk_idx_t index, std::string_view key);
+
+// A list of texts from one argument: none for undefined and null, one per element of
+// an array (more than 1,048,576 elements: TypeError "array length exceeds 1048576"),
+// else the one text of the value.
+std::vector<std::string> name_list_argument(duk_context* ctx, duk_idx_t index);
+
+// The argument at `index`, or undefined past the arguments given.
+void push_argument(duk_context* ctx, duk_idx_t index);
+double number_argument(duk_context* ctx, duk_idx_t index);  // ToNumber
+bool boolean_argument(duk_context* ctx, duk_idx_t index);   // ToBoolean
+
+// A number used as a position: cut toward zero, saturating; not-a-number and values
+// not above zero give 0.
+std::uint64_t position_of(double number);
+// Cut toward zero to a 32-bit or 64-bit integer, saturating; not-a-number gives 0.
+std::int32_t int32_of(double number);
+std::int64_t int64_of(double number);
+
+// Shared by several objects: records nothing and answers undefined; `app.response`,
+// which answers null.
+duk_ret_t no_op_native(duk_context* ctx);
+duk_ret_t response_native(duk_context* ctx);
+
+// The objects and globals of a run, each defined on the global object.
+void define_document_functions(duk_context* ctx, duk_idx_t global);  // getNthFieldName ... dirty
+void define_document_accessors(duk_context* ctx, duk_idx_t global);  // numFields, pageNum
+void push_app_object(duk_context* ctx);
+void push_console_object(duk_context* ctx);
+void push_util_object(duk_context* ctx);
+void push_display_object(duk_context* ctx);
+void push_color_object(duk_context* ctx);
+
+// The `color` array of a stored colour list (no colour: ["T"]).
+void push_color_list_array(duk_context* ctx, const std::optional<ColorList>& colour);
+
+// A field object for the name; it holds nothing but the name and never checks it.
+void push_field_object(duk_context* ctx, std::string_view name);
+
+}  // namespace zantorel::js

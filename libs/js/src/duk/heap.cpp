@@ -1,0 +1,161 @@
+#include "duk/heap.hpp"
+
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "duk/protect.hpp"
+
+namespace zantorel::js::duk {
+
+namespace {
+
+HeapState& state_of(void* udata) { return *static_cast<HeapState*>(udata); }
+
+MemoryBlock* block_of(void* payload) { return static_cast<MemoryBlock*>(payload) - 1; }
+void* payload_of(MemoryBlock* block) { return block + 1; }
+
+void link_block(HeapState& state, MemoryBlock* block) {
+    block->previous = &state.blocks;
+    block->next = state.blocks.next;
+    if (block->next) block->next->previous = block;
+    state.blocks.next = block;
+}
+
+void unlink_block(MemoryBlock* block) {
+    block->previous->next = block->next;
+    if (block->next) block->next->previous = block->previous;
+}
+
+bool fits(const HeapState& state, std::size_t released, std::size_t wanted) {
+    const std::size_t after = state.memory_used - released;
+    return wanted <= state.memory_limit && after <= state.memory_limit - wanted;
+}
+
+// The engine's allocator: plain malloc blocks with a header that keeps them in a list
+// (so that a heap left by a fatal error can still be released) and their size (so
+// that the heap never holds more than its limit). A refusal is a null pointer; the
+// engine then collects garbage, tries again and raises a RangeError.
+void* allocate(void* udata, duk_size_t size) {
+    HeapState& state = state_of(udata);
+    if (!fits(state, 0, size) || size > std::numeric_limits<std::size_t>::max() - sizeof(MemoryBlock)) return nullptr;
+    auto* block = static_cast<MemoryBlock*>(std::malloc(sizeof(MemoryBlock) + size));
+    if (!block) return nullptr;
+    block->size = size;
+    link_block(state, block);
+    state.memory_used += size;
+    return payload_of(block);
+}
+
+void release(void* udata, void* payload) {
+    if (!payload) return;
+    HeapState& state = state_of(udata);
+    MemoryBlock* block = block_of(payload);
+    unlink_block(block);
+    state.memory_used -= block->size;
+    std::free(block);
+}
+
+void* reallocate(void* udata, void* payload, duk_size_t size) {
+    if (!payload) return allocate(udata, size);
+    if (size == 0) {
+        release(udata, payload);
+        return nullptr;
+    }
+    HeapState& state = state_of(udata);
+    MemoryBlock* block = block_of(payload);
+    if (!fits(state, block->size, size) || size > std::numeric_limits<std::size_t>::max() - sizeof(MemoryBlock))
+        return nullptr;
+    unlink_block(block);
+    auto* moved = static_cast<MemoryBlock*>(std::realloc(block, sizeof(MemoryBlock) + size));
+    if (!moved) {
+        link_block(state, block);
+        return nullptr;
+    }
+    state.memory_used = state.memory_used - moved->size + size;
+    moved->size = size;
+    link_block(state, moved);
+    return payload_of(moved);
+}
+
+void release_every_block(HeapState& state) {
+    while (MemoryBlock* block = state.blocks.next) {
+        unlink_block(block);
+        std::free(block);
+    }
+    state.memory_used = 0;
+}
+
+Clock::time_point deadline_from_now(std::chrono::nanoseconds limit) {
+    const Clock::time_point now = Clock::now();
+    const auto step = std::chrono::duration_cast<Clock::duration>(limit);
+    if (step.count() < 0) return now;
+    return step >= Clock::time_point::max() - now ? Clock::time_point::max() : now + step;
+}
+
+// The engine's own objects, which scripts of documents have no use for.
+void remove_engine_objects(duk_context* ctx) {
+    duk_push_global_object(ctx);
+    duk_del_prop_string(ctx, -1, "Duktape");
+    duk_del_prop_string(ctx, -1, "CBOR");
+    duk_pop(ctx);
+}
+
+}  // namespace
+
+std::expected<Heap, std::string> Heap::make(const HeapLimits& limits) {
+    auto state = std::make_unique<HeapState>();
+    state->loops_left = limits.loop_iterations;
+    // The script's own activation comes first.
+    state->callstack_limit = limits.call_depth >= std::numeric_limits<std::size_t>::max() - 1
+                                 ? std::numeric_limits<std::size_t>::max()
+                                 : static_cast<std::size_t>(limits.call_depth) + 1;
+    state->memory_limit = limits.memory_limit;
+    duk_context* ctx = duk_create_heap(allocate, reallocate, release, state.get(), nullptr);
+    if (!ctx) {
+        release_every_block(*state);
+        return std::unexpected(std::string("the engine could not make its heap"));
+    }
+    Heap heap(std::move(state), ctx);
+    if (auto removed = protect(ctx, [](duk_context* c) { remove_engine_objects(c); }); !removed)
+        return std::unexpected(std::move(removed.error()));
+    heap.state_->deadline = deadline_from_now(limits.time_limit);
+    return heap;
+}
+
+Heap::Heap(Heap&& other) noexcept
+    : state_(std::move(other.state_)), ctx_(std::exchange(other.ctx_, nullptr)) {}
+
+Heap::~Heap() {
+    if (!state_) return;
+    state_->host_data.clear();
+    // After a fatal error the engine's own structures cannot be trusted: its blocks
+    // are released without it.
+    if (ctx_ && !state_->fatal) duk_destroy_heap(ctx_);
+    release_every_block(*state_);
+}
+
+HeapState& heap_state(duk_context* ctx) {
+    duk_memory_functions functions;
+    duk_get_memory_functions(ctx, &functions);
+    return state_of(functions.udata);
+}
+
+}  // namespace zantorel::js::duk
+
+// The engine's hooks (third_party/duktape/duk_overrides.h), all on the heap's state.
+
+duk_bool_t zt_duk_time_is_up(void* udata) {
+    return zantorel::js::duk::Clock::now() >= zantorel::js::duk::state_of(udata).deadline;
+}
+
+duk_bool_t zt_duk_take_loop_iteration(void* udata) {
+    auto& state = zantorel::js::duk::state_of(udata);
+    if (state.loops_left == 0) return 1;
+    --state.loops_left;
+    return 0;
+}
+
+duk_size_t zt_duk_callstack_limit(void* udata) { return zantorel::js::duk::state_of(udata).callstack_limit; }
+
+void zt_duk_mark_fatal(void* udata, const char*) { zantorel::js::duk::state_of(udata).fatal = true; }

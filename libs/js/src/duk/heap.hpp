@@ -1,0 +1,105 @@
+// The one layer over the Duktape engine: every script run of the program makes its
+// heap here and reaches the engine through src/duk only; no other file includes
+// duktape.h.
+//
+// A heap carries all limits of one run: a loop budget shared by every loop, a call
+// depth, a deadline checked by the engine's interrupt and inside costly natives, and
+// an allocator with a cap (a failed allocation is a RangeError). A fatal
+// error of the engine unwinds to the thread's boundary as a C++ exception; the heap
+// is then never touched again, and its memory is released block by block.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+
+#include "duktape.h"
+
+namespace zantorel::js::duk {
+
+using Clock = std::chrono::steady_clock;
+
+struct HeapLimits {
+    std::uint64_t loop_iterations = 1'000'000;  // for all loops of the heap together
+    std::uint64_t call_depth = 256;             // nested calls below the script itself
+    std::chrono::nanoseconds time_limit = std::chrono::seconds(10);
+    std::size_t memory_limit = std::size_t{256} << 20;
+};
+
+// One block of the heap's allocator; the payload follows.
+struct alignas(16) MemoryBlock {
+    MemoryBlock* previous = nullptr;
+    MemoryBlock* next = nullptr;
+    std::size_t size = 0;
+};
+
+// What a heap keeps beside the engine; the engine's user data.
+struct HeapState {
+    std::uint64_t loops_left = 0;
+    std::size_t callstack_limit = 0;
+    Clock::time_point deadline = Clock::time_point::max();
+
+    std::size_t memory_limit = 0;
+    std::size_t memory_used = 0;
+    MemoryBlock blocks;  // the head of the list of live blocks
+
+    bool fatal = false;  // the engine must not be entered again (its message travels with the exception)
+
+    // The host's own data, one value per type.
+    std::map<std::type_index, std::shared_ptr<void>> host_data;
+};
+
+class Heap {
+public:
+    // A fresh heap with the standard built-ins, less the engine's own `Duktape` and
+    // `CBOR` objects; the clock of its deadline starts here.
+    static std::expected<Heap, std::string> make(const HeapLimits& limits);
+
+    Heap(Heap&& other) noexcept;
+    Heap& operator=(Heap&&) = delete;
+    ~Heap();
+
+    duk_context* context() const { return ctx_; }
+    HeapState& state() const { return *state_; }
+
+private:
+    Heap(std::unique_ptr<HeapState> state, duk_context* ctx) : state_(std::move(state)), ctx_(ctx) {}
+
+    std::unique_ptr<HeapState> state_;
+    duk_context* ctx_ = nullptr;
+};
+
+// The state of the heap a native runs in.
+HeapState& heap_state(duk_context* ctx);
+
+// The host's data of type T, shared with the heap; nullptr when none is stored.
+template <class T>
+T* find_host_data(duk_context* ctx) {
+    auto& data = heap_state(ctx).host_data;
+    const auto found = data.find(std::type_index(typeid(T)));
+    return found == data.end() ? nullptr : static_cast<T*>(found->second.get());
+}
+
+// Stores the host's data of type T, replacing an earlier value of that type.
+template <class T>
+void put_host_data(duk_context* ctx, std::shared_ptr<T> value) {
+    heap_state(ctx).host_data[std::type_index(typeid(T))] = std::move(value);
+}
+
+// Takes the host's data of type T out of the heap.
+template <class T>
+std::shared_ptr<T> take_host_data(duk_context* ctx) {
+    auto& data = heap_state(ctx).host_data;
+    const auto found = data.find(std::type_index(typeid(T)));
+    if (found == data.end()) return nullptr;
+    std::shared_ptr<T> value = std::static_pointer_cast<T>(found->second);
+    data.erase(found);
+    return value;
+}
+
+}  // namespace zantorel::js::duk

@@ -1,0 +1,77 @@
+#include "duk/objects.hpp"
+
+#include <string>
+
+namespace zantorel::js::duk {
+
+namespace {
+
+duk_uint_t attribute_flags(Attributes attributes) {
+    const auto bits = static_cast<duk_uint_t>(attributes);
+    duk_uint_t flags = 0;
+    if (bits & DUK_DEFPROP_WRITABLE) flags |= DUK_DEFPROP_SET_WRITABLE;
+    if (bits & DUK_DEFPROP_ENUMERABLE) flags |= DUK_DEFPROP_SET_ENUMERABLE;
+    if (bits & DUK_DEFPROP_CONFIGURABLE) flags |= DUK_DEFPROP_SET_CONFIGURABLE;
+    return flags;
+}
+
+// Every attribute stated: the given ones set, the others cleared.
+duk_uint_t exact_attribute_flags(Attributes attributes) {
+    return DUK_DEFPROP_HAVE_WEC | static_cast<duk_uint_t>(attributes);
+}
+
+void push_key(duk_context* ctx, std::string_view key) { duk_push_lstring(ctx, key.data(), key.size()); }
+
+std::string hidden_key(std::string_view key) { return "\xFF" + std::string(key); }
+
+}  // namespace
+
+void push_native_raw(duk_context* ctx, Native native, std::string_view name, duk_idx_t nargs, int length,
+                     int magic) {
+    duk_push_c_function(ctx, native, nargs);
+    duk_set_magic(ctx, -1, magic);
+    const duk_idx_t function = duk_get_top_index(ctx);
+    // Both as the language gives functions: not writable, not enumerable, configurable.
+    push_key(ctx, "length");
+    duk_push_int(ctx, length);
+    duk_def_prop(ctx, function, DUK_DEFPROP_HAVE_VALUE | exact_attribute_flags(Attributes::Configurable) | DUK_DEFPROP_FORCE);
+    push_key(ctx, "name");
+    push_key(ctx, name);
+    duk_def_prop(ctx, function, DUK_DEFPROP_HAVE_VALUE | exact_attribute_flags(Attributes::Configurable) | DUK_DEFPROP_FORCE);
+}
+
+void define_value(duk_context* ctx, duk_idx_t object, std::string_view key, Attributes attributes) {
+    object = duk_normalize_index(ctx, object);
+    push_key(ctx, key);
+    duk_insert(ctx, -2);
+    duk_def_prop(ctx, object, DUK_DEFPROP_HAVE_VALUE | exact_attribute_flags(attributes));
+}
+
+void define_accessor(duk_context* ctx, duk_idx_t object, std::string_view key, bool with_setter,
+                     Attributes attributes) {
+    object = duk_normalize_index(ctx, object);
+    push_key(ctx, key);
+    duk_insert(ctx, with_setter ? -3 : -2);
+    duk_def_prop(ctx, object,
+                 DUK_DEFPROP_HAVE_GETTER | (with_setter ? DUK_DEFPROP_HAVE_SETTER : 0) | attribute_flags(attributes));
+}
+
+void define_constant(duk_context* ctx, duk_idx_t object, std::string_view key, double value) {
+    duk_push_number(ctx, value);
+    define_value(ctx, object, key, Attributes::None);
+}
+
+void capture(duk_context* ctx, duk_idx_t function, std::string_view key) {
+    function = duk_normalize_index(ctx, function);
+    const std::string hidden = hidden_key(key);
+    duk_put_prop_lstring(ctx, function, hidden.data(), hidden.size());
+}
+
+void push_captured(duk_context* ctx, std::string_view key) {
+    const std::string hidden = hidden_key(key);
+    duk_push_current_function(ctx);
+    duk_get_prop_lstring(ctx, -1, hidden.data(), hidden.size());
+    duk_remove(ctx, -2);
+}
+
+}  // namespace zantorel::js::duk

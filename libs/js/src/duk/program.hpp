@@ -1,0 +1,16 @@
+// Running a source text as a script of its own.
+#pragma once
+
+#include <string_view>
+
+#include "duktape.h"
+
+namespace zantorel::js::duk {
+
+// Compiles `source` (UTF-8) as a program named `file_name` and runs it with the global
+// object as `this`, also in strict code; pushes its completion value. Errors, the
+// syntax errors of the compiler included, are raised into the caller (inside a
+// protected step).
+void run_program(duk_context* ctx, std::string_view source, std::string_view file_name);
+
+}  // namespace zantorel::js::duk

@@ -1,0 +1,206 @@
+// The layer over the engine: text in and out of its CESU-8 strings, the heap's limits
+// (one loop budget for every loop form, the call depth, the deadline, the memory cap),
+// C++ exceptions kept out of the engine, and a fatal error that unwinds to the caller
+// with the heap's memory still released.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "duk/heap.hpp"
+#include "duk/objects.hpp"
+#include "duk/program.hpp"
+#include "duk/protect.hpp"
+#include "duk/text.hpp"
+
+using namespace zantorel::js;
+using namespace std::chrono_literals;
+
+namespace {
+
+duk::Heap make_heap(duk::HeapLimits limits = {}) {
+    auto heap = duk::Heap::make(limits);
+    EXPECT_TRUE(heap) << heap.error();
+    return std::move(*heap);
+}
+
+// The completion value of the program as text, or "error: " and its display text.
+std::string evaluate(const duk::Heap& heap, std::string_view source) {
+    std::string result;
+    auto ran = duk::protect(heap.context(), [&](duk_context* ctx) {
+        duk::run_program(ctx, source, "test");
+        result = duk::script_text(ctx, -1);
+        duk_pop(ctx);
+    });
+    return ran ? result : "error: " + ran.error();
+}
+
+duk_ret_t throws_runtime_error(duk_context*) { throw std::runtime_error("the host failed"); }
+duk_ret_t throws_bad_alloc(duk_context*) { throw std::bad_alloc(); }
+duk_ret_t calls_fatal(duk_context* ctx) {
+    duk_fatal(ctx, "broken beyond repair");
+    return 0;
+}
+
+}  // namespace
+
+TEST(DukText, CrossesBetweenUtf8AndTheEnginesStrings) {
+    struct Case {
+        std::string utf8;
+        std::string engine;
+        std::string back;
+    };
+    const Case cases[] = {
+        {"plain", "plain", "plain"},
+        {"\u00e9\u20ac", "\u00e9\u20ac", "\u00e9\u20ac"},
+        // Above U+FFFF: a surrogate pair, three bytes each, joined again on the way out.
+        {"\U0001F600", "\xED\xA0\xBD\xED\xB8\x80", "\U0001F600"},
+        // Invalid bytes become U+FFFD going in, so nothing from outside can become an
+        // internal symbol (those begin with 0x80 to 0xBF or 0xFF).
+        {"\xFFhidden", "\uFFFDhidden", "\uFFFDhidden"},
+        {"a\xC3", "a\uFFFD", "a\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(duk::utf8_to_engine(c.utf8), c.engine) << c.utf8;
+        EXPECT_EQ(duk::engine_to_utf8(duk::utf8_to_engine(c.utf8)), c.back) << c.utf8;
+    }
+    // Lone surrogates coming out, high or low, become U+FFFD.
+    EXPECT_EQ(duk::engine_to_utf8("\xED\xA0\xBDx"), "\uFFFDx");
+    EXPECT_EQ(duk::engine_to_utf8("\xED\xB8\x80\xED\xA0\xBD"), "\uFFFD\uFFFD");
+
+    const duk::Heap heap = make_heap();
+    EXPECT_EQ(evaluate(heap, "'\U0001F600'.length"), "2");
+    EXPECT_EQ(evaluate(heap, "'\U0001F600' === '\\uD83D\\uDE00'"), "true");
+    EXPECT_EQ(evaluate(heap, "'\U0001F600x'.charAt(0)"), "\uFFFD");
+    EXPECT_EQ(evaluate(heap, "String.fromCharCode(0x1F600).length"), "1");  // ToUint16, as the language has it
+    EXPECT_EQ(evaluate(heap, "'\\uD83D\\uDE00!'"), "\U0001F600!");
+}
+
+TEST(DukHeap, OneLoopBudgetCountsEachIterationOfEveryLoopFormOnce) {
+    struct Case {
+        const char* script;
+        std::uint64_t iterations;  // what the script takes
+    };
+    const Case cases[] = {
+        {"for (var i = 0; i < 10; i++) {}", 10},
+        {"var i = 0; while (i < 10) i++;", 10},
+        {"var i = 0; do { i++; } while (i < 10);", 10},
+        {"for (var k in 'abcdefghij') {}", 10},
+        {"for (var i = 0; ; i++) { if (i == 9) break; }", 10},
+        {"for (var i = 0; i < 10; i++) { if (i % 2) continue; }", 10},
+        {"var i = 0; while (i < 10) { i++; continue; }", 10},
+        {"var i = 0; do { i++; if (i < 10) continue; } while (i < 10);", 10},
+        // Loops together: 2 outer and 2 x 4 inner iterations.
+        {"for (var a = 0; a < 2; a++) for (var b = 0; b < 4; b++) {}", 10},
+        {"outer: for (var a = 0; a < 2; a++) for (var b = 0; b < 10; b++) { if (b == 3) continue outer; }", 10},
+        {"function f() { for (var i = 0; i < 5; i++) {} } f(); f();", 10},
+    };
+    for (const Case& c : cases) {
+        duk::HeapLimits exact;
+        exact.loop_iterations = c.iterations;
+        EXPECT_EQ(evaluate(make_heap(exact), std::string(c.script) + "; 'done'"), "done") << c.script;
+        duk::HeapLimits short_by_one;
+        short_by_one.loop_iterations = c.iterations - 1;
+        EXPECT_EQ(evaluate(make_heap(short_by_one), c.script), "error: RangeError: the script looped too many times")
+            << c.script;
+    }
+    // A script that catches the error cannot go on looping: every later iteration fails too.
+    duk::HeapLimits limits;
+    limits.loop_iterations = 5;
+    EXPECT_EQ(evaluate(make_heap(limits), "for (;;) { try { while (true) {} } catch (e) {} }"),
+              "error: RangeError: the script looped too many times");
+}
+
+TEST(DukHeap, TheCallDepthCountsCallsBelowTheScript) {
+    duk::HeapLimits limits;
+    limits.call_depth = 8;
+    const duk::Heap heap = make_heap(limits);
+    EXPECT_EQ(evaluate(heap, "function f(n) { return n ? 1 + f(n - 1) : 1; } f(7)"), "8");
+    EXPECT_EQ(evaluate(heap, "f(8)"), "error: RangeError: callstack limit");
+    // Natives count as calls too: map and the String it calls are two.
+    EXPECT_EQ(evaluate(heap, "function g(n) { return n ? g(n - 1) : [1].map(String)[0]; } g(5)"), "1");
+    EXPECT_EQ(evaluate(heap, "g(6)"), "error: RangeError: callstack limit");
+}
+
+TEST(DukHeap, TheDeadlineEndsLoopsAndNativesWithinTheirOtherLimits) {
+    duk::HeapLimits limits;
+    limits.loop_iterations = std::uint64_t{1} << 62;
+    limits.time_limit = 50ms;
+    const char* runaways[] = {
+        // A loop the budget would let run for hours.
+        "while (true) {}",
+        // Natives walking 2^31 missing indices without running any script code.
+        "Array.prototype.indexOf.call({length: 2147483647}, 1)",
+        "[].join.call({length: 2147483647}, '').length",
+        // Few instructions, each costly: long strings made, a long search, big buffers,
+        // regexps each within their step limit.
+        "var s = 'x'.repeat(8 * 1024 * 1024); for (;;) s = s + 'y';",
+        "var s = 'a'.repeat(1000000), n = 'a'.repeat(500000) + 'b'; for (;;) s.indexOf(n);",
+        "for (;;) new Uint8Array(16 * 1024 * 1024);",
+        "var s = 'a'.repeat(21) + '!'; for (;;) /(a+)+$/.test(s);",
+    };
+    for (const char* runaway : runaways)
+        EXPECT_EQ(evaluate(make_heap(limits), runaway), "error: RangeError: execution timeout") << runaway;
+}
+
+TEST(DukHeap, StringsThatDifferOnlyAtTheirEndsStayQuickToIntern) {
+    // Each string is looked up in the string table as it is made. Hashes that sampled
+    // the strings would put all of these into one chain: hours instead of a moment.
+    duk::HeapLimits limits;
+    limits.time_limit = 10min;  // far more than the moment it takes, even on a loaded machine
+    const duk::Heap heap = make_heap(limits);
+    EXPECT_EQ(evaluate(heap, "var a = [], x = 'x'.repeat(1000), y = 'y'.repeat(10000);"
+                             "for (var i = 0; i < 20000; i++) a.push(x + i);"
+                             "for (var i = 0; i < 5000; i++) a.push(y + i); a.length"),
+              "25000");
+}
+
+TEST(DukHeap, TheMemoryCapIsARangeErrorAndTheHeapStaysUsable) {
+    duk::HeapLimits limits;
+    limits.memory_limit = std::size_t{8} << 20;
+    const duk::Heap heap = make_heap(limits);
+    EXPECT_EQ(evaluate(heap, "'x'.repeat(16 * 1024 * 1024).length"), "error: RangeError: alloc failed");
+    EXPECT_EQ(evaluate(heap, "var kept = []; try { for (;;) kept.push('y'.repeat(4096) + kept.length); } "
+                             "catch (e) { kept = null; String(e); }"),
+              "RangeError: alloc failed");
+    EXPECT_LE(heap.state().memory_used, limits.memory_limit);
+    EXPECT_EQ(evaluate(heap, "'after ' + (1 + 2)"), "after 3");
+}
+
+TEST(DukHeap, TheEnginesOwnObjectsAreGone) {
+    const duk::Heap heap = make_heap();
+    EXPECT_EQ(evaluate(heap, "typeof Duktape + ' ' + typeof CBOR + ' ' + typeof JSON"), "undefined undefined object");
+}
+
+TEST(DukNatives, CxxExceptionsBecomeScriptErrors) {
+    const duk::Heap heap = make_heap();
+    ASSERT_TRUE(duk::protect(heap.context(), [](duk_context* ctx) {
+        duk_push_global_object(ctx);
+        duk::define_method<throws_runtime_error>(ctx, -1, "failing", 0, 0);
+        duk::define_method<throws_bad_alloc>(ctx, -1, "hungry", 0, 0);
+        duk_pop(ctx);
+    }));
+    EXPECT_EQ(evaluate(heap, "failing()"), "error: TypeError: the host failed");
+    EXPECT_EQ(evaluate(heap, "try { hungry() } catch (e) { e.name + ': ' + e.message }"), "RangeError: out of memory");
+    EXPECT_EQ(evaluate(heap, "failing.name + ' ' + failing.length"), "failing 0");
+}
+
+TEST(DukHeap, AFatalErrorUnwindsToTheCallerAndTheHeapIsStillReleased) {
+    duk::Heap heap = make_heap();
+    ASSERT_TRUE(duk::protect(heap.context(), [](duk_context* ctx) {
+        duk_push_global_object(ctx);
+        duk::define_method<calls_fatal>(ctx, -1, "explode", 0, 0);
+        duk_pop(ctx);
+    }));
+    EXPECT_EQ(evaluate(heap, "var big = []; for (var i = 0; i < 1000; i++) big.push({i: i}); big.length"), "1000");
+    // No protected call of the engine stops it, nor a script's catch.
+    try {
+        (void)evaluate(heap, "try { explode() } catch (e) {}");
+        ADD_FAILURE() << "the fatal error was caught inside";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "broken beyond repair");
+    }
+    EXPECT_TRUE(heap.state().fatal);
+    EXPECT_GT(heap.state().memory_used, 0u);
+    // The heap is released block by block when it goes (the leak checker watches).
+}
