@@ -14,13 +14,13 @@ namespace zantorel::app::update {
 
 namespace {
 
-constexpr std::array<FieldSpec, 2> kEnvelopeFields = {{
+constexpr std::array<FieldShape, 2> kEnvelopeFields = {{
     {"payload", FieldType::String},
     {"signature", FieldType::String},
 }};
-constexpr RecordSpec kEnvelope{"Envelope", kEnvelopeFields};
+constexpr RecordShape kEnvelope{"Envelope", kEnvelopeFields};
 
-constexpr std::array<FieldSpec, 8> kManifestFields = {{
+constexpr std::array<FieldShape, 8> kManifestFields = {{
     {"schema", FieldType::Unsigned32},
     {"product", FieldType::String},
     {"platform", FieldType::String},
@@ -30,7 +30,7 @@ constexpr std::array<FieldSpec, 8> kManifestFields = {{
     {"sha256", FieldType::String},
     {"expires", FieldType::Unsigned64},
 }};
-constexpr RecordSpec kManifest{"Manifest", kManifestFields};
+constexpr RecordShape kManifest{"Manifest", kManifestFields};
 
 std::string take_text(FieldValue& value) { return std::move(std::get<std::string>(value)); }
 std::uint64_t take_number(const FieldValue& value) { return std::get<std::uint64_t>(value); }

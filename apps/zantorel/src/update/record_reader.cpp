@@ -54,9 +54,9 @@ std::string type_text(FieldType type) {
     return "a value";
 }
 
-std::string member_list(const RecordSpec& spec) {
+std::string member_list(const RecordShape& shape) {
     std::string out;
-    for (const FieldSpec& field : spec.fields) {
+    for (const FieldShape& field : shape.fields) {
         if (!out.empty()) out += ", ";
         out += field.name;
     }
@@ -67,8 +67,8 @@ std::string member_list(const RecordSpec& spec) {
 // value is an object or an array is refused at its first event.
 class RecordBuilder final : public nlohmann::json_sax<Json> {
 public:
-    RecordBuilder(const RecordSpec& spec, const std::size_t& read) : spec_(spec), read_(read) {
-        values_.resize(spec.fields.size());
+    RecordBuilder(const RecordShape& shape, const std::size_t& read) : shape_(shape), read_(read) {
+        values_.resize(shape.fields.size());
     }
 
     bool null() override { return scalar(std::nullopt); }
@@ -85,17 +85,17 @@ public:
         return true;
     }
     bool key(string_t& name) override {
-        for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
-            if (spec_.fields[i].name != name) continue;
+        for (std::size_t i = 0; i < shape_.fields.size(); ++i) {
+            if (shape_.fields[i].name != name) continue;
             if (values_[i]) return fail("member \"" + name + "\" is given twice");
             current_ = i;
             return true;
         }
-        return fail("unknown member \"" + name + "\"; the members are " + member_list(spec_));
+        return fail("unknown member \"" + name + "\"; the members are " + member_list(shape_));
     }
     bool end_object() override {
-        for (std::size_t i = 0; i < spec_.fields.size(); ++i)
-            if (!values_[i]) return fail("member \"" + std::string(spec_.fields[i].name) + "\" is missing");
+        for (std::size_t i = 0; i < shape_.fields.size(); ++i)
+            if (!values_[i]) return fail("member \"" + std::string(shape_.fields[i].name) + "\" is missing");
         return true;
     }
     bool start_array(std::size_t) override {
@@ -104,9 +104,9 @@ public:
         return true;
     }
     bool end_array() override {
-        if (next_ < spec_.fields.size())
+        if (next_ < shape_.fields.size())
             return fail("an array of " + std::to_string(next_) + " values; the record has " +
-                        std::to_string(spec_.fields.size()) + " members");
+                        std::to_string(shape_.fields.size()) + " members");
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
@@ -115,7 +115,7 @@ public:
         if (text.starts_with("[json.exception.")) {
             if (const std::size_t end = text.find("] "); end != std::string_view::npos) text.remove_prefix(end + 2);
         }
-        error_ = std::string(spec_.name) + ": " + std::string(text);
+        error_ = std::string(shape_.name) + ": " + std::string(text);
         return false;
     }
 
@@ -133,16 +133,16 @@ private:
     // A value of a member (or, outside a record, the wrong kind of document). An empty
     // value is one of a type no member has.
     bool scalar(std::optional<FieldValue> value) {
-        if (form_ == Form::None) return fail("expected " + std::string(spec_.name) + " as an object or an array");
+        if (form_ == Form::None) return fail("expected " + std::string(shape_.name) + " as an object or an array");
         std::size_t index = 0;
         if (form_ == Form::Object) {
             index = current_;
         } else {
-            if (next_ >= spec_.fields.size())
-                return fail("an array of more than " + std::to_string(spec_.fields.size()) + " values");
+            if (next_ >= shape_.fields.size())
+                return fail("an array of more than " + std::to_string(shape_.fields.size()) + " values");
             index = next_++;
         }
-        const FieldSpec& field = spec_.fields[index];
+        const FieldShape& field = shape_.fields[index];
         if (!value || !fits(field.type, *value))
             return fail("member \"" + std::string(field.name) + "\" is not " + type_text(field.type));
         values_[index] = std::move(*value);
@@ -161,11 +161,11 @@ private:
     }
 
     bool fail(std::string what) {
-        error_ = std::string(spec_.name) + ": " + what + " (at byte " + std::to_string(read_) + ")";
+        error_ = std::string(shape_.name) + ": " + what + " (at byte " + std::to_string(read_) + ")";
         return false;
     }
 
-    const RecordSpec& spec_;
+    const RecordShape& shape_;
     const std::size_t& read_;
     std::vector<std::optional<FieldValue>> values_;
     Form form_ = Form::None;
@@ -176,14 +176,14 @@ private:
 
 }  // namespace
 
-std::expected<std::vector<FieldValue>, std::string> read_record(std::string_view document, const RecordSpec& spec) {
+std::expected<std::vector<FieldValue>, std::string> read_record(std::string_view document, const RecordShape& shape) {
     std::size_t read = 0;
-    RecordBuilder builder(spec, read);
+    RecordBuilder builder(shape, read);
     const char* begin = document.data();
     const CountingIterator first(begin, begin, &read), last(begin + document.size(), begin, nullptr);
     const bool ok = Json::sax_parse(first, last, &builder, Json::input_format_t::json, true, false);
     if (!ok || !builder.error().empty()) {
-        if (builder.error().empty()) return std::unexpected(std::string(spec.name) + ": unreadable");
+        if (builder.error().empty()) return std::unexpected(std::string(shape.name) + ": unreadable");
         return std::unexpected(builder.error());
     }
     return builder.take_values();

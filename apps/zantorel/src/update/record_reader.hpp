@@ -18,20 +18,20 @@ namespace zantorel::app::update {
 
 enum class FieldType : std::uint8_t { String, Unsigned32, Unsigned64 };
 
-struct FieldSpec {
+struct FieldShape {
     std::string_view name;
     FieldType type;
 };
 
-struct RecordSpec {
+struct RecordShape {
     std::string_view name;  // "Envelope", "Manifest"
-    std::span<const FieldSpec> fields;
+    std::span<const FieldShape> fields;
 };
 
 // A string member's text, or an unsigned member's value.
 using FieldValue = std::variant<std::string, std::uint64_t>;
 
 // The record's values in declared order, or the reader's message.
-std::expected<std::vector<FieldValue>, std::string> read_record(std::string_view document, const RecordSpec& spec);
+std::expected<std::vector<FieldValue>, std::string> read_record(std::string_view document, const RecordShape& shape);
 
 }  // namespace zantorel::app::update

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 
 #include "update/manifest.hpp"
 #include "update/record_reader.hpp"
@@ -157,6 +159,53 @@ TEST(ReleaseVersions, ThreePartsOfOneToNineDigitsWithoutLeadingZeros) {
     for (const char* invalid : {"1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.3-beta", "1..3", "1000000000.0.0", "", "1.2.x",
                                 " 1.2.3", "1.2.3 ", "+1.2.3"})
         EXPECT_FALSE(is_valid_version(invalid)) << invalid;
+}
+
+// The service's base address is "https://", a host and an optional port: nothing that
+// would put a path, a user or another scheme in front of the addresses built from it.
+TEST(ServiceAddress, IsHttpsAHostAndAnOptionalPortOnly) {
+    for (const char* valid : {"https://updates.varnell.example", "https://127.0.0.1:8443", "https://[::1]:443",
+                              "https://[::1]", "https://host:65535", "https://Host-1.example:1"})
+        EXPECT_TRUE(is_service_address(valid)) << valid;
+    for (const char* invalid :
+         {"http://updates.varnell.example", "HTTPS://host", "https://", "https://host/", "https://host/releases",
+          "https://host:0", "https://host:65536", "https://host:", "https://host:08", "https://user@host",
+          "https://.host", "https://-host", "https://[::1", "https://[::1]x", "https://[::1]:", "https://host?x",
+          "https://ho st", "https://host#x", " https://host"})
+        EXPECT_FALSE(is_service_address(invalid)) << invalid;
+}
+
+// This build has no service of its own; the test variables give one only when both are
+// set and the address is one a service may have.
+TEST(ServiceAddress, TheConfiguredServiceNeedsAnAddressAndAKey) {
+    const struct {
+        const char* address;
+        const char* key;
+        bool configured;
+    } cases[] = {
+        {nullptr, nullptr, false},
+        {"https://127.0.0.1:8443", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", true},
+        {"https://127.0.0.1:8443", nullptr, false},
+        {nullptr, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", false},
+        {"https://127.0.0.1:8443/", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", false},
+        {"http://127.0.0.1:8443", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        if (c.address) ::setenv("ZANTOREL_TEST_UPDATE_SERVICE", c.address, 1);
+        else ::unsetenv("ZANTOREL_TEST_UPDATE_SERVICE");
+        if (c.key) ::setenv("ZANTOREL_TEST_UPDATE_KEY", c.key, 1);
+        else ::unsetenv("ZANTOREL_TEST_UPDATE_KEY");
+        const std::optional<UpdateService> service = configured_service();
+        EXPECT_EQ(service.has_value(), c.configured) << (c.address ? c.address : "(none)");
+        if (service && c.configured) {
+            EXPECT_EQ(service->base_address, c.address);
+            EXPECT_EQ(manifest_address(*service), std::string(c.address) + "/channels/linux-x86_64/stable.json");
+            EXPECT_EQ(package_address(*service, "1.2.3"), std::string(c.address) + "/releases/1.2.3/pdf-ostrel");
+        }
+    }
+    ::unsetenv("ZANTOREL_TEST_UPDATE_SERVICE");
+    ::unsetenv("ZANTOREL_TEST_UPDATE_KEY");
 }
 
 }  // namespace
