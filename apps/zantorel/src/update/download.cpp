@@ -90,11 +90,15 @@ std::string lower_hex(base::ByteView bytes) {
     return out;
 }
 
+// The written part of a download is handed to the disk in steps of this size while the
+// rest arrives, so that the flush at the end has little left to wait for.
+constexpr std::uint64_t kWritebackStep = std::uint64_t(8) << 20;
+
 // Copies the body into the open file, one byte past `size` at most.
 std::expected<std::uint64_t, std::string> copy_body(const TlsAgent& agent, const std::string& url, int fd,
                                                     std::uint64_t size) {
     const std::uint64_t limit = size + 1;
-    std::uint64_t copied = 0;
+    std::uint64_t copied = 0, handed_to_disk = 0;
     int write_error = 0;
     auto got = http_get(agent, url, [&](base::ByteView piece) {
         const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), limit - copied));
@@ -103,6 +107,12 @@ std::expected<std::uint64_t, std::string> copy_body(const TlsAgent& agent, const
             return false;
         }
         copied += take;
+        if (copied - handed_to_disk >= kWritebackStep) {
+            // Starts the write-back without waiting for it; the fsync at the end checks it.
+            (void)::sync_file_range(fd, static_cast<off_t>(handed_to_disk), static_cast<off_t>(copied - handed_to_disk),
+                                    SYNC_FILE_RANGE_WRITE);
+            handed_to_disk = copied;
+        }
         return copied < limit;
     });
     if (write_error != 0) return std::unexpected(system_message(write_error));
