@@ -105,21 +105,16 @@ bool prepare_quit(app::App& app) {
 }
 
 void install_pending_update(app::App& app, Context& ctx) {
-    if (std::exchange(app.update.install_on_quit, false) && app.update_install) {
-        if (const auto* ready = std::get_if<updates::InstallReady>(&app.update.install)) {
-            const updates::StagedUpdate staged = ready->staged;
-            std::optional<std::string> refused;
-            if (std::expected<void, std::string> intact = updates::recheck_staged_update(staged); !intact)
-                refused = intact.error();
-            else
-                refused = app.update_install(staged.path);
-            if (refused) {
-                app.update.install = updates::InstallFailed{std::move(*refused)};
-                app.update.dialog_open = true;
-                return;
-            }
-        }
-    }
+    // The install checks the whole download again, so it runs off the frame; once the
+    // installer has taken over, the quit goes on as any quit (asking about documents
+    // changed meanwhile).
+    if (std::exchange(app.update.install_on_quit, false) &&
+        updates::start_install(app.update, app.update_install, ctx.repainter(), [&app] {
+            if (!app.context) return;
+            if (prepare_quit(app)) app.awaiting_save_prompt = PendingAction::Quit;
+            else install_pending_update(app, *app.context);
+        }))
+        return;
     app.quit_confirmed = true;
     WindowCommand close;
     close.kind = WindowCommandKind::Close;
