@@ -11,7 +11,7 @@
 
 #include "frame_timing.hpp"
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 using namespace zantorel;

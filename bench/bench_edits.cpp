@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "zantorel/gui/edits/naming.hpp"
-#include "zantorel/gui/app/edit_runner.hpp"
-#include "zantorel/gui/app/opening.hpp"
-#include "zantorel/gui/app/results.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
-#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/documents/results.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/saving.hpp"
 
 using namespace zantorel;
 using Clock = std::chrono::steady_clock;

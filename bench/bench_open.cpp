@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/open/worker.hpp"
 
 using namespace zantorel;

@@ -27,9 +27,9 @@
 
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/app/chrome_actions.hpp"
-#include "zantorel/gui/app/page_view_host.hpp"
-#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/frame/chrome_actions.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 using namespace zantorel;

@@ -14,7 +14,7 @@
 
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/gui/app/app.hpp"
-#include "zantorel/gui/app/settings_record.hpp"
+#include "zantorel/gui/app/frame/settings_record.hpp"
 
 using namespace zantorel;
 using Clock = std::chrono::steady_clock;

@@ -1,22 +1,37 @@
 #!/usr/bin/env python3
-"""Proves with the preprocessor that the interface's public headers are toolkit-free.
+"""Proves that the interface is toolkit-free outside the toolkit layer and the views.
 
-Runs `g++ -M` (system headers included: the toolkit is one) over every public header of libs/gui (with the include paths the build
-uses, read from compile_commands.json) and fails when one reaches imgui.h or
-imgui_internal.h, directly or through another header. Headers listed in
-known-leaks.txt beside this script still include the toolkit and are being moved
-behind source files: the check fails when a header outside the list leaks, and when a
-listed header no longer does (so the list only shrinks).
+Headers: runs `g++ -M` (system headers included: the toolkit is one) over every public
+header of libs/gui (with the include paths the build uses, read from
+compile_commands.json) and fails when one reaches imgui.h or imgui_internal.h, directly
+or through another header. Headers listed in known-leaks.txt beside this script still
+include the toolkit on purpose: the check fails when a header outside the list leaks,
+and when a listed header no longer does (so the list only shrinks).
+
+Sources: follows the #include lines of every source and private header under
+libs/gui/*/src through the tree's own headers. Only the toolkit layer (input, shell,
+theme, widgets, testing) and the views may reach the toolkit; a view is a file named
+`*view.cpp` or `*views.cpp` or one in a `views/` folder. Older views with other names are
+listed in known-views.txt, which likewise only shrinks: a new file outside that list
+that reaches the toolkit fails.
 
 Usage: check.py SOURCE_DIR BUILD_DIR
 """
 import json
 import pathlib
+import re
 import shlex
 import subprocess
 import sys
 
 TOOLKIT = ("imgui.h", "imgui_internal.h")
+TOOLKIT_LAYER = ("input", "shell", "theme", "widgets", "testing")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
+
+
+def is_view_file(rel: pathlib.PurePosixPath) -> bool:
+    """A view by its name: `*view.cpp`, `*views.cpp` or a file of a `views/` folder."""
+    return rel.stem.endswith(("view", "views")) or "views" in rel.parts[:-1]
 
 
 def include_flags(build_dir: pathlib.Path) -> list[str]:
@@ -52,6 +67,76 @@ def leaks(header: pathlib.Path, flags: list[str], build_dir: pathlib.Path) -> bo
     return any(pathlib.Path(d).name in TOOLKIT for d in deps)
 
 
+class Includes:
+    """Which files of the tree reach the toolkit's headers through their #include lines."""
+
+    def __init__(self, source_dir: pathlib.Path):
+        self.source_dir = source_dir
+        self.public: dict[str, pathlib.Path] = {}
+        for include_dir in source_dir.glob("**/include"):
+            if "build" in include_dir.relative_to(source_dir).parts or not include_dir.is_dir():
+                continue
+            for header in include_dir.rglob("*.h*"):
+                self.public.setdefault(header.relative_to(include_dir).as_posix(), header)
+        self.reaching: dict[pathlib.Path, bool] = {}
+
+    def resolve(self, including: pathlib.Path, name: str) -> pathlib.Path | None:
+        beside = including.parent / name
+        if beside.is_file():
+            return beside
+        for parent in including.parents:
+            if parent.name == "src" and (parent / name).is_file():
+                return parent / name
+            if parent == self.source_dir:
+                break
+        return self.public.get(name)
+
+    def reaches_toolkit(self, path: pathlib.Path) -> bool:
+        if path in self.reaching:
+            return self.reaching[path]
+        self.reaching[path] = False  # a cycle of includes adds nothing
+        found = False
+        for _, name in INCLUDE.findall(path.read_text(errors="replace")):
+            if pathlib.PurePosixPath(name).name in TOOLKIT or name.startswith("imgui_impl_"):
+                found = True
+                break
+            target = self.resolve(path, name)
+            if target and self.reaches_toolkit(target):
+                found = True
+                break
+        self.reaching[path] = found
+        return found
+
+
+def check_sources(source_dir: pathlib.Path, known_file: pathlib.Path) -> int:
+    """Sources and private headers outside the toolkit layer and the views that reach the
+    toolkit, against the list of older views with other names."""
+    known = {line.strip() for line in known_file.read_text().splitlines()
+             if line.strip() and not line.startswith("#")}
+    includes = Includes(source_dir)
+    failures = 0
+    found: set[str] = set()
+    for area in sorted((source_dir / "libs/gui").iterdir()):
+        if not (area / "src").is_dir() or area.name in TOOLKIT_LAYER:
+            continue
+        for path in sorted((area / "src").rglob("*")):
+            if path.suffix not in (".cpp", ".hpp") or not path.is_file():
+                continue
+            rel = pathlib.PurePosixPath(path.relative_to(source_dir).as_posix())
+            if is_view_file(rel) or not includes.reaches_toolkit(path):
+                continue
+            found.add(rel.as_posix())
+            if rel.as_posix() not in known:
+                print(f"FAILED: {rel} reaches the toolkit's headers but is no view (name it *_view.cpp or keep the "
+                      "toolkit out of it)")
+                failures += 1
+    for rel in sorted(known - found):
+        print(f"FAILED: {rel} no longer reaches the toolkit: take it off {known_file.name}")
+        failures += 1
+    print(f"{len(found)} sources outside the views and the toolkit layer reach the toolkit ({len(known)} listed)")
+    return failures
+
+
 def main() -> int:
     source_dir, build_dir = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2]).resolve()
     known_file = pathlib.Path(__file__).with_name("known-leaks.txt")
@@ -71,6 +156,7 @@ def main() -> int:
         print(f"FAILED: {rel} is toolkit-free now: take it off {known_file.name}")
         failures += 1
     print(f"{len(found)} public headers still reach the toolkit ({len(known)} listed)")
+    failures += check_sources(source_dir, known_file.with_name("known-views.txt"))
     return 1 if failures else 0
 
 

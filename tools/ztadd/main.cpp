@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "args.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
@@ -44,71 +45,18 @@ int fail(const std::string& message) {
     return kFailed;
 }
 
-constexpr const char* kOptions[] = {"font", "size", "colour", "align", "crop", "turns", "flip", "rect", "text"};
+constexpr std::string_view kOptions[] = {"font", "size", "colour", "align", "crop", "turns", "flip", "rect", "text"};
+constexpr std::string_view kFlags[] = {"check"};
 
-struct Args {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;
-    bool check = false;
-    std::optional<std::string> option(const std::string& name) const {
-        auto it = options.find(name);
-        return it == options.end() ? std::nullopt : std::optional(it->second);
-    }
-};
-
-std::optional<Args> parse_args(int argc, char** argv) {
-    Args args;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--check") {
-            args.check = true;
-            continue;
-        }
-        const bool known = arg.starts_with("--") &&
-                           std::find(std::begin(kOptions), std::end(kOptions), arg.substr(2)) != std::end(kOptions);
-        if (!known) {
-            args.positional.push_back(arg);
-            continue;
-        }
-        if (i + 1 >= argc) return std::nullopt;
-        args.options[arg.substr(2)] = argv[++i];
-    }
-    return args;
-}
-
-template <class T>
-std::optional<T> parse_value(std::string_view text) {
-    T value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<std::vector<double>> parse_numbers(std::string_view text, std::size_t count) {
-    std::vector<double> out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        auto v = parse_value<double>(text.substr(start, comma - start));
-        if (!v) return std::nullopt;
-        out.push_back(*v);
-        start = comma + 1;
-    }
-    if (out.size() != count) return std::nullopt;
-    return out;
-}
+using zantorel::tools::Args;
+using zantorel::tools::parse_numbers;
+using zantorel::tools::parse_position;
+using zantorel::tools::parse_value;
 
 std::optional<zantorel::geom::Rect> parse_rect(std::string_view text) {
     auto v = parse_numbers(text, 4);
     if (!v) return std::nullopt;
     return zantorel::geom::Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
-}
-
-// A 1-based number given on the command line as a 0-based index.
-std::optional<std::uint64_t> parse_position(std::string_view text) {
-    auto v = parse_value<std::uint64_t>(text);
-    if (!v || *v == 0) return std::nullopt;
-    return *v - 1;
 }
 
 std::optional<cos::Document> open_pdf(const std::string& path) {
@@ -238,7 +186,7 @@ int change(const Args& args, const std::string& in, const std::string& out,
     if (!doc) return kFailed;
     if (auto applied = apply(*doc); !applied) return fail(applied.error().message());
     if (!save_pdf(*doc, out)) return kFailed;
-    if (!args.check) return 0;
+    if (!args.flag("check")) return 0;
     auto reread = open_pdf(out);
     if (!reread) return kFailed;
     if (auto problem = confirm(*reread)) return fail("check: " + *problem);
@@ -375,7 +323,7 @@ int run_unmark(const Args& args) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
-    auto args = parse_args(argc, argv);
+    auto args = zantorel::tools::parse_args(argc, argv, 2, kOptions, kFlags);
     if (!args) return usage();
     if (command == "list") return run_list(*args);
     if (command == "text") return run_add(*args, true);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "args.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/create/assembly.hpp"
 #include "zantorel/create/text.hpp"
@@ -38,12 +39,7 @@ int fail(const std::string& message) {
     return kFailed;
 }
 
-std::optional<double> parse_number(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
+using zantorel::tools::parse_value;
 
 std::string file_name(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -80,7 +76,7 @@ int images(const engine::Engine& zt, std::vector<std::string> args) {
     std::optional<double> dpi;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] != "--dpi") continue;
-        if (i + 1 >= args.size() || !(dpi = parse_number(args[i + 1]))) return usage();
+        if (i + 1 >= args.size() || !(dpi = parse_value<double>(args[i + 1]))) return usage();
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         break;
     }
@@ -119,13 +115,13 @@ int blank(const engine::Engine& zt, const std::vector<std::string>& args) {
     if (args.empty() || args.size() == 2 || args.size() > 4) return usage();
     double width = 612, height = 792, count = 1;
     if (args.size() >= 3) {
-        const auto w = parse_number(args[1]), h = parse_number(args[2]);
+        const auto w = parse_value<double>(args[1]), h = parse_value<double>(args[2]);
         if (!w || !h) return usage();
         width = *w;
         height = *h;
     }
     if (args.size() == 4) {
-        const auto n = parse_number(args[3]);
+        const auto n = parse_value<double>(args[3]);
         if (!n || *n < 0 || *n != static_cast<double>(static_cast<std::uint64_t>(*n))) return usage();
         count = *n;
     }

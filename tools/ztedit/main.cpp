@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "args.hpp"
 #include "zantorel/base/json.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/util.hpp"
@@ -57,13 +58,7 @@ int fail(const std::string& message) {
     return kFailed;
 }
 
-// A number from 1 on the command line as a 0-based index.
-std::optional<std::uint64_t> position(std::string_view text) {
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
-    return value - 1;
-}
+using zantorel::tools::parse_position;
 
 std::optional<cos::Document> open_pdf(const std::string& path) {
     auto bytes = base::read_file(path);
@@ -107,7 +102,7 @@ std::string run_line(const edit::TextRun& run, std::size_t line) {
 
 int run_runs(const std::vector<std::string>& args) {
     if (args.size() < 3 || args.size() > 4 || (args.size() == 4 && args[3] != "--json")) return usage();
-    const auto page = position(args[2]);
+    const auto page = parse_position(args[2]);
     if (!page) return fail("pages count from 1: " + args[2]);
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
@@ -154,8 +149,8 @@ std::optional<std::string> confirm(const cos::Document& doc, std::uint64_t page,
 int run_replace(const std::vector<std::string>& args) {
     const bool check = args.size() == 7 && args[6] == "--check";
     if (args.size() != 6 && !check) return usage();
-    const auto page = position(args[2]);
-    const auto line = position(args[3]);
+    const auto page = parse_position(args[2]);
+    const auto line = parse_position(args[3]);
     if (!page || !line) return fail("pages and lines count from 1");
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
@@ -177,7 +172,7 @@ int run_replace(const std::vector<std::string>& args) {
 
 int run_vertical(const std::vector<std::string>& args) {
     if (args.size() != 3) return usage();
-    const auto page = position(args[2]);
+    const auto page = parse_position(args[2]);
     if (!page) return fail("pages count from 1: " + args[2]);
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;

@@ -13,6 +13,7 @@
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/rtl_label.hpp"
@@ -285,10 +286,10 @@ void Gallery::canvas_page(Context& ctx) {
         cv::field_properties_tabs(ctx, options_page, cv::FieldOptionsFlags{});
         ImGui::PopID();
         ImGui::PushID("absent");
-        cv::optional_colour_field(ctx, absent_colour_);
+        gui::no_color_check(ctx, absent_colour_);
         ImGui::PopID();
         ImGui::PushID("border");
-        cv::optional_colour_field(ctx, border_colour_);
+        gui::no_color_check(ctx, border_colour_);
         ImGui::PopID();
         section_heading(ctx, "Properties grid");
         (void)cv::properties_grid(ctx, [] {

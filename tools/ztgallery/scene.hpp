@@ -63,8 +63,8 @@ private:
     std::optional<gui::canvas::CameraResult> camera_result_;
     gui::canvas::PageCommand camera_command_;
     std::uint8_t field_page_ = 1;
-    gui::canvas::OptionalColour absent_colour_;
-    gui::canvas::OptionalColour border_colour_ = std::array<float, 3>{0.8f, 0.1f, 0.1f};
+    std::optional<std::array<float, 3>> absent_colour_;
+    std::optional<std::array<float, 3>> border_colour_ = std::array<float, 3>{0.8f, 0.1f, 0.1f};
     // The text recognition dialog with a range chosen, and as it is without its models.
     gui::ocr::OcrSettings ocr_range_;
     gui::ocr::OcrSettings ocr_defaults_;

@@ -11,15 +11,9 @@
 
 namespace ztorganize {
 
-std::optional<std::string> Args::option(const std::string& name) const {
-    auto it = options.find(name);
-    if (it == options.end()) return std::nullopt;
-    return it->second;
-}
-
 namespace {
 
-constexpr const char* kOptions[] = {"password", "every", "at", "prefix", "start", "mode",
+constexpr std::string_view kOptions[] = {"password", "every", "at", "prefix", "start", "mode",
                                     "layout",   "page",  "zoom", "lang",  "flags", "depth"};
 
 }  // namespace
@@ -47,21 +41,7 @@ int fail(const std::string& message) {
     return kFailed;
 }
 
-std::optional<Args> parse_args(int argc, char** argv) {
-    Args args;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool known = arg.starts_with("--") &&
-                           std::find(std::begin(kOptions), std::end(kOptions), arg.substr(2)) != std::end(kOptions);
-        if (!known) {
-            args.positional.push_back(arg);
-            continue;
-        }
-        if (i + 1 >= argc) return std::nullopt;
-        args.options[arg.substr(2)] = argv[++i];
-    }
-    return args;
-}
+std::optional<Args> parse_args(int argc, char** argv) { return zantorel::tools::parse_args(argc, argv, 2, kOptions); }
 
 std::optional<zantorel::cos::Document> open_pdf(const std::string& path, const std::optional<std::string>& password) {
     auto bytes = zantorel::base::read_file(path);
@@ -93,28 +73,6 @@ std::optional<std::vector<std::uint64_t>> pages_of(const zantorel::cos::Document
     auto pages = parse_page_list(page_list, *count);
     if (!pages) fail("not a page list: " + page_list);
     return pages;
-}
-
-std::optional<std::uint64_t> parse_number(const std::string& text) {
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-
-std::optional<std::vector<double>> parse_numbers(const std::string& text) {
-    std::vector<double> out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        double value = 0;
-        auto [end, ec] = std::from_chars(text.data() + start, text.data() + comma, value);
-        if (ec != std::errc() || end != text.data() + comma) return std::nullopt;
-        out.push_back(value);
-        start = comma + 1;
-    }
-    return out;
 }
 
 }  // namespace ztorganize

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "args.hpp"
 #include "zantorel/cos/document.hpp"
 
 namespace ztorganize {
@@ -15,12 +16,9 @@ namespace ztorganize {
 inline constexpr int kFailed = 1;
 inline constexpr int kUsage = 2;
 
-struct Args {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;  // "--name value", without the dashes
-
-    std::optional<std::string> option(const std::string& name) const;
-};
+using zantorel::tools::Args;
+using zantorel::tools::parse_numbers;
+using zantorel::tools::parse_value;
 
 // Everything after the command word; nothing when an option lacks its value.
 std::optional<Args> parse_args(int argc, char** argv);
@@ -33,9 +31,6 @@ std::optional<zantorel::cos::Document> open_pdf(const std::string& path, const s
 bool save_pdf(const zantorel::cos::Document& doc, const std::string& path);
 // A 1-based page list of the document as 0-based indexes.
 std::optional<std::vector<std::uint64_t>> pages_of(const zantorel::cos::Document& doc, const std::string& page_list);
-std::optional<std::uint64_t> parse_number(const std::string& text);
-// Comma-separated numbers ("36,36,36,36").
-std::optional<std::vector<double>> parse_numbers(const std::string& text);
 
 int run_labels(const Args& args);
 int run_boxes(const Args& args);

@@ -89,7 +89,7 @@ int run_split(const Args& args) {
     const std::uint64_t count = source->pages.size();
     organize::SplitRequest request;
     if (every) {
-        auto n = parse_number(*every);
+        auto n = parse_value<std::uint64_t>(*every);
         if (!n) return usage();
         request = organize::SplitEvery{*n};
     } else {
@@ -97,7 +97,7 @@ int run_split(const Args& args) {
         std::string_view list = *at_points;
         while (!list.empty()) {
             const std::size_t comma = list.find(',');
-            auto p = parse_number(std::string(list.substr(0, comma)));
+            auto p = parse_value<std::uint64_t>(std::string(list.substr(0, comma)));
             if (!p || *p == 0) return usage();
             at.points.push_back(*p - 1);  // "a part begins at page P"
             list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
@@ -142,7 +142,7 @@ int run_edit(const std::string& command, const Args& args) {
     } else if (command == "duplicate") {
         done = organize::duplicate_pages(*doc, *pages);
     } else if (command == "move") {
-        auto to = parse_number(p[2]);
+        auto to = parse_value<std::uint64_t>(p[2]);
         if (!to) return usage();
         done = organize::move_pages(*doc, *pages, *to == 0 ? 0 : *to - 1);
     } else if (command == "rotate") {

@@ -37,7 +37,7 @@ std::optional<BookmarkPath> path_named(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t dot = std::min(text.find('.', start), text.size());
-        auto n = parse_number(text.substr(start, dot - start));
+        auto n = parse_value<std::uint64_t>(text.substr(start, dot - start));
         if (!n || *n == 0) return std::nullopt;
         path.push_back(*n - 1);
         start = dot + 1;
@@ -54,7 +54,7 @@ std::string path_text(const BookmarkPath& path) {
 
 // A 1-based number argument as a 0-based index (0 stays 0).
 std::optional<std::uint64_t> index_named(const std::string& text) {
-    auto n = parse_number(text);
+    auto n = parse_value<std::uint64_t>(text);
     if (!n) return std::nullopt;
     return *n == 0 ? 0 : *n - 1;
 }
@@ -166,7 +166,7 @@ int run_labels(const Args& args) {
     auto first = index_named(p[1].substr(0, dash));
     auto last = dash == std::string::npos ? first : index_named(p[1].substr(dash + 1));
     auto style = style_named(p[2]);
-    auto start = parse_number(args.option("start").value_or("1"));
+    auto start = parse_value<std::uint64_t>(args.option("start").value_or("1"));
     if (!first || !last || !style || !start || *start > UINT32_MAX) return usage();
     if (auto set = set_page_labels(*doc, *first, *last, *style, args.option("prefix").value_or(""),
                                    static_cast<std::uint32_t>(*start));
@@ -229,7 +229,7 @@ int run_bookmarks(const Args& args) {
     auto doc = open_pdf(p[0], args.option("password"));
     if (!doc) return kFailed;
     if (p.size() == 1) {
-        auto depth = parse_number(args.option("depth").value_or("32"));
+        auto depth = parse_value<std::uint64_t>(args.option("depth").value_or("32"));
         if (!depth) return usage();
         for (const Bookmark& b : read_bookmarks(*doc, *depth, 0, kNoLimit).items)
             std::printf("%s\t%s\t%s%s\n", path_text(b.path).c_str(),

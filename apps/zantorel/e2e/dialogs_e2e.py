@@ -349,6 +349,8 @@ def main():
                       [os.path.join(root, "Clipboard.pdf")], [out], [three], [three]):
             f.write(json.dumps({"paths": paths}) + "\n")
     os.environ["ZANTOREL_FILE_DIALOG"] = "script:" + script
+    # The frames' figures, which the form filling's Ctrl+S reads (fields_e2e.py).
+    os.environ["ZANTOREL_FRAME_STATS"] = os.path.join(root, "frames.jsonl")
     proc, details, err = start(program, root, ["--create-images", *pictures])
     try:
         c = Client(details["port"], details["token"])

@@ -13,6 +13,7 @@ import json
 import os
 import shutil
 import sys
+import time
 
 from control_e2e import Failure, check
 from edits_e2e import run, tool
@@ -197,6 +198,43 @@ def field_values(path):
     return out
 
 
+def frames_between(start_ns, end_ns):
+    """The frames the program drew between two moments of the monotonic clock, from the
+    statistics file it writes when ZANTOREL_FRAME_STATS names one."""
+    with open(os.environ["ZANTOREL_FRAME_STATS"]) as f:
+        frames = [json.loads(line) for line in f if line.strip()]
+    return [frame for frame in frames if start_ns <= frame["swap_monotonic_ns"] <= end_ns]
+
+
+def save_at_once(c, pdf, click_field):
+    """A value typed into Name and Ctrl+S pressed at once, without leaving the field: the
+    saved file holds the value, and no frame meanwhile took more than 50 ms of the
+    interface thread's time (the commit and the save run off the frame)."""
+    def saved_name():
+        try:
+            return field_values(pdf).get("Name")
+        except (ValueError, KeyError):  # read while the file is being replaced
+            return None
+
+    click_field("Name")
+    c.wait_until(lambda s: box_value(c, "Café Größe"))
+    c.key("A", ["ctrl"])
+    c.type("Saved at once")
+    c.wait_until(lambda s: box_value(c, "Saved at once"))
+    start = time.monotonic_ns()
+    c.key("S", ["ctrl"])
+    c.wait_until(lambda s: saved_name() == "Saved at once", timeout=60)
+    end = time.monotonic_ns()
+    c.wait_until(lambda s: (s["notice"] or "") == "Saved controls.pdf", timeout=30)
+    check(tool("qpdf", "--check", pdf).returncode == 0, "qpdf --check controls.pdf failed after Ctrl+S")
+    drawn = frames_between(start, end)
+    check(drawn, "no frame was drawn while Ctrl+S saved")
+    longest = max(frame["cpu_ns"] for frame in drawn) / 1e6
+    print(f"form filling: Ctrl+S at once: {len(drawn)} frames, the longest {longest:.1f} ms of the interface thread")
+    check(longest <= 50, f"a frame took {longest:.1f} ms of the interface thread while Ctrl+S saved")
+    c.key("Escape")
+
+
 def form_filling(c, root, save_shot):
     """The LibreOffice form filled on the page: Name typed with accents, Tab through the
     list and combo box to Born, a day picked in its calendar, a refused and an accepted
@@ -266,6 +304,8 @@ def form_filling(c, root, save_shot):
     values = field_values(pdf)
     for name, want in (("Name", "Café Größe"), ("Born", "03/05/25"), ("Qty", "1234.5")):
         check(values.get(name) == want, f"{name} holds {values.get(name)!r}, not {want!r}")
+
+    save_at_once(c, pdf, click_field)
 
     # A Fill & Sign check mark clicked onto the page is one more annotation once saved;
     # the points lie right of the fields near the top, on screen at any zoom that fits.

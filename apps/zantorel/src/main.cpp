@@ -15,17 +15,13 @@
 #include "panic.hpp"
 #include "single_instance.hpp"
 #include "start.hpp"
+#include "update/install.hpp"
 #include "zantorel/base/log.hpp"
 
 namespace {
 
 using namespace zantorel;
 constexpr std::string_view log_target = "zantorel";
-
-// Self-update is not built: its switches answer so and end with 1.
-bool updater_switch(const std::vector<std::string>& args) {
-    return !args.empty() && args[0].starts_with("--ostrel-");
-}
 
 std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, const app::Folders& folders,
                                                        app::RendererChoice choice) {
@@ -60,8 +56,11 @@ std::expected<void, gui::shell::ShellError> run_window(app::StartArgs& start, co
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (updater_switch(args)) {
-        std::fprintf(stderr, "%s: updates are not available yet\n", args[0].c_str());
+    // An update switch does only its update step.
+    const app::update::UpdaterOutcome updater = app::update::run_updater_mode(args);
+    if (updater.kind == app::update::UpdaterOutcome::Kind::Done) return 0;
+    if (updater.kind == app::update::UpdaterOutcome::Kind::Failed) {
+        std::fprintf(stderr, "%s\n", updater.message.c_str());
         return 1;
     }
     base::set_thread_name("main");

@@ -17,16 +17,18 @@
 #include "zantorel/base/kept_threads.hpp"
 #include "zantorel/base/log.hpp"
 #include "zantorel/base/util.hpp"
-#include "zantorel/gui/app/chrome_actions.hpp"
-#include "zantorel/gui/app/control_methods.hpp"
-#include "zantorel/gui/app/creating.hpp"
-#include "zantorel/gui/app/opening.hpp"
-#include "zantorel/gui/app/page_view_host.hpp"
-#include "zantorel/gui/app/settings_record.hpp"
-#include "zantorel/gui/app/start_options.hpp"
+#include "zantorel/gui/app/frame/chrome_actions.hpp"
+#include "zantorel/gui/app/control/control_methods.hpp"
+#include "zantorel/gui/app/documents/creating.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/app/frame/settings_record.hpp"
+#include "zantorel/gui/app/control/start_options.hpp"
 #include "file_watcher.hpp"
-#include "zantorel/gui/app/last_session.hpp"
-#include "zantorel/gui/app/recovering.hpp"
+#include "update/install.hpp"
+#include "update_callbacks.hpp"
+#include "zantorel/gui/app/documents/last_session.hpp"
+#include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/recovery/portable.hpp"
 #include "zantorel/gui/recovery/store.hpp"
 #include "zantorel/gui/shell/gl_resources.hpp"
@@ -153,6 +155,7 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
         first.reset();
         return system_animations(last, reading);
     };
+    install_update_callbacks(*app, update::configured_service(), edition_version);
     app->start_file_watcher = file_watcher_start();
     if (args.inbox) app->instance_messages = connect_inbox(args.inbox, context.ui);
 
@@ -206,6 +209,8 @@ std::expected<std::unique_ptr<App>, std::string> create_app(StartArgs& args, gui
     for (const StartOption& option : args.start_options)
         if (auto refused = apply_start_option(*app, option.name, option.value))
             base::log_warn(log_target, "--" + option.name + " " + option.value + ": " + *refused);
+    // Started by an updater, this run says that it came up.
+    update::confirm_update_health();
     return app;
 }
 

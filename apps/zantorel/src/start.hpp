@@ -14,7 +14,7 @@
 #include "motion.hpp"
 #include "single_instance.hpp"
 #include "zantorel/gui/app/app.hpp"
-#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
 #include "zantorel/gui/widgets/icons.hpp"

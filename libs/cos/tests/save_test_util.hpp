@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "run_tool.hpp"
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
@@ -21,27 +22,9 @@ using zantorel::base::ByteVec;
 inline std::string text_of(const ByteVec& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Runs a shell command; its exit status and standard output (stderr folded in).
-struct RunResult {
-    int status = -1;
-    std::string output;
-    bool ok() const { return status == 0; }
-};
-
-inline RunResult run(const std::string& command) {
-    RunResult r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-inline bool have_tool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using zantorel::testing::have_tool;
+using zantorel::testing::RunResult;
+inline RunResult run(const std::string& command) { return zantorel::testing::run_tool(command); }
 
 // A private folder for one test, removed when the test ends.
 struct TempDir {

@@ -155,6 +155,34 @@ Sha256Digest sha256(std::initializer_list<ByteView> parts) {
     return out;
 }
 
+struct Sha256Hasher::State {
+    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx;
+};
+
+Sha256Hasher::Sha256Hasher() : state_(std::make_unique<State>()) {
+    state_->ctx.reset(openssl().EVP_MD_CTX_new());
+    if (!state_->ctx || openssl().EVP_DigestInit_ex(state_->ctx.get(), openssl().EVP_sha256(), nullptr) != 1)
+        fatal("digest init");
+}
+Sha256Hasher::~Sha256Hasher() = default;
+Sha256Hasher::Sha256Hasher(Sha256Hasher&&) noexcept = default;
+Sha256Hasher& Sha256Hasher::operator=(Sha256Hasher&&) noexcept = default;
+
+void Sha256Hasher::update(ByteView data) {
+    if (!state_ || !state_->ctx) fatal("digest update after finish");
+    if (!data.empty() && openssl().EVP_DigestUpdate(state_->ctx.get(), data.data(), data.size()) != 1)
+        fatal("digest update");
+}
+
+Sha256Digest Sha256Hasher::finish() {
+    if (!state_ || !state_->ctx) fatal("digest finish after finish");
+    Sha256Digest out{};
+    unsigned int len = 0;
+    if (openssl().EVP_DigestFinal_ex(state_->ctx.get(), out.data(), &len) != 1) fatal("digest final");
+    state_->ctx.reset();
+    return out;
+}
+
 ByteVec sha384(std::initializer_list<ByteView> parts) {
     ByteVec out(48);
     digest_into(openssl().EVP_sha384(), parts, out.data());

@@ -52,6 +52,29 @@ TEST(CryptDigest, ByNameWithTheKnownAnswersOfAbc) {
 }
 
 // RFC 4231 test cases 1, 2 and 6 (a key longer than a block), and RFC 6070's PBKDF2 vectors.
+// A file hashed in pieces of every awkward size gives the digest sha256sum computes of it,
+// and the digest of the empty input when nothing is fed.
+TEST(CryptDigest, Sha256InPiecesMatchesSha256sum) {
+    ASSERT_TRUE(zt_test::have_tool("sha256sum")) << "sha256sum (coreutils) is needed";
+    const auto dir = zt_test::temp_dir("sha256");
+    ByteVec data(3 * 65536 + 1234);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 9));
+    zt_test::write_bytes(dir / "in", data);
+    const auto expected = zt_test::run("sha256sum " + (dir / "in").string() + " | cut -c1-64");
+    ASSERT_TRUE(expected);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{65536},
+                                    data.size()}) {
+        Sha256Hasher hasher;
+        for (std::size_t at = 0; at < data.size(); at += piece)
+            hasher.update(ByteView(data).subspan(at, std::min(piece, data.size() - at)));
+        EXPECT_EQ(tohex(hasher.finish()) + "\n", *expected) << "pieces of " << piece;
+    }
+    Sha256Hasher empty;
+    empty.update({});
+    EXPECT_EQ(tohex(empty.finish()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CryptHmac, KnownAnswersOverParts) {
     const ByteVec key20(20, 0x0b), key131(131, 0xaa);
     const auto hi = bytes_of("Hi "), there = bytes_of("There"), jefe = bytes_of("Jefe");

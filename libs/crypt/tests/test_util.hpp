@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "run_tool.hpp"
 #include "zantorel/base/bytes.hpp"
 
 namespace zt_test {
@@ -37,20 +38,12 @@ inline ByteVec bytes_of(std::string_view text) { return ByteVec(text.begin(), te
 
 // Runs a shell command; its standard output, or none when it fails.
 inline std::optional<std::string> run(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    const int status = pclose(pipe);
-    if (status != 0) return std::nullopt;
-    return out;
+    zantorel::testing::RunResult done = zantorel::testing::run_tool(command, zantorel::testing::StandardError::Apart);
+    if (!done.ok()) return std::nullopt;
+    return std::move(done.output);
 }
 
-inline bool have_tool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using zantorel::testing::have_tool;
 
 // A fresh private folder under the system temporary folder.
 inline std::filesystem::path temp_dir(const std::string& tag) {

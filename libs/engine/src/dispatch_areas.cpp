@@ -3,8 +3,11 @@
 #include "dispatch.hpp"
 #include "services.hpp"
 
-#include <unordered_set>
 #include <vector>
+
+#include "zantorel/a11y/alt.hpp"
+#include "zantorel/a11y/autotag.hpp"
+#include "zantorel/a11y/tags.hpp"
 
 namespace zantorel::engine {
 
@@ -12,53 +15,28 @@ namespace {
 
 DispatchResult not_available(const Edit& edit) { return std::unexpected(EngineError::not_available(edit.label().text)); }
 
-// A structure element: a dictionary with a structure type, typed StructElem or untyped
-// (marked-content and object references carry other types).
-bool structure_element(const cos::Dictionary& dict) {
-    const std::optional<std::string_view> type = dict.get_name("Type");
-    return dict.get_name("S") && (!type || *type == "StructElem");
-}
-
-// Whether `tag` is an indirect structure element that the catalog's structure tree
-// reaches through the kids (K) of its elements. Each object is visited once.
-bool reachable_structure_tag(const cos::Document& document, cos::ObjectId tag) {
-    const std::optional<cos::Dictionary> catalog = document.resolved_dictionary(
-        document.trailer().get("Root") ? *document.trailer().get("Root") : cos::Object());
-    const cos::Object* root_entry = catalog ? catalog->get("StructTreeRoot") : nullptr;
-    const std::optional<cos::Dictionary> root = root_entry ? document.resolved_dictionary(*root_entry) : std::nullopt;
-    if (!root || !root->get("K")) return false;
-    std::vector<cos::Object> pending{*root->get("K")};
-    std::unordered_set<std::uint32_t> seen;
-    while (!pending.empty()) {
-        const cos::Object kid = std::move(pending.back());
-        pending.pop_back();
-        const std::optional<cos::ObjectId> reference = kid.as_reference();
-        if (reference && !seen.insert(reference->number).second) continue;
-        const cos::ObjectRef object = document.resolve(kid);
-        if (const cos::Array* kids = object->as_array()) {
-            pending.insert(pending.end(), kids->begin(), kids->end());
-            continue;
-        }
-        const cos::Dictionary* dict = object->as_dictionary();
-        if (!dict || !structure_element(*dict)) continue;
-        if (reference && *reference == tag && document.generation(tag.number) == tag.generation) return true;
-        if (const cos::Object* grandchildren = dict->get("K")) pending.push_back(*grandchildren);
-    }
-    return false;
+// The tagging tools' refusals, shown as their own text.
+template <class T, class E>
+DispatchResult accessible(const std::expected<T, E>& result) {
+    if (!result) return std::unexpected(EngineError(EngineError::Kind::Accessibility, result.error().message()));
+    return {};
 }
 
 }  // namespace
 
-// A tag property's object and value are checked here; writing it waits for the tags library.
 DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit, EditContext&) {
-    if (const auto* tag = edit.get_if<edits::SetTagProperties>()) {
-        if (!reachable_structure_tag(document, tag->tag))
-            return std::unexpected(
-                EngineError::message_text("object " + tag->tag.to_string() + " is not a reachable indirect structure tag"));
-        if (auto refusal = check_tag_property_value(tag->property, tag->value)) return std::unexpected(*refusal);
-    }
+    using namespace edits;
+    if (edit.get_if<AutoTag>()) return accessible(a11y::autotag_document(document));
+    if (const auto* e = edit.get_if<SetAltText>())
+        return accessible(a11y::set_alt_text(document, {e->element, document.generation(e->element)}, e->text));
+    if (const auto* e = edit.get_if<SetTagProperties>())
+        return accessible(a11y::set_tag_property(document, e->tag, library_tag_property(e->property), e->value));
+    if (const auto* e = edit.get_if<MoveTag>()) return accessible(a11y::move_tag(document, e->tag, e->sibling, e->after));
+    if (const auto* e = edit.get_if<MarkDecorative>())
+        return accessible(a11y::mark_figure_decorative(document, {e->element, document.generation(e->element)}));
     return not_available(edit);
 }
+
 DispatchResult dispatch_redaction(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_exchange(cos::Document& document, const Edit& edit, EditContext&) {
     if (edit.get_if<edits::SetFieldImage>()) return set_field_image(document, edit);

@@ -6,6 +6,7 @@
 
 #include "dispatch.hpp"
 #include "services.hpp"
+#include "zantorel/a11y/headings.hpp"
 #include "zantorel/organize/boxes.hpp"
 #include "zantorel/organize/combine.hpp"
 #include "zantorel/organize/delete.hpp"
@@ -50,6 +51,14 @@ DispatchResult set_boxes(cos::Document& document, const edits::SetPageBoxes& e) 
     const auto& v = e.box.values;
     return organized(organize::set_page_boxes(document, e.pages, *kind,
                                               organize::box_change_from_selector(e.box.selector, v[0], v[1], v[2], v[3])));
+}
+
+// One new bookmark "Untitled" over a bookmark per tagged heading, nested by level.
+DispatchResult bookmarks_from_structure(cos::Document& document) {
+    std::vector<organize::HeadingEntry> headings;
+    for (a11y::HeadingEntry& heading : a11y::collect_headings(document))
+        headings.push_back({std::move(heading.title), heading.page_index, heading.id, heading.level});
+    return bookmarked(organize::bookmarks_from_headings(document, "Untitled", headings));
 }
 
 DispatchResult set_labels(cos::Document& document, const edits::SetPageLabels& e) {
@@ -129,6 +138,7 @@ DispatchResult dispatch_organize(cos::Document& document, const Edit& edit, Edit
                                                   position_index(e->position)));
     if (const auto* e = edit.get_if<SetBookmarkDestination>())
         return bookmarked(organize::set_bookmark_destination(document, bookmark_path(e->path), e->page));
+    if (edit.get_if<BookmarksFromStructure>()) return bookmarks_from_structure(document);
     return std::unexpected(EngineError::not_available(edit.label().text));
 }
 

@@ -379,20 +379,15 @@ std::uint32_t ProtectOptions::permission_bits() const noexcept {
     return bits;
 }
 
-std::optional<EngineError> check_tag_property_value(TagProperty property, const std::optional<std::string>& value) {
-    constexpr std::size_t kMaxText = 65536;
-    constexpr std::size_t kMaxTagType = 127;
-    if (value && value->size() > kMaxText)
-        return EngineError::message_text("tag property text is too long (maximum 65536 bytes)");
-    if (property != TagProperty::TagType) return std::nullopt;
-    const auto name_character = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '.' ||
-               c == '_' || c == '-';
-    };
-    if (!value || value->empty() || value->size() > kMaxTagType || !std::ranges::all_of(*value, name_character))
-        return EngineError::message_text(
-            "a tag type must be a nonempty PDF name using letters, digits, colon, period, underscore or hyphen");
-    return std::nullopt;
+a11y::TagProperty library_tag_property(TagProperty property) noexcept {
+    switch (property) {
+        case TagProperty::TagType: return a11y::TagProperty::Type;
+        case TagProperty::Title: return a11y::TagProperty::Title;
+        case TagProperty::ActualText: return a11y::TagProperty::ActualText;
+        case TagProperty::AlternateText: return a11y::TagProperty::Alt;
+        case TagProperty::Language: return a11y::TagProperty::Lang;
+    }
+    return a11y::TagProperty::Type;
 }
 
 std::optional<EngineError> check_protect_options(const ProtectOptions& options) {

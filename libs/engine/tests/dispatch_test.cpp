@@ -95,8 +95,8 @@ namespace zantorel::engine {
 namespace {
 
 // A tag property is refused unless its object is a structure tag that the structure
-// tree reaches through a reference; a reachable tag with a good value waits for the tags
-// library, and the document stays unchanged either way.
+// tree reaches through a reference and its value keeps the rules; refusals leave the
+// document unchanged, and a good value is one undoable edit.
 TEST(TagPropertyTest, OnlyReachableIndirectTagsAndGoodValuesPass) {
     Engine engine;
     const auto bytes = testing::make_pdf({
@@ -127,15 +127,22 @@ TEST(TagPropertyTest, OnlyReachableIndirectTagsAndGoodValuesPass) {
         {40, 0, TagProperty::Title, "Intro", "object 40 0 R is not a reachable indirect structure tag"},
         {6, 0, TagProperty::TagType, std::nullopt, name_rule},
         {5, 0, TagProperty::Language, std::string(65537, 'x'), "tag property text is too long (maximum 65536 bytes)"},
-        {6, 0, TagProperty::Title, "Intro", not_available_text("Change tag properties")},
-        {5, 0, TagProperty::TagType, "Sect", not_available_text("Change tag properties")},
     };
     for (const Case& c : cases) {
         auto refused = engine.apply_edit(*id, edits::SetTagProperties{{c.object, c.generation}, c.property, c.value});
         ASSERT_FALSE(refused) << c.object;
+        EXPECT_EQ(refused.error().kind(), EngineError::Kind::Accessibility);
         EXPECT_EQ(refused.error().message(), c.message) << c.object;
     }
     EXPECT_FALSE(engine.document(*id)->modified());
+
+    ASSERT_TRUE(engine.apply_edit(*id, edits::SetTagProperties{{6, 0}, TagProperty::Title, "Intro"}));
+    ASSERT_TRUE(engine.apply_edit(*id, edits::SetTagProperties{{5, 0}, TagProperty::TagType, "Sect"}));
+    const std::vector<a11y::TagRow> rows = engine.document(*id)->structure_tree();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].type, "Sect");
+    EXPECT_EQ(rows[1].title, "Intro");
+    EXPECT_EQ(*engine.document(*id)->last_undo_label(), "Change tag properties");
 }
 
 }  // namespace

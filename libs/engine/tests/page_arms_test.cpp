@@ -280,8 +280,8 @@ TEST(PageArmsTest, RefusalsNameTheProblemAndAddNoStep) {
         {"unknown box", edits::SetPageBoxes{{0}, BoxSettings{}, 9}, EngineError::Kind::Organize, "unknown page box 9"},
         {"unknown layout", edits::SetInitialView{InitialView{std::nullopt, std::string("Spiral")}},
          EngineError::Kind::Organize, "unknown page layout Spiral"},
-        {"not yet", edits::BookmarksFromStructure{}, EngineError::Kind::Failed,
-         "New bookmarks from structure is not available yet"},
+        {"no tagged headings", edits::BookmarksFromStructure{}, EngineError::Kind::Bookmarks,
+         "this document has no tagged headings to make bookmarks from"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "run_tool.hpp"
 #include "zantorel/base/bytes.hpp"
 
 namespace zt_sign_test {
@@ -45,14 +46,9 @@ inline std::string tohex(ByteView bytes) {
 
 // The standard output of a shell command, or none when it fails.
 inline std::optional<std::string> run(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    if (pclose(pipe) != 0) return std::nullopt;
-    return out;
+    zantorel::testing::RunResult done = zantorel::testing::run_tool(command, zantorel::testing::StandardError::Apart);
+    if (!done.ok()) return std::nullopt;
+    return std::move(done.output);
 }
 
 // Runs a command quietly; whether it succeeded.

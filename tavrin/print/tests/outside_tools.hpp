@@ -14,25 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "run_tool.hpp"
+
 namespace print_test {
 
-struct RunResult {
-    int status = -1;
-    std::string output;  // standard output and standard error
-    bool ok() const { return status == 0; }
-};
-
-inline RunResult run(const std::string& command) {
-    RunResult r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+// Standard output and standard error of a shell command, with its exit status.
+using zantorel::testing::RunResult;
+inline RunResult run(const std::string& command) { return zantorel::testing::run_tool(command); }
 
 inline std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "lexer.hpp"
+#include "zantorel/a11y/checker.hpp"
 #include "zantorel/engine/actions.hpp"
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/engine/tool_catalog.hpp"
@@ -330,6 +331,7 @@ void add_table_keys(Harvest& into) {
     }
     for (const gui::i18n::ComposedText& text : gui::i18n::composed_texts())
         into.add({std::string(text.context), text.source});
+    for (const std::string_view text : a11y::translatable_texts()) into.add({"", std::string(text)});
 }
 
 Harvest harvest_tree(const std::filesystem::path& root) {

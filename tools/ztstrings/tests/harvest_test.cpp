@@ -109,6 +109,9 @@ TEST(Harvest, TheTreeYieldsTablesAndUndoLabels) {
     EXPECT_TRUE(has(h, "", "Rotate pages"));
     EXPECT_TRUE(has(h, "", "Add sticky note"));
     EXPECT_FALSE(has(h, "", "{batch}"));
+    EXPECT_TRUE(has(h, "", "Figures alternate text"));
+    EXPECT_TRUE(has(h, "", "{ty} element on page {p}: {what}"));
+    EXPECT_TRUE(has(h, "", "no header cells (TH)"));
     EXPECT_EQ(h.count(Key::Kind::Id), 196u);
 }
 

@@ -62,7 +62,6 @@ public:
     gui::canvas::PageViewState state() override {
         return {.max_texture_side = textures ? textures->max_side() : 0};
     }
-    void apply_notice_request(engine::DocId, const gui::canvas::NoticeRequest&) override {}
 
     void frame(gui::Context& ui) {
         DocumentTab& t = tabs.front();

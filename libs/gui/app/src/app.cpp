@@ -1,8 +1,8 @@
-#include "zantorel/gui/app/inspector_host.hpp"
-#include "zantorel/gui/app/tool_dialog_host.hpp"
+#include "zantorel/gui/app/hosts/inspector_host.hpp"
+#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 #include "zantorel/gui/app/app.hpp"
-#include "zantorel/gui/app/page_requests.hpp"
-#include "zantorel/gui/app/field_actions.hpp"
+#include "zantorel/gui/app/hosts/page_requests.hpp"
+#include "zantorel/gui/app/hosts/field_actions.hpp"
 #include "tavrin/print/service/cups_print_service.hpp"
 
 #include <algorithm>
@@ -14,13 +14,13 @@
 #include "zantorel/gui/dock/pass.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
-#include "zantorel/gui/app/page_tools.hpp"
-#include "zantorel/gui/app/tools_panel.hpp"
+#include "zantorel/gui/app/hosts/page_tools.hpp"
+#include "zantorel/gui/app/hosts/tools_panel.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
-#include "zantorel/gui/app/closing.hpp"
-#include "zantorel/gui/app/commands.hpp"
-#include "zantorel/gui/app/page_view_host.hpp"
-#include "zantorel/gui/app/settings_record.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/frame/commands.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/app/frame/settings_record.hpp"
 #include "zantorel/gui/shell/storage.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
 #include "zantorel/gui/theme/palette.hpp"
@@ -298,6 +298,23 @@ void App::show_workspace_dock(Context& ctx) {
     };
     zantorel::gui::show_workspace_dock(ctx, dock, inputs);
     apply_tools_panel_actions(*this, tools_actions);
+}
+
+void show_not_available(App& app, const engine::Command& command) {
+    std::string label = i18n::tr_command(command.id, command.label);
+    constexpr std::string_view ellipsis = "\u2026";
+    if (label.ends_with(ellipsis)) label.resize(label.size() - ellipsis.size());
+    app.show_toast_fmt("{label} is not available yet", {{"label", std::move(label)}});
+}
+
+bool show_dialog(App& app, std::string_view command_id, settings::Dialog dialog, settings::DialogPage page) {
+    if (!app.drawn_dialogs.test(static_cast<std::size_t>(dialog))) {
+        if (const engine::Command* command = engine::find_command(command_id)) show_not_available(app, *command);
+        return false;
+    }
+    app.dialog = dialog;
+    app.dialog_state = page;
+    return true;
 }
 
 }  // namespace zantorel::gui::app

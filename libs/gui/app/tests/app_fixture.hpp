@@ -10,7 +10,7 @@
 
 #include "engine_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
-#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 

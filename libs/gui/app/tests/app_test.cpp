@@ -6,7 +6,7 @@
 
 #include "app_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
-#include "zantorel/gui/app/settings_record.hpp"
+#include "zantorel/gui/app/frame/settings_record.hpp"
 #include "zantorel/gui/dock/host.hpp"
 #include "zantorel/gui/shell/storage.hpp"
 #include "zantorel/gui/testing/harness.hpp"

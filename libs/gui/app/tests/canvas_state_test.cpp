@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "app_fixture.hpp"
-#include "zantorel/gui/app/canvas_state.hpp"
-#include "zantorel/gui/app/control_methods.hpp"
-#include "zantorel/gui/app/page_view_host.hpp"
+#include "zantorel/gui/app/control/canvas_state.hpp"
+#include "zantorel/gui/app/control/control_methods.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/canvas/layout.hpp"
 
 namespace zantorel::gui::app {

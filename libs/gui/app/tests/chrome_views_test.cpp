@@ -11,8 +11,8 @@
 
 #include "app_fixture.hpp"
 #include "zantorel/engine/tool_catalog.hpp"
-#include "zantorel/gui/app/chrome_actions.hpp"
-#include "zantorel/gui/app/workspace.hpp"
+#include "zantorel/gui/app/frame/chrome_actions.hpp"
+#include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/chrome/page_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 

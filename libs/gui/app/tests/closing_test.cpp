@@ -6,10 +6,10 @@
 #include <imgui_internal.h>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/closing.hpp"
-#include "zantorel/gui/app/page_view_host.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/input/access.hpp"
-#include "zantorel/gui/app/opening.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
 
 namespace zantorel::gui::app {
 

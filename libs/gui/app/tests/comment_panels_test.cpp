@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/canvas_state.hpp"
-#include "zantorel/gui/app/comment_panels.hpp"
-#include "zantorel/gui/app/edit_runner.hpp"
-#include "zantorel/gui/app/inspector_host.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/control/canvas_state.hpp"
+#include "zantorel/gui/app/hosts/comment_panels.hpp"
+#include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/hosts/inspector_host.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 namespace {

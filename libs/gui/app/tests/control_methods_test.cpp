@@ -17,8 +17,8 @@
 #include "app_fixture.hpp"
 #include "engine_fixture.hpp"
 #include "zantorel/engine/command_catalog.hpp"
-#include "zantorel/gui/app/control_methods.hpp"
-#include "zantorel/gui/app/page_view_host.hpp"
+#include "zantorel/gui/app/control/control_methods.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/queries.hpp"
@@ -159,25 +159,30 @@ TEST(ControlExecutor, QuitAsksFirstWhenATabHasUnsavedChanges) {
 }
 
 // A quit over the channel ends as every quit does: an update asked for is installed
-// first, and a staged file that no longer holds the verified bytes keeps the window.
+// first, on a thread of its own, and an installer's refusal keeps the window to say why.
 TEST(ControlExecutor, QuitEndsWithTheUpdateAskedFor) {
     Host host;
+    host.app.context = &host.h.ui();
     std::vector<std::string> installed;
     host.app.update_install = [&](const std::string& path) {
         installed.push_back(path);
-        return std::optional<std::string>();
+        return std::optional<std::string>("Update checksum does not match");
     };
-    host.app.update.install = updates::InstallReady{{"/nonexistent/zt-staged-update.pkg", {}}};
+    host.app.update.install = updates::InstallReady{{"/apps/.ostrel-update-0123456789abcdef0123456789abcdef"}};
     host.app.update.install_on_quit = true;
     const auto closes = [&] {
         const auto sent = host.h.ui().take_window_commands();
         return std::ranges::count_if(sent, [](const WindowCommand& c) { return c.kind == WindowCommandKind::Close; });
     };
     EXPECT_EQ(host.result("ui.quit"), (Json{{"needs_confirmation", false}, {"quitting", true}}));
+    for (int i = 0; i < 500 && std::holds_alternative<updates::Installing>(host.app.update.install); ++i) {
+        std::this_thread::sleep_for(10ms);
+        updates::take_update_results(host.app.update, "1.0.0");
+    }
     EXPECT_EQ(closes(), 0) << "the window stays to say why";
-    EXPECT_TRUE(installed.empty());
+    EXPECT_EQ(installed.size(), 1u);
     EXPECT_TRUE(host.app.update.dialog_open);
-    EXPECT_EQ(std::get<updates::InstallFailed>(host.app.update.install).message, updates::kStagedChanged);
+    EXPECT_EQ(std::get<updates::InstallFailed>(host.app.update.install).message, "Update checksum does not match");
     EXPECT_FALSE(host.app.quit_confirmed);
 
     EXPECT_EQ(host.result("ui.quit"), (Json{{"needs_confirmation", false}, {"quitting", true}}));

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/copying_images.hpp"
+#include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/home/reveal.hpp"
 
 namespace zantorel::gui::app {

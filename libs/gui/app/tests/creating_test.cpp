@@ -3,10 +3,9 @@
 #include <set>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/creating.hpp"
-#include "zantorel/gui/app/new_documents.hpp"
-#include "zantorel/gui/app/operations.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/documents/creating.hpp"
+#include "zantorel/gui/app/documents/new_documents.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 namespace {

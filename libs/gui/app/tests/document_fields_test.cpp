@@ -3,7 +3,7 @@
 #include <string>
 
 #include "zantorel/engine/engine.hpp"
-#include "zantorel/gui/app/document_fields.hpp"
+#include "zantorel/gui/app/documents/document_fields.hpp"
 
 namespace {
 

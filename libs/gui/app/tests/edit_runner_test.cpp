@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/commands.hpp"
-#include "zantorel/gui/app/edit_runner.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/frame/commands.hpp"
+#include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 

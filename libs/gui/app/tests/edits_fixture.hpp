@@ -12,9 +12,9 @@
 
 #include "engine_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
-#include "zantorel/gui/app/edit_runner.hpp"
-#include "zantorel/gui/app/opening.hpp"
-#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 #include "zantorel/gui/testing/harness.hpp"

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "app_fixture.hpp"
-#include "zantorel/gui/app/export_job.hpp"
+#include "zantorel/gui/app/jobs/export_job.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
 namespace zantorel::gui::app {

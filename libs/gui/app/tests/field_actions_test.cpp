@@ -3,7 +3,7 @@
 
 #include "app_fixture.hpp"
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/field_actions.hpp"
+#include "zantorel/gui/app/hosts/field_actions.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 

@@ -4,13 +4,20 @@
 // commits and holds them, and each value is its own step with the fill's label.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
 #include "edits_fixture.hpp"
 #include "large_form_fixture.hpp"
-#include "zantorel/gui/app/field_commits.hpp"
-#include "zantorel/gui/app/history.hpp"
-#include "zantorel/gui/app/pending_edits.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
-#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/app/edits/field_commits.hpp"
+#include "zantorel/gui/app/edits/history.hpp"
+#include "zantorel/gui/app/edits/pending_edits.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/saving.hpp"
 
 namespace zantorel::gui::app {
 namespace {
@@ -97,8 +104,8 @@ TEST_F(FieldCommitsTest, ARefusedValueComesBackAndTheTypingAfterItIsKept) {
     EXPECT_FALSE(field_commits_pending(app, id));
 }
 
-// A save while commits are waiting writes them; a refused one stops the save with its
-// editor back and the file as it was.
+// A save while commits are waiting writes them once they are in; a refused one stops the
+// save with its editor back and the file as it was.
 TEST_F(FieldCommitsTest, SavingWaitsForTheCommitsAndHoldsThem) {
     ASSERT_TRUE(tab_out("n0", "12.5", "n1"));
     ASSERT_TRUE(tab_out("n1", "2", "n2"));
@@ -115,12 +122,12 @@ TEST_F(FieldCommitsTest, SavingWaitsForTheCommitsAndHoldsThem) {
     const auto size = std::filesystem::file_size(path);
 
     ASSERT_TRUE(tab_out("n2", "abc", "n3"));
-    EXPECT_FALSE(save_document_as(app, id, path));
+    EXPECT_TRUE(save_document_as(app, id, path));  // it waits for the commit
+    finish_all_jobs(app);
     EXPECT_EQ(toast(), refusal("n2", "abc"));
     ASSERT_TRUE(app.typed_input[id].field_editor);
     EXPECT_EQ(app.typed_input[id].field_editor->name, "n2");
     EXPECT_EQ(app.typed_input[id].field_editor->text, "abc");
-    finish_all_jobs(app);
     EXPECT_EQ(std::filesystem::file_size(path), size);
 }
 
@@ -131,6 +138,7 @@ TEST_F(FieldCommitsTest, OtherEditsAndUndoWaitForTheCommits) {
     ASSERT_TRUE(tab_out("n1", "6", "n2"));
     const engine::Edit titled = engine::edits::SetDocumentInfo{"Title", "Filled"};
     ASSERT_TRUE(apply_edit(app, titled));
+    finish_all_jobs(app);
     EXPECT_EQ(value("n0"), "5");
     EXPECT_EQ(value("n1"), "6");
     EXPECT_EQ(doc().last_undo_label(), titled.label().text);
@@ -139,6 +147,126 @@ TEST_F(FieldCommitsTest, OtherEditsAndUndoWaitForTheCommits) {
     finish_all_jobs(app);
     EXPECT_EQ(value("n2"), std::nullopt);
     EXPECT_EQ(value("n1"), "6");
+}
+
+// Holds the edit jobs of field commits until the test lets them go, as a commit on a
+// large form that takes long would.
+class HeldCommits final : public JobGate {
+public:
+    void starting(engine::JobOrder& order) override {
+        if (order.kind != engine::JobKind::Refresh) return;
+        order.work = [work = std::move(order.work), go = go_](engine::JobControl& control) {
+            go.wait();
+            return work(control);
+        };
+    }
+    void let_go() {
+        if (!released_) release_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> go_ = release_.get_future().share();
+    bool released_ = false;
+};
+
+// The App in frames, with its field commits held open until the test lets them go.
+struct HeldCommitTest : FieldCommitsTest {
+    std::shared_ptr<HeldCommits> held = std::make_shared<HeldCommits>();
+    HeldCommitTest() { app.job_gate = held; }
+    ~HeldCommitTest() override { held->let_go(); }  // a failed test never leaves a job waiting
+    void frames(int n) { testing::app_frames(h, app, n); }
+    // Frames until nothing is pending or running any more; false when that never came.
+    bool frames_until_settled() {
+        for (int i = 0; i < 2000; ++i) {
+            frames(1);
+            if (!field_commits_pending(app, id) && app.running_jobs.empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    std::string file_text() {
+        const base::SharedBytes bytes = engine::testing::read_bytes(path);
+        return std::string(bytes.view().begin(), bytes.view().end());
+    }
+    void ctrl_s() {
+        h.press(Key::S, Modifiers::make_command());
+        frames(2);
+    }
+    // The value of a field in the saved file, as qpdf reads it.
+    std::optional<std::string> saved_value(const std::string& name) {
+        const auto json = engine::testing::run_command("qpdf --json=2 --json-key=acroform '" + path + "'");
+        EXPECT_EQ(json.status, 0) << json.output;
+        const nlohmann::json read = nlohmann::json::parse(json.output);
+        for (const auto& field : read["acroform"]["fields"])
+            if (field["fullname"] == name && field["value"].is_string()) {
+                std::string value = field["value"];
+                if (value.starts_with("u:")) value.erase(0, 2);
+                return value;
+            }
+        return std::nullopt;
+    }
+};
+
+// Ctrl+S while the commit before it is held open: the frames go on, the save waits with the
+// document busy (a second Ctrl+S is refused with that reason, not lost or doubled) and
+// runs once the commit is in; the file holds the value.
+TEST_F(HeldCommitTest, CtrlSWaitsForAHeldCommitWhileTheFramesGoOn) {
+    frames(2);
+    ASSERT_TRUE(tab_out("n0", "12.5", "n1"));
+    ASSERT_TRUE(field_commits_pending(app, id));
+    const std::string before = file_text();
+    const std::uint64_t start = app.frames;
+    ctrl_s();
+    frames(30);
+    EXPECT_EQ(app.frames, start + 32);
+    EXPECT_TRUE(field_commits_pending(app, id));
+    EXPECT_FALSE(saves_running(app));
+    EXPECT_EQ(file_text(), before);
+    const std::string busy = "Saving \u201cForm.pdf\u201d is still running";
+    EXPECT_EQ(busy_reason(app, id), busy);
+    ctrl_s();
+    EXPECT_EQ(toast(), busy);
+
+    held->let_go();
+    ASSERT_TRUE(frames_until_settled());
+    EXPECT_EQ(toast(), "Saved Form.pdf");
+    EXPECT_FALSE(busy_reason(app, id));
+    EXPECT_FALSE(doc().modified());
+    EXPECT_EQ(testing::qpdf_check_file(path), 0);
+    EXPECT_EQ(saved_value("n0"), "12.5");
+}
+
+// A held commit the engine then refuses ends the save that waited for it: its message
+// is shown, its editor is back with the typing, and the file is as it was.
+TEST_F(HeldCommitTest, ARefusedHeldCommitEndsTheSaveAndLeavesTheFile) {
+    frames(2);
+    ASSERT_TRUE(tab_out("n1", "abc", "n2"));
+    const std::string before = file_text();
+    ctrl_s();
+    frames(10);
+    held->let_go();
+    ASSERT_TRUE(frames_until_settled());
+    EXPECT_EQ(toast(), refusal("n1", "abc"));
+    ASSERT_TRUE(app.typed_input[id].field_editor);
+    EXPECT_EQ(app.typed_input[id].field_editor->name, "n1");
+    EXPECT_EQ(app.typed_input[id].field_editor->text, "abc");
+    EXPECT_FALSE(busy_reason(app, id));
+    EXPECT_EQ(file_text(), before);
+}
+
+// Undo waits for a held commit too: the step it takes back is the value committed before it.
+TEST_F(HeldCommitTest, UndoWaitsForTheHeldCommitBeforeIt) {
+    frames(2);
+    ASSERT_TRUE(tab_out("n0", "5", "n1"));
+    undo_or_redo(app, true);
+    frames(5);
+    EXPECT_TRUE(field_commits_pending(app, id));
+    held->let_go();
+    ASSERT_TRUE(frames_until_settled());
+    EXPECT_EQ(value("n0"), std::nullopt);
+    EXPECT_EQ(toast(), "Undid Fill in n0");
 }
 
 }  // namespace

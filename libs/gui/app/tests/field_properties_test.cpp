@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/field_properties.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
-#include "zantorel/gui/app/saving.hpp"
-#include "zantorel/gui/app/tool_dialog_host.hpp"
+#include "zantorel/gui/app/hosts/field_properties.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/saving.hpp"
+#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 
 namespace zantorel::gui::app {
 namespace {

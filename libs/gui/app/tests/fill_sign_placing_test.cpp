@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "zantorel/gui/app/page_view_host.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/control/screenshots.hpp"
 
 namespace zantorel::gui::app {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "app_fixture.hpp"
-#include "zantorel/gui/app/chrome_actions.hpp"
+#include "zantorel/gui/app/frame/chrome_actions.hpp"
 #include "zantorel/gui/theme/font_atlas.hpp"
 
 namespace zantorel::gui::app {

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "app_fixture.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 
 namespace zantorel::gui::app {

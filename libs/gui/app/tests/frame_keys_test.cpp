@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "zantorel/gui/app/page_view_host.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/testing/harness.hpp"
 

@@ -1,8 +1,8 @@
 // The Inspector's requests applied after the side panel: closing, the
 // rename state of another document and the new bookmark's title edit.
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/inspector_host.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/hosts/inspector_host.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/render/layout_load.hpp"
 
 namespace zantorel::gui::app {

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/last_session.hpp"
-#include "zantorel/gui/app/settings_record.hpp"
+#include "zantorel/gui/app/documents/last_session.hpp"
+#include "zantorel/gui/app/frame/settings_record.hpp"
 
 namespace zantorel::gui::app {
 namespace {

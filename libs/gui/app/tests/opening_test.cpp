@@ -13,9 +13,9 @@
 
 #include "app_fixture.hpp"
 #include "engine_fixture.hpp"
-#include "zantorel/gui/app/edit_runner.hpp"
-#include "zantorel/gui/app/opening.hpp"
-#include "zantorel/gui/app/page_view_host.hpp"
+#include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/open/worker.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/gui/testing/harness.hpp"

@@ -5,8 +5,9 @@
 #include "app_fixture.hpp"
 #include "edits_fixture.hpp"
 #include "engine_fixture.hpp"
-#include "zantorel/gui/app/comment_panels.hpp"
-#include "zantorel/gui/app/page_requests.hpp"
+#include "zantorel/gui/app/hosts/comment_panels.hpp"
+#include "zantorel/gui/app/hosts/page_requests.hpp"
+#include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/canvas/page_tools.hpp"
 #include "zantorel/gui/comments/tools.hpp"
 

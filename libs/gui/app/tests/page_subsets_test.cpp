@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/page_subsets.hpp"
+#include "zantorel/gui/app/edits/page_subsets.hpp"
 
 namespace zantorel::gui::app {
 

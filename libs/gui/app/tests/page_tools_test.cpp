@@ -6,10 +6,10 @@
 
 #include "app_fixture.hpp"
 #include "engine_fixture.hpp"
-#include "zantorel/gui/app/opening.hpp"
-#include "zantorel/gui/app/page_tools.hpp"
-#include "zantorel/gui/app/pending_edits.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/hosts/page_tools.hpp"
+#include "zantorel/gui/app/edits/pending_edits.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
 namespace zantorel::gui::app {

@@ -8,8 +8,8 @@
 
 #include "app_fixture.hpp"
 #include "tavrin/print/testing/fake_print_service.hpp"
-#include "zantorel/gui/app/edit_runner.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "edits_fixture.hpp"
 #include "zantorel/base/util.hpp"
-#include "zantorel/gui/app/closing.hpp"
-#include "zantorel/gui/app/recovering.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
-#include "zantorel/gui/app/tool_dialog_host.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/documents/recovering.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 
 namespace zantorel::gui::app {
 namespace {

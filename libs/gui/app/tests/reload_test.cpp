@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/page_view_host.hpp"
-#include "zantorel/gui/app/reloading.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/app/documents/reloading.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 

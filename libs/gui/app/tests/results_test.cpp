@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/results.hpp"
-#include "zantorel/gui/app/history.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
-#include "zantorel/gui/app/tool_dialog_host.hpp"
+#include "zantorel/gui/app/documents/results.hpp"
+#include "zantorel/gui/app/edits/history.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 
 namespace zantorel::gui::app {
 

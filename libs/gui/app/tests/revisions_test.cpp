@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/tool_dialog_host.hpp"
+#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 
 namespace zantorel::gui::app {
 namespace {

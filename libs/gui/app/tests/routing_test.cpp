@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/page_actions.hpp"
-#include "zantorel/gui/app/file_routing.hpp"
-#include "zantorel/gui/app/history.hpp"
-#include "zantorel/gui/app/inserting.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/edits/page_actions.hpp"
+#include "zantorel/gui/app/documents/file_routing.hpp"
+#include "zantorel/gui/app/edits/history.hpp"
+#include "zantorel/gui/app/documents/inserting.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 

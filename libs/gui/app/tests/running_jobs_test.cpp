@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/commands.hpp"
-#include "zantorel/gui/app/control_methods.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
-#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/app/frame/commands.hpp"
+#include "zantorel/gui/app/control/control_methods.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/documents/saving.hpp"
 
 namespace zantorel::gui::app {
 

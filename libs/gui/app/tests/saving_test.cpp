@@ -4,8 +4,8 @@
 
 #include "edits_fixture.hpp"
 #include "signed_fixture.hpp"
-#include "zantorel/gui/app/page_view_host.hpp"
-#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/app/hosts/page_view_host.hpp"
+#include "zantorel/gui/app/documents/saving.hpp"
 
 namespace zantorel::gui::app {
 

@@ -13,7 +13,7 @@
 #include "zantorel/gui/control/screenshots.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
 #include "python_json.hpp"
-#include "zantorel/gui/app/settings_record.hpp"
+#include "zantorel/gui/app/frame/settings_record.hpp"
 
 namespace zantorel::gui::app {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "zantorel/gui/app/number_text.hpp"
-#include "zantorel/gui/app/start_options.hpp"
+#include "zantorel/gui/app/control/number_text.hpp"
+#include "zantorel/gui/app/control/start_options.hpp"
 
 namespace {
 

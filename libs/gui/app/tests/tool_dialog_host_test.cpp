@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
-#include "zantorel/gui/app/tool_dialog_host.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
 
 namespace zantorel::gui::app {
 namespace {

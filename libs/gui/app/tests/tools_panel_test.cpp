@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "zantorel/gui/app/page_tools.hpp"
-#include "zantorel/gui/app/tools_panel.hpp"
-#include "zantorel/gui/app/workspace.hpp"
+#include "zantorel/gui/app/hosts/page_tools.hpp"
+#include "zantorel/gui/app/hosts/tools_panel.hpp"
+#include "zantorel/gui/app/hosts/workspace.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "edits_fixture.hpp"
-#include "zantorel/gui/app/pending_edits.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
-#include "zantorel/gui/app/history.hpp"
-#include "zantorel/gui/app/saving.hpp"
+#include "zantorel/gui/app/edits/pending_edits.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/edits/history.hpp"
+#include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/edits/typed_input.hpp"
 
 namespace zantorel::gui::app {

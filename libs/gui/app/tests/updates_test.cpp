@@ -1,40 +1,50 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "app_fixture.hpp"
 #include "zantorel/crypt/primitives.hpp"
-#include "zantorel/gui/app/closing.hpp"
-#include "zantorel/gui/app/operations.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/hosts/updates_window.hpp"
 
 namespace zantorel::gui::app {
 namespace {
 
-// An App with a verified download staged in a file of its own and an installer that
-// answers as the test says.
+// An App with a verified download staged and an installer that answers as the test says.
+// The installer runs on a thread of its own; the frames take its answer.
 struct Installing : testing::AppFrames {
-    std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                 ("zt-update-" + std::to_string(::getpid()) + ".pkg");
+    const std::string stage = "/apps/.ostrel-update-0123456789abcdef0123456789abcdef";
+    std::mutex mutex;
     std::vector<std::string> installed;
     std::optional<std::string> refusal;
     Installing() {
-        const std::string bytes = "package bytes";
-        std::ofstream(file, std::ios::binary) << bytes;
-        updates::StagedUpdate staged{file.string(), {}};
-        staged.sha256 =
-            crypt::sha256({base::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())});
-        app.update.install = updates::InstallReady{staged};
+        app.update.install = updates::InstallReady{{stage}};
         app.update_install = [this](const std::string& path) {
+            std::lock_guard lock(mutex);
             installed.push_back(path);
             return refusal;
         };
+        frame();
     }
-    ~Installing() override { std::filesystem::remove(file); }
     std::size_t close_commands() {
         auto sent = h.ui().take_window_commands();
         return static_cast<std::size_t>(std::ranges::count(sent, WindowCommandKind::Close, &WindowCommand::kind));
+    }
+    // Frames until the installer has answered.
+    void until_answered() {
+        for (int i = 0; i < 500 && std::holds_alternative<updates::Installing>(app.update.install); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            frame();
+        }
+        ASSERT_FALSE(std::holds_alternative<updates::Installing>(app.update.install)) << "no answer";
+    }
+    std::vector<std::string> asked() {
+        std::lock_guard lock(mutex);
+        return installed;
     }
 };
 
@@ -44,41 +54,55 @@ TEST_F(Installing, RefusedWhileATabIsUnsavedThenInstallsAndCloses) {
     app.update.dialog_open = true;
     install_update(app, h.ui());
     EXPECT_EQ(app.toast, "Save or close all modified documents before installing the update.");
-    EXPECT_TRUE(installed.empty());
+    EXPECT_TRUE(asked().empty());
     EXPECT_TRUE(app.update.dialog_open);
     EXPECT_EQ(close_commands(), 0u);
 
     engine::testing::state_of(app.engine, app.tabs[tab].doc_id).modified = false;
     install_update(app, h.ui());
-    EXPECT_EQ(installed, std::vector<std::string>{file.string()});
+    EXPECT_TRUE(app.update.dialog_open) << "the dialog shows the preparation";
+    EXPECT_EQ(close_commands(), 0u) << "not before the installer has taken over";
+    until_answered();
+    EXPECT_EQ(asked(), std::vector<std::string>{stage});
     EXPECT_FALSE(app.update.dialog_open);
     EXPECT_TRUE(app.quit_confirmed);
     EXPECT_EQ(close_commands(), 1u);
 }
 
 TEST_F(Installing, AnInstallerRefusalKeepsTheWindowAndIsNotTriedAgain) {
-    refusal = "The installer could not replace the program";
+    refusal = "Update checksum does not match";
     install_update(app, h.ui());
+    until_answered();
     EXPECT_EQ(close_commands(), 0u);
     EXPECT_FALSE(app.quit_confirmed);
     EXPECT_TRUE(app.update.dialog_open) << "the dialog shows why";
     EXPECT_EQ(std::get<updates::InstallFailed>(app.update.install).message, *refusal);
     install_pending_update(app, h.ui());  // a later quit
-    EXPECT_EQ(installed.size(), 1u);
+    EXPECT_EQ(asked().size(), 1u);
     EXPECT_EQ(close_commands(), 1u);
 }
 
-TEST_F(Installing, AStagedFileChangedSinceItsVerificationIsNeverHandedOver) {
-    std::ofstream(file, std::ios::binary) << "other bytes";
+// A document changed while the installer prepared is asked about as at any quit.
+TEST_F(Installing, ADocumentChangedMeanwhileIsAskedAboutBeforeTheWindowCloses) {
+    const std::size_t tab = testing::add_tab(app, "a.pdf", "/docs/a.pdf");
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    app.update_install = [gate](const std::string&) {
+        gate.wait();
+        return std::optional<std::string>();
+    };
     install_update(app, h.ui());
-    EXPECT_TRUE(installed.empty());
+    engine::testing::state_of(app.engine, app.tabs[tab].doc_id).modified = true;
+    go.set_value();
+    until_answered();
     EXPECT_EQ(close_commands(), 0u);
-    EXPECT_EQ(std::get<updates::InstallFailed>(app.update.install).message, updates::kStagedChanged);
+    EXPECT_FALSE(app.quit_confirmed);
+    EXPECT_EQ(app.awaiting_save_prompt, PendingAction::Quit);
 }
 
 TEST_F(Installing, AQuitWithoutAnInstallClosesAtOnce) {
     install_pending_update(app, h.ui());
-    EXPECT_TRUE(installed.empty());
+    EXPECT_TRUE(asked().empty());
     EXPECT_EQ(close_commands(), 1u);
 }
 

@@ -184,4 +184,10 @@ std::optional<NoticeRequest> notice_bar_request(const NoticeBar& bar) {
     return std::nullopt;
 }
 
+void apply_notice_answer(DocumentTab& tab, const NoticeAnswer& answer) {
+    if (answer.file_changed_dismissed) tab.file_changed = false;
+    if (answer.highlight_fields) tab.highlight_fields = *answer.highlight_fields;
+    if (answer.notices_dismissed) tab.notices_dismissed = *answer.notices_dismissed;
+}
+
 }  // namespace zantorel::gui::canvas

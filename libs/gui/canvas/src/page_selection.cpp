@@ -46,7 +46,8 @@ std::string PageRangeError::translated_message() const {
 }
 
 std::expected<std::size_t, PageRangeError> parse_page_number(std::string_view piece, std::size_t page_count) {
-    std::string_view digits = base::trim_ascii(piece);
+    // Every character with the Unicode White_Space property goes, U+00A0 and U+3000 too.
+    std::string_view digits = base::trim_white_space(piece);
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::unexpected(not_a_page(piece));

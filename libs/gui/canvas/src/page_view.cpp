@@ -438,33 +438,34 @@ void run_changed_find(DocumentTab& tab) {
     if (tab.find->query != tab.find->searched_query) tab.run_find();
 }
 
-void show_document_notices(Context& ui, const ThemePalette& palette, PageViewApp& app, DocumentTab& tab,
-                           const engine::OpenDocument& document) {
+// The bar above the pages, drawn from the tab; what it was asked for comes back.
+NoticeAnswer show_document_notices(Context& ui, const ThemePalette& palette, const DocumentTab& tab,
+                                   const engine::OpenDocument& document) {
     // The signatures panel does not report a summary of the document's signatures yet.
     const NoticeFacts facts = notice_facts(tab, document, std::nullopt);
     DocumentBarChoice choice = choose_document_bar(facts, tab, role(palette, Role::StrongAccent));
-    std::optional<NoticeRequest> request;
+    NoticeAnswer answer;
     switch (choice.kind) {
         case DocumentBarKind::FileChanged: {
             bool dismiss = false, reload = false;
             bar_frame(ui, palette, [&] { file_changed_bar(ui, palette, dismiss, reload); });
-            if (dismiss) tab.file_changed = false;
-            if (reload) request = NoticeRequest{NoticeRequest::Kind::Reload};
+            answer.file_changed_dismissed = dismiss;
+            if (reload) answer.request = NoticeRequest{NoticeRequest::Kind::Reload};
             break;
         }
         case DocumentBarKind::Signature:
             bar_frame(ui, palette, [&] { show_signature_bar(ui, palette, *choice.signature); });
-            if (choice.signature->panel_requested) request = NoticeRequest{NoticeRequest::Kind::SignaturesPanel};
+            if (choice.signature->panel_requested) answer.request = NoticeRequest{NoticeRequest::Kind::SignaturesPanel};
             break;
         case DocumentBarKind::Notice:
             bar_frame(ui, palette, [&] { show_notice_bar(ui, palette, *choice.notice); });
-            tab.highlight_fields = choice.notice->highlight_fields;
-            tab.notices_dismissed = choice.notice->dismissed;
-            request = notice_bar_request(*choice.notice);
+            answer.highlight_fields = choice.notice->highlight_fields;
+            answer.notices_dismissed = choice.notice->dismissed;
+            answer.request = notice_bar_request(*choice.notice);
             break;
         case DocumentBarKind::None: break;
     }
-    if (request) app.apply_notice_request(tab.doc_id, *request);
+    return answer;
 }
 
 // The keys of the link tool and of form preparation; another tool drops the selected link.
@@ -510,7 +511,7 @@ PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui)
     }
     if (!state.print_dialog_open) tab.print_previews.clear();
     ImGui::PushID(static_cast<int>(salted(id_of("document"), tab.doc_id.value)));
-    show_document_notices(ui, palette, app, tab, *document);
+    requests.notices = show_document_notices(ui, palette, tab, *document);
     const bool allowed = input_allowed(state);
     if (tab.organize) {
         organise_view(ui, tab, OrganiseInput{*document, pages, palette, state, allowed});

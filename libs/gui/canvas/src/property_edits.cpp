@@ -1,5 +1,4 @@
 #include "zantorel/gui/canvas/property_edits.hpp"
-#include "zantorel/gui/widgets/colour_picker.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -90,28 +89,6 @@ void field_properties_tabs(Context& ui, std::uint8_t& page, FieldOptionsFlags fl
             page = static_cast<std::uint8_t>(entry);
         report_widget(ui, last_item_response(), WidgetRole::SelectableLabel, label, selected);
     }
-}
-
-OptionalColour colour_after_no_colour_box(const OptionalColour& colour, bool no_colour) {
-    if (no_colour) return std::nullopt;
-    if (colour) return colour;
-    return std::array<float, 3>{0, 0, 0};
-}
-
-void optional_colour_field(Context& ui, OptionalColour& colour) {
-    const std::string label(tr("No color"));
-    bool no_colour = !colour.has_value();
-    ImGui::PushID("optional-colour");
-    if (ImGui::Checkbox(label.c_str(), &no_colour)) colour = colour_after_no_colour_box(colour, no_colour);
-    report_widget(ui, last_item_response(), WidgetRole::Checkbox, label, no_colour);
-    ImGui::SameLine();
-    // The swatch opens the shared colour picker; a picked colour replaces the one shown.
-    std::optional<RgbColour> current;
-    if (colour) current = RgbColour{(*colour)[0], (*colour)[1], (*colour)[2]};
-    if (const std::optional<RgbColour> picked = colour_picker_button(ui, tr("Colour"), current))
-        colour = std::array<float, 3>{static_cast<float>((*picked)[0]), static_cast<float>((*picked)[1]),
-                                      static_cast<float>((*picked)[2])};
-    ImGui::PopID();
 }
 
 }  // namespace zantorel::gui::canvas

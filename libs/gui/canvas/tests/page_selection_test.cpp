@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "zantorel/gui/canvas/page_selection.hpp"
 
 namespace zantorel::gui::canvas {
@@ -52,6 +54,28 @@ TEST(PageSelection, ErrorsNameTheOffendingPiece) {
         ASSERT_FALSE(pages) << c.text;
         EXPECT_EQ(pages.error().message(), c.message) << c.text;
     }
+}
+
+// A token is read without the white space around it, every character of the Unicode
+// White_Space property counted; a refused token is named as it was typed.
+TEST(PageSelection, ATokenIsReadWithoutUnicodeWhiteSpaceAroundIt) {
+    const struct {
+        std::string_view token;
+        std::optional<std::size_t> index;
+    } cases[] = {
+        {"\u00a07\u00a0", 6}, {"\u30007\u3000", 6}, {"\u2003 +3\t", 2}, {"\u0085" "007", 6},
+        {"\u00a0x\u00a0", std::nullopt}, {"\u200b" "7", std::nullopt}, {"\u00a0-3", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto page = parse_page_number(c.token, 10);
+        if (c.index) {
+            EXPECT_EQ(page.value_or(99), *c.index) << c.token;
+        } else {
+            ASSERT_FALSE(page) << c.token;
+            EXPECT_EQ(page.error(), (PageRangeError{PageRangeError::Kind::NotAPage, 0, 0, std::string(c.token)}));
+        }
+    }
+    EXPECT_EQ(parse_page_selection("1,\u00a02\u3000", 5).value_or(Pages{}), Pages({0, 1}));
 }
 
 TEST(PageSelection, TheAllowanceIsCheckedBeforeARangeIsExpanded) {

@@ -32,7 +32,7 @@ public:
     bool document_open = true;
     std::vector<PageGeometry> pages;
     PageViewState view_state{.max_texture_side = 16384};
-    std::vector<NoticeRequest> requests;
+    std::vector<NoticeRequest> requests;  // what the bars asked for, oldest first
 
     DocumentTab* tab(std::size_t index) override { return index < tabs.size() ? &tabs[index] : nullptr; }
     const engine::OpenDocument* document(engine::DocId id) override {
@@ -40,7 +40,6 @@ public:
     }
     std::span<const PageGeometry> page_geometry(engine::DocId) override { return pages; }
     PageViewState state() override { return view_state; }
-    void apply_notice_request(engine::DocId, const NoticeRequest& request) override { requests.push_back(request); }
 };
 
 // The toolkit window the page view draws into: the whole display, no padding.
@@ -73,7 +72,12 @@ struct PageViewRun {
         harness.frame(
             [&](Context& ui) {
                 tab().begin_frame();
-                central_area(ui, [&](Context& c) { page_view(app, 0, c); });
+                central_area(ui, [&](Context& c) {
+                    // What the bars asked for is applied after the drawing, as the App does.
+                    const NoticeAnswer notices = page_view(app, 0, c).notices;
+                    apply_notice_answer(tab(), notices);
+                    if (notices.request) app.requests.push_back(*notices.request);
+                });
                 if (plan) {
                     RasterServices services{textures, nullptr, {}, [](const std::string&) {}};
                     plan_render_requests(tab(), 1.0f, app.pages, source, services);

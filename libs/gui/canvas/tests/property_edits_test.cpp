@@ -5,6 +5,7 @@
 
 #include "zantorel/gui/canvas/property_edits.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/widgets/dialog_controls.hpp"
 
 namespace zantorel::gui::canvas {
 namespace {
@@ -98,7 +99,7 @@ TEST(TagPropertyEdits, EngineRefusesBadValues) {
         {TagProperty::Title, std::string(65536, 'a'), std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto refusal = engine::check_tag_property_value(c.property, c.value);
+        const auto refusal = a11y::check_tag_property_text(engine::library_tag_property(c.property), c.value);
         ASSERT_EQ(refusal.has_value(), c.refusal.has_value());
         if (refusal) EXPECT_EQ(refusal->message(), *c.refusal);
     }
@@ -113,10 +114,15 @@ TEST(FieldPropertyControls, OptionsPageNeedsAFlagThatCounts) {
 }
 
 TEST(FieldPropertyControls, NoColourBox) {
+    using OptionalColour = std::optional<std::array<float, 3>>;
     const OptionalColour red = std::array<float, 3>{1, 0, 0};
-    EXPECT_EQ(colour_after_no_colour_box(red, true), std::nullopt);
-    EXPECT_EQ(colour_after_no_colour_box(std::nullopt, false), (std::array<float, 3>{0, 0, 0}));
-    EXPECT_EQ(colour_after_no_colour_box(red, false), red);
+    const auto after = [](OptionalColour colour, bool no_colour) {
+        set_no_colour(colour, no_colour);
+        return colour;
+    };
+    EXPECT_EQ(after(red, true), std::nullopt);
+    EXPECT_EQ(after(std::nullopt, false), (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(after(red, false), red);
 }
 
 void in_window(Harness& h, const std::function<void(Context&)>& body) {
@@ -134,14 +140,14 @@ void in_window(Harness& h, const std::function<void(Context&)>& body) {
 TEST(FieldPropertyControls, ClicksChooseThePageAndTheNoColourBox) {
     Harness h;
     std::uint8_t page = 0;
-    OptionalColour colour = std::array<float, 3>{0, 0.5f, 1};
+    std::optional<std::array<float, 3>> colour = std::array<float, 3>{0, 0.5f, 1};
     float appearance_x = 0;
     float checkbox_y = 0;
     const auto draw = [&](Context& ui) {
         field_properties_tabs(ui, page, {1, 0, 0});
         appearance_x = ImGui::GetItemRectMin().x - 10;  // the gap before "Options"
         checkbox_y = ImGui::GetCursorScreenPos().y + 8;
-        optional_colour_field(ui, colour);
+        no_color_check(ui, colour);
     };
     in_window(h, draw);
     in_window(h, draw);

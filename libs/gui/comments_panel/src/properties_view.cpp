@@ -16,6 +16,7 @@
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/choice_box.hpp"
 
 namespace zantorel::gui::comments_panel {
 
@@ -168,9 +169,7 @@ PropertiesClicks comment_properties_card(Context& ctx, CommentPropertiesState& s
         const std::string locked(i18n::tr("Locked"));
         ImGui::Checkbox(locked.c_str(), &state.working.locked);
         report_widget(ctx, last_item_response(), WidgetRole::Checkbox, locked, state.working.locked);
-        const RowClicks r = button_row(ctx, "OK", true);
-        clicks.ok = r.primary;
-        clicks.cancel = r.cancel;
+        ok_cancel_row(ctx, clicks.ok, clicks.cancel);
     });
     return clicks;
 }

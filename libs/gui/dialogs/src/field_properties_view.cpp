@@ -16,10 +16,12 @@
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/button_rows.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/colour_picker.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 #include "zantorel/gui/widgets/toolkit_item.hpp"
+#include "zantorel/gui/widgets/choice_box.hpp"
 
 namespace zantorel::gui {
 
@@ -84,11 +86,11 @@ void number_field(Context& ctx, std::string_view id, double& value, double min, 
     report_widget(ctx, last_item_response(), WidgetRole::Slider, id, std::nullopt, value);
 }
 
-void colour_button(std::string_view id, forms::RgbColor& colour) {
-    std::array<float, 3> c{static_cast<float>(colour.red), static_cast<float>(colour.green),
-                           static_cast<float>(colour.blue)};
-    const std::string toolkit_id = "##" + std::string(id);
-    if (ImGui::ColorEdit3(toolkit_id.c_str(), c.data(), ImGuiColorEditFlags_NoInputs)) colour = {c[0], c[1], c[2]};
+// A swatch that opens the shared colour picker.
+void colour_button(Context& ctx, std::string_view id, forms::RgbColor& colour) {
+    if (const std::optional<RgbColour> picked =
+            colour_picker_button(ctx, id, RgbColour{colour.red, colour.green, colour.blue}))
+        colour = {(*picked)[0], (*picked)[1], (*picked)[2]};
 }
 
 void optional_colour(Context& ctx, std::string_view id, std::optional<forms::RgbColor>& colour) {
@@ -159,7 +161,7 @@ void appearance_rows(Context& ctx, SharedFieldProperties& d) {
             value_combo<forms::FontChoice>(ctx, "bulk-font", font, kFonts, forms::font_choice_label,
                                            i18n::tr(shown));
         });
-        shared_row(ctx, "Text Color:", d.text_colour, [&](forms::RgbColor& c) { colour_button("bulk-text-colour", c); });
+        shared_row(ctx, "Text Color:", d.text_colour, [&](forms::RgbColor& c) { colour_button(ctx, "bulk-text-colour", c); });
     }
     shared_row(ctx, "Border Color:", d.border_colour,
                [&](std::optional<forms::RgbColor>& c) { optional_colour(ctx, "bulk-border", c); });
@@ -332,7 +334,7 @@ void appearance_tab(Context& ctx, FieldPropertiesDialog& d) {
             }
             ImGui::TableNextRow();
             grid_label(ctx, "Text Color:");
-            colour_button("field-text-colour", v.look.text_color);
+            colour_button(ctx, "field-text-colour", v.look.text_color);
         }
         end_field_grid();
     }
@@ -570,10 +572,10 @@ FieldDialogAnswer field_properties_window(Context& ctx, FieldPropertiesDialog& d
     gap(8);
     checkbox(ctx, i18n::tr("Locked"), dialog.values.locked);
     gap(6);
-    bool close = false;
-    confirm_close_row(ctx, i18n::tr("OK"), true, answer.apply, close);
+    bool cancel = false;
+    ok_cancel_row(ctx, answer.apply, cancel);
     if (enter && !locked) answer.apply = true;
-    answer.cancel = close && !answer.apply;
+    answer.cancel = cancel && !answer.apply;
     return answer;
 }
 
@@ -610,9 +612,9 @@ FieldDialogAnswer shared_field_properties_window(Context& ctx, SharedFieldProper
         coloured(ctx, i18n::tr(*dialog.error), Swatch::Text);
     }
     ImGui::Separator();
-    bool close = false;
-    confirm_close_row(ctx, i18n::tr("OK"), true, answer.apply, close);
-    answer.cancel = close && !answer.apply;
+    bool cancel = false;
+    ok_cancel_row(ctx, answer.apply, cancel);
+    answer.cancel = cancel && !answer.apply;
     return answer;
 }
 

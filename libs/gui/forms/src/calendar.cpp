@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "zantorel/cos/save.hpp"
 #include "zantorel/forms/dates.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
 
@@ -13,31 +14,20 @@ namespace {
 constexpr std::array<std::string_view, 12> kMonths{"January", "February", "March",     "April",   "May",      "June",
                                                    "July",    "August",   "September", "October", "November", "December"};
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 std::string year_text(std::int32_t year) { return std::to_string(year); }
 
 }  // namespace
 
-std::int64_t day_number(std::int64_t year, unsigned month, unsigned day) {
-    const std::int64_t y = month <= 2 ? year - 1 : year;
-    const std::int64_t m = month <= 2 ? month + 9 : month - 3;
-    return 365 * y + floor_div(y, 4) - floor_div(y, 100) + floor_div(y, 400) + (153 * m + 2) / 5 +
-           static_cast<std::int64_t>(day) - 1 - 719468;
-}
-
 unsigned weekday_of_first(YearMonth month) {
-    const std::int64_t w = (day_number(month.year, month.month, 1) + 4) % 7;
+    const std::int64_t w = (cos::days_from_civil(month.year, month.month, 1) + 4) % 7;
     return static_cast<unsigned>(w < 0 ? w + 7 : w);
 }
 
 unsigned days_in_month(YearMonth month) {
     const std::int64_t year = month.year;
-    const std::int64_t next = month.month == 12 ? day_number(year + 1, 1, 1) : day_number(year, month.month + 1, 1);
-    return static_cast<unsigned>(next - day_number(year, month.month, 1));
+    const std::int64_t next =
+        month.month == 12 ? cos::days_from_civil(year + 1, 1, 1) : cos::days_from_civil(year, month.month + 1, 1);
+    return static_cast<unsigned>(next - cos::days_from_civil(year, month.month, 1));
 }
 
 MonthGrid month_grid(YearMonth month) {

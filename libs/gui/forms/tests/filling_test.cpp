@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "zantorel/cos/save.hpp"
 #include "zantorel/gui/forms/calendar.hpp"
 #include "zantorel/gui/forms/filling.hpp"
 
@@ -181,7 +182,7 @@ TEST(FieldText, CharactersNotBytes) {
 TEST(Calendar, MonthGrids) {
     EXPECT_EQ(month_grid({2024, 2}), (MonthGrid{4, 29, 5})) << "1 February 2024 is a Thursday";
     EXPECT_EQ(month_grid({2025, 3}), (MonthGrid{6, 31, 6})) << "a Saturday start with 31 days";
-    EXPECT_EQ(day_number(1970, 1, 1), 0);
+    EXPECT_EQ(cos::days_from_civil(1970, 1, 1), 0);
     EXPECT_EQ(weekday_of_first({1970, 1}), 4u);
     EXPECT_EQ(days_in_month({1900, 2}), 28u);
     EXPECT_EQ(days_in_month({2000, 2}), 29u);

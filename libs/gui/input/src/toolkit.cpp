@@ -395,4 +395,6 @@ int resize_string_callback(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
+float framebuffer_scale() { return ImGui::GetCurrentContext() ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f; }
+
 }  // namespace zantorel::gui

@@ -53,7 +53,7 @@ std::expected<std::string, std::string> rule_explanation_text(std::size_t rule) 
     if (rule >= kCheckerRuleCount)
         return std::unexpected(
             i18n::fill_placeholders(i18n::tr("There is no checker rule {n}"), {{"n", std::to_string(rule)}}));
-    return std::unexpected(std::string(i18n::tr("The explanations of the accessibility checker's rules are not available yet")));
+    return std::string(i18n::tr(a11y::rule_help(*a11y::rule_from_number(rule))));
 }
 
 }  // namespace zantorel::gui::panels

@@ -369,7 +369,9 @@ TEST(CheckResultMenu, EntriesFollowTheResultAndFileTheirRequests) {
     EXPECT_EQ(check_status_icon(CheckStatus::Skipped), "circle-dashed");
 
     // The rule list comes with the checker: until then its explanations say so.
-    EXPECT_EQ(rule_explanation_text(4).error(), "The explanations of the accessibility checker's rules are not available yet");
+    EXPECT_EQ(rule_explanation_text(4).value(),
+              "Screen readers choose their voice from the document's language. Set it in Document Properties > "
+              "Advanced > Language.");
     EXPECT_EQ(rule_explanation_text(32).error(), "There is no checker rule 32");
 }
 

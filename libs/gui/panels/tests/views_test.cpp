@@ -232,7 +232,8 @@ TEST(SignaturePieces, ValidateAllAndTheRowHeaderReportTheirClicks) {
     frame();
     frame();
     ASSERT_TRUE(widgets.contains("Validate all"));
-    EXPECT_TRUE(widgets.contains("The explanations of the accessibility checker's rules are not available yet"));
+    EXPECT_TRUE(widgets.contains("Pictures need alternate text that describes them, or must be marked decorative. Add "
+                                 "alternate text to each figure."));
     EXPECT_FALSE(request);
     h.click(centre("Validate all"));
     for (int i = 0; i < 3 && !request; ++i) frame();

@@ -1,7 +1,5 @@
 #include "zantorel/gui/settings/view_rules.hpp"
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,7 +7,6 @@
 
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
-#include "zantorel/gui/input/toolkit.hpp"
 
 namespace zantorel::gui::settings {
 
@@ -70,14 +67,6 @@ ThemePalette light_chrome_palette() {
     return p;
 }
 
-void paint_chrome_fill(Context& ctx, ImDrawList* painter, const Rect& rect, std::uint8_t radius, float hover, float press,
-                       bool selected) {
-    const ThemePalette palette = theme_palette(ctx).value_or(light_chrome_palette());
-    const Color32 fill = chrome_fill_color(hover, press, palette, selected);
-    if (fill.a == 0 || !painter) return;
-    painter->AddRectFilled(to_toolkit(rect.min), to_toolkit(rect.max), to_toolkit(fill), static_cast<float>(radius));
-}
-
 float squared_distance_to_rect(Vec2 point, const Rect& rect) {
     if (rect.min.x > rect.max.x || rect.min.y > rect.max.y) return std::numeric_limits<float>::infinity();
     const float dx = point.x < rect.min.x ? rect.min.x - point.x : point.x > rect.max.x ? point.x - rect.max.x : 0.0f;
@@ -125,10 +114,6 @@ PageErrorLayout page_error_layout(std::string_view error, const Rect& tile) {
     layout.text = i18n::fill_placeholders(i18n::tr("This page couldn't be displayed.\n{e}"), {{"e", error}});
     layout.wrap_width = std::max(tile.width() - 40, 80.0f);
     return layout;
-}
-
-TextWidth toolkit_text_width(Context& ctx, const FontId& font) {
-    return [&ctx, font](std::string_view text) { return text_size(ctx, font, text).x; };
 }
 
 }  // namespace zantorel::gui::settings

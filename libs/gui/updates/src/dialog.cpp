@@ -72,6 +72,13 @@ UpdateDialogTexts update_dialog_texts(const UpdateState& state, std::string_view
         out.progress = tr("Update verified and ready. The previous version will be kept for recovery.");
         out.offered.reset();
         out.ready = true;
+    } else if (std::holds_alternative<Installing>(state.install)) {
+        out.progress_spinner = true;
+        out.progress = tr("Checking the update again and preparing the installation\u2026");
+        out.offered.reset();
+    } else if (std::holds_alternative<InstallScheduled>(state.install)) {
+        out.progress = tr("The update will be installed when PDF Ostrel closes.");
+        out.offered.reset();
     } else if (const InstallFailed* failed = std::get_if<InstallFailed>(&state.install)) {
         out.progress = tr(failed->message);
     }

@@ -1,14 +1,11 @@
 #include "zantorel/gui/updates/updates.hpp"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "zantorel/base/detached_thread.hpp"
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
-#include "zantorel/crypt/primitives.hpp"
 #include "zantorel/gui/input/context.hpp"
 
 namespace zantorel::gui::updates {
@@ -39,8 +36,43 @@ Result guarded(Call&& call) {
     }
 }
 
+// The install's refusal, or none; whatever it throws is a refusal too.
+InstallResult guarded_install(const InstallOperation& install, const std::string& path) {
+    try {
+        return install(path);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    } catch (...) {
+        return std::string("unknown error");
+    }
+}
+
 bool download_busy(const UpdateState& state) {
-    return std::holds_alternative<Downloading>(state.install) || std::holds_alternative<InstallReady>(state.install);
+    return std::holds_alternative<Downloading>(state.install) || std::holds_alternative<InstallReady>(state.install) ||
+           std::holds_alternative<Installing>(state.install) || std::holds_alternative<InstallScheduled>(state.install);
+}
+
+// The install's one result: the installer took over, or why not.
+void take_install_result(UpdateState& state) {
+    Installing* installing = std::get_if<Installing>(&state.install);
+    if (!installing) return;
+    auto received = installing->channel.try_receive();
+    if (std::holds_alternative<base::Channel<InstallResult>::Empty>(received)) return;
+    if (std::holds_alternative<base::Channel<InstallResult>::Closed>(received)) {
+        state.install = InstallFailed{std::string(kInstallStopped)};
+        state.dialog_open = true;
+        return;
+    }
+    InstallResult& refused = std::get<InstallResult>(received);
+    if (refused) {
+        state.install = InstallFailed{std::move(*refused)};
+        state.dialog_open = true;
+        return;
+    }
+    std::function<void()> then = std::move(installing->then);
+    state.install = InstallScheduled{};
+    state.dialog_open = false;
+    if (then) then();
 }
 
 }  // namespace
@@ -109,6 +141,25 @@ bool start_download(UpdateState& state, const DownloadOperation& download, std::
     return true;
 }
 
+bool start_install(UpdateState& state, const InstallOperation& install, std::shared_ptr<Repainter> repainter,
+                   std::function<void()> then, const ThreadStart& start) {
+    const InstallReady* ready = std::get_if<InstallReady>(&state.install);
+    if (!install || !ready) return false;
+    base::Channel<InstallResult> channel;
+    const bool started = start("zantorel-update-install",
+                               [install, path = ready->staged.path, sender = channel.sender(), repainter]() mutable {
+                                   sender.send(guarded_install(install, path));
+                                   if (repainter) repainter->request_repaint();
+                               });
+    state.dialog_open = true;
+    if (!started) {
+        state.install = InstallFailed{std::string(kInstallStopped)};
+        return true;
+    }
+    state.install = Installing{std::move(channel), std::move(then)};
+    return true;
+}
+
 bool take_update_results(UpdateState& state, std::string_view current) {
     bool notice = false;
     if (Checking* checking = std::get_if<Checking>(&state.check)) {
@@ -136,18 +187,8 @@ bool take_update_results(UpdateState& state, std::string_view current) {
                 state.install = InstallFailed{std::move(result->error())};
         }
     }
+    take_install_result(state);
     return notice;
-}
-
-std::expected<void, std::string> recheck_staged_update(const StagedUpdate& staged) {
-    std::ifstream in(staged.path, std::ios::binary);
-    if (!in) return std::unexpected(std::string(kStagedChanged));
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::unexpected(std::string(kStagedChanged));
-    const crypt::Sha256Digest digest = crypt::sha256({base::ByteView(bytes.data(), bytes.size())});
-    if (!std::equal(digest.begin(), digest.end(), staged.sha256.begin(), staged.sha256.end()))
-        return std::unexpected(std::string(kStagedChanged));
-    return {};
 }
 
 }  // namespace zantorel::gui::updates

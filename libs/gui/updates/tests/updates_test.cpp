@@ -6,7 +6,6 @@
 #include <map>
 #include <algorithm>
 
-#include "zantorel/crypt/primitives.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -86,7 +85,7 @@ TEST(UpdateState, DownloadsTheFoundReleaseOnceAndMayRetryAFailure) {
     EXPECT_FALSE(start_download(state, download, nullptr, run_in_place)) << "one is running";
     take_update_results(state, "1.0.0");
     EXPECT_EQ(std::get<InstallFailed>(state.install).message, "bad signature");
-    answer = StagedUpdate{"/tmp/staged", {}};
+    answer = StagedUpdate{"/tmp/staged"};
     EXPECT_TRUE(start_download(state, download, nullptr, run_in_place)) << "a failure may be retried";
     take_update_results(state, "1.0.0");
     EXPECT_EQ(std::get<InstallReady>(state.install).staged.path, "/tmp/staged");
@@ -100,17 +99,70 @@ TEST(UpdateState, DownloadsTheFoundReleaseOnceAndMayRetryAFailure) {
     EXPECT_EQ(std::get<InstallFailed>(state.install).message, "The update download stopped unexpectedly");
 }
 
-TEST(UpdateState, AStagedFileIsInstalledOnlyWhileItHoldsTheVerifiedBytes) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "zt-staged-update.bin";
-    std::ofstream(file, std::ios::binary) << "verified package";
-    const std::string bytes = "verified package";
-    StagedUpdate staged{file.string(), {}};
-    staged.sha256 = crypt::sha256({base::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())});
-    EXPECT_TRUE(recheck_staged_update(staged).has_value());
-    std::ofstream(file, std::ios::binary) << "swapped package";
-    EXPECT_EQ(recheck_staged_update(staged).error(), kStagedChanged);
-    std::filesystem::remove(file);
-    EXPECT_EQ(recheck_staged_update(staged).error(), kStagedChanged);
+// The install runs off the frame; its refusal shows in the dialog, and only its success
+// runs what the App asked for (closing the window).
+TEST(UpdateState, InstallsTheReadyDownloadOnAThreadAndReportsEitherWay) {
+    UpdateState state;
+    std::vector<std::string> asked;
+    InstallResult answer = std::string("Update checksum does not match");
+    InstallOperation install = [&](const std::string& path) {
+        asked.push_back(path);
+        return answer;
+    };
+    int closed = 0;
+    const auto close = [&] { ++closed; };
+    EXPECT_FALSE(start_install(state, install, nullptr, close, run_in_place)) << "nothing is ready";
+    state.install = InstallReady{{"/apps/.ostrel-update-1"}};
+    EXPECT_FALSE(start_install(state, {}, nullptr, close, run_in_place)) << "no install operation";
+
+    // A thread held back shows the job as running.
+    std::function<void()> held;
+    const ThreadStart hold = [&](std::string name, std::function<void()> body) {
+        EXPECT_EQ(name, "zantorel-update-install");
+        held = std::move(body);
+        return true;
+    };
+    EXPECT_TRUE(start_install(state, install, nullptr, close, hold));
+    EXPECT_TRUE(std::holds_alternative<Installing>(state.install));
+    EXPECT_TRUE(state.dialog_open) << "the dialog shows the preparation";
+    EXPECT_EQ(update_dialog_texts(state, "1.0.0", "").progress,
+              "Checking the update again and preparing the installation\u2026");
+    EXPECT_FALSE(start_install(state, install, nullptr, close, run_in_place)) << "one runs";
+    EXPECT_FALSE(start_download(state, [](const AvailableRelease&) { return DownloadResult{}; }, nullptr, run_in_place));
+    take_update_results(state, "1.0.0");
+    EXPECT_TRUE(std::holds_alternative<Installing>(state.install)) << "no result yet";
+    held();
+    state.dialog_open = false;
+    take_update_results(state, "1.0.0");
+    EXPECT_EQ(std::get<InstallFailed>(state.install).message, "Update checksum does not match");
+    EXPECT_TRUE(state.dialog_open) << "the refusal is shown";
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(asked, std::vector<std::string>{"/apps/.ostrel-update-1"});
+
+    state.install = InstallReady{{"/apps/.ostrel-update-2"}};
+    answer = std::nullopt;
+    EXPECT_TRUE(start_install(state, install, nullptr, close, run_in_place));
+    take_update_results(state, "1.0.0");
+    EXPECT_TRUE(std::holds_alternative<InstallScheduled>(state.install));
+    EXPECT_FALSE(state.dialog_open);
+    EXPECT_EQ(closed, 1);
+    take_update_results(state, "1.0.0");
+    EXPECT_EQ(closed, 1) << "once";
+    EXPECT_EQ(update_dialog_texts(state, "1.0.0", "").progress, "The update will be installed when PDF Ostrel closes.");
+
+    // A thrown failure, a worker gone without a word and a thread that can't be made are refusals.
+    state.install = InstallReady{{"/apps/.ostrel-update-3"}};
+    EXPECT_TRUE(start_install(state, [](const std::string&) -> InstallResult { throw std::runtime_error("disk gone"); },
+                              nullptr, close, run_in_place));
+    take_update_results(state, "1.0.0");
+    EXPECT_EQ(std::get<InstallFailed>(state.install).message, "disk gone");
+    state.install = Installing{};
+    take_update_results(state, "1.0.0");
+    EXPECT_EQ(std::get<InstallFailed>(state.install).message, "The update installation stopped unexpectedly");
+    state.install = InstallReady{{"/apps/.ostrel-update-4"}};
+    EXPECT_TRUE(start_install(state, install, nullptr, close, cannot_start));
+    EXPECT_EQ(std::get<InstallFailed>(state.install).message, "The update installation stopped unexpectedly");
+    EXPECT_EQ(closed, 1);
 }
 
 TEST(UpdateDialog, TextsFollowTheStates) {

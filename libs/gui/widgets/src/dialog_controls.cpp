@@ -217,7 +217,7 @@ std::string found_count_text(std::uint64_t count) {
 
 void set_no_colour(std::optional<std::array<float, 3>>& colour, bool no_colour) {
     if (no_colour) colour.reset();
-    else colour = std::array<float, 3>{0, 0, 0};
+    else if (!colour) colour = std::array<float, 3>{0, 0, 0};
 }
 
 bool posting_allowed(std::uint8_t state, std::string_view text) { return !trimmed(text).empty() || state == 5; }

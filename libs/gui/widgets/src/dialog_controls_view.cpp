@@ -11,6 +11,7 @@
 #include "zantorel/gui/theme/palette.hpp"
 #include "zantorel/gui/widgets/access.hpp"
 #include "zantorel/gui/widgets/buttons.hpp"
+#include "zantorel/gui/widgets/colour_picker.hpp"
 #include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/icons.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
@@ -470,11 +471,16 @@ bool delete_button(Context& ctx) { return action_button(ctx, i18n::tr("Delete"),
 
 void no_color_check(Context& ctx, std::optional<std::array<float, 3>>& colour) {
     bool none = !colour.has_value();
+    ImGui::PushID("optional-colour");
     if (check(ctx, i18n::tr("No color"), none)) set_no_colour(colour, none);
-    if (colour) {
-        ImGui::SameLine();
-        ImGui::ColorEdit3("##colour", colour->data(), ImGuiColorEditFlags_NoInputs);
-    }
+    ImGui::SameLine();
+    // The swatch opens the shared colour picker; a picked colour replaces the one shown.
+    std::optional<RgbColour> shown;
+    if (colour) shown = RgbColour{(*colour)[0], (*colour)[1], (*colour)[2]};
+    if (const std::optional<RgbColour> picked = colour_picker_button(ctx, i18n::tr("Colour"), shown))
+        colour = std::array<float, 3>{static_cast<float>((*picked)[0]), static_cast<float>((*picked)[1]),
+                                      static_cast<float>((*picked)[2])};
+    ImGui::PopID();
 }
 
 void list_row_actions(Context& ctx, std::size_t index, std::string_view text, std::optional<std::size_t>& delete_row,

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -27,6 +28,24 @@ Md5Digest md5(std::initializer_list<ByteView> parts);
 Sha256Digest sha256(std::initializer_list<ByteView> parts);
 ByteVec sha384(std::initializer_list<ByteView> parts);  // 48 bytes
 ByteVec sha512(std::initializer_list<ByteView> parts);  // 64 bytes
+
+// SHA-256 fed piece by piece, for data too large to hold at once (a file read in
+// blocks): the digest of everything given to `update` so far, in order, whatever the
+// pieces. `finish` ends the hasher; a finished hasher takes nothing more.
+class Sha256Hasher {
+public:
+    Sha256Hasher();
+    ~Sha256Hasher();
+    Sha256Hasher(Sha256Hasher&&) noexcept;
+    Sha256Hasher& operator=(Sha256Hasher&&) noexcept;
+
+    void update(ByteView data);
+    Sha256Digest finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The digest of the parts with the platform's algorithm of that name ("SHA1", "SHA256",
 // "SHA512-224", "SHA3-256", "RIPEMD160", ...), or none when the platform has no such

@@ -15,6 +15,9 @@
 #include <variant>
 #include <vector>
 
+#include "zantorel/a11y/checker.hpp"
+#include "zantorel/a11y/structure.hpp"
+#include "zantorel/a11y/tags.hpp"
 #include "zantorel/annot/addressing.hpp"
 #include "zantorel/annot/links.hpp"
 #include "zantorel/annot/redraw.hpp"
@@ -462,6 +465,12 @@ struct DocumentState {
     std::expected<Point, std::string> display_to_pdf_point(std::uint64_t page, Point point) const;
     std::expected<Point, std::string> pdf_to_display_point(std::uint64_t page, Point point) const;
 
+    // The accessibility checker's report for the options; none without an object tree.
+    std::optional<a11y::AccessibilityReport> accessibility_report(const a11y::CheckOptions& options) const;
+    // The tags panel's rows and the tagged figures; empty without an object tree.
+    std::vector<a11y::TagRow> structure_tree() const;
+    std::vector<a11y::FigureInfo> figures() const;
+
     // The edit that repairs a finding of the accessibility checker, named by its rule
     // ("Primary language", "Title", "Tab order"), with the text the user typed.
     std::expected<Edit, std::string> accessibility_fix(std::string_view rule, std::optional<std::string_view> text) const;
@@ -566,6 +575,9 @@ public:
     const render::RenderConfig& render_params() const noexcept { return DocumentState::render_params; }
 
     using DocumentState::accessibility_fix;
+    using DocumentState::accessibility_report;
+    using DocumentState::figures;
+    using DocumentState::structure_tree;
     using DocumentState::can_annotate;
     using DocumentState::can_assemble;
     using DocumentState::can_copy;

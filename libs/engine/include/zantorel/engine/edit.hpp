@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "zantorel/a11y/tags.hpp"
 #include "zantorel/annot/links.hpp"
 #include "zantorel/annot/model.hpp"
 #include "zantorel/annot/updates.hpp"
@@ -156,6 +157,8 @@ enum class PdfaLevel : std::uint8_t { A2b, A3b };
 // One property of a structure tag, in the order of the tags panel's form; the engine
 // writes it under S, T, ActualText, Alt and Lang.
 enum class TagProperty : std::uint8_t { TagType = 0, Title = 1, ActualText = 2, AlternateText = 3, Language = 4 };
+// The same property in the tags library's terms.
+a11y::TagProperty library_tag_property(TagProperty property) noexcept;
 std::string_view pdfa_level_name(PdfaLevel level) noexcept;
 
 struct FormScriptRequest {
@@ -250,10 +253,6 @@ struct ProtectOptions {
 
 // The password rules of protection; nothing or Message with the rule's text.
 std::optional<EngineError> check_protect_options(const ProtectOptions& options);
-
-// The value rules of a tag property (length, and a tag type that is a nonempty PDF name);
-// nothing or Message with the rule's text.
-std::optional<EngineError> check_tag_property_value(TagProperty property, const std::optional<std::string>& value);
 
 // ---------------------------------------------------------------------------
 // The requests
@@ -495,8 +494,9 @@ struct SetTagProperties {
     cos::ObjectId tag; TagProperty property = TagProperty::TagType; std::optional<std::string> value;
     static constexpr EditTraits traits{EditArea::Accessibility, PermissionClass::Changes, ChangeKind::Anything};
 };
+// A tag moved next to a sibling of the same parent: before it, or after it.
 struct MoveTag {
-    std::uint32_t element = 0; std::uint32_t new_parent = 0; bool before = false;
+    cos::ObjectId tag; cos::ObjectId sibling; bool after = false;
     static constexpr EditTraits traits{EditArea::Accessibility, PermissionClass::Changes, ChangeKind::Anything};
 };
 struct MarkDecorative {

@@ -4,6 +4,23 @@
 // `app_save`. The App owns all interface state while the window exists; workers never
 // touch it, they post to the channels and queues the frame reads. It is the top of the
 // interface: its frame calls the feature areas below it directly.
+//
+// The App's code lives in rooms: folders of src/ and of include/zantorel/gui/app/, each
+// holding what it is about, each named in the first line of its main header. From the top
+// down, rooms of one level side by side:
+//   frame/ control/
+//   hosts/
+//   documents/ edits/
+//   jobs/
+// A room's files include their own room, app.hpp, the rooms beside it and the rooms below
+// it, never a room above (tools/include-order/check.py fails on one that climbs). frame/
+// (frame.hpp) is the frame's steps, keys and drawing, the step after the drawing, the
+// command rows and the settings record; control/ (control_methods.hpp) the control
+// channel and the start options; hosts/ (page_view_host.hpp) the App's side of each view;
+// documents/ (opening.hpp) opening, saving, closing, reloading, recovering, printing and
+// making documents; edits/ (edit_runner.hpp) changing a document: the edit runner, the
+// pending edits and field commits, undo; jobs/ (running_jobs.hpp) the work that runs off
+// the frame. A new feature's App side goes into the room of what it is about.
 #pragma once
 
 #include <bitset>
@@ -22,7 +39,7 @@
 #include "zantorel/engine/command_catalog.hpp"
 #include "zantorel/engine/engine.hpp"
 #include "zantorel/gui/panels/views.hpp"
-#include "zantorel/gui/app/prompt_cards.hpp"
+#include "zantorel/gui/app/hosts/prompt_cards.hpp"
 #include "zantorel/gui/canvas/tab.hpp"
 #include "zantorel/gui/chrome/actions.hpp"
 #include "zantorel/gui/chrome/views.hpp"
@@ -40,15 +57,15 @@
 #include "zantorel/gui/settings/comment_styles.hpp"
 #include "zantorel/gui/settings/records.hpp"
 #include "zantorel/gui/settings/state_words.hpp"
-#include "zantorel/gui/app/appearance.hpp"
-#include "zantorel/gui/app/comment_panels.hpp"
-#include "zantorel/gui/app/copying_images.hpp"
-#include "zantorel/gui/app/creating.hpp"
-#include "zantorel/gui/app/field_commits.hpp"
-#include "zantorel/gui/app/outside_work.hpp"
-#include "zantorel/gui/app/options_state.hpp"
-#include "zantorel/gui/app/recovering.hpp"
-#include "zantorel/gui/app/running_jobs.hpp"
+#include "zantorel/gui/app/frame/appearance.hpp"
+#include "zantorel/gui/app/hosts/comment_panels.hpp"
+#include "zantorel/gui/app/jobs/copying_images.hpp"
+#include "zantorel/gui/app/documents/creating.hpp"
+#include "zantorel/gui/app/edits/field_commits.hpp"
+#include "zantorel/gui/app/jobs/outside_work.hpp"
+#include "zantorel/gui/app/control/options_state.hpp"
+#include "zantorel/gui/app/documents/recovering.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/updates/updates.hpp"
 
@@ -215,6 +232,8 @@ public:
     engine::JobRunner jobs;
     std::vector<RunningJob> running_jobs;
     std::shared_ptr<JobRepaintRelay> job_repaint = std::make_shared<JobRepaintRelay>();
+    // Sees every job as it starts; only tests put one in (running_jobs.hpp).
+    std::shared_ptr<JobGate> job_gate;
     std::vector<PendingOpen> pending_opens;
     std::shared_ptr<OpenWorkerLink> open_worker;
     std::optional<DocId> reload_request;
@@ -419,6 +438,8 @@ public:
     // The page view of the active tab, with its textures on the window's renderer; made
     // by `start_page_view` once the renderer is known (headless tests go without).
     std::unique_ptr<PageViewHost> page_view;
+    // The window renderer's largest texture side in pixels; 0 while the page view is not running.
+    std::uint32_t max_texture_side() const;
     // What the user asked for while the frame was drawn, applied right after the drawing.
     chrome::ChromeActions chrome_actions;
     // The page actions asked for while the pages, the thumbnails, the organise toolbar or
@@ -523,16 +544,21 @@ public:
     ImageCopies image_copies;
 };
 
+// The toast "{label} is not available yet" with the command's translated label, without
+// a trailing "…".
+void show_not_available(App& app, const engine::Command& command);
+
+// Shows `dialog` when the frame draws it; otherwise the command `command_id` that leads
+// to it answers "{label} is not available yet" and nothing modal opens, so no state
+// without a drawn window can hold the keyboard. True when the dialog was shown.
+bool show_dialog(App& app, std::string_view command_id, settings::Dialog dialog, settings::DialogPage page = {});
+
 // Fills each "{name}" of a translated template.
 std::string fill_toast(std::string_view message,
                        std::initializer_list<std::pair<std::string_view, std::string>> values);
 // The page list of a document as the canvas reads it.
 std::vector<render::PageGeometry> page_geometries(const engine::PageLayout& layout);
-// The window title for the App's state.
-std::string window_title_for(const App& app);
 // Points per wheel line for a speed: 50, 100, 200.
 float wheel_step(ScrollSpeed speed);
-// The commands with a shortcut, most modifiers first, otherwise in table order.
-const std::vector<const engine::Command*>& shortcut_order();
 
 }  // namespace zantorel::gui::app

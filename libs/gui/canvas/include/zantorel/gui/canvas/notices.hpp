@@ -137,6 +137,19 @@ struct NoticeRequest {
 // Unlock, Security settings, highlight toggle.
 std::optional<NoticeRequest> notice_bar_request(const NoticeBar& bar);
 
+// What the bars above a tab's pages left in one frame; the page view returns it and the
+// App applies it after the drawing.
+struct NoticeAnswer {
+    std::optional<NoticeRequest> request;  // a pressed button's request
+    bool file_changed_dismissed = false;   // the file-changed bar's Dismiss
+    // The notice bar's field highlighting and dismissal as it leaves them.
+    std::optional<bool> highlight_fields;
+    std::optional<bool> notices_dismissed;
+    friend bool operator==(const NoticeAnswer&, const NoticeAnswer&) = default;
+};
+// The answer's changes of the tab itself (its request is the App's to carry out).
+void apply_notice_answer(DocumentTab& tab, const NoticeAnswer& answer);
+
 // Document text shown in a bar: on one line, without direction marks.
 std::string one_line(std::string_view text);
 

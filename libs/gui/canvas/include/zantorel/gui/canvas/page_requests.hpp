@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zantorel/gui/canvas/link_actions.hpp"
+#include "zantorel/gui/canvas/notices.hpp"
 #include "zantorel/gui/canvas/object_menu.hpp"
 #include "zantorel/gui/canvas/overlays.hpp"
 #include "zantorel/gui/canvas/page_pointer.hpp"
@@ -50,6 +51,7 @@ struct PageViewRequests {
     ObjectMenuRequests menu;                         // the page area's context menu
     QuickBarRequests quick_bar;
     CommentRequests comments;
+    NoticeAnswer notices;  // what the bars above the pages left
 };
 
 }  // namespace zantorel::gui::canvas

@@ -66,14 +66,13 @@ public:
     // The page list of an open document as the canvas reads it.
     virtual std::span<const PageGeometry> page_geometry(engine::DocId id) = 0;
     virtual PageViewState state() = 0;
-    // What a button of the bars asked for.
-    virtual void apply_notice_request(engine::DocId id, const NoticeRequest& request) = 0;
     // The tab's view is laid out for its first frame and its scale is known; its pages
     // are drawn next.
     virtual void before_first_pages(DocumentTab& tab, std::span<const PageGeometry> pages) {}
 };
 
-// Draws tab `tab_index` into the current toolkit window's remaining area.
+// Draws tab `tab_index` into the current toolkit window's remaining area; what the bars
+// above the pages were asked for comes back in the requests (`notices`).
 PageViewRequests page_view(PageViewApp& app, std::size_t tab_index, Context& ui);
 
 // The message the page view shows for a document without pages.

@@ -60,13 +60,6 @@ struct FieldOptionsFlags {
 std::vector<FieldPropertiesPage> field_properties_pages(FieldOptionsFlags flags);
 // The strip of selectable page names; a click makes that page current.
 void field_properties_tabs(Context& ui, std::uint8_t& page, FieldOptionsFlags flags);
-
-// A colour that may be absent, components 0 to 1.
-using OptionalColour = std::optional<std::array<float, 3>>;
-// The colour after the "No color" box changed to `no_colour`: absent when checked, black
-// when unchecked.
-OptionalColour colour_after_no_colour_box(const OptionalColour& colour, bool no_colour);
-// The "No color" check box and, beside it, the colour button; the colour changes in place.
-void optional_colour_field(Context& ui, OptionalColour& colour);
+// A colour that may be absent is the widgets' "No color" field (`no_color_check`).
 
 }  // namespace zantorel::gui::canvas

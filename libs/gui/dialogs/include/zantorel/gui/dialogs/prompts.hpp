@@ -126,7 +126,7 @@ std::optional<std::string> open_checked_address(std::string_view address);
 
 // The part of the frame's prompt order that another window draws: the tool dialog
 // window, between the link prompts and the unlock prompt; skipped when empty. The App
-// fills it with its tool dialog card (libs/gui/app/src/frame_draw.cpp).
+// fills it with its tool dialog card (libs/gui/app/src/frame/frame_draw.cpp).
 struct PromptHooks {
     std::function<void(Context&)> tool_dialog;
 };

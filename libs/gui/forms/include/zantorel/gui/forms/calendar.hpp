@@ -1,5 +1,5 @@
-// The month calendar of date fields: day numbers in the proleptic Gregorian calendar,
-// the grid of a month (Sunday first), stepping months within the year range, the month
+// The month calendar of date fields (its day numbers are the COS layer's
+// `days_from_civil`, 64-bit and proleptic Gregorian): the grid of a month (Sunday first), stepping months within the year range, the month
 // a field editor shows, and the texts of the calendar.
 #pragma once
 
@@ -15,9 +15,6 @@ namespace zantorel::gui::forms_ui {
 
 using YearMonth = edits::FieldEditor::Month;
 
-// Days since 1970-01-01 of a date (64-bit: years at the ends of the 32-bit range overflow
-// 32-bit day counts).
-std::int64_t day_number(std::int64_t year, unsigned month, unsigned day);
 // 0 for Sunday to 6 for Saturday.
 unsigned weekday_of_first(YearMonth month);
 unsigned days_in_month(YearMonth month);

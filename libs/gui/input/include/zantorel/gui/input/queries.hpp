@@ -48,6 +48,18 @@ bool close_requested(const FrameInput& in);
 // The factor by which wheel and pinch zoom in this frame (see `WheelZoom`).
 float frame_zoom_factor(Context& ctx);
 
+// Keyboard focus.
+bool has_focus(Context& ctx, WidgetId id);
+// Whether any widget holds the keyboard focus (a text field being edited, or a
+// widget focused by keyboard).
+bool any_widget_has_focus(Context& ctx);
+// Moves the keyboard focus to `id` (in the toolkit window that has the focus).
+void request_focus(Context& ctx, WidgetId id);
+
+// The renderer's pixels per point in this frame: the display's scale times the zoom
+// factor, as the toolkit draws with it; 1 while no toolkit context is current.
+float framebuffer_scale();
+
 // The wheel zoom the interface's wheel handling stored for one pass under
 // "zantorel-motion-wheel-zoom" while motion effects are on.
 struct WheelZoom {

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "zantorel/gui/input/context.hpp"
+#include "zantorel/gui/input/queries.hpp"
 
 namespace zantorel::gui {
 
@@ -44,13 +45,7 @@ void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup
 // toolkit renders, and the frame hooks get the frame's output.
 void end_frame(Context& ctx);
 
-// Keyboard focus.
-bool has_focus(Context& ctx, WidgetId id);
-// Whether any widget holds the keyboard focus (a text field being edited, or a
-// widget focused by keyboard).
-bool any_widget_has_focus(Context& ctx);
-// Moves the keyboard focus to `id` (in the toolkit window that has the focus).
-void request_focus(Context& ctx, WidgetId id);
+// Keyboard focus: `has_focus`, `any_widget_has_focus` and `request_focus` (queries.hpp).
 
 // The size of `text` laid out on one line in the given face and size, in points.
 Vec2 text_size(Context& ctx, const FontId& font, std::string_view text);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zantorel/a11y/checker.hpp"
 #include "zantorel/gui/input/context.hpp"
 #include "zantorel/gui/panels/requests.hpp"
 #include "zantorel/gui/theme/palette.hpp"
@@ -19,9 +20,9 @@
 namespace zantorel::gui::panels {
 
 // The accessibility checker's rules are numbered 0 to 31.
-inline constexpr std::size_t kCheckerRuleCount = 32;
+inline constexpr std::size_t kCheckerRuleCount = a11y::kRuleCount;
 
-enum class CheckStatus : std::uint8_t { Passed, Failed, NeedsManualCheck, Skipped };
+using CheckStatus = a11y::CheckStatus;
 // The icon a result of this status shows.
 std::string_view check_status_icon(CheckStatus status);
 
@@ -56,8 +57,7 @@ std::vector<CheckMenuEntry> check_result_menu_entries(const CheckResult& result)
 void choose_check_menu_entry(CheckMenuAction action, const CheckResult& result, std::optional<CheckerRequest>& request,
                              std::optional<std::size_t>& explained_rule);
 
-// The explanation sentence of a rule, from the checker's rule list; the list comes with
-// the accessibility checker, and until then this says it is not available yet.
+// The explanation of a rule: its help text from the checker's rule list, translated.
 std::expected<std::string, std::string> rule_explanation_text(std::size_t rule);
 
 // The result's context menu, opened by a secondary click on the row drawn just before

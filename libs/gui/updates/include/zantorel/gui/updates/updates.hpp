@@ -1,9 +1,9 @@
-// The update from the interface: comparing release versions, the check and the
-// download-and-verify, each on a thread of its own whose one result the frame takes,
-// and what installing needs. The operations themselves come from start-up; an edition
-// without an update service has none. Nothing downloaded is run by this code: the
-// installer gets only a file that was verified by the download, and the file is checked
-// again against the digest the verification reported right before it is handed over.
+// The update from the interface: comparing release versions, and the check, the
+// download-and-verify and the install, each on a thread of its own whose one result the
+// frame takes. The operations themselves come from start-up; an edition without an
+// update service has none. Nothing downloaded is run by this code: the install operation
+// gets the stage folder of a verified download and checks it again itself, package and
+// signed manifest, before anything of it runs.
 #pragma once
 
 #include <array>
@@ -42,11 +42,9 @@ struct AvailableRelease {
     std::string url;
     friend bool operator==(const AvailableRelease&, const AvailableRelease&) = default;
 };
-// A downloaded package that passed its checks, where it was staged, and the SHA-256 of
-// the bytes that were checked.
+// A downloaded release that passed its checks: the stage folder that holds it.
 struct StagedUpdate {
     std::string path;
-    std::array<std::uint8_t, 32> sha256{};
     friend bool operator==(const StagedUpdate&, const StagedUpdate&) = default;
 };
 
@@ -57,7 +55,9 @@ using DownloadResult = std::expected<StagedUpdate, std::string>;
 using CheckOperation = std::function<CheckResult()>;
 using DownloadOperation = std::function<DownloadResult(const AvailableRelease&)>;
 // None when the installer has taken over (the program closes), else why it refused.
-using InstallOperation = std::function<std::optional<std::string>(const std::string& staged_path)>;
+// It may take a while (it reads the whole package again), so it runs on a thread.
+using InstallResult = std::optional<std::string>;
+using InstallOperation = std::function<InstallResult(const std::string& staged_path)>;
 
 struct CheckNotRun {};
 struct Checking {
@@ -78,10 +78,17 @@ struct Downloading {
 struct InstallReady {
     StagedUpdate staged;
 };
+// The install operation runs; `then` runs in the frame that finds it succeeded.
+struct Installing {
+    base::Channel<InstallResult> channel;
+    std::function<void()> then;
+};
+// The installer has taken over and waits for the program to end.
+struct InstallScheduled {};
 struct InstallFailed {
     std::string message;
 };
-using UpdateInstallState = std::variant<InstallIdle, Downloading, InstallReady, InstallFailed>;
+using UpdateInstallState = std::variant<InstallIdle, Downloading, InstallReady, Installing, InstallScheduled, InstallFailed>;
 
 struct UpdateState {
     UpdateCheckState check;
@@ -105,13 +112,16 @@ bool start_check(UpdateState& state, const CheckOperation& check, std::shared_pt
 bool start_download(UpdateState& state, const DownloadOperation& download, std::shared_ptr<Repainter> repainter,
                     const ThreadStart& start = start_update_thread);
 
+// Starts installing the ready download unless there is none or no install operation;
+// the dialog shows the install's progress and, should it refuse, why. `then` runs in the
+// frame that finds the installer took over (the program then ends). False when nothing
+// was ready; a thread that can't be made is a refusal.
+bool start_install(UpdateState& state, const InstallOperation& install, std::shared_ptr<Repainter> repainter,
+                   std::function<void()> then, const ThreadStart& start = start_update_thread);
+
 // Takes finished results. True when a background check found a release newer than
 // `current` (the frame then shows its notice).
 bool take_update_results(UpdateState& state, std::string_view current);
-
-// The staged file's bytes still have the digest its verification reported; the error
-// names what does not hold.
-std::expected<void, std::string> recheck_staged_update(const StagedUpdate& staged);
 
 // Where the edition's releases are listed. The edition has no update service yet: the
 // address stays in the reserved example domain until it is supplied.
@@ -120,9 +130,8 @@ inline constexpr std::string_view kUpdateServicePage = "https://varnell.example/
 // The fixed texts.
 inline constexpr std::string_view kCheckStopped = "The update check stopped unexpectedly";
 inline constexpr std::string_view kDownloadStopped = "The update download stopped unexpectedly";
+inline constexpr std::string_view kInstallStopped = "The update installation stopped unexpectedly";
 inline constexpr std::string_view kNewerNotice = "A new PDF Ostrel version is available. Use Help > Check for updates.";
 inline constexpr std::string_view kInstallRefused = "Save or close all modified documents before installing the update.";
-inline constexpr std::string_view kStagedChanged =
-    "The downloaded update changed after it was verified, so it was not installed. Download it again.";
 
 }  // namespace zantorel::gui::updates

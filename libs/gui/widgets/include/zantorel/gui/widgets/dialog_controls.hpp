@@ -210,7 +210,7 @@ void found_count_cell(Context& ctx, std::uint64_t count);
 void fit_to_page_check(Context& ctx, bool allowed, bool& fit);
 Response enhance_page_button(Context& ctx, bool allowed);
 bool delete_button(Context& ctx);
-// Ticked makes the colour absent; unticked makes it black.
+// Ticked makes the colour absent; unticked makes an absent colour black and keeps one that is there.
 void set_no_colour(std::optional<std::array<float, 3>>& colour, bool no_colour);
 void no_color_check(Context& ctx, std::optional<std::array<float, 3>>& colour);
 // "Delete" (hover "Delete {o}") and, but for the first row, "Up".

@@ -1,0 +1,126 @@
+// control/: the control channel's methods, the state they report and the start options.
+// The interface thread's side of the control channel: once per frame it answers the
+// calls whose frames have been drawn, then takes every waiting call, runs it against the
+// application object and answers it or keeps it until later frames.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "zantorel/gui/control/json.hpp"
+#include "zantorel/gui/control/params.hpp"
+#include "zantorel/gui/control/plugin.hpp"
+#include "zantorel/gui/control/transport.hpp"
+#include "zantorel/gui/app/app.hpp"
+
+namespace zantorel::gui::app {
+
+using control::ControlOutcome;
+using control::ControlPluginState;
+using control::Json;
+using control::RequestReceiver;
+using control::ReplySender;
+using control::ServerOptions;
+using control::ServerStart;
+using control::Region;
+
+// The state object of "ui.state" (without its "window" member).
+Json report_app_state(const app::App& app);
+// The "documents" entry of the tab at `position`; none when the engine no longer holds
+// the tab's document.
+std::optional<Json> report_document_entry(const app::App& app, std::size_t position, const canvas::DocumentTab& tab);
+// The "pending_opens" entry of one open request waiting for its answer.
+Json report_pending_open(const app::PendingOpen& open);
+
+// The value of "ui.commands": every catalogue command with whether it may run now, then the
+// dock's own entry.
+Json command_list(const app::App& app);
+
+// "ui.open": opens the file as File > Open does. The value says whether a tab or a password
+// prompt came of it at once, or that the request waits for the open worker; otherwise the
+// failure's toast (or a plain "couldn't open") is the message.
+ControlOutcome control_open(app::App& app, const std::string& path);
+
+inline constexpr std::string_view kInputTimeout =
+    "handling the input did not happen within 5 s: the window is not being drawn (it may be hidden, minimized or "
+    "covered); bring it to the front and retry";
+inline constexpr std::string_view kScreenshotTimeout =
+    "the screenshot did not happen within 5 s: the window is not being drawn (it may be hidden, minimized or "
+    "covered); bring it to the front and retry";
+
+class ControlState final : public app::ControlSender {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ControlState(RequestReceiver requests, std::shared_ptr<ControlPluginState> plugin);
+
+    // The frame's control step: the pending replies that are due, then every waiting call.
+    void serve(app::App& app, Context& ctx) override;
+    // Frames finished since the channel started; 0 when the shared state is poisoned.
+    std::uint64_t current_frame();
+    void service_pending(Context& ctx);
+    bool has_pending() const { return !pending_.empty(); }
+
+    // How long a pending reply may wait for its frames or its capture.
+    std::chrono::milliseconds pending_limit{5000};
+
+private:
+    struct WaitingReply {
+        Json value;
+        ReplySender reply;
+        std::uint64_t target_frame = 0;
+        Clock::time_point made;
+    };
+    struct ScreenshotWait {
+        std::uint64_t number = 0;
+        std::optional<Region> region;
+        ReplySender reply;
+        Clock::time_point made;
+    };
+    using Pending = std::variant<WaitingReply, ScreenshotWait>;
+
+    // What a method's handling ends in.
+    struct After {
+        Json value;
+        std::uint32_t frames = 0;
+    };
+    struct Screenshot {
+        std::optional<Region> region;
+    };
+    using Handled = std::variant<ControlOutcome, After, Screenshot>;
+
+    Handled handle(app::App& app, Context& ctx, const std::string& method, const Json& params);
+    Handled state(app::App& app, Context& ctx);
+    Handled quit(app::App& app, Context& ctx, const Json& params);
+    Handled resize(Context& ctx, const Json& params);
+    Handled move(const Json& params);
+    Handled type(const Json& params);
+    Handled key(const Json& params);
+    Handled click(const Json& params);
+    Handled drag(const Json& params);
+    Handled focus(const Json& params);
+    Handled set(app::App& app, const Json& params);
+    Handled command(app::App& app, const Json& params);
+    // A catalogue command by its id, refused when unknown or not enabled now.
+    Handled run_catalog_command(app::App& app, const std::string& id);
+    Handled screenshot(const Json& params);
+    void answer_timed_out_inputs(std::vector<Pending>& kept);
+
+    RequestReceiver requests_;
+    std::vector<Pending> pending_;
+    std::shared_ptr<ControlPluginState> plugin_;
+    std::uint64_t next_screenshot_ = 1;
+};
+
+// Starts the control channel for the application: the shared state and the toolkit hook
+// (with the accessibility output on), the interface side attached to the application and
+// the server on 127.0.0.1.
+std::expected<ServerStart, std::string> attach_control(app::App& app, Context& ctx, ServerOptions options = {});
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,49 @@
+#include "zantorel/gui/app/edits/page_subsets.hpp"
+
+#include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/documents/results.hpp"
+
+namespace zantorel::gui::app {
+
+using namespace edits;
+
+namespace {
+
+// The engine's comment summary, which this build does not have yet.
+std::expected<base::SharedBytes, engine::EngineError> engine_comment_summary(App&, engine::DocId,
+                                                                             engine::CommentSort) {
+    return std::unexpected(engine::EngineError::not_available("Summarizing comments"));
+}
+
+}  // namespace
+
+void rotate_page_subset(App& app, const RotateChoice& choice) {
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
+    const canvas::DocumentTab& tab = app.tabs[*app.active_tab];
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!doc) return;
+    const auto& records = doc->summary().pages;
+    const std::vector<std::uint64_t> pages = engine::filter_page_subset(
+        records, edits::chosen_pages(choice.pages, records.size(), tab.selected_or_current_pages()), choice.parity,
+        choice.orientation);
+    if (pages.empty()) {
+        app.show_toast("No pages match those choices");
+        return;
+    }
+    start_edit(app, engine::edits::RotatePages{pages, static_cast<std::int64_t>(choice.angle)});
+}
+
+void summarize_comments(App& app, engine::CommentSort sort) {
+    const auto id = app.active_document();
+    if (!id) return;
+    const engine::OpenDocument* doc = app.engine.document(*id);
+    const std::string name = edits::comment_summary_name(doc ? doc->name() : std::string());
+    auto bytes = engine_comment_summary(app, *id, sort);
+    if (!bytes) {
+        show_operation_error(app, "Couldn't summarize comments: {e}", bytes.error());
+        return;
+    }
+    open_result_document(app, name, std::move(*bytes), "Created a comment summary");
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,59 @@
+// The rows of converting and checking: exporting to images, text and office formats,
+// optimising, accessibility, text recognition, PDF/A, comparing and the action wizard.
+#include "rows.hpp"
+#include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/hosts/workspace.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+
+using settings::Dialog;
+using R = const CommandRun&;
+namespace edits = engine::edits;
+
+void autotag(App& app) {
+    start_edit(app, edits::AutoTag{}, [](App& a) { set_side_panel(a, RightPanel::Tags); });
+}
+
+}  // namespace
+
+void add_convert_rows(CommandRows& rows) {
+    rows.insert(rows.end(), {
+        {"export.image", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::Image); }},
+        {"export.text", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::Text); }},
+        {"export.all_images", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::AllImages); }},
+        {"export.docx", not_built_yet},
+        {"export.pptx", not_built_yet},
+        {"export.html", not_built_yet},
+        {"export.rtf", not_built_yet},
+        {"optimize.reduce", not_built_yet},
+        {"optimize.advanced", [](App& a, R r) { open_dialog(a, r, Dialog::Optimize); }},
+        {"a11y.check", not_built_yet},
+        {"a11y.report", not_built_yet},
+        {"a11y.autotag", [](App& a, R) { autotag(a); }},
+        {"a11y.alt_text", not_built_yet},
+        {"a11y.tags", [](App& a, R) { set_side_panel(a, RightPanel::Tags); }},
+        {"a11y.reading_options", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, settings::PropertiesPage::Advanced); }},
+        {"ocr.recognize", [](App& a, R r) { open_dialog(a, r, Dialog::RecognizeText); }},
+        {"ocr.recognize_batch", [](App& a, R) { pick_for(a, pickers::PickPurpose::RecognizeFiles); }},
+        {"ocr.enhance_camera",
+         [](App& a, R) {
+             // The engine finds no paper edges yet: the corners start at the default
+             // places on the current page.
+             if (a.active_tab && *a.active_tab < a.tabs.size()) {
+                 a.tabs[*a.active_tab].camera_capture.reset();
+                 a.tabs[*a.active_tab].camera_result.reset();
+             }
+             choose_tool_with_hint(a, CanvasTool::Kind::EnhanceCamera,
+                                   "Drag the corners onto the document's edges, then choose Enhance page.");
+         }},
+        {"standards.pdfa", [](App& a, R r) { open_dialog(a, r, Dialog::PdfA); }},
+        {"doc.compare", [](App& a, R r) { open_dialog(a, r, Dialog::CompareFiles); }},
+        {"actions.wizard", [](App& a, R r) { open_dialog(a, r, Dialog::ActionWizard); }},
+        {"actions.distribution", [](App& a, R r) { open_dialog(a, r, Dialog::ActionWizard); }},
+        {"actions.optimize_scans", [](App& a, R r) { open_dialog(a, r, Dialog::ActionWizard); }},
+    });
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,472 @@
+// The per-frame logic before the keyboard: the start of the frame and the
+// appearance, then everything that arrived from outside the frame since the last one.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+#include "zantorel/base/log.hpp"
+#include "zantorel/base/regular_file.hpp"
+#include "zantorel/gui/i18n/language.hpp"
+#include "zantorel/gui/input/queries.hpp"
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/closing.hpp"
+#include "zantorel/gui/app/documents/inserting.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/documents/new_documents.hpp"
+#include "zantorel/gui/app/documents/reloading.hpp"
+#include "zantorel/gui/app/documents/saving.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+
+constexpr std::string_view log_target = "zantorel";
+constexpr std::string_view kDocumentChanged = "The document changed while you were choosing a file, so nothing was changed.";
+constexpr std::string_view kNoFile = "the dropped item has no file";
+
+std::string display_name(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    return name.empty() ? "dropped.pdf" : name;
+}
+
+// A dropped file's path from the program's working folder when it is relative, so that
+// every dropped file is read off the frame by the path it names.
+std::string absolute_path(const std::string& path) {
+    if (path.front() == '/') return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+std::vector<std::string> dropped_paths(const FrameInput& in) {
+    std::vector<std::string> out;
+    for (const Event& e : in.events)
+        if (const auto* d = std::get_if<FileDroppedEvent>(&e)) out.push_back(d->path);
+    return out;
+}
+
+}  // namespace
+
+FontScript font_script_of(std::string_view code) {
+    if (code == "zh-hans") return FontScript::SimplifiedChinese;
+    if (code == "zh-hant") return FontScript::TraditionalChinese;
+    return FontScript::None;
+}
+
+// --- start of the frame ------------------------------------------------------------------
+
+void App::begin_frame_logic(Context& ctx) {
+    context = &ctx;
+    update_dialog_generation();
+    select_language();
+    if (open_worker) open_worker->set_context(ctx.repainter());
+    job_repaint->set(ctx.repainter());
+    take_job_results(*this);
+    for (const std::string& notice : job_notices->take_all()) show_toast(notice);
+}
+
+void App::update_dialog_generation() {
+    bool changed = false;
+    if (!dialog) {
+        changed = dialog_seen.has_value();
+    } else if (dialog_seen != dialog) {
+        changed = true;
+    } else {
+        const bool carries_state = *dialog == Dialog::Properties || *dialog == Dialog::Marks || *dialog == Dialog::Export;
+        changed = carries_state && dialog_state != dialog_state_seen;
+    }
+    if (!changed) return;
+    dialog_seen = dialog;
+    dialog_state_seen = dialog_state;
+    ++dialog_generation;
+}
+
+void App::select_language() const {
+    const i18n::Language* chosen = i18n::Language::from_code(language);
+    i18n::set_current_language(chosen ? *chosen : i18n::system_language());
+}
+
+// Fonts, light or dark, interface size, wheel step and motion: each compared with what
+// is in force and applied only when it differs.
+void App::apply_appearance(Context& ctx) {
+    const FontScript script = font_script_of(i18n::current_language().code());
+    if (!fonts_installed) {
+        if (appearance.install_fonts) appearance.install_fonts(ctx, script, true);
+        font_script = script;
+        if (appearance.apply_theme) appearance.apply_theme(ctx, dark_applied);
+        fonts_installed = true;
+    } else {
+        ready_to_draw = true;
+        if (script != font_script) {
+            if (appearance.install_fonts) appearance.install_fonts(ctx, script, false);
+            font_script = script;
+        }
+    }
+
+    if (const bool dark = wants_dark(); dark != dark_applied) {
+        dark_applied = dark;
+        if (appearance.apply_theme) appearance.apply_theme(ctx, dark);
+    }
+
+    auto valid = [](float f) { return std::isfinite(f) && f >= 0.5f && f <= 3.0f; };
+    float factor = 1.0f;
+    if (ui_scale_option) {
+        std::optional<float> native = appearance.native_pixels_per_point ? appearance.native_pixels_per_point(ctx) : std::nullopt;
+        const float n = native && std::isnormal(*native) && *native > 0 ? *native : 1.0f;
+        factor = *ui_scale_option / n;
+    } else if (ui_scale && valid(*ui_scale)) {
+        factor = *ui_scale;
+    } else if (valid(interface_size)) {
+        factor = interface_size;
+    }
+    if (appearance.apply_ui_scale) appearance.apply_ui_scale(ctx, factor);
+
+    if (const float step = wheel_step(scroll_speed); ctx.input().line_scroll_speed != step) set_line_scroll_speed(ctx, step);
+
+    if (animation_query && ctx.time() - animations_checked_at >= 2.0) {
+        animations_checked_at = ctx.time();
+        if (auto off = animation_query()) system_animations_off = off;
+    }
+    const bool motion = animation_effects == AnimationEffects::On ||
+                        (animation_effects == AnimationEffects::System && !system_animations_off.value_or(false));
+    if (appearance.apply_motion) appearance.apply_motion(ctx, motion);
+    if (motion) store_wheel_zoom(ctx, ctx.input().zoom_delta);
+}
+
+// --- answers of pending opens ------------------------------------------------------------
+
+void App::take_open_answers(Context&) {
+    std::vector<PendingOpen> entries = std::exchange(pending_opens, {});
+    std::vector<std::pair<PendingOpen, OpenAnswer>> ready;
+    std::vector<PendingOpen> kept;
+    for (PendingOpen& entry : entries) {
+        auto received = entry.reply.try_receive();
+        if (std::holds_alternative<Channel<OpenAnswer>::Empty>(received)) {
+            kept.push_back(std::move(entry));
+        } else if (std::holds_alternative<Channel<OpenAnswer>::Closed>(received)) {
+            show_toast_fmt("Couldn't open {name}: the background worker stopped", {{"name", entry.name}});
+        } else if (OpenAnswer& answer = std::get<OpenAnswer>(received); answer.request_id == entry.request_id) {
+            ready.emplace_back(std::move(entry), std::move(answer));
+        } else {
+            kept.push_back(std::move(entry));
+        }
+    }
+    // Requests made while the answers are applied join the kept ones.
+    pending_opens = std::move(kept);
+    for (auto& [entry, answer] : ready) apply_open_answer(entry, std::move(answer));
+    show_next_password_prompt();
+}
+
+void App::raise_password_prompt(PasswordPrompt prompt) {
+    if (password_prompt) {
+        waiting_password_prompts.push_back(std::move(prompt));
+        return;
+    }
+    password_prompt = std::move(prompt);
+}
+
+void App::show_next_password_prompt() {
+    if (password_prompt || waiting_password_prompts.empty()) return;
+    password_prompt = std::move(waiting_password_prompts.front());
+    waiting_password_prompts.erase(waiting_password_prompts.begin());
+}
+
+void App::apply_open_answer(const PendingOpen& entry, OpenAnswer answer) {
+    const std::string& name = entry.name;
+    struct Apply {
+        App& app;
+        const PendingOpen& entry;
+        // The answer's own destination, else the one the request was sent with.
+        engine::LinkDestination destination_of(const OpenedAnswer& a) const {
+            return std::holds_alternative<engine::LinkDestination::None>(a.destination.value) ? entry.destination
+                                                                                              : a.destination;
+        }
+        void operator()(OpenedAnswer& a) const {
+            if (auto* failure = std::get_if<OpenFailure>(&a.result)) {
+                if (failure->kind == OpenFailure::Kind::Other) {
+                    app.show_toast_fmt("Couldn't open {name}: {e}", {{"name", entry.name}, {"e", failure->text}});
+                    return;
+                }
+                std::optional<std::string> message;
+                if (failure->kind == OpenFailure::Kind::PasswordIncorrect) message = "Incorrect password. Try again.";
+                // The retry opens the bytes that were read, never the file again.
+                OpenSource kept = entry.source;
+                if (!a.bytes.empty()) kept.bytes = a.bytes;
+                kept.linked = false;
+                app.raise_password_prompt(PasswordPrompt{entry.name, std::move(kept), entry.command, message,
+                                                         destination_of(a), entry.activate});
+                return;
+            }
+            auto& document = std::get<std::shared_ptr<engine::OpenDocument>>(a.result);
+            auto tab = add_document_tab(app, std::move(*document), entry.activate, std::move(a.initial_view));
+            if (!tab) {
+                app.show_toast_fmt("Couldn't open {name}: {e}", {{"name", entry.name}, {"e", tab.error()}});
+                return;
+            }
+            const DocId id = app.tabs[*tab].doc_id;
+            if (a.file_state) app.known_file_states[id] = *a.file_state;
+            apply_linked_destination(app, destination_of(a));
+            if (entry.command) app.run_command(*entry.command);
+        }
+        void operator()(ReadFailureAnswer& a) const {
+            app.show_toast_fmt("Couldn't read {name}: {e}", {{"name", entry.name}, {"e", a.text}});
+        }
+        void operator()(LinkedPdfFailureAnswer& a) const {
+            app.show_toast_fmt("Couldn't follow linked PDF: {reason}", {{"reason", a.reason}});
+        }
+        void operator()(RecoveryFailureAnswer& a) const {
+            app.show_toast_fmt("Couldn't recover {name}: {e}", {{"name", entry.name}, {"e", a.text}});
+        }
+        void operator()(RefusedAnswer& a) const {
+            app.show_toast_fmt("Couldn't open {name}: {reason}", {{"name", entry.name}, {"reason", a.reason}});
+        }
+        // An image or a text file is converted off the frame, then opened; the waiting
+        // command runs on the converted document.
+        void operator()(HandedBackAnswer& a) const {
+            open_converted_off_frame(app, entry.name, std::move(a.bytes), entry.command);
+        }
+    };
+    (void)name;
+    std::optional<recovery::RecoveryMeta> restored = take_recovery_request(*this, entry.request_id);
+    const std::size_t tabs_before = tabs.size();
+    const std::size_t prompts_before = waiting_password_prompts.size() + (password_prompt ? 1 : 0);
+    std::visit(Apply{*this, entry}, answer.kind);
+    if (restored) link_restored_snapshot(*this, std::move(*restored), tabs_before, prompts_before);
+}
+
+// --- files dropped on a page grid --------------------------------------------------------
+
+void App::handle_pending_insertion(Context& ctx) {
+    if (!pending_insertion) return;
+    const engine::OpenDocument* doc = active_tab ? engine.document(tabs[*active_tab].doc_id) : nullptr;
+    const bool still_valid = active_tab && tabs[*active_tab].organize && !dialog && doc && doc->can_assemble() &&
+                             tabs[*active_tab].doc_id == pending_insertion->target;
+    if (!still_valid) {
+        pending_insertion.reset();
+        show_toast(kDocumentChanged);
+        return;
+    }
+    // The page grid tells where the pointer let the files go; without that they go to
+    // the default place once the second has passed.
+    const std::optional<std::size_t> position = tabs[*active_tab].file_drop_index;
+    if (!position && ctx.time() < pending_insertion->deadline) {
+        ctx.request_repaint();
+        return;
+    }
+    std::vector<DroppedEntry> files = std::move(pending_insertion->files);
+    pending_insertion.reset();
+    insert_dropped_files(*this, std::move(files), position);
+}
+
+// --- files dropped on the window ---------------------------------------------------------
+
+void App::take_dropped_files(Context& ctx) {
+    std::vector<std::string> paths = dropped_paths(ctx.input());
+    if (paths.empty()) return;
+
+    const engine::OpenDocument* doc = active_tab ? engine.document(tabs[*active_tab].doc_id) : nullptr;
+    if (active_tab && tabs[*active_tab].organize && !dialog && doc && doc->can_assemble()) {
+        std::vector<DroppedEntry> files;
+        for (const std::string& path : paths) {
+            const std::string name = display_name(path);
+            if (path.empty()) {
+                show_toast_fmt("Couldn't read {name}: {e}", {{"name", name}, {"e", std::string(kNoFile)}});
+                continue;
+            }
+            // Read by the insertion's job when its turn comes.
+            files.push_back({name, absolute_path(path), {}});
+        }
+        drop_files_on_grid(ctx, std::move(files));
+        return;
+    }
+
+    // The Combine view in front takes no dropped files yet.
+    if (!active_tab && combine_in_front) return;
+    for (const std::string& path : paths) {
+        if (path.empty()) {
+            show_toast_fmt("Couldn't read {name}: {e}", {{"name", display_name(path)}, {"e", std::string(kNoFile)}});
+            continue;
+        }
+        // The open worker reads the file.
+        open_file(*this, absolute_path(path));
+    }
+}
+
+void App::drop_files_on_grid(Context& ctx, std::vector<DroppedEntry> files) {
+    if (files.empty()) return;
+    pending_insertion = PendingInsertion{std::move(files), tabs[*active_tab].doc_id, ctx.time() + 1.0};
+    ctx.request_repaint();
+}
+
+std::expected<void, std::string> App::submit_open(std::string name, OpenSource source,
+                                                 std::optional<std::string> password,
+                                                 std::optional<std::string> command,
+                                                 engine::LinkDestination destination, bool activate) {
+    if (!open_worker) return std::unexpected(std::string("the document-open worker is not available yet"));
+    // A refused request's number is used again by the next one.
+    const std::uint64_t id = next_request_id;
+    auto reply = open_worker->submit(id, name, source, password);
+    if (!reply) return std::unexpected(reply.error());
+    ++next_request_id;
+    pending_opens.push_back(PendingOpen{std::move(name), std::move(source), std::move(password), std::move(command), id,
+                                        std::move(*reply), std::move(destination), activate});
+    return {};
+}
+
+// --- hand-overs, the control channel, closing and reloading -----------------------------
+
+void App::take_launched_documents() {
+    if (!instance_messages) return;
+    for (const auto& batch : instance_messages())
+        for (const std::string& path : batch) open_file(*this, path);
+}
+
+void App::serve_control_channel(Context& ctx) {
+    if (control_) control_->serve(*this, ctx);
+}
+
+void App::handle_close_request(Context& ctx) {
+    // A quit that waited for saves goes on once they are written.
+    if (quit_after_saves && !saves_running(*this)) {
+        quit_after_saves = false;
+        ctx.send_window_command({WindowCommandKind::Close, false, {}, {}});
+        ctx.request_repaint();
+    }
+    if (!close_requested(ctx.input())) return;
+    if (quit_confirmed) return;
+    // A save is never cut off: the window stays, with the save's notice, until it ends.
+    if (saves_running(*this)) {
+        ctx.send_window_command({WindowCommandKind::CancelClose, false, {}, {}});
+        quit_after_saves = true;
+        return;
+    }
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        if (tab_has_unsaved_changes(*this, i)) {
+            ctx.send_window_command({WindowCommandKind::CancelClose, false, {}, {}});
+            awaiting_save_prompt = PendingAction::Quit;
+            return;
+        }
+    }
+}
+
+void App::take_reload_request() {
+    const std::optional<DocId> id = std::exchange(reload_request, std::nullopt);
+    if (!id) return;
+    std::optional<std::size_t> tab;
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].doc_id == *id) tab = i;
+    const engine::OpenDocument* doc = engine.document(*id);
+    if (!tab || !doc || !doc->path()) return;
+    if (auto state = file_state_of(*doc->path())) known_file_states[*id] = *state;
+    // Read and opened on a job.
+    reload_changed_document(*this, *tab, std::nullopt);
+}
+
+// --- file watching -----------------------------------------------------------------------
+
+void App::watch_files(Context& ctx) {
+    // The tabs' documents, found in one pass while the tabs keep the engine's order.
+    const std::vector<engine::OpenDocument>& docs = engine.documents();
+    std::size_t next_doc = 0;
+    auto document_of = [&](engine::DocId id) -> const engine::OpenDocument* {
+        if (next_doc < docs.size() && docs[next_doc].id() == id) return &docs[next_doc++];
+        const engine::OpenDocument* doc = engine.document(id);
+        if (doc) next_doc = static_cast<std::size_t>(doc - docs.data()) + 1;
+        return doc;
+    };
+    auto known_state = [&](engine::DocId id) {
+        auto known = known_file_states.find(id);
+        return known == known_file_states.end() ? std::nullopt : std::optional(known->second);
+    };
+    // The files wanted are compared with the ones watched where they stand: a new list
+    // is made only when they differ.
+    bool unchanged = true;
+    std::size_t matched = 0;
+    if (reload_changed_files) {
+        for (const canvas::DocumentTab& tab : tabs) {
+            const engine::OpenDocument* doc = document_of(tab.doc_id);
+            if (!doc || !doc->path()) continue;
+            if (matched >= watched_files.size() || watched_files[matched].id != tab.doc_id ||
+                watched_files[matched].path != *doc->path() || watched_files[matched].state != known_state(tab.doc_id)) {
+                unchanged = false;
+                break;
+            }
+            ++matched;
+        }
+    }
+    if (!unchanged || matched != watched_files.size()) {
+        std::vector<WatchedFile> wanted;
+        if (reload_changed_files) {
+            next_doc = 0;
+            for (const canvas::DocumentTab& tab : tabs) {
+                const engine::OpenDocument* doc = document_of(tab.doc_id);
+                if (!doc || !doc->path()) continue;
+                wanted.push_back({tab.doc_id, *doc->path(), known_state(tab.doc_id)});
+            }
+        }
+        watched_files = std::move(wanted);
+        std::erase_if(known_file_states, [&](const auto& entry) {
+            return std::ranges::none_of(watched_files, [&](const WatchedFile& w) { return w.id == entry.first; });
+        });
+        if (!file_watcher) {
+            if (!watched_files.empty() && context && start_file_watcher)
+                file_watcher = start_file_watcher(watched_files, ctx.repainter(), file_changes);
+        } else if (!file_watcher->watch(watched_files)) {
+            file_watcher.reset();
+        }
+    }
+    for (FileChange& change : file_changes->take_all()) {
+        std::optional<std::size_t> tab;
+        for (std::size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i].doc_id == change.id) tab = i;
+        if (!tab) continue;
+        auto known = known_file_states.find(change.id);
+        if (known != known_file_states.end() && known->second == change.state) continue;
+        known_file_states[change.id] = change.state;
+        if (tab_has_unsaved_changes(*this, *tab)) {
+            tabs[*tab].file_changed = true;
+        } else {
+            reload_changed_document(*this, *tab, std::move(change.bytes));
+        }
+    }
+}
+
+// --- updates, printing and export --------------------------------------------------------
+
+void App::take_update_results() {
+    if (!quiet_check_started && quiet_update_fetch) {
+        quiet_check_started = true;
+        quiet_update_fetch();
+    }
+    if (updates::take_update_results(update, edition_version)) show_toast_text(std::string(updates::kNewerNotice));
+}
+
+void App::take_export_progress(Context& ctx) {
+    if (!export_progress && earlier_exports.empty()) return;
+    // Every closing message that arrived is shown, the earlier exports' first, so that a
+    // second export never hides the first one's.
+    std::string closing;
+    const auto take_message = [&](const std::shared_ptr<ExportProgress>& progress) {
+        const std::lock_guard lock(progress->mutex);
+        if (!progress->final_message) return false;
+        closing += (closing.empty() ? "" : "\n") + std::move(*progress->final_message);
+        return true;
+    };
+    std::erase_if(earlier_exports, take_message);
+    if (export_progress && take_message(export_progress)) export_progress.reset();
+    if (!closing.empty()) {
+        show_toast_text(std::move(closing));
+    } else if (export_progress) {
+        std::unique_lock lock(export_progress->mutex);
+        const std::uint64_t done = export_progress->done, total = export_progress->total;
+        lock.unlock();
+        if (total > 1)
+            show_toast_fmt("Exporting\u2026 {d} of {t}", {{"d", std::to_string(done)}, {"t", std::to_string(total)}});
+    }
+    if (export_progress || !earlier_exports.empty()) ctx.request_repaint_after(std::chrono::milliseconds(200));
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,342 @@
+#include "zantorel/gui/app/hosts/page_requests.hpp"
+
+#include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/jobs/copying_images.hpp"
+#include "zantorel/gui/app/hosts/comment_panels.hpp"
+#include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/hosts/field_properties.hpp"
+#include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/hosts/tool_dialog_host.hpp"
+#include "zantorel/gui/app/hosts/workspace.hpp"
+#include "zantorel/gui/canvas/tool_menus.hpp"
+#include "zantorel/gui/comments/tools.hpp"
+#include "zantorel/base/regular_file.hpp"
+#include "zantorel/gui/pickers/requests.hpp"
+#include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/app/hosts/zoom_snap_jobs.hpp"
+#include "zantorel/gui/comments/geometry.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+
+using canvas::LinkAction;
+
+static_assert(static_cast<std::size_t>(CanvasTool::Kind::ColumnSelect) + 1 == canvas::kPageTools);
+
+annot::CommentStyle saved_style(const App& app, CommentTool tool) { return comments::tool_style(app.comment_styles, tool); }
+
+annot::Quad quad_of(const canvas::DocumentTab::Quad& q) {
+    return {q[0].first, q[0].second, q[1].first, q[1].second, q[2].first, q[2].second, q[3].first, q[3].second};
+}
+
+annot::Quad quad_of(const std::array<float, 4>& r) {
+    return {r[0], r[3], r[2], r[3], r[0], r[1], r[2], r[1]};
+}
+
+engine::Edit markup_edit(const App& app, std::size_t page, annot::MarkupKind markup, CommentTool tool,
+                         std::vector<annot::Quad> quads) {
+    annot::NewComment comment;
+    comment.kind = annot::CommentKind::TextMarkup{markup, std::move(quads)};
+    comment.style = saved_style(app, tool);
+    comment.author = app.author;
+    comment.page = page;
+    return engine::Edit(engine::edits::AddComment{std::move(comment)});
+}
+
+// The text-selection row's comment buttons make a text-markup comment over the selection.
+void mark_up_selection(App& app, canvas::DocumentTab& tab, annot::MarkupKind markup, CommentTool tool) {
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!doc) return;
+    const std::vector<canvas::PageGeometry> pages = page_geometries(doc->summary());
+    const auto quads = tab.text_selection_quads(pages);
+    if (!quads || quads->second.empty()) return;
+    std::vector<annot::Quad> list;
+    for (const auto& q : quads->second) list.push_back(quad_of(q));
+    tab.pending_edit = markup_edit(app, quads->first, markup, tool, std::move(list));
+    tab.text_selection.reset();
+}
+
+void copy_selected_text(App& app, const canvas::DocumentTab& tab) {
+    const std::optional<std::string> text = tab.selected_text();
+    if (!text || !check_copy_allowed(app, tab.doc_id)) return;
+    app.copy_to_clipboard(*text);
+}
+
+void selection_action(App& app, canvas::DocumentTab& tab, canvas::SelectionAction action) {
+    using canvas::SelectionAction;
+    switch (action) {
+        case SelectionAction::Copy: copy_selected_text(app, tab); break;
+        case SelectionAction::Highlight:
+            mark_up_selection(app, tab, annot::MarkupKind::Highlight, CommentTool::Highlight);
+            break;
+        case SelectionAction::Underline:
+            mark_up_selection(app, tab, annot::MarkupKind::Underline, CommentTool::Underline);
+            break;
+        case SelectionAction::Strikethrough:
+            mark_up_selection(app, tab, annot::MarkupKind::StrikeOut, CommentTool::StrikeOut);
+            break;
+        // The comment composer and the replace-text comment come with the comment layer's
+        // own tools, which this build does not have yet.
+        case SelectionAction::AddComment:
+        case SelectionAction::ReplaceText:
+            app.show_toast("Comments on selected text are not available yet.");
+            break;
+    }
+}
+
+// Pending marks become a highlight with the Highlight tool; the redaction marks of the
+// Redact marking tool need the redaction properties, which this build does not have yet.
+void take_pending_marks(App& app, canvas::DocumentTab& tab) {
+    const std::optional<canvas::PendingMarks> marks = std::exchange(tab.pending_marks, std::nullopt);
+    if (!marks) return;
+    if (app.canvas_tool.kind == CanvasTool::Kind::Comment && app.canvas_tool.comment == CommentTool::Highlight) {
+        std::vector<annot::Quad> quads;
+        for (const auto& r : marks->rects) quads.push_back(quad_of(r));
+        tab.pending_edit = markup_edit(app, marks->page, annot::MarkupKind::Highlight, CommentTool::Highlight,
+                                       std::move(quads));
+        return;
+    }
+    app.show_toast("Marking text for redaction is not available yet.");
+}
+
+// What the page's context menu asked for, before the link is followed: its edit takes
+// the place of the tab's edit.
+void take_menu_edit(canvas::DocumentTab& tab, canvas::ObjectMenuRequests& menu) {
+    if (!menu.request) return;
+    if (auto* edit = std::get_if<engine::Edit>(&menu.request->value)) {
+        tab.pending_edit = std::move(*edit);
+        menu.request.reset();
+    }
+}
+
+// The form-field items: the focused field's properties, or the duplicate dialog.
+void take_field_menu(App& app, std::size_t index, const std::optional<canvas::FieldMenuRequest>& asked,
+                     std::optional<canvas::FieldWidgetHit>& properties) {
+    if (!asked) return;
+    const canvas::DocumentTab& tab = app.tabs[index];
+    if (std::holds_alternative<canvas::FieldMenuRequest::OpenProperties>(asked->value)) {
+        if (tab.field_selection.primary) properties = *tab.field_selection.primary;
+        return;
+    }
+    app.active_tab = index;
+    open_duplicate_field(app, std::get<canvas::FieldMenuRequest::Duplicate>(asked->value).field);
+}
+
+// The link section's "Properties…", a link opened by the link tool, or an area it drew:
+// the link dialog.
+void take_link_edit_request(App& app, std::size_t index, canvas::DocumentTab& tab) {
+    const std::optional<canvas::PageLink> link = std::exchange(tab.link_edit_request, std::nullopt);
+    const std::optional<canvas::LinkArea> area = std::exchange(tab.link_area_request, std::nullopt);
+    if (!link && !area) return;
+    app.active_tab = index;
+    if (link)
+        open_link_dialog(app, link->page, std::nullopt, link->link);
+    else
+        open_link_dialog(app, area->page, area->rect, std::nullopt);
+}
+
+void take_image_request(App& app, std::size_t index, const std::optional<canvas::PageViewRequest>& request) {
+    if (!request) return;
+    app.active_tab = index;
+    if (const auto* copy = std::get_if<canvas::PageViewRequest::CopyImage>(&request->value))
+        copy_object_image(app, copy->page, copy->image);
+    else if (const auto* stored = std::get_if<canvas::PageViewRequest::CopyImageAsStored>(&request->value))
+        app.copy_image_to_clipboard(stored->page, stored->image);
+}
+
+// The attachment picked for a point of a page, read on a thread of its own: at most
+// 1 GiB, a regular file, its size looked at before it is read.
+constexpr std::uint64_t kAttachmentLimit = std::uint64_t{1} << 30;
+
+void read_attachment_off_frame(App& app, engine::DocId doc, comments::PagePoint at, std::filesystem::path path) {
+    std::shared_ptr<SharedQueue<ReadAttachment>> reads = app.attachment_reads;
+    std::shared_ptr<Repainter> repainter = app.context ? app.context->repainter() : nullptr;
+    const bool started = pickers::start_detached_thread("zantorel-attach", [reads, repainter, doc, at, path] {
+        ReadAttachment read{doc, at, path.filename().string(), base::read_regular_file(path, kAttachmentLimit)};
+        reads->push(std::move(read));
+        if (repainter) repainter->request_repaint();
+    });
+    if (!started) app.show_toast("Couldn't attach the file.");
+}
+
+void ask_for_attachment(App& app, std::size_t index) {
+    canvas::DocumentTab& tab = app.tabs[index];
+    const std::optional<comments::PagePoint> at = std::exchange(tab.comments.attach_request, std::nullopt);
+    if (!at) return;
+    const engine::DocId doc = tab.doc_id;
+    app.show_file_dialog(pickers::attach_file_request(), doc, [doc, at](App& a, std::vector<std::filesystem::path> paths) {
+        if (!paths.empty()) read_attachment_off_frame(a, doc, *at, paths.front());
+    });
+}
+
+// The style of a comment becomes the saved style of its tool: its colour, with the rest
+// of the tool's style kept.
+void make_default_style(App& app, canvas::DocumentTab& tab) {
+    const std::optional<comments::CommentRef> ref = std::exchange(tab.comments.make_default_request, std::nullopt);
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!ref || !doc) return;
+    const engine::CommentEntry* c = comments::find_comment(doc->summary().comments, *ref);
+    const std::optional<CommentTool> tool = c ? comments::comment_tool_of(*c) : std::nullopt;
+    if (!tool) return;
+    for (auto& [t, style] : app.comment_styles)
+        if (t == *tool && c->colour) style.color = {(*c->colour)[0], (*c->colour)[1], (*c->colour)[2]};
+    const std::string_view label = canvas::comment_tools()[static_cast<std::size_t>(*tool)].label;
+    app.show_toast_fmt("New {tool} comments will look like this one", {{"tool", std::string(i18n::tr(label))}});
+}
+
+// The style panel's colour also recolours the selected comment of the same tool (a
+// line for Line or Arrow).
+void restyle_selected(App& app, canvas::DocumentTab& tab, const std::array<double, 3>& colour) {
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!doc || !tab.comments.selection || app.canvas_tool.kind != CanvasTool::Kind::Comment) return;
+    const engine::CommentEntry* c = comments::find_comment(doc->summary().comments, *tab.comments.selection);
+    if (!c) return;
+    const CommentTool panel = app.canvas_tool.comment;
+    const std::optional<CommentTool> of = comments::comment_tool_of(*c);
+    const bool line = of == CommentTool::Line && (panel == CommentTool::Line || panel == CommentTool::Arrow);
+    if (of == panel || line) tab.pending_edit = comments::colour_edit(*c, colour);
+}
+
+// The context menu's "Properties…" opens the comment's Properties dialog.
+void open_menu_properties(App& app, std::size_t index) {
+    canvas::DocumentTab& tab = app.tabs[index];
+    const std::optional<comments::CommentRef> ref = std::exchange(tab.comments.properties_request, std::nullopt);
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!ref || !doc) return;
+    const engine::CommentEntry* c = comments::find_comment(doc->summary().comments, *ref);
+    if (!c) return;
+    app.active_tab = index;
+    open_comment_properties(app, comments_panel::ref_of(*c));
+}
+
+// While a comment's Properties dialog is open the tab knows which comment it shows, so
+// the page leaves its outline out during a move.
+void keep_properties_facts(const App& app, canvas::DocumentTab& tab) {
+    const auto& open = app.tool_dialogs.comment_properties;
+    if (app.dialog != settings::Dialog::CommentProps || !open || !open->comment.id) {
+        tab.comments.properties.reset();
+        return;
+    }
+    tab.comments.properties = comments::PropertiesFacts{{open->page, open->comment.id->number}};
+}
+
+void take_comment_requests(App& app, std::size_t index, canvas::CommentRequests& asked) {
+    canvas::DocumentTab& tab = app.tabs[index];
+    if (asked.copy_text) app.copy_to_clipboard(std::move(*asked.copy_text));
+    if (std::exchange(tab.comments.tool_to_selection, false)) app.canvas_tool = CanvasTool{};
+    make_default_style(app, tab);
+    open_menu_properties(app, index);
+    keep_properties_facts(app, app.tabs[index]);
+    if (asked.show_panel) set_side_panel(app, RightPanel::Comments);
+}
+
+// A comment posted in the composer hands the pointer back to Select unless Keep tool
+// selected is on.
+void release_composer_tool(App& app, canvas::DocumentTab& tab) {
+    if (!std::exchange(tab.comments.made_with_composer, false) || app.keep_comment_tool) return;
+    if (app.canvas_tool.kind == CanvasTool::Kind::Comment) app.canvas_tool = CanvasTool{};
+}
+
+}  // namespace
+
+void take_read_attachments(App& app) {
+    for (ReadAttachment& read : app.attachment_reads->take_all()) {
+        const std::optional<std::size_t> index = tab_of(app, read.doc);
+        if (!index) continue;
+        if (!read.bytes) {
+            app.show_toast_fmt("Couldn't attach {name}: {e}", {{"name", read.name}, {"e", read.bytes.error().message()}});
+            continue;
+        }
+        annot::CommentKind::FileAttachment file;
+        file.position = {read.at.point.x, read.at.point.y};
+        file.file_name = read.name;
+        file.bytes = std::move(*read.bytes);
+        app.active_tab = *index;
+        start_edit(app, comments::add_comment_edit(read.at.page, CommentTool::Attachment, std::move(file), {},
+                                                  app.comment_styles, app.author));
+    }
+}
+
+void follow_link_action(App& app, std::size_t index, const LinkAction& action) {
+    if (index >= app.tabs.size()) return;
+    canvas::DocumentTab& tab = app.tabs[index];
+    if (const auto* go = std::get_if<LinkAction::GoTo>(&action.value)) {
+        const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+        if (!doc) return;
+        tab.go_to_destination(go->page, go->view, page_geometries(doc->summary()));
+    } else if (const auto* uri = std::get_if<LinkAction::Uri>(&action.value)) {
+        follow_uri(app, app.prompt_cards.prompts, uri->address, LinkSource::Link);
+    } else if (const auto* file = std::get_if<LinkAction::LinkedPdf>(&action.value)) {
+        // The linked file opens in a tab of this window, whatever the link asks for.
+        follow_pdf_link(app, app.prompt_cards.prompts, tab.doc_id, file->file, file->destination);
+    } else {
+        app.show_toast_fmt("This PDF uses the unsupported {s} action.",
+                           {{"s", std::get<LinkAction::Unsupported>(action.value).kind}});
+    }
+}
+
+canvas::PageTool page_tool(const CanvasTool& tool) { return static_cast<canvas::PageTool>(tool.kind); }
+
+// What the quick tool bar asked for: a plain tool, a tool's command, the Fill & Sign text size.
+void apply_quick_bar(App& app, std::size_t index, const canvas::QuickBarRequests& asked) {
+    if (asked.comment_styles) app.comment_styles = *asked.comment_styles;
+    if (asked.keep_tool_selected) app.keep_comment_tool = *asked.keep_tool_selected;
+    if (asked.restyle && index < app.tabs.size()) restyle_selected(app, app.tabs[index], *asked.restyle);
+    if (asked.tool == canvas::QuickTool::Select) app.canvas_tool = CanvasTool{};
+    if (asked.tool == canvas::QuickTool::Hand) {
+        CanvasTool hand;
+        hand.kind = CanvasTool::Kind::Hand;
+        app.canvas_tool = hand;
+    }
+    if (asked.fill_text_size) app.fill_text_size = *asked.fill_text_size;
+    if (asked.command) app.run_command(*asked.command);
+}
+
+namespace {
+
+// A signature field dragged with the Sign tool opens the signing dialog for it; the drag
+// that makes one comes with the signing tools, so until then this step takes nothing. (A
+// click on a signature field and Fill & Sign's need of a signature come with the form
+// requests.)
+void take_new_signature_field(App&, std::size_t) {}
+
+}  // namespace
+
+void carry_out_page_requests(App& app, std::size_t index, canvas::PageViewRequests requests) {
+    if (index >= app.tabs.size()) return;
+    take_menu_edit(app.tabs[index], requests.menu);
+    std::optional<LinkAction> linked_pdf;
+    if (requests.link_to_follow) {
+        if (std::holds_alternative<LinkAction::LinkedPdf>(requests.link_to_follow->value))
+            linked_pdf = std::move(requests.link_to_follow);
+        else
+            follow_link_action(app, index, *requests.link_to_follow);
+    }
+    if (std::optional<canvas::FinishedArea> area = std::exchange(app.tabs[index].area_done, std::nullopt))
+        finish_area(app, index, *area);
+    take_new_signature_field(app, index);
+    if (requests.edit_queued) app.canvas_tool = CanvasTool{};
+    if (index >= app.tabs.size()) return;
+    canvas::DocumentTab& tab = app.tabs[index];
+    ask_for_attachment(app, index);
+    take_comment_requests(app, index, requests.comments);
+    take_field_menu(app, index, requests.menu.field, requests.field_properties);
+    if (requests.field_properties) {
+        app.active_tab = index;
+        open_field_properties(app, requests.field_properties->name, requests.field_properties->widget);
+    }
+    take_link_edit_request(app, index, tab);
+    take_pending_marks(app, tab);
+    take_image_request(app, index, requests.menu.request);
+    if (requests.selection_action) selection_action(app, tab, *requests.selection_action);
+    if (std::optional<engine::Edit> edit = std::exchange(tab.pending_edit, std::nullopt)) {
+        app.active_tab = index;
+        const bool composed = tab.comments.made_with_composer;
+        if (start_edit(app, std::move(*edit)) && composed) release_composer_tool(app, app.tabs[index]);
+    }
+    apply_quick_bar(app, index, requests.quick_bar);
+    if (linked_pdf) follow_link_action(app, index, *linked_pdf);
+}
+
+}  // namespace zantorel::gui::app

@@ -1,0 +1,180 @@
+#include "zantorel/gui/app/hosts/page_tools.hpp"
+
+#include "zantorel/gui/app/app.hpp"
+
+#include "zantorel/gui/canvas/page_view.hpp"
+#include "zantorel/gui/pickers/requests.hpp"
+
+namespace zantorel::gui::app {
+
+namespace {
+
+constexpr std::string_view kMeasurePage = "measure";
+
+canvas::DocumentTab* active(App& app) {
+    return app.active_tab && *app.active_tab < app.tabs.size() ? &app.tabs[*app.active_tab] : nullptr;
+}
+
+std::optional<edits::QueuedEdit>& pending_slot(App& app, engine::DocId id) { return app.typed_input[id].queued_edit; }
+
+void start_measuring(App& app, canvas::DocumentTab& tab, pagetools::MeasureKind kind) {
+    page_tools_of(app, tab.doc_id).measure.clear_measurement();
+    app.canvas_tool = CanvasTool{};
+    app.canvas_tool.kind = CanvasTool::Kind::Measure;
+    app.canvas_tool.measure = kind;
+}
+
+// Shows a saved measurement: its page, its comment asked into focus, its value read out.
+void show_saved(App& app, canvas::DocumentTab& tab, const pagetools::SavedChoice& saved) {
+    tab.go_to_page(saved.page);
+    tab.annotation_focus = std::pair{saved.page, saved.index};
+    pagetools::MeasureState& state = page_tools_of(app, tab.doc_id).measure;
+    state.live_value = saved.value;
+    state.scale = saved.scale;
+    app.canvas_tool = CanvasTool{};
+}
+
+void apply_scale(App& app, canvas::DocumentTab& tab) {
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!doc || tab.current_page >= doc->summary().pages.size()) return;
+    const std::vector<render::PageGeometry> pages = page_geometries(doc->summary());
+    pagetools::MeasureState& state = page_tools_of(app, tab.doc_id).measure;
+    if (auto edit = pagetools::scale_form_edit(state, *doc, tab.current_page, pages[tab.current_page]))
+        pending_slot(app, tab.doc_id) = edits::QueuedEdit{std::move(*edit), {}, {}, {}};
+}
+
+void write_export(App& app, const std::filesystem::path& path, const std::string& csv) {
+    if (auto saved = pagetools::save_measurements_csv_to(path, csv); !saved)
+        app.show_toast_text(saved.error());
+    else
+        app.show_toast("Saved measurements.");
+}
+
+bool editing_tool_active(const App& app, const engine::OpenDocument& doc) {
+    return app.canvas_tool.kind == CanvasTool::Kind::EditText && doc.can_modify();
+}
+
+void show_selection_notice(App& app, pagetools::ObjectSelection& selection) {
+    if (selection.notice) app.show_toast_text(*std::exchange(selection.notice, std::nullopt));
+}
+
+// The crop tool over every drawn page; a double-click opens "Set Page Boxes" on that
+// page with "Current page" chosen.
+void crop_pages(App& app, Context& ctx, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                std::span<const render::PageGeometry> pages, bool input_allowed) {
+    pagetools::CropDrag& drag = page_tools_of(app, tab.doc_id).crop;
+    std::optional<edits::QueuedEdit>& pending = pending_slot(app, tab.doc_id);
+    const bool allowed = doc.can_assemble();
+    std::optional<std::size_t> double_clicked;
+    // The slot is emptied every frame, so an edit in it now was queued by this crop.
+    const bool had_pending = pending.has_value();
+    for (const auto& [page, drawn] : tab.pages_on_screen) {
+        if (page >= pages.size()) continue;
+        if (pagetools::crop_page_ui(ctx, drag, pending, {page, drawn, &pages[page]}, input_allowed, allowed, tab.viewport))
+            double_clicked = page;
+    }
+    // A queued crop hands the page view back to the selection tool.
+    if (!had_pending && pending) app.canvas_tool = CanvasTool{CanvasTool::Kind::Select};
+    if (!double_clicked) return;
+    tab.current_page = *double_clicked;
+    pagetools::open_page_boxes(app.page_boxes, true);
+    show_dialog(app, "page.boxes", settings::Dialog::PageBoxes);
+}
+
+}  // namespace
+
+pagetools::TabTools& page_tools_of(App& app, engine::DocId id) { return app.page_tools[id]; }
+
+void run_measure_command(App& app, std::string_view id) {
+    app.open_tool_page(std::string(kMeasurePage));
+    canvas::DocumentTab* tab = active(app);
+    if (!tab) return;
+    const std::string_view word = id.substr(std::min(id.size(), std::string_view("measure.").size()));
+    if (auto kind = pagetools::parse_measure_kind(word)) start_measuring(app, *tab, *kind);
+    if (id == "measure.export") export_measurements_csv(app);
+}
+
+void export_measurements_csv(App& app) {
+    canvas::DocumentTab* tab = active(app);
+    if (!tab) return;
+    auto exported = pagetools::measurement_export(app.engine.document(tab->doc_id));
+    if (!exported) {
+        app.show_toast_text(exported.error());
+        return;
+    }
+    if (exported->unsupported > 0) app.show_toast_text(pagetools::unsupported_measurements_text(exported->unsupported));
+    if (app.output_folder) {
+        write_export(app, *app.output_folder / "measurements.csv", exported->csv);
+        return;
+    }
+    app.show_file_dialog(pickers::save_measurements_request(), std::nullopt,
+                         [csv = std::move(exported->csv)](App& a, std::vector<std::filesystem::path> paths) {
+                             if (!paths.empty()) write_export(a, paths.front(), csv);
+                         });
+}
+
+void draw_measure_tool_page(App& app, Context& ctx) {
+    pagetools::MeasurePanelView view;
+    view.units = app.units;
+    canvas::DocumentTab* tab = active(app);
+    if (tab) {
+        view.state = &page_tools_of(app, tab->doc_id).measure;
+        view.doc = app.engine.document(tab->doc_id);
+        view.current_page = tab->current_page;
+        if (app.canvas_tool.kind == CanvasTool::Kind::Measure) view.active = app.canvas_tool.measure;
+    }
+    apply_measure_panel_actions(app, pagetools::measure_tool_page(ctx, view));
+}
+
+void apply_measure_panel_actions(App& app, const pagetools::MeasurePanelActions& actions) {
+    canvas::DocumentTab* tab = active(app);
+    if (!tab) return;
+    if (actions.apply_scale) apply_scale(app, *tab);
+    if (actions.saved) show_saved(app, *tab, *actions.saved);
+    if (actions.kind) start_measuring(app, *tab, *actions.kind);
+    if (actions.export_csv) export_measurements_csv(app);
+}
+
+void page_tools_before_view(App& app, Context& ctx, canvas::DocumentTab& tab, const engine::OpenDocument& doc) {
+    pagetools::TabTools& tools = page_tools_of(app, tab.doc_id);
+    const pagetools::EnginePageObjects source(doc);
+    const bool editing = editing_tool_active(app, doc);
+    tools.objects.sync(source, editing, ctx.input());
+    show_selection_notice(app, tools.objects);
+    if (!editing) return;
+    const bool widget_focus = ctx.focused() != 0;
+    pagetools::nudge_selection(ctx.input(), widget_focus, tools.objects, tools.image, source, tab.pages_on_screen,
+                               pending_slot(app, tab.doc_id));
+}
+
+void page_tools_after_view(App& app, Context& ctx, canvas::DocumentTab& tab, const engine::OpenDocument& doc,
+                           std::span<const render::PageGeometry> pages, bool input_allowed) {
+    pagetools::TabTools& tools = page_tools_of(app, tab.doc_id);
+    std::optional<edits::QueuedEdit>& pending = pending_slot(app, tab.doc_id);
+    if (app.canvas_tool.kind == CanvasTool::Kind::Crop) {
+        crop_pages(app, ctx, tab, doc, pages, input_allowed);
+        return;
+    }
+    if (app.canvas_tool.kind == CanvasTool::Kind::Measure) {
+        for (const auto& [page, drawn] : tab.pages_on_screen) {
+            if (page >= pages.size()) continue;
+            const pagetools::MeasureCall call{doc, {page, &pages[page], drawn}, app.canvas_tool.measure, app.units,
+                                              app.author, input_allowed, tab.viewport};
+            pagetools::measure_on_page(ctx, tools.measure, pending, call);
+        }
+        return;
+    }
+    if (!editing_tool_active(app, doc)) return;
+    const pagetools::EnginePageObjects source(doc);
+    for (const auto& [page, drawn] : tab.pages_on_screen) {
+        const pagetools::ObjectTile tile{page, drawn, pages, tab.viewport, drawn.rect};
+        const pagetools::TilePointer pointer = pagetools::tile_pointer(ctx, drawn.rect, input_allowed);
+        const pagetools::SelectionAnswer answer = pagetools::object_selection_input(
+            tile, pointer, source, {tools.objects, {&app.typed_input[tab.doc_id], &tools.image}, tab.current_page, pending});
+        pagetools::show_selection_cursor(answer.cursor);
+        pagetools::paint_object_selection(ctx, pagetools::selection_overlay(tools.objects, tile), tab.viewport);
+    }
+    show_selection_notice(app, tools.objects);
+}
+
+}  // namespace zantorel::gui::app

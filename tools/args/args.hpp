@@ -1,0 +1,47 @@
+// The command line of a developer tool after its command word: the positional words, the
+// "--name value" options it knows and its flags, and the numbers written in them.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zantorel::tools {
+
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;  // "--name value", without the dashes
+    std::set<std::string> flags;                 // "--name" alone, without the dashes
+
+    std::optional<std::string> option(const std::string& name) const;
+    bool flag(const std::string& name) const { return flags.contains(name); }
+};
+
+// The words from `argv[first]` on: a word "--name" for one of `options` takes the next
+// word as its value, one for one of `flags` stands alone, any other word is positional.
+// None when an option lacks its value.
+std::optional<Args> parse_args(int argc, char** argv, int first, std::span<const std::string_view> options,
+                               std::span<const std::string_view> flags = {});
+
+// The whole text as a number of type T; none for anything else.
+template <class T>
+std::optional<T> parse_value(std::string_view text) {
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Comma-separated numbers ("36,36,36,36"); with `count`, exactly that many.
+std::optional<std::vector<double>> parse_numbers(std::string_view text, std::optional<std::size_t> count = {});
+
+// A number from 1 on the command line as a 0-based index; none for 0 and for no number.
+std::optional<std::uint64_t> parse_position(std::string_view text);
+
+}  // namespace zantorel::tools
