@@ -13,6 +13,12 @@
 //   ztxfa dates FILE
 //       one request a line, tab-separated: "format VALUE PATTERN" or "parse TEXT PATTERN";
 //       prints one result a line (a parse that fails prints "-")
+//   ztxfa picture FILE
+//       the picture kind and pixel size the layout reads from the file's header, as JSON
+//   ztxfa text FILE
+//       one request a line, tab-separated: "width FAMILY BOLD SIZE TEXT" prints the text's
+//       width; "lines WIDTH FAMILY SIZE TEXT" prints the runs of the text laid out at that
+//       width (top-aligned, no margins), one a line as JSON
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +36,9 @@
 #include "zantorel/xfa/dates.hpp"
 #include "zantorel/xfa/packets.hpp"
 #include "zantorel/xfa/paths.hpp"
+#include "zantorel/xfa/pictures.hpp"
 #include "zantorel/xfa/template.hpp"
+#include "zantorel/xfa/text_layout.hpp"
 #include "zantorel/xfa/xml.hpp"
 
 using namespace zantorel;
@@ -44,7 +52,9 @@ int usage() {
         "usage: ztxfa dump FILE.pdf [--json] [--pictures DIR]\n"
         "       ztxfa xml FILE [--nodes N]\n"
         "       ztxfa template FILE.xml [--json]\n"
-        "       ztxfa dates FILE\n",
+        "       ztxfa dates FILE\n"
+        "       ztxfa picture FILE\n"
+        "       ztxfa text FILE\n",
         stderr);
     return 2;
 }
@@ -587,6 +597,67 @@ int dates(const std::string& path) {
     return 0;
 }
 
+int picture(const std::string& path) {
+    const auto bytes = base::read_file(path);
+    if (!bytes) return fail("cannot read " + path);
+    json out;
+    const std::optional<PictureKind> kind = picture_kind(*bytes);
+    constexpr const char* kKindNames[] = {"jpeg", "png", "gif"};
+    out["kind"] = kind ? json(kKindNames[static_cast<int>(*kind)]) : json(nullptr);
+    const std::optional<PictureSize> size = picture_size(*bytes);
+    out["width"] = size ? json(size->width) : json(nullptr);
+    out["height"] = size ? json(size->height) : json(nullptr);
+    out["within_limits"] = picture_size_within_limits(*bytes).has_value();
+    if (const std::optional<JpegHeader> header = jpeg_header(*bytes)) {
+        out["components"] = header->components;
+        out["adobe"] = header->adobe;
+    }
+    std::cout << out.dump() << "\n";
+    return 0;
+}
+
+std::optional<StandardFamily> family_named(std::string_view name) {
+    if (name == "helvetica") return StandardFamily::Helvetica;
+    if (name == "courier") return StandardFamily::Courier;
+    if (name == "times") return StandardFamily::Times;
+    return std::nullopt;
+}
+
+int text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot read " + path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream ss(line);
+        std::string field;
+        while (std::getline(ss, field, '\t')) fields.push_back(field);
+        while (fields.size() < 5) fields.emplace_back();
+        TextStyle style;
+        if (fields[0] == "width") {
+            const auto family = family_named(fields[1]);
+            if (!family) return fail("unknown family " + fields[1]);
+            style.family = *family;
+            style.bold = fields[2] == "bold";
+            style.size = std::stod(fields[3]);
+            std::printf("%.6f\n", text_run_width(style, fields[4]));
+        } else if (fields[0] == "lines") {
+            const auto family = family_named(fields[2]);
+            if (!family) return fail("unknown family " + fields[2]);
+            style.family = *family;
+            style.size = std::stod(fields[3]);
+            const LaidOutText laid = lay_out_text_lines(plain_text_paragraphs(fields[4]),
+                                                        {0, 0, std::stod(fields[1]), 0}, XfaPara{}, style, {});
+            json runs = json::array();
+            for (const TextRun& run : laid.runs) runs.push_back({{"text", run.text}, {"x", run.x}, {"y", run.y}});
+            std::cout << json{{"height", laid.height}, {"runs", runs}}.dump() << "\n";
+        } else {
+            return fail("unknown request " + fields[0]);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -610,5 +681,7 @@ int main(int argc, char** argv) {
     if (command == "xml") return xml(path, options);
     if (command == "template") return template_command(path, options);
     if (command == "dates") return dates(path);
+    if (command == "picture") return picture(path);
+    if (command == "text") return text(path);
     return usage();
 }
