@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "zantorel/xfa/layout.hpp"
+#include "zantorel/xfa/paths.hpp"
 #include "zantorel/xfa/pictures.hpp"
 
 namespace zantorel::xfa {
@@ -127,22 +128,12 @@ XfaResult<void> draw_border(LayoutState& state, const XfaBorder& border, LayoutR
     return {};
 }
 
-std::string som_path_with(std::string_view path, std::string_view name, std::uint64_t index) {
-    std::string joined(path);
-    if (!joined.empty()) joined.push_back('.');
-    joined += name;
-    joined += '[';
-    joined += std::to_string(index);
-    joined += ']';
-    return joined;
-}
-
 LayoutContext child_context(const LayoutContext& context, const TemplateNode& node, std::uint64_t occurrence_index) {
     const TemplateCommon& common = node.common();
     LayoutContext child;
     child.font = XfaFont::apply(context.font, common.font);
     child.para = XfaPara::apply(context.para, common.para);
-    child.som_path = common.name ? som_path_with(context.som_path, *common.name, occurrence_index) : context.som_path;
+    child.som_path = child_som_path(context.som_path, common.name, occurrence_index);
     return child;
 }
 

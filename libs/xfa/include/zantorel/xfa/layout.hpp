@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -240,6 +241,31 @@ struct KeepSpan {
     friend bool operator==(const KeepSpan&, const KeepSpan&) = default;
 };
 
+// A measured size, kept per subform or area, available width (its exact bits) and depth,
+// and used only for the same font and paragraph settings.
+struct MeasureKey {
+    const void* node = nullptr;
+    std::uint64_t width_bits = 0;
+    std::size_t depth = 0;
+    friend bool operator==(const MeasureKey&, const MeasureKey&) = default;
+};
+
+struct MeasureKeyHash {
+    std::size_t operator()(const MeasureKey& key) const noexcept {
+        std::size_t h = std::hash<const void*>{}(key.node);
+        h ^= std::hash<std::uint64_t>{}(key.width_bits) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h ^= std::hash<std::size_t>{}(key.depth) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        return h;
+    }
+};
+
+struct MeasureEntry {
+    XfaFont font;
+    XfaPara para;
+    double width = 0;
+    double height = 0;
+};
+
 enum class LayoutPhase : std::uint8_t { NoPage = 0, Fresh = 1, Used = 2 };
 
 struct LayoutRect {
@@ -289,6 +315,7 @@ struct LayoutState {
     std::uint64_t picture_bytes = 0;
     std::uint64_t measure_steps = 0;
     std::uint64_t measure_cache_hits = 0;
+    std::unordered_map<MeasureKey, MeasureEntry, MeasureKeyHash> measure_cache;
 
     // The current content area, or the default 612 × 792 one while no page exists.
     LayoutRect current_area() const;
@@ -313,8 +340,5 @@ LayoutContext child_context(const LayoutContext& context, const TemplateNode& no
 void add_warning(LayoutState& state, std::string_view text);
 // Fails once the run has taken more measure steps than its limit.
 XfaResult<void> check_layout_steps(const LayoutState& state);
-
-// The SOM step of a named node: the path, "." when it is not empty, name[index].
-std::string som_path_with(std::string_view path, std::string_view name, std::uint64_t index);
 
 }  // namespace zantorel::xfa
