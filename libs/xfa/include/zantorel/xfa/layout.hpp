@@ -122,7 +122,8 @@ struct XfaWidgetKind {
         std::string caption;
         friend bool operator==(const Button&, const Button&) = default;
     };
-    std::variant<Text, Password, Choice, Signature, Image, Date, Check, Radio, Button> kind;
+    using Kind = std::variant<Text, Password, Choice, Signature, Image, Date, Check, Radio, Button>;
+    Kind kind;
     friend bool operator==(const XfaWidgetKind&, const XfaWidgetKind&) = default;
 };
 
