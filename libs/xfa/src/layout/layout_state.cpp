@@ -65,7 +65,7 @@ PageItem PageItem::moved_by(double dx, double dy) const {
 
 LayoutRect LayoutState::current_area() const { return phase == LayoutPhase::NoPage ? LayoutRect{0, 0, 612, 792} : area; }
 
-double LayoutState::area_bottom() const { return phase == LayoutPhase::NoPage ? 792.01 : area.y + area.h; }
+double LayoutState::area_bottom() const { return phase == LayoutPhase::NoPage ? 792.01 : area.y + area.h + 0.01; }
 
 XfaResult<void> check_layout_steps(const LayoutState& state) {
     if (state.measure_steps > kMaxMeasureSteps) return std::unexpected(layout_error(kNestedTooDeeply));

@@ -320,9 +320,15 @@ struct LayoutState {
 
     // The current content area, or the default 612 × 792 one while no page exists.
     LayoutRect current_area() const;
-    // The bottom a placement compares with: the area's bottom, 792.01 while no page exists.
+    // The bottom a placement compares with: the area's bottom + 0.01, 792.01 while no page exists.
     double area_bottom() const;
 };
+
+// The form laid out into fixed pages: the root subform's page areas (else one Letter page
+// with a 36-point margin), the root flowed unless it is hidden or inactive, and the page
+// count filled into the texts that show it. Reads the template and the data, changes
+// neither, and runs on the caller's thread.
+XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* data);
 
 // Adds an item to the last page (dropped before the first page); fails past the step and
 // item limits.
