@@ -113,8 +113,8 @@ TEST(LayoutEngine, TallBlocksSplitBetweenLines) {
                              rows + "</subform>";
     const LaidOutForm laid = laid_out(form_of("layout=\"tb\"", body));
     ASSERT_EQ(laid.pages.size(), 3u);
-    // A draw that ends right at a cut moves on with its box: r4 ends at 100.
-    const std::size_t pages[] = {0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2};
+    // A draw that ends right at a cut stays above it: r4 ends at 100.
+    const std::size_t pages[] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2};
     for (int i = 0; i < 12; ++i) {
         const auto placed = find_text(laid, "r" + std::to_string(i));
         ASSERT_TRUE(placed) << i;
@@ -130,6 +130,8 @@ TEST(LayoutEngine, TallBlocksSplitBetweenLines) {
         }
         EXPECT_EQ(fills, 1u);
         EXPECT_GE(lines, 2u);
+        // Nothing lands above the area's top.
+        for (const PageItem& item : page.items) EXPECT_GE(item.vertical_extent().first, -0.01);
     }
 }
 

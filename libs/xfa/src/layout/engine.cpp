@@ -88,7 +88,9 @@ void split_at(std::vector<Pending>& items, double cut, std::vector<PageItem>& st
         PageItem& item = pending.item;
         bool stays = false;
         if (pending.kept) {
-            stays = pending.kept->bottom < cut - kFit;
+            // A kept span that ends at the cut stays: moved on, it would land above the
+            // next area's top.
+            stays = pending.kept->bottom <= cut + kFit;
         } else if (const auto* text = item.as_text()) {
             stays = text->y - 0.8 * text->style.size < cut - kFit;
         } else if (const auto* image = item.as_image()) {
