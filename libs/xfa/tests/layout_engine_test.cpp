@@ -126,7 +126,9 @@ TEST(LayoutEngine, TallBlocksSplitBetweenLines) {
         for (const PageItem& item : page.items) {
             fills += item.as_fill() != nullptr;
             lines += item.as_line() != nullptr;
-            if (const auto* t = item.as_text()) EXPECT_LE(t->y + 0.2 * t->style.size, 100.01);
+            if (const auto* t = item.as_text()) {
+                EXPECT_LE(t->y + 0.2 * t->style.size, 100.01);
+            }
         }
         EXPECT_EQ(fills, 1u);
         EXPECT_GE(lines, 2u);

@@ -376,7 +376,10 @@ XfaResult<void> start_page(LayoutState& state) {
     }
     const PageArea& page_area = page_set[chosen];
     ++state.page_area_uses[chosen];
+    // Pages of one form tend to hold alike numbers of items.
+    const std::size_t expected = state.pages.empty() ? 0 : state.pages.back().items.size();
     state.pages.push_back({{}, page_area.width, page_area.height});
+    state.pages.back().items.reserve(expected);
     state.page_area_index = chosen;
     enter_content_area(state, 0);
     LayoutContext fixed = LayoutContext::root();

@@ -44,6 +44,11 @@ void fill_in_page_count(std::vector<LaidOutPage>& pages) {
 }  // namespace
 
 XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* data) {
+    LayoutCounters counters;
+    return lay_out_form(form, data, counters);
+}
+
+XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* data, LayoutCounters& counters) {
     const std::vector<PageArea> fallback = default_page_set();
     const SubformNode& root = form.root;
     LayoutState state;
@@ -57,11 +62,15 @@ XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* dat
     if (root.page_areas)
         for (const PageArea& area : *root.page_areas) collect_field_values(area.nodes, 1, state.field_values);
 
-    if (auto started = start_page(state); !started) return std::unexpected(started.error());
+    const auto count = [&] {
+        counters = {state.measure_steps, state.measure_cache_hits, state.items_added};
+    };
+    if (auto started = start_page(state); !started) return count(), std::unexpected(started.error());
     if (root.common.presence == Presence::Visible || root.common.presence == Presence::Invisible)
         if (auto flowed = flow_subform(state, {TemplateNodeKind::Subform, &root}, std::nullopt, LayoutContext::root(), 0, 0);
             !flowed)
-            return std::unexpected(flowed.error());
+            return count(), std::unexpected(flowed.error());
+    count();
     if (auto checked = check_layout_steps(state); !checked) return std::unexpected(checked.error());
     fill_in_page_count(state.pages);
     LaidOutForm laid;

@@ -14,14 +14,6 @@ constexpr Rgb kRaisedGrey{0.55, 0.55, 0.55};
 
 XfaError layout_error(std::string_view text) { return XfaError::message_text(std::string(text)); }
 
-void draw_edge(std::vector<PageItem>& out, const XfaEdge& edge, double x0, double y0, double x1, double y1,
-               double width) {
-    const Rgb color = edge.stroke == StrokeKind::Raised ? kRaisedGrey
-                                                         : Rgb{edge.color.red, edge.color.green, edge.color.blue};
-    out.push_back({PageItem::Line{x0, y0, x1, y1, width, color.r, color.g, color.b,
-                                  edge.stroke == StrokeKind::Dashed || edge.stroke == StrokeKind::Dotted}});
-}
-
 bool edge_drawn(const XfaEdge& edge) { return edge.thickness > 0 && edge.presence == Presence::Visible; }
 
 double edge_width(const XfaEdge& edge) { return std::clamp(edge.thickness, 0.1, 20.0); }
@@ -102,29 +94,33 @@ void record_keep_span(LayoutState& state, std::size_t first, LayoutRect rect) {
 
 XfaResult<void> draw_border(LayoutState& state, const XfaBorder& border, LayoutRect rect) {
     if (border.presence != Presence::Visible) return {};
-    std::vector<PageItem> items;
     if (border.fill)
-        items.push_back({PageItem::Fill{rect.x, rect.y, rect.w, rect.h, border.fill->red, border.fill->green,
-                                        border.fill->blue}});
+        if (auto pushed = push_page_item(state, {PageItem::Fill{rect.x, rect.y, rect.w, rect.h, border.fill->red,
+                                                                border.fill->green, border.fill->blue}});
+            !pushed)
+            return pushed;
     const double x = rect.x, y = rect.y, w = rect.w, h = rect.h;
+    auto edge = [&](const XfaEdge& e, double x0, double y0, double x1, double y1) -> XfaResult<void> {
+        const Rgb color = e.stroke == StrokeKind::Raised ? kRaisedGrey : Rgb{e.color.red, e.color.green, e.color.blue};
+        return push_page_item(state, {PageItem::Line{x0, y0, x1, y1, edge_width(e), color.r, color.g, color.b,
+                                                     e.stroke == StrokeKind::Dashed || e.stroke == StrokeKind::Dotted}});
+    };
     if (edge_drawn(border.top)) {
         const double half = edge_width(border.top) / 2;
-        draw_edge(items, border.top, x, y + half, x + w, y + half, edge_width(border.top));
+        if (auto drawn = edge(border.top, x, y + half, x + w, y + half); !drawn) return drawn;
     }
     if (edge_drawn(border.right)) {
         const double half = edge_width(border.right) / 2;
-        draw_edge(items, border.right, x + w - half, y, x + w - half, y + h, edge_width(border.right));
+        if (auto drawn = edge(border.right, x + w - half, y, x + w - half, y + h); !drawn) return drawn;
     }
     if (edge_drawn(border.bottom)) {
         const double half = edge_width(border.bottom) / 2;
-        draw_edge(items, border.bottom, x, y + h - half, x + w, y + h - half, edge_width(border.bottom));
+        if (auto drawn = edge(border.bottom, x, y + h - half, x + w, y + h - half); !drawn) return drawn;
     }
     if (edge_drawn(border.left)) {
         const double half = edge_width(border.left) / 2;
-        draw_edge(items, border.left, x + half, y, x + half, y + h, edge_width(border.left));
+        if (auto drawn = edge(border.left, x + half, y, x + half, y + h); !drawn) return drawn;
     }
-    for (PageItem& item : items)
-        if (auto pushed = push_page_item(state, std::move(item)); !pushed) return pushed;
     return {};
 }
 

@@ -236,9 +236,10 @@ TextParagraphs plain_text_paragraphs(std::string_view text) {
     return paragraphs;
 }
 
-LaidOutText lay_out_text_lines(const TextParagraphs& paragraphs, LayoutRect box, const XfaPara& para,
-                               const TextStyle& base, const TextResolver& resolver) {
-    const BrokenText broken = break_lines(paragraphs, box.w, para, base, resolver);
+namespace {
+
+LaidOutText place_lines(const BrokenText& broken, const TextParagraphs& paragraphs, LayoutRect box,
+                        const XfaPara& para) {
     const double available = std::fmax(box.w - para.margin_left - para.margin_right, 1.0);
     const double indent = std::fmax(para.text_indent, 0.0);
     LaidOutText out;
@@ -256,6 +257,13 @@ LaidOutText lay_out_text_lines(const TextParagraphs& paragraphs, LayoutRect box,
         top = bottom;
     }
     return out;
+}
+
+}  // namespace
+
+LaidOutText lay_out_text_lines(const TextParagraphs& paragraphs, LayoutRect box, const XfaPara& para,
+                               const TextStyle& base, const TextResolver& resolver) {
+    return place_lines(break_lines(paragraphs, box.w, para, base, resolver), paragraphs, box, para);
 }
 
 double text_block_height(const TextParagraphs& paragraphs, double width, const XfaPara& para, const TextStyle& base,
@@ -280,8 +288,8 @@ XfaResult<void> emit_text_runs(LayoutState& state, const std::vector<TextRun>& r
 namespace {
 
 double shrink_factor(const TextParagraphs& paragraphs, LayoutRect box, const XfaPara& para, const TextStyle& style,
-                     const TextResolver& resolver) {
-    if (box.h < 4 || text_block_height(paragraphs, box.w, para, style, resolver) <= box.h + 1) return 1;
+                     const TextResolver& resolver, double full_height) {
+    if (box.h < 4 || full_height <= box.h + 1) return 1;
     for (const double f : kShrinkFactors)
         if (text_block_height(paragraphs, box.w / f, para, style, resolver) <= box.h / f + 1) return f;
     return kSmallestShrink;
@@ -300,9 +308,12 @@ XfaResult<void> place_text(LayoutState& state, const XfaValue& value, LayoutRect
         return {};
     const TextStyle style = TextStyle::from_font(font);
     const TextResolver resolver = text_resolver(state);
-    const double f = shrink_factor(paragraphs, box, para, style, resolver);
-    LaidOutText laid = lay_out_text_lines(paragraphs, {box.x, box.y, box.w / f, std::fmax(box.h / f, 0.0)}, para,
-                                          style, resolver);
+    // The lines at full size serve both the fit test and, when nothing shrinks, the layout.
+    const BrokenText full = break_lines(paragraphs, std::fmax(box.w, 1.0), para, style, resolver);
+    const double f = shrink_factor(paragraphs, box, para, style, resolver, full.height);
+    const LayoutRect scaled{box.x, box.y, box.w / f, std::fmax(box.h / f, 0.0)};
+    LaidOutText laid = f == 1 && box.w >= 1 ? place_lines(full, paragraphs, scaled, para)
+                                            : lay_out_text_lines(paragraphs, scaled, para, style, resolver);
     if (f < 1) {
         for (TextRun& run : laid.runs) {
             run.x = (run.x - box.x) * f + box.x;

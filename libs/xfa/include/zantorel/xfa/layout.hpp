@@ -330,6 +330,14 @@ struct LayoutState {
 // neither, and runs on the caller's thread.
 XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* data);
 
+// How much measuring one run took, for benches and diagnostics.
+struct LayoutCounters {
+    std::uint64_t measure_steps = 0;
+    std::uint64_t measure_cache_hits = 0;
+    std::uint64_t items = 0;
+};
+XfaResult<LaidOutForm> lay_out_form(const XfaTemplate& form, const DataNode* data, LayoutCounters& counters);
+
 // Adds an item to the last page (dropped before the first page); fails past the step and
 // item limits.
 XfaResult<void> push_page_item(LayoutState& state, PageItem item);
