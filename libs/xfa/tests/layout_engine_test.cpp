@@ -278,3 +278,16 @@ TEST(LayoutEngine, ReadsTheTemplateWithoutChangingIt) {
     EXPECT_EQ(*form.root.children[1].as_field(), *copy.root.children[1].as_field());
     EXPECT_EQ(data, data_copy);
 }
+
+TEST(LayoutEngine, RepeatedBlocksInFlowsAndInBlocks) {
+    const DataNode data = data_of("<form1><r/><r/><r/><outer><r/><r/><r/></outer></form1>");
+    const std::string repeated = "<subform name=\"r\" w=\"100pt\" h=\"20pt\"><occur max=\"-1\"/>" + block("rep", 10) + "</subform>";
+    // Flowing, the positioned subform is placed once; inside a block, every occurrence is.
+    const XfaTemplate form = form_of("layout=\"tb\"", repeated + "<subform name=\"outer\" layout=\"tb\" h=\"100pt\">" +
+                                                          repeated + "</subform>");
+    const LaidOutForm laid = laid_out(form, &data);
+    std::size_t reps = 0;
+    for (const PageItem& item : laid.pages.at(0).items)
+        if (const auto* t = item.as_text(); t && t->text == "rep") ++reps;
+    EXPECT_EQ(reps, 1u + 3u);
+}
