@@ -585,16 +585,22 @@ int template_command(const std::string& path, const Options& options) {
     return 0;
 }
 
+// The tab-separated fields of a request line, padded to at least `count`.
+std::vector<std::string> request_fields(const std::string& line, std::size_t count) {
+    std::vector<std::string> fields;
+    std::stringstream ss(line);
+    std::string field;
+    while (std::getline(ss, field, '\t')) fields.push_back(field);
+    while (fields.size() < count) fields.emplace_back();
+    return fields;
+}
+
 int dates(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail("cannot read " + path);
     std::string line;
     while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream ss(line);
-        std::string field;
-        while (std::getline(ss, field, '\t')) fields.push_back(field);
-        while (fields.size() < 3) fields.emplace_back();
+        const std::vector<std::string> fields = request_fields(line, 3);
         if (fields[0] == "format") {
             std::cout << format_data_date(fields[1], fields[2]) << "\n";
         } else if (fields[0] == "parse") {
@@ -835,11 +841,7 @@ int text(const std::string& path) {
     if (!in) return fail("cannot read " + path);
     std::string line;
     while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream ss(line);
-        std::string field;
-        while (std::getline(ss, field, '\t')) fields.push_back(field);
-        while (fields.size() < 5) fields.emplace_back();
+        const std::vector<std::string> fields = request_fields(line, 5);
         TextStyle style;
         if (fields[0] == "width") {
             const auto family = family_named(fields[1]);

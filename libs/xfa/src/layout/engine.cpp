@@ -16,10 +16,6 @@ namespace {
 
 constexpr double kFit = 0.01;
 
-LayoutRect inset(LayoutRect box, const XfaMargin& margin) {
-    return {box.x + margin.left, box.y + margin.top, std::fmax(box.w - margin.left - margin.right, 0.0),
-            std::fmax(box.h - margin.top - margin.bottom, 0.0)};
-}
 
 bool flows(const SubformNode& subform) {
     return (subform.layout == LayoutKind::Tb || subform.layout == LayoutKind::Table) && !subform.common.h;
@@ -222,7 +218,7 @@ XfaResult<void> place_subform(LayoutState& state, const SubformNode& subform, No
     if (subform.common.border)
         if (auto drawn = draw_border(state, *subform.common.border, rect); !drawn) return drawn;
     const LayoutContext ctx = context_over(context, node, occurrence_index);
-    const LayoutRect box = inset(rect, subform.common.margin);
+    const LayoutRect box = inset_by(rect, subform.common.margin);
     std::span<const TemplateNode> children = subform.children;
     switch (subform.layout) {
     case LayoutKind::Position:
@@ -282,7 +278,7 @@ XfaResult<void> place_draw(LayoutState& state, const DrawNode& draw, NodeRef nod
     if (draw.common.border)
         if (auto drawn = draw_border(state, *draw.common.border, rect); !drawn) return drawn;
     const LayoutContext ctx = context_over(context, node, 0);
-    const LayoutRect box = inset(rect, draw.common.margin);
+    const LayoutRect box = inset_by(rect, draw.common.margin);
     const XfaValue& value = draw.value;
     if (const XfaRectangle* rectangle = value.as_rectangle()) return draw_border(state, rectangle->border, box);
     if (const XfaLine* line = value.as_line()) {
@@ -313,7 +309,7 @@ XfaResult<void> place_excl_group(LayoutState& state, const ExclGroupNode& group,
     if (state.data_root && state.form)
         if (auto value = state.data_root->value_at(XfaForm::node_at_path(*state.form, ctx.som_path)))
             if (auto trimmed = base::trim_white_space(*value); !trimmed.empty()) bound = std::string(trimmed);
-    const LayoutRect box = inset(rect, group.common.margin);
+    const LayoutRect box = inset_by(rect, group.common.margin);
     const std::string group_name = unique_field_name(state, group.common.name.value_or("group"));
     std::vector<LinePlacement> places;
     if (group.layout == LayoutKind::Position || group.layout == LayoutKind::Tb) {

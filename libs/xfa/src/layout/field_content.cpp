@@ -24,10 +24,6 @@ std::string trimmed(std::string_view text) { return std::string(base::trim_white
 
 bool is_ascii_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-LayoutRect inset(LayoutRect box, const XfaMargin& margin) {
-    return {box.x + margin.left, box.y + margin.top, std::fmax(box.w - margin.left - margin.right, 0.0),
-            std::fmax(box.h - margin.top - margin.bottom, 0.0)};
-}
 
 Rgb rgb(const XfaColor& color) { return {color.red, color.green, color.blue}; }
 
@@ -107,7 +103,7 @@ std::optional<base::SharedBytes> data_picture(LayoutState& state, const FieldNod
 
 XfaResult<void> lay_out_image_content(LayoutState& state, const FieldNode& field, LayoutRect widget_box,
                                       const std::optional<DataPath>& path) {
-    const LayoutRect picture_box = inset(widget_box, field.widget_margin);
+    const LayoutRect picture_box = inset_by(widget_box, field.widget_margin);
     if (const std::optional<base::SharedBytes> picture = data_picture(state, field, path))
         return place_picture(state, *picture, "", picture_box);
     if (const XfaImage* image = field.value.as_image())
@@ -125,7 +121,7 @@ XfaResult<void> lay_out_barcode(LayoutState& state, const FieldNode& field, Layo
     if (!text || blank(*text)) return {};
     XfaPara para = ctx.para;
     para.h_align = HAlign::Center;
-    return place_text(state, XfaValue{*text}, inset(widget_box, field.widget_margin), ctx.font, para);
+    return place_text(state, XfaValue{*text}, inset_by(widget_box, field.widget_margin), ctx.font, para);
 }
 
 // A multi-line text field without a height, taller than its content area: fixed text over
@@ -143,7 +139,7 @@ XfaResult<bool> lay_out_long_text(LayoutState& state, const FieldNode& field, La
     if (!text) return false;
     add_warning(state, field.common.name.value_or("a text field") +
                            ": its text is longer than a page; it is shown across pages and can't be edited here");
-    LayoutRect box = inset(widget_box, field.widget_margin);
+    LayoutRect box = inset_by(widget_box, field.widget_margin);
     box = {box.x + 2, box.y + 2, std::fmax(box.w - 4, 0.0), std::fmax(box.h - 4, 0.0)};
     std::string_view kept = *text;
     while (!kept.empty() && (is_ascii_blank(kept.back()) || kept.back() == '\v')) kept.remove_suffix(1);
@@ -247,7 +243,7 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
     if (field.common.border && !button)
         if (auto drawn = draw_border(state, *field.common.border, rect); !drawn) return drawn;
 
-    LayoutRect box = inset(rect, field.common.margin);
+    LayoutRect box = inset_by(rect, field.common.margin);
     const std::string som_path = field_som_path(context, field, occurrence_index);
     const std::optional<DataPath> path = data_path_of(state, som_path);
     if (auto captioned = lay_out_caption(state, field, box, ctx, context); !captioned) return captioned;
@@ -261,7 +257,7 @@ XfaResult<void> lay_out_field(LayoutState& state, const FieldNode& field, Layout
         return {};
     }
     if (field.access == Access::NonInteractive && !button)
-        return place_text(state, field.value, inset(widget_box, field.widget_margin), ctx.font, ctx.para);
+        return place_text(state, field.value, inset_by(widget_box, field.widget_margin), ctx.font, ctx.para);
     const XfaResult<bool> long_text = lay_out_long_text(state, field, rect, widget_box, ctx, path);
     if (!long_text) return std::unexpected(long_text.error());
     if (*long_text) return {};

@@ -7,6 +7,7 @@
 // the run within its limits: items, picture bytes, measure steps and warnings.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -276,6 +277,12 @@ struct LayoutRect {
     double h = 0;
     friend bool operator==(const LayoutRect&, const LayoutRect&) = default;
 };
+
+// The rectangle less a margin on each side, never narrower or lower than 0.
+inline LayoutRect inset_by(LayoutRect box, const XfaMargin& margin) {
+    return {box.x + margin.left, box.y + margin.top, std::fmax(box.w - margin.left - margin.right, 0.0),
+            std::fmax(box.h - margin.top - margin.bottom, 0.0)};
+}
 
 // What a container hands down to its children.
 struct LayoutContext {
