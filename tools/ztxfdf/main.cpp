@@ -14,7 +14,9 @@
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/regular_file.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/cos/save.hpp"
 #include "zantorel/xfdf/export.hpp"
+#include "zantorel/xfdf/import.hpp"
 #include "zantorel/xfdf/readers.hpp"
 
 using namespace zantorel;
@@ -69,6 +71,26 @@ int export_command(const std::vector<std::string>& args) {
     return write_file(args.back(), out);
 }
 
+// The document with the data file's values and comments, saved when the import
+// changed it; what was set and what failed on standard output.
+int import_command(const std::vector<std::string>& args) {
+    if (args.size() != 3) return usage();
+    auto bytes = read_file(args[0]);
+    if (!bytes) return fail(bytes.error());
+    auto data = read_file(args[1]);
+    if (!data) return fail(data.error());
+    auto doc = cos::Document::open_without_password(base::SharedBytes(std::move(*bytes)));
+    if (!doc) return fail(args[0] + ": " + doc.error().message());
+    const auto summary = xfdf::import_form_data(*doc, base::as_chars(base::ByteView(*data)));
+    if (!summary) return fail(summary.error().message());
+    std::printf("annotations %llu\nfields %llu\n", static_cast<unsigned long long>(summary->annotations),
+                static_cast<unsigned long long>(summary->fields));
+    for (const std::string& name : summary->failed) std::printf("failed %s\n", name.c_str());
+    auto saved = doc->save(cos::SaveOptions::defaults());
+    if (!saved) return fail("couldn't save " + args[2] + ": " + saved.error().message());
+    return write_file(args[2], *saved);
+}
+
 int merge_command(const std::vector<std::string>& args) {
     if (args.size() < 2) return usage();
     std::vector<std::vector<xfdf::FieldRecord>> files;
@@ -92,9 +114,6 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "export") return export_command(args);
     if (command == "merge") return merge_command(args);
-    if (command == "import") {
-        if (args.size() != 3) return usage();
-        return fail("importing form data is not available yet");
-    }
+    if (command == "import") return import_command(args);
     return usage();
 }

@@ -164,15 +164,23 @@ std::expected<XmlTree, std::string> read_xml_tree(std::string_view text, std::si
     return std::move(builder.tree);
 }
 
-std::string prepared_xml_text(std::string_view bytes) {
-    std::string text = base::utf8_lossy(bytes);
-    std::size_t start = 0;
-    while (text.compare(start, 3, "\xEF\xBB\xBF") == 0) start += 3;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' ||
-                                   text[start] == '\r'))
-        ++start;
-    text.erase(0, start);
+std::string_view without_leading_marks(std::string_view text) {
+    while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     return text;
+}
+
+std::string_view without_leading_space(std::string_view text) {
+    while (!text.empty()) {
+        const base::Utf8Char ch = base::decode_utf8(text, 0);
+        if (!ch.valid || !base::is_white_space(ch.c)) break;
+        text.remove_prefix(ch.length);
+    }
+    return text;
+}
+
+std::string prepared_xml_text(std::string_view bytes) {
+    const std::string text = base::utf8_lossy(bytes);
+    return std::string(without_leading_space(without_leading_marks(text)));
 }
 
 FormDataResult<XmlTree> read_form_data_xml(std::string_view bytes) {

@@ -5,6 +5,7 @@
 
 #include "xfdf_fixture.hpp"
 #include "zantorel/xfdf/export.hpp"
+#include "zantorel/xfdf/import.hpp"
 #include "zantorel/xfdf/readers.hpp"
 
 using namespace zantorel;
@@ -115,6 +116,18 @@ TEST(FieldExport, PdftkFillsABlankFormFromOurXfdfAndFdf) {
     ASSERT_EQ(run("pdftk " + quoted(dir.path / "filled.pdf") + " generate_fdf output " + quoted(pdftk_fdf)).status, 0);
     std::ifstream in(pdftk_fdf, std::ios::binary);
     const std::string theirs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // ... and fills the blank form when imported.
+    {
+        auto bytes = base::SharedBytes::copy_of(std::string_view(pdf_text(form(false))));
+        auto blank_doc = cos::Document::open_without_password(bytes);
+        ASSERT_TRUE(blank_doc);
+        const auto summary = xfdf::import_form_data(*blank_doc, theirs);
+        ASSERT_TRUE(summary) << summary.error().message();
+        const auto fields = forms::read_form_fields(*blank_doc);
+        EXPECT_EQ(fields[0].value, std::vector<std::string>{"Jane"});
+        EXPECT_EQ(fields[1].value, std::vector<std::string>{"1"});
+        EXPECT_EQ(fields[3].value, std::vector<std::string>{"Yes"});
+    }
     auto their_records = xfdf::data_file_records(theirs);
     auto our_records = xfdf::data_file_records(base::as_chars(base::ByteView(fdf)));
     ASSERT_TRUE(their_records && our_records);

@@ -168,8 +168,9 @@ TEST(DataFiles, ToolExportsAndMerges) {
         const auto out = dir.path / (std::string("out.") + format);
         const RunResult r = run(tool + " export " + quoted(form) + " " + format + " --comments " + quoted(out));
         ASSERT_EQ(r.status, 0) << format << r.output;
-        if (std::string_view(format) == "xfdf" || std::string_view(format) == "xml")
+        if (std::string_view(format) == "xfdf" || std::string_view(format) == "xml") {
             EXPECT_EQ(run("xmllint --noout " + quoted(out)).status, 0) << format;
+        }
     }
     std::ifstream in(dir.path / "out.xfdf");
     const std::string xfdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -187,6 +188,24 @@ TEST(DataFiles, ToolExportsAndMerges) {
             quoted(dir.path / "out.csv"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "ztxfdf: out.csv: " + FormDataError::not_form_data().message() + "\n");
+    // The XFDF imported into a copy without the comment and the value.
+    const auto blank = dir.write("blank.pdf", pdf_text(document_bodies("/AcroForm << /Fields [4 0 R] >>", {""},
+                                                                       {"<< /FT /Tx /T (t) >>"})));
+    const auto imported = dir.path / "imported.pdf";
+    r = run(tool + " import " + quoted(blank) + " " + quoted(dir.path / "out.xfdf") + " " + quoted(imported));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "annotations 1\nfields 1\n");
+    r = run("qpdf --check " + quoted(imported));
+    EXPECT_EQ(r.status, 0) << r.output;
+    r = run("qpdf --json=1 --json-key=objects " + quoted(imported));
+    EXPECT_NE(r.output.find("\"/NM\": \"c1\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"/V\": \"v\""), std::string::npos) << r.output;
+    r = run(tool + " import " + quoted(blank) + " " + quoted(dir.path / "out.txt") + " " + quoted(imported));
+    EXPECT_EQ(r.status, 0) << r.output;
+    r = run(tool + " import " + quoted(blank) + " " + quoted(dir.write("nobody.csv", "nobody\nx\n")) + " " +
+            quoted(dir.path / "never.pdf"));
+    EXPECT_EQ(r.output, "ztxfdf: " + FormDataError::nothing_matches().message() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "never.pdf"));
     r = run(tool + " export " + quoted(form) + " xdp " + quoted(dir.path / "x.xdp"));
     EXPECT_EQ(r.output, "ztxfdf: " + std::string(xfdf::kXdpRefusal) + "\n");
 }

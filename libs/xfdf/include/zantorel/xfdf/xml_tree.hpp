@@ -56,6 +56,9 @@ std::expected<XmlTree, std::string> read_xml_tree(std::string_view text, std::si
 // Bytes of a data file as the XML readers take them: UTF-8 with invalid sequences
 // replaced, leading U+FEFF characters and then white space removed.
 std::string prepared_xml_text(std::string_view bytes);
+// Its two steps on decoded text: byte order marks off the front, then white space.
+std::string_view without_leading_marks(std::string_view text);
+std::string_view without_leading_space(std::string_view text);
 
 // prepared_xml_text, check_xml_depth (its error), read_xml_tree (NotFormData).
 FormDataResult<XmlTree> read_form_data_xml(std::string_view bytes);
