@@ -6,6 +6,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "zantorel/engine/form_data.hpp"
+#include "zantorel/forms/model.hpp"
+#include "zantorel/xfdf/import.hpp"
+
 namespace zantorel::engine {
 
 namespace {
@@ -49,6 +53,27 @@ bool reachable_structure_tag(const cos::Document& document, cos::ObjectId tag) {
 
 }  // namespace
 
+// A data file's values and comments go into the working copy; a failed import leaves
+// it to be dropped, so the document stays as it was. Fields whose value could not be
+// set are named in the document's warnings. The data of an XFA form's own layout is
+// read by its data import, which is not available yet.
+DispatchResult import_data(cos::Document& document, const Edit& edit, const edits::ImportData& import) {
+    const auto acroform = forms::acroform_dictionary(document);
+    const bool has_xfa = acroform && acroform->contains_key("XFA");
+    const FormDataText routed = decode_form_data_text(has_xfa, import.data.view());
+    std::string_view bytes = base::as_chars(import.data.view());
+    if (routed.kind == FormDataText::Kind::Error) return std::unexpected(EngineError::message_text(routed.text));
+    if (routed.kind == FormDataText::Kind::Text) {
+        if (looks_like_xfa_data(routed.text)) return not_available(edit);
+        bytes = routed.text;
+    }
+    auto summary = xfdf::import_form_data(document, bytes);
+    if (!summary) return std::unexpected(EngineError::message_text(summary.error().message()));
+    for (const std::string& name : summary->failed)
+        document.add_warning("the imported value of " + name + " couldn't be set");
+    return {};
+}
+
 // A tag property's object and value are checked here; writing it waits for the tags library.
 DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit, EditContext&) {
     if (const auto* tag = edit.get_if<edits::SetTagProperties>()) {
@@ -62,6 +87,7 @@ DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit,
 DispatchResult dispatch_redaction(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_exchange(cos::Document& document, const Edit& edit, EditContext&) {
     if (edit.get_if<edits::SetFieldImage>()) return set_field_image(document, edit);
+    if (const auto* import = edit.get_if<edits::ImportData>()) return import_data(document, edit, *import);
     return not_available(edit);
 }
 

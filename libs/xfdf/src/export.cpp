@@ -149,19 +149,14 @@ std::pair<double, double> ordered(double a, double b) {
 std::unordered_map<cos::ObjectId, std::string> reply_names(const cos::Document& doc,
                                                           const std::vector<content::PageRef>& pages) {
     std::unordered_map<cos::ObjectId, std::string> names;
-    for (const content::PageRef& page : pages) {
-        const cos::ObjectRef annots = resolved_entry(doc, page.dict, "Annots");
-        const cos::Array* items = annots->as_array();
-        if (!items) continue;
-        for (const cos::Object& item : *items) {
-            const auto id = item.as_reference();
-            if (!id) continue;
-            const cos::ObjectRef object = doc.get_object(id->number);
-            const cos::Dictionary* dict = object->as_dictionary();
-            if (!dict) continue;
-            if (auto name = text_of_key(doc, *dict, "NM")) names[*id] = std::move(*name);
-        }
-    }
+    detail::for_each_listed_annotation(doc, pages, [&](std::size_t, const cos::Object& item) {
+        const auto id = item.as_reference();
+        if (!id) return;
+        const cos::ObjectRef object = doc.get_object(id->number);
+        const cos::Dictionary* dict = object->as_dictionary();
+        if (!dict) return;
+        if (auto name = text_of_key(doc, *dict, "NM")) names[*id] = std::move(*name);
+    });
     return names;
 }
 
@@ -269,20 +264,14 @@ struct ExportedAnnotation {
 
 std::vector<ExportedAnnotation> exported_annotations(const cos::Document& doc) {
     std::vector<ExportedAnnotation> out;
-    const std::vector<content::PageRef> pages = content::list_pages(doc);
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const cos::ObjectRef annots = resolved_entry(doc, pages[p].dict, "Annots");
-        const cos::Array* items = annots->as_array();
-        if (!items) continue;
-        for (const cos::Object& item : *items) {
-            const cos::ObjectRef object = doc.resolve(item);
-            const cos::Dictionary* dict = object->as_dictionary();
-            if (!dict || object->as_stream()) continue;
-            const auto subtype = dict->get_name("Subtype");
-            if (!subtype || !xfdf_element_of(*subtype)) continue;
-            out.push_back({*dict, item.as_reference(), p});
-        }
-    }
+    detail::for_each_listed_annotation(doc, content::list_pages(doc), [&](std::size_t p, const cos::Object& item) {
+        const cos::ObjectRef object = doc.resolve(item);
+        const cos::Dictionary* dict = object->as_dictionary();
+        if (!dict || object->as_stream()) return;
+        const auto subtype = dict->get_name("Subtype");
+        if (!subtype || !xfdf_element_of(*subtype)) return;
+        out.push_back({*dict, item.as_reference(), p});
+    });
     return out;
 }
 
@@ -350,27 +339,22 @@ std::string export_fields_xml(const cos::Document& doc, FormDataFormat format) {
 void write_xfdf_annotations(const cos::Document& doc, std::string& out) {
     const std::vector<content::PageRef> pages = content::list_pages(doc);
     const auto replies = reply_names(doc, pages);
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const cos::ObjectRef annots = resolved_entry(doc, pages[p].dict, "Annots");
-        const cos::Array* items = annots->as_array();
-        if (!items) continue;
-        for (const cos::Object& item : *items) {
-            const cos::ObjectRef object = doc.resolve(item);
-            const cos::Dictionary* dict = object->as_dictionary();
-            if (!dict) continue;
-            const auto subtype = dict->get_name("Subtype");
-            const auto element = subtype ? xfdf_element_of(*subtype) : std::nullopt;
-            if (!element) continue;
-            out += '<';
-            out += *element;
-            out += annotation_attributes(doc, *dict, p, replies);
-            out += '>';
-            annotation_children(doc, *dict, p, out);
-            out += "</";
-            out += *element;
-            out += ">\n";
-        }
-    }
+    detail::for_each_listed_annotation(doc, pages, [&](std::size_t p, const cos::Object& item) {
+        const cos::ObjectRef object = doc.resolve(item);
+        const cos::Dictionary* dict = object->as_dictionary();
+        if (!dict) return;
+        const auto subtype = dict->get_name("Subtype");
+        const auto element = subtype ? xfdf_element_of(*subtype) : std::nullopt;
+        if (!element) return;
+        out += '<';
+        out += *element;
+        out += annotation_attributes(doc, *dict, p, replies);
+        out += '>';
+        annotation_children(doc, *dict, p, out);
+        out += "</";
+        out += *element;
+        out += ">\n";
+    });
 }
 
 std::string export_xfdf(const cos::Document& doc, ExportSwitches switches, std::string_view file_name) {

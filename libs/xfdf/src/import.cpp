@@ -132,19 +132,14 @@ public:
 private:
     void build() {
         built_ = true;
-        for (const content::PageRef& page : content::list_pages(doc_)) {
-            const cos::ObjectRef annots = detail::resolved_entry(doc_, page.dict, "Annots");
-            const cos::Array* items = annots->as_array();
-            if (!items) continue;
-            for (const Object& item : *items) {
-                const auto id = item.as_reference();
-                if (!id) continue;
-                const cos::ObjectRef object = doc_.get_object(id->number);
-                const cos::Dictionary* dict = object->as_dictionary();
-                if (!dict) continue;
-                if (auto name = detail::text_of_key(doc_, *dict, "NM")) ids_.emplace(std::move(*name), *id);
-            }
-        }
+        detail::for_each_listed_annotation(doc_, content::list_pages(doc_), [&](std::size_t, const Object& item) {
+            const auto id = item.as_reference();
+            if (!id) return;
+            const cos::ObjectRef object = doc_.get_object(id->number);
+            const cos::Dictionary* dict = object->as_dictionary();
+            if (!dict) return;
+            if (auto name = detail::text_of_key(doc_, *dict, "NM")) ids_.emplace(std::move(*name), *id);
+        });
     }
     const cos::Document& doc_;
     bool built_ = false;
@@ -156,13 +151,6 @@ private:
 
 cos::CosResult<void> set_entry(cos::Document& doc, cos::ObjectId id, std::string key, Object value) {
     return doc.edit_in_place(id, [&](cos::Dictionary& dict) { dict.set(std::move(key), std::move(value)); });
-}
-
-cos::CosResult<void> append_to_annots(cos::Document& doc, cos::ObjectId page, cos::ObjectId annotation) {
-    return doc.edit_in_place(page, [&](cos::Dictionary& dict) {
-        if (cos::Object* annots = dict.get_mut("Annots"))
-            if (cos::Array* items = annots->as_array_mut()) items->push_back(Object::reference(annotation));
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -195,6 +183,132 @@ Object inlined(const cos::Document& fdf, const Object& object, std::size_t depth
 }
 
 // ---------------------------------------------------------------------------
+// Placing annotations on their pages
+
+constexpr std::int64_t kHidingFlags = 1 | 2 | 32;
+constexpr std::int64_t kLockedFlag = 128;
+
+// The pages an import places annotations on: each page's Annots is read once, kept
+// here with the names and pop-up parents of its annotations, and written back once,
+// so that a page with many comments is not read again for each of them.
+class Placements {
+public:
+    explicit Placements(cos::Document& doc) : doc_(doc) {}
+
+    // Stores the annotation, replacing the unlocked ones of the page with its name
+    // (redaction marks are spared), and lists it last on the page.
+    cos::CosResult<cos::ObjectId> place(cos::ObjectId page, cos::Dictionary annotation) {
+        if (annotation.get_name("Subtype") == "Redact") {
+            const std::int64_t flags = annotation.get_integer("F").value_or(0);
+            if (flags & kHidingFlags) annotation.set("F", Object::from_i64(flags & ~kHidingFlags));
+        }
+        std::optional<std::string> name;
+        if (const cos::Object* nm = annotation.get("NM"))
+            if (const cos::PdfString* s = nm->as_string()) name = cos::decode_text_string(s->view());
+        PageList& list = page_list(page);
+        std::vector<cos::ObjectId> replaced;
+        bool clashing = false;
+        if (name) {
+            if (const auto found = list.by_name.find(*name); found != list.by_name.end()) {
+                for (const std::size_t at : found->second) {
+                    Entry& entry = list.entries[at];
+                    if (entry.removed) continue;
+                    if (entry.guarded) {
+                        clashing = true;
+                        continue;
+                    }
+                    entry.removed = true;
+                    replaced.push_back(*entry.id);
+                }
+            }
+        }
+        if (clashing) annotation.remove("NM");
+        for (const cos::ObjectId& id : replaced)
+            if (const auto found = list.popups.find(id); found != list.popups.end())
+                for (const std::size_t at : found->second) list.entries[at].removed = true;
+        cos::ObjectId stored;
+        if (!replaced.empty()) {
+            stored = replaced.front();
+            doc_.set_object(stored.number, stored.generation, Object::from_dictionary(std::move(annotation)));
+        } else {
+            const auto added = doc_.add_dictionary(std::move(annotation));
+            if (!added) return std::unexpected(cos::CosError::read_only());
+            stored = *added;
+        }
+        (void)annot::regenerate_appearance(doc_, stored);
+        if (!list.is_dictionary) return std::unexpected(cos::CosError::not_dictionary(page));
+        add_entry(list, Object::reference(stored));
+        return stored;
+    }
+
+    // A new pop-up listed last on the page of its parent.
+    void append(cos::ObjectId page, cos::ObjectId popup) { add_entry(page_list(page), Object::reference(popup)); }
+
+    // Each changed page's Annots as a direct array of what stays listed.
+    cos::CosResult<void> write_pages() {
+        for (const cos::ObjectId& page : order_) {
+            PageList& list = pages_.at(page);
+            cos::Array items;
+            for (Entry& entry : list.entries)
+                if (!entry.removed) items.push_back(entry.item);
+            if (auto set = set_entry(doc_, page, "Annots", Object::array(std::move(items))); !set) return set;
+        }
+        order_.clear();
+        pages_.clear();
+        return {};
+    }
+
+private:
+    struct Entry {
+        Object item;
+        std::optional<cos::ObjectId> id;
+        bool guarded = false;  // locked, or a redaction mark
+        bool removed = false;
+    };
+    struct PageList {
+        bool is_dictionary = false;
+        std::vector<Entry> entries;
+        std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+        std::unordered_map<cos::ObjectId, std::vector<std::size_t>> popups;  // by parent
+    };
+
+    PageList& page_list(cos::ObjectId page) {
+        const auto found = pages_.find(page);
+        if (found != pages_.end()) return found->second;
+        PageList& list = pages_[page];
+        order_.push_back(page);
+        const cos::ObjectRef page_object = doc_.get_object(page.number);
+        const cos::Dictionary* dict = page_object->as_dictionary();
+        list.is_dictionary = dict != nullptr;
+        if (const cos::Object* annots = dict ? dict->get("Annots") : nullptr)
+            if (const cos::ObjectRef items = doc_.resolve(*annots); const cos::Array* array = items->as_array())
+                for (const Object& item : *array) add_entry(list, item);
+        return list;
+    }
+
+    void add_entry(PageList& list, Object item) {
+        Entry entry{std::move(item), std::nullopt, false, false};
+        entry.id = entry.item.as_reference();
+        const std::size_t at = list.entries.size();
+        if (entry.id) {
+            const cos::ObjectRef object = doc_.get_object(entry.id->number);
+            if (const cos::Dictionary* dict = object->as_dictionary()) {
+                entry.guarded = (dict->get_integer("F").value_or(0) & kLockedFlag) || dict->get_name("Subtype") == "Redact";
+                const cos::ObjectRef nm = detail::resolved_entry(doc_, *dict, "NM");
+                if (const cos::PdfString* s = nm->as_string()) list.by_name[cos::decode_text_string(s->view())].push_back(at);
+                if (dict->get_name("Subtype") == "Popup")
+                    if (const auto parent = dict->get_reference("Parent")) list.popups[*parent].push_back(at);
+            }
+        }
+        list.entries.push_back(std::move(entry));
+    }
+
+    cos::Document& doc_;
+    std::unordered_map<cos::ObjectId, PageList> pages_;
+    std::vector<cos::ObjectId> order_;
+};
+
+// ---------------------------------------------------------------------------
 // The FDF and XFDF paths
 
 struct PendingReply {
@@ -215,6 +329,7 @@ FormDataResult<ImportSummary> import_fdf(cos::Document& doc, std::string_view by
     ImportSummary summary;
     std::unordered_map<cos::ObjectId, cos::ObjectId> imported_ids;
     std::unordered_map<cos::ObjectId, PendingReply> pending;
+    Placements placements(doc);
     const cos::ObjectRef annots = detail::resolved_entry(fdf, *dict, "Annots");
     if (const cos::Array* items = annots->as_array()) {
         for (const Object& item : *items) {
@@ -234,7 +349,7 @@ FormDataResult<ImportSummary> import_fdf(cos::Document& doc, std::string_view by
             const cos::ObjectId page_id = pages[static_cast<std::size_t>(*page)].id;
             annotation_dict->remove("Page");
             annotation_dict->set("P", Object::reference(page_id));
-            auto placed = place_imported_annotation(doc, page_id, std::move(*annotation_dict));
+            auto placed = placements.place(page_id, std::move(*annotation_dict));
             if (!placed) return std::unexpected(FormDataError::from_cos(placed.error()));
             if (irt) {
                 PendingReply reply;
@@ -248,6 +363,8 @@ FormDataResult<ImportSummary> import_fdf(cos::Document& doc, std::string_view by
             count_one(summary.annotations);
         }
     }
+    if (auto written = placements.write_pages(); !written)
+        return std::unexpected(FormDataError::from_cos(written.error()));
     NameIndex names(doc);
     for (const auto& [reply, link] : pending) {
         std::optional<cos::ObjectId> parent;
@@ -268,6 +385,7 @@ FormDataResult<ImportSummary> import_xfdf(cos::Document& doc, const XmlTree& tre
     ImportSummary summary;
     std::unordered_map<std::string, cos::ObjectId> names_to_ids;
     std::unordered_map<cos::ObjectId, std::string> pending;
+    Placements placements(doc);
     if (const XmlNode* annots = tree.first_element(tree.root(), "annots")) {
         for (const XmlNode* element : tree.elements(*annots)) {
             const auto subtype = pdf_subtype_of(element->local_name);
@@ -278,7 +396,7 @@ FormDataResult<ImportSummary> import_xfdf(cos::Document& doc, const XmlTree& tre
             const cos::ObjectId page_id = pages[*page].id;
             auto dict = annotation_from_xfdf(tree, *element, *subtype, page_id);
             if (!dict) continue;
-            auto placed = place_imported_annotation(doc, page_id, std::move(*dict));
+            auto placed = placements.place(page_id, std::move(*dict));
             if (!placed) return std::unexpected(FormDataError::from_cos(placed.error()));
             pending.erase(*placed);
             if (const auto name = attribute(*element, "name")) names_to_ids[std::string(*name)] = *placed;
@@ -297,13 +415,14 @@ FormDataResult<ImportSummary> import_xfdf(cos::Document& doc, const XmlTree& tre
                     if (!pop_id) return std::unexpected(FormDataError::from_cos(cos::CosError::read_only()));
                     if (auto set = set_entry(doc, *placed, "Popup", Object::reference(*pop_id)); !set)
                         return std::unexpected(FormDataError::from_cos(set.error()));
-                    if (auto set = append_to_annots(doc, page_id, *pop_id); !set)
-                        return std::unexpected(FormDataError::from_cos(set.error()));
+                    placements.append(page_id, *pop_id);
                 }
             }
             count_one(summary.annotations);
         }
     }
+    if (auto written = placements.write_pages(); !written)
+        return std::unexpected(FormDataError::from_cos(written.error()));
     NameIndex names(doc);
     for (const auto& [reply, name] : pending) {
         std::optional<cos::ObjectId> parent;
@@ -389,18 +508,35 @@ std::string_view first_line(std::string_view text) {
 
 // ---------------------------------------------------------------------------
 
+// One reading of the form serves every record: each setting hands back the reading
+// brought up to date, so a large form is not read again for every field.
 void apply_field_values(cos::Document& doc, const std::vector<FieldRecord>& records, ImportSummary& summary) {
-    const std::vector<forms::FormField> fields = forms::read_form_fields(doc);
+    std::vector<forms::FormField> fields = forms::read_form_fields(doc);
+    // The names are kept apart: each setting replaces the list they would point into.
+    std::vector<std::string> names;
+    names.reserve(fields.size());
+    for (const forms::FormField& f : fields) names.push_back(f.name);
+    std::unordered_map<std::string_view, std::size_t> first_of;
+    for (std::size_t i = 0; i < names.size(); ++i) first_of.emplace(names[i], i);
     for (const FieldRecord& record : records) {
-        const auto field = std::find_if(fields.begin(), fields.end(),
-                                        [&](const forms::FormField& f) { return f.name == record.name; });
-        if (field == fields.end()) continue;
-        const std::optional<forms::FieldValue> value = typed_value(*field, record);
+        const auto found = first_of.find(record.name);
+        if (found == first_of.end()) continue;
+        const std::size_t at = found->second;
+        const std::optional<forms::FieldValue> value = typed_value(fields[at], record);
         if (!value) continue;
-        const bool read_only = field->is_read_only();
-        if (read_only) store_field_flags(doc, field->id, field->flags & ~forms::FieldFlag::ReadOnly);
-        const auto set = forms::set_field_value(doc, field->name, *value);
-        if (read_only) store_field_flags(doc, field->id, field->flags);
+        const std::uint32_t flags = fields[at].flags;
+        const cos::ObjectId id = fields[at].id;
+        const bool read_only = fields[at].is_read_only();
+        if (read_only) {
+            store_field_flags(doc, id, flags & ~forms::FieldFlag::ReadOnly);
+            fields[at].flags = flags & ~forms::FieldFlag::ReadOnly;
+        }
+        auto set = forms::set_field_value_in(doc, fields, names[at], *value, forms::text_for_appearance());
+        if (set) fields = std::move(*set);
+        if (read_only) {
+            store_field_flags(doc, id, flags);
+            fields[at].flags = flags;
+        }
         if (set) count_one(summary.fields);
         else summary.failed.push_back(record.name);
     }
@@ -532,72 +668,11 @@ std::optional<cos::ObjectId> find_annotation_by_name(const cos::Document& doc, s
 
 cos::CosResult<cos::ObjectId> place_imported_annotation(cos::Document& doc, cos::ObjectId page,
                                                         cos::Dictionary annotation) {
-    constexpr std::int64_t kHiding = 1 | 2 | 32;
-    constexpr std::int64_t kLocked = 128;
-    if (annotation.get_name("Subtype") == "Redact") {
-        const std::int64_t flags = annotation.get_integer("F").value_or(0);
-        if (flags & kHiding) annotation.set("F", Object::from_i64(flags & ~kHiding));
-    }
-    std::optional<std::string> name;
-    if (const cos::Object* nm = annotation.get("NM"))
-        if (const cos::PdfString* s = nm->as_string()) name = cos::decode_text_string(s->view());
-
-    cos::Array entries;
-    {
-        const cos::ObjectRef page_object = doc.get_object(page.number);
-        if (const cos::Dictionary* page_dict = page_object->as_dictionary())
-            if (const cos::Object* annots = page_dict->get("Annots"))
-                if (const cos::ObjectRef list = doc.resolve(*annots); const cos::Array* items = list->as_array())
-                    entries = *items;
-    }
-    cos::Array remaining;
-    std::vector<cos::ObjectId> replaced;
-    bool clashing = false;
-    for (Object& entry : entries) {
-        const auto id = entry.as_reference();
-        const cos::ObjectRef existing = id ? doc.get_object(id->number) : nullptr;
-        const cos::Dictionary* dict = existing ? existing->as_dictionary() : nullptr;
-        std::optional<std::string> existing_name;
-        if (name && dict)
-            if (const cos::ObjectRef nm = detail::resolved_entry(doc, *dict, "NM"); const cos::PdfString* s = nm->as_string())
-                existing_name = cos::decode_text_string(s->view());
-        if (!existing_name || *existing_name != *name) {
-            remaining.push_back(std::move(entry));
-            continue;
-        }
-        if ((dict->get_integer("F").value_or(0) & kLocked) || dict->get_name("Subtype") == "Redact") {
-            clashing = true;
-            remaining.push_back(std::move(entry));
-            continue;
-        }
-        replaced.push_back(*id);
-    }
-    if (clashing) annotation.remove("NM");
-    if (!replaced.empty()) {
-        std::erase_if(remaining, [&](const Object& entry) {
-            const auto id = entry.as_reference();
-            if (!id) return false;
-            const cos::ObjectRef object = doc.get_object(id->number);
-            const cos::Dictionary* dict = object->as_dictionary();
-            if (!dict || dict->get_name("Subtype") != "Popup") return false;
-            const auto parent = dict->get_reference("Parent");
-            return parent && std::find(replaced.begin(), replaced.end(), *parent) != replaced.end();
-        });
-    }
-    cos::ObjectId stored;
-    if (!replaced.empty()) {
-        stored = replaced.front();
-        doc.set_object(stored.number, stored.generation, Object::from_dictionary(std::move(annotation)));
-    } else {
-        const auto added = doc.add_dictionary(std::move(annotation));
-        if (!added) return std::unexpected(cos::CosError::read_only());
-        stored = *added;
-    }
-    (void)annot::regenerate_appearance(doc, stored);
-    remaining.push_back(Object::reference(stored));
-    if (auto set = set_entry(doc, page, "Annots", Object::array(std::move(remaining))); !set)
-        return std::unexpected(set.error());
-    return stored;
+    Placements placements(doc);
+    auto placed = placements.place(page, std::move(annotation));
+    if (!placed) return placed;
+    if (auto written = placements.write_pages(); !written) return std::unexpected(written.error());
+    return placed;
 }
 
 Object inline_references(const cos::Document& fdf, const Object& object) {

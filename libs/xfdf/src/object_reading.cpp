@@ -39,6 +39,15 @@ std::vector<double> number_array(const cos::Document& doc, const cos::Dictionary
     return number_array(doc, dict.get(key));
 }
 
+void for_each_listed_annotation(const cos::Document& doc, const std::vector<content::PageRef>& pages,
+                                const std::function<void(std::size_t page, const cos::Object& item)>& visit) {
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const cos::ObjectRef annots = resolved_entry(doc, pages[p].dict, "Annots");
+        if (const cos::Array* items = annots->as_array())
+            for (const cos::Object& item : *items) visit(p, item);
+    }
+}
+
 std::string name_or_none(const cos::Object& object) {
     if (const auto name = object.as_name()) return base::utf8_lossy(*name);
     return "None";
