@@ -26,6 +26,7 @@
 #include "zantorel/engine/jobs.hpp"
 #include "zantorel/engine/ocr.hpp"
 #include "zantorel/render/types.hpp"
+#include "zantorel/xfdf/export.hpp"
 
 namespace zantorel::print {
 struct PrintOptions;
@@ -301,6 +302,13 @@ public:
     std::expected<std::vector<SplitPart>, EngineError> split_by_size(DocId id, std::uint64_t max_bytes);
     // A new PDF of the 0-based pages, in the order given.
     std::expected<base::SharedBytes, EngineError> extract_pages(DocId id, const PageList& pages);
+    // The document's field values (and comments) as a form data file, named in it by the
+    // document's display name; the XFA data of XFA forms is not available yet.
+    std::expected<base::SharedBytes, EngineError> export_form_data(DocId id, xfdf::FormDataFormat format,
+                                                                   xfdf::ExportSwitches switches) const;
+    // The field values of data files (FDF, XFDF, PDF forms) as one CSV spreadsheet;
+    // the first file that can't be read gives "{name}: {message}".
+    static std::expected<std::string, EngineError> merge_form_data(const std::vector<FormDataFile>& files);
     // The print-ready PDF: one page per planned sheet; range and planning faults are Image.
     std::expected<base::SharedBytes, EngineError> print_document(DocId id, const print::PrintOptions& options);
     // One PDF of the inputs' pages in input order. Inputs with the same key (the lists

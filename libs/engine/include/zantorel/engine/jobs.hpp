@@ -98,6 +98,12 @@ struct DetectedFields {
     std::vector<DetectedField> fields;
 };
 
+// One data file whose field values are merged: its name and its whole content.
+struct FormDataFile {
+    std::string name;
+    base::SharedBytes bytes;
+};
+
 // One part of a split: its first and last page (counted from 1) and its bytes.
 struct SplitPart {
     std::uint64_t first_page = 0;
