@@ -556,7 +556,7 @@ json report_json(const SignatureReport& r) {
     json out;
     out["field"] = r.field_name;
     out["status"] = status_name(r.status);
-    out["signed"] = r.is_signed;
+    out["signed"] = r.has_signature;
     out["document_timestamp"] = r.document_timestamp;
     out["embedded_timestamp"] = r.embedded_timestamp;
     out["certified"] = r.certified;
@@ -625,7 +625,7 @@ int validate_command(std::vector<std::string> args) {
     }
     for (const SignatureReport& r : reports) {
         std::cout << r.field_name << ": " << status_name(r.status);
-        if (!r.is_signed) std::cout << " (not signed)";
+        if (!r.has_signature) std::cout << " (not signed)";
         if (r.signer_name) std::cout << ", " << *r.signer_name;
         std::cout << "\n";
         for (const ValidationMessage& m : r.messages) std::cout << "  " << m.text() << "\n";

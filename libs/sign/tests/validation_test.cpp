@@ -99,7 +99,7 @@ TEST(ValidationByteRange, ChecksRunInOrderAndTheFirstFailureEndsThem) {
         ASSERT_EQ(reports.size(), 1u);
         const SignatureReport& report = reports[0];
         EXPECT_EQ(report.field_name, "Approval");
-        EXPECT_TRUE(report.is_signed);
+        EXPECT_TRUE(report.has_signature);
         ASSERT_EQ(report.messages.size(), 1u) << testing::PrintToString(texts(report));
         EXPECT_TRUE(report.messages[0].text().starts_with(c.expected)) << report.messages[0].text();
         EXPECT_EQ(report.status, SignatureStatus::Invalid);
@@ -111,7 +111,7 @@ TEST(ValidationFields, AnEmptyFieldIsReportedWithItsPlace) {
     ASSERT_EQ(reports.size(), 1u);
     const SignatureReport& report = reports[0];
     EXPECT_EQ(report.field_name, "Approval");
-    EXPECT_FALSE(report.is_signed);
+    EXPECT_FALSE(report.has_signature);
     EXPECT_EQ(report.status, SignatureStatus::Unknown);
     EXPECT_TRUE(report.messages.empty());
     EXPECT_EQ(report.page, 0u);

@@ -478,7 +478,7 @@ void validate_signature_dictionary(const ValidationInput& input, const cos::Dict
 SignatureReport document_timestamp_report(std::string name) {
     SignatureReport report;
     report.field_name = std::move(name);
-    report.is_signed = true;
+    report.has_signature = true;
     report.sub_filter = "ETSI.RFC3161";
     report.document_timestamp = true;
     report.embedded_timestamp = true;
@@ -643,7 +643,7 @@ std::vector<SignatureReport> validate_signatures(const cos::Document& document, 
         report.field_name = field.name;
         place_report(document, table, field, report);
         const auto dictionary = field_signature_dictionary(document, field);
-        report.is_signed = dictionary.has_value();
+        report.has_signature = dictionary.has_value();
         if (dictionary) {
             if (is_document_timestamp(*dictionary)) {
                 report.sub_filter = "ETSI.RFC3161";

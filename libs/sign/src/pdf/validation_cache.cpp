@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <tuple>
 
@@ -13,11 +14,15 @@ namespace {
 // Buffers fingerprinted lately: a later buffer whose first n bytes equal one of them
 // (a reload after an incremental save) takes the fingerprint without hashing again.
 constexpr std::size_t kMaxFingerprintedBuffers = 4;
+// A fingerprint digests the SHA-256 of each whole chunk below its length and of the
+// rest, so that the prefixes of one buffer at several lengths (one per signature) hash
+// each byte once, however many signatures there are.
+constexpr std::uint64_t kFingerprintChunk = 1 << 20;
 
 struct FingerprintEntry {
     base::SharedBytes buffer;
-    std::uint64_t length = 0;
-    ByteVec fingerprint;
+    std::vector<ByteVec> chunks;  // the digests of the first chunks, in order
+    std::map<std::uint64_t, ByteVec> prints;
 };
 
 using DigestKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, int, ByteVec>;
@@ -35,11 +40,22 @@ bool same_prefix(const base::SharedBytes& a, const base::SharedBytes& b, std::ui
     return std::memcmp(a.data(), b.data(), n) == 0;
 }
 
-ByteVec hash_prefix(base::ByteView bytes) {
-    ByteVec length(8);
-    const std::uint64_t n = bytes.size();
-    for (int i = 0; i < 8; ++i) length[i] = static_cast<Byte>(n >> (56 - 8 * i));
-    return DigestAlgorithm(DigestAlgorithm::Sha256).digest({bytes, ByteView(length)});
+ByteVec sha256(base::ByteView bytes) { return DigestAlgorithm(DigestAlgorithm::Sha256).digest({bytes}); }
+
+ByteVec prefix_print(FingerprintEntry& entry, std::uint64_t n) {
+    const base::ByteView bytes = entry.buffer.view();
+    const std::uint64_t whole = n / kFingerprintChunk;
+    while (entry.chunks.size() < whole) {
+        const std::uint64_t at = entry.chunks.size() * kFingerprintChunk;
+        entry.chunks.push_back(sha256(bytes.subspan(at, kFingerprintChunk)));
+    }
+    ByteVec joined;
+    joined.reserve((whole + 1) * 32 + 8);
+    for (std::uint64_t i = 0; i < whole; ++i) joined.insert(joined.end(), entry.chunks[i].begin(), entry.chunks[i].end());
+    const ByteVec rest = sha256(bytes.subspan(whole * kFingerprintChunk, n - whole * kFingerprintChunk));
+    joined.insert(joined.end(), rest.begin(), rest.end());
+    for (int i = 0; i < 8; ++i) joined.push_back(static_cast<Byte>(n >> (56 - 8 * i)));
+    return sha256(joined);
 }
 
 std::vector<std::uint32_t> joined(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
@@ -52,8 +68,9 @@ std::vector<std::uint32_t> joined(const std::vector<std::uint32_t>& a, const std
 }  // namespace
 
 struct ValidationCache::State {
+    // Held while a fingerprint is made, so that one buffer is chunked once.
     std::mutex fingerprint_lock;
-    std::vector<FingerprintEntry> fingerprints;
+    std::deque<FingerprintEntry> fingerprints;
 
     std::mutex digest_lock;
     bool digest_bypassed = false;
@@ -101,27 +118,23 @@ ValidationCache::Counts ValidationCache::counts() const {
 }
 
 ByteVec ValidationCache::fingerprint(const base::SharedBytes& file, std::uint64_t n) {
-    {
-        std::lock_guard guard(state_->fingerprint_lock);
-        for (const FingerprintEntry& entry : state_->fingerprints)
-            if (entry.length == n && same_prefix(entry.buffer, file, n)) return entry.fingerprint;
-    }
-    ByteVec value = hash_prefix(file.view().subspan(0, n));
-    state_->count([](Counts& c) { ++c.fingerprints_computed; });
     std::lock_guard guard(state_->fingerprint_lock);
     auto& entries = state_->fingerprints;
-    if (entries.size() >= kMaxFingerprintedBuffers * 4) entries.erase(entries.begin());
-    entries.push_back({file, n, value});
-    // Keep at most a few distinct buffers alive.
-    std::vector<const void*> buffers;
-    for (const auto& entry : entries)
-        if (std::find(buffers.begin(), buffers.end(), entry.buffer.identity()) == buffers.end())
-            buffers.push_back(entry.buffer.identity());
-    while (buffers.size() > kMaxFingerprintedBuffers) {
-        const void* oldest = buffers.front();
-        std::erase_if(entries, [&](const FingerprintEntry& e) { return e.buffer.identity() == oldest; });
-        buffers.erase(buffers.begin());
+    FingerprintEntry* entry = nullptr;
+    for (FingerprintEntry& e : entries)
+        if (e.buffer.same_buffer(file)) entry = &e;
+    if (!entry)
+        for (FingerprintEntry& e : entries)
+            if (e.prints.contains(n) && same_prefix(e.buffer, file, n)) return e.prints.at(n);
+    if (!entry) {
+        if (entries.size() >= kMaxFingerprintedBuffers) entries.erase(entries.begin());
+        entries.push_back({file, {}, {}});
+        entry = &entries.back();
     }
+    if (auto hit = entry->prints.find(n); hit != entry->prints.end()) return hit->second;
+    ByteVec value = prefix_print(*entry, n);
+    state_->count([](Counts& c) { ++c.fingerprints_computed; });
+    entry->prints.emplace(n, value);
     return value;
 }
 

@@ -55,7 +55,7 @@ struct SignatureReport {
     std::optional<std::uint32_t> page;
     std::optional<std::array<double, 4>> rectangle;  // x0 y0 x1 y1, normalised
     bool visible = false;
-    bool is_signed = false;
+    bool has_signature = false;
     bool document_timestamp = false;
     bool embedded_timestamp = false;
     bool certified = false;
