@@ -3,8 +3,10 @@
 `pdfsig -add-signature` (NSS) and by `openssl cms -sign` spliced into the /Contents of a
 signed file (SHA-384/512, RSA-PSS, no signed attributes, P-521, brainpool, SHA-1 over an
 encapsulated digest), then damaged (a flipped byte, appended bytes, a letter that is
-not hexadecimal, a catalog swapped in an update). Every verdict on a signature value,
-and whether the signature covers the whole file, must agree with pdfsig's.
+not hexadecimal, a catalog swapped in an update), and document timestamps made from
+`openssl ts -reply` tokens. Every verdict on a signature value, and whether the
+signature covers the whole file, must agree with pdfsig's (which checks neither
+brainpool keys nor timestamps).
 
 usage: validate_check.py ZTSIGN
 """
@@ -124,6 +126,89 @@ def catalog_swap(source, out):
         f.write(data + body + tail)
 
 
+TS_CONFIG = """[ tsa ]
+default_tsa = tsa_config
+[ tsa_config ]
+serial = %s
+crypto_device = builtin
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+other_policies = 1.2.3.4.2
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ordering = yes
+tsa_name = no
+ess_cert_id_chain = no
+ess_cert_id_alg = sha256
+"""
+
+
+def make_tsa(material):
+    with open(material.path("ts.cnf"), "w") as f:
+        f.write(TS_CONFIG % material.path("tsaserial"))
+    with open(material.path("tsaserial"), "w") as f:
+        f.write("01\n")
+    must(["openssl", "req", "-new", "-nodes", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-keyout",
+          material.path("tsa.key"), "-subj", "/CN=Zantorel Check TSA/O=Varnell Test", "-out", material.path("tsa.csr")],
+         "openssl req tsa")
+    material.issue("tsa", "root", "extendedKeyUsage=critical,timeStamping\nkeyUsage=critical,digitalSignature\n")
+
+
+def timestamped(material, source, out):
+    """The last signature of `source` turned into a document timestamp: its sub-filter
+    becomes ETSI.RFC3161 (padded to the same length) and its contents an
+    `openssl ts -reply` token over the range."""
+    data = bytearray(open(source, "rb").read())
+    old = b"/SubFilter /ETSI.CAdES.detached"
+    at = data.rfind(old)
+    new = b"/SubFilter /ETSI.RFC3161"
+    data[at:at + len(old)] = new + b" " * (len(old) - len(new))
+    first, start, end, rest = byte_range(bytes(data))
+    with open(material.path("tsrange.bin"), "wb") as f:
+        f.write(bytes(data[:start] + data[end:end + rest]))
+    must(["openssl", "ts", "-query", "-data", material.path("tsrange.bin"), "-sha256", "-cert", "-no_nonce", "-out",
+          material.path("q.tsq")], "openssl ts -query")
+    must(["openssl", "ts", "-reply", "-config", material.path("ts.cnf"), "-queryfile", material.path("q.tsq"),
+          "-signer", material.path("tsa.pem"), "-inkey", material.path("tsa.key"), "-chain", material.path("root.pem"),
+          "-token_out", "-out", material.path("token.der")], "openssl ts -reply")
+    token = open(material.path("token.der"), "rb").read().hex().upper().encode()
+    room = end - start - 2
+    data[start + 1:end - 1] = token + b"0" * (room - len(token))
+    with open(out, "wb") as f:
+        f.write(bytes(data))
+
+
+def timestamp_checks(ztsign, material, one):
+    """Document timestamps (pdfsig can't check these, so they are judged alone)."""
+    make_tsa(material)
+    stamped = material.path("timestamped.pdf")
+    timestamped(material, one, stamped)
+    reports = validate(ztsign, material, stamped)
+    check(reports and reports[0]["document_timestamp"] and reports[0]["status"] == "valid" and reports[0]["messages"] == [
+        "This document has not been modified since this timestamp was applied.",
+        "The timestamp token is valid and its authority is trusted."], "timestamp, trusted (%s)" % reports)
+    check(reports and reports[0]["algorithm"] == "RFC 3161 timestamp (SHA-256)" and
+          reports[0]["signer"] == "Zantorel Check TSA", "timestamp algorithm and authority (%s)" % reports)
+    reports = validate(ztsign, material, stamped, trust=False)
+    check(reports and reports[0]["status"] == "unknown" and reports[0]["messages"][-1].startswith(
+        "The timestamp token is valid, but the timestamp authority is not in your list"), "timestamp, untrusted")
+    data = bytearray(open(stamped, "rb").read())
+    data[100] ^= 0x01
+    flipped = material.path("timestamped-flipped.pdf")
+    open(flipped, "wb").write(bytes(data))
+    reports = validate(ztsign, material, flipped)
+    check(reports and reports[0]["status"] == "invalid" and reports[0]["messages"] == [
+        "The document has been altered or corrupted since the timestamp was applied."], "timestamp, flipped byte")
+    later = material.path("timestamped-signed.pdf")
+    result = sign_check.sign(ztsign, material, stamped, later, identity="rsa2048",
+                             extra=["--time", now(), "--page", "1", "--rect", "50,150,250,220"])
+    check(result.returncode == 0, "signing after a timestamp (%s)" % text(result)[-300:])
+    reports = validate(ztsign, material, later)
+    check(len(reports) == 2 and reports[0]["status"] == "valid" and reports[0]["messages"][0].startswith(
+        "The document has been modified since this timestamp was applied, but the changes are permitted (") and
+          "signature" in reports[0]["changes"]["categories"], "a signature after the timestamp (%s)" % reports[:1])
+
+
 def main():
     ztsign = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="ztsign-validate-")
@@ -216,6 +301,7 @@ def main():
         reports = validate(ztsign, material, bad_hex)
         # The object layer refuses the string, so the field's value can't be read at all.
         check(reports and reports[0]["status"] != "valid", "a g in the contents is not valid (%s)" % reports)
+        timestamp_checks(ztsign, material, one)
         swapped = material.path("swapped.pdf")
         catalog_swap(one, swapped)
         check(run(["qpdf", "--check", swapped]).returncode in (0, 3), "the swapped file reads")

@@ -8,6 +8,9 @@
 #include "document_fixture.hpp"
 #include "signing_identities.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/sign/cms.hpp"
+#include "zantorel/sign/der.hpp"
+#include "zantorel/sign/signature_fields.hpp"
 #include "zantorel/sign/signing.hpp"
 #include "zantorel/sign/validation.hpp"
 
@@ -170,6 +173,71 @@ TEST(ValidationSigned, ASignatureOverTheWholeFileIsValidWhenItsRootIsTrusted) {
     ASSERT_EQ(untrusted.size(), 1u);
     EXPECT_EQ(untrusted[0].status, SignatureStatus::Unknown);
     EXPECT_TRUE(texts(untrusted[0])[1].starts_with("The signer's identity is unknown because"));
+}
+
+// A token from `openssl ts -reply` over the signature value, added to the signer as
+// an unsigned attribute and patched back into the signed file's placeholder.
+TEST(ValidationSigned, AnEmbeddedTimestampGivesTheTrustedTimeOnlyWhenItsAuthorityIsTrusted) {
+    CertMaker maker("validation-tsa");
+    maker.make("ca", "ec-P-256", "/CN=TSA Root", "basicConstraints=critical,CA:TRUE\nkeyUsage=keyCertSign\n");
+    maker.make("tsa", "rsa2048", "/CN=Test TSA",
+               "keyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n", "", "ca");
+    std::ofstream(maker.file("tsa.serial")) << "01\n";
+    std::ofstream(maker.file("tsa.cnf")) << "[tsa]\ndefault_tsa=c\n[c]\nserial=" << maker.file("tsa.serial").string()
+                                         << "\nsigner_cert=" << maker.file("tsa.pem").string()
+                                         << "\ncerts=" << maker.file("ca.pem").string()
+                                         << "\nsigner_key=" << maker.file("tsa.key").string()
+                                         << "\nsigner_digest=sha256\ndefault_policy=1.2.3.4.1\ndigests=sha256\n"
+                                            "ess_cert_id_chain=no\n";
+
+    const base::SharedBytes bytes = signed_form();
+    const cos::Document document = open_bytes(bytes);
+    const auto fields = signature_fields(document);
+    ASSERT_EQ(fields.size(), 1u);
+    const cos::Dictionary signature = field_signature_dictionary(document, fields[0]).value();
+    const std::string& contents = signature.get("Contents")->as_string()->bytes;
+    auto element = read_der_element(base::as_bytes(contents), false);
+    ASSERT_TRUE(element);
+    const ByteVec cms(element->element.raw.begin(), element->element.raw.end());
+    auto parsed = parse_signed_data(cms);
+    ASSERT_TRUE(parsed);
+    const ByteVec imprint = DigestAlgorithm(DigestAlgorithm::Sha256).digest({ByteView(parsed->signer.signature)});
+    const auto tsq = maker.file("q.tsq"), token_file = maker.file("token.der");
+    ASSERT_TRUE(sh("openssl ts -query -digest " + tohex(imprint) + " -sha256 -cert -no_nonce -out " + q(tsq)));
+    ASSERT_TRUE(sh("openssl ts -reply -config " + q(maker.file("tsa.cnf")) + " -queryfile " + q(tsq) +
+                   " -token_out -out " + q(token_file)));
+    auto stamped = add_timestamp_token(cms, read_bytes(token_file));
+    ASSERT_TRUE(stamped) << stamped.error().message();
+
+    const auto range = signature.get_array("ByteRange");
+    const auto b = static_cast<std::size_t>(*(*range)[1].as_integer());
+    const auto c = static_cast<std::size_t>(*(*range)[2].as_integer());
+    std::string text(base::as_chars(bytes.view()));
+    std::string hex = tohex(*stamped);
+    for (char& ch : hex) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    ASSERT_LE(hex.size(), c - b - 2);
+    hex.resize(c - b - 2, '0');
+    text.replace(b + 1, c - b - 2, hex);
+    const base::SharedBytes with_token = base::SharedBytes::copy_of(text);
+
+    std::vector<Certificate> trusted = root_trusted();
+    const auto untrusted_tsa = validate(with_token, trusted);
+    ASSERT_EQ(untrusted_tsa.size(), 1u);
+    const std::vector<std::string> lines = texts(untrusted_tsa[0]);
+    EXPECT_EQ(untrusted_tsa[0].status, SignatureStatus::Valid) << testing::PrintToString(lines);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "The signature includes an embedded timestamp.");
+    EXPECT_TRUE(lines.back().starts_with("The signature carries an unverified timestamp (")) << lines.back();
+    EXPECT_FALSE(untrusted_tsa[0].timestamp_time);
+
+    trusted.push_back(maker.certificate("ca"));
+    const auto trusted_tsa = validate(with_token, trusted);
+    ASSERT_EQ(trusted_tsa.size(), 1u);
+    EXPECT_EQ(trusted_tsa[0].status, SignatureStatus::Valid);
+    ASSERT_TRUE(trusted_tsa[0].timestamp_time);
+    EXPECT_EQ(texts(trusted_tsa[0]).back(),
+              "The embedded timestamp token is valid and its authority is trusted; trusted time is " +
+                  report_time_text(*trusted_tsa[0].timestamp_time) + ".");
 }
 
 TEST(ValidationCacheTest, TwoRunsDigestAndOpenEachVersionOnce) {
