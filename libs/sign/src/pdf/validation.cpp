@@ -120,7 +120,34 @@ ChangeVerdict judge_changes(const ValidationInput& input, std::uint64_t signed_e
     return classify_changes_since_signing(input.document, version ? &*version : nullptr, docmdp, level);
 }
 
-MessageArgs category_args(const ChangeVerdict& verdict) { return MessageArgs::list(verdict.categories); }
+struct ChangeTexts {
+    std::string_view unchanged;
+    std::string_view permitted;
+    std::string_view not_permitted;
+};
+
+constexpr ChangeTexts kSignatureChangeTexts = {
+    "This document has not been modified since this signature was applied.",
+    "The document has been modified since this signature was applied, but the changes are permitted ({}).",
+    "The document has been altered since this signature was applied in ways it does not permit ({})."};
+constexpr ChangeTexts kTimestampChangeTexts = {
+    "This document has not been modified since this timestamp was applied.",
+    "The document has been modified since this timestamp was applied, but the changes are permitted ({}).",
+    "The document has been altered since this timestamp was applied in ways it does not permit ({})."};
+
+// The one line on the report's change verdict; the caller settles the status.
+void add_change_line(SignatureReport& report, const ChangeTexts& texts) {
+    const MessageArgs categories = MessageArgs::list(report.changes.categories);
+    switch (report.changes.kind) {
+    case ChangeVerdict::Kind::Unchanged: report.add_note(line(texts.unchanged)); break;
+    case ChangeVerdict::Kind::Permitted:
+        report.add_note(ValidationMessage::with_args(texts.permitted, categories));
+        break;
+    case ChangeVerdict::Kind::NotPermitted:
+        report.add_note(ValidationMessage::with_args(texts.not_permitted, categories));
+        break;
+    }
+}
 
 // The revocation lines; whether the status was decided (revoked).
 bool check_revocation(const ValidationInput& input, SignatureReport& report, const Certificate& signer,
@@ -352,21 +379,8 @@ void validate_document_timestamp(const ValidationInput& input, const cos::Dictio
     } else {
         report.changes = classify_changes_since_signing(input.document, version ? &*version : nullptr, false, 3);
     }
-    switch (report.changes.kind) {
-    case ChangeVerdict::Kind::Unchanged:
-        report.add_note(line("This document has not been modified since this timestamp was applied."));
-        break;
-    case ChangeVerdict::Kind::Permitted:
-        report.add_note(ValidationMessage::with_args(
-            "The document has been modified since this timestamp was applied, but the changes are permitted ({}).",
-            category_args(report.changes)));
-        break;
-    case ChangeVerdict::Kind::NotPermitted:
-        report.add_failure(ValidationMessage::with_args(
-            "The document has been altered since this timestamp was applied in ways it does not permit ({}).",
-            category_args(report.changes)));
-        break;
-    }
+    add_change_line(report, kTimestampChangeTexts);
+    if (report.changes.kind == ChangeVerdict::Kind::NotPermitted) report.status = SignatureStatus::Invalid;
     if (report.status == SignatureStatus::Invalid) return;
     std::vector<Certificate> pool = cms_certificates(info->token);
     pool.insert(pool.end(), input.trusted.begin(), input.trusted.end());
@@ -580,22 +594,10 @@ void finish_signature_report(const ValidationInput& input, SignatureReport& repo
     }
 
     report.changes = judge_changes(input, signed_end, report.certified, report.permission_level);
-    switch (report.changes.kind) {
-    case ChangeVerdict::Kind::Unchanged:
-        report.add_note(line("This document has not been modified since this signature was applied."));
-        break;
-    case ChangeVerdict::Kind::Permitted:
-        report.add_note(ValidationMessage::with_args(
-            "The document has been modified since this signature was applied, but the changes are permitted ({}).",
-            category_args(report.changes)));
-        break;
-    case ChangeVerdict::Kind::NotPermitted:
-        report.add_note(ValidationMessage::with_args(
-            "The document has been altered since this signature was applied in ways it does not permit ({}).",
-            category_args(report.changes)));
-        if (!decided) report.status = SignatureStatus::Invalid;
+    add_change_line(report, kSignatureChangeTexts);
+    if (report.changes.kind == ChangeVerdict::Kind::NotPermitted) {
+        report.status = SignatureStatus::Invalid;
         decided = true;
-        break;
     }
 
     if (check_time && !signer.valid_at(*check_time)) {
