@@ -375,6 +375,35 @@ TEST(ValidationChanges, ASecondSignatureIsASignatureChange) {
     EXPECT_EQ(reports[1].changes.kind, ChangeVerdict::Kind::Unchanged);
 }
 
+// An update whose cross-reference section lists the text field twice, at two places:
+// whichever a reader takes, the change is not one a signature permits.
+TEST(ValidationChanges, ANumberListedTwiceInASectionIsNotPermitted) {
+    const base::SharedBytes signed_bytes = signed_form();
+    const cos::Document document = open_bytes(signed_bytes);
+    std::string text(base::as_chars(signed_bytes.view()));
+    const std::size_t startxref = text.rfind("startxref");
+    const std::string previous = text.substr(startxref + 10, text.find_first_of("\r\n", startxref + 10) - startxref - 10);
+    const std::size_t first = text.size() + 1;
+    text += "\n7 0 obj\n<< /FT /Tx /T (Name) /V (Eve) /Type /Annot /Subtype /Widget /Rect [10 10 110 30] >>\nendobj\n";
+    const std::size_t second = text.size();
+    text += "7 0 obj\n<< /FT /Tx /T (Name) /V (Ann) /Type /Annot /Subtype /Widget /Rect [10 10 110 30] >>\nendobj\n";
+    const std::size_t xref = text.size();
+    char entries[64];
+    std::snprintf(entries, sizeof entries, "%010zu 00000 n \n", first);
+    std::string section = "xref\n7 1\n" + std::string(entries);
+    std::snprintf(entries, sizeof entries, "%010zu 00000 n \n", second);
+    section += "7 1\n" + std::string(entries);
+    text += section + "trailer\n<< /Size " + std::to_string(*document.trailer().get_integer("Size")) +
+            " /Root 1 0 R /Prev " + previous + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    const base::SharedBytes bytes = base::SharedBytes::copy_of(text);
+    ASSERT_FALSE(open_bytes(bytes).xref_anomalies().empty());
+    const auto reports = validate(bytes, root_trusted());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].changes.kind, ChangeVerdict::Kind::NotPermitted);
+    EXPECT_EQ(reports[0].changes.categories, std::vector<std::string>{"other changes"});
+    EXPECT_EQ(reports[0].status, SignatureStatus::Invalid);
+}
+
 TEST(ValidationChanges, AnUnreadableSignedVersionIsNotPermitted) {
     const cos::Document document = open_bytes(base::SharedBytes::copy_of(form_document()));
     const ChangeVerdict verdict = classify_changes_since_signing(document, nullptr, false, 3);
