@@ -123,9 +123,6 @@ void Engine::set_trusted_certificates(std::vector<Certificate> list) {
     for (OpenDocument& document : documents_) {
         DocumentState& d = document_state(document);
         d.trusted_certificates = trusted_certificates_;
-        if (d.editor)
-            d.signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
-                d.editor->document, d.bytes, d.trusted_certificates, *d.validation_cache, d.password));
     }
 }
 

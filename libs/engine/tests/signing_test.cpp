@@ -149,6 +149,15 @@ TEST_F(EngineSigning, AJobWritesTheSignedFileAndTheDocumentGoesOnFromIt) {
     EXPECT_EQ(doc().signature_reports()->front().status, sign::SignatureStatus::Unknown) << lines();
     EXPECT_EQ(doc().signature_reports()->front().signed_length, written.size());
     engine.set_trusted_certificates({identity.certificate});
+    auto validation = engine.validation_job(id);
+    ASSERT_TRUE(validation) << validation.error().message();
+    JobResult validated = run_job(std::move(*validation));
+    // A run that judged by a list replaced since is dropped.
+    engine.set_trusted_certificates({});
+    ASSERT_TRUE(engine.finish_validation(std::move(validated)));
+    EXPECT_EQ(doc().signature_reports()->front().status, sign::SignatureStatus::Unknown);
+    engine.set_trusted_certificates({identity.certificate});
+    ASSERT_TRUE(engine.finish_validation(run_job(*engine.validation_job(id))));
     EXPECT_EQ(doc().signature_reports()->front().status, sign::SignatureStatus::Valid) << lines();
     // The tree the document goes on with holds the new field.
     const std::vector<sign::SignatureField> fields = sign::signature_fields(doc().editor()->document);
