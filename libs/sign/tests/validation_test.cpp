@@ -240,6 +240,65 @@ TEST(ValidationSigned, AnEmbeddedTimestampGivesTheTrustedTimeOnlyWhenItsAuthorit
                   report_time_text(*trusted_tsa[0].timestamp_time) + ".");
 }
 
+// A legacy adbe.x509.rsa_sha1 signature made by `openssl dgst -sha1 -sign` over a
+// range whose gap is a comment: the value is an OCTET STRING, the certificate in /Cert.
+std::string legacy_document(const std::string& identity_name, bool flip) {
+    const MadeIdentity& made = IdentityMaker::get().identity(identity_name);
+    const std::string cert = tohex(made.identity.certificate.der);
+    const auto make = [&](const std::string& range, const std::string& gap) {
+        std::string value = "/ByteRange " + range;
+        value.resize(60, ' ');
+        return form_document("/V 10 0 R", "<< /Type /Sig /SubFilter /adbe.x509.rsa_sha1 " + value + " /Cert <" + cert +
+                                              "> /Contents <00> >>",
+                             "%<" + gap + ">\n");
+    };
+    const std::string draft = make("[0 0 0 0]", std::string(520, '0'));
+    const std::size_t b = draft.rfind("%<") + 1, c = draft.find('>', b) + 1;
+    const std::string range = "[0 " + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(draft.size() - c) + "]";
+    std::string text = make(range, std::string(520, '0'));
+    EXPECT_EQ(text.size(), draft.size());
+    const std::string covered = text.substr(0, b) + text.substr(c);
+    CertMaker scratch("legacy");
+    write_bytes(scratch.file("range.bin"), base::as_bytes(covered));
+    EXPECT_TRUE(sh("openssl dgst -sha1 -sign " + q(made.key) + " -out " + q(scratch.file("value.bin")) + " " +
+                   q(scratch.file("range.bin"))));
+    ByteVec value = read_bytes(scratch.file("value.bin"));
+    ByteVec octets = {0x04, 0x82, static_cast<Byte>(value.size() >> 8), static_cast<Byte>(value.size() & 0xFF)};
+    octets.insert(octets.end(), value.begin(), value.end());
+    std::string hex = tohex(octets);
+    hex.resize(520, '0');
+    text.replace(b + 1, 520, hex);
+    if (flip) text[20] ^= 1;
+    return text;
+}
+
+TEST(ValidationLegacy, AnRsaSha1ValueIsVerifiedAgainstItsRange) {
+    const auto reports = validate(base::SharedBytes::copy_of(legacy_document("rsa2048", false)), root_trusted());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(texts(reports[0]),
+              (std::vector<std::string>{"The signature uses the legacy adbe.x509.rsa_sha1 format.", std::string(kSha1Note),
+                                        "This document has not been modified since this signature was applied.",
+                                        "The signer's identity is valid.",
+                                        "Signing time is from the clock on the signer's computer."}));
+    EXPECT_EQ(reports[0].status, SignatureStatus::Valid);
+    EXPECT_EQ(reports[0].algorithm, "RSA 2048-bit with SHA-1");
+
+    const auto flipped = validate(base::SharedBytes::copy_of(legacy_document("rsa2048", true)), root_trusted());
+    ASSERT_EQ(flipped.size(), 1u);
+    EXPECT_EQ(texts(flipped[0]),
+              std::vector<std::string>{"The document has been altered or corrupted since the signature was applied."});
+    EXPECT_EQ(flipped[0].status, SignatureStatus::Invalid);
+}
+
+TEST(ValidationLegacy, AnEllipticCurveKeyCantMakeSuchAValue) {
+    const auto reports = validate(base::SharedBytes::copy_of(legacy_document("p256", false)), root_trusted());
+    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_EQ(reports[0].messages.size(), 1u);
+    EXPECT_EQ(reports[0].messages[0].text(),
+              "Zantorel can't check this signature yet: a legacy adbe.x509.rsa_sha1 signature with a ECDSA P-256 key.");
+    EXPECT_EQ(reports[0].status, SignatureStatus::Unknown);
+}
+
 TEST(ValidationCacheTest, TwoRunsDigestAndOpenEachVersionOnce) {
     const base::SharedBytes bytes = signed_form();
     const std::vector<Certificate> trusted = root_trusted();

@@ -306,8 +306,9 @@ void validate_legacy_rsa_sha1(const ValidationInput& input, const cos::Dictionar
         return;
     }
     const Certificate signer = pool.front();
-    auto element = parse_ber_element(range.contents);
-    SignResult<DerOctets> value = element ? read_octet_string(*element, "signature")
+    // The placeholder's zero padding follows the value.
+    auto element = read_der_element(range.contents, true);
+    SignResult<DerOctets> value = element ? read_octet_string(element->element, "signature")
                                           : SignResult<DerOctets>(std::unexpected(element.error()));
     if (!value) {
         report.add_failure(detail_line("The signature could not be read ({}).", value.error().message()));
