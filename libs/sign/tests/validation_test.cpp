@@ -22,12 +22,15 @@ using namespace zt_sign_test;
 // A catalog with a form: a filled text field (7) and an empty signature field (8),
 // both merged with their widgets on page 3; page 3's content is stream 4.
 // With a signature, its dictionary is object 10, followed by the comment.
+// `annots_object` keeps the page's /Annots in an array object (9) of its own.
 std::string form_document(const std::string& signature_value = "", const std::string& signature = "",
-                          const std::string& comment = "") {
+                          const std::string& comment = "", bool annots_object = false) {
     fixture::PdfBuilder b;
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R 8 0 R] >> >>");
     b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [7 0 R 8 0 R] >>");
+    b.obj(3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots ") +
+                 (annots_object ? "9 0 R" : "[7 0 R 8 0 R]") + " >>");
+    if (annots_object) b.obj(9, "[7 0 R 8 0 R]");
     b.stream(4, "", "0 0 m 10 10 l S");
     b.obj(7, "<< /FT /Tx /T (Name) /V (Ann) /Type /Annot /Subtype /Widget /Rect [10 10 110 30] /P 3 0 R >>");
     b.obj(8, "<< /FT /Sig /T (Approval) /Type /Annot /Subtype /Widget /Rect [300 40 100 10] /P 3 0 R " +
@@ -461,6 +464,32 @@ TEST(ValidationChanges, ANumberListedTwiceInASectionIsNotPermitted) {
     EXPECT_EQ(reports[0].changes.kind, ChangeVerdict::Kind::NotPermitted);
     EXPECT_EQ(reports[0].changes.categories, std::vector<std::string>{"other changes"});
     EXPECT_EQ(reports[0].status, SignatureStatus::Invalid);
+}
+
+// A comment added to a page whose /Annots is an array object of its own changes that
+// array alone: it counts as the page's comments, not as some other change.
+TEST(ValidationChanges, AnAnnotationArrayObjectCountsAsThePagesComments) {
+    const auto& identity = IdentityMaker::get().identity("p256").identity;
+    const base::SharedBytes unsigned_bytes = base::SharedBytes::copy_of(form_document("", "", "", true));
+    auto signed_file = sign_pdf(open_bytes(unsigned_bytes), identity, into_field());
+    ASSERT_TRUE(signed_file) << signed_file.error().message();
+    cos::Document document = open_bytes(base::SharedBytes(std::move(signed_file).value()));
+    cos::Dictionary note;
+    note.set("Type", cos::Object::name("Annot"));
+    note.set("Subtype", cos::Object::name("Text"));
+    note.set("Rect", cos::Object::array({cos::Object::from_i64(0), cos::Object::from_i64(0), cos::Object::from_i64(20),
+                                         cos::Object::from_i64(20)}));
+    const auto id = document.add_dictionary(note);
+    cos::Array annots = *document.get_object(9)->as_array();
+    annots.push_back(cos::Object::reference(*id));
+    document.set_object(9, 0, cos::Object::array(annots));
+    auto saved = document.save(cos::SaveOptions::defaults());
+    ASSERT_TRUE(saved);
+    const auto reports = validate(base::SharedBytes(std::move(saved).value()), root_trusted());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].changes.kind, ChangeVerdict::Kind::Permitted);
+    EXPECT_EQ(reports[0].changes.categories, std::vector<std::string>{"comments"});
+    EXPECT_EQ(reports[0].status, SignatureStatus::Valid);
 }
 
 TEST(ValidationChanges, AnUnreadableSignedVersionIsNotPermitted) {
