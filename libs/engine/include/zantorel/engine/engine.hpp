@@ -237,6 +237,8 @@ public:
 
     // --- settings -------------------------------------------------------------
     const TrustedList& trusted_certificates() const noexcept { return trusted_certificates_; }
+    // Swaps the list for the engine and every open document; their signatures are
+    // judged again by validation_job, not here.
     void set_trusted_certificates(std::vector<Certificate> list);
     std::optional<std::string> date_format;
     const std::optional<std::string>& date_language() const noexcept { return date_language_; }
@@ -351,6 +353,12 @@ public:
     // id and the job's path, unmodified, with an empty history. A failure changes
     // nothing; a document that closed or changed meanwhile keeps what it has.
     std::expected<void, EngineError> finish_sign(JobResult result);
+    // The document's signatures validated again on a job, over a copy of its tree and
+    // bytes and with its trusted list and validation cache.
+    std::expected<JobOrder, EngineError> validation_job(DocId id) const;
+    // Takes the job's reports; dropped when the document closed, changed meanwhile or
+    // trusts another list by now.
+    std::expected<void, EngineError> finish_validation(JobResult result);
     // Seconds since 1970 from the clock (0 before 1970).
     std::int64_t unix_time() const;
 
