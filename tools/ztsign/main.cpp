@@ -27,6 +27,7 @@
 #include "zantorel/sign/signing.hpp"
 #include "zantorel/sign/store.hpp"
 #include "zantorel/sign/timestamp.hpp"
+#include "zantorel/sign/validation.hpp"
 #include "zantorel/sign/verify.hpp"
 #include "zantorel/sign/x509.hpp"
 
@@ -538,6 +539,100 @@ int sign_command(std::vector<std::string> args) {
     return 0;
 }
 
+json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+
+const char* change_kind_name(ChangeVerdict::Kind kind) {
+    switch (kind) {
+    case ChangeVerdict::Kind::Unchanged: return "unchanged";
+    case ChangeVerdict::Kind::Permitted: return "permitted";
+    case ChangeVerdict::Kind::NotPermitted: return "not permitted";
+    }
+    return "unchanged";
+}
+
+json report_json(const SignatureReport& r) {
+    json messages = json::array();
+    for (const ValidationMessage& m : r.messages) messages.push_back(m.text());
+    json out;
+    out["field"] = r.field_name;
+    out["status"] = status_name(r.status);
+    out["signed"] = r.has_signature;
+    out["document_timestamp"] = r.document_timestamp;
+    out["embedded_timestamp"] = r.embedded_timestamp;
+    out["certified"] = r.certified;
+    out["permission_level"] = r.certified ? json(r.permission_level) : json(nullptr);
+    out["page"] = r.page ? json(*r.page + 1) : json(nullptr);
+    out["rect"] = r.rectangle ? json(*r.rectangle) : json(nullptr);
+    out["visible"] = r.visible;
+    out["signer"] = optional_text(r.signer_name);
+    out["signing_time"] = optional_text(r.signing_time_text);
+    out["reason"] = optional_text(r.reason);
+    out["location"] = optional_text(r.location);
+    out["contact_info"] = optional_text(r.contact_info);
+    out["sub_filter"] = optional_text(r.sub_filter);
+    out["algorithm"] = optional_text(r.algorithm);
+    out["signed_length"] = r.signed_length;
+    out["whole_file"] = false;
+    out["revision"] = r.revision;
+    out["timestamp_time"] = r.timestamp_time ? json(report_time_text(*r.timestamp_time)) : json(nullptr);
+    out["changes"] = {{"verdict", change_kind_name(r.changes.kind)}, {"categories", r.changes.categories}};
+    json chain = json::array();
+    for (const Certificate& c : r.chain) chain.push_back(c.subject_name());
+    out["chain"] = chain;
+    out["messages"] = messages;
+    return out;
+}
+
+// validate FILE [--trust CERT]... [--json]: every signature of the file checked; the
+// document's password, when it needs one, is the first line of standard input.
+int validate_command(std::vector<std::string> args) {
+    std::vector<Certificate> trusted;
+    bool as_json = false;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--trust") {
+            if (i + 1 >= args.size()) throw Failure{"--trust needs a certificate file"};
+            for (Certificate& c : certificates_of(args[++i])) trusted.push_back(std::move(c));
+        } else if (args[i] == "--json") {
+            as_json = true;
+        } else if (args[i].starts_with("--")) {
+            throw Failure{"unknown option " + args[i]};
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 1) throw Failure{"usage: ztsign validate FILE [--trust CERT]... [--json]"};
+    const base::SharedBytes file(read_input(files[0], kMaxDocument));
+    std::optional<std::string> password;
+    auto document = cos::Document::open(file, std::nullopt);
+    if (!document && document.error().kind == cos::CosError::Kind::PasswordRequired) {
+        password = stdin_line();
+        document = cos::Document::open(file, password);
+    }
+    if (!document) throw Failure{files[0] + ": " + document.error().message()};
+    ValidationCache cache;
+    const std::vector<SignatureReport> reports = validate_signatures(*document, file, trusted, cache, password);
+    if (password) std::fill(password->begin(), password->end(), '\0');
+    if (as_json) {
+        json out = json::array();
+        for (const SignatureReport& r : reports) {
+            json entry = report_json(r);
+            entry["whole_file"] = r.signed_length == file.size();
+            out.push_back(entry);
+        }
+        std::cout << out.dump(2) << "\n";
+        return 0;
+    }
+    for (const SignatureReport& r : reports) {
+        std::cout << r.field_name << ": " << status_name(r.status);
+        if (!r.has_signature) std::cout << " (not signed)";
+        if (r.signer_name) std::cout << ", " << *r.signer_name;
+        std::cout << "\n";
+        for (const ValidationMessage& m : r.messages) std::cout << "  " << m.text() << "\n";
+    }
+    return 0;
+}
+
 void usage() {
     std::fputs(
         "usage: ztsign COMMAND ...\n"
@@ -555,6 +650,8 @@ void usage() {
         "       [--field NAME | --page N --rect X0,Y0,X1,Y1 [--name NAME]]   ID's password on standard input,\n"
         "       [--certify P] [--reason T] [--location T] [--contact T]      then with --doc-password the\n"
         "       [--graphic FILE] [--time D:...] [--doc-password]             document's; pages count from 1\n"
+        "  validate FILE [--trust CERT]... [--json]  every signature of FILE checked (a password on standard\n"
+        "                                         input when the document needs one)\n"
         "Times are 2024-01-02T03:04:05Z or PDF dates; the default is now.\n",
         stderr);
 }
@@ -572,7 +669,7 @@ int main(int argc, char** argv) {
         {"cert", cert_command}, {"chain", chain_command}, {"crl", crl_command},
         {"ocsp", ocsp_command}, {"verify", verify_command}, {"cms", cms_command},
         {"timestamp", timestamp_command}, {"identity", identity_command}, {"store", store_command},
-        {"sign", sign_command},
+        {"sign", sign_command}, {"validate", validate_command},
     };
     try {
         for (const auto& [name, run] : commands)

@@ -13,7 +13,19 @@
 //   ztxfa dates FILE
 //       one request a line, tab-separated: "format VALUE PATTERN" or "parse TEXT PATTERN";
 //       prints one result a line (a parse that fails prints "-")
+//   ztxfa layout FILE [--json] [--svg DIR]
+//       the form of a PDF or of an XDP/XML text laid out into pages: each page's size and
+//       items (fills, lines, texts, pictures, widget records), the field count and the
+//       warnings, or the layout's error; --svg writes each page into DIR as page-N.svg
+//   ztxfa picture FILE
+//       the picture kind and pixel size the layout reads from the file's header, as JSON
+//   ztxfa text FILE
+//       one request a line, tab-separated: "width FAMILY BOLD SIZE TEXT" prints the text's
+//       width; "lines WIDTH FAMILY SIZE TEXT" prints the runs of the text laid out at that
+//       width (top-aligned, no margins), one a line as JSON
+#include <cmath>
 #include <cstdio>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -27,10 +39,14 @@
 
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
+#include "zantorel/base/base64.hpp"
 #include "zantorel/xfa/dates.hpp"
+#include "zantorel/xfa/layout.hpp"
 #include "zantorel/xfa/packets.hpp"
 #include "zantorel/xfa/paths.hpp"
+#include "zantorel/xfa/pictures.hpp"
 #include "zantorel/xfa/template.hpp"
+#include "zantorel/xfa/text_layout.hpp"
 #include "zantorel/xfa/xml.hpp"
 
 using namespace zantorel;
@@ -44,7 +60,10 @@ int usage() {
         "usage: ztxfa dump FILE.pdf [--json] [--pictures DIR]\n"
         "       ztxfa xml FILE [--nodes N]\n"
         "       ztxfa template FILE.xml [--json]\n"
-        "       ztxfa dates FILE\n",
+        "       ztxfa dates FILE\n"
+        "       ztxfa layout FILE [--json] [--svg DIR]\n"
+        "       ztxfa picture FILE\n"
+        "       ztxfa text FILE\n",
         stderr);
     return 2;
 }
@@ -424,6 +443,7 @@ struct Options {
     bool json_output = false;
     std::optional<std::string> pictures;
     std::optional<std::size_t> nodes;
+    std::optional<std::string> svg;
 };
 
 json template_result(std::string_view text, PictureSink& pictures) {
@@ -565,21 +585,281 @@ int template_command(const std::string& path, const Options& options) {
     return 0;
 }
 
+// The tab-separated fields of a request line, padded to at least `count`.
+std::vector<std::string> request_fields(const std::string& line, std::size_t count) {
+    std::vector<std::string> fields;
+    std::stringstream ss(line);
+    std::string field;
+    while (std::getline(ss, field, '\t')) fields.push_back(field);
+    while (fields.size() < count) fields.emplace_back();
+    return fields;
+}
+
 int dates(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail("cannot read " + path);
     std::string line;
     while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream ss(line);
-        std::string field;
-        while (std::getline(ss, field, '\t')) fields.push_back(field);
-        while (fields.size() < 3) fields.emplace_back();
+        const std::vector<std::string> fields = request_fields(line, 3);
         if (fields[0] == "format") {
             std::cout << format_data_date(fields[1], fields[2]) << "\n";
         } else if (fields[0] == "parse") {
             const auto parsed = parse_display_date(fields[1], fields[2]);
             std::cout << (parsed ? *parsed : "-") << "\n";
+        } else {
+            return fail("unknown request " + fields[0]);
+        }
+    }
+    return 0;
+}
+
+int picture(const std::string& path) {
+    const auto bytes = base::read_file(path);
+    if (!bytes) return fail("cannot read " + path);
+    json out;
+    const std::optional<PictureKind> kind = picture_kind(*bytes);
+    constexpr const char* kKindNames[] = {"jpeg", "png", "gif"};
+    out["kind"] = kind ? json(kKindNames[static_cast<int>(*kind)]) : json(nullptr);
+    const std::optional<PictureSize> size = picture_size(*bytes);
+    out["width"] = size ? json(size->width) : json(nullptr);
+    out["height"] = size ? json(size->height) : json(nullptr);
+    out["within_limits"] = picture_size_within_limits(*bytes).has_value();
+    if (const std::optional<JpegHeader> header = jpeg_header(*bytes)) {
+        out["components"] = header->components;
+        out["adobe"] = header->adobe;
+    }
+    std::cout << out.dump() << "\n";
+    return 0;
+}
+
+double rounded(double x) { return std::round(x * 100) / 100; }
+
+json rgb_json(double r, double g, double b) { return json::array({rounded(r), rounded(g), rounded(b)}); }
+
+constexpr const char* kFamilyNames[] = {"helvetica", "courier", "times"};
+
+json widget_json(const XfaWidget& w) {
+    json j;
+    constexpr const char* kKinds[] = {"text", "password", "choice", "signature", "image", "date", "check", "radio", "button"};
+    j["kind"] = kKinds[w.kind.kind.index()];
+    j["partial_name"] = w.partial_name;
+    j["som_path"] = w.som_path;
+    j["rect"] = json::array({rounded(w.x), rounded(w.y), rounded(w.w), rounded(w.h)});
+    j["value"] = w.value ? json(*w.value) : json(nullptr);
+    j["default_value"] = w.default_value ? json(*w.default_value) : json(nullptr);
+    if (w.tool_tip) j["tool_tip"] = *w.tool_tip;
+    if (w.max_length) j["max_length"] = *w.max_length;
+    if (!w.item_texts.empty()) j["item_texts"] = w.item_texts;
+    if (const auto* choice = std::get_if<XfaWidgetKind::Choice>(&w.kind.kind)) {
+        json items = json::array();
+        for (const auto& [save, display] : choice->items) items.push_back({save, display});
+        j["items"] = items;
+        j["list_box"] = choice->list_box;
+        j["multi_select"] = choice->multi_select;
+        j["text_entry"] = choice->text_entry;
+    } else if (const auto* date = std::get_if<XfaWidgetKind::Date>(&w.kind.kind)) {
+        j["pattern"] = date->pattern;
+    } else if (const auto* check = std::get_if<XfaWidgetKind::Check>(&w.kind.kind)) {
+        j["on_value"] = check->on_value;
+    } else if (const auto* radio = std::get_if<XfaWidgetKind::Radio>(&w.kind.kind)) {
+        j["group"] = radio->group_name;
+        j["on_value"] = radio->on_value;
+    } else if (const auto* button = std::get_if<XfaWidgetKind::Button>(&w.kind.kind)) {
+        j["caption"] = button->caption;
+    }
+    if (w.action) {
+        constexpr const char* kActions[] = {"reset", "print", "save_as", "open_url", "run_script"};
+        j["action"] = kActions[w.action->action.index()];
+        if (const auto* url = std::get_if<WidgetAction::OpenUrl>(&w.action->action)) j["address"] = url->address;
+        if (const auto* script = std::get_if<WidgetAction::RunScript>(&w.action->action)) j["script"] = script->script;
+    }
+    constexpr const char* kBorders[] = {"none", "box", "underline"};
+    json look{{"kind", kBorders[static_cast<int>(w.look.border_kind)]}, {"width", rounded(w.look.border_width)}};
+    if (w.look.border_color) look["color"] = rgb_json(w.look.border_color->r, w.look.border_color->g, w.look.border_color->b);
+    if (w.look.fill) look["fill"] = rgb_json(w.look.fill->r, w.look.fill->g, w.look.fill->b);
+    j["look"] = look;
+    j["font"] = {{"family", kFamilyNames[static_cast<int>(w.font.family)]}, {"size", rounded(w.font.size)},
+                 {"bold", w.font.bold}, {"italic", w.font.italic}};
+    j["multi_line"] = w.multi_line;
+    j["read_only"] = w.read_only;
+    return j;
+}
+
+json item_json(const PageItem& item) {
+    if (const auto* f = item.as_fill())
+        return {{"fill", json::array({rounded(f->x), rounded(f->y), rounded(f->w), rounded(f->h)})},
+                {"color", rgb_json(f->r, f->g, f->b)}};
+    if (const auto* l = item.as_line())
+        return {{"line", json::array({rounded(l->x0), rounded(l->y0), rounded(l->x1), rounded(l->y1)})},
+                {"width", rounded(l->width)}, {"color", rgb_json(l->r, l->g, l->b)}, {"dashed", l->dashed}};
+    if (const auto* t = item.as_text())
+        return {{"text", t->text}, {"at", json::array({rounded(t->x), rounded(t->y)})},
+                {"font", standard_font_resource(t->style).base_font}, {"size", rounded(t->style.size)},
+                {"color", rgb_json(t->style.r, t->style.g, t->style.b)}};
+    if (const auto* i = item.as_image())
+        return {{"image", json::array({rounded(i->x), rounded(i->y), rounded(i->w), rounded(i->h)})},
+                {"bytes", i->data.size()}, {"content_type", i->content_type}};
+    if (const auto* f = item.as_field()) return {{"field", widget_json(*f->widget)}};
+    return {};
+}
+
+std::string svg_escape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else if (c == '"') out += "&quot;";
+        else out.push_back(c);
+    }
+    return out;
+}
+
+std::string svg_color(double r, double g, double b) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", static_cast<int>(std::lround(std::clamp(r, 0.0, 1.0) * 255)),
+                  static_cast<int>(std::lround(std::clamp(g, 0.0, 1.0) * 255)),
+                  static_cast<int>(std::lround(std::clamp(b, 0.0, 1.0) * 255)));
+    return buffer;
+}
+
+std::string page_svg(const LaidOutPage& page) {
+    std::ostringstream svg;
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << page.width << "\" height=\"" << page.height
+        << "\" viewBox=\"0 0 " << page.width << " " << page.height << "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    constexpr const char* kSvgFamilies[] = {"Helvetica, Arial, sans-serif", "Courier, monospace", "Times, serif"};
+    for (const PageItem& item : page.items) {
+        if (const auto* f = item.as_fill()) {
+            svg << "<rect x=\"" << f->x << "\" y=\"" << f->y << "\" width=\"" << f->w << "\" height=\"" << f->h
+                << "\" fill=\"" << svg_color(f->r, f->g, f->b) << "\"/>\n";
+        } else if (const auto* l = item.as_line()) {
+            svg << "<line x1=\"" << l->x0 << "\" y1=\"" << l->y0 << "\" x2=\"" << l->x1 << "\" y2=\"" << l->y1
+                << "\" stroke=\"" << svg_color(l->r, l->g, l->b) << "\" stroke-width=\"" << l->width << "\""
+                << (l->dashed ? " stroke-dasharray=\"3 2\"" : "") << "/>\n";
+        } else if (const auto* t = item.as_text()) {
+            svg << "<text x=\"" << t->x << "\" y=\"" << t->y << "\" font-size=\"" << t->style.size << "\" font-family=\""
+                << kSvgFamilies[static_cast<int>(t->style.family)] << "\"" << (t->style.bold ? " font-weight=\"bold\"" : "")
+                << (t->style.italic ? " font-style=\"italic\"" : "") << " fill=\"" << svg_color(t->style.r, t->style.g, t->style.b)
+                << "\" xml:space=\"preserve\">" << svg_escape(t->text) << "</text>\n";
+        } else if (const auto* i = item.as_image()) {
+            const auto kind = picture_kind(i->data.view());
+            constexpr const char* kTypes[] = {"image/jpeg", "image/png", "image/gif"};
+            svg << "<image x=\"" << i->x << "\" y=\"" << i->y << "\" width=\"" << i->w << "\" height=\"" << i->h
+                << "\" preserveAspectRatio=\"none\" href=\"data:" << (kind ? kTypes[static_cast<int>(*kind)] : "application/octet-stream")
+                << ";base64," << base::encode_base64(i->data.view()) << "\"/>\n";
+        } else if (const auto* field = item.as_field()) {
+            const XfaWidget& w = *field->widget;
+            svg << "<rect x=\"" << w.x << "\" y=\"" << w.y << "\" width=\"" << w.w << "\" height=\"" << w.h
+                << "\" fill=\"" << (w.look.fill ? svg_color(w.look.fill->r, w.look.fill->g, w.look.fill->b) : std::string("#e8eefc"))
+                << "\" stroke=\"#3060c0\" stroke-width=\"0.5\" stroke-dasharray=\"2 1\"/>\n";
+            const std::string shown = w.value ? *w.value : w.partial_name;
+            svg << "<text x=\"" << w.x + 1.5 << "\" y=\"" << w.y + std::min(w.h - 1.5, w.font.size) << "\" font-size=\""
+                << std::min(w.font.size, std::max(w.h - 2, 1.0)) << "\" font-family=\"" << kSvgFamilies[static_cast<int>(w.font.family)]
+                << "\" fill=\"#3060c0\">" << svg_escape(shown) << "</text>\n";
+        }
+    }
+    svg << "</svg>\n";
+    return svg.str();
+}
+
+struct LoadedForm {
+    XfaTemplate form;
+    std::optional<DataNode> data;
+};
+
+std::expected<LoadedForm, std::string> load_form(const std::string& path) {
+    auto bytes = base::read_file(path);
+    if (!bytes) return std::unexpected("cannot read " + path);
+    std::string text;
+    if (base::to_string(*bytes).starts_with("%PDF")) {
+        auto document = cos::Document::open_without_password(base::SharedBytes(std::move(*bytes)));
+        if (!document) return std::unexpected(document.error().message());
+        auto joined = read_xfa_packets(*document);
+        if (!joined) return std::unexpected(joined.error().message());
+        if (!*joined) return std::unexpected(XfaError::not_xfa().message());
+        text = (*joined)->text;
+    } else {
+        text = base::to_string(*bytes);
+    }
+    auto parsed = parse_template(text);
+    if (!parsed) return std::unexpected(parsed.error().message());
+    return LoadedForm{std::move(*parsed), read_xfa_data(text)};
+}
+
+int layout(const std::string& path, const Options& options) {
+    auto loaded = load_form(path);
+    if (!loaded) return fail(loaded.error());
+    const auto laid = lay_out_form(loaded->form, loaded->data ? &*loaded->data : nullptr);
+    json out;
+    if (!laid) {
+        out["error"] = laid.error().message();
+    } else {
+        json pages = json::array();
+        for (const LaidOutPage& page : laid->pages) {
+            json items = json::array();
+            for (const PageItem& item : page.items) items.push_back(item_json(item));
+            pages.push_back({{"width", rounded(page.width)}, {"height", rounded(page.height)}, {"items", items}});
+        }
+        out["pages"] = pages;
+        out["field_count"] = laid->field_count;
+        out["warnings"] = laid->warnings;
+        if (options.svg) {
+            std::filesystem::create_directories(*options.svg);
+            for (std::size_t i = 0; i < laid->pages.size(); ++i) {
+                std::ofstream svg(std::filesystem::path(*options.svg) / ("page-" + std::to_string(i + 1) + ".svg"));
+                svg << page_svg(laid->pages[i]);
+            }
+        }
+    }
+    if (options.json_output) {
+        std::cout << out.dump(1) << "\n";
+    } else if (out.contains("error")) {
+        std::cout << "layout: " << out["error"].get<std::string>() << "\n";
+    } else {
+        std::cout << "pages: " << out["pages"].size() << "\nfields: " << laid->field_count << "\n";
+        for (std::size_t i = 0; i < laid->pages.size(); ++i) {
+            const LaidOutPage& page = laid->pages[i];
+            std::size_t counts[5] = {};
+            for (const PageItem& item : page.items) ++counts[item.item.index()];
+            std::printf("page %zu: %g x %g, %zu fills, %zu lines, %zu texts, %zu pictures, %zu fields\n", i + 1, page.width,
+                        page.height, counts[0], counts[1], counts[2], counts[3], counts[4]);
+        }
+        for (const std::string& warning : laid->warnings) std::cout << "warning: " << warning << "\n";
+    }
+    return laid ? 0 : 1;
+}
+
+std::optional<StandardFamily> family_named(std::string_view name) {
+    if (name == "helvetica") return StandardFamily::Helvetica;
+    if (name == "courier") return StandardFamily::Courier;
+    if (name == "times") return StandardFamily::Times;
+    return std::nullopt;
+}
+
+int text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot read " + path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = request_fields(line, 5);
+        TextStyle style;
+        if (fields[0] == "width") {
+            const auto family = family_named(fields[1]);
+            if (!family) return fail("unknown family " + fields[1]);
+            style.family = *family;
+            style.bold = fields[2] == "bold";
+            style.size = std::stod(fields[3]);
+            std::printf("%.6f\n", text_run_width(style, fields[4]));
+        } else if (fields[0] == "lines") {
+            const auto family = family_named(fields[2]);
+            if (!family) return fail("unknown family " + fields[2]);
+            style.family = *family;
+            style.size = std::stod(fields[3]);
+            const LaidOutText laid = lay_out_text_lines(plain_text_paragraphs(fields[4]),
+                                                        {0, 0, std::stod(fields[1]), 0}, XfaPara{}, style, {});
+            json runs = json::array();
+            for (const TextRun& run : laid.runs) runs.push_back({{"text", run.text}, {"x", run.x}, {"y", run.y}});
+            std::cout << json{{"height", laid.height}, {"runs", runs}}.dump() << "\n";
         } else {
             return fail("unknown request " + fields[0]);
         }
@@ -600,6 +880,8 @@ int main(int argc, char** argv) {
             options.json_output = true;
         } else if (arg == "--pictures" && i + 1 < argc) {
             options.pictures = argv[++i];
+        } else if (arg == "--svg" && i + 1 < argc) {
+            options.svg = argv[++i];
         } else if (arg == "--nodes" && i + 1 < argc) {
             options.nodes = std::stoull(argv[++i]);
         } else {
@@ -610,5 +892,8 @@ int main(int argc, char** argv) {
     if (command == "xml") return xml(path, options);
     if (command == "template") return template_command(path, options);
     if (command == "dates") return dates(path);
+    if (command == "picture") return picture(path);
+    if (command == "layout") return layout(path, options);
+    if (command == "text") return text(path);
     return usage();
 }

@@ -9,6 +9,16 @@
 
 namespace zantorel::base {
 
+bool reads_as_spreadsheet_formula(std::string_view text) {
+    if (!text.empty() && (text.front() == '\t' || text.front() == '\r')) return true;
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char ch = decode_utf8(text, i);
+        if (!is_white_space(ch.c)) return ch.c == '=' || ch.c == '+' || ch.c == '-' || ch.c == '@';
+        i += ch.length;
+    }
+    return false;
+}
+
 std::string debug_string(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {

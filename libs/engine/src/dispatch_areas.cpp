@@ -8,6 +8,9 @@
 #include "zantorel/a11y/alt.hpp"
 #include "zantorel/a11y/autotag.hpp"
 #include "zantorel/a11y/tags.hpp"
+#include "zantorel/engine/form_data.hpp"
+#include "zantorel/forms/model.hpp"
+#include "zantorel/xfdf/import.hpp"
 
 namespace zantorel::engine {
 
@@ -23,6 +26,27 @@ DispatchResult accessible(const std::expected<T, E>& result) {
 }
 
 }  // namespace
+
+// A data file's values and comments go into the working copy; a failed import leaves
+// it to be dropped, so the document stays as it was. Fields whose value could not be
+// set are named in the document's warnings. The data of an XFA form's own layout is
+// read by its data import, which is not available yet.
+DispatchResult import_data(cos::Document& document, const Edit& edit, const edits::ImportData& import) {
+    const auto acroform = forms::acroform_dictionary(document);
+    const bool has_xfa = acroform && acroform->contains_key("XFA");
+    const FormDataText routed = decode_form_data_text(has_xfa, import.data.view());
+    std::string_view bytes = base::as_chars(import.data.view());
+    if (routed.kind == FormDataText::Kind::Error) return std::unexpected(EngineError::message_text(routed.text));
+    if (routed.kind == FormDataText::Kind::Text) {
+        if (looks_like_xfa_data(routed.text)) return not_available(edit);
+        bytes = routed.text;
+    }
+    auto summary = xfdf::import_form_data(document, bytes);
+    if (!summary) return std::unexpected(EngineError::message_text(summary.error().message()));
+    for (const std::string& name : summary->failed)
+        document.add_warning("the imported value of " + name + " couldn't be set");
+    return {};
+}
 
 DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit, EditContext&) {
     using namespace edits;
@@ -40,6 +64,7 @@ DispatchResult dispatch_accessibility(cos::Document& document, const Edit& edit,
 DispatchResult dispatch_redaction(cos::Document&, const Edit& edit, EditContext&) { return not_available(edit); }
 DispatchResult dispatch_exchange(cos::Document& document, const Edit& edit, EditContext&) {
     if (edit.get_if<edits::SetFieldImage>()) return set_field_image(document, edit);
+    if (const auto* import = edit.get_if<edits::ImportData>()) return import_data(document, edit, *import);
     return not_available(edit);
 }
 

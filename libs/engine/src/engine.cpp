@@ -123,9 +123,6 @@ void Engine::set_trusted_certificates(std::vector<Certificate> list) {
     for (OpenDocument& document : documents_) {
         DocumentState& d = document_state(document);
         d.trusted_certificates = trusted_certificates_;
-        if (d.editor)
-            d.signature_reports = std::make_shared<const std::vector<SignatureReport>>(
-                services::validate_signatures(d.editor->document, d.bytes, d.trusted_certificates));
     }
 }
 
@@ -371,20 +368,20 @@ using ListedLinksHandover = Handover<std::vector<annot::LinkInfo>>;
 using InitialViewHandover = Handover<organize::InitialView>;
 
 // The links and then the form on this thread, the added items beside them and the
-// signatures beside the form. The links, the form and the signatures all look at every
-// widget: the link walk notes which annotations are no widgets and keeps the widgets it
-// loaded, so neither the form's read nor the signatures' load them again. The links go
-// to `handover` as soon as they are listed.
+// signatures beside the form, into the document's validation cache. The links and the
+// form both look at every widget: the link walk notes which annotations are no widgets
+// and keeps the widgets it loaded, so the form's read does not load them again. The
+// links go to `handover` as soon as they are listed.
 TreeLists read_tree_lists(const cos::Document& d, const base::SharedBytes& bytes,
-                          const std::shared_ptr<const std::vector<Certificate>>& trusted,
-                          ListedLinksHandover& handover) {
+                          const std::shared_ptr<const std::vector<Certificate>>& trusted, ValidationCache& cache,
+                          const std::optional<std::string>& password, ListedLinksHandover& handover) {
     auto added_items = read_beside([&] { return services::collect_added_items(d); });
     TreeLists lists;
     std::vector<bool> not_widgets;
     std::unordered_map<std::uint32_t, cos::ObjectRef> widgets;
     lists.links = annot::list_links(d, not_widgets, &widgets);
     handover.offer(lists.links);
-    auto signatures = read_beside([&] { return services::validate_signatures(d, bytes, trusted, widgets); });
+    auto signatures = read_beside([&] { return services::validate_signatures(d, bytes, trusted, cache, password); });
     lists.form = services::read_form(d, not_widgets, widgets);
     lists.signatures = signatures.get();
     // Some 2,000 parsed widgets on a large form: freed beside, not on the open's path.
@@ -528,6 +525,7 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     const auto trusted = context.trusted ? context.trusted : std::make_shared<const std::vector<Certificate>>();
     ListedLinksHandover listed;
     InitialViewHandover initial_view;
+    const auto validation_cache = std::make_shared<ValidationCache>();
     const bool wishes_page = static_cast<bool>(context.early_page);
     auto tree_reading = read_beside([&] {
         TreeOutcome tree = read_object_tree(*bytes, password);
@@ -542,7 +540,7 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
         initial_view.close();
         if (tree.tree) {
             try {
-                tree.lists = read_tree_lists(*tree.tree, *bytes, trusted, listed);
+                tree.lists = read_tree_lists(*tree.tree, *bytes, trusted, *validation_cache, password, listed);
             } catch (...) {
                 tree.lists_fault = std::current_exception();
             }
@@ -571,6 +569,7 @@ std::expected<OpenDocument, EngineError> run_opening(const OpenContext& context,
     doc.bytes = *bytes;
     doc.summary = std::move(settled->layout);
     doc.trusted_certificates = trusted;
+    doc.validation_cache = validation_cache;
     if (tree.tree) {
         show_tree_info(doc.summary, *tree.tree);
         doc.editor.emplace(Editor{std::move(*tree.tree), {}, {}, PasswordPair{password, password}, {}});

@@ -147,7 +147,7 @@ namespace {
 void revalidate(DocumentState& doc, const base::SharedBytes& bytes) {
     if (doc.signature_reports->empty() || !doc.editor) return;
     doc.signature_reports = std::make_shared<const std::vector<SignatureReport>>(services::validate_signatures(
-        doc.editor->document, bytes, doc.trusted_certificates));
+        doc.editor->document, bytes, doc.trusted_certificates, *doc.validation_cache, doc.password));
 }
 
 }  // namespace
@@ -172,7 +172,8 @@ TreeReadingInputs tree_reading_inputs(const DocumentState& document, std::option
                              document.reads_rewrite,
                              document.xfa_layout_summary.has_value(),
                              document.trusted_certificates,
-                             document.reads_rewrite ? std::nullopt : std::move(layout)};
+                             document.reads_rewrite ? std::nullopt : std::move(layout),
+                             document.validation_cache};
 }
 
 std::expected<TreeReading, EngineError> read_tree(TreeReadingInputs inputs) {
@@ -191,7 +192,8 @@ std::expected<TreeReading, EngineError> read_tree(TreeReadingInputs inputs) {
     reading.layout = std::move(*layout);
     reading.form_fields = services::read_form_fields(tree);
     reading.added_items = services::collect_added_items(tree);
-    reading.signature_reports = services::validate_signatures(tree, *fresh, inputs.trusted_certificates);
+    reading.signature_reports = services::validate_signatures(tree, *fresh, inputs.trusted_certificates,
+                                                              *inputs.validation_cache, inputs.password);
     // The summary's comments carry the object tree's numbers unless the page reader
     // reads a rewrite of the tree.
     reading.render_bytes = display_bytes_of(tree, reading.comment_cache,
@@ -348,7 +350,9 @@ FillReadingInputs fill_reading_inputs(const DocumentState& doc, cos::Document tr
                              doc.summary.field_values,
                              doc.reads_rewrite ? std::vector<CommentEntry>{} : doc.summary.comments,
                              !doc.signature_reports->empty(),
-                             doc.trusted_certificates};
+                             doc.trusted_certificates,
+                             doc.validation_cache,
+                             doc.password};
 }
 
 std::expected<std::optional<FillReading>, EngineError> read_after_fill(FillReadingInputs inputs) {
@@ -366,7 +370,8 @@ std::expected<std::optional<FillReading>, EngineError> read_after_fill(FillReadi
     reading.field_values = std::move(inputs.field_values);
     update_field_values(reading.field_values, *reading.form_fields);
     if (inputs.has_signatures)
-        reading.signature_reports = services::validate_signatures(tree, *fresh, inputs.trusted_certificates);
+        reading.signature_reports = services::validate_signatures(tree, *fresh, inputs.trusted_certificates,
+                                                                  *inputs.validation_cache, inputs.password);
     reading.render_bytes = display_bytes_of(tree, reading.comment_cache, inputs.reads_rewrite ? nullptr : &inputs.comments,
                                             *for_reader, reading.draws_display_copy);
     reading.bytes = std::move(*fresh);

@@ -59,13 +59,11 @@ std::expected<organize::InitialView, std::string> organizer_view(const InitialVi
 std::optional<std::vector<OutlineRecord>> read_outline_pages(const cos::Document& document);
 
 // --- signing and validation -------------------------------------------------------------
+// Every signature of the document judged against the bytes it was read from (with the
+// pending update, after an edit); `password` opens the signed versions of an encrypted file.
 std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& bytes,
-                                                 const TrustedList& trusted);
-// validate_signatures taking the objects in `loaded` (by number, as the document holds
-// them) rather than loading them again.
-std::vector<SignatureReport> validate_signatures(const cos::Document& document, const base::SharedBytes& bytes,
-                                                 const TrustedList& trusted,
-                                                 const std::unordered_map<std::uint32_t, cos::ObjectRef>& loaded);
+                                                 const TrustedList& trusted, ValidationCache& cache,
+                                                 const std::optional<std::string>& password);
 
 // --- forms -------------------------------------------------------------------------------
 // The fields with the number found only through the pages' annotations.

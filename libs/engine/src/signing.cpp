@@ -116,4 +116,34 @@ std::expected<void, EngineError> Engine::finish_sign(JobResult result) {
     return {};
 }
 
+std::expected<JobOrder, EngineError> Engine::validation_job(DocId id) const {
+    const OpenDocument* found = document(id);
+    if (!found) return std::unexpected(EngineError::no_such_document());
+    const DocumentState& doc = document_state(*found);
+    if (!doc.editor) return std::unexpected(EngineError::failed("the document's signatures can't be read"));
+    JobOrder order{id, doc.revision, JobKind::Validate, job_operation_text("Checking signatures of", doc.name), true, {}};
+    order.work = [tree = doc.editor->document, trusted = doc.trusted_certificates, cache = doc.validation_cache,
+                  password = doc.password](JobControl&) -> std::expected<JobOutput, EngineError> {
+        // The bytes the tree stands for: after an edit, with its pending update.
+        base::SharedBytes bytes = tree.file_bytes();
+        if (tree.is_modified() || tree.needs_full_rewrite()) {
+            auto saved = services::save_document(tree, cos::SaveOptions{});
+            if (!saved) return std::unexpected(EngineError::write_failed(saved.error().message()));
+            bytes = base::SharedBytes(std::move(*saved));
+        }
+        return ValidatedSignatures{services::validate_signatures(tree, bytes, trusted, *cache, password), trusted};
+    };
+    return order;
+}
+
+std::expected<void, EngineError> Engine::finish_validation(JobResult result) {
+    if (!result.outcome) return std::unexpected(result.outcome.error());
+    auto* validated = std::get_if<ValidatedSignatures>(&*result.outcome);
+    if (!validated) return std::unexpected(EngineError::failed("the job did not check signatures"));
+    DocumentState* doc = document_state_of(result.doc);
+    if (!doc || doc->revision != result.revision || doc->trusted_certificates != validated->trusted) return {};
+    doc->signature_reports = std::make_shared<const std::vector<SignatureReport>>(std::move(validated->reports));
+    return {};
+}
+
 }  // namespace zantorel::engine

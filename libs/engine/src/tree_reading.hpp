@@ -26,6 +26,7 @@ struct TreeReadingInputs {
     bool reads_xfa_layout = false;  // the document shows an XFA layout summary
     TrustedList trusted_certificates;
     std::optional<PageLayout> layout;  // the page layout of the tree's bytes, when read already
+    std::shared_ptr<ValidationCache> validation_cache;
 };
 
 // An edit carried out on a copy of the object tree, waiting to be committed to the
@@ -66,6 +67,8 @@ struct FillReadingInputs {
     std::vector<CommentEntry> comments;
     bool has_signatures = false;
     TrustedList trusted_certificates;
+    std::shared_ptr<ValidationCache> validation_cache;
+    std::optional<std::string> password;
 };
 
 struct FillReading {

@@ -62,6 +62,11 @@ TEST(TrustedListTest, ReplacingTheListRevalidatesWithoutNewRevisions) {
     engine.set_trusted_certificates({trusted});
     const OpenDocument* doc = engine.document(*id);
     EXPECT_EQ(doc->trusted_certificates(), engine.trusted_certificates());
+    // The reports are made again on a job, not by the swap.
+    EXPECT_EQ(doc->signature_reports(), before);
+    auto job = engine.validation_job(*id);
+    ASSERT_TRUE(job) << job.error().message();
+    ASSERT_TRUE(engine.finish_validation(testing::run_job(std::move(*job))));
     EXPECT_NE(doc->signature_reports(), before);
     EXPECT_TRUE(doc->is_signed());
     EXPECT_EQ(doc->revision(), 0u);

@@ -140,6 +140,25 @@ TEST_F(EngineSigning, AJobWritesTheSignedFileAndTheDocumentGoesOnFromIt) {
     EXPECT_NE(pdfinfo(dir, written).output.find("After the job started"), std::string::npos);
     ASSERT_EQ(doc().signature_reports()->size(), 1u);
     EXPECT_TRUE(doc().signature_reports()->front().has_signature);
+    // Judged by the validator: unknown until its certificate is trusted, then valid.
+    const auto lines = [&] {
+        std::string out;
+        for (const auto& m : doc().signature_reports()->front().messages) out += m.text() + "\n";
+        return out;
+    };
+    EXPECT_EQ(doc().signature_reports()->front().status, sign::SignatureStatus::Unknown) << lines();
+    EXPECT_EQ(doc().signature_reports()->front().signed_length, written.size());
+    engine.set_trusted_certificates({identity.certificate});
+    auto validation = engine.validation_job(id);
+    ASSERT_TRUE(validation) << validation.error().message();
+    JobResult validated = run_job(std::move(*validation));
+    // A run that judged by a list replaced since is dropped.
+    engine.set_trusted_certificates({});
+    ASSERT_TRUE(engine.finish_validation(std::move(validated)));
+    EXPECT_EQ(doc().signature_reports()->front().status, sign::SignatureStatus::Unknown);
+    engine.set_trusted_certificates({identity.certificate});
+    ASSERT_TRUE(engine.finish_validation(run_job(*engine.validation_job(id))));
+    EXPECT_EQ(doc().signature_reports()->front().status, sign::SignatureStatus::Valid) << lines();
     // The tree the document goes on with holds the new field.
     const std::vector<sign::SignatureField> fields = sign::signature_fields(doc().editor()->document);
     ASSERT_EQ(fields.size(), 1u);

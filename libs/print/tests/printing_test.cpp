@@ -13,7 +13,7 @@ namespace {
 
 using tavrin::print::FakePrintService;
 
-class PrintingTest : public testing::Test {
+class PrintingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(tmp_.path.empty());

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "run_tool.hpp"
+#include "../../base/tests/run_tool.hpp"
 #include "zantorel/base/bytes.hpp"
 
 namespace zt_sign_test {

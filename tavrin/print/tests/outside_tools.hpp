@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "run_tool.hpp"
+#include "../../../libs/base/tests/run_tool.hpp"
 
 namespace print_test {
 

@@ -1,8 +1,7 @@
 // Data paths written as text, and the on test of check boxes and radio buttons.
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <charconv>
+
+#include "unicode_text.hpp"
 
 #include "zantorel/base/text.hpp"
 #include "zantorel/base/utf8.hpp"
@@ -20,14 +19,6 @@ std::uint64_t index_of(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return 0;
     return std::min(value, kMaxPathIndex);
-}
-
-std::string unicode_lower(std::string_view text) {
-    std::string lower;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(lower);
-    return lower;
 }
 
 }  // namespace

@@ -5,66 +5,27 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
-#include <mutex>
-
-#include "zantorel/base/text.hpp"
+#include "zantorel/base/xml_input.hpp"
 
 namespace tavrin::print::xml {
 
 namespace {
 
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-
-void initialise_library() {
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
-}
-
 struct ContextDeleter {
     void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
 };
-
-// What a parse met besides the tree.
-struct ParseState {
-    bool document_type = false;
-    std::string first_error;
-};
-
-ParseState& state_of(void* context) {
-    return *static_cast<ParseState*>(static_cast<xmlParserCtxt*>(context)->_private);
-}
-
-// Met a document type declaration: the parse stops there, before any of its
-// declarations is read.
-void refuse_document_type(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-    state_of(context).document_type = true;
-    xmlStopParser(static_cast<xmlParserCtxt*>(context));
-}
-
-// Keeps the description of the first error, which names the fault; later ones follow
-// from it.
-void record_error(void* context, xmlError* error) {
-    ParseState& state = state_of(context);
-    if (!state.first_error.empty() || !error || error->level < XML_ERR_ERROR) return;
-    std::string message(zantorel::base::trim_ascii(text_of(reinterpret_cast<const xmlChar*>(error->message))));
-    if (message.empty()) message = "the text is not well-formed XML";
-    state.first_error = error->line > 0 ? "line " + std::to_string(error->line) + ": " + message : message;
-}
 
 }  // namespace
 
 std::expected<Document, std::string> parse(std::string_view text) {
     if (text.size() > kMaxTextBytes) return std::unexpected("the XML text is larger than 4 MiB");
     if (text.empty()) return std::unexpected("the XML text is empty");
-    initialise_library();
+    zantorel::base::xml_input::initialise_library();
     std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt(
         xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
     if (!ctxt) return std::unexpected("the XML text could not be read");
-    xmlCtxtUseOptions(ctxt.get(), kParseOptions);
-    ParseState state;
-    ctxt->_private = &state;
-    ctxt->sax->internalSubset = refuse_document_type;
-    ctxt->sax->serror = record_error;
+    zantorel::base::xml_input::ParseStops state;
+    zantorel::base::xml_input::guard_parser(ctxt.get(), state);
     xmlParseDocument(ctxt.get());
     Document doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;

@@ -48,6 +48,12 @@ inline std::string_view trim_ascii(std::string_view s) {
     return s;
 }
 
+// Whether a spreadsheet would run a cell holding the text as a formula (its first
+// character other than white space is "=", "+", "-" or "@") or strip its start (a
+// leading tab or carriage return). Cells written for spreadsheets put an apostrophe
+// in front of such a text.
+bool reads_as_spreadsheet_formula(std::string_view text);
+
 // The text between double quotes, with backslash escapes for double quotes, backslashes,
 // tab, carriage return, line feed and NUL (\t \r \n \0) and other control characters,
 // C1 ones included, as \u{hex}; other bytes, invalid UTF-8 among them, stay as they are.

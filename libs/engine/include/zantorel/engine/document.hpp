@@ -40,6 +40,7 @@
 #include "zantorel/measure/viewports.hpp"
 #include "zantorel/organize/boxes.hpp"
 #include "zantorel/render/pool.hpp"
+#include "zantorel/sign/validation.hpp"
 #include "zantorel/render/summary.hpp"
 #include "zantorel/render/types.hpp"
 #include "zantorel/sign/x509.hpp"
@@ -202,12 +203,9 @@ using WidgetLook = forms::WidgetLook;
 using CheckStyle = forms::CheckStyle;
 using DocumentScript = forms::DocumentScript;
 
-// The validation result of one signature field.
-struct SignatureReport {
-    std::string field_name;
-    cos::ObjectId field;
-    bool has_signature = false;
-};
+// The validation result of one signature field or document timestamp.
+using SignatureReport = sign::SignatureReport;
+using ValidationCache = sign::ValidationCache;
 
 // The user's trusted certificates; two are the same certificate when their encodings are.
 using Certificate = sign::Certificate;
@@ -367,6 +365,8 @@ struct DocumentState {
     std::shared_ptr<const std::vector<SignatureReport>> signature_reports =
         std::make_shared<const std::vector<SignatureReport>>();
     TrustedList trusted_certificates = std::make_shared<const std::vector<Certificate>>();
+    // One per open document, kept across reloads and handed to every validation of it.
+    std::shared_ptr<ValidationCache> validation_cache = std::make_shared<ValidationCache>();
     std::optional<XfaLayoutSummary> xfa_layout_summary;
     ScriptEffects script_effects;
     std::vector<std::string> xfa_warnings;

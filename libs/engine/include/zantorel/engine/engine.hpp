@@ -26,6 +26,7 @@
 #include "zantorel/engine/jobs.hpp"
 #include "zantorel/engine/ocr.hpp"
 #include "zantorel/render/types.hpp"
+#include "zantorel/xfdf/export.hpp"
 
 namespace zantorel::print {
 struct PrintOptions;
@@ -236,6 +237,8 @@ public:
 
     // --- settings -------------------------------------------------------------
     const TrustedList& trusted_certificates() const noexcept { return trusted_certificates_; }
+    // Swaps the list for the engine and every open document; their signatures are
+    // judged again by validation_job, not here.
     void set_trusted_certificates(std::vector<Certificate> list);
     std::optional<std::string> date_format;
     const std::optional<std::string>& date_language() const noexcept { return date_language_; }
@@ -301,6 +304,13 @@ public:
     std::expected<std::vector<SplitPart>, EngineError> split_by_size(DocId id, std::uint64_t max_bytes);
     // A new PDF of the 0-based pages, in the order given.
     std::expected<base::SharedBytes, EngineError> extract_pages(DocId id, const PageList& pages);
+    // The document's field values (and comments) as a form data file, named in it by the
+    // document's display name; the XFA data of XFA forms is not available yet.
+    std::expected<base::SharedBytes, EngineError> export_form_data(DocId id, xfdf::FormDataFormat format,
+                                                                   xfdf::ExportSwitches switches) const;
+    // The field values of data files (FDF, XFDF, PDF forms) as one CSV spreadsheet;
+    // the first file that can't be read gives "{name}: {message}".
+    static std::expected<std::string, EngineError> merge_form_data(const std::vector<FormDataFile>& files);
     // The print-ready PDF: one page per planned sheet; range and planning faults are Image.
     std::expected<base::SharedBytes, EngineError> print_document(DocId id, const print::PrintOptions& options);
     // One PDF of the inputs' pages in input order. Inputs with the same key (the lists
@@ -343,6 +353,12 @@ public:
     // id and the job's path, unmodified, with an empty history. A failure changes
     // nothing; a document that closed or changed meanwhile keeps what it has.
     std::expected<void, EngineError> finish_sign(JobResult result);
+    // The document's signatures validated again on a job, over a copy of its tree and
+    // bytes and with its trusted list and validation cache.
+    std::expected<JobOrder, EngineError> validation_job(DocId id) const;
+    // Takes the job's reports; dropped when the document closed, changed meanwhile or
+    // trusts another list by now.
+    std::expected<void, EngineError> finish_validation(JobResult result);
     // Seconds since 1970 from the clock (0 before 1970).
     std::int64_t unix_time() const;
 

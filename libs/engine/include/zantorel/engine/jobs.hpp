@@ -43,6 +43,7 @@ enum class JobKind : std::uint8_t {
     Read,     // chosen files read whole for what they were chosen for
     Autosave,      // crash-recovery snapshots of the changed documents, of no one document
     Sign,     // a signed copy written to a file and read back; counts as a save
+    Validate,  // the document's signatures checked again (the trusted list changed)
 };
 
 // The jobs that write the document's own file: one at a time per document, and
@@ -98,6 +99,12 @@ struct DetectedFields {
     std::vector<DetectedField> fields;
 };
 
+// One data file whose field values are merged: its name and its whole content.
+struct FormDataFile {
+    std::string name;
+    base::SharedBytes bytes;
+};
+
 // One part of a split: its first and last page (counted from 1) and its bytes.
 struct SplitPart {
     std::uint64_t first_page = 0;
@@ -140,8 +147,14 @@ struct ReadFiles {
     std::vector<ReadFile> files;
 };
 
-using JobOutput =
-    std::variant<SavedFile, WrittenFiles, ReadLayout, DetectedFields, PreparedFiles, NewDocuments, ReadFiles>;
+// The reports of a validation run and the trusted list it judged by.
+struct ValidatedSignatures {
+    std::vector<SignatureReport> reports;
+    TrustedList trusted;
+};
+
+using JobOutput = std::variant<SavedFile, WrittenFiles, ReadLayout, DetectedFields, PreparedFiles, NewDocuments,
+                               ReadFiles, ValidatedSignatures>;
 
 // What starting a job needs: whose document, which revision the snapshot is of,
 // the operation's name for the progress notice ("Saving “a.pdf”…") and the work.

@@ -1,0 +1,57 @@
+// Form data going out of an open document, and the field values of data files merged
+// into one spreadsheet. Neither changes an open document.
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/forms/model.hpp"
+#include "zantorel/xfdf/readers.hpp"
+
+namespace zantorel::engine {
+
+namespace {
+
+// The tree to export from: a copy of the object tree, or the stored bytes opened with
+// the stored password for a document without one.
+std::expected<std::shared_ptr<const cos::Document>, EngineError> export_source(const OpenDocument* doc) {
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    if (const auto& editor = doc->editor()) return std::make_shared<const cos::Document>(editor->document);
+    auto opened = cos::Document::open(doc->bytes(), doc->password());
+    if (!opened) return std::unexpected(EngineError::write_failed(opened.error().message()));
+    return std::make_shared<const cos::Document>(std::move(*opened));
+}
+
+bool has_xfa_form(const cos::Document& tree) {
+    const auto acroform = forms::acroform_dictionary(tree);
+    return acroform && acroform->contains_key("XFA");
+}
+
+}  // namespace
+
+std::expected<base::SharedBytes, EngineError> Engine::export_form_data(DocId id, xfdf::FormDataFormat format,
+                                                                       xfdf::ExportSwitches switches) const {
+    const OpenDocument* doc = document(id);
+    auto tree = export_source(doc);
+    if (!tree) return std::unexpected(tree.error());
+    const bool xfa = has_xfa_form(**tree);
+    if (format == xfdf::FormDataFormat::Xdp && !xfa)
+        return std::unexpected(EngineError::failed(std::string(xfdf::kXdpRefusal)));
+    if (xfa && (format == xfdf::FormDataFormat::Xml || format == xfdf::FormDataFormat::Xdp))
+        return std::unexpected(EngineError::not_available("Exporting XFA form data"));
+    auto exported = run_guarded([&] { return xfdf::export_form_data(**tree, format, switches, doc->name()); });
+    if (exported.crashed())
+        return std::unexpected(EngineError::write_failed("the form data export failed unexpectedly (" +
+                                                         exported.crash_message() + ")"));
+    return base::SharedBytes(std::move(exported.result()));
+}
+
+std::expected<std::string, EngineError> Engine::merge_form_data(const std::vector<FormDataFile>& files) {
+    std::vector<std::vector<xfdf::FieldRecord>> records;
+    for (const FormDataFile& file : files) {
+        auto read = run_guarded([&] { return xfdf::data_file_records(base::as_chars(file.bytes.view())); });
+        if (read.crashed()) return std::unexpected(EngineError::message_text(file.name + ": " + read.crash_message()));
+        if (!read.result()) return std::unexpected(EngineError::message_text(file.name + ": " + read.result().error().message()));
+        records.push_back(std::move(*read.result()));
+    }
+    return xfdf::merge_spreadsheet(records);
+}
+
+}  // namespace zantorel::engine

@@ -1,0 +1,116 @@
+// Importing a form data file as one edit: on the working copy, so a failed import
+// leaves the document as it was, and fields that could not be set become warnings.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/forms/model.hpp"
+
+namespace zantorel::engine {
+namespace {
+
+using testing::make_pdf;
+using testing::OpenedEngine;
+
+base::SharedBytes form(const std::string& acroform_extra = {}) {
+    return make_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] " + acroform_extra + " >> >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>",
+                     "<< /FT /Tx /T (name) /Type /Annot /Subtype /Widget /P 3 0 R /Rect [50 700 250 720] >>",
+                     "<< /FT /Ch /Ff 131072 /T (pick) /Opt [(a) (b)] /Type /Annot /Subtype /Widget /P 3 0 R "
+                     "/Rect [50 600 250 620] >>"});
+}
+
+base::SharedBytes bytes_of(std::string_view text) { return base::SharedBytes::copy_of(text); }
+
+std::vector<std::string> values_of(const cos::Document& doc, std::string_view name) {
+    for (const forms::FormField& f : forms::read_form_fields(doc))
+        if (f.name == name) return f.value;
+    return {};
+}
+
+constexpr std::string_view kXfdf =
+    "<?xml version=\"1.0\"?><xfdf xmlns=\"http://ns.adobe.com/xfdf/\"><annots>"
+    "<text page=\"0\" rect=\"300,700,320,720\" name=\"n1\" color=\"#FF0000\"><contents>Look</contents></text>"
+    "</annots><fields><field name=\"name\"><value>Jane</value></field></fields></xfdf>";
+
+TEST(ImportDataEdit, ValuesAndCommentsComeInAsOneStep) {
+    OpenedEngine o(form());
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::ImportData{"data.xfdf", bytes_of(kXfdf)}));
+    EXPECT_EQ(o.doc().last_undo_label(), "Import data.xfdf");
+    EXPECT_EQ(values_of(o.doc().editor()->document, "name"), std::vector<std::string>{"Jane"});
+    testing::TempDir dir;
+    auto saved = o.engine.save_bytes(o.id, SaveMode::Incremental);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(testing::qpdf_check(dir, *saved).status, 0);
+    ASSERT_TRUE(o.engine.undo(o.id));
+    EXPECT_EQ(values_of(o.doc().editor()->document, "name"), std::vector<std::string>{});
+}
+
+TEST(ImportDataEdit, AFailedImportLeavesTheDocumentAsItWas) {
+    OpenedEngine o(form());
+    const auto before = o.engine.save_bytes(o.id, SaveMode::Incremental);
+    ASSERT_TRUE(before);
+    std::string deep = "<xfdf><annots><text page=\"0\" rect=\"0,0,1,1\"/></annots><fields>";
+    for (int i = 0; i < 65; ++i) deep += "<field name=\"f\">";
+    deep += "<value>v</value>";
+    for (int i = 0; i < 65; ++i) deep += "</field>";
+    deep += "</fields></xfdf>";
+    const auto refused = o.engine.apply_edit(o.id, edits::ImportData{"deep.xfdf", bytes_of(deep)});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "the file can't be read: XFDF fields nest more than 64 deep");
+    EXPECT_FALSE(o.doc().modified());
+    const auto after = o.engine.save_bytes(o.id, SaveMode::Incremental);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(std::ranges::equal(before->view(), after->view()));
+    const auto nothing = o.engine.apply_edit(o.id, edits::ImportData{"x.csv", bytes_of("nobody\nx\n")});
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.error().message(), "nothing in the file matches this document");
+}
+
+TEST(ImportDataEdit, UnsetFieldsAreWarningsAndXfaDataWaits) {
+    OpenedEngine o(form());
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::ImportData{"d.csv", bytes_of("name,pick\nAnn,zzz\n")}));
+    EXPECT_EQ(values_of(o.doc().editor()->document, "name"), std::vector<std::string>{"Ann"});
+    const std::vector<std::string> warnings = o.doc().warnings();
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "the imported value of pick couldn't be set"), warnings.end());
+
+    OpenedEngine xfa(form("/XFA (<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"/>)"));
+    const auto waits = xfa.engine.apply_edit(xfa.id, edits::ImportData{"data.xml", bytes_of("<form1><name>A</name></form1>")});
+    ASSERT_FALSE(waits);
+    EXPECT_EQ(waits.error().message(), "Import data.xml is not available yet");
+}
+
+TEST(FormDataExport, FormatsAndRefusals) {
+    OpenedEngine o(form());
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::ImportData{"data.xfdf", bytes_of(kXfdf)}));
+    const auto csv = o.engine.export_form_data(o.id, xfdf::FormDataFormat::Csv, {});
+    ASSERT_TRUE(csv);
+    EXPECT_EQ(std::string(base::as_chars(csv->view())), "name,pick\nJane,\n");
+    const auto with_comments = o.engine.export_form_data(o.id, xfdf::FormDataFormat::Xfdf, {true, true});
+    ASSERT_TRUE(with_comments);
+    const std::string xfdf(base::as_chars(with_comments->view()));
+    EXPECT_NE(xfdf.find("name=\"n1\""), std::string::npos) << xfdf;
+    EXPECT_NE(xfdf.find("<f href=\"doc.pdf\"/>"), std::string::npos) << xfdf;
+    const auto xdp = o.engine.export_form_data(o.id, xfdf::FormDataFormat::Xdp, {});
+    ASSERT_FALSE(xdp);
+    EXPECT_EQ(xdp.error().message(), std::string(xfdf::kXdpRefusal));
+    OpenedEngine xfa(form("/XFA (<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"/>)"));
+    const auto xml = xfa.engine.export_form_data(xfa.id, xfdf::FormDataFormat::Xml, {});
+    ASSERT_FALSE(xml);
+    EXPECT_EQ(xml.error().message(), "Exporting XFA form data is not available yet");
+    EXPECT_FALSE(o.engine.export_form_data(DocId{}, xfdf::FormDataFormat::Csv, {}));
+}
+
+TEST(FormDataMerge, TheFirstFileThatFailsIsNamed) {
+    const auto merged = Engine::merge_form_data({{"a.pdf", form()}, {"b.xfdf", bytes_of(kXfdf)}});
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(*merged, "name,pick\n,\nJane,\n");
+    const auto refused = Engine::merge_form_data(
+        {{"a.xfdf", bytes_of(kXfdf)}, {"b.csv", bytes_of("x,y\n1,2\n")}, {"c.txt", bytes_of("")}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "b.csv: this file isn't XFDF, FDF, XML or text form data");
+}
+
+}  // namespace
+}  // namespace zantorel::engine

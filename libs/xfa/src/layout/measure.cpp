@@ -1,0 +1,460 @@
+// Natural sizes of template nodes, with the measure cache and the step counter.
+#include "layout/measure.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/xfa/paths.hpp"
+#include "zantorel/xfa/pictures.hpp"
+#include "zantorel/xfa/text_layout.hpp"
+
+namespace zantorel::xfa {
+
+namespace {
+
+// Sums and maxima that keep the other operand when one is not a number.
+double fmax0(double a, double b) { return std::fmax(a, b); }
+
+bool is_positioned(LayoutKind kind) { return kind == LayoutKind::Position; }
+
+bool same_settings(const MeasureEntry& entry, const LayoutContext& context) {
+    return entry.font == context.font && entry.para == context.para;
+}
+
+TextStyle style_of(const XfaFont& font) { return TextStyle::from_font(font); }
+
+double inner(double width, const XfaMargin& margin) { return std::fmax(width - margin.left - margin.right, 1.0); }
+
+TextParagraphs paragraphs_of(const XfaValue& value) {
+    if (const XfaValue::Rich* rich = value.as_rich()) return *rich;
+    return plain_text_paragraphs(value.text().value_or(""));
+}
+
+bool blank(std::string_view text) { return base::trim_white_space(text).empty(); }
+
+// A caption value that shows nothing: blank text, no value, rich text without text or references.
+bool empty_caption_value(const XfaValue& value) {
+    if (const std::string* text = value.as_text()) return blank(*text);
+    if (const XfaValue::Rich* rich = value.as_rich()) {
+        for (const RichParagraph& paragraph : *rich)
+            for (const RichRun& run : paragraph.runs)
+                if (run.embed || !blank(run.text)) return false;
+        return true;
+    }
+    return value.is_none();
+}
+
+struct Measurer {
+    LayoutState& state;
+
+    MeasuredSize child(NodeRef node, double available, const LayoutContext& context, std::size_t depth) {
+        return measure_node(state, node, available, context, depth);
+    }
+
+    template <class Each>
+    void for_shown(std::span<const TemplateNode> children, Each&& each) {
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (NodeRef ref = NodeRef::of(children[i]); ref.shown()) each(i, ref);
+    }
+
+    template <class Each>
+    void for_shown(std::span<const FieldNode> members, Each&& each) {
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (NodeRef ref = NodeRef::of(members[i]); ref.shown()) each(i, ref);
+    }
+
+    template <class Children>
+    double natural_width(const Children& children, LayoutKind layout, const std::vector<double>* columns, double u,
+                         const LayoutContext& ctx, std::size_t depth) {
+        if (layout == LayoutKind::Table && columns && !columns->empty()) {
+            double sum = 0;
+            for (double w : *columns) sum += w;
+            return std::fmin(sum, u);
+        }
+        double sum = 0, largest = 0;
+        for_shown(children, [&](std::size_t, NodeRef ref) {
+            const MeasuredSize size = child(ref, u, ctx, depth + 1);
+            if (layout == LayoutKind::LrTb || layout == LayoutKind::RlTb || layout == LayoutKind::Row) {
+                sum += size.width;
+            } else if (layout == LayoutKind::Tb || layout == LayoutKind::Table) {
+                largest = fmax0(largest, size.width);
+            } else {
+                const TemplateCommon& common = ref.common();
+                const double x = common.x.value_or(0);
+                largest = fmax0(largest, x - common.anchor.horizontal * size.width + size.width);
+            }
+        });
+        if (layout == LayoutKind::LrTb || layout == LayoutKind::RlTb || layout == LayoutKind::Row)
+            return sum <= u + kWrapTolerance ? sum : u;
+        return std::fmin(largest, u);
+    }
+
+    template <class Children>
+    double positioned_height(const Children& children, double u, const LayoutContext& ctx, std::size_t depth) {
+        double bottom = 0;
+        for_shown(children, [&](std::size_t, NodeRef ref) {
+            const TemplateCommon& common = ref.common();
+            const double x = common.x.value_or(0);
+            const MeasuredSize size = child(ref, std::fmax(u - x, 1.0), ctx, depth + 1);
+            bottom = fmax0(bottom, common.y.value_or(0) - common.anchor.vertical * size.height + size.height);
+        });
+        return bottom;
+    }
+
+    double subform_height(const SubformNode& subform, double u, const LayoutContext& ctx, std::size_t depth) {
+        switch (subform.layout) {
+        case LayoutKind::Position: return positioned_height(std::span(subform.children), u, ctx, depth);
+        case LayoutKind::Tb: {
+            double sum = 0;
+            for_shown(std::span(subform.children), [&](std::size_t, NodeRef ref) {
+                const double h = child(ref, u, ctx, depth + 1).height;
+                sum += h * static_cast<double>(occurrence_count(state, ref, ctx.som_path));
+            });
+            return sum;
+        }
+        case LayoutKind::LrTb:
+        case LayoutKind::RlTb: return flow_line_children(state, subform.children, u, ctx, depth).height;
+        case LayoutKind::Table: {
+            const std::vector<double> columns = table_column_widths(subform, u);
+            double sum = 0;
+            for_shown(std::span(subform.children), [&](std::size_t, NodeRef ref) {
+                const SubformNode* row = ref.subform();
+                sum += row && row->layout == LayoutKind::Row ? row_height(state, *row, columns, u, ctx, depth + 1)
+                                                             : child(ref, u, ctx, depth + 1).height;
+            });
+            return sum;
+        }
+        case LayoutKind::Row: {
+            const std::vector<double> columns = table_column_widths(subform, u);
+            // The row's own height, measured from its cells in this context.
+            return lay_out_row_cells(state, subform, columns, u, ctx, depth).height -
+                   subform.common.margin.top - subform.common.margin.bottom;
+        }
+        }
+        return 0;
+    }
+
+    double excl_group_height(const ExclGroupNode& group, double u, const LayoutContext& ctx, std::size_t depth) {
+        if (is_positioned(group.layout)) return positioned_height(std::span(group.fields), u, ctx, depth);
+        if (group.layout == LayoutKind::Tb) {
+            double sum = 0;
+            for_shown(std::span(group.fields),
+                      [&](std::size_t, NodeRef ref) { sum += child(ref, u, ctx, depth + 1).height; });
+            return sum;
+        }
+        return flow_line_members(state, group.fields, u, ctx, depth).height;
+    }
+
+    double field_height(const FieldNode& field, double u, const LayoutContext& ctx) {
+        const double size = ctx.font.size;
+        const double line = 1.15 * size;
+        double content = 0;
+        const std::optional<CaptionReserve> reserve = caption_reserve(field, u, ctx);
+        if (field.widget != WidgetKind::CheckButton) {
+            double text_height = 0;
+            if (field.widget == WidgetKind::TextEdit && field.multi_line && !field.common.h && field.common.name) {
+                std::optional<std::string> text = state.data_root ? bound_text(state, ctx.som_path) : std::nullopt;
+                if (!text) {
+                    const std::optional<std::string> own = field.value.text();
+                    if (own && !blank(*own)) text = own;
+                }
+                if (text) {
+                    const double side = reserve && (reserve->placement == CaptionPlacement::Left ||
+                                                    reserve->placement == CaptionPlacement::Right)
+                                            ? reserve->room
+                                            : 0;
+                    const double margins = field.widget_margin.left + field.widget_margin.right;
+                    text_height = text_block_height(plain_text_paragraphs(*text), std::fmax(u - side - margins - 4, 1.0),
+                                                    ctx.para, style_of(ctx.font), text_resolver(state));
+                }
+            }
+            const double lines = field.multi_line ? 3 : 1;
+            content = field.widget_margin.top + field.widget_margin.bottom + fmax0(lines * line, text_height) + 4;
+        } else {
+            content = fmax0(field.button_size.value_or(10), line);
+        }
+        if (!reserve) return content;
+        if (reserve->placement == CaptionPlacement::Top || reserve->placement == CaptionPlacement::Bottom)
+            return content + reserve->room;
+        const XfaCaption& caption = *field.caption;
+        const XfaFont font = XfaFont::apply(ctx.font, caption.font);
+        const XfaPara para = XfaPara::apply(ctx.para, caption.para);
+        const double caption_height = text_block_height(paragraphs_of(caption.value), std::fmax(u - reserve->room, 1.0),
+                                                        para, style_of(font), text_resolver(state));
+        return fmax0(content, caption_height);
+    }
+
+    double draw_height(const DrawNode& draw, double u, const LayoutContext& ctx) {
+        if (draw.value.as_text() || draw.value.as_rich())
+            return text_block_height(paragraphs_of(draw.value), u, ctx.para, style_of(ctx.font), text_resolver(state));
+        if (const XfaImage* image = draw.value.as_image()) {
+            const std::optional<PictureSize> size = picture_size_within_limits(image->data.view());
+            if (size && size->width > 0) return u * size->height / size->width;
+            return u;
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+NodeRef NodeRef::of(const TemplateNode& node) {
+    return std::visit([&](const auto& record) { return NodeRef{node.kind(), &record}; }, node.node);
+}
+
+const TemplateCommon& NodeRef::common() const {
+    switch (kind) {
+    case TemplateNodeKind::Subform: return subform()->common;
+    case TemplateNodeKind::Area: return area()->common;
+    case TemplateNodeKind::Field: return field()->common;
+    case TemplateNodeKind::Draw: return draw()->common;
+    case TemplateNodeKind::ExclGroup: return excl_group()->common;
+    }
+    return field()->common;
+}
+
+const SubformNode* NodeRef::subform() const {
+    return kind == TemplateNodeKind::Subform ? static_cast<const SubformNode*>(record) : nullptr;
+}
+const AreaNode* NodeRef::area() const {
+    return kind == TemplateNodeKind::Area ? static_cast<const AreaNode*>(record) : nullptr;
+}
+const FieldNode* NodeRef::field() const {
+    return kind == TemplateNodeKind::Field ? static_cast<const FieldNode*>(record) : nullptr;
+}
+const DrawNode* NodeRef::draw() const {
+    return kind == TemplateNodeKind::Draw ? static_cast<const DrawNode*>(record) : nullptr;
+}
+const ExclGroupNode* NodeRef::excl_group() const {
+    return kind == TemplateNodeKind::ExclGroup ? static_cast<const ExclGroupNode*>(record) : nullptr;
+}
+bool NodeRef::shown() const {
+    const Presence presence = common().presence;
+    return presence != Presence::Hidden && presence != Presence::Inactive;
+}
+
+LayoutContext context_over(const LayoutContext& context, NodeRef node, std::uint64_t occurrence_index) {
+    const TemplateCommon& common = node.common();
+    LayoutContext child;
+    child.font = XfaFont::apply(context.font, common.font);
+    child.para = XfaPara::apply(context.para, common.para);
+    child.som_path = child_som_path(context.som_path, common.name, occurrence_index);
+    return child;
+}
+
+MeasuredSize measure_node(LayoutState& state, NodeRef node, double available, const LayoutContext& context,
+                          std::size_t depth) {
+    if (state.measure_steps < UINT64_MAX) ++state.measure_steps;
+    const TemplateCommon& common = node.common();
+    if (depth > kMaxMeasureDepth || state.measure_steps > kMaxMeasureSteps)
+        return {common.w.value_or(available), common.h.value_or(0)};
+    const bool cached_kind = node.kind == TemplateNodeKind::Subform || node.kind == TemplateNodeKind::Area;
+    const MeasureKey key{node.record, std::bit_cast<std::uint64_t>(available), depth};
+    if (cached_kind) {
+        if (const auto found = state.measure_cache.find(key);
+            found != state.measure_cache.end() && same_settings(found->second, context)) {
+            ++state.measure_cache_hits;
+            return {found->second.width, found->second.height};
+        }
+    }
+    const LayoutContext ctx = context_over(context, node, 0);
+    Measurer measurer{state};
+    const XfaMargin& margin = common.margin;
+
+    double width = 0;
+    if (common.w) {
+        width = *common.w;
+    } else if (node.field() || node.draw()) {
+        width = available;
+    } else {
+        const double u = std::fmax(available - margin.left - margin.right, 1.0);
+        double natural = 0;
+        if (const SubformNode* subform = node.subform())
+            natural = measurer.natural_width(std::span(subform->children), subform->layout, &subform->column_widths, u,
+                                             ctx, depth);
+        else if (const AreaNode* area = node.area())
+            natural = measurer.natural_width(std::span(area->children), LayoutKind::Position, nullptr, u, ctx, depth);
+        else if (const ExclGroupNode* group = node.excl_group())
+            natural = measurer.natural_width(std::span(group->fields), group->layout, nullptr, u, ctx, depth);
+        width = std::fmin(available, natural + margin.left + margin.right);
+    }
+    if (common.min_w) width = std::fmax(width, *common.min_w);
+    if (common.max_w && *common.max_w > 0) width = std::fmin(width, *common.max_w);
+    width = std::fmax(width, 0.0);
+
+    double height = 0;
+    if (common.h) {
+        height = *common.h;
+    } else {
+        const double u = inner(width, margin);
+        double content = 0;
+        if (const SubformNode* subform = node.subform())
+            content = measurer.subform_height(*subform, u, ctx, depth);
+        else if (const AreaNode* area = node.area())
+            content = measurer.positioned_height(std::span(area->children), u, ctx, depth);
+        else if (const ExclGroupNode* group = node.excl_group())
+            content = measurer.excl_group_height(*group, u, ctx, depth);
+        else if (const FieldNode* field = node.field())
+            content = measurer.field_height(*field, u, ctx);
+        else if (const DrawNode* draw = node.draw())
+            content = measurer.draw_height(*draw, u, ctx);
+        height = margin.top + margin.bottom + content;
+    }
+    const bool flowing = node.subform() && node.subform()->layout != LayoutKind::Position && !common.h;
+    if (common.min_h && !flowing) height = std::fmax(height, *common.min_h);
+    if (common.max_h && *common.max_h > 0) height = std::fmin(height, *common.max_h);
+    height = std::fmax(height, 0.0);
+
+    if (cached_kind) state.measure_cache[key] = {context.font, context.para, width, height};
+    return {width, height};
+}
+
+namespace {
+
+template <class Children>
+LineFlow flow_line(LayoutState& state, const Children& children, double available, const LayoutContext& context,
+                   std::size_t depth, bool repeat) {
+    LineFlow flow;
+    double x = 0, top = 0, line_height = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const NodeRef ref = NodeRef::of(children[i]);
+        if (!ref.shown()) continue;
+        const MeasuredSize size = measure_node(state, ref, available, context, depth + 1);
+        const std::uint64_t count = repeat ? occurrence_count(state, ref, context.som_path) : 1;
+        for (std::uint64_t j = 0; j < count; ++j) {
+            if (x > 0 && x + size.width > available + kWrapTolerance) {
+                top += line_height;
+                x = 0;
+                line_height = 0;
+            }
+            flow.placements.push_back({i, j, x, top, size.width, std::fmax(size.height, 0.0)});
+            x += size.width;
+            line_height = std::fmax(line_height, size.height);
+        }
+    }
+    flow.height = top + line_height;
+    return flow;
+}
+
+}  // namespace
+
+LineFlow flow_line_children(LayoutState& state, std::span<const TemplateNode> children, double available,
+                            const LayoutContext& context, std::size_t depth) {
+    return flow_line(state, children, available, context, depth, true);
+}
+
+LineFlow flow_line_members(LayoutState& state, std::span<const FieldNode> members, double available,
+                           const LayoutContext& context, std::size_t depth) {
+    return flow_line(state, members, available, context, depth, false);
+}
+
+std::vector<double> table_column_widths(const SubformNode& subform, double available) {
+    if (!subform.column_widths.empty()) return subform.column_widths;
+    std::size_t columns = 0;
+    for (const TemplateNode& child : subform.children)
+        if (const SubformNode* row = child.as_subform()) columns = std::max(columns, row->children.size());
+    if (columns == 0) columns = 1;
+    return std::vector<double>(columns, available / static_cast<double>(columns));
+}
+
+RowLayout lay_out_row_cells(LayoutState& state, const SubformNode& row, std::span<const double> columns,
+                            double available, const LayoutContext& context, std::size_t depth) {
+    LayoutContext cells_context = context;
+    cells_context.font = XfaFont::apply(context.font, row.common.font);
+    cells_context.para = XfaPara::apply(context.para, row.common.para);
+    RowLayout layout;
+    std::size_t column = 0;
+    double x = 0, content = 0;
+    for (std::size_t i = 0; i < row.children.size(); ++i) {
+        const NodeRef ref = NodeRef::of(row.children[i]);
+        if (!ref.shown()) continue;
+        const std::size_t span = std::max<std::size_t>(ref.common().col_span, 1);
+        double width = 0;
+        if (column < columns.size()) {
+            for (std::size_t c = column; c < std::min(column + span, columns.size()); ++c) width += columns[c];
+        } else {
+            width = ref.common().w.value_or(std::fmax(available - x, 1.0));
+        }
+        const double h = measure_node(state, ref, width, cells_context, depth + 1).height;
+        layout.cells.push_back({i, x, 0, width, std::fmax(h, 0.0)});
+        column += span;
+        x += width;
+        content = std::fmax(content, h);
+    }
+    const TemplateCommon& common = row.common;
+    double height = common.h ? *common.h : content + common.margin.top + common.margin.bottom;
+    if (common.min_h) height = std::fmax(height, *common.min_h);
+    if (common.max_h && *common.max_h > 0) height = std::fmin(height, *common.max_h);
+    layout.height = std::fmax(height, 0.0);
+    return layout;
+}
+
+double row_height(LayoutState& state, const SubformNode& row, std::span<const double> columns, double available,
+                  const LayoutContext& context, std::size_t depth) {
+    return lay_out_row_cells(state, row, columns, available, context, depth).height;
+}
+
+std::optional<CaptionReserve> caption_reserve(const FieldNode& field, double available, const LayoutContext& context) {
+    if (!field.caption || field.widget == WidgetKind::Button) return std::nullopt;
+    const XfaCaption& caption = *field.caption;
+    if (caption.presence == Presence::Hidden || caption.presence == Presence::Inactive) return std::nullopt;
+    if (!caption.reserve && empty_caption_value(caption.value)) return std::nullopt;
+    CaptionReserve reserve;
+    reserve.placement = caption.placement == CaptionPlacement::Inline ? CaptionPlacement::Left : caption.placement;
+    if (caption.reserve) {
+        reserve.room = *caption.reserve;
+        return reserve;
+    }
+    const XfaFont font = XfaFont::apply(context.font, caption.font);
+    if (reserve.placement == CaptionPlacement::Left || reserve.placement == CaptionPlacement::Right) {
+        reserve.room = text_run_width(style_of(font), caption.value.text().value_or(""));
+    } else {
+        reserve.room = text_block_height(paragraphs_of(caption.value), available,
+                                         XfaPara::apply(context.para, caption.para), style_of(font), {});
+    }
+    return reserve;
+}
+
+std::uint64_t occurrence_count(const LayoutState& state, NodeRef node, std::string_view parent_path) {
+    const SubformNode* subform = node.subform();
+    if (!subform) return 1;
+    std::uint64_t count = subform->occur_initial;
+    const bool bound = state.data_root && state.form && subform->common.name && subform->occur_max != std::uint64_t{1};
+    if (bound) {
+        DataPath path =
+            XfaForm::node_at_path(*state.form, child_som_path(parent_path, *subform->common.name, 0));
+        if (!path.empty()) {
+            const std::string name = path.back().name;
+            path.pop_back();
+            const std::uint64_t found = state.data_root->count_at(path, name);
+            if (found > 0) count = found;
+        }
+    }
+    if (subform->occur_max) count = std::min(count, *subform->occur_max);
+    return std::clamp<std::uint64_t>(count, 1, kMaxOccurrences);
+}
+
+std::string unique_field_name(LayoutState& state, std::string_view name) {
+    std::string cleaned;
+    base::for_each_utf8(name, [&](char32_t c) {
+        if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return;
+        if (c == '.') c = '_';
+        base::append_utf8(cleaned, c);
+    });
+    std::string trimmed(base::trim_white_space(cleaned));
+    if (trimmed.empty()) trimmed = "field";
+    const std::uint64_t uses = ++state.field_name_uses[trimmed];
+    if (uses == 1) return trimmed;
+    return trimmed + "_" + std::to_string(uses);
+}
+
+std::optional<std::string> bound_text(const LayoutState& state, std::string_view som_path) {
+    if (!state.data_root || !state.form) return std::nullopt;
+    const std::optional<std::string> text = state.data_root->text_at(XfaForm::node_at_path(*state.form, som_path));
+    if (!text || blank(*text)) return std::nullopt;
+    return std::string(base::trim_white_space(*text));
+}
+
+}  // namespace zantorel::xfa
