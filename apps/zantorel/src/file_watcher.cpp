@@ -17,7 +17,7 @@ public:
         : watcher_([repainter = std::move(repainter), changes = std::move(changes)](std::vector<watch::FileChange> found) {
               for (watch::FileChange& change : found)
                   changes->push({engine::DocId{change.doc}, gui::app::FileState{change.stamp.modified_ns, change.stamp.size},
-                                 std::move(change.bytes)});
+                                 std::move(change.bytes), change.whole_pdf});
               if (repainter) repainter->request_repaint();
           }) {}
 

@@ -212,6 +212,13 @@ TEST_F(FrameFixture, FileChangesReloadSavedDocumentsOnly) {
     ASSERT_EQ(lists.size(), 2u) << "the new known states are handed to the watcher";
     EXPECT_EQ(lists.back()[0].state, (FileState{10, 20}));
 
+    // A state that does not end like a PDF is not read in: the saved tab says its file changed.
+    app.file_changes->push(FileChange{a, FileState{11, 3}, {}, false});
+    frame();
+    finish_all_jobs(app);
+    EXPECT_FALSE(app.toast) << app.toast.value_or("");
+    EXPECT_TRUE(app.tabs[saved].file_changed);
+
     // Turning the setting off hands over an empty list; a watcher that ended is forgotten.
     watcher->alive = false;
     app.reload_changed_files = false;

@@ -73,11 +73,17 @@ TEST_F(EditsTest, RotatePagesNarrowsTheChoice) {
     }
 }
 
-TEST_F(EditsTest, CommentSummaryWaitsForTheEngine) {
+// The summary of a document's comments opens as a new document in a tab of its own.
+TEST_F(EditsTest, CommentSummaryOpensInANewTab) {
     open("Minutes.pdf", testing::text_pdf(1));
     summarize_comments(app, engine::CommentSort::Page);
-    EXPECT_EQ(toast(), "Summarizing comments is not available yet");
-    EXPECT_EQ(app.tabs.size(), 1u);
+    finish_all_jobs(app);
+    ASSERT_EQ(app.tabs.size(), 2u);
+    const engine::OpenDocument* summary = app.engine.document(app.tabs[1].doc_id);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->name(), edits::comment_summary_name("Minutes.pdf"));
+    EXPECT_GE(summary->summary().page_count(), 1u);
+    EXPECT_EQ(app.active_tab, std::optional<std::size_t>(1));
 }
 
 }  // namespace

@@ -145,8 +145,10 @@ PollResult poll_entries(std::vector<WatchEntry>& entries, const FileProbe& probe
             continue;
         }
         e.committed = now;
-        // A state that does not end like a PDF becomes the baseline without a report.
-        if (*confirmed) result.changes.push_back(FileChange{e.doc, std::move(**confirmed), *now});
+        if (*confirmed)
+            result.changes.push_back(FileChange{e.doc, std::move(**confirmed), *now});
+        else
+            result.changes.push_back(FileChange{e.doc, {}, *now, false});
     }
     return result;
 }

@@ -152,7 +152,7 @@ TEST(WatchPoll, FirstSightThenPendingThenConfirmed) {
     EXPECT_FALSE(entries[0].pending);
 }
 
-TEST(WatchPoll, NonPdfStatesBecomeTheBaselineAndVanishedFilesWait) {
+TEST(WatchPoll, NonPdfStatesAreReportedWithoutBytesAndVanishedFilesWait) {
     Script fs_script;
     std::vector<WatchEntry> entries = apply_requests({}, {{1, "/a", at(1)}});
     const FileProbe probe = fs_script.probe();
@@ -160,8 +160,12 @@ TEST(WatchPoll, NonPdfStatesBecomeTheBaselineAndVanishedFilesWait) {
     fs_script.confirms.push_back(std::optional<zantorel::base::SharedBytes>());
     poll_entries(entries, probe);
     auto r = poll_entries(entries, probe);
-    EXPECT_TRUE(r.changes.empty());
-    EXPECT_EQ(entries[0].committed, at(2)) << "accepted silently";
+    ASSERT_EQ(r.changes.size(), 1u) << "a state that is not a whole PDF is a change too";
+    EXPECT_FALSE(r.changes[0].whole_pdf);
+    EXPECT_TRUE(r.changes[0].bytes.empty());
+    EXPECT_EQ(r.changes[0].stamp, at(2));
+    EXPECT_EQ(entries[0].committed, at(2)) << "reported once";
+    EXPECT_TRUE(poll_entries(entries, probe).changes.empty());
 
     fs_script.stamps["/a"] = std::nullopt;  // deleted
     r = poll_entries(entries, probe);

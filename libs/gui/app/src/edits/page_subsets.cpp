@@ -7,16 +7,6 @@ namespace zantorel::gui::app {
 
 using namespace edits;
 
-namespace {
-
-// The engine's comment summary, which this build does not have yet.
-std::expected<base::SharedBytes, engine::EngineError> engine_comment_summary(App&, engine::DocId,
-                                                                             engine::CommentSort) {
-    return std::unexpected(engine::EngineError::not_available("Summarizing comments"));
-}
-
-}  // namespace
-
 void rotate_page_subset(App& app, const RotateChoice& choice) {
     if (!app.active_tab || *app.active_tab >= app.tabs.size()) return;
     const canvas::DocumentTab& tab = app.tabs[*app.active_tab];
@@ -38,7 +28,7 @@ void summarize_comments(App& app, engine::CommentSort sort) {
     if (!id) return;
     const engine::OpenDocument* doc = app.engine.document(*id);
     const std::string name = edits::comment_summary_name(doc ? doc->name() : std::string());
-    auto bytes = engine_comment_summary(app, *id, sort);
+    auto bytes = app.engine.comment_summary_document(*id, sort);
     if (!bytes) {
         show_operation_error(app, "Couldn't summarize comments: {e}", bytes.error());
         return;

@@ -426,7 +426,9 @@ void App::watch_files(Context& ctx) {
         auto known = known_file_states.find(change.id);
         if (known != known_file_states.end() && known->second == change.state) continue;
         known_file_states[change.id] = change.state;
-        if (tab_has_unsaved_changes(*this, *tab)) {
+        // A file that no longer ends like a PDF is not read in; the tab says that its
+        // file changed, whether or not it holds changes of its own.
+        if (tab_has_unsaved_changes(*this, *tab) || !change.whole_pdf) {
             tabs[*tab].file_changed = true;
         } else {
             reload_changed_document(*this, *tab, std::move(change.bytes));

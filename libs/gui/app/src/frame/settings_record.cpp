@@ -16,6 +16,7 @@
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/settings/folders.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/documents/validating.hpp"
 #include "zantorel/sign/x509.hpp"
 
 namespace zantorel::gui::app {
@@ -239,6 +240,7 @@ void read_trusted(App& app, const Json& record) {
         for (sign::Certificate& c : *found) certificates.push_back(std::move(c));
     }
     app.engine.set_trusted_certificates(std::move(certificates));
+    revalidate_open_documents(app);
 }
 
 // A stored workspace is taken when it reads and passes the dock's rules; the answer is

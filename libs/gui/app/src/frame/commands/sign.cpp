@@ -2,6 +2,7 @@
 // signatures panel, the saved signature and initials, and one row per Fill & Sign tool
 // of the catalogue.
 #include "rows.hpp"
+#include "zantorel/gui/app/documents/validating.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 
 namespace zantorel::gui::app {
@@ -22,6 +23,7 @@ void sign_area_tool(App& app, bool certify) {
 void revalidate_signatures(App& app) {
     const engine::TrustedList& list = app.engine.trusted_certificates();
     app.engine.set_trusted_certificates(list ? std::vector<engine::Certificate>(*list) : std::vector<engine::Certificate>{});
+    revalidate_open_documents(app);
     set_side_panel(app, RightPanel::Signatures);
 }
 

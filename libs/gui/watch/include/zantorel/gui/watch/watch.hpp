@@ -1,6 +1,7 @@
 // Watching open documents' files for changes by other programs. A change counts once
-// the file has held still for one poll, ends like a complete PDF ("%%EOF" in its last
-// 1024 bytes) and was read whole without changing under the reader.
+// the file has held still for one poll and was read whole without changing under the
+// reader; it comes with the file's bytes when it ends like a complete PDF ("%%EOF" in
+// its last 1024 bytes), and without them otherwise.
 #pragma once
 
 #include <condition_variable>
@@ -36,7 +37,7 @@ inline constexpr std::uint64_t kConfirmLimit = std::uint64_t{1} << 30;
 
 enum class ConfirmFailure : std::uint8_t { Unreadable, Moved, NotAFile, TooLarge };
 // The outcome of confirming a stamp: the file's bytes, none when the file does not end
-// like a PDF (a state to accept silently), or why it could not be confirmed.
+// like a PDF, or why it could not be confirmed.
 using Confirmed = std::expected<std::optional<base::SharedBytes>, ConfirmFailure>;
 // Reads the file at `path` whose stamp was `stamp` (opened without following a link,
 // without blocking on a special file).
@@ -52,6 +53,10 @@ struct FileChange {
     std::uint64_t doc = 0;
     base::SharedBytes bytes;
     FileStamp stamp;
+    // False when the file changed but does not end like a PDF (a writer still at work,
+    // or another kind of file saved over it): no bytes come with it, and the document
+    // must not take that state as its file's without a word.
+    bool whole_pdf = true;
 };
 struct WatchEntry {
     std::uint64_t doc = 0;

@@ -98,6 +98,7 @@ struct FileChange {
     DocId id;
     FileState state;
     base::SharedBytes bytes;
+    bool whole_pdf = true;  // false: the file no longer ends like a PDF, and no bytes came
 };
 // The watcher thread: polls its files, posts changes, asks for a repaint (tests/frame_inbound_test.cpp starts a fake).
 class FileWatcher {
