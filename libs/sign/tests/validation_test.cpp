@@ -106,7 +106,7 @@ TEST(ValidationByteRange, ChecksRunInOrderAndTheFirstFailureEndsThem) {
         const SignatureReport& report = reports[0];
         EXPECT_EQ(report.field_name, "Approval");
         EXPECT_TRUE(report.has_signature);
-        ASSERT_EQ(report.messages.size(), 1u) << testing::PrintToString(texts(report));
+        ASSERT_EQ(report.messages.size(), 1u) << ::testing::PrintToString(texts(report));
         EXPECT_TRUE(report.messages[0].text().starts_with(c.expected)) << report.messages[0].text();
         EXPECT_EQ(report.status, SignatureStatus::Invalid);
     }
@@ -227,7 +227,7 @@ TEST(ValidationSigned, AnEmbeddedTimestampGivesTheTrustedTimeOnlyWhenItsAuthorit
     const auto untrusted_tsa = validate(with_token, trusted);
     ASSERT_EQ(untrusted_tsa.size(), 1u);
     const std::vector<std::string> lines = texts(untrusted_tsa[0]);
-    EXPECT_EQ(untrusted_tsa[0].status, SignatureStatus::Valid) << testing::PrintToString(lines);
+    EXPECT_EQ(untrusted_tsa[0].status, SignatureStatus::Valid) << ::testing::PrintToString(lines);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "The signature includes an embedded timestamp.");
     EXPECT_TRUE(lines.back().starts_with("The signature carries an unverified timestamp (")) << lines.back();
@@ -402,7 +402,7 @@ TEST(ValidationChanges, LaterSavesAreJudgedByCategoryAndLevel) {
     };
     const std::vector<Certificate> trusted = root_trusted();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "edit " << static_cast<int>(c.edit) << " level "
+        SCOPED_TRACE(::testing::Message() << "edit " << static_cast<int>(c.edit) << " level "
                                         << (c.level ? int(*c.level) : 0));
         const base::SharedBytes later = edited(signed_form(c.level.has_value(), c.level.value_or(2)), c.edit);
         const auto reports = validate(later, trusted);
@@ -412,7 +412,7 @@ TEST(ValidationChanges, LaterSavesAreJudgedByCategoryAndLevel) {
         EXPECT_EQ(report.changes.kind, c.kind);
         EXPECT_EQ(report.changes.categories, c.categories);
         EXPECT_EQ(report.status, c.kind == K::NotPermitted ? SignatureStatus::Invalid : SignatureStatus::Valid)
-            << testing::PrintToString(texts(report));
+            << ::testing::PrintToString(texts(report));
         EXPECT_LT(report.signed_length, later.size());
     }
 }
@@ -429,7 +429,7 @@ TEST(ValidationChanges, ASecondSignatureIsASignatureChange) {
     const base::SharedBytes bytes(std::move(second).value());
     const auto reports = validate(bytes, root_trusted());
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0].status, SignatureStatus::Valid) << testing::PrintToString(texts(reports[0]));
+    EXPECT_EQ(reports[0].status, SignatureStatus::Valid) << ::testing::PrintToString(texts(reports[0]));
     EXPECT_EQ(reports[0].changes.kind, ChangeVerdict::Kind::Permitted);
     EXPECT_NE(std::find(reports[0].changes.categories.begin(), reports[0].changes.categories.end(), "signature"),
               reports[0].changes.categories.end());
