@@ -219,7 +219,7 @@ std::int64_t round_to_i64(double v) {
     return static_cast<std::int64_t>(r);
 }
 
-double body_font_size(const std::vector<ExportPage>& pages) {
+double body_font_size(std::span<const ExportPage> pages) {
     std::vector<std::pair<std::int64_t, std::uint64_t>> weights;  // in order first seen
     for (const auto& page : pages)
         for (const auto& item : page.texts) {
@@ -244,7 +244,7 @@ HeadingLevel heading_level(const TextItem& item, double body) {
     return HeadingLevel::Body;
 }
 
-std::vector<FlowBlock> layout_flow(const std::vector<ExportPage>& pages) {
+std::vector<FlowBlock> layout_flow(std::span<const ExportPage> pages) {
     const double body = body_font_size(pages);
     std::vector<FlowBlock> flow;
     for (std::size_t p = 0; p < pages.size(); ++p) {

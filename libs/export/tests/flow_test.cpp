@@ -39,9 +39,9 @@ std::vector<TextItem> grid(const std::vector<double>& columns, int rows, double 
 }
 
 TEST(ExportFlow, EmptyPagesAndBreaks) {
-    EXPECT_TRUE(layout_flow({}).empty());
-    EXPECT_EQ(body_font_size({}), 11.0);
-    const auto flow = layout_flow({ExportPage{}, ExportPage{}});
+    EXPECT_TRUE(layout_flow(std::vector<ExportPage>{}).empty());
+    EXPECT_EQ(body_font_size(std::vector<ExportPage>{}), 11.0);
+    const auto flow = layout_flow(std::vector<ExportPage>{ExportPage{}, ExportPage{}});
     ASSERT_EQ(flow.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<PageBreakBlock>(flow[0]));
 }
@@ -131,8 +131,8 @@ TEST(ExportFlow, HeadingLevels) {
 TEST(ExportFlow, BodySizeIsTheHeaviestHalfPointKeyLaterWinningTies) {
     auto a = line("aaaa", 0, 100, 10, 10);
     auto b = line("bbbb", 0, 80, 10, 12.2);  // key 24
-    EXPECT_EQ(body_font_size({page_of({a, b})}), 12.0);  // equal weight: the key seen later
-    EXPECT_EQ(body_font_size({page_of({a, b, a})}), 10.0);
+    EXPECT_EQ(body_font_size(std::vector<ExportPage>{page_of({a, b})}), 12.0);  // equal weight: the key seen later
+    EXPECT_EQ(body_font_size(std::vector<ExportPage>{page_of({a, b, a})}), 10.0);
 }
 
 TEST(ExportFlow, OrderByTopThenLeftAcrossColumnsWithStableTies) {

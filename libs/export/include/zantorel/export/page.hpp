@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -87,10 +88,10 @@ using FlowBlock = std::variant<ParagraphBlock, TableBlock, ImageBlock, PageBreak
 // Column and row alignment tolerance of table detection, in points.
 inline constexpr double kAlignTolerance = 4.0;
 
-std::vector<FlowBlock> layout_flow(const std::vector<ExportPage>& pages);
+std::vector<FlowBlock> layout_flow(std::span<const ExportPage> pages);
 TableDetection detect_tables(const std::vector<TextItem>& texts);
 // The most-used font size by text length, in half-point steps; 11 without text.
-double body_font_size(const std::vector<ExportPage>& pages);
+double body_font_size(std::span<const ExportPage> pages);
 HeadingLevel heading_level(const TextItem& item, double body_size);
 
 // Text fit for XML and HTML content and attribute values (invalid UTF-8 becomes U+FFFD).

@@ -1,6 +1,8 @@
 // The RTF and HTML writers over the reading-order flow of the pages. Neither fails.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,5 +18,17 @@ base::ByteVec write_rtf(const std::vector<ExportPage>& pages);
 // One self-contained HTML page: headings, paragraphs, tables with column spans,
 // images as base64 data URLs and a rule between pages.
 base::ByteVec write_html(const std::vector<ExportPage>& pages, std::string_view title);
+
+// A WordprocessingML package: one section per page at the page's size, pages that
+// read in order as flowing paragraphs, headings, tables and pictures, pages whose
+// content is rotated or overlaps as positioned text boxes and pictures.
+base::ByteVec write_docx(const std::vector<ExportPage>& pages, std::string_view title);
+
+// One run of text with its weight, slant, colour and size.
+std::string docx_run_xml(std::string_view text, double size, bool bold, bool italic, const Colour& colour);
+// The section properties of a page: its size and margins.
+std::string docx_section_xml(const ExportPage& page);
+// The twips widths of the columns between neighbouring boundaries (points).
+std::vector<std::int64_t> docx_grid_widths(const std::vector<double>& boundaries);
 
 }  // namespace zantorel::exports
