@@ -31,4 +31,15 @@ std::string docx_section_xml(const ExportPage& page);
 // The twips widths of the columns between neighbouring boundaries (points).
 std::vector<std::int64_t> docx_grid_widths(const std::vector<double>& boundaries);
 
+// A PresentationML package: a slide per page at the first page's size, the page's
+// largest text as the title and the rest of its text, tables and pictures stacked
+// below in reading order.
+base::ByteVec write_pptx(const std::vector<ExportPage>& pages, std::string_view title);
+
+// One DrawingML run with its size, weight, slant and colour.
+std::string pptx_run_xml(std::string_view text, double size, bool bold, bool italic, const Colour& colour);
+// The EMU widths of the columns between neighbouring boundaries (points), scaled
+// down to fit `content_width` EMU.
+std::vector<std::int64_t> pptx_grid_widths(const std::vector<double>& boundaries, std::int64_t content_width);
+
 }  // namespace zantorel::exports
