@@ -311,7 +311,15 @@ TEST(ImageExport, JpegRoutes) {
     // Without masks the stream's own bytes, whatever the size says.
     EXPECT_EQ(as_is("/Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8", rgb), "same jpg");
     EXPECT_EQ(as_is("/Width 0 /ColorSpace /DeviceRGB", rgb), "same jpg");
-    EXPECT_EQ(as_is("/Width 16 /Height 8 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]", rgb), "same jpg");
+    // Through Decode [1 0 ...] a grey or RGB JPEG shows as its negative: a PNG of the inverted pixels.
+    const auto negative = add_stream(
+        doc, "<< /Subtype /Image /Filter /DCTDecode /Width 16 /Height 8 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0] >>", rgb);
+    const auto inverted_png = export_png(doc, negative);
+    ASSERT_EQ(inverted_png.rgba.size(), 16u * 8 * 4);
+    EXPECT_LT(inverted_png.rgba[0], 55);   // red comes out cyan
+    EXPECT_GT(inverted_png.rgba[1], 200);
+    EXPECT_FALSE(inverted_png.alpha);
+    EXPECT_EQ(as_is("/Width 15 /Height 8 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]", rgb), "same jpg");
 
     // With a soft mask: an RGBA PNG when the JPEG's size matches, its data when it doesn't.
     const auto soft = add_stream(doc, "<< /Width 16 /Height 8 /ColorSpace /DeviceGray >>", std::string(128, '\x80'));

@@ -197,11 +197,15 @@ ExportResult<ExportedImage> decode_image_xobject(const cos::Document& doc, const
     const bool inverted = detail::decode_is_inverted(doc, image.dict);
 
     bool jpeg_cmyk = false;
-    if (pure_jpeg && !inverted) {
+    bool jpeg_negative = false;
+    if (pure_jpeg) {
         const auto space = read_image_colour_space(doc, image.dict.get("ColorSpace"));
-        jpeg_cmyk = space && space->kind == ColourKind::Cmyk;
+        jpeg_cmyk = !inverted && space && space->kind == ColourKind::Cmyk;
+        // A grey or RGB JPEG drawn through a downward Decode shows as its negative:
+        // its data as it is would export the wrong picture, so it is inverted here.
+        jpeg_negative = inverted && space && (space->kind == ColourKind::Gray || space->kind == ColourKind::Rgb);
     }
-    if (pure_jpeg && !alpha && !key && !jpeg_cmyk) return jpeg_as_is(image);
+    if (pure_jpeg && !alpha && !key && !jpeg_cmyk && !jpeg_negative) return jpeg_as_is(image);
 
     ImageColourSpace space;
     if (!image_mask) {
