@@ -9,6 +9,7 @@
 
 #include "zantorel/base/bytes.hpp"
 #include "zantorel/base/util.hpp"
+#include "zantorel/export/page.hpp"
 
 namespace zantorel::exports::testing {
 
@@ -52,6 +53,49 @@ private:
 
 inline bool write_bytes(const std::string& path, const base::ByteVec& bytes) {
     return base::write_file_atomic(path, bytes).has_value();
+}
+
+// A paragraph of one line: its box starts at (x, top), is 60 points wide and one
+// font size high.
+inline TextItem item(std::string text, double x, double top, double size = 12, Colour colour = {}, bool bold = false) {
+    TextItem t;
+    t.text = std::move(text);
+    t.x0 = x;
+    t.x1 = x + 60;
+    t.y1 = top;
+    t.y0 = top - size;
+    t.size = size;
+    t.color = colour;
+    t.bold = bold;
+    return t;
+}
+
+inline ExportPage page_of(std::vector<TextItem> texts, double width = 612, double height = 792) {
+    ExportPage page;
+    page.texts = std::move(texts);
+    page.width = width;
+    page.height = height;
+    return page;
+}
+
+// A picture placed over the box, drawn at the box's size.
+inline ImageItem picture(double x0, double y0, double x1, double y1) {
+    ImageItem image;
+    image.ext = "png";
+    image.data = {0x89, 'P', 'N', 'G'};
+    image.x0 = x0;
+    image.y0 = y0;
+    image.x1 = x1;
+    image.y1 = y1;
+    image.width = x1 - x0;
+    image.height = y1 - y0;
+    return image;
+}
+
+inline std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 }  // namespace zantorel::exports::testing

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "export_fixture.hpp"
 #include "zantorel/export/page.hpp"
 
 namespace zantorel::exports {
 namespace {
+
+using testing::page_of;
 
 // A single-line item of `size` points whose box starts at (x, top) and is `width` wide.
 TextItem line(std::string text, double x, double top, double width = 40, double size = 10) {
@@ -21,13 +24,6 @@ TextItem line(std::string text, double x, double top, double width = 40, double 
     return item;
 }
 
-ExportPage page_of(std::vector<TextItem> texts) {
-    ExportPage page;
-    page.texts = std::move(texts);
-    page.width = 612;
-    page.height = 792;
-    return page;
-}
 
 // A grid of `rows` lines, one item per column start, 20 points apart.
 std::vector<TextItem> grid(const std::vector<double>& columns, int rows, double top = 700) {

@@ -13,35 +13,8 @@ namespace {
 
 using namespace testing;
 
-TextItem item(std::string text, double x, double top, double size = 12) {
-    TextItem t;
-    t.text = std::move(text);
-    t.x0 = x;
-    t.x1 = x + 60;
-    t.y1 = top;
-    t.y0 = top - size;
-    t.size = size;
-    return t;
-}
 
-ExportPage page_of(std::vector<TextItem> texts, double width = 612, double height = 792) {
-    ExportPage page;
-    page.texts = std::move(texts);
-    page.width = width;
-    page.height = height;
-    return page;
-}
 
-ImageItem picture(double x0, double y0, double x1, double y1) {
-    ImageItem image;
-    image.ext = "jpg";
-    image.data = {0xFF, 0xD8};
-    image.x0 = x0;
-    image.y0 = y0;
-    image.x1 = x1;
-    image.y1 = y1;
-    return image;
-}
 
 std::string part(const base::ByteVec& pptx, const std::string& name) {
     TempDir dir;
@@ -49,11 +22,6 @@ std::string part(const base::ByteVec& pptx, const std::string& name) {
     return run_command("unzip -p " + quoted(dir.file("p.pptx")) + " " + name).output;
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 TEST(PptxWriter, RunsAndGridWidths) {
     EXPECT_EQ(pptx_run_xml("a&b", 0, true, true, {0, 0, 1}),

@@ -17,26 +17,7 @@ using namespace testing;
 
 std::string text_of(const base::ByteVec& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-TextItem item(std::string text, double x, double top, double size = 12, Colour colour = {}, bool bold = false) {
-    TextItem t;
-    t.text = std::move(text);
-    t.x0 = x;
-    t.x1 = x + 40;
-    t.y1 = top;
-    t.y0 = top - size;
-    t.size = size;
-    t.color = colour;
-    t.bold = bold;
-    return t;
-}
 
-ExportPage page_of(std::vector<TextItem> texts) {
-    ExportPage page;
-    page.texts = std::move(texts);
-    page.width = 612;
-    page.height = 792;
-    return page;
-}
 
 const std::string kRtfHeader = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}\n";
 
