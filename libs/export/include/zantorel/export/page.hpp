@@ -1,0 +1,108 @@
+// The pages handed to the export writers, and what the writers share: the
+// reading-order flow rebuilt from positioned paragraphs, the tables found from
+// aligned text, the document's body size, XML and RTF escaping and colour bytes.
+// Positions are points of the displayed page, origin bottom-left, y upwards.
+// Every function here is pure and never fails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "zantorel/base/bytes.hpp"
+
+namespace zantorel::exports {
+
+struct Colour {
+    double r = 0, g = 0, b = 0;
+};
+
+// One paragraph of a page; its trimmed text is never empty.
+struct TextItem {
+    std::string text;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double size = 0;
+    Colour color;
+    double rotation = 0;
+    bool bold = false;
+    bool italic = false;
+};
+
+// One image drawn on a page: its file ("jpg" or "png") and its placement.
+struct ImageItem {
+    base::ByteVec data;
+    std::string ext;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double width = 0, height = 0;
+    double rotation = 0;
+};
+
+struct ExportPage {
+    std::vector<TextItem> texts;
+    std::vector<ImageItem> images;
+    double width = 0, height = 0;
+};
+
+struct TableCell {
+    std::string text;
+    double size = 11.0;
+    Colour color;
+    unsigned span = 1;
+    bool bold = false;
+    bool italic = false;
+};
+
+struct DetectedTable {
+    std::vector<double> columns;  // where the columns start, ascending
+    std::vector<std::vector<TableCell>> rows;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct TableDetection {
+    std::vector<DetectedTable> tables;
+    std::vector<bool> used;  // one flag per text item: its text went into a cell
+};
+
+enum class HeadingLevel : std::uint8_t { Body = 0, One = 1, Two = 2 };
+
+struct ParagraphBlock {
+    const TextItem* item = nullptr;
+    HeadingLevel level = HeadingLevel::Body;
+};
+struct TableBlock {
+    DetectedTable table;
+};
+struct ImageBlock {
+    const ImageItem* item = nullptr;
+};
+struct PageBreakBlock {};
+
+// One element of the rebuilt document, in reading order. Items point into the
+// pages the flow was made from.
+using FlowBlock = std::variant<ParagraphBlock, TableBlock, ImageBlock, PageBreakBlock>;
+
+// Column and row alignment tolerance of table detection, in points.
+inline constexpr double kAlignTolerance = 4.0;
+
+std::vector<FlowBlock> layout_flow(std::span<const ExportPage> pages);
+TableDetection detect_tables(const std::vector<TextItem>& texts);
+// The most-used font size by text length, in half-point steps; 11 without text.
+double body_font_size(std::span<const ExportPage> pages);
+HeadingLevel heading_level(const TextItem& item, double body_size);
+
+// Text fit for XML and HTML content and attribute values (invalid UTF-8 becomes U+FFFD).
+std::string xml_escape(std::string_view text);
+// Text fit for RTF: plain ASCII, other characters as \uN? escapes.
+std::string rtf_escape(std::string_view text);
+// A component 0..1 as a byte; NaN and infinities give 0.
+std::uint8_t color_byte(double component);
+// Six upper-case hexadecimal digits, red first; none for black.
+std::optional<std::string> hex_color(const Colour& colour);
+// round(v) as a 64-bit integer, halves away from zero, NaN 0, saturating.
+std::int64_t round_to_i64(double v);
+
+}  // namespace zantorel::exports

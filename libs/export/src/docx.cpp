@@ -1,0 +1,373 @@
+// The DOCX writer.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "zantorel/export/writers.hpp"
+#include "zantorel/export/zip.hpp"
+
+namespace zantorel::exports {
+namespace {
+
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+// Most box pairs the layout test of one page looks at.
+constexpr std::uint64_t kOverlapBudget = 1'000'000;
+constexpr double kMaxPoints = 1584;  // 22 inches
+
+std::int64_t to_twips(double v) {
+    if (!std::isfinite(v)) return 12240;
+    return std::clamp<std::int64_t>(round_to_i64(v * 20), 144, 31680);
+}
+
+std::int64_t half_points(double size) {
+    if (!std::isfinite(size)) return 24;
+    return std::clamp<std::int64_t>(round_to_i64(size * 2), 2, 3276);
+}
+
+std::int64_t emu(double points) {
+    const double v = points * 12700;
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    if (v <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
+double as_position(double v) { return std::isfinite(v) ? std::clamp(v, -kMaxPoints, kMaxPoints) : 0.0; }
+double as_size(double v) { return std::isfinite(v) ? std::max(std::clamp(v, -kMaxPoints, kMaxPoints), 1.0) : 1.0; }
+
+std::string points3(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    return text;
+}
+
+// Degrees clockwise, 0 <= r < 360, from a counter-clockwise angle.
+double clockwise(double ccw) {
+    double r = std::isfinite(ccw) ? std::clamp(-ccw, -kMaxPoints, kMaxPoints) : 0.0;
+    r = std::fmod(r, 360.0);
+    if (r < 0) r += 360.0;
+    return r + 0.0;  // no "-0.000" for an unturned shape
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+bool overlaps(const Box& a, Box b) {
+    if (std::isnan(b.x0)) b.x0 = a.x0;
+    if (std::isnan(b.y0)) b.y0 = a.y0;
+    if (std::isnan(b.x1)) b.x1 = a.x1;
+    if (std::isnan(b.y1)) b.y1 = a.y1;
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const double h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return std::isfinite(w) && std::isfinite(h) && w > 0.5 && h > 0.5;
+}
+
+Box box_of(const TextItem& t) { return {t.x0, t.y0, t.x1, t.y1}; }
+Box box_of(const ImageItem& i) { return {i.x0, i.y0, i.x1, i.y1}; }
+
+bool is_large(const TextItem& item, double body) { return item.size >= 2 * std::max(body, 1.0); }
+
+// Rotated text, a picture over text or large text over other text: the page keeps
+// its look only with positioned shapes. The pairs tested are bounded; a page
+// whose budget runs out is written as flow.
+bool needs_positions(const ExportPage& page, double body) {
+    for (const auto& t : page.texts)
+        if (std::abs(t.rotation) > 0.1) return true;
+    std::uint64_t pairs = 0;
+    for (const auto& image : page.images)
+        for (const auto& t : page.texts) {
+            if (++pairs > kOverlapBudget) return false;
+            if (overlaps(box_of(image), box_of(t))) return true;
+        }
+    for (std::size_t i = 0; i < page.texts.size(); ++i) {
+        if (!is_large(page.texts[i], body)) continue;
+        for (std::size_t j = 0; j < page.texts.size(); ++j) {
+            if (++pairs > kOverlapBudget) return false;
+            if (i != j && overlaps(box_of(page.texts[i]), box_of(page.texts[j]))) return true;
+        }
+    }
+    return false;
+}
+
+struct Media {
+    std::string name;
+    const ImageItem* item;
+};
+
+struct DocxState {
+    std::string body;
+    std::vector<Media> media;
+    std::uint64_t shapes = 0;
+
+    std::size_t add_picture(const ImageItem& image) {
+        const std::size_t n = media.size() + 1;
+        media.push_back({"image" + std::to_string(n) + "." + image.ext, &image});
+        return n;
+    }
+    std::uint64_t next_shape() {
+        if (shapes < std::numeric_limits<std::uint64_t>::max()) ++shapes;
+        return shapes;
+    }
+};
+
+struct Margins {
+    std::int64_t width, height, horizontal, vertical;
+};
+
+Margins margins_of(const ExportPage& page) {
+    const auto w = to_twips(page.width), h = to_twips(page.height);
+    return {w, h, std::min<std::int64_t>(w / 8, 1440), std::min<std::int64_t>(h / 8, 1440)};
+}
+
+void write_table(DocxState& s, const DetectedTable& table) {
+    auto boundaries = table.columns;
+    boundaries.push_back(table.x1);
+    const auto widths = docx_grid_widths(boundaries);
+    std::string& out = s.body;
+    out += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>";
+    for (const char* border : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        out += std::string("<w:") + border + " w:val=\"nil\"/>";
+    out += "</w:tblBorders></w:tblPr><w:tblGrid>";
+    for (const auto w : widths) out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
+    out += "</w:tblGrid>";
+    for (const auto& row : table.rows) {
+        out += "<w:tr>";
+        std::size_t position = 0;
+        for (const auto& cell : row) {
+            const std::size_t span = std::max(1u, cell.span);
+            std::int64_t width = 0;
+            for (std::size_t k = position; k < std::min(position + span, widths.size()); ++k) width += widths[k];
+            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/>";
+            if (cell.span >= 2) out += "<w:gridSpan w:val=\"" + std::to_string(cell.span) + "\"/>";
+            out += "</w:tcPr><w:p>" + docx_run_xml(cell.text, cell.size, cell.bold, cell.italic, cell.color) + "</w:p></w:tc>";
+            position += span;
+        }
+        for (; position < widths.size(); ++position)
+            out += "<w:tc><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr><w:p/></w:tc>";
+        out += "</w:tr>";
+    }
+    out += "</w:tbl>";
+}
+
+void write_inline_picture(DocxState& s, const ImageItem& image, double content_width) {
+    const std::size_t n = s.add_picture(image);
+    const auto extent = [](double d) { return std::isnan(d) ? 1.0 : std::max(d, 1.0); };
+    const double w = extent(image.x1 - image.x0), h = extent(image.y1 - image.y0);
+    const double scale = std::min(1.0, content_width / w);
+    const std::string cx = std::to_string(emu(w * scale)), cy = std::to_string(emu(h * scale));
+    const std::string id = std::to_string(n);
+    s.body += "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/><wp:docPr id=\"" + id +
+              "\" name=\"Picture " + id +
+              "\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+              "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+              "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"" +
+              id + "\" name=\"" + s.media.back().name +
+              "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + id +
+              "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" +
+              cx + "\" cy=\"" + cy +
+              "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"
+              "</a:graphic></wp:inline></w:drawing></w:r></w:p>";
+}
+
+// Writes the page as flow; true when its last block is a table.
+bool write_flow_page(DocxState& s, const ExportPage& page, double content_width) {
+    bool last_table = false;
+    for (const auto& block : layout_flow(std::span<const ExportPage>(&page, 1))) {
+        if (const auto* p = std::get_if<ParagraphBlock>(&block)) {
+            const auto& item = *p->item;
+            s.body += "<w:p>";
+            if (p->level == HeadingLevel::One) s.body += "<w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>";
+            else if (p->level == HeadingLevel::Two) s.body += "<w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr>";
+            s.body += docx_run_xml(item.text, item.size, item.bold, item.italic, item.color) + "</w:p>";
+            last_table = false;
+        } else if (const auto* t = std::get_if<TableBlock>(&block)) {
+            if (last_table) s.body += "<w:p/>";
+            write_table(s, t->table);
+            last_table = true;
+        } else if (const auto* i = std::get_if<ImageBlock>(&block)) {
+            write_inline_picture(s, *i->item, content_width);
+            last_table = false;
+        } else {
+            s.body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+            last_table = false;
+        }
+    }
+    return last_table;
+}
+
+std::string shape_style(double left, double top, double w, double h, double r, int z) {
+    return "position:absolute;margin-left:" + points3(left) + "pt;margin-top:" + points3(top) + "pt;width:" + points3(w) +
+           "pt;height:" + points3(h) + "pt;rotation:" + points3(r) + ";z-index:" + std::to_string(z) +
+           ";mso-position-horizontal-relative:page;mso-position-vertical-relative:page";
+}
+
+void write_text_box(DocxState& s, const TextItem& item, double page_height, double body) {
+    const double r = clockwise(item.rotation);
+    const double X = as_size(item.x1 - item.x0), Y = as_size(item.y1 - item.y0);
+    double w = X, h = Y;
+    if (std::abs(item.rotation) > 0.1) {
+        h = as_size(item.size);
+        const double radians = r * M_PI / 180.0;
+        const double S = std::abs(std::sin(radians)), C = std::abs(std::cos(radians));
+        w = C >= S ? (X - h * S) / C : (Y - C * h) / S;
+    }
+    w = as_size(w);
+    const double left = as_position(item.x0 + 0.5 * (X - w));
+    const double top = as_position(page_height - item.y1 + 0.5 * (Y - h));
+    const int z = is_large(item, body) ? -2 : 1;
+    s.body += "<w:r><w:pict><v:rect id=\"Text" + std::to_string(s.next_shape()) + "\" style=\"" +
+              shape_style(left, top, w, h, r, z) +
+              "\" filled=\"f\" stroked=\"f\"><v:textbox inset=\"0,0,0,0\" style=\"mso-fit-shape-to-text:t\"><w:txbxContent>"
+              "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr>" +
+              docx_run_xml(item.text, item.size, item.bold, item.italic, item.color) +
+              "</w:p></w:txbxContent></v:textbox><w10:wrap type=\"none\"/></v:rect></w:pict></w:r>";
+}
+
+void write_positioned_picture(DocxState& s, const ImageItem& image, double page_height) {
+    const std::size_t n = s.add_picture(image);
+    const double w = as_size(image.width), h = as_size(image.height);
+    const double left = as_position(0.5 * (image.x0 + image.x1 - w));
+    const double top = as_position(page_height - 0.5 * (image.y0 + image.y1) - 0.5 * h);
+    s.body += "<w:r><w:pict><v:rect id=\"Image" + std::to_string(s.next_shape()) + "\" style=\"" +
+              shape_style(left, top, w, h, clockwise(image.rotation), -1) + "\" stroked=\"f\"><v:imagedata r:id=\"rIdImg" +
+              std::to_string(n) + "\"/><w10:wrap type=\"none\"/></v:rect></w:pict></w:r>";
+}
+
+void write_positioned_page(DocxState& s, const ExportPage& page, double body) {
+    s.body += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr>";
+    for (const auto& t : page.texts) write_text_box(s, t, page.height, body);
+    for (const auto& i : page.images) write_positioned_picture(s, i, page.height);
+    s.body += "</w:p>";
+}
+
+std::string document_part(const std::string& body) {
+    return std::string(kXmlDeclaration) +
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+           "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+           "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:w10=\"urn:schemas-microsoft-com:office:word\"><w:body>" +
+           body + "</w:body></w:document>";
+}
+
+std::string content_types() {
+    return std::string(kXmlDeclaration) +
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+           "<Default Extension=\"jpg\" ContentType=\"image/jpeg\"/>"
+           "<Override PartName=\"/word/document.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+           "<Override PartName=\"/word/styles.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+           "<Override PartName=\"/docProps/core.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/></Types>";
+}
+
+std::string package_relationships() {
+    return std::string(kXmlDeclaration) +
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" "
+           "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+           "Target=\"word/document.xml\"/>"
+           "<Relationship Id=\"rId2\" "
+           "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+           "Target=\"docProps/core.xml\"/></Relationships>";
+}
+
+std::string core_properties(std::string_view title) {
+    return std::string(kXmlDeclaration) +
+           "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>" +
+           xml_escape(title) + "</dc:title></cp:coreProperties>";
+}
+
+std::string styles() {
+    const auto heading = [](const char* id, const char* name, int before, int outline) {
+        return std::string("<w:style w:type=\"paragraph\" w:styleId=\"") + id + "\"><w:name w:val=\"" + name +
+               "\"/><w:basedOn w:val=\"Normal\"/><w:next w:val=\"Normal\"/><w:pPr><w:keepNext/><w:spacing w:before=\"" +
+               std::to_string(before) + "\"/><w:outlineLvl w:val=\"" + std::to_string(outline) +
+               "\"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>";
+    };
+    return std::string(kXmlDeclaration) +
+           "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+           "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+           "<w:pPr><w:spacing w:after=\"120\"/></w:pPr></w:style>" +
+           heading("Heading1", "heading 1", 240, 0) + heading("Heading2", "heading 2", 200, 1) + "</w:styles>";
+}
+
+std::string document_relationships(const std::vector<Media>& media) {
+    std::string out = std::string(kXmlDeclaration) +
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rIdStyles\" "
+                      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+                      "Target=\"styles.xml\"/>";
+    for (std::size_t i = 0; i < media.size(); ++i)
+        out += "<Relationship Id=\"rIdImg" + std::to_string(i + 1) +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/" +
+               media[i].name + "\"/>";
+    return out + "</Relationships>";
+}
+
+base::ByteView view(const std::string& s) { return base::as_bytes(std::string_view(s)); }
+
+}  // namespace
+
+std::string docx_run_xml(std::string_view text, double size, bool bold, bool italic, const Colour& colour) {
+    std::string properties;
+    if (bold) properties += "<w:b/>";
+    if (italic) properties += "<w:i/>";
+    if (const auto hex = hex_color(colour)) properties += "<w:color w:val=\"" + *hex + "\"/>";
+    properties += "<w:sz w:val=\"" + std::to_string(half_points(size)) + "\"/>";
+    return "<w:r><w:rPr>" + properties + "</w:rPr><w:t xml:space=\"preserve\">" + xml_escape(text) + "</w:t></w:r>";
+}
+
+std::string docx_section_xml(const ExportPage& page) {
+    const auto m = margins_of(page);
+    const auto v = std::to_string(m.vertical), h = std::to_string(m.horizontal), half = std::to_string(m.vertical / 2);
+    return "<w:sectPr><w:type w:val=\"nextPage\"/><w:pgSz w:w=\"" + std::to_string(m.width) + "\" w:h=\"" +
+           std::to_string(m.height) + "\"/><w:pgMar w:top=\"" + v + "\" w:right=\"" + h + "\" w:bottom=\"" + v +
+           "\" w:left=\"" + h + "\" w:header=\"" + half + "\" w:footer=\"" + half + "\" w:gutter=\"0\"/></w:sectPr>";
+}
+
+std::vector<std::int64_t> docx_grid_widths(const std::vector<double>& boundaries) {
+    std::vector<std::int64_t> widths;
+    for (std::size_t i = 1; i < boundaries.size(); ++i)
+        widths.push_back(
+            std::clamp<std::int64_t>(round_to_i64(std::max(boundaries[i] - boundaries[i - 1], 20.0) * 20), 60, 31680));
+    return widths;
+}
+
+base::ByteVec write_docx(const std::vector<ExportPage>& pages, std::string_view title) {
+    DocxState s;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const auto& page = pages[p];
+        const double body = body_font_size(std::span<const ExportPage>(&page, 1));
+        const auto m = margins_of(page);
+        const double content_width = static_cast<double>(m.width - 2 * m.horizontal) / 20;
+        bool last_table = false;
+        if (needs_positions(page, body)) write_positioned_page(s, page, body);
+        else last_table = write_flow_page(s, page, content_width);
+        if (p + 1 < pages.size()) {
+            s.body += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/>" +
+                      docx_section_xml(page) + "</w:pPr></w:p>";
+            continue;
+        }
+        if (last_table || (page.texts.empty() && page.images.empty()))
+            s.body += "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr></w:p>";
+        s.body += docx_section_xml(page);
+    }
+    ZipWriter zip;
+    zip.add("[Content_Types].xml", view(content_types()), true);
+    zip.add("_rels/.rels", view(package_relationships()), true);
+    zip.add("docProps/core.xml", view(core_properties(title)), true);
+    zip.add("word/document.xml", view(document_part(s.body)), true);
+    zip.add("word/styles.xml", view(styles()), true);
+    zip.add("word/_rels/document.xml.rels", view(document_relationships(s.media)), true);
+    for (const auto& m : s.media) zip.add("word/media/" + m.name, m.item->data, false);
+    return std::move(zip).finish();
+}
+
+}  // namespace zantorel::exports

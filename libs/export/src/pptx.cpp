@@ -1,0 +1,405 @@
+// The PPTX writer.
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <limits>
+#include <numeric>
+
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/export/writers.hpp"
+#include "zantorel/export/zip.hpp"
+
+namespace zantorel::exports {
+namespace {
+
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::int64_t kMaxExtent = 1'000'000'000;
+constexpr std::string_view kNamespaces =
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
+constexpr std::string_view kRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::string_view kGroup =
+    "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm><a:off x=\"0\" "
+    "y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"0\" cy=\"0\"/></a:xfrm></p:grpSpPr>";
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<std::int64_t>::max() : r;
+}
+
+// Points to EMU, rounded and held within 0 .. kMaxExtent.
+std::int64_t extent(double points) {
+    const double v = points * 12700;
+    if (!std::isfinite(v)) return v > 0 ? kMaxExtent : 0;
+    return std::clamp<std::int64_t>(round_to_i64(v), 0, kMaxExtent);
+}
+
+struct Geometry {
+    std::int64_t width, height, hm, vm, content;
+};
+
+std::int64_t slide_side(double points, std::int64_t fallback) {
+    if (!std::isfinite(points) || points <= 0) return fallback;
+    return std::clamp<std::int64_t>(round_to_i64(points * 12700), 914400, 51206400);
+}
+
+Geometry geometry_of(const ExportPage& first) {
+    Geometry g;
+    g.width = slide_side(first.width, 9144000);
+    g.height = slide_side(first.height, 6858000);
+    g.hm = std::clamp<std::int64_t>(g.width / 16, 360000, 914400);
+    g.vm = std::clamp<std::int64_t>(g.height / 16, 360000, 914400);
+    g.content = g.width - 2 * g.hm;
+    return g;
+}
+
+std::string xfrm(std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy) {
+    return "<a:off x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/><a:ext cx=\"" + std::to_string(cx) +
+           "\" cy=\"" + std::to_string(cy) + "\"/>";
+}
+
+std::string text_shape(std::int64_t id, std::string_view name, const Geometry& g, std::int64_t y, std::int64_t height,
+                       const std::string& paragraphs) {
+    const auto n = std::to_string(id);
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + n + "\" name=\"" + std::string(name) + " " + n +
+           "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>" + xfrm(g.hm, y, g.content, height) +
+           "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody><a:bodyPr "
+           "wrap=\"square\" rtlCol=\"0\"><a:spAutoFit/></a:bodyPr><a:lstStyle/>" +
+           paragraphs + "</p:txBody></p:sp>";
+}
+
+std::string cell_borders() {
+    std::string p = "<a:tcPr>";
+    for (const char* side : {"lnL", "lnR", "lnT", "lnB"})
+        p += std::string("<a:") + side + " w=\"12700\" cmpd=\"s\"><a:solidFill><a:srgbClr val=\"999999\"/></a:solidFill></a:" +
+             side + ">";
+    return p + "</a:tcPr>";
+}
+
+struct Media {
+    std::string name;
+    const ImageItem* item;
+};
+
+struct Slide {
+    std::string shapes;
+    std::int64_t y = 0;
+    std::int64_t next_id = 2;
+    std::vector<std::size_t> pictures;  // picture numbers, in relationship order
+};
+
+void place(Slide& slide, std::int64_t height) {
+    ++slide.next_id;
+    slide.y = saturating_add(saturating_add(slide.y, height), 152400);
+}
+
+void write_text_box(Slide& slide, const Geometry& g, const std::vector<const TextItem*>& items) {
+    std::string paragraphs;
+    double points = 0;
+    for (const auto* t : items) {
+        paragraphs += "<a:p>" + pptx_run_xml(t->text, t->size, t->bold, t->italic, t->color) + "</a:p>";
+        const double lines = std::max(std::ceil(static_cast<double>(t->text.size()) / 60.0), 1.0);
+        points += std::max(t->size, 10.0) * 1.3 * lines + 6;
+    }
+    const std::int64_t height = extent(points);
+    slide.shapes += text_shape(slide.next_id, "TextBox", g, slide.y, height, paragraphs);
+    place(slide, height);
+}
+
+void write_table(Slide& slide, const Geometry& g, const DetectedTable& table) {
+    auto boundaries = table.columns;
+    boundaries.push_back(table.x1);
+    const auto widths = pptx_grid_widths(boundaries, g.content);
+    std::int64_t width = 0;
+    std::string grid;
+    for (const auto w : widths) {
+        width = saturating_add(width, w);
+        grid += "<a:gridCol w=\"" + std::to_string(w) + "\"/>";
+    }
+    const auto rows_height = static_cast<std::int64_t>(table.rows.size()) * 304800;
+    const std::int64_t height = table.rows.size() > static_cast<std::size_t>(kMaxExtent / 304800) ? kMaxExtent
+                                                                                                    : std::min(rows_height, kMaxExtent);
+    const std::string borders = cell_borders();
+    std::string rows;
+    for (const auto& row : table.rows) {
+        rows += "<a:tr h=\"304800\">";
+        std::size_t covered = 0;
+        for (const auto& cell : row) {
+            const std::string run = pptx_run_xml(cell.text, cell.size, cell.bold, cell.italic, cell.color);
+            if (cell.span < 2) {
+                rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p>" + run + "</a:p></a:txBody>" + borders + "</a:tc>";
+                ++covered;
+                continue;
+            }
+            rows += "<a:tc gridSpan=\"" + std::to_string(cell.span) + "\"><a:txBody><a:bodyPr/><a:lstStyle/><a:p>" + run +
+                    "</a:p></a:txBody>" + borders + "</a:tc>";
+            for (unsigned k = 1; k < cell.span; ++k)
+                rows += "<a:tc hMerge=\"1\"><a:txBody><a:bodyPr/><a:lstStyle/><a:p/></a:txBody>" + borders + "</a:tc>";
+            covered += cell.span;
+        }
+        for (; covered < widths.size(); ++covered)
+            rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p/></a:txBody>" + borders + "</a:tc>";
+        rows += "</a:tr>";
+    }
+    const auto n = std::to_string(slide.next_id);
+    slide.shapes += "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + n + "\" name=\"Table " + n +
+                    "\"/><p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr/>"
+                    "</p:nvGraphicFramePr><p:xfrm>" +
+                    xfrm(g.hm, slide.y, width, height) +
+                    "</p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
+                    "<a:tbl><a:tblPr/><a:tblGrid>" +
+                    grid + "</a:tblGrid>" + rows + "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+    place(slide, height);
+}
+
+void write_picture(Slide& slide, const Geometry& g, const ImageItem& image, std::vector<Media>& media) {
+    const std::size_t n = media.size() + 1;
+    media.push_back({"image" + std::to_string(n) + "." + image.ext, &image});
+    slide.pictures.push_back(n);
+    const std::string rel = "rIdImg" + std::to_string(slide.pictures.size());
+    const double w = std::max(image.x1 - image.x0, 1.0);
+    double s = std::min(static_cast<double>(g.content) / 12700 / w, 1.0);
+    if (std::isnan(s)) s = 1;
+    const std::int64_t cx = std::min(extent(w * s), g.content);
+    const std::int64_t cy = extent(std::max(image.y1 - image.y0, 1.0) * s);
+    const std::int64_t x = (g.content - cx) / 2 + g.hm;
+    const auto id = std::to_string(slide.next_id);
+    slide.shapes += "<p:pic><p:nvPicPr><p:cNvPr id=\"" + id + "\" name=\"Picture " + id +
+                    "\"/><p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr><p:blipFill>"
+                    "<a:blip r:embed=\"" +
+                    rel + "\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm>" + xfrm(x, slide.y, cx, cy) +
+                    "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
+    place(slide, cy);
+}
+
+struct Element {
+    double top, left;
+    const TextItem* text = nullptr;
+    const DetectedTable* table = nullptr;
+    const ImageItem* image = nullptr;
+};
+
+Slide build_slide(const ExportPage& page, const Geometry& g, std::vector<Media>& media) {
+    const auto detection = detect_tables(page.texts);
+    std::optional<std::size_t> title;
+    for (std::size_t i = 0; i < page.texts.size(); ++i) {
+        if (detection.used[i] || base::trim_white_space(page.texts[i].text).empty()) continue;
+        if (!title || std::strong_order(page.texts[i].size, page.texts[*title].size) >= 0) title = i;
+    }
+    std::vector<Element> elements;
+    for (std::size_t i = 0; i < page.texts.size(); ++i)
+        if (!detection.used[i] && title != i) elements.push_back({page.texts[i].y1, page.texts[i].x0, &page.texts[i]});
+    for (const auto& t : detection.tables) elements.push_back({t.y1, t.x0, nullptr, &t});
+    for (const auto& i : page.images) elements.push_back({i.y1, i.x0, nullptr, nullptr, &i});
+    std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
+        const auto y = std::strong_order(b.top, a.top);
+        if (y != 0) return y < 0;
+        return std::strong_order(a.left, b.left) < 0;
+    });
+
+    Slide slide;
+    slide.y = g.vm;
+    if (title) {
+        const auto& t = page.texts[*title];
+        const double points = std::max(t.size * 1.5, 36.0);
+        const std::int64_t height =
+            std::isfinite(points * 12700) ? std::min(round_to_i64(points * 12700), kMaxExtent) : kMaxExtent;
+        slide.shapes += text_shape(slide.next_id, "Title", g, slide.y, height,
+                                   "<a:p>" + pptx_run_xml(t.text, t.size, t.bold, t.italic, t.color) + "</a:p>");
+        slide.next_id = 3;
+        slide.y = saturating_add(saturating_add(slide.y, height), 228600);
+    }
+    for (std::size_t i = 0; i < elements.size();) {
+        if (elements[i].text) {
+            std::vector<const TextItem*> run;
+            for (; i < elements.size() && elements[i].text; ++i) run.push_back(elements[i].text);
+            write_text_box(slide, g, run);
+            continue;
+        }
+        if (elements[i].table) write_table(slide, g, *elements[i].table);
+        else write_picture(slide, g, *elements[i].image, media);
+        ++i;
+    }
+    return slide;
+}
+
+std::string slide_part(const Slide& slide) {
+    return std::string(kXmlDeclaration) + "<p:sld" + std::string(kNamespaces) + "><p:cSld><p:spTree>" +
+           std::string(kGroup) + slide.shapes +
+           "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
+}
+
+std::string relationship(std::string_view id, std::string_view type, std::string_view target) {
+    return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + std::string(kRelationships) + std::string(type) +
+           "\" Target=\"" + std::string(target) + "\"/>";
+}
+
+std::string relationships(const std::string& inner) {
+    return std::string(kXmlDeclaration) +
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + inner +
+           "</Relationships>";
+}
+
+std::string slide_relationships(const Slide& slide, const std::vector<Media>& media) {
+    std::string inner = relationship("rIdLayout", "slideLayout", "../slideLayouts/slideLayout1.xml");
+    for (std::size_t k = 0; k < slide.pictures.size(); ++k)
+        inner += relationship("rIdImg" + std::to_string(k + 1), "image", "../media/" + media[slide.pictures[k] - 1].name);
+    return relationships(inner);
+}
+
+std::string content_types(std::size_t slides) {
+    std::string out = std::string(kXmlDeclaration) +
+                      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                      "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                      "<Default Extension=\"jpg\" ContentType=\"image/jpeg\"/>"
+                      "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>";
+    const auto override_part = [&](std::string_view part, std::string_view type) {
+        out += "<Override PartName=\"" + std::string(part) + "\" ContentType=\"" + std::string(type) + "\"/>";
+    };
+    override_part("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+    override_part("/ppt/presentation.xml", "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml");
+    override_part("/ppt/slideMasters/slideMaster1.xml", "application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml");
+    override_part("/ppt/slideLayouts/slideLayout1.xml", "application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml");
+    override_part("/ppt/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml");
+    for (std::size_t i = 1; i <= slides; ++i)
+        override_part("/ppt/slides/slide" + std::to_string(i) + ".xml",
+                      "application/vnd.openxmlformats-officedocument.presentationml.slide+xml");
+    return out + "</Types>";
+}
+
+std::string core_properties(std::string_view title) {
+    return std::string(kXmlDeclaration) +
+           "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>" +
+           xml_escape(title) + "</dc:title></cp:coreProperties>";
+}
+
+std::string presentation(std::size_t slides, const Geometry& g) {
+    std::string ids;
+    for (std::size_t i = 1; i <= slides; ++i)
+        ids += "<p:sldId id=\"" + std::to_string(255 + i) + "\" r:id=\"rIdSld" + std::to_string(i) + "\"/>";
+    return std::string(kXmlDeclaration) + "<p:presentation" + std::string(kNamespaces) +
+           "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rIdMaster1\"/></p:sldMasterIdLst><p:sldIdLst>" + ids +
+           "</p:sldIdLst><p:sldSz cx=\"" + std::to_string(g.width) + "\" cy=\"" + std::to_string(g.height) +
+           "\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>";
+}
+
+std::string presentation_relationships(std::size_t slides) {
+    std::string inner = relationship("rIdMaster1", "slideMaster", "slideMasters/slideMaster1.xml");
+    for (std::size_t i = 1; i <= slides; ++i)
+        inner += relationship("rIdSld" + std::to_string(i), "slide", "slides/slide" + std::to_string(i) + ".xml");
+    return relationships(inner);
+}
+
+std::string slide_master() {
+    return std::string(kXmlDeclaration) + "<p:sldMaster" + std::string(kNamespaces) + "><p:cSld><p:spTree>" +
+           std::string(kGroup) +
+           "</p:spTree></p:cSld><p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" "
+           "accent2=\"accent2\" accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" "
+           "hlink=\"hlink\" folHlink=\"folHlink\"/><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" "
+           "r:id=\"rIdLayout1\"/></p:sldLayoutIdLst></p:sldMaster>";
+}
+
+std::string slide_layout() {
+    return std::string(kXmlDeclaration) + "<p:sldLayout" + std::string(kNamespaces) +
+           " type=\"blank\"><p:cSld name=\"Blank\"><p:spTree>" + std::string(kGroup) +
+           "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>";
+}
+
+std::string theme() {
+    const auto colour = [](const char* name, const char* hex) {
+        return std::string("<a:") + name + "><a:srgbClr val=\"" + hex + "\"/></a:" + name + ">";
+    };
+    std::string fills, lines, effects, backgrounds;
+    for (int i = 0; i < 3; ++i) {
+        fills += "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
+        effects += "<a:effectStyle><a:effectLst/></a:effectStyle>";
+        backgrounds += "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
+    }
+    for (const char* w : {"9525", "25400", "38100"})
+        lines += std::string("<a:ln w=\"") + w + "\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill></a:ln>";
+    return std::string(kXmlDeclaration) +
+           "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Office Theme\"><a:themeElements>"
+           "<a:clrScheme name=\"Office\"><a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
+           "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>" +
+           colour("dk2", "1F497D") + colour("lt2", "EEECE1") + colour("accent1", "4F81BD") + colour("accent2", "C0504D") +
+           colour("accent3", "9BBB59") + colour("accent4", "8064A2") + colour("accent5", "4BACC6") +
+           colour("accent6", "F79646") + colour("hlink", "0000FF") + colour("folHlink", "800080") +
+           "</a:clrScheme><a:fontScheme name=\"Office\"><a:majorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/>"
+           "<a:cs typeface=\"\"/></a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/>"
+           "<a:cs typeface=\"\"/></a:minorFont></a:fontScheme><a:fmtScheme name=\"Office\"><a:fillStyleLst>" +
+           fills + "</a:fillStyleLst><a:lnStyleLst>" + lines + "</a:lnStyleLst><a:effectStyleLst>" + effects +
+           "</a:effectStyleLst><a:bgFillStyleLst>" + backgrounds +
+           "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>";
+}
+
+base::ByteView view(const std::string& s) { return base::as_bytes(std::string_view(s)); }
+
+}  // namespace
+
+std::string pptx_run_xml(std::string_view text, double size, bool bold, bool italic, const Colour& colour) {
+    const std::int64_t hundredths = std::isfinite(size) ? std::clamp<std::int64_t>(round_to_i64(size * 100), 100, 400000) : 1200;
+    std::string attributes = " sz=\"" + std::to_string(hundredths) + "\"";
+    if (bold) attributes += " b=\"1\"";
+    if (italic) attributes += " i=\"1\"";
+    std::string fill;
+    if (const auto hex = hex_color(colour)) fill = "<a:solidFill><a:srgbClr val=\"" + *hex + "\"/></a:solidFill>";
+    return "<a:r><a:rPr" + attributes + ">" + fill + "</a:rPr><a:t>" + xml_escape(text) + "</a:t></a:r>";
+}
+
+std::vector<std::int64_t> pptx_grid_widths(const std::vector<double>& boundaries, std::int64_t content_width) {
+    std::vector<double> widths;
+    for (std::size_t i = 1; i < boundaries.size(); ++i) {
+        const double d = boundaries[i] - boundaries[i - 1];
+        widths.push_back(std::isnan(d) ? 20.0 : std::max(d, 20.0));
+    }
+    const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+    double scale = 1;
+    if (total > 0) {
+        const double q = static_cast<double>(content_width) / (total * 12700);
+        if (q < 1) scale = q;
+    }
+    std::vector<std::int64_t> emu;
+    for (const double w : widths) emu.push_back(std::max<std::int64_t>(round_to_i64(scale * w * 12700), 127000));
+    return emu;
+}
+
+base::ByteVec write_pptx(const std::vector<ExportPage>& pages, std::string_view title) {
+    const std::vector<ExportPage> blank(1);
+    const auto& source = pages.empty() ? blank : pages;
+    const Geometry g = geometry_of(source.front());
+    std::vector<Media> media;
+    std::vector<Slide> slides;
+    for (const auto& page : source) slides.push_back(build_slide(page, g, media));
+
+    ZipWriter zip;
+    zip.add("[Content_Types].xml", view(content_types(slides.size())), true);
+    zip.add("_rels/.rels", view(relationships(relationship("rId1", "officeDocument", "ppt/presentation.xml") +
+                                              "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/"
+                                              "2006/relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>")),
+            true);
+    zip.add("docProps/core.xml", view(core_properties(title)), true);
+    zip.add("ppt/presentation.xml", view(presentation(slides.size(), g)), true);
+    zip.add("ppt/_rels/presentation.xml.rels", view(presentation_relationships(slides.size())), true);
+    zip.add("ppt/slideMasters/slideMaster1.xml", view(slide_master()), true);
+    zip.add("ppt/slideMasters/_rels/slideMaster1.xml.rels",
+            view(relationships(relationship("rIdLayout1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+                               relationship("rIdTheme1", "theme", "../theme/theme1.xml"))),
+            true);
+    zip.add("ppt/slideLayouts/slideLayout1.xml", view(slide_layout()), true);
+    zip.add("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+            view(relationships(relationship("rId1", "slideMaster", "../slideMasters/slideMaster1.xml"))), true);
+    zip.add("ppt/theme/theme1.xml", view(theme()), true);
+    for (std::size_t i = 0; i < slides.size(); ++i) {
+        const auto n = std::to_string(i + 1);
+        zip.add("ppt/slides/slide" + n + ".xml", view(slide_part(slides[i])), true);
+        zip.add("ppt/slides/_rels/slide" + n + ".xml.rels", view(slide_relationships(slides[i], media)), true);
+    }
+    for (const auto& m : media) zip.add("ppt/media/" + m.name, m.item->data, false);
+    return std::move(zip).finish();
+}
+
+}  // namespace zantorel::exports

@@ -1,0 +1,101 @@
+// Helpers of the export tests: a private folder and outside tools.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+#include "zantorel/base/bytes.hpp"
+#include "zantorel/base/util.hpp"
+#include "zantorel/export/page.hpp"
+
+namespace zantorel::exports::testing {
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+inline CommandResult run_command(const std::string& command) {
+    CommandResult r;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+inline bool have_tool(const std::string& tool) { return run_command("command -v " + tool).status == 0; }
+
+inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zt-export-XXXXXX").string();
+        if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    std::string path() const { return path_.string(); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline bool write_bytes(const std::string& path, const base::ByteVec& bytes) {
+    return base::write_file_atomic(path, bytes).has_value();
+}
+
+// A paragraph of one line: its box starts at (x, top), is 60 points wide and one
+// font size high.
+inline TextItem item(std::string text, double x, double top, double size = 12, Colour colour = {}, bool bold = false) {
+    TextItem t;
+    t.text = std::move(text);
+    t.x0 = x;
+    t.x1 = x + 60;
+    t.y1 = top;
+    t.y0 = top - size;
+    t.size = size;
+    t.color = colour;
+    t.bold = bold;
+    return t;
+}
+
+inline ExportPage page_of(std::vector<TextItem> texts, double width = 612, double height = 792) {
+    ExportPage page;
+    page.texts = std::move(texts);
+    page.width = width;
+    page.height = height;
+    return page;
+}
+
+// A picture placed over the box, drawn at the box's size.
+inline ImageItem picture(double x0, double y0, double x1, double y1) {
+    ImageItem image;
+    image.ext = "png";
+    image.data = {0x89, 'P', 'N', 'G'};
+    image.x0 = x0;
+    image.y0 = y0;
+    image.x1 = x1;
+    image.y1 = y1;
+    image.width = x1 - x0;
+    image.height = y1 - y0;
+    return image;
+}
+
+inline std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace zantorel::exports::testing

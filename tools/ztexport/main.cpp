@@ -1,0 +1,142 @@
+// ztexport: exports the images drawn on a document's pages (each once, small ones
+// skipped) or one image by its object number, as the program's image export does:
+// the image's own JPEG data when it stands alone, else an RGB or RGBA PNG file.
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zantorel/base/util.hpp"
+#include "zantorel/content/page.hpp"
+#include "zantorel/cos/document.hpp"
+#include "zantorel/create/extract.hpp"
+
+namespace {
+
+namespace base = zantorel::base;
+namespace cos = zantorel::cos;
+namespace create = zantorel::create;
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int usage() {
+    std::fputs(
+        "usage: ztexport images FILE [--pages LIST] [--min N] DIR   (LIST like 1,3-5; 1-based)\n"
+        "       ztexport image FILE OBJ OUT\n"
+        "       ztexport docx|pptx|html|rtf FILE OUT\n",
+        stderr);
+    return kUsage;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "ztexport: %s\n", message.c_str());
+    return kFailed;
+}
+
+template <class T>
+std::optional<T> parse_number(std::string_view text) {
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "1,3-5" as 0-based page indices in the order given; none when malformed.
+std::optional<std::vector<std::uint32_t>> parse_pages(std::string_view list) {
+    std::vector<std::uint32_t> pages;
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const auto part = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        const auto dash = part.find('-');
+        const auto first = parse_number<std::uint32_t>(part.substr(0, dash));
+        const auto last = dash == std::string_view::npos ? first : parse_number<std::uint32_t>(part.substr(dash + 1));
+        if (!first || !last || *first < 1 || *last < *first || *last - *first > 1'000'000) return std::nullopt;
+        for (std::uint32_t p = *first; p <= *last; ++p) pages.push_back(p - 1);
+    }
+    return pages;
+}
+
+std::expected<cos::Document, std::string> open(const std::string& path) {
+    auto bytes = base::read_file(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto doc = cos::Document::open(base::SharedBytes(std::move(*bytes)), std::nullopt);
+    if (!doc) return std::unexpected(path + ": " + doc.error().message());
+    return std::move(*doc);
+}
+
+int export_images(const std::vector<std::string>& args) {
+    std::optional<std::string> file, dir, pages_text;
+    std::uint32_t min_side = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--pages" && i + 1 < args.size()) pages_text = args[++i];
+        else if (args[i] == "--min" && i + 1 < args.size()) {
+            const auto n = parse_number<std::uint32_t>(args[++i]);
+            if (!n) return usage();
+            min_side = *n;
+        } else if (!file) file = args[i];
+        else if (!dir) dir = args[i];
+        else return usage();
+    }
+    if (!file || !dir) return usage();
+    auto doc = open(*file);
+    if (!doc) return fail(doc.error());
+    std::vector<std::uint32_t> pages;
+    if (pages_text) {
+        auto parsed = parse_pages(*pages_text);
+        if (!parsed) return usage();
+        pages = std::move(*parsed);
+    } else {
+        const auto count = zantorel::content::list_pages(*doc).size();
+        for (std::uint32_t p = 0; p < count; ++p) pages.push_back(p);
+    }
+    const auto result = create::extract_page_images(*doc, pages, min_side);
+    std::error_code ec;
+    std::filesystem::create_directories(*dir, ec);
+    std::size_t written = 0;
+    for (const auto& image : result.images) {
+        // Named by page and object, so that names stay the same from run to run.
+        const auto name = "page" + std::to_string(image.page_index + 1) + "-obj" + std::to_string(image.id.number) +
+                          "." + image.image.extension;
+        auto saved = base::write_file_atomic(std::filesystem::path(*dir) / name, image.image.bytes);
+        if (!saved) return fail(saved.error());
+        std::printf("%s %u x %u\n", name.c_str(), image.width, image.height);
+        ++written;
+    }
+    for (const auto& failure : result.failures)
+        std::fprintf(stderr, "page %u, object %u: %s\n", failure.page_index + 1, failure.id.number,
+                     failure.message.c_str());
+    std::printf("Exported %zu image%s to %s\n", written, written == 1 ? "" : "s", dir->c_str());
+    return result.failures.empty() ? 0 : kFailed;
+}
+
+int export_image(const std::vector<std::string>& args) {
+    if (args.size() != 3) return usage();
+    const auto number = parse_number<std::uint32_t>(args[1]);
+    if (!number) return usage();
+    auto doc = open(args[0]);
+    if (!doc) return fail(doc.error());
+    auto image = create::decode_image_object(*doc, *number);
+    if (!image) return fail("object " + args[1] + ": " + image.error());
+    auto saved = base::write_file_atomic(args[2], image->bytes);
+    if (!saved) return fail(saved.error());
+    std::printf("%s\n", image->extension.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "images") return export_images(args);
+    if (command == "image") return export_image(args);
+    if (command == "docx" || command == "pptx" || command == "html" || command == "rtf")
+        return fail("exporting to " + command + " is not available yet: the pages' paragraphs are not read yet");
+    return usage();
+}
