@@ -1,8 +1,10 @@
 // ztoptimize: runs the optimiser over a PDF file and writes the smaller copy: the
 // images the pages draw are downsampled and recompressed, optional entries, broken
 // links and unreferenced destinations removed, duplicate objects merged and only
-// the reachable objects written. The optimiser's report is printed.
+// the reachable objects written. The optimiser's report is printed. `audit` prints
+// how the file's bytes are spent, one row per category.
 //   ztoptimize run IN OUT [--options FILE] [--json]
+//   ztoptimize audit IN [--json]
 // FILE is a JSON object with any of the option fields; the others keep their defaults.
 #include <cstdio>
 #include <string>
@@ -12,6 +14,7 @@
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/cos/save.hpp"
+#include "zantorel/optimize/audit.hpp"
 #include "zantorel/optimize/optimize.hpp"
 #include "zantorel/organize/dedupe.hpp"
 
@@ -25,7 +28,9 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 int usage() {
-    std::fputs("usage: ztoptimize run IN OUT [--options FILE] [--json]\n", stderr);
+    std::fputs("usage: ztoptimize run IN OUT [--options FILE] [--json]\n"
+               "       ztoptimize audit IN [--json]\n",
+               stderr);
     return kUsage;
 }
 
@@ -147,6 +152,27 @@ int run(const std::vector<std::string>& args) {
     return 0;
 }
 
+int audit(const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "--json")) return usage();
+    auto bytes = base::read_file(args[0]);
+    if (!bytes) return fail(bytes.error());
+    const std::uint64_t size = bytes->size();
+    auto doc = cos::Document::open(base::SharedBytes(std::move(*bytes)), std::nullopt);
+    if (!doc) return fail(args[0] + ": " + doc.error().message());
+    const auto rows = optimize::audit_space(*doc, size);
+    if (args.size() == 2) {
+        base::Json out = base::Json::array();
+        for (const auto& row : rows)
+            out.push_back({{"category", optimize::label(row.category)}, {"bytes", row.bytes}, {"percent", row.percent}});
+        std::puts(base::write_json(out).c_str());
+        return 0;
+    }
+    for (const auto& row : rows)
+        std::printf("%-26s %12llu %7.2f%%\n", std::string(optimize::label(row.category)).c_str(),
+                    static_cast<unsigned long long>(row.bytes), row.percent);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,5 +181,6 @@ int main(int argc, char** argv) {
     const std::string command = args.front();
     args.erase(args.begin());
     if (command == "run") return run(args);
+    if (command == "audit") return audit(args);
     return usage();
 }

@@ -154,6 +154,49 @@ def image_rows(path):
     return [line.split() for line in listed]
 
 
+def audit_rows(tool, path):
+    done = run([tool, "audit", path, "--json"])
+    check(done.returncode == 0, "ztoptimize audit %s succeeds" % os.path.basename(path))
+    return json.loads(done.stdout) if done.returncode == 0 else []
+
+
+def check_audit(tool, source, copy, tmp):
+    for path in (source, copy):
+        rows = audit_rows(tool, path)
+        total = sum(r["percent"] for r in rows)
+        check(len(rows) == 16 and abs(total - 100.0) < 1e-6, "audit rows of %s sum to 100 %%" % os.path.basename(path))
+        images = [r for r in rows if r["category"] == "Images"]
+        size = os.path.getsize(path)
+        check(bool(images) and images[0]["bytes"] <= size and images[0]["bytes"] > size // 2,
+              "the images take most of %s" % os.path.basename(path))
+
+
+TEX_DOCS = ["/usr/share/doc/texlive-doc/latex/hyperref/hyperref.pdf",
+            "/usr/share/doc/texlive-doc/latex/mathspic/sourcecode113.pdf"]
+
+
+def pages_of(path):
+    found = re.search(r"^Pages:\s+(\d+)$", run(["pdfinfo", path]).stdout.decode(), re.M)
+    return int(found.group(1)) if found else -1
+
+
+def check_tex_documents(tool, tmp):
+    for source in TEX_DOCS:
+        name = os.path.basename(source)
+        check(os.path.exists(source), name + " is installed")
+        if not os.path.exists(source):
+            continue
+        copy = os.path.join(tmp, "small-" + name)
+        done = run([tool, "run", source, copy, "--json"])
+        check(done.returncode == 0, "ztoptimize run " + name + ": " + done.stderr.decode().strip())
+        if done.returncode != 0:
+            continue
+        check(run(["qpdf", "--check", copy]).returncode == 0, name + ": the copy passes qpdf --check")
+        check(pages_of(copy) == pages_of(source) > 0, name + ": the copy keeps every page")
+        rows = audit_rows(tool, source)
+        check(abs(sum(r["percent"] for r in rows) - 100.0) < 1e-6, name + ": audit rows sum to 100 %")
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as tmp:
@@ -204,6 +247,8 @@ def main():
         check(len(marks) == 2 and sum("/Dest" in m for m in marks) == 1,
               "qpdf --json: the broken bookmark stays without /Dest")
         info = run(["pdfinfo", copy]).stdout.decode()
+        check_audit(tool, source, copy, tmp)
+        check_tex_documents(tool, tmp)
         check(re.search(r"^Pages:\s+2$", info, re.M) is not None, "pdfinfo reads two pages")
 
 
