@@ -1,0 +1,94 @@
+// The optimisation run and its job, and the space audit of an open document.
+#include "zantorel/engine/optimizing.hpp"
+
+#include <algorithm>
+
+#include "document_state.hpp"
+#include "save_checks.hpp"
+#include "zantorel/engine/engine.hpp"
+#include "zantorel/optimize/audit.hpp"
+#include "zantorel/organize/dedupe.hpp"
+
+namespace zantorel::engine {
+
+namespace {
+
+// The optimiser's own events become the run's Images and CleaningUp stages.
+OptimizeProgress run_stage(const optimize::OptimizeProgress& event) {
+    if (event.stage == 0) return {OptimizeStage::Images, event.done, event.total};
+    return {OptimizeStage::CleaningUp, 0, 0};
+}
+
+std::expected<std::vector<std::string>, EngineError> remove_hidden(cos::Document&,
+                                                                   const std::vector<HiddenInfoCategory>& hidden) {
+    if (hidden.empty()) return std::vector<std::string>{};
+    return std::unexpected(EngineError::not_available("Removing hidden information"));
+}
+
+}  // namespace
+
+float OptimizeProgress::fraction() const noexcept {
+    switch (stage) {
+        case OptimizeStage::Starting: return 0.0f;
+        case OptimizeStage::Images:
+            if (total == 0) return 0.80f;
+            return static_cast<float>(0.05 + 0.75 * static_cast<double>(std::min(done, total)) /
+                                                 static_cast<double>(total));
+        case OptimizeStage::CleaningUp: return 0.80f;
+        case OptimizeStage::MergingDuplicates: return 0.85f;
+        case OptimizeStage::Writing: return 0.90f;
+    }
+    return 0.0f;
+}
+
+std::expected<OptimizeOutcome, EngineError> run_optimizer(OptimizeJob job, const OptimizeProgressFn& progress) {
+    const auto cancelled = [] { return std::unexpected(EngineError(EngineError::Kind::Cancelled)); };
+    if (!progress(OptimizeProgress{OptimizeStage::Starting})) return cancelled();
+    OptimizeOutcome outcome;
+    auto hidden = remove_hidden(job.document, job.hidden);
+    if (!hidden) return std::unexpected(hidden.error());
+    outcome.hidden_report = std::move(*hidden);
+    auto report = optimize::optimize_document(job.document, job.options, [&](const optimize::OptimizeProgress& event) {
+        return progress(run_stage(event));
+    });
+    if (!report) {
+        if (report.error().kind == optimize::OptimizeError::Kind::Cancelled) return cancelled();
+        return std::unexpected(EngineError::message_text(report.error().message()));
+    }
+    outcome.report = *report;
+    if (!progress(OptimizeProgress{OptimizeStage::MergingDuplicates})) return cancelled();
+    outcome.merged = organize::merge_duplicate_resources(job.document, organize::all_object_ids(job.document), false);
+    if (!progress(OptimizeProgress{OptimizeStage::Writing})) return cancelled();
+    job.document.require_full_rewrite();
+    auto written = cos::write_full(job.document, job.save);
+    if (!written) return std::unexpected(EngineError::write_failed(written.error().message()));
+    outcome.bytes = base::SharedBytes(std::move(*written));
+    return outcome;
+}
+
+std::expected<OptimizeOutcome, EngineError> run_optimize_job(OptimizeJob job) {
+    auto guarded = run_guarded([&] { return run_optimizer(std::move(job), [](const OptimizeProgress&) { return true; }); });
+    if (guarded.crashed()) return std::unexpected(EngineError::message_text(guarded.crash_message()));
+    return std::move(guarded.result());
+}
+
+std::expected<OptimizeJob, EngineError> prepare_optimize(const Engine& engine, DocId id,
+                                                         const optimize::OptimizeOptions& options,
+                                                         std::vector<HiddenInfoCategory> hidden) {
+    const OpenDocument* found = engine.document(id);
+    if (!found) return std::unexpected(EngineError::no_such_document());
+    const DocumentState& doc = document_state(*found);
+    if (doc.is_signed()) return std::unexpected(EngineError(EngineError::Kind::SignedNeedsIncremental));
+    if (!doc.editor) return std::unexpected(EngineError::not_editable(doc.not_editable_reason.value_or("")));
+    return OptimizeJob{doc.editor->document, std::move(hidden), dated_options(engine), options};
+}
+
+std::vector<optimize::SpaceUsage> space_audit(const Engine& engine, DocId id) {
+    const OpenDocument* found = engine.document(id);
+    if (!found) return {};
+    const DocumentState& doc = document_state(*found);
+    if (!doc.editor) return {};
+    return optimize::audit_space(doc.editor->document, doc.editor->document.file_bytes().size());
+}
+
+}  // namespace zantorel::engine

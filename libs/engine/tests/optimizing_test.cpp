@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_fixture.hpp"
+#include "zantorel/engine/optimizing.hpp"
+
+namespace zantorel::engine {
+namespace {
+
+TEST(OptimizeRunProgress, FractionsOfTheStagesNeverGoBack) {
+    EXPECT_FLOAT_EQ((OptimizeProgress{OptimizeStage::Images, 3, 4}.fraction()), 0.6125f);
+    EXPECT_FLOAT_EQ((OptimizeProgress{OptimizeStage::Images, 0, 0}.fraction()), 0.80f);
+    EXPECT_FLOAT_EQ((OptimizeProgress{OptimizeStage::Images, 9, 4}.fraction()), 0.80f);
+    const std::vector<OptimizeProgress> run = {
+        {OptimizeStage::Starting},        {OptimizeStage::Images, 0, 2}, {OptimizeStage::Images, 1, 2},
+        {OptimizeStage::Images, 2, 2},    {OptimizeStage::CleaningUp},   {OptimizeStage::MergingDuplicates},
+        {OptimizeStage::Writing}};
+    for (std::size_t i = 1; i < run.size(); ++i) EXPECT_LE(run[i - 1].fraction(), run[i].fraction()) << i;
+    EXPECT_FLOAT_EQ(run.front().fraction(), 0.0f);
+    EXPECT_FLOAT_EQ(run.back().fraction(), 0.90f);
+}
+
+// One page drawing a 600 x 600 grey image one inch wide.
+cos::Document image_document() {
+    std::string samples(600 * 600, '\0');
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>((i % 600 + i / 600) % 256);
+    const std::string image = "<< /Subtype /Image /Width 600 /Height 600 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                              "/Length " + std::to_string(samples.size()) + " >>\nstream\n" + samples + "\nendstream";
+    auto bytes = testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                                    "/Resources << /XObject << /Im 5 0 R >> >> >>",
+                                    "<< /Length 27 >>\nstream\nq 72 0 0 72 0 0 cm /Im Do Q\nendstream", image});
+    auto doc = cos::Document::open(bytes, std::nullopt);
+    EXPECT_TRUE(doc);
+    return std::move(*doc);
+}
+
+OptimizeJob job_of(cos::Document doc, std::vector<HiddenInfoCategory> hidden = {}) {
+    return OptimizeJob{std::move(doc), std::move(hidden), cos::SaveOptions::defaults(), {}};
+}
+
+TEST(OptimizeRunner, StagesReachTheWrittenFile) {
+    std::vector<OptimizeStage> stages;
+    auto outcome = run_optimizer(job_of(image_document()), [&](const OptimizeProgress& p) {
+        stages.push_back(p.stage);
+        return true;
+    });
+    ASSERT_TRUE(outcome) << outcome.error().message();
+    EXPECT_EQ(stages, (std::vector<OptimizeStage>{OptimizeStage::Starting, OptimizeStage::Images,
+                                                  OptimizeStage::Images, OptimizeStage::CleaningUp,
+                                                  OptimizeStage::MergingDuplicates, OptimizeStage::Writing}));
+    EXPECT_EQ(outcome->report.images_downsampled, 1u);
+    EXPECT_TRUE(outcome->hidden_report.empty());
+    auto reread = cos::Document::open(outcome->bytes, std::nullopt);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->get_object(5)->as_stream()->dict.get_integer("Width"), 150);
+}
+
+TEST(OptimizeRunner, CancelsAndFailuresCarryTheRunsOwnMessages) {
+    auto at_start = run_optimizer(job_of(image_document()), [](const OptimizeProgress&) { return false; });
+    ASSERT_FALSE(at_start);
+    EXPECT_EQ(at_start.error().message(), "cancelled");
+    auto in_images = run_optimizer(job_of(image_document()),
+                                   [](const OptimizeProgress& p) { return p.stage != OptimizeStage::Images; });
+    ASSERT_FALSE(in_images);
+    EXPECT_EQ(in_images.error().message(), "cancelled");
+
+    auto treeless = cos::Document::create();
+    treeless.trailer_mut().remove("Root");
+    auto no_tree = run_optimize_job(job_of(std::move(treeless)));
+    ASSERT_FALSE(no_tree);
+    EXPECT_EQ(no_tree.error().message(), "the document has no page tree");
+
+    auto hidden = run_optimize_job(job_of(image_document(), {HiddenInfoCategory{}}));
+    ASSERT_FALSE(hidden);
+    EXPECT_EQ(hidden.error().message(), "Removing hidden information is not available yet");
+}
+
+TEST(OptimizeJobs, SignedDocumentsAreRefusedAndOthersGiveTheirAudit) {
+    Engine engine;
+    EXPECT_EQ(prepare_optimize(engine, DocId{99}, {}, {}).error().kind(), EngineError::Kind::NoSuchDocument);
+    auto signed_id = engine.open(OpenRequest::file_bytes("signed.pdf", std::nullopt, testing::signed_pdf(), std::nullopt));
+    ASSERT_TRUE(signed_id);
+    auto refused = prepare_optimize(engine, *signed_id, {}, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(),
+              "this document is signed: rewriting it would invalidate its signatures (save it incrementally instead)");
+
+    auto id = engine.open(OpenRequest::file_bytes("simple.pdf", std::nullopt, testing::simple_pdf(), std::nullopt));
+    ASSERT_TRUE(id);
+    auto job = prepare_optimize(engine, *id, {}, {});
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->save.mod_date.has_value());
+    auto outcome = run_optimize_job(std::move(*job));
+    ASSERT_TRUE(outcome) << outcome.error().message();
+    EXPECT_EQ(engine.document(*id)->revision(), 0u);  // the open document is untouched
+
+    const auto rows = space_audit(engine, *id);
+    ASSERT_EQ(rows.size(), optimize::kSpaceCategoryCount);
+    EXPECT_EQ(rows.back().bytes, testing::simple_pdf().size());  // nothing here but overhead
+    EXPECT_TRUE(space_audit(engine, DocId{99}).empty());
+}
+
+}  // namespace
+}  // namespace zantorel::engine

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+#include "zantorel/optimize/images.hpp"
+
+namespace zantorel::optimize {
+namespace {
+
+using testing::PdfText;
+using testing::ref;
+
+// One page drawing `content` with the XObjects /Im (600 x 300 pixels, or the given
+// size) and /Fm (a Form whose content is `form_content`, with `form_extra` entries).
+struct OnePage {
+    PdfText pdf;
+    int image = 0;
+    int form = 0;
+    int page = 0;
+
+    OnePage(const std::string& content, int width = 600, int height = 600, const std::string& form_content = "",
+            const std::string& form_extra = "") {
+        const int catalog = pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+        (void)catalog;
+        const int pages = pdf.reserve();
+        page = pdf.reserve();
+        image = pdf.add(PdfText::stream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) +
+                                            " /Height " + std::to_string(height) +
+                                            " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                        ""));
+        form = pdf.reserve();
+        pdf.set(form, PdfText::stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] " + form_extra +
+                                          " /Resources << /XObject << /Im " + ref(image) + " /Fm " + ref(form) +
+                                          " >> >>",
+                                      form_content));
+        const int contents = pdf.add(PdfText::stream("", content));
+        pdf.set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+        pdf.set(page, "<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 612 792] /Contents " +
+                          ref(contents) + " /Resources << /XObject << /Im " + ref(image) + " /Fm " + ref(form) +
+                          " >> >> >>");
+    }
+
+    Resolutions measure() {
+        auto doc = pdf.open();
+        return measure_image_resolutions(doc, {cos::ObjectId{static_cast<std::uint32_t>(page), 0}});
+    }
+    cos::ObjectId image_id() const { return {static_cast<std::uint32_t>(image), 0}; }
+};
+
+TEST(Resolution, PlacementsGiveThePixelDensityOfTheirDrawing) {
+    struct Case {
+        const char* content;
+        int width, height;
+        double ppi;
+    } cases[] = {
+        {"q 144 0 0 144 10 10 cm /Im Do Q", 600, 600, 300},
+        {"q 0 144 -144 0 100 10 cm /Im Do Q", 600, 600, 300},
+        {"q 144 0 0 144 10 10 cm /Im Do Q", 600, 300, 150},
+        {"q 144 0 0 144 0 0 cm /Im Do Q q 288 0 0 288 0 0 cm /Im Do Q", 600, 600, 150},
+        {"Q q 144 0 0 144 0 0 cm /Im Do Q", 600, 600, 300},
+        {"q 144 0 0 144 0 0 cm /Fm Do Q", 600, 600, 300},
+    };
+    for (const auto& c : cases) {
+        OnePage page(c.content, c.width, c.height, "/Im Do");
+        const auto found = page.measure();
+        ASSERT_TRUE(found.contains(page.image_id())) << c.content;
+        EXPECT_NEAR(found.at(page.image_id()), c.ppi, 1e-9) << c.content;
+    }
+}
+
+TEST(Resolution, AFormMatrixScalesTheDrawingAndDegeneratePlacementsAreNotMeasured) {
+    OnePage scaled("q 144 0 0 144 0 0 cm /Fm Do Q", 600, 600, "/Im Do", "/Matrix [0.5 0 0 0.5 0 0]");
+    EXPECT_NEAR(scaled.measure().at(scaled.image_id()), 600, 1e-9);
+    for (const char* content : {"q 0 0 0 144 0 0 cm /Im Do Q", "BI /W 1 /H 1 /CS /G /BPC 8 ID \x01 EI", ""}) {
+        OnePage none(content);
+        EXPECT_TRUE(none.measure().empty()) << content;
+    }
+}
+
+TEST(Resolution, FormsNestAtMostTwelveLevelsAndAMetFormIsWalkedAgainOnlyNearTheTop) {
+    // A Form that draws the image and itself, twice as large each time: it is walked
+    // at depths 1 to 5, so the largest drawing is 2 in x 2^5 and gives 600 / 64 ppi.
+    OnePage self("q 144 0 0 144 0 0 cm /Fm Do Q", 600, 600, "/Im Do /Fm Do", "/Matrix [2 0 0 2 0 0]");
+    EXPECT_NEAR(self.measure().at(self.image_id()), 600.0 / 64, 1e-9);
+
+    // Twelve distinct Forms nest below the page: the image at the bottom is measured;
+    // with thirteen it is not.
+    for (const int levels : {12, 13}) {
+        PdfText pdf;
+        pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.reserve();
+        const int image = pdf.add(PdfText::stream(
+            "/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 8", ""));
+        int inner = image;
+        for (int level = 0; level < levels; ++level)
+            inner = pdf.add(PdfText::stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /X " +
+                                                ref(inner) + " >> >>",
+                                            "/X Do"));
+        const int contents = pdf.add(PdfText::stream("", "q 72 0 0 72 0 0 cm /X Do Q"));
+        pdf.set(3, "<< /Type /Page /Parent 2 0 R /Contents " + ref(contents) + " /Resources << /XObject << /X " +
+                       ref(inner) + " >> >> >>");
+        auto doc = pdf.open();
+        const auto found = measure_image_resolutions(doc, {cos::ObjectId{3, 0}});
+        EXPECT_EQ(found.contains(cos::ObjectId{static_cast<std::uint32_t>(image), 0}), levels == 12) << levels;
+    }
+}
+
+TEST(Resolution, ResourcesAreInheritedFromThePageTree) {
+    PdfText pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /XObject << /Im 5 0 R >> >> >>");
+    pdf.add("<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 >>");
+    pdf.add("<< /Type /Page /Parent 3 0 R /Contents 6 0 R >>");
+    pdf.add(PdfText::stream("/Subtype /Image /Width 300 /Height 300 /ColorSpace /DeviceGray /BitsPerComponent 8", ""));
+    pdf.add(PdfText::stream("", "72 0 0 72 0 0 cm /Im Do"));
+    auto doc = pdf.open();
+    const auto found = measure_image_resolutions(doc, {cos::ObjectId{4, 0}});
+    ASSERT_TRUE(found.contains(cos::ObjectId{5, 0}));
+    EXPECT_NEAR(found.at(cos::ObjectId{5, 0}), 300, 1e-9);
+}
+
+}  // namespace
+}  // namespace zantorel::optimize
