@@ -100,3 +100,39 @@ EditResult<double> measure_glyph_items(const AdvanceContext& context, SourceShap
                                        std::span<const GlyphItem> items);
 
 }  // namespace zantorel::edit
+
+namespace zantorel::edit {
+
+// Most operations and content bytes a page may have for a paragraph to be moved in
+// front of it, and most saved states and open marked-content sequences before it.
+inline constexpr std::size_t kMaxExpandedOperations = 1'000'000;
+inline constexpr std::size_t kMaxExpandedContentBytes = 134'217'728;  // 128 MiB
+inline constexpr std::size_t kMaxReplayDepth = 1024;
+
+// The saves to put before and the restores to put after an operation list so that
+// it stands in one saved graphics state, whatever it leaves unmatched.
+struct StateBalance {
+    std::size_t leading_saves = 0;
+    std::size_t trailing_restores = 0;
+};
+EditResult<StateBalance> graphics_state_balance(std::span<const content::Operation> operations);
+// The BMC and BDC operations of the list.
+std::size_t count_marked_content_opens(std::span<const content::Operation> operations);
+
+// What re-establishes, after the whole page content, the state in force before
+// operation `position`: the operations before it with everything that paints taken
+// out, spent save/restore blocks cut, and the open optional-content sequences
+// reopened. Refuses a glyph clip still in force.
+EditResult<OperationList> paragraph_state_replay(std::span<const content::Operation> operations, std::size_t position);
+
+// The page's new Contents: its content (with the plan's edits) in a saved state,
+// then the replay of the state before the paragraph's position and the paragraph's
+// new operations, again in a saved state, painted over everything. New streams are
+// added to the document; the page is not changed.
+EditResult<cos::Object> expand_paragraph_to_foreground(cos::Document& document, std::span<const ContentPiece> pieces,
+                                                       const content::PageContent& content,
+                                                       std::span<const content::Operation> operations,
+                                                       std::size_t position, std::map<std::size_t, OperationList> plan,
+                                                       const OperationList& paragraph);
+
+}  // namespace zantorel::edit
