@@ -19,14 +19,6 @@ const std::string kDevanagariFace = kNotoDir + "NotoSansDevanagari-Regular.ttf";
 const std::string kArabicText = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85";  // سلام عليكم
 const std::string kDevanagariText = "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87";  // नमस्ते
 
-std::string truetype_font(const std::string& base_font, int descriptor) {
-    return "<< /Type /Font /Subtype /TrueType /BaseFont /" + base_font + " /FirstChar 32 /LastChar 126 " +
-           "/Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(descriptor) + " 0 R >>";
-}
-std::string descriptor(const std::string& name, int file) {
-    return "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 " +
-           "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>";
-}
 
 // A page with F1 (Helvetica), F2 (Times-Bold) and the given (resource, base font,
 // program file) TrueType fonts.
@@ -38,8 +30,8 @@ cos::Document page_with_faces(const std::vector<std::tuple<std::string, std::str
         const std::string program = testing::read_file(file);
         EXPECT_FALSE(program.empty()) << file;
         entries += "/" + name + " " + std::to_string(next) + " 0 R ";
-        extra.push_back({truetype_font(base, next + 1)});
-        extra.push_back({descriptor(base, next + 2)});
+        extra.push_back({testing::truetype_font(base, next + 1)});
+        extra.push_back({testing::truetype_descriptor(base, next + 2)});
         extra.push_back({"<< >>", program});
         next += 3;
     }
