@@ -50,6 +50,8 @@ struct AdvanceContext {
 
 // The run an index names: the list's, else the fallback run.
 const TextRun& advance_run(const AdvanceContext& context, std::size_t index);
+// The space advance of the loaded font under the resource name, found once a context.
+double cached_space_advance(const AdvanceContext& context, const std::string& resource, const fonts::PdfFont& font);
 // The width the character takes on the page in user space with the formatting that
 // applies to its run; 0 when its font is not loaded.
 double char_advance(const AdvanceContext& context, const GlyphItem& item);

@@ -16,7 +16,9 @@ const StyleRange* range_of(const AdvanceContext& context, std::size_t index) {
     return found == context.ranges->end() ? nullptr : &found->second;
 }
 
-double font_space_advance(const AdvanceContext& context, const std::string& resource, const fonts::PdfFont& font) {
+}  // namespace
+
+double cached_space_advance(const AdvanceContext& context, const std::string& resource, const fonts::PdfFont& font) {
     if (context.space_advances)
         if (const auto known = context.space_advances->find(resource); known != context.space_advances->end())
             return known->second;
@@ -26,8 +28,6 @@ double font_space_advance(const AdvanceContext& context, const std::string& reso
     if (context.space_advances) context.space_advances->emplace(resource, space);
     return space;
 }
-
-}  // namespace
 
 const TextRun& advance_run(const AdvanceContext& context, std::size_t index) {
     return index < context.runs.size() ? context.runs[index] : *context.fallback_run;
@@ -61,7 +61,7 @@ double char_advance(const AdvanceContext& context, const GlyphItem& item) {
     if (range && range->horizontal_scaling) h = std::clamp(*range->horizontal_scaling / 100, 0.1, 10.0);
     else if (style && style->horizontal_scaling) h = std::clamp(*style->horizontal_scaling / 100, 0.1, 10.0);
 
-    const double space = font_space_advance(context, font->first, font->second);
+    const double space = cached_space_advance(context, font->first, font->second);
     std::string one;
     base::append_utf8(one, item.c);
     const double w = text_width(font->second, one, text_size, space, char_spacing, run.state.word_spacing);

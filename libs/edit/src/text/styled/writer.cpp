@@ -374,7 +374,7 @@ void StyledWriter::fit_factors() {
         const auto font = font_map_.find(run.resource);
         if (font == font_map_.end()) continue;
         const double size = run.state.font ? run.state.font_size : 1.0;
-        const double w = text_width(font->second, run.text, size, space_advance(document_, fonts_, font->second),
+        const double w = text_width(font->second, run.text, size, cached_space_advance(advance_context(), font->first, font->second),
                                     run.state.char_spacing, run.state.word_spacing);
         const double p = run_horizontal_scale(run) * run.state.horizontal_scaling * w;
         const double fit = (run.bbox.x1 - run.bbox.x0) / p;
@@ -507,7 +507,7 @@ EditResult<void> StyledWriter::write_chunk(OperationList& out, std::size_t line,
         const OperationList ops = text_state_operations(state);
         out.insert(out.end(), ops.begin(), ops.end());
         out.push_back(matrix_operation("Tm", m));
-        auto shows = encode_in_source_font(font->second, text, f, space_advance(document_, fonts_, font->second),
+        auto shows = encode_in_source_font(font->second, text, f, cached_space_advance(advance_context(), resource, font->second),
                                            state.char_spacing, state.word_spacing);
         if (!shows) return std::unexpected(shows.error());
         out.insert(out.end(), shows->begin(), shows->end());
