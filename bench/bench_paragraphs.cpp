@@ -11,6 +11,11 @@
 //   bench_paragraphs without FILE PAGE PARA OUT
 //                                       the page without the paragraph's text, saved
 //                                       into OUT as the editor's background
+//   bench_paragraphs grow FILE PAGE PARA OUT
+//                                       the paragraph rewritten by the styled writer
+//                                       with its own words and three more rows of them,
+//                                       so that it is moved in front of the page; saved
+//                                       into OUT; prints the rows before and after
 #include <cstdio>
 #include <string>
 
@@ -20,6 +25,7 @@
 #include "zantorel/cos/save.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/paragraphs.hpp"
+#include "zantorel/edit/styled.hpp"
 
 namespace {
 
@@ -80,6 +86,25 @@ int main(int argc, char** argv) {
         if (auto hidden = edit::hide_paragraph_text(copy, page, paragraph); !hidden) return failed(hidden.error().message());
         auto bytes = copy.save(zantorel::cos::SaveOptions::defaults());
         if (!bytes) return failed(bytes.error().message());
+        return zantorel::base::write_file_atomic(argv[5], *bytes) ? 0 : 1;
+    }
+    if (mode == "grow" && argc == 6) {
+        const std::size_t page = std::stoul(argv[3]) - 1, paragraph = std::stoul(argv[4]) - 1;
+        auto runs = edit::read_text_runs(*doc, page);
+        if (!runs) return failed(runs.error().message());
+        const std::vector<edit::Paragraph> paragraphs = edit::detect_paragraphs(*runs, true);
+        if (paragraph >= paragraphs.size()) return failed("no such paragraph");
+        const edit::Paragraph& p = paragraphs[paragraph];
+        // Each row's length again, three times over, taken from the paragraph's words.
+        const std::size_t rows = std::max<std::size_t>(p.rows.size(), 1);
+        const std::size_t extra = 3 * (p.text.size() / rows + 1);
+        std::string text = p.text;
+        while (text.size() < p.text.size() + extra) text += " " + p.text.substr(0, std::min(p.text.size(), extra));
+        auto written = edit::write_styled_paragraph(*doc, page, p, *runs, text, {});
+        if (!written) return failed(written.error().message());
+        auto bytes = doc->save(zantorel::cos::SaveOptions::defaults());
+        if (!bytes) return failed(bytes.error().message());
+        std::printf("rows %zu\n", rows);
         return zantorel::base::write_file_atomic(argv[5], *bytes) ? 0 : 1;
     }
     return 2;

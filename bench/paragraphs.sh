@@ -46,3 +46,9 @@ report extent mutool "$o_t" "$o_m" "$p_t" "$p_m" 3
 read -r o_t o_m < <(measure "$tmp/without.pdf" "$bench" without "$pdf" "$page" "$para" "$tmp/without.pdf")
 qpdf --check "$tmp/without.pdf" > /dev/null 2>&1 || echo "paragraphs: qpdf --check FAILED on the page without the paragraph"
 report without mutool "$o_t" "$o_m" "$p_t" "$p_m" 3
+
+# A rewrite by the styled writer that grows the paragraph by three rows and moves it
+# in front of the page, saved, against the same reading of the page by mutool.
+read -r o_t o_m < <(measure "$tmp/grown.pdf" "$bench" grow "$pdf" "$page" "$para" "$tmp/grown.pdf")
+qpdf --check "$tmp/grown.pdf" > /dev/null 2>&1 || echo "paragraphs: qpdf --check FAILED on the grown paragraph"
+report grow mutool "$o_t" "$o_m" "$p_t" "$p_m" 3

@@ -48,7 +48,9 @@ int usage() {
         "TEXT - keeps the paragraph's own text. STYLE: --size PT, --colour R,G,B, --spacing LINES,\n"
         "  --letter-spacing PT, --scale PERCENT, --move DX,DY, --width PT, --frame X0,Y0,X1,Y1,\n"
         "  --cover R,G,B, --face NAME (Times-BoldItalic ...), --bold, --regular, --underline,\n"
-        "  --align left|centre|right|justify\n",
+        "  --align left|centre|right|justify, --font RESOURCE (a font of the page),\n"
+        "  --range START:END[:size=PT,colour=R,G,B,spacing=PT,scale=PERCENT,font=RESOURCE,face=NAME,underline]\n"
+        "  (byte offsets of the new text; repeatable)\n",
         stderr);
     return kUsage;
 }
@@ -277,6 +279,54 @@ std::optional<std::vector<double>> numbers_arg(std::string_view text, std::size_
     return out;
 }
 
+// A style range: START:END (byte offsets of the new text) and, after a further
+// colon, comma-separated settings size=PT, colour=R,G,B, spacing=PT, scale=PERCENT,
+// font=RESOURCE, face=NAME and underline.
+std::optional<edit::StyleRange> range_arg(const std::string& v) {
+    const std::size_t first = v.find(':');
+    if (first == std::string::npos) return std::nullopt;
+    const std::size_t second = v.find(':', first + 1);
+    const auto start = number_arg(v.substr(0, first));
+    const auto end = number_arg(v.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
+    if (!start || !end || *start < 0 || *end < 0) return std::nullopt;
+    edit::StyleRange r{static_cast<std::size_t>(*start), static_cast<std::size_t>(*end)};
+    if (second == std::string::npos) return r;
+    // The colour's own commas belong to it: a piece without "=" continues the last.
+    std::vector<std::string> settings;
+    for (std::string_view piece : base::split_at_any(std::string_view(v).substr(second + 1), ",")) {
+        if (!settings.empty() && piece.find('=') == std::string_view::npos && piece != "underline")
+            settings.back() += "," + std::string(piece);
+        else
+            settings.emplace_back(piece);
+    }
+    for (const std::string& setting : settings) {
+        if (setting == "underline") {
+            r.underline = true;
+            continue;
+        }
+        const std::size_t eq = setting.find('=');
+        if (eq == std::string::npos) return std::nullopt;
+        const std::string key = setting.substr(0, eq), value = setting.substr(eq + 1);
+        if (key == "font") {
+            r.font_resource = value;
+        } else if (key == "face") {
+            r.standard_face = edit::parse_standard_font_name(value);
+        } else if (key == "colour" || key == "color") {
+            auto values = numbers_arg(value, 3);
+            if (!values) return std::nullopt;
+            r.colour = edit::Rgb{(*values)[0], (*values)[1], (*values)[2]};
+        } else {
+            auto number = number_arg(value);
+            if (!number) return std::nullopt;
+            if (key == "size") r.font_size = number;
+            else if (key == "spacing") r.letter_spacing = number;
+            else if (key == "scale") r.horizontal_scaling = number;
+            else return std::nullopt;
+        }
+    }
+    return r;
+}
+
 // The style options from `args[first]` on; --check is left to the caller.
 std::expected<edit::ParagraphStyle, std::string> style_args(const std::vector<std::string>& args, std::size_t first,
                                                             bool& check) {
@@ -320,6 +370,11 @@ std::expected<edit::ParagraphStyle, std::string> style_args(const std::vector<st
                 style.frame = zantorel::geom::Rect{(*values)[0], (*values)[1], (*values)[2], (*values)[3]};
         } else if (a == "--face") {
             style.standard_face = edit::parse_standard_font_name(v);
+        } else if (a == "--font") {
+            style.font_resource = v;
+        } else if (a == "--range") {
+            auto r = range_arg(v);
+            if ((ok = r.has_value())) style.ranges.push_back(std::move(*r));
         } else if (a == "--align") {
             if (v == "left") style.alignment = edit::TextAlign::Left;
             else if (v == "centre" || v == "center") style.alignment = edit::TextAlign::Centre;

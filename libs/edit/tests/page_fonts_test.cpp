@@ -12,17 +12,6 @@ namespace {
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// A TrueType font resource whose program (FontFile2, object `file`) is stored
-// without a filter.
-std::string truetype_font(const std::string& base_font, int descriptor) {
-    return "<< /Type /Font /Subtype /TrueType /BaseFont /" + base_font + " /FirstChar 32 /LastChar 126 " +
-           "/Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(descriptor) + " 0 R >>";
-}
-std::string descriptor(const std::string& name, int file) {
-    return "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 " +
-           "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>";
-}
-
 // A page whose fonts are the given (name, base font, program) triples, each font's
 // three objects after the page's own.
 cos::Document page_with_fonts(const std::vector<std::tuple<std::string, std::string, std::string>>& fonts) {
@@ -31,8 +20,8 @@ cos::Document page_with_fonts(const std::vector<std::tuple<std::string, std::str
     int next = 5;
     for (const auto& [name, base, program] : fonts) {
         entries += "/" + name + " " + std::to_string(next) + " 0 R ";
-        extra.push_back({truetype_font(base, next + 1)});
-        extra.push_back({descriptor(base, next + 2)});
+        extra.push_back({testing::truetype_font(base, next + 1)});
+        extra.push_back({testing::truetype_descriptor(base, next + 2)});
         extra.push_back({"<< >>", program});
         next += 3;
     }
@@ -87,7 +76,11 @@ TEST(PageFontsForEditing, OnlyTheFirst128EntriesAreExamined) {
     entries += "/Late 6 0 R";
     const cos::Document doc = testing::open_pdf(testing::pages_pdf(
         {"/MediaBox [0 0 612 792] /Resources << /Font << " + entries + " >> >> /Contents 4 0 R"},
-        {{"<< >>", "BT ET"}, {testing::kHelvetica}, {truetype_font("Late", 7)}, {descriptor("Late", 8)}, {"<< >>", dejavu}}));
+        {{"<< >>", "BT ET"},
+         {testing::kHelvetica},
+         {testing::truetype_font("Late", 7)},
+         {testing::truetype_descriptor("Late", 8)},
+         {"<< >>", dejavu}}));
     EXPECT_TRUE(page_fonts_for_editing(doc, 0)->empty());
 }
 

@@ -121,9 +121,8 @@ TEST(RewriteParagraph, Refusals) {
         {"frame too far", 0, "x", style([](auto& s) { s.frame = geom::Rect{0, 0, 1'000'001, 20}; }), frame_message},
         {"Hebrew with ranges", 0, "\u05E9\u05DC\u05D5\u05DD", style([](auto& s) { s.ranges.push_back({0, 2}); }),
          "formatting part of right-to-left (Hebrew) text, or choosing a document font for it, isn't supported yet"},
-        {"a line feed", 0, "a\nb", {}, "rewriting a paragraph of several styles is not available yet"},
-        {"a document font", 0, "x", style([](auto& s) { s.font_resource = "F2"; }),
-         "rewriting a paragraph of several styles is not available yet"},
+        {"a document font that lacks a character", 0, "x\u0416", style([](auto& s) { s.font_resource = "F2"; }),
+         "the selected font resource F2 cannot show U+0416"},
         {"an endless move", 0, "x", style([](auto& s) { s.offset = geom::Point{kInf, 0}; }),
          "the paragraph can't be moved that far"},
         {"a width that is no number", 0, "x", style([](auto& s) { s.width = kNaN; }),
@@ -174,16 +173,20 @@ TEST(RewriteParagraph, TheWriterForTheText) {
     // switch to the styled writer.
     cos::Document full = testing::open_pdf(testing::text_page({"BT /F1 12 Tf 72 700 Td (Hello world) Tj ET"},
                                                               "/ZTFull0 4 0 R"));
-    EXPECT_EQ(rewrite_paragraph(full, 0, 0, "x", {}).error().message(),
-              "rewriting a paragraph of several styles is not available yet");
+    ASSERT_TRUE(rewrite_paragraph(full, 0, 0, "x", {}));
+    EXPECT_TRUE(testing::page_streams(full).back().find("/ZTRange") == std::string::npos);
     ParagraphStyle bold;
     bold.bold = true;
     EXPECT_TRUE(rewrite_paragraph(full, 0, 0, "x", bold));
 
     // Runs of two styles in one row want the styled writer too.
     cos::Document two = one_line("BT /F1 12 Tf 72 700 Td (Plain) Tj /F2 12 Tf ( bold) Tj ET");
-    EXPECT_EQ(rewrite_paragraph(two, 0, 0, "x", {}).error().message(),
-              "rewriting a paragraph of several styles is not available yet");
+    cos::Document styled = one_line("BT /F1 12 Tf 72 700 Td (Plain) Tj /F2 12 Tf ( bold) Tj ET");
+    ASSERT_TRUE(rewrite_paragraph(styled, 0, 0, "Plain bolder", {}));
+    const std::vector<TextRun> rewritten = testing::runs_of(styled);
+    EXPECT_EQ(testing::run_texts(rewritten), (std::vector<std::string>{"Plain", "bolder"}));
+    ASSERT_EQ(rewritten.size(), 2u);
+    EXPECT_EQ(rewritten[1].resource, "F2");
     EXPECT_TRUE(rewrite_paragraph(two, 0, 0, "x", face));
 }
 

@@ -16,6 +16,17 @@ namespace zantorel::edit::testing {
 inline constexpr const char* kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
 inline constexpr const char* kTimesBold = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding >>";
 
+// A TrueType font resource with WinAnsiEncoding whose descriptor is object
+// `descriptor`, and that descriptor with its program (FontFile2) in object `file`.
+inline std::string truetype_font(const std::string& base_font, int descriptor) {
+    return "<< /Type /Font /Subtype /TrueType /BaseFont /" + base_font + " /FirstChar 32 /LastChar 126 " +
+           "/Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(descriptor) + " 0 R >>";
+}
+inline std::string truetype_descriptor(const std::string& name, int file) {
+    return "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 " +
+           "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>";
+}
+
 // A one-page file: objects 1 catalog, 2 pages, 3 page, 4 and 5 the two fonts, then
 // the content streams (6 on) and the extra objects. `fonts` is added inside the
 // page's Font dictionary.

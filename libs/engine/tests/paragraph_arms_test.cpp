@@ -84,9 +84,11 @@ TEST(ParagraphArms, RewritesAreOneUndoStep) {
     EXPECT_EQ(refused({0, 5, "x", {}}).kind(), EngineError::Kind::PageEdit);
     edit::ParagraphStyle ranged;
     ranged.ranges.push_back({0, 1});
-    EXPECT_EQ(o.engine.apply_edit(o.id, edits::EditStyledText{0, 1, "x", ranged}).error().message(),
-              "rewriting a paragraph of several styles is not available yet");
     EXPECT_EQ(o.doc().editor()->undo.size(), steps);
+    // Ranges go through to the styled writer.
+    ranged.ranges.front().font_size = 30;
+    ASSERT_TRUE(o.engine.apply_edit(o.id, edits::EditStyledText{0, 1, "x", ranged}));
+    EXPECT_EQ(o.doc().editor()->undo.size(), steps + 1);
 }
 
 TEST(ParagraphArms, StyledTextTakesTheColoursMeasuredOnThePage) {

@@ -151,12 +151,6 @@ EditResult<std::map<std::size_t, OperationList>> placement(std::span<const Opera
 
 }  // namespace
 
-EditResult<std::optional<std::string>> write_styled_paragraph(cos::Document&, std::uint64_t, const Paragraph&,
-                                                              std::span<const TextRun>, std::optional<std::string_view>,
-                                                              const ParagraphStyle&) {
-    return edit_failure("rewriting a paragraph of several styles is not available yet");
-}
-
 bool ParagraphStyle::empty() const noexcept { return *this == ParagraphStyle{}; }
 
 bool text_needs_styled_writer(std::optional<std::string_view> text, std::string_view font_name) {

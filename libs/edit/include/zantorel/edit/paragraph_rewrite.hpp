@@ -6,7 +6,9 @@
 // in the paragraph's own font when it can show the text, else in fallback Type 3
 // fonts for characters beyond WinAnsiEncoding, else in a standard Type 1 font. The
 // styled writer (style ranges, document fonts, complex scripts, paragraphs of
-// several styles) is not available yet. Either way everything is checked before the
+// several styles) finds a font for every character, from the requested one through
+// the page's own to standard and fallback fonts, breaks and places the lines, and
+// puts a paragraph that grew in front of the rest of the page. Either way everything is checked before the
 // page changes, and the page's Contents and Resources are stored once, at the end;
 // font and stream objects made before a refusal stay in the document unreferenced.
 #pragma once
@@ -82,8 +84,8 @@ EditResult<std::optional<std::string>> rewrite_paragraph(cos::Document& document
                                                          const FallbackFaces& faces = builtin_fallback_faces());
 
 // The styled writer, which rewrite_paragraph hands paragraphs with style ranges, a
-// document font, complex scripts or several styles to; its note names the substitute
-// font it brought in. Not available yet: it refuses every paragraph.
+// document font, complex scripts or several styles to; its note names the last
+// substitute font it brought in (a standard font, or a fallback family with " Type3").
 EditResult<std::optional<std::string>> write_styled_paragraph(cos::Document& document, std::uint64_t page,
                                                               const Paragraph& paragraph, std::span<const TextRun> runs,
                                                               std::optional<std::string_view> text,

@@ -1,0 +1,74 @@
+// Character advances as the styled writer sets them.
+#include <algorithm>
+#include <cmath>
+
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/edit/styled.hpp"
+#include "zantorel/edit/text_fonts.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+const StyleRange* range_of(const AdvanceContext& context, std::size_t index) {
+    if (!context.ranges) return nullptr;
+    const auto found = context.ranges->find(index);
+    return found == context.ranges->end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+double cached_space_advance(const AdvanceContext& context, const std::string& resource, const fonts::PdfFont& font) {
+    if (context.space_advances)
+        if (const auto known = context.space_advances->find(resource); known != context.space_advances->end())
+            return known->second;
+    const double space = context.document && context.font_dictionary
+                             ? space_advance(*context.document, *context.font_dictionary, font)
+                             : space_width(font).value_or(0.33);
+    if (context.space_advances) context.space_advances->emplace(resource, space);
+    return space;
+}
+
+const TextRun& advance_run(const AdvanceContext& context, std::size_t index) {
+    return index < context.runs.size() ? context.runs[index] : *context.fallback_run;
+}
+
+double run_horizontal_scale(const TextRun& run) {
+    const geom::Matrix m = geom::Matrix::multiply(run.text_matrix, run.ctm);
+    const double x = std::hypot(m.a, m.b);
+    return std::isfinite(x) && x > 1e-9 ? x : run.scale;
+}
+
+double char_advance(const AdvanceContext& context, const GlyphItem& item) {
+    const TextRun& run = advance_run(context, item.run);
+    if (!context.fonts) return 0;
+    const auto font = context.fonts->find(item.resource);
+    if (font == context.fonts->end()) return 0;
+    const StyleRange* range = range_of(context, item.run);
+    const ParagraphStyle* style = context.style;
+    const double k = std::max(run.scale, 1e-6);
+
+    double size = run.size;
+    if (range && range->font_size) size = *range->font_size;
+    else if (style && style->font_size) size = *style->font_size;
+    const double text_size = std::max(size, 0.1) / k;
+
+    double char_spacing = run.state.char_spacing;
+    if (range && range->letter_spacing) char_spacing = *range->letter_spacing / k;
+    else if (style && style->letter_spacing) char_spacing = *style->letter_spacing / k;
+
+    double h = run.state.horizontal_scaling;
+    if (range && range->horizontal_scaling) h = std::clamp(*range->horizontal_scaling / 100, 0.1, 10.0);
+    else if (style && style->horizontal_scaling) h = std::clamp(*style->horizontal_scaling / 100, 0.1, 10.0);
+
+    const double space = cached_space_advance(context, font->first, font->second);
+    std::string one;
+    base::append_utf8(one, item.c);
+    const double w = text_width(font->second, one, text_size, space, char_spacing, run.state.word_spacing);
+    double result = w * h * run_horizontal_scale(run);
+    if (context.fit_factors)
+        if (const auto fit = context.fit_factors->find(item.run); fit != context.fit_factors->end()) result *= fit->second;
+    return result;
+}
+
+}  // namespace zantorel::edit

@@ -1,0 +1,199 @@
+// Moving a rewritten paragraph in front of the rest of the page: the page's content
+// closed in a saved state, then the state before the paragraph replayed without
+// painting, then the paragraph.
+#include <algorithm>
+
+#include "zantorel/edit/styled.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+using content::Operation;
+
+constexpr std::string_view kTooComplex = "the paragraph's graphics state is too complex to expand safely";
+constexpr std::string_view kGlyphClip = "text inside a glyph clipping path cannot be expanded over later artwork";
+
+bool is_any(const Operation& op, std::initializer_list<std::string_view> keywords) {
+    return std::ranges::any_of(keywords, [&](std::string_view k) { return op.is(k); });
+}
+
+// A copy of an operation for new content (no source range).
+Operation copy_of(const Operation& op) {
+    Operation out = op;
+    out.range = {};
+    return out;
+}
+
+struct SavedState {
+    double render_mode = 0;
+    std::size_t replay_length = 0;
+    bool glyph_clip = false;
+    bool open = false;  // a path or a text object was open at the q
+};
+
+class Replay {
+public:
+    EditResult<void> visit(const Operation& op);
+    EditResult<OperationList> finish();
+
+private:
+    EditResult<void> save(const Operation& op);
+    void restore(const Operation& op);
+    void show_text(const Operation& op);
+
+    double render_mode_ = 0;
+    bool glyph_clip_ = false;
+    bool path_open_ = false;
+    bool in_text_ = false;
+    std::vector<SavedState> saved_;
+    std::vector<Operation> marked_;
+    OperationList out_;
+};
+
+EditResult<void> Replay::save(const Operation& op) {
+    if (saved_.size() >= kMaxReplayDepth) return edit_failure(std::string(kTooComplex));
+    saved_.push_back({render_mode_, out_.size(), glyph_clip_, path_open_ || in_text_});
+    out_.push_back(copy_of(op));
+    return {};
+}
+
+void Replay::restore(const Operation& op) {
+    if (saved_.empty()) {
+        out_.push_back(copy_of(op));
+        return;
+    }
+    const SavedState entry = saved_.back();
+    saved_.pop_back();
+    render_mode_ = entry.render_mode;
+    glyph_clip_ = entry.glyph_clip;
+    if (!entry.open && !path_open_ && !in_text_) out_.resize(entry.replay_length);
+    else out_.push_back(copy_of(op));
+}
+
+void Replay::show_text(const Operation& op) {
+    if (render_mode_ >= 4) glyph_clip_ = true;
+    if (!op.is("\"")) return;
+    const auto operand = [&](std::size_t i) {
+        return i < op.operands.size() ? op.operands[i] : cos::Object::from_i64(0);
+    };
+    out_.emplace_back("Tw", std::vector<cos::Object>{operand(0)});
+    out_.emplace_back("Tc", std::vector<cos::Object>{operand(1)});
+}
+
+EditResult<void> Replay::visit(const Operation& op) {
+    if (op.is("q")) return save(op);
+    if (op.is("Q")) {
+        restore(op);
+    } else if (op.is("BT") || op.is("ET")) {
+        in_text_ = op.is("BT");
+        out_.push_back(copy_of(op));
+    } else if (is_any(op, {"m", "l", "c", "v", "y", "h", "re"})) {
+        path_open_ = true;
+        out_.push_back(copy_of(op));
+    } else if (op.is("n")) {
+        path_open_ = false;
+        out_.push_back(copy_of(op));
+    } else if (is_any(op, {"b", "b*", "s"})) {
+        out_.emplace_back("h");
+        out_.emplace_back("n");
+        path_open_ = false;
+    } else if (is_any(op, {"B", "B*", "F", "S", "f", "f*"})) {
+        out_.emplace_back("n");
+        path_open_ = false;
+    } else if (op.is("Tr")) {
+        render_mode_ = op.number_operand(0).value_or(0);
+        out_.push_back(copy_of(op));
+    } else if (is_any(op, {"Tj", "TJ", "'", "\""})) {
+        show_text(op);
+    } else if (op.is("BMC") || op.is("BDC")) {
+        if (marked_.size() >= kMaxReplayDepth) return edit_failure(std::string(kTooComplex));
+        marked_.push_back(copy_of(op));
+    } else if (op.is("EMC")) {
+        if (!marked_.empty()) marked_.pop_back();
+    } else if (!is_any(op, {"BI", "Do", "sh", "MP", "DP"})) {
+        out_.push_back(copy_of(op));
+    }
+    return {};
+}
+
+EditResult<OperationList> Replay::finish() {
+    if (glyph_clip_) return edit_failure(std::string(kGlyphClip));
+    if (in_text_) out_.emplace_back("ET");
+    out_.emplace_back("n");
+    for (Operation& open : marked_)
+        if (open.name_operand(0) == "OC") out_.push_back(std::move(open));
+    return std::move(out_);
+}
+
+void append_operators(base::ByteVec& out, std::string_view op, std::size_t times) {
+    for (std::size_t i = 0; i < times; ++i) {
+        out.insert(out.end(), op.begin(), op.end());
+        out.push_back('\n');
+    }
+}
+
+}  // namespace
+
+EditResult<StateBalance> graphics_state_balance(std::span<const Operation> operations) {
+    std::int64_t depth = 0, lowest = 0;
+    constexpr auto limit = static_cast<std::int64_t>(kMaxReplayDepth);
+    for (const Operation& op : operations) {
+        if (op.is("q")) ++depth;
+        else if (op.is("Q")) --depth;
+        else continue;
+        lowest = std::min(lowest, depth);
+        if (depth < -limit || depth > limit) return edit_failure(std::string(kTooComplex));
+    }
+    return StateBalance{static_cast<std::size_t>(1 - lowest), static_cast<std::size_t>(depth + 1 - lowest)};
+}
+
+std::size_t count_marked_content_opens(std::span<const Operation> operations) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(operations, [](const Operation& op) { return op.is("BMC") || op.is("BDC"); }));
+}
+
+EditResult<OperationList> paragraph_state_replay(std::span<const Operation> operations, std::size_t position) {
+    if (position > operations.size()) return edit_failure(std::string(kTooComplex));
+    Replay replay;
+    for (const Operation& op : operations.first(position))
+        if (auto visited = replay.visit(op); !visited) return std::unexpected(visited.error());
+    return replay.finish();
+}
+
+EditResult<cos::Object> expand_paragraph_to_foreground(cos::Document& document, std::span<const ContentPiece> pieces,
+                                                       const content::PageContent& content,
+                                                       std::span<const Operation> operations, std::size_t position,
+                                                       std::map<std::size_t, OperationList> plan,
+                                                       const OperationList& paragraph) {
+    if (operations.size() > kMaxExpandedOperations || content.bytes.size() > kMaxExpandedContentBytes)
+        return edit_failure(std::string(kTooComplex));
+    auto replay = paragraph_state_replay(operations, position);
+    if (!replay) return std::unexpected(replay.error());
+    const auto page_balance = graphics_state_balance(operations);
+    if (!page_balance) return std::unexpected(page_balance.error());
+    const auto replay_balance = graphics_state_balance(*replay);
+    if (!replay_balance) return std::unexpected(replay_balance.error());
+    const std::size_t reopened = count_marked_content_opens(*replay);
+
+    replay->insert(replay->end(), paragraph.begin(), paragraph.end());
+    for (std::size_t i = 0; i < reopened; ++i) replay->emplace_back("EMC");
+    const base::ByteVec written = content::write_content(*replay);
+    if (written.size() > kMaxExpandedContentBytes) return edit_failure(std::string(kTooComplex));
+
+    std::vector<base::ByteVec> data = splice_content_edits(content, operations, std::move(plan));
+    if (data.empty()) return edit_failure(std::string(kTooComplex));
+    base::ByteVec first;
+    append_operators(first, "q", page_balance->leading_saves);
+    data.front().insert(data.front().begin(), first.begin(), first.end());
+    base::ByteVec& last = data.back();
+    last.push_back('\n');
+    append_operators(last, "Q", page_balance->trailing_restores);
+    append_operators(last, "q", replay_balance->leading_saves);
+    last.insert(last.end(), written.begin(), written.end());
+    if (!written.empty() && written.back() != '\n') last.push_back('\n');
+    append_operators(last, "Q", replay_balance->trailing_restores);
+    return rebuild_page_contents(document, pieces, data);
+}
+
+}  // namespace zantorel::edit

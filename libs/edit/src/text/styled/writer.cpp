@@ -1,0 +1,757 @@
+// The styled paragraph writer: the replacement text cut into pieces of restyled
+// runs, a font found for every character, the lines broken and placed, and the new
+// block put where the old paragraph stood or, when it grew, in front of the page.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "../reading.hpp"
+#include "../text_edits.hpp"
+#include "zantorel/base/utf8.hpp"
+#include "zantorel/content/page.hpp"
+#include "zantorel/edit/lib.hpp"
+#include "zantorel/edit/styled.hpp"
+#include "zantorel/fonts/admission.hpp"
+#include "zantorel/fonts/builtin.hpp"
+#include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/fonts/type0.hpp"
+
+namespace zantorel::edit {
+
+namespace {
+
+using content::number_object;
+using content::Operation;
+using cos::Object;
+
+constexpr std::size_t kMaxStyleRanges = 1024;
+constexpr std::size_t kMaxFontMapEntries = 256;
+constexpr std::size_t kMaxFallbackGlyphs = 240;
+constexpr std::string_view kRangeMessage =
+    "text style ranges must be disjoint UTF-8 boundaries with finite formatting (at most 1024 ranges)";
+constexpr std::string_view kMixedContextual =
+    "contextual/bidi text across font or style boundaries needs a uniform full-face row; mixed contextual runs are "
+    "not yet supported";
+
+Operation numbers(std::string_view op, std::initializer_list<double> values) {
+    std::vector<Object> operands;
+    for (double v : values) operands.push_back(number_object(v));
+    return Operation(op, std::move(operands));
+}
+
+Operation matrix_operation(std::string_view op, const geom::Matrix& m) {
+    const auto operands = matrix_operands(m);
+    return Operation(op, std::vector<Object>(operands.begin(), operands.end()));
+}
+
+bool is_utf8_boundary(std::string_view text, std::size_t at) {
+    return at == 0 || at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
+
+bool finite_colour(const Rgb& c) {
+    return std::ranges::all_of(c, [](double v) { return std::isfinite(v) && v >= 0 && v <= 1.0; });
+}
+
+EditResult<std::vector<StyleRange>> checked_ranges(std::string_view text, std::vector<StyleRange> ranges) {
+    if (ranges.size() > kMaxStyleRanges) return edit_failure(std::string(kRangeMessage));
+    std::ranges::stable_sort(ranges, {}, &StyleRange::start);
+    std::size_t previous_end = 0;
+    for (const StyleRange& r : ranges) {
+        const bool ok = r.start < r.end && r.end <= text.size() && is_utf8_boundary(text, r.start) &&
+                        is_utf8_boundary(text, r.end) &&
+                        (!r.font_size || (std::isfinite(*r.font_size) && *r.font_size > 0 && *r.font_size <= 14400)) &&
+                        (!r.letter_spacing || std::isfinite(*r.letter_spacing)) &&
+                        (!r.horizontal_scaling || std::isfinite(*r.horizontal_scaling)) &&
+                        (!r.colour || finite_colour(*r.colour));
+        if (!ok || r.start < previous_end) return edit_failure(std::string(kRangeMessage));
+        previous_end = r.end;
+    }
+    return ranges;
+}
+
+EditResult<void> check_paragraph_numbers(const ParagraphStyle& style) {
+    const auto finite = [](const std::optional<double>& v) { return !v || std::isfinite(*v); };
+    const bool colour_ok = !style.colour || std::ranges::all_of(*style.colour, [](double v) { return std::isfinite(v); });
+    if (!finite(style.font_size) || !finite(style.line_spacing) || !finite(style.letter_spacing) ||
+        !finite(style.horizontal_scaling) || !finite(style.width) || !colour_ok)
+        return edit_failure("the paragraph's formatting must use finite numbers");
+    if (style.offset && (!std::isfinite(style.offset->x) || !std::isfinite(style.offset->y)))
+        return edit_failure("the paragraph's position and width must be finite");
+    return {};
+}
+
+std::string hyphenless(std::string_view name) {
+    std::string out;
+    for (char c : name)
+        if (c != '-') out += c;
+    return out;
+}
+
+std::string after_subset_prefix(std::string_view name) {
+    const std::size_t plus = name.rfind('+');
+    return std::string(plus == std::string_view::npos ? name : name.substr(plus + 1));
+}
+
+std::string code_point(char32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    return buf;
+}
+
+std::string utf8_of(char32_t c) {
+    std::string out;
+    base::append_utf8(out, c);
+    return out;
+}
+
+bool can_show(const fonts::PdfFont& font, char32_t c) { return c == U' ' || source_font_can_show(font, utf8_of(c)); }
+
+// A piece of the replacement text [start, end) and the run it is written in.
+struct Piece {
+    std::size_t start = 0, end = 0, run = 0;
+};
+
+// Everything one call works with; nothing survives it.
+class StyledWriter {
+public:
+    StyledWriter(cos::Document& document, std::uint64_t page, const Paragraph& paragraph, std::span<const TextRun> runs,
+                 const ParagraphStyle& style)
+        : document_(document), page_(page), paragraph_(paragraph), page_runs_(runs), style_(style) {}
+
+    EditResult<std::optional<std::string>> run(std::optional<std::string_view> text);
+
+private:
+    EditResult<void> make_pieces();
+    EditResult<void> read_fonts();
+    void load_into_map(const std::string& resource);
+    EditResult<std::string> font_for(const Piece& piece, char32_t c, std::vector<std::size_t>& fallback_items,
+                                     std::size_t item);
+    EditResult<void> assign_fonts();
+    EditResult<void> make_fallback_glyphs(std::span<const std::size_t> fallback_items);
+    void fit_factors();
+    EditResult<void> break_lines();
+    EditResult<OperationList> block();
+    EditResult<void> write_chunk(OperationList& out, std::size_t line, std::size_t k, std::size_t l, double& x, double y);
+    EditResult<std::optional<std::string>> place(OperationList written);
+    AdvanceContext advance_context() const;
+    const TextRun& run_at(std::size_t index) const { return index < runs_.size() ? runs_[index] : reference(); }
+    const TextRun& reference() const { return runs_[paragraph_.runs.front()]; }
+    const StyleRange* range_of(std::size_t run) const {
+        const auto found = ranges_by_run_.find(run);
+        return found == ranges_by_run_.end() ? nullptr : &found->second;
+    }
+
+    cos::Document& document_;
+    std::uint64_t page_;
+    const Paragraph& paragraph_;
+    std::span<const TextRun> page_runs_;
+    ParagraphStyle style_;
+    std::string text_;
+
+    std::vector<TextRun> runs_;
+    std::vector<Piece> pieces_;
+    std::map<std::size_t, StyleRange> ranges_by_run_;
+    std::map<std::size_t, bool> underline_by_run_;
+    std::optional<detail::PageReading> reading_;
+    cos::Dictionary fonts_;
+    std::map<std::string, fonts::PdfFont> font_map_;
+    std::map<std::string, std::string> full_faces_;
+    std::map<std::pair<std::string, char32_t>, std::string> fallbacks_;
+    std::map<std::string, double, std::less<>> space_advances_;
+    std::optional<std::string> substitute_;
+    std::vector<GlyphItem> items_;
+    std::map<std::size_t, double> fits_;
+    double width_ = 0;
+    std::vector<std::vector<GlyphItem>> lines_;
+    std::unique_ptr<SourceShaper> shaper_;
+    std::map<std::pair<std::size_t, std::size_t>, std::pair<std::shared_ptr<const ShapedText>, std::string>> shaped_;
+};
+
+AdvanceContext StyledWriter::advance_context() const {
+    AdvanceContext c;
+    c.runs = runs_;
+    c.fallback_run = &reference();
+    c.fonts = &font_map_;
+    c.ranges = &ranges_by_run_;
+    c.style = &style_;
+    c.document = &document_;
+    c.font_dictionary = &fonts_;
+    c.fit_factors = &fits_;
+    c.space_advances = const_cast<std::map<std::string, double, std::less<>>*>(&space_advances_);
+    return c;
+}
+
+EditResult<void> StyledWriter::make_pieces() {
+    auto ranges = checked_ranges(text_, style_.ranges);
+    if (!ranges) return std::unexpected(ranges.error());
+    const std::vector<TextRunRange> segments = map_text_to_runs(paragraph_, text_);
+    const bool restyle_all = style_.standard_face || style_.bold;
+    for (const TextRunRange& segment : segments) {
+        std::set<std::size_t> cuts{segment.start, segment.end};
+        for (const StyleRange& r : *ranges) {
+            if (r.start >= segment.start && r.start < segment.end) cuts.insert(r.start);
+            if (r.end >= segment.start && r.end < segment.end) cuts.insert(r.end);
+        }
+        for (auto a = cuts.begin(), b = std::next(a); b != cuts.end(); ++a, ++b) {
+            const auto found = std::ranges::find_if(*ranges, [&](const StyleRange& r) { return r.start <= *a && *a < r.end; });
+            const StyleRange* range = found == ranges->end() ? nullptr : &*found;
+            if (!range && !restyle_all) {
+                pieces_.push_back({*a, *b, segment.run});
+                continue;
+            }
+            TextRun restyled = run_at(segment.run);
+            std::optional<StandardFace> face;
+            if (range && range->standard_face) face = range->standard_face;
+            else if (style_.standard_face) face = style_.standard_face;
+            else if (style_.bold) face = StandardFace{font_family_class(restyled.base_font), *style_.bold, restyled.italic};
+            if (face) {
+                const std::string_view name = standard_font_name(face->family, face->bold, face->italic);
+                restyled.resource = "ZTRange" + hyphenless(name);
+                restyled.base_font = std::string(name);
+                restyled.bold = face->bold;
+                restyled.italic = face->italic;
+            }
+            if (range && range->font_resource) restyled.resource = *range->font_resource;
+            restyled.state.font = restyled.resource;
+            if (range && range->font_size) restyled.size = *range->font_size;
+            if (range && range->colour) {
+                const Rgb& c = *range->colour;
+                restyled.state.colour = std::make_shared<const std::vector<Operation>>(std::vector<Operation>{
+                    Operation("rg", {Object::real(c[0]), Object::real(c[1]), Object::real(c[2])})});
+            }
+            if (range && range->letter_spacing)
+                restyled.state.char_spacing = *range->letter_spacing / std::max(restyled.scale, 1e-6);
+            if (range && range->horizontal_scaling)
+                restyled.state.horizontal_scaling = std::clamp(*range->horizontal_scaling / 100, 0.1, 10.0);
+            const std::size_t index = runs_.size();
+            runs_.push_back(std::move(restyled));
+            if (range) {
+                ranges_by_run_[index] = *range;
+                if (range->underline) underline_by_run_[index] = *range->underline;
+            }
+            pieces_.push_back({*a, *b, index});
+        }
+    }
+    return {};
+}
+
+void StyledWriter::load_into_map(const std::string& resource) {
+    if (font_map_.contains(resource)) return;
+    const cos::Object* entry = fonts_.get(resource);
+    const auto dict = entry ? document_.resolved_dictionary(*entry) : std::nullopt;
+    if (dict) font_map_.emplace(resource, fonts::PdfFont::load(document_, *dict));
+}
+
+EditResult<void> StyledWriter::read_fonts() {
+    for (const TextRun& run : runs_)
+        if (run.resource.starts_with("ZTRange")) fonts_.set(run.resource, fonts::standard_font_dict(run.base_font));
+    std::size_t seen = 0;
+    for (const cos::DictEntry& entry : fonts_) {
+        if (seen++ >= kMaxFontMapEntries) break;
+        if (const auto dict = document_.resolved_dictionary(entry.second))
+            font_map_.emplace(entry.first, fonts::PdfFont::load(document_, *dict));
+    }
+    for (std::size_t index : paragraph_.runs)
+        if (index < page_runs_.size()) load_into_map(page_runs_[index].resource);
+    return {};
+}
+
+EditResult<std::string> StyledWriter::font_for(const Piece& piece, char32_t c, std::vector<std::size_t>& fallback_items,
+                                               std::size_t item) {
+    const TextRun& run = run_at(piece.run);
+    const StyleRange* range = range_of(piece.run);
+    const std::optional<std::string>& requested =
+        range && range->font_resource ? range->font_resource : style_.font_resource;
+    if (requested) {
+        const auto font = font_map_.find(*requested);
+        if (font == font_map_.end() || !can_show(font->second, c))
+            return edit_failure("the selected font resource " + *requested + " cannot show " + code_point(c));
+        return *requested;
+    }
+    if (const auto own = font_map_.find(run.resource); own != font_map_.end() && can_show(own->second, c))
+        return run.resource;
+    const std::string key = fonts::font_name_key(run.base_font);
+    for (const auto& [resource, font] : font_map_)
+        if (fonts::font_name_key(font.name) == key && can_show(font, c)) return resource;
+    for (const fonts::BuiltinFont& face : fonts::builtin_fonts_matching(run.base_font)) {
+        if (!fonts::font_covers(face.face, utf8_of(c))) continue;
+        const std::string full = fonts::join_font_name(face.family, face.style);
+        if (const auto known = full_faces_.find(full); known != full_faces_.end()) return known->second;
+        auto embedded = fonts::embed_full_font(document_, fonts_, face.face.bytes.view(), full);
+        if (!embedded) return edit_failure(embedded.error());
+        load_into_map(*embedded);
+        if (!font_map_.contains(*embedded)) return edit_failure("the full source font could not be loaded");
+        full_faces_[full] = *embedded;
+        return *embedded;
+    }
+    if (!needs_fallback_font(utf8_of(c))) {
+        const std::string_view name = standard_font_name(font_family_class(run.base_font), run.bold, run.italic);
+        const std::string resource = "ZTEd" + hyphenless(name);
+        fonts_.set(resource, fonts::standard_font_dict(name));
+        load_into_map(resource);
+        substitute_ = std::string(name);
+        return resource;
+    }
+    fallback_items.push_back(item);
+    return std::string();
+}
+
+// The fallback glyphs of the characters no page, full or standard font shows, made
+// for each source face (and weight) at once, within 240 glyphs in all.
+EditResult<void> StyledWriter::make_fallback_glyphs(std::span<const std::size_t> fallback_items) {
+    std::map<std::tuple<std::string, bool, bool>, std::string> wanted;  // face, serif, bold -> text
+    std::set<std::pair<std::string, char32_t>> keys;
+    for (std::size_t i : fallback_items) {
+        const TextRun& run = run_at(items_[i].run);
+        const std::string face = after_subset_prefix(run.base_font);
+        if (!keys.insert({face, items_[i].c}).second) continue;
+        if (keys.size() > kMaxFallbackGlyphs) return edit_failure("the replacement has too many fallback glyphs");
+        base::append_utf8(wanted[{face, font_family_class(run.base_font) == StandardFamily::Times, run.bold}], items_[i].c);
+    }
+    std::map<std::tuple<std::string, bool, bool>, FallbackFonts> made;
+    for (const auto& [group, text] : wanted) {
+        auto built = build_fallback_fonts(document_, fonts_, text, std::get<1>(group), std::get<2>(group),
+                                          kFallbackCodeLimit);
+        if (!built) return std::unexpected(built.error());
+        if (built->resources.empty()) return std::unexpected(japanese_fallback_missing());
+        for (const auto& [c, code] : built->codes) {
+            const std::string& resource = built->resources[code.first];
+            fallbacks_[{std::get<0>(group), c}] = resource;
+            load_into_map(resource);
+            if (!font_map_.contains(resource)) return edit_failure("the fallback font could not be loaded");
+        }
+        made.emplace(group, std::move(*built));
+    }
+    for (std::size_t i : fallback_items) {
+        const TextRun& run = run_at(items_[i].run);
+        const auto found = fallbacks_.find({after_subset_prefix(run.base_font), items_[i].c});
+        if (found == fallbacks_.end()) return std::unexpected(japanese_fallback_missing());
+        items_[i].resource = found->second;
+    }
+    // The note names the face of the last character that needed a substitute.
+    const auto last_standard = std::ranges::find_if(items_.rbegin(), items_.rend(), [](const GlyphItem& g) {
+        return g.resource.starts_with("ZTEd");
+    });
+    const std::size_t standard_at = last_standard == items_.rend() ? 0 : items_.rend() - last_standard;
+    if (!fallback_items.empty() && fallback_items.back() + 1 > standard_at) {
+        const TextRun& run = run_at(items_[fallback_items.back()].run);
+        substitute_ = made.at({after_subset_prefix(run.base_font), font_family_class(run.base_font) == StandardFamily::Times,
+                               run.bold})
+                          .family +
+                      " Type3";
+    }
+    return {};
+}
+
+EditResult<void> StyledWriter::assign_fonts() {
+    std::vector<std::size_t> fallback_items;
+    for (const Piece& piece : pieces_) {
+        const std::string_view part = std::string_view(text_).substr(piece.start, piece.end - piece.start);
+        std::optional<EditError> failure;
+        base::for_each_utf8(part, [&](char32_t c) {
+            if (failure) return;
+            if (c == U'\n') {
+                items_.push_back({piece.run, c, run_at(piece.run).resource});
+                return;
+            }
+            auto resource = font_for(piece, c, fallback_items, items_.size());
+            if (!resource) failure = resource.error();
+            else items_.push_back({piece.run, c, std::move(*resource)});
+        });
+        if (failure) return std::unexpected(*failure);
+    }
+    if (!fallback_items.empty()) return make_fallback_glyphs(fallback_items);
+    return {};
+}
+
+void StyledWriter::fit_factors() {
+    if (style_.font_resource) return;
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        const TextRun& run = runs_[i];
+        const StyleRange* range = range_of(i);
+        if (range && (range->standard_face || range->font_resource)) continue;
+        const auto font = font_map_.find(run.resource);
+        if (font == font_map_.end()) continue;
+        const double size = run.state.font ? run.state.font_size : 1.0;
+        const double w = text_width(font->second, run.text, size, cached_space_advance(advance_context(), font->first, font->second),
+                                    run.state.char_spacing, run.state.word_spacing);
+        const double p = run_horizontal_scale(run) * run.state.horizontal_scaling * w;
+        const double fit = (run.bbox.x1 - run.bbox.x0) / p;
+        // A box or width that is no number leaves the run unscaled.
+        if (p > 0 && std::isfinite(fit)) fits_[i] = std::clamp(fit, 0.5, 2.0);
+    }
+}
+
+EditResult<void> StyledWriter::break_lines() {
+    const AdvanceContext context = advance_context();
+    std::vector<GlyphItem> line;
+    double t = 0;
+    for (std::size_t i = 0; i < items_.size();) {
+        if (items_[i].c == U'\n') {
+            lines_.push_back(std::move(line));
+            line.clear();
+            t = 0;
+            ++i;
+            continue;
+        }
+        const bool space = base::is_white_space(items_[i].c);
+        std::size_t j = i + 1;
+        if (!space)
+            while (j < items_.size() && items_[j].c != U'\n' && !base::is_white_space(items_[j].c)) ++j;
+        const std::span<const GlyphItem> unit(items_.data() + i, j - i);
+        auto width = measure_glyph_items(context, *shaper_, unit);
+        if (!width) return std::unexpected(width.error());
+        if (!line.empty() && !space && t + *width > width_ + 0.5) {
+            while (!line.empty() && base::is_white_space(line.back().c)) line.pop_back();
+            lines_.push_back(std::move(line));
+            line.clear();
+            t = 0;
+        }
+        line.insert(line.end(), unit.begin(), unit.end());
+        t += *width;
+        i = j;
+    }
+    if (!line.empty()) lines_.push_back(std::move(line));
+    for (const auto& l : lines_) {
+        std::string text;
+        for (const GlyphItem& g : l) base::append_utf8(text, g.c);
+        if (!fonts::first_char_needing_shaping(text)) continue;
+        if (std::ranges::any_of(l, [&](const GlyphItem& g) { return g.run != l.front().run || g.resource != l.front().resource; }))
+            return edit_failure(std::string(kMixedContextual));
+    }
+    return {};
+}
+
+// The chunks of a line: [k, l) of one run and font.
+std::vector<std::pair<std::size_t, std::size_t>> chunks_of(std::span<const GlyphItem> line) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t k = 0; k < line.size();) {
+        std::size_t l = k + 1;
+        while (l < line.size() && line[l].run == line[k].run && line[l].resource == line[k].resource) ++l;
+        out.emplace_back(k, l);
+        k = l;
+    }
+    return out;
+}
+
+std::string text_of(std::span<const GlyphItem> items) {
+    std::string out;
+    for (const GlyphItem& g : items) base::append_utf8(out, g.c);
+    return out;
+}
+
+bool has_right_to_left(std::string_view text) {
+    bool rtl = false;
+    base::for_each_utf8(text, [&](char32_t c) {
+        rtl = rtl || (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+    });
+    return rtl;
+}
+
+geom::Rect row_box(const std::vector<std::size_t>& row, std::span<const TextRun> runs) {
+    std::optional<geom::Rect> box;
+    for (std::size_t index : row) {
+        if (index >= runs.size()) continue;
+        const geom::Rect& b = runs[index].bbox;
+        box = box ? geom::Rect{std::min(box->x0, b.x0), std::min(box->y0, b.y0), std::max(box->x1, b.x1),
+                               std::max(box->y1, b.y1)}
+                  : b;
+    }
+    return box.value_or(geom::Rect{});
+}
+
+EditResult<void> StyledWriter::write_chunk(OperationList& out, std::size_t line, std::size_t k, std::size_t l, double& x,
+                                           double y) {
+    const std::vector<GlyphItem>& items = lines_[line];
+    const std::size_t run_index = items[k].run;
+    const TextRun& r = run_at(run_index);
+    const TextRun& ref = reference();
+    const StyleRange* range = range_of(run_index);
+    const std::string& resource = items[k].resource;
+    const auto font = font_map_.find(resource);
+    if (font == font_map_.end()) return edit_failure("the paragraph font is missing");
+    const auto shaped = shaped_.find({line, k});
+    const bool is_shaped = shaped != shaped_.end();
+    const std::string text = text_of(std::span(items).subspan(k, l - k));
+
+    const double k_scale = std::max(r.scale, 1e-6);
+    TextState state = r.state;
+    state.font = resource;
+    const double s = range && range->font_size ? *range->font_size : style_.font_size ? *style_.font_size : r.size;
+    const double f = std::max(s, 0.1) / k_scale;
+    state.font_size = f;
+    const std::optional<double> spacing = range && range->letter_spacing ? range->letter_spacing : style_.letter_spacing;
+    if (spacing) state.char_spacing = *spacing / k_scale;
+    const std::optional<double> scaling =
+        range && range->horizontal_scaling ? range->horizontal_scaling : style_.horizontal_scaling;
+    if (scaling) state.horizontal_scaling = std::clamp(*scaling / 100, 0.1, 10.0);
+    if (!is_shaped)
+        if (const auto fit = fits_.find(run_index); fit != fits_.end()) state.horizontal_scaling *= fit->second;
+    const std::optional<Rgb> colour = range && range->colour ? range->colour : style_.colour;
+    if (colour)
+        state.colour = std::make_shared<const std::vector<Operation>>(
+            std::vector<Operation>{numbers("rg", {(*colour)[0], (*colour)[1], (*colour)[2]})});
+
+    const auto ref_inverse = ref.ctm.inverse();
+    if (!ref_inverse) return edit_failure("the paragraph has a singular transform");
+    const geom::Matrix linv = *geom::Matrix{ref.ctm.a, ref.ctm.b, ref.ctm.c, ref.ctm.d, 0, 0}.inverse();
+    geom::Matrix m = geom::Matrix::multiply(geom::Matrix::multiply(r.text_matrix, r.ctm), *ref_inverse);
+    const geom::Point shift = linv.transform_point(x - r.origin_x, y - r.baseline);
+    m.e += shift.x;
+    m.f += shift.y;
+
+    double advance = 0;
+    if (!is_shaped) {
+        out.emplace_back("BT");
+        const OperationList ops = text_state_operations(state);
+        out.insert(out.end(), ops.begin(), ops.end());
+        out.push_back(matrix_operation("Tm", m));
+        auto shows = encode_in_source_font(font->second, text, f, cached_space_advance(advance_context(), resource, font->second),
+                                           state.char_spacing, state.word_spacing);
+        if (!shows) return std::unexpected(shows.error());
+        out.insert(out.end(), shows->begin(), shows->end());
+        out.emplace_back("ET");
+        auto measured = measure_glyph_items(advance_context(), *shaper_, std::span(items).subspan(k, l - k));
+        if (!measured) return std::unexpected(measured.error());
+        advance = *measured;
+    } else {
+        const ShapedText& result = *shaped->second.first;
+        const std::string& glyph_font = shaped->second.second;
+        if (!fonts_.contains_key(glyph_font)) return edit_failure("shaped font is missing");
+        state.font = glyph_font;
+        // Right-to-left text is read back reversed through an ActualText span by
+        // common extractors; its glyph font's ToUnicode carries the text instead.
+        const bool span = !has_right_to_left(text);
+        if (span) {
+            cos::Dictionary props;
+            props.set("ActualText", Object::string(cos::encode_text_string(text)));
+            out.push_back(Operation("BDC", {Object::name("Span"), Object::from_dictionary(std::move(props))}));
+        }
+        const OperationList ops = text_state_operations(state);
+        double sum = 0;
+        for (std::size_t g = 0; g < result.glyphs.size(); ++g) {
+            if (g + 1 > 65535) return edit_failure("shaped glyph limit");
+            const fonts::ShapedGlyph& glyph = result.glyphs[g];
+            const double dv = (sum + f * glyph.x) * state.horizontal_scaling;
+            const double dw = f * glyph.y;
+            geom::Matrix gm = m;
+            gm.e = m.e + m.a * dv + m.c * dw;
+            gm.f = m.f + m.b * dv + m.d * dw;
+            out.emplace_back("BT");
+            out.insert(out.end(), ops.begin(), ops.end());
+            out.push_back(matrix_operation("Tm", gm));
+            const std::string code{static_cast<char>((g + 1) >> 8), static_cast<char>((g + 1) & 0xFF)};
+            out.push_back(Operation("Tj", {content::literal_string(code)}));
+            out.emplace_back("ET");
+            double chars = 0;
+            base::for_each_utf8(glyph.text, [&](char32_t) { chars += 1; });
+            sum += state.char_spacing * chars + state.word_spacing * static_cast<double>(std::ranges::count(glyph.text, ' '));
+        }
+        if (span) out.emplace_back("EMC");
+        advance = (sum + f * result.advance) * state.horizontal_scaling * r.scale;
+    }
+
+    const std::optional<bool> own_underline =
+        underline_by_run_.contains(run_index) ? std::optional(underline_by_run_.at(run_index)) : std::nullopt;
+    if (own_underline.value_or(style_.underline.value_or(false))) {
+        const std::array<double, 3> c = colour ? *colour : r.color;
+        const double z = r.scale * f;
+        const double d = 0.12 * z;
+        const geom::Point from = linv.transform_point(x - ref.ctm.e, y - ref.ctm.f - d);
+        const geom::Point to = linv.transform_point(x + advance - ref.ctm.e, y - ref.ctm.f - d);
+        out.push_back(numbers("RG", {c[0], c[1], c[2]}));
+        out.push_back(numbers("w", {0.06 * z / std::max(std::hypot(ref.ctm.c, ref.ctm.d), 1e-6)}));
+        out.push_back(numbers("m", {from.x, from.y}));
+        out.push_back(numbers("l", {to.x, to.y}));
+        out.emplace_back("S");
+    }
+    x += advance;
+    return {};
+}
+
+EditResult<OperationList> StyledWriter::block() {
+    const TextRun& ref = reference();
+    const AdvanceContext context = advance_context();
+    std::vector<double> line_widths;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        auto width = measure_glyph_items(context, *shaper_, lines_[i]);
+        if (!width) return std::unexpected(width.error());
+        line_widths.push_back(*width);
+        for (const auto& [k, l] : chunks_of(lines_[i])) {
+            const std::string text = text_of(std::span(lines_[i]).subspan(k, l - k));
+            auto shaped = shaper_->shape(lines_[i][k].resource, text);
+            if (!shaped) return std::unexpected(shaped.error());
+            if (!*shaped) continue;
+            fonts::ShapedRow row{(*shaped)->glyphs, (*shaped)->advance};
+            auto embedded = fonts::embed_type0_font(document_, fonts_, (*shaped)->program.view(),
+                                                    after_subset_prefix((*shaped)->base_font),
+                                                    fonts::shaped_row_mappings(row));
+            if (!embedded) return edit_failure(embedded.error());
+            shaped_[{i, k}] = {*shaped, *embedded};
+        }
+    }
+
+    OperationList out{Operation("q")};
+    auto cover = paragraph_cover_operations(paragraph_, page_runs_, style_, ref.ctm);
+    if (!cover) return std::unexpected(cover.error());
+    out.insert(out.end(), cover->begin(), cover->end());
+    const auto linv = geom::Matrix{ref.ctm.a, ref.ctm.b, ref.ctm.c, ref.ctm.d, 0, 0}.inverse();
+    if (!linv) return edit_failure("the paragraph is drawn in a space it cannot be edited in");
+    const geom::Point offset = style_.offset.value_or(geom::Point{});
+    const geom::Point move = linv->transform_point(offset.x, offset.y);
+    out.push_back(numbers("cm", {1, 0, 0, 1, move.x, move.y}));
+
+    const bool keep_positions = !style_.width && !style_.alignment;
+    TextAlign alignment = TextAlign::Left;
+    const auto& rows = paragraph_.rows;
+    if (style_.alignment) {
+        alignment = *style_.alignment == TextAlign::Justify ? TextAlign::Left : *style_.alignment;
+    } else if (rows.size() >= 2) {
+        double lo = INFINITY, hi = -INFINITY;
+        bool centred = true;
+        const double centre = (paragraph_.bbox.x0 + paragraph_.bbox.x1) / 2;
+        for (const auto& row : rows) {
+            const geom::Rect b = row_box(row, page_runs_);
+            lo = std::min(lo, b.x0);
+            hi = std::max(hi, b.x0);
+            centred = centred && std::fabs((b.x0 + b.x1) / 2 - centre) < ref.size;
+        }
+        if (hi - lo > 0.5 * ref.size && centred) alignment = TextAlign::Centre;
+    }
+    double pitch = 1.5 * ref.size;
+    for (std::size_t i = rows.size(); i-- > 1;) {
+        const auto& a = rows[i - 1];
+        const auto& b = rows[i];
+        if (a.empty() || b.empty() || a.front() >= page_runs_.size() || b.front() >= page_runs_.size()) continue;
+        const double gap = page_runs_[a.front()].baseline - page_runs_[b.front()].baseline;
+        if (gap != 0) {
+            pitch = std::fabs(gap);
+            break;
+        }
+    }
+    const double spacing = std::clamp(style_.line_spacing.value_or(1.5), 0.5, 5.0);
+    const bool sized = style_.line_spacing || style_.font_size;
+    double y = ref.baseline;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const TextRun* source = i < rows.size() && !rows[i].empty() && rows[i].front() < page_runs_.size()
+                                    ? &page_runs_[rows[i].front()]
+                                    : nullptr;
+        if (!sized && source) y = source->baseline;
+        geom::Rect box = i < rows.size() ? row_box(rows[i], page_runs_) : geom::Rect{};
+        if (i >= rows.size() || rows[i].empty()) box = {paragraph_.bbox.x0, 0, paragraph_.bbox.x1, 0};
+        const double start = keep_positions ? box.x0 : paragraph_.bbox.x0;
+        const double room = keep_positions ? box.x1 - box.x0 : width_;
+        double x = start;
+        if (alignment == TextAlign::Right) x += room - line_widths[i];
+        else if (alignment == TextAlign::Centre) x += (room - line_widths[i]) / 2;
+        for (const auto& [k, l] : chunks_of(lines_[i]))
+            if (auto written = write_chunk(out, i, k, l, x, y); !written) return std::unexpected(written.error());
+        y -= sized ? (style_.font_size ? *style_.font_size : source ? source->size : ref.size) * spacing : pitch;
+    }
+    out.emplace_back("Q");
+    if (auto framed = write_text_frame(out, paragraph_, style_, ref.ctm); !framed) return std::unexpected(framed.error());
+    return out;
+}
+
+EditResult<std::optional<std::string>> StyledWriter::place(OperationList written) {
+    const detail::PageReading& reading = *reading_;
+    const std::span<const Operation> operations = reading.operations;
+    std::vector<TextRun> sources;
+    for (std::size_t index : paragraph_.runs)
+        if (index < page_runs_.size()) sources.push_back(page_runs_[index]);
+    std::unordered_set<std::size_t> removed = overlapping_run_operations(page_runs_, sources);
+    for (const TextRun& run : sources) removed.insert(run.ops.begin(), run.ops.end());
+    const TextRun& ref = reference();
+    const std::size_t bt = static_cast<std::size_t>(ref.text_object);
+    const std::size_t at = ref.ops.empty() ? bt : ref.ops.front();
+    if (at >= operations.size() || bt >= operations.size()) return edit_failure("the page's content changed");
+
+    cos::Object contents;
+    if (lines_.size() > paragraph_.rows.size() && !paragraph_.invisible) {
+        auto plan = blank_text_operations(document_, operations, fonts_, removed);
+        if (!plan) return std::unexpected(plan.error());
+        auto expanded = expand_paragraph_to_foreground(document_, reading.pieces, reading.content, operations, at,
+                                                       std::move(*plan), written);
+        if (!expanded) return std::unexpected(expanded.error());
+        contents = std::move(*expanded);
+    } else {
+        const bool kept = bt <= at && kept_text_before(operations.subspan(bt, at - bt), removed, bt);
+        std::map<std::size_t, OperationList> edits;
+        for (std::size_t index : removed)
+            if (index < operations.size()) edits[index] = detail::line_move_of(operations[index]);
+        OperationList inserted;
+        if (kept) inserted.emplace_back("ET");
+        inserted.insert(inserted.end(), written.begin(), written.end());
+        const OperationList restoring = text_state_operations(kept ? ref.state : ref.start_state);
+        inserted.insert(inserted.end(), restoring.begin(), restoring.end());
+        const std::size_t target = kept ? at : bt;
+        if (kept) {
+            inserted.emplace_back("BT");
+            inserted.push_back(matrix_operation("Tm", ref.line_matrix));
+            // The target is the paragraph's first show, removed: its line move stays.
+            OperationList& moved = edits[target];
+            inserted.insert(inserted.end(), moved.begin(), moved.end());
+        } else {
+            Operation begin = operations[bt];
+            begin.range = {};
+            inserted.push_back(std::move(begin));
+        }
+        edits[target] = std::move(inserted);
+        const std::vector<base::ByteVec> data = splice_content_edits(reading.content, operations, std::move(edits));
+        auto rebuilt = rebuild_page_contents(document_, reading.pieces, data);
+        if (!rebuilt) return std::unexpected(rebuilt.error());
+        contents = std::move(*rebuilt);
+    }
+    cos::Dictionary resources = reading.resources;
+    resources.set("Font", Object::from_dictionary(fonts_));
+    if (auto stored = store_page_contents(document_, reading.page.id, std::move(contents), &resources); !stored)
+        return std::unexpected(stored.error());
+    return substitute_;
+}
+
+EditResult<std::optional<std::string>> StyledWriter::run(std::optional<std::string_view> text) {
+    if (paragraph_.runs.empty() || paragraph_.runs.front() >= page_runs_.size())
+        return edit_failure("the paragraph has no source runs");
+    runs_.assign(page_runs_.begin(), page_runs_.end());
+    text_ = !text || *text == paragraph_.text ? paragraph_.raw_text : std::string(*text);
+    if (text_.size() > kMaxReplacementBytes) return edit_failure("the replacement text is too large");
+    if (text_ == paragraph_.raw_text && style_.empty()) return std::optional<std::string>();
+
+    if (auto pieces = make_pieces(); !pieces) return std::unexpected(pieces.error());
+    auto reading = detail::read_page(document_, page_);
+    if (!reading) return std::unexpected(reading.error());
+    reading_ = std::move(*reading);
+    fonts_ = reading_->fonts;
+    shaper_ = std::make_unique<SourceShaper>(document_, fonts_);
+    if (auto read = read_fonts(); !read) return std::unexpected(read.error());
+    if (auto checked = check_paragraph_numbers(style_); !checked) return std::unexpected(checked.error());
+    if (auto assigned = assign_fonts(); !assigned) return std::unexpected(assigned.error());
+
+    double base = paragraph_.bbox.x1 - paragraph_.bbox.x0;
+    if (paragraph_.invisible || std::isnan(base)) {
+        const geom::Rect crop = content::page_crop_box(reading_->page.dict, document_);
+        const double dx = style_.offset ? style_.offset->x : 0;
+        const double second = crop.x1 - 36 - (paragraph_.bbox.x0 + dx);
+        base = std::isnan(base) ? second : std::max(base, second);
+    }
+    width_ = std::clamp(style_.width.value_or(base), 1.0, 14400.0);
+    if (std::isnan(width_)) width_ = 1;
+    fit_factors();
+    if (auto broken = break_lines(); !broken) return std::unexpected(broken.error());
+    auto written = block();
+    if (!written) return std::unexpected(written.error());
+    return place(std::move(*written));
+}
+
+}  // namespace
+
+EditResult<std::optional<std::string>> write_styled_paragraph(cos::Document& document, std::uint64_t page,
+                                                              const Paragraph& paragraph, std::span<const TextRun> runs,
+                                                              std::optional<std::string_view> text,
+                                                              const ParagraphStyle& style) {
+    StyledWriter writer(document, page, paragraph, runs, style);
+    return writer.run(text);
+}
+
+}  // namespace zantorel::edit
