@@ -244,7 +244,7 @@ int run_paragraphs(const std::vector<std::string>& args) {
         else if (args[i] == "--deep") deep = true;
         else return usage();
     }
-    const auto page = position(args[2]);
+    const auto page = parse_position(args[2]);
     if (!page) return fail("pages count from 1: " + args[2]);
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
@@ -450,8 +450,8 @@ int save_to(const cos::Document& doc, const std::string& out) {
 
 int run_rewrite(const std::vector<std::string>& args) {
     if (args.size() < 6) return usage();
-    const auto page = position(args[2]);
-    const auto para = position(args[3]);
+    const auto page = parse_position(args[2]);
+    const auto para = parse_position(args[3]);
     if (!page || !para) return fail("pages and paragraphs count from 1");
     bool check = false;
     auto style = style_args(args, 6, check);
@@ -479,8 +479,8 @@ int run_rewrite(const std::vector<std::string>& args) {
 
 int run_preview(const std::vector<std::string>& args) {
     if (args.size() < 5) return usage();
-    const auto page = position(args[2]);
-    const auto para = position(args[3]);
+    const auto page = parse_position(args[2]);
+    const auto para = parse_position(args[3]);
     if (!page || !para) return fail("pages and paragraphs count from 1");
     bool check = false;
     auto style = style_args(args, 5, check);
@@ -500,8 +500,8 @@ int run_preview(const std::vector<std::string>& args) {
 
 int run_hide(const std::vector<std::string>& args) {
     if (args.size() != 5) return usage();
-    const auto page = position(args[2]);
-    const auto para = position(args[3]);
+    const auto page = parse_position(args[2]);
+    const auto para = parse_position(args[3]);
     if (!page || !para) return fail("pages and paragraphs count from 1");
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
@@ -514,7 +514,7 @@ int run_hide(const std::vector<std::string>& args) {
 
 int run_fonts(const std::vector<std::string>& args) {
     if (args.size() != 3) return usage();
-    const auto page = position(args[2]);
+    const auto page = parse_position(args[2]);
     if (!page) return fail("pages count from 1: " + args[2]);
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;
@@ -528,7 +528,7 @@ int run_fonts(const std::vector<std::string>& args) {
 
 int run_load_font(const std::vector<std::string>& args) {
     if (args.size() != 5) return usage();
-    const auto page = position(args[2]);
+    const auto page = parse_position(args[2]);
     if (!page) return fail("pages count from 1: " + args[2]);
     auto doc = open_pdf(args[1]);
     if (!doc) return kFailed;

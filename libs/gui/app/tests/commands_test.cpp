@@ -873,7 +873,9 @@ TEST(Bookmarks, FromStructureShowsThePanelAndAsksTheEngine) {
     bookmarks_from_structure(p.app);
     EXPECT_EQ(p.app.dock.settings.docking_right, RightPanel::Bookmarks);
     finish_all_jobs(p.app);  // the engine answers once the edit's job is taken
-    EXPECT_EQ(p.app.toast, "New bookmarks from structure is not available yet");
+    // A plain document has no tag tree: the engine says so, and nothing changes.
+    ASSERT_TRUE(p.app.toast);
+    EXPECT_TRUE(p.app.toast->ends_with("this document has no tagged headings to make bookmarks from")) << *p.app.toast;
     EXPECT_EQ(p.app.engine.document(p.tab().doc_id)->revision(), before);
 }
 
