@@ -14,6 +14,7 @@
 #include "zantorel/gui/dock/pass.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/ocr/runs.hpp"
 #include "zantorel/gui/app/hosts/page_tools.hpp"
 #include "zantorel/gui/app/hosts/tools_panel.hpp"
 #include "zantorel/gui/settings/measurement.hpp"
@@ -146,6 +147,7 @@ void App::app_logic(Context& ctx) {
     run_settled_commands(ctx, std::move(taken));
     take_export_progress(ctx);
     take_picker_results();
+    if (take_text_recognition(*this)) ctx.request_repaint_after(std::chrono::milliseconds(gui::ocr::kPollDelayMs));
     take_read_mark_files(*this);
     take_read_attachments(*this);
     take_button_icons(*this);

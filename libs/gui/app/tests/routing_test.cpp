@@ -175,8 +175,6 @@ TEST_F(Routing, PurposesOfMissingSubsystemsSaySo) {
     open("a.pdf", testing::text_pdf(1));
     on_file_picked(app, PickPurpose::WordList, 0, {{"words.txt", base::SharedBytes::copy_of(std::string_view("a"))}});
     EXPECT_EQ(toast(), "Importing a word list is not available yet");
-    on_file_picked(app, PickPurpose::RecognizeFiles, 0, {});
-    EXPECT_EQ(toast(), "Recognising text in files is not available yet");
 }
 
 TEST(PageActions, Codes) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine_fixture.hpp"
+#include "held_threads.hpp"
 #include "scan_fixtures.hpp"
 #include "zantorel/gui/ocr/runs.hpp"
 
@@ -19,21 +20,7 @@ using engine::testing::read_bytes;
 using engine::testing::TempDir;
 using zantorel::ocr::testing::scan_fixtures;
 
-// Thread starts that hand the bodies to the test.
-struct HeldThreads {
-    std::vector<std::pair<std::string, std::function<void()>>> started;
-    ThreadStart start() {
-        return [this](std::string name, std::function<void()> body) -> std::expected<void, std::string> {
-            started.emplace_back(std::move(name), std::move(body));
-            return {};
-        };
-    }
-    void run_all() {
-        auto bodies = std::move(started);
-        started.clear();
-        for (auto& [name, body] : bodies) body();
-    }
-};
+using testing::HeldThreads;
 
 EngineSource missing_models() {
     return [] { return std::expected<std::shared_ptr<const zantorel::ocr::OcrEngine>, std::string>(std::unexpected("no models here")); };

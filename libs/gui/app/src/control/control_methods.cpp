@@ -71,11 +71,13 @@ Json report_pending_open(const app::PendingOpen& open) {
 
 namespace {
 
-// The notice of a job that has run a while, else the export's progress while it counts
-// more than one file, as their notices show them.
+// The notice of a job that has run a while, else a text recognition run's, else the
+// export's progress while it counts more than one file, as their notices show them.
 Json report_progress(const app::App& app) {
     if (const std::optional<app::JobNotice> job = app::job_notice(app, std::chrono::steady_clock::now()))
         return Json{{"fraction", float_json(job->done.value_or(0.0f))}, {"label", job->operation}};
+    if (const auto& recognition = app.text_recognition.notice)
+        return Json{{"fraction", float_json(recognition->fraction)}, {"label", recognition->text}};
     if (!app.export_progress) return nullptr;
     std::uint64_t done = 0, total = 0;
     {

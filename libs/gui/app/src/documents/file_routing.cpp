@@ -2,10 +2,12 @@
 
 #include "zantorel/gui/app/documents/creating.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
 #include "zantorel/gui/app/documents/new_documents.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/ocr/runs.hpp"
 
 namespace zantorel::gui::app {
 
@@ -17,8 +19,8 @@ namespace {
 std::optional<std::string_view> missing_handler(PickPurpose purpose) {
     switch (purpose) {
         case PickPurpose::CombineInputs: return "Combining files";
-        case PickPurpose::RecognizeFiles: return "Recognising text in files";
         case PickPurpose::WordList: return "Importing a word list";
+        case PickPurpose::RecognizeFiles:
         case PickPurpose::Font:
         case PickPurpose::CreateOne:
         case PickPurpose::CreateSeparate:
@@ -77,8 +79,9 @@ std::string reading_operation(const std::vector<std::filesystem::path>& paths) {
     return i18n::fill_placeholders(i18n::tr("Reading {count} files\u2026"), {{"count", std::to_string(paths.size())}});
 }
 
-// Reads the files in order, up to the first that can't be read; a replacement PDF's
-// pages are counted too.
+// Reads the files in order, up to the first that can't be read (for text recognition
+// every file: one that can't be read is named among the run's failures); a replacement
+// PDF's pages are counted too.
 engine::JobOrder reading_job(engine::DocId doc, std::uint64_t revision, PickPurpose purpose,
                              std::vector<std::filesystem::path> paths) {
     engine::JobOrder order{doc, revision, engine::JobKind::Read, reading_operation(paths), true, {}};
@@ -94,7 +97,9 @@ engine::JobOrder reading_job(engine::DocId doc, std::uint64_t revision, PickPurp
             if (!bytes) {
                 file.unreadable = std::move(bytes.error());
                 read.files.push_back(std::move(file));
-                break;
+                if (purpose != PickPurpose::RecognizeFiles) break;
+                control.advance();
+                continue;
             }
             file.bytes = std::move(*bytes);
             if (purpose == PickPurpose::ReplacementPdf && read.files.empty())
@@ -123,6 +128,7 @@ void route_read_files(app::App& app, PickPurpose purpose, std::uint64_t value, s
         app.show_toast(kDocumentChanged);
         return;
     }
+    if (purpose == PickPurpose::RecognizeFiles) return recognize_files_into_folder(app, gui::ocr::file_entries(*read));
     std::vector<NamedFile> files;
     for (engine::ReadFile& file : read->files) {
         if (file.unreadable) {
@@ -162,6 +168,11 @@ void on_file_picked(app::App& app, PickPurpose purpose, std::uint64_t value, std
     }
     if (files.empty()) return;
     if (purpose == PickPurpose::CreateOne) return create_one_pdf(app, files);
+    if (purpose == PickPurpose::RecognizeFiles) {
+        std::vector<gui::ocr::OcrFileEntry> entries;
+        for (NamedFile& file : files) entries.push_back({std::move(file.name), std::move(file.bytes), std::nullopt});
+        return recognize_files_into_folder(app, std::move(entries));
+    }
     // A font file goes into the page given with the purpose, the document read again on
     // a job when it must be; the text editing panel that offers the document's fonts
     // reads them again from the document.

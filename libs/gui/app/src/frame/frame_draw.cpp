@@ -167,12 +167,22 @@ void App::draw_top_layers(Context& ctx) {
 // the window keeps drawing meanwhile, and the figures move on with the job.
 void App::draw_job_notice(Context& ctx) {
     const std::optional<JobNotice> job = job_notice(*this, std::chrono::steady_clock::now());
-    if (!job) return;
+    if (!job) return draw_recognition_notice(ctx);
     const gui::ProgressNotice shown{job->operation, job->done.value_or(0.0f),
                                     job->cancellable && !job->cancel_requested,
                                     std::make_shared<std::atomic<bool>>(false)};
     if (gui::progress_notice_bar(ctx, shown)) jobs.cancel(job->id);
     ctx.request_repaint_after(std::chrono::milliseconds(100));
+}
+
+// The notice of a text recognition run while no other job's is up; its Cancel stops the
+// run on the open document before its next page.
+void App::draw_recognition_notice(Context& ctx) {
+    const std::optional<RecognitionNotice>& notice = text_recognition.notice;
+    if (!notice) return;
+    const gui::ProgressNotice shown{notice->text, notice->fraction, notice->cancellable,
+                                    std::make_shared<std::atomic<bool>>(false)};
+    if (gui::progress_notice_bar(ctx, shown)) cancel_document_recognition(*this);
 }
 
 // The Read mode's right panel: between 260 and 520 points wide, 330 at first; the

@@ -82,6 +82,8 @@ void App::update_dialog_generation() {
     dialog_seen = dialog;
     dialog_state_seen = dialog_state;
     ++dialog_generation;
+    // However it was opened (a command, a start option), the dialog looks at the models now.
+    if (dialog == Dialog::RecognizeText) open_recognize_text_dialog(*this);
 }
 
 void App::select_language() const {

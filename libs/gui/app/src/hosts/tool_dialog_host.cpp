@@ -15,6 +15,7 @@
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/edits/page_subsets.hpp"
+#include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/app/hosts/preferences_host.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
@@ -344,7 +345,7 @@ void AppDialogSteps::open_revision(std::uint64_t revision) { open_saved_revision
 void AppDialogSteps::set_alternate_text() { not_available("Setting alternate text"); }
 void AppDialogSteps::apply_stamp_dialog() { not_available("Custom stamps"); }
 void AppDialogSteps::create_from_images() { not_available("Creating a PDF from images"); }
-void AppDialogSteps::start_text_recognition() { not_available("Text recognition"); }
+void AppDialogSteps::start_text_recognition() { start_document_recognition(app_); }
 void AppDialogSteps::run_compare() { not_available("Comparing files"); }
 void AppDialogSteps::run_accessibility_check() { not_available("The accessibility check"); }
 
@@ -363,6 +364,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     input.document = document ? &*document : nullptr;
     input.version = app.edition_version;
     input.javascript_off = app.engine.javascript_off;
+    input.text_recognition = &app.text_recognition.runs;
     if (open.kind == Dialog::DocumentJs)
         if (const engine::OpenDocument* doc = active_document_of(app)) input.document_scripts = doc->document_scripts();
     if (open.kind == Dialog::Recovery) {
@@ -484,7 +486,8 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::DuplicateField, Dialog::CreateImages, Dialog::Recovery, Dialog::Protect, Dialog::JsConsole, Dialog::Preferences,
                         Dialog::DocumentJs,
                         Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps, Dialog::Print,
-                        Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp, Dialog::PageBoxes})
+                        Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp, Dialog::PageBoxes,
+                        Dialog::RecognizeText})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

@@ -66,6 +66,7 @@
 #include "zantorel/gui/app/control/options_state.hpp"
 #include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
+#include "zantorel/gui/app/edits/text_recognition.hpp"
 #include "zantorel/gui/shell/shell.hpp"
 #include "zantorel/gui/updates/updates.hpp"
 
@@ -394,6 +395,9 @@ public:
     bool print_active_document();
     bool save_print_ready_pdf(std::string display_name, base::SharedBytes bytes);
     std::shared_ptr<ExportProgress> export_progress;
+    // Text recognition: the "Recognize Text" dialog's settings, the runs on the open
+    // document and over files, and the notice of what runs (text_recognition.hpp).
+    RecognitionState text_recognition;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.
@@ -515,6 +519,7 @@ private:
     void draw_read_right_panel(Context& ctx, Rect& area, const chrome::ChromeView& view);
     void draw_toast(Context& ctx);
     void draw_job_notice(Context& ctx);
+    void draw_recognition_notice(Context& ctx);
     void draw_images_dialog(Context& ctx);
     void draw_print_dialog(Context& ctx);
     void update_look(Context& ctx);
