@@ -475,5 +475,21 @@ TEST_F(ViewKeys, ShortcutsTakeEffect) {
     EXPECT_TRUE(any_widget_has_focus(h.ui())) << "stepping leaves the keyboard in the find field";
 }
 
+// The wheel scrolls the pages, but over a dialog (the Preferences) it leaves them alone.
+TEST_F(ViewKeys, TheWheelOverADialogLeavesThePages) {
+    const auto scroll = [&] {
+        const float before = tab().last_scroll_offset.y;
+        h.move_to({720, 460});
+        h.wheel({0, -5});
+        for (int i = 0; i < 6; ++i) frame();
+        return tab().last_scroll_offset.y - before;
+    };
+    EXPECT_NE(scroll(), 0) << "no dialog: the pages scroll";
+    app.dialog = Dialog::Preferences;
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(scroll(), 0) << "over the Preferences";
+    EXPECT_EQ(app.dialog, std::optional(Dialog::Preferences));
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app
