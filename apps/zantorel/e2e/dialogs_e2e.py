@@ -21,7 +21,9 @@ at index 2, page 9 keeps its number), and Revert after a deletion brings back th
 file's 10 pages. Protect Using Password then sets a permissions password with 128-bit AES and
 no printing, which qpdf --show-encryption reads back after the save; the JavaScript console
 echoes its input with the engine's refusal, and Preferences shows today's date. Before them, "Add Bates numbering…" numbers the ten pages (pdftotext reads
-000001 and 000010 where the right footer goes). The About dialog opens and Escape dismisses it. With SCREENSHOT_DIR the
+000001 and 000010 where the right footer goes). The About dialog opens and Escape dismisses it; Ctrl+, shows the Preferences,
+Ctrl+Shift+N with a typed page number goes to that page, and Escape closes the Print dialog
+that Ctrl+P opened. With SCREENSHOT_DIR the
 two dialogs and the clipboard document are saved
 there as PNGs.
 """
@@ -321,6 +323,26 @@ def script_windows(c, shots):
     c.wait_until(lambda s: s["dialog"] is None)
 
 
+def shortcut_keys(c):
+    """Shortcuts of the catalog pressed as keys: Ctrl+, shows the Preferences; Ctrl+Shift+N
+    puts the keyboard into the page field, where a typed number and Return go to that page;
+    Ctrl+P shows the Print dialog and Escape closes it."""
+    c.key("Comma", ["ctrl"])
+    c.wait_until(lambda s: s["dialog"] == "Preferences")
+    c.key("Escape")
+    c.wait_until(lambda s: s["dialog"] is None)
+    c.key("Home")
+    c.wait_until(lambda s: (s["active"] or {}).get("page") == 1)
+    c.key("N", ["ctrl", "shift"])
+    c.type("4")
+    c.key("Enter")
+    c.wait_until(lambda s: (s["active"] or {}).get("page") == 4)
+    c.key("P", ["ctrl"])
+    c.wait_until(lambda s: s["dialog"] == "Print")
+    c.key("Escape")
+    c.wait_until(lambda s: s["dialog"] is None)
+
+
 def main():
     program = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
@@ -407,6 +429,7 @@ def main():
         save_shot(c, shots, "about-dialog.png")
         c.key("Escape")
         c.wait_until(lambda s: s["dialog"] is None)
+        shortcut_keys(c)
 
         # Form fields filled on the page (fields_e2e.py).
         form_filling(c, root, lambda name: save_shot(c, shots, name))

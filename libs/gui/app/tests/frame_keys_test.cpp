@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "zantorel/engine/command_catalog.hpp"
+#include "zantorel/gui/app/frame/commands.hpp"
+#include "zantorel/gui/canvas/placement.hpp"
+#include "zantorel/gui/commands/availability.hpp"
+#include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/app/hosts/page_view_host.hpp"
 #include "zantorel/gui/i18n/language.hpp"
 #include "zantorel/gui/testing/harness.hpp"
@@ -399,6 +404,91 @@ TEST_F(ViewKeys, AMoveAfterTheDrawingAsksForTheNextFrame) {
     h.repainter().reset();
     frame();
     EXPECT_FALSE(tab().scroll_target) << "the next frame scrolled to the page";
+}
+
+// The key the keyboard sends for a shortcut's key name.
+std::optional<Key> key_named(std::string_view name) {
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
+        return static_cast<Key>(static_cast<int>(Key::A) + (name[0] - 'A'));
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
+        return static_cast<Key>(static_cast<int>(Key::Num0) + (name[0] - '0'));
+    const std::pair<std::string_view, Key> named[] = {{"Tab", Key::Tab}, {",", Key::Comma}};
+    for (const auto& [text, key] : named)
+        if (text == name) return key;
+    return std::nullopt;
+}
+
+// Ctrl held on this platform sets both the control and the command flag.
+Modifiers held_for(const engine::Shortcut& s) {
+    const bool ctrl = s.command || s.control;
+    return Modifiers{.ctrl = ctrl, .shift = s.shift, .command = ctrl};
+}
+
+// Every shortcut the catalog lists (and the menus and the shortcuts dialog show) runs its
+// command, once, when pressed over a document.
+TEST_F(ViewKeys, EveryShortcutOfTheCatalogRunsItsCommand) {
+    for (const engine::Command& command : engine::commands()) {
+        if (!command.shortcut) continue;
+        const std::optional<Key> key = key_named(command.shortcut->key);
+        ASSERT_TRUE(key) << "no key for " << command.shortcut->key;
+        commands.clear();
+        press(*key, held_for(*command.shortcut));
+        EXPECT_EQ(commands, std::vector<std::string>{std::string(command.id)})
+            << command.id << " on " << zantorel::gui::commands::translated_label(*command.shortcut);
+    }
+}
+
+// What a few of those shortcuts do when the commands really run: Ctrl+, shows the
+// Preferences, Ctrl+Shift+N puts the keyboard into the page field, and in the find bar,
+// whose field holds the keyboard, Ctrl+G and Ctrl+Shift+G step through the hits.
+TEST_F(ViewKeys, ShortcutsTakeEffect) {
+    app.command_runner = command_table_runner();
+    press(Key::Comma, Modifiers::make_command());
+    EXPECT_EQ(app.dialog, std::optional(Dialog::Preferences));
+    app.dialog.reset();
+    for (int i = 0; i < 3; ++i) frame();
+
+    press(Key::N, Modifiers{.ctrl = true, .shift = true, .command = true});
+    EXPECT_TRUE(has_focus(h.ui(), canvas::page_input_id())) << "Go to page";
+    press(Key::Escape, Modifiers::none());
+
+    canvas::FindState find;
+    find.query = find.searched_query = "a";
+    find.hits = {canvas::FindHit{1, 0, 1}, canvas::FindHit{3, 0, 1}, canvas::FindHit{6, 0, 1}};
+    find.searched_pages.assign(10, true);
+    find.current = 0;
+    find.focus = true;
+    tab().find = find;
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_TRUE(any_widget_has_focus(h.ui())) << "the find field holds the keyboard";
+    struct Step {
+        Modifiers mods;
+        std::size_t to;
+    };
+    const Modifiers shift{.ctrl = true, .shift = true, .command = true};
+    for (const Step& s : {Step{Modifiers::make_command(), 1}, Step{Modifiers::make_command(), 2},
+                          Step{Modifiers::make_command(), 0}, Step{shift, 2}}) {
+        press(Key::G, s.mods);
+        ASSERT_TRUE(tab().find);
+        EXPECT_EQ(tab().find->current, std::optional(s.to));
+    }
+    EXPECT_TRUE(any_widget_has_focus(h.ui())) << "stepping leaves the keyboard in the find field";
+}
+
+// The wheel scrolls the pages, but over a dialog (the Preferences) it leaves them alone.
+TEST_F(ViewKeys, TheWheelOverADialogLeavesThePages) {
+    const auto scroll = [&] {
+        const float before = tab().last_scroll_offset.y;
+        h.move_to({720, 460});
+        h.wheel({0, -5});
+        for (int i = 0; i < 6; ++i) frame();
+        return tab().last_scroll_offset.y - before;
+    };
+    EXPECT_NE(scroll(), 0) << "no dialog: the pages scroll";
+    app.dialog = Dialog::Preferences;
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(scroll(), 0) << "over the Preferences";
+    EXPECT_EQ(app.dialog, std::optional(Dialog::Preferences));
 }
 
 }  // namespace

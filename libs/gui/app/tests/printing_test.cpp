@@ -164,5 +164,24 @@ TEST_F(PrintingTest, SaveAsPdfOffersTheNameAndWritesTheFile) {
     }
 }
 
+// Escape is the Print dialog's Cancel, in the drawn window.
+TEST_F(PrintingTest, EscapeClosesTheDialog) {
+    gui::testing::Harness h;
+    app.context = &h.ui();
+    const std::unique_ptr<App, void (*)(App*)> forget_context(&app, [](App* a) { a->context = nullptr; });
+    auto frame = [&] {
+        h.frame([&](Context& ctx) {
+            app.app_logic(ctx);
+            app.app_ui(ctx);
+        });
+    };
+    open_with_printers();
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_EQ(app.dialog, settings::Dialog::Print);
+    h.press(Key::Escape);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(app.dialog);
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app

@@ -155,10 +155,11 @@ bool DocumentTab::go_to_typed_page(std::string_view text, std::span<const std::s
 
 void DocumentTab::handle_view_keys(FrameInput& in, bool widget_has_focus) {
     open_find_on_key(in);
+    // The find bar's own field holds the keyboard while its hits are stepped through.
+    step_hits_on_keys(in);
     if (widget_has_focus) return;
     rotate_on_keys(in);
     zoom_on_keys(in);
-    step_hits_on_keys(in);
     if (consume_key(in, Modifiers::make_command(), Key::OpenBracket)) go_back_or_forward(false);
     if (consume_key(in, Modifiers::make_command(), Key::CloseBracket)) go_back_or_forward(true);
     if (key_pressed(in, Key::Escape)) escape();

@@ -481,6 +481,9 @@ void grid_card(Context& ui, DocumentTab& tab, GridPass& pass, std::size_t page, 
                                                 ImGuiButtonFlags_MouseButtonLeft | static_cast<int>(ImGuiButtonFlags_AllowItemOverlap));
     ImGui::SetItemAllowOverlap();
     const bool hovered = ImGui::IsItemHovered();
+    // A press on one of the card's own buttons makes that button the active item; the
+    // buttons stay while the pointer is over the card so that the release reaches them.
+    const bool pointer_on_card = !tab.dragged_pages && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     const bool focused = ImGui::IsItemFocused();
     pass.cards.push_back({page, rect});
 
@@ -498,7 +501,7 @@ void grid_card(Context& ui, DocumentTab& tab, GridPass& pass, std::size_t page, 
     const bool selected = checked || (tab.selected_pages.empty() && page == tab.current_page);
     paint_card(ui, tab, pass, page, rect, selected, hovered, visible);
     card_check_box(ui, tab, pass, page, rect, label);
-    if (selected || hovered || focused) card_actions(ui, tab, pass, page, rect, label);
+    if (selected || hovered || pointer_on_card || focused) card_actions(ui, tab, pass, page, rect, label);
 
     if (clicked && !drag_ended) {
         tab.click_page(page, ui.input().modifiers, false);

@@ -157,7 +157,7 @@ Prepared prepare(Context& ui, DocumentTab& tab, std::span<const PageGeometry> pa
     const bool turn = turn_pages_by_wheel(ui, tab, p.layout, allowed, p.view_rect);
     // A page turned by the wheel shows its own spread in this very frame.
     if (tab.current_page != page_before) p.layout = lay_out_pages(tab, pages, p.view_size.x);
-    p.wheel_delta = view_wheel_delta(ui, tab, turn, p.view_rect);
+    if (allowed) p.wheel_delta = view_wheel_delta(ui, tab, turn, p.view_rect);
     p.pixels_per_point = pixels_per_point(ui);
     p.raster_scale = raster_scale_of(p.pixels_per_point, tab.zoom);
     if (update_raster_scale(tab, p.raster_scale, ui.time()))

@@ -167,6 +167,36 @@ TEST(OrganiseView, ADocumentThatForbidsAssemblingOnlySelects) {
     EXPECT_FALSE(o.tab().pending_edit);
 }
 
+// A card's own buttons act on that card even when it is not selected: hovering shows
+// them, and the press keeps them until its release; the selection stays as it was.
+TEST(OrganiseView, AnUnselectedCardsButtonsActOnThatCard) {
+    struct Case {
+        const char* button;
+        int angle;  // 0: deletes
+    };
+    for (const Case& c : {Case{"Rotate page 5 clockwise", 90}, Case{"Rotate page 5 counterclockwise", -90},
+                          Case{"Delete page 5", 0}}) {
+        Organising o(8, true);
+        o.click(o.centre("Page 2"));
+        ASSERT_EQ(o.tab().selected_pages, (std::set<std::size_t>{1}));
+        o.run.harness.move_to(o.centre("Page 5"));
+        o.run.frames(2);
+        o.click(o.centre(c.button));
+        ASSERT_TRUE(o.tab().pending_edit) << c.button;
+        if (c.angle != 0) {
+            const auto* rotate = o.tab().pending_edit->get_if<engine::edits::RotatePages>();
+            ASSERT_TRUE(rotate) << c.button;
+            EXPECT_EQ(rotate->pages, (engine::PageList{4})) << c.button;
+            EXPECT_EQ(rotate->angle, c.angle) << c.button;
+        } else {
+            const auto* deleted = o.tab().pending_edit->get_if<engine::edits::DeletePages>();
+            ASSERT_TRUE(deleted) << c.button;
+            EXPECT_EQ(deleted->pages, (engine::PageList{4}));
+        }
+        EXPECT_EQ(o.tab().selected_pages, (std::set<std::size_t>{1})) << c.button;
+    }
+}
+
 TEST(OrganiseView, ToolbarAndCardButtonsQueueTheirEdits) {
     Organising o(8, true);
     o.click(o.centre("Page 2"));

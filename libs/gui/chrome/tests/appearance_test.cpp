@@ -8,6 +8,7 @@
 #include "zantorel/gui/chrome/appearance.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/testing/harness.hpp"
+#include "zantorel/gui/testing/widget_places.hpp"
 #include "zantorel/gui/theme/palette.hpp"
 
 namespace zantorel::gui::chrome {
@@ -17,12 +18,13 @@ namespace {
 struct Section {
     gui::testing::Harness h;
     ThemePreference theme = ThemePreference::Dark;
+    bool dark = true;  // the appearance in effect
     std::vector<std::string> commands;  // the commands the section asked for
 
     void frame() {
         ChromeActions actions;
         h.frame([&](Context& ctx) {
-            apply_theme(ctx, true);
+            apply_theme(ctx, dark);
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(640, 500));
             ImGui::Begin("preferences", nullptr, ImGuiWindowFlags_NoDecoration);
@@ -72,6 +74,29 @@ TEST(Appearance, PreviewsKeepTheirOwnColours) {
     // Both title strips show while the dark appearance is in effect.
     EXPECT_TRUE(found.count(to_toolkit(colour(light_palette(), Swatch::TitleBar))));
     EXPECT_TRUE(found.count(to_toolkit(colour(dark_palette(), Swatch::TitleBar))));
+}
+
+// Each card's option chooses its theme from the other appearance.
+TEST(Appearance, ACardsOptionChoosesItsTheme) {
+    struct Case {
+        bool dark;
+        const char* option;
+        const char* command;
+    };
+    for (const Case& c : {Case{false, "Dark gray", "view.theme.dark"}, Case{true, "Light gray", "view.theme.light"}}) {
+        Section s;
+        s.dark = c.dark;
+        s.theme = c.dark ? ThemePreference::Dark : ThemePreference::Light;
+        set_access_output(s.h.ui(), true);
+        s.frame();
+        s.frame();
+        const std::optional<Vec2> at = gui::testing::centre_of_label(s.h.ui(), c.option);
+        ASSERT_TRUE(at) << c.option;
+        s.h.click(*at);
+        do s.frame();
+        while (s.h.has_queued());
+        EXPECT_EQ(s.commands, std::vector<std::string>{c.command}) << c.option;
+    }
 }
 
 }  // namespace

@@ -211,6 +211,40 @@ void destroy_toolkit_context(ImGuiContext* toolkit) {
     ImGui::DestroyContext(toolkit);
 }
 
+namespace {
+// Where the pointer was when Escape closed a submenu: while it stays there, the menu it
+// opened from is not hovered, so the submenu under the still pointer does not open again.
+WidgetId escape_hover_key() { return id_of("escape-closed-submenu"); }
+
+void hold_hover_after_escape(Context& ctx) {
+    ImGuiContext& g = *GImGui;
+    const std::optional<Vec2> at = ctx.memory().get<Vec2>(escape_hover_key());
+    if (!at) return;
+    if (g.OpenPopupStack.Size == 0 || g.IO.MousePos.x != at->x || g.IO.MousePos.y != at->y) {
+        ctx.memory().remove<Vec2>(escape_hover_key());
+        return;
+    }
+    g.HoveredWindow = nullptr;
+    g.HoveredWindowUnderMovingWindow = nullptr;
+}
+
+// Escape closes the innermost open menu or popup that is not a modal card (a submenu
+// before the menu it opened from) and is taken from the frame's keys.
+void close_innermost_popup_on_escape(Context& ctx) {
+    ImGuiContext& g = *GImGui;
+    if (g.OpenPopupStack.Size == 0) return;
+    const ImGuiWindow* top = g.OpenPopupStack.back().Window;
+    if (top && (top->Flags & ImGuiWindowFlags_Modal)) return;
+    if (!consume_key(ctx.input(), Modifiers::none(), Key::Escape)) return;
+    ImGui::ClosePopupToLevel(g.OpenPopupStack.Size - 1, true);
+    if (g.OpenPopupStack.Size > 0) {
+        ctx.memory().insert(escape_hover_key(), Vec2{g.IO.MousePos.x, g.IO.MousePos.y});
+        hold_hover_after_escape(ctx);
+    }
+    ctx.request_repaint();
+}
+}  // namespace
+
 void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup) {
     for (const auto& plugin : ctx.plugins()) plugin->on_input(ctx, batch);
     FrameInput& in = ctx.input();
@@ -236,6 +270,8 @@ void begin_frame(Context& ctx, std::vector<Event> batch, const FrameSetup& setup
     feed_toolkit(ctx);
     begin_access_frame(ctx);
     ImGui::NewFrame();
+    hold_hover_after_escape(ctx);
+    close_innermost_popup_on_escape(ctx);
     hold_characters_for_a_field_taking_the_focus(ctx);
     ctx.set_focus(toolkit_focus());
 }

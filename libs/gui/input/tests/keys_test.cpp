@@ -1,8 +1,10 @@
 // Key questions, the key tables and the arrow-key and wheel operations, over frames
 // of the headless harness.
 #include <cmath>
+#include <utility>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "zantorel/gui/input/arrows_wheel.hpp"
 #include "zantorel/gui/input/key_commands.hpp"
@@ -250,6 +252,56 @@ TEST(Lookups, NextChoiceNameAndFirstExistingFile) {
     EXPECT_EQ(first_existing_file(dir, names), dir / "portable") << "a folder of that name does not count";
     const std::vector<std::string> missing{"missing"};
     EXPECT_FALSE(first_existing_file(dir, missing));
+}
+
+// Escape closes the innermost menu: an open submenu first, leaving its menu open, then
+// the menu itself. The submenu under the still pointer stays closed, and the key reaches
+// nothing else while a menu takes it; with no menu open it is left to the frame.
+TEST(KeyQueries, EscapeClosesTheInnermostMenu) {
+    Harness h;
+    bool open_menu = true;
+    bool menu = false, submenu = false, escape_left = false;
+    auto draw = [&](Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("base", nullptr, ImGuiWindowFlags_NoDecoration);
+        if (std::exchange(open_menu, false)) ImGui::OpenPopup("menu");
+        ImGui::SetNextWindowPos(ImVec2(100, 100));
+        menu = ImGui::BeginPopup("menu");
+        submenu = false;
+        if (menu) {
+            if (ImGui::BeginMenu("Pages")) {
+                submenu = true;
+                ImGui::MenuItem("Rotate");
+                ImGui::EndMenu();
+            }
+            ImGui::EndPopup();
+        }
+        ImGui::End();
+        escape_left = key_pressed(ctx.input(), Key::Escape);
+    };
+    for (int i = 0; i < 3; ++i) h.frame(draw);
+    h.move_to({120, 112});  // over "Pages"
+    for (int i = 0; i < 4; ++i) h.frame(draw);
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(submenu) << "hovering Pages opens it";
+
+    h.key_down(Key::Escape);
+    h.frame(draw);
+    EXPECT_FALSE(escape_left) << "the menu took the key";
+    h.key_up(Key::Escape);
+    for (int i = 0; i < 4; ++i) h.frame(draw);
+    EXPECT_TRUE(menu);
+    EXPECT_FALSE(submenu) << "Escape closes the submenu and it stays closed under the pointer";
+
+    h.press(Key::Escape);
+    for (int i = 0; i < 3; ++i) h.frame(draw);
+    EXPECT_FALSE(menu) << "the second Escape closes the menu";
+
+    h.key_down(Key::Escape);
+    h.frame(draw);
+    EXPECT_TRUE(escape_left) << "with no menu open the key is the frame's";
+    h.key_up(Key::Escape);
+    h.frame(draw);
 }
 
 }  // namespace

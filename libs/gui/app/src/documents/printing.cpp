@@ -10,6 +10,7 @@
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/printing/views.hpp"
 #include "zantorel/organize/labels.hpp"
 #include "zantorel/print/printing.hpp"
@@ -263,7 +264,9 @@ void App::draw_print_dialog(Context& ctx) {
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings))
         answer = printing::print_dialog_body(ctx, d, {sizes, &plan, &textures, printing.preparing});
     ImGui::End();
-    if (!open || answer.cancel) dialog.reset();
+    // Escape is the dialog's Cancel; an open list of the dialog took it first.
+    const bool escape = consume_key(ctx.input(), Modifiers::none(), Key::Escape);
+    if (!open || answer.cancel || escape) dialog.reset();
     if (answer.open_preferences && d.printer) {
         auto opened = print::open_printer_preferences(*d.printer, service_of(*this));
         if (opened)

@@ -26,6 +26,7 @@ std::optional<Key> key_of_name(std::string_view name) {
     if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
         return static_cast<Key>(static_cast<int>(Key::Num0) + (name[0] - '0'));
     if (name == "Tab") return Key::Tab;
+    if (name == ",") return Key::Comma;
     return std::nullopt;
 }
 

@@ -148,6 +148,8 @@ canvas::PageViewState PageViewHost::state() {
     // The search panel takes the find over from the find bar while the side panel shows it.
     s.search_panel_shown = app_->dock.settings.docking_right == settings::RightPanel::Search;
     s.print_dialog_open = app_->dialog == settings::Dialog::Print;
+    // A dialog takes the pointer and the wheel from the pages behind it.
+    s.modal_dialog_open = app_->dialog.has_value();
     if (tool.kind == CanvasTool::Kind::Comment) {
         s.tool_kind = static_cast<std::uint8_t>(tool.comment);
         using C = CommentTool;

@@ -10,6 +10,7 @@
 #include "zantorel/gui/i18n/translate.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/theme/palette.hpp"
+#include "zantorel/gui/widgets/dialog_controls.hpp"
 #include "zantorel/gui/widgets/shared_controls.hpp"
 #include "zantorel/gui/widgets/text.hpp"
 
@@ -23,8 +24,9 @@ void fill(ImDrawList* list, float x0, float y0, float x1, float y1, Color32 c, f
     list->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), to_toolkit(c), radius);
 }
 
-// One theme card: title row, preview and the appearance's option, marked while in effect.
-void theme_card(Context& ctx, const ThemePalette& p, bool dark, bool in_effect) {
+// One theme card: title row, preview and the appearance's option, marked while in effect;
+// true when its option was chosen.
+bool theme_card(Context& ctx, const ThemePalette& p, bool dark, bool in_effect) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->ChannelsSplit(2);
     list->ChannelsSetCurrent(1);
@@ -45,7 +47,7 @@ void theme_card(Context& ctx, const ThemePalette& p, bool dark, bool in_effect) 
     ImGui::Dummy(ImVec2(0, 4));
     theme_preview(ctx, dark, width - 16);
     ImGui::Dummy(ImVec2(0, 4));
-    ImGui::RadioButton(i18n::tr_string(dark ? "Dark gray" : "Light gray").c_str(), in_effect);
+    const bool chosen = radio_button(ctx, i18n::tr(dark ? "Dark gray" : "Light gray"), in_effect);
     ImGui::EndGroup();
     ImGui::Dummy(ImVec2(0, 8));
     ImGui::EndGroup();
@@ -54,6 +56,7 @@ void theme_card(Context& ctx, const ThemePalette& p, bool dark, bool in_effect) 
     list->AddRectFilled(top_left, bottom_right, to_toolkit(colour(p, Swatch::Surface)), 6);
     list->AddRect(top_left, bottom_right, to_toolkit(colour(p, in_effect ? Swatch::Accent : Swatch::Border)), 6, 0, 1);
     list->ChannelsMerge();
+    return chosen;
 }
 
 }  // namespace
@@ -141,9 +144,9 @@ void appearance_section(Context& ctx, ThemePreference theme, ChromeActions& acti
     const bool dark = p.dark;
     if (ImGui::BeginTable("appearance-cards", 2)) {
         ImGui::TableNextColumn();
-        theme_card(ctx, p, false, !dark);
+        if (theme_card(ctx, p, false, !dark)) actions.push_back(RunCommand{"view.theme.light"});
         ImGui::TableNextColumn();
-        theme_card(ctx, p, true, dark);
+        if (theme_card(ctx, p, true, dark)) actions.push_back(RunCommand{"view.theme.dark"});
         ImGui::EndTable();
     }
 }

@@ -129,6 +129,10 @@ void rail_page_controls(Context& ctx, const canvas::DocumentTab& tab, const engi
     if (ImFont* font = ctx.font_for(field_font)) ImGui::PushFont(font);
     ImGui::SetNextItemWidth(38);
     ImGui::PushOverrideID(static_cast<ImGuiID>(canvas::page_input_scope()));
+    // "Go to page" hands the field the focus: it starts editing in the frame the focus arrives.
+    const WidgetId field_id = canvas::page_input_id();
+    if (ctx.focused() == field_id && ctx.focused_before() != field_id && GImGui->ActiveId != field_id)
+        ImGui::SetKeyboardFocusHere();
     const bool entered = ImGui::InputText(canvas::kPageInputLabel, buffer, sizeof buffer,
                                           ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     const bool left_with_enter = ImGui::IsItemDeactivated() && key_pressed(ctx.input(), Key::Enter);
