@@ -317,7 +317,9 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
 
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     if (saved && position_on_a_display(saved->x, saved->y)) x = saved->x, y = saved->y;
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // The window is shown once it has its name and icon: mapped at once, it would stand
+    // for a while under the name the toolkit writes in the locale's characters.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (saved && saved->maximized) flags |= SDL_WINDOW_MAXIMIZED;
     const WindowPlace place{options.title.c_str(), x, y, width, height, flags};
     std::expected<void, ShellError> made = make_gl_window(w, place, options.renderer);
@@ -335,6 +337,7 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     SDL_SetWindowMinimumSize(w.window, static_cast<int>(options.min_inner_size.x),
                              static_cast<int>(options.min_inner_size.y));
     if (options.icon) set_icon(w.window, *options.icon);
+    SDL_ShowWindow(w.window);
     SDL_EventState(SDL_DROPFILE, options.drop_files ? SDL_ENABLE : SDL_DISABLE);
     // The window-system messages tell when files are dragged over the window.
     SDL_EventState(SDL_SYSWMEVENT, options.drop_files ? SDL_ENABLE : SDL_DISABLE);
