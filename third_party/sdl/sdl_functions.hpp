@@ -66,6 +66,7 @@
     X(SDL_SetWindowSize) \
     X(SDL_SetWindowTitle) \
     X(SDL_ShowCursor) \
+    X(SDL_ShowWindow) \
     X(SDL_WaitEventTimeout) \
     X(SDL_WarpMouseInWindow) \
     X(SDL_free)
