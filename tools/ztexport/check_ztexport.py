@@ -29,14 +29,14 @@ def reportlab_document(folder):
     # JPEG data as DCTDecode alone (behind ASCII85 it is refused as filtered JPEG).
     rl_config.useA85 = 0
     images = {}
-    specs = {
+    cases = {
         "grey.png": ["-size", "40x30", "gradient:", "-depth", "8"],
         "rgb.png": ["-size", "50x20", "gradient:red-blue"],
         "alpha.png": ["-size", "32x32", "gradient:yellow-green", "-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel"],
         "palette.gif": ["-size", "20x20", "plasma:", "-colors", "7"],
         "photo.jpg": ["-size", "64x48", "gradient:orange-navy", "-quality", "80"],
     }
-    for name, args in specs.items():
+    for name, args in cases.items():
         path = os.path.join(folder, name)
         made = run(["convert"] + args + [path])
         check(made.returncode == 0, "convert %s: %s" % (name, made.stderr.decode(errors="replace")))

@@ -188,13 +188,13 @@ json border_json(const XfaBorder& b) {
             {"presence", presence_name(b.presence)}};
 }
 
-json font_json(const FontSpec& f) {
+json font_json(const FontSettings& f) {
     return {{"size", optional_json(f.size)},         {"typeface", optional_json(f.typeface)},
             {"color", optional_json(f.color, color_json)}, {"bold", optional_json(f.bold)},
             {"italic", optional_json(f.italic)},     {"underline", optional_json(f.underline)}};
 }
 
-json para_json(const ParaSpec& p) {
+json para_json(const ParaSettings& p) {
     return {{"h_align", optional_json(p.h_align, [](HAlign a) { return json(h_align_name(a)); })},
             {"v_align", optional_json(p.v_align, [](VAlign a) { return json(v_align_name(a)); })},
             {"line_height", optional_json(p.line_height)},

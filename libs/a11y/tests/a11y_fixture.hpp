@@ -63,7 +63,7 @@ inline cos::Document document_of(const std::vector<Obj>& objects) {
 // follows the pages; `catalog_extra` and `page_extra[i]` are added to their dictionaries.
 // Object numbers: 1 catalog, 2 pages, 3 .. 2+n the pages, 3+n .. 2+2n their contents,
 // then `more` from 3+2n on.
-struct PagesSpec {
+struct PagesLayout {
     std::vector<std::string> contents;
     std::string catalog_extra = {};
     std::vector<std::string> page_extra = {};
@@ -72,20 +72,20 @@ struct PagesSpec {
 
 inline cos::Document pages_document(const std::vector<std::string>& contents, std::string catalog_extra = {},
                                     std::vector<std::string> page_extra = {}, std::vector<Obj> more = {}) {
-    const PagesSpec spec{contents, std::move(catalog_extra), std::move(page_extra), std::move(more)};
-    const std::size_t n = spec.contents.size();
+    const PagesLayout layout{contents, std::move(catalog_extra), std::move(page_extra), std::move(more)};
+    const std::size_t n = layout.contents.size();
     std::vector<Obj> objects;
-    objects.push_back({"<< /Type /Catalog /Pages 2 0 R " + spec.catalog_extra + " >>"});
+    objects.push_back({"<< /Type /Catalog /Pages 2 0 R " + layout.catalog_extra + " >>"});
     std::string kids;
     for (std::size_t i = 0; i < n; ++i) kids += std::to_string(3 + i) + " 0 R ";
     objects.push_back({"<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>"});
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string extra = i < spec.page_extra.size() ? spec.page_extra[i] : std::string();
+        const std::string extra = i < layout.page_extra.size() ? layout.page_extra[i] : std::string();
         objects.push_back({"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
                            std::to_string(3 + n + i) + " 0 R " + extra + " >>"});
     }
-    for (std::size_t i = 0; i < n; ++i) objects.push_back(stream("<< >>", spec.contents[i]));
-    for (const Obj& o : spec.more) objects.push_back(o);
+    for (std::size_t i = 0; i < n; ++i) objects.push_back(stream("<< >>", layout.contents[i]));
+    for (const Obj& o : layout.more) objects.push_back(o);
     return document_of(objects);
 }
 

@@ -285,17 +285,17 @@ TEST(FontsAndParagraphs, ResolveAgainstWhatIsInherited) {
     EXPECT_EQ(inherited.typeface, "Courier");
     EXPECT_EQ(inherited.size, 10);
     inherited.bold = true;
-    FontSpec spec;
-    spec.size = 12;
-    EXPECT_TRUE(XfaFont::apply(inherited, spec).bold);  // no weight keeps the inherited value
-    spec.bold = false;                                  // weight "normal"
-    EXPECT_FALSE(XfaFont::apply(inherited, spec).bold);
-    EXPECT_EQ(XfaFont::apply(inherited, spec).size, 12);
+    FontSettings given;
+    given.size = 12;
+    EXPECT_TRUE(XfaFont::apply(inherited, given).bold);  // no weight keeps the inherited value
+    given.bold = false;                                  // weight "normal"
+    EXPECT_FALSE(XfaFont::apply(inherited, given).bold);
+    EXPECT_EQ(XfaFont::apply(inherited, given).size, 12);
 
     XfaPara para;
     para.line_height = 14;
     para.h_align = HAlign::Right;
-    ParaSpec p;
+    ParaSettings p;
     p.margin_left = 3;
     const XfaPara resolved = XfaPara::apply(para, p);
     EXPECT_EQ(resolved.line_height, 14);

@@ -38,7 +38,7 @@ SeparatorStyle separator_style(int style) {
 
 enum class Conversion { Decimal, Fixed, Hex, Text };
 
-struct Specification {
+struct Directive {
     int style = 1;
     bool plus = false;
     bool space = false;
@@ -82,40 +82,40 @@ private:
     duk::throw_type_error(ctx, "util.printf output exceeds " + std::to_string(kMaxPrintfOutput) + " bytes");
 }
 
-// Reads one specification after its "%"; throws when its width or precision is too large.
-Specification read_specification(duk_context* ctx, FormatReader& format) {
-    Specification spec;
+// Reads one directive after its "%"; throws when its width or precision is too large.
+Directive read_directive(duk_context* ctx, FormatReader& format) {
+    Directive directive;
     if (format.peek() == ',') {
         format.take();
         const char32_t style = format.peek();
-        spec.style = style >= '0' && style <= '9' ? static_cast<int>(style - '0') : 0;
+        directive.style = style >= '0' && style <= '9' ? static_cast<int>(style - '0') : 0;
         if (!format.done()) format.take();
     }
     for (bool flags = true; flags && !format.done();) {
         switch (format.peek()) {
-            case ' ': spec.space = true; break;
-            case '+': spec.plus = true; break;
-            case '0': spec.zero = true; break;
+            case ' ': directive.space = true; break;
+            case '+': directive.plus = true; break;
+            case '0': directive.zero = true; break;
             case '#': break;
             default: flags = false; continue;
         }
         format.take();
     }
-    spec.width = format.take_digits();
+    directive.width = format.take_digits();
     if (format.peek() == '.' && !format.done()) {
         format.take();
-        spec.precision = format.take_digits();
-        spec.precision_given = true;
+        directive.precision = format.take_digits();
+        directive.precision_given = true;
     }
-    if (spec.width > kMaxWidthOrPrecision || (spec.precision_given && spec.precision > kMaxWidthOrPrecision))
+    if (directive.width > kMaxWidthOrPrecision || (directive.precision_given && directive.precision > kMaxWidthOrPrecision))
         duk::throw_type_error(ctx, "util.printf width or precision exceeds " + std::to_string(kMaxWidthOrPrecision));
     if (!format.done()) {
         const std::string_view c = format.take();
-        if (c == "d") spec.conversion = Conversion::Decimal;
-        else if (c == "f") spec.conversion = Conversion::Fixed;
-        else if (c == "x") spec.conversion = Conversion::Hex;
+        if (c == "d") directive.conversion = Conversion::Decimal;
+        else if (c == "f") directive.conversion = Conversion::Fixed;
+        else if (c == "x") directive.conversion = Conversion::Hex;
     }
-    return spec;
+    return directive;
 }
 
 // The absolute value in fixed notation, the exact binary value rounded to nearest.
@@ -130,17 +130,17 @@ std::string fixed_digits(double magnitude, std::uint64_t precision) {
     return digits;
 }
 
-std::string number_conversion(double value, const Specification& spec) {
-    const bool decimal = spec.conversion == Conversion::Decimal;
+std::string number_conversion(double value, const Directive& directive) {
+    const bool decimal = directive.conversion == Conversion::Decimal;
     if (decimal) value = std::trunc(value);
-    const std::string written = fixed_digits(std::fabs(value), decimal ? 0 : spec.precision);
+    const std::string written = fixed_digits(std::fabs(value), decimal ? 0 : directive.precision);
     const std::size_t point = written.find('.');
     const std::string_view integer = std::string_view(written).substr(0, point);
-    const SeparatorStyle style = separator_style(spec.style);
+    const SeparatorStyle style = separator_style(directive.style);
     std::string text;
     if (value < 0) text = "-";
-    else if (spec.plus) text = "+";
-    else if (spec.space) text = " ";
+    else if (directive.plus) text = "+";
+    else if (directive.space) text = " ";
     for (std::size_t i = 0; i < integer.size(); ++i) {
         if (i > 0 && !style.grouping.empty() && (integer.size() - i) % 3 == 0) text += style.grouping;
         text += integer[i];
@@ -185,23 +185,23 @@ duk_ret_t util_printf(duk_context* ctx) {
             out += c;
             continue;
         }
-        Specification spec = read_specification(ctx, format);
+        Directive directive = read_directive(ctx, format);
         const duk_idx_t argument = next_argument++;
         std::string converted;
-        switch (spec.conversion) {
+        switch (directive.conversion) {
             case Conversion::Decimal:
-            case Conversion::Fixed: converted = number_conversion(number_argument(ctx, argument), spec); break;
+            case Conversion::Fixed: converted = number_conversion(number_argument(ctx, argument), directive); break;
             case Conversion::Hex: converted = hex_conversion(number_argument(ctx, argument)); break;
             case Conversion::Text:
                 converted = text_of_argument(ctx, argument);
-                if (spec.precision_given) converted = std::string(first_characters(converted, spec.precision));
+                if (directive.precision_given) converted = std::string(first_characters(converted, directive.precision));
                 break;
         }
         const std::uint64_t length = count_characters(converted);
-        const std::size_t fill = spec.width > length ? static_cast<std::size_t>(spec.width - length) : 0;
+        const std::size_t fill = directive.width > length ? static_cast<std::size_t>(directive.width - length) : 0;
         if (fill > kMaxPrintfOutput || out.size() + fill + converted.size() > kMaxPrintfOutput) output_exceeded(ctx);
-        const bool number = spec.conversion == Conversion::Decimal || spec.conversion == Conversion::Fixed;
-        if (number && spec.zero) {
+        const bool number = directive.conversion == Conversion::Decimal || directive.conversion == Conversion::Fixed;
+        if (number && directive.zero) {
             const bool signed_text = !converted.empty() && (converted[0] == '-' || converted[0] == '+' || converted[0] == ' ');
             if (signed_text) out += converted[0];
             out.append(fill, '0');

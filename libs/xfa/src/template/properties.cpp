@@ -175,8 +175,8 @@ std::optional<XfaColor> parse_color(std::string_view text) {
     return XfaColor{components[0], components[1], components[2]};
 }
 
-FontSpec read_font(XmlNode element) {
-    FontSpec font;
+FontSettings read_font(XmlNode element) {
+    FontSettings font;
     if (!element) return font;
     if (const auto size = measurement_attribute(element, "size"); size && *size > 0) font.size = size;
     if (const auto typeface = trimmed_attribute(element, "typeface"); typeface && !typeface->empty())
@@ -201,8 +201,8 @@ std::optional<VAlign> read_v_align(std::optional<std::string_view> text) {
 
 }  // namespace
 
-ParaSpec read_para(XmlNode element) {
-    ParaSpec para;
+ParaSettings read_para(XmlNode element) {
+    ParaSettings para;
     if (!element) return para;
     para.h_align = read_h_align(element.attribute("hAlign"));
     para.v_align = read_v_align(element.attribute("vAlign"));
@@ -360,27 +360,27 @@ std::vector<XfaScript> read_events(XmlNode element) {
     return scripts;
 }
 
-XfaFont XfaFont::apply(const XfaFont& inherited, const FontSpec& spec) {
+XfaFont XfaFont::apply(const XfaFont& inherited, const FontSettings& given) {
     XfaFont font = inherited;
-    if (spec.typeface) font.typeface = *spec.typeface;
-    if (spec.size) font.size = *spec.size;
-    if (spec.color) font.color = *spec.color;
-    if (spec.bold) font.bold = *spec.bold;
-    if (spec.italic) font.italic = *spec.italic;
-    if (spec.underline) font.underline = *spec.underline;
+    if (given.typeface) font.typeface = *given.typeface;
+    if (given.size) font.size = *given.size;
+    if (given.color) font.color = *given.color;
+    if (given.bold) font.bold = *given.bold;
+    if (given.italic) font.italic = *given.italic;
+    if (given.underline) font.underline = *given.underline;
     return font;
 }
 
-XfaPara XfaPara::apply(const XfaPara& inherited, const ParaSpec& spec) {
+XfaPara XfaPara::apply(const XfaPara& inherited, const ParaSettings& given) {
     XfaPara para = inherited;
-    if (spec.line_height) para.line_height = spec.line_height;
-    if (spec.margin_left) para.margin_left = *spec.margin_left;
-    if (spec.margin_right) para.margin_right = *spec.margin_right;
-    if (spec.space_above) para.space_above = *spec.space_above;
-    if (spec.space_below) para.space_below = *spec.space_below;
-    if (spec.text_indent) para.text_indent = *spec.text_indent;
-    if (spec.h_align) para.h_align = *spec.h_align;
-    if (spec.v_align) para.v_align = *spec.v_align;
+    if (given.line_height) para.line_height = given.line_height;
+    if (given.margin_left) para.margin_left = *given.margin_left;
+    if (given.margin_right) para.margin_right = *given.margin_right;
+    if (given.space_above) para.space_above = *given.space_above;
+    if (given.space_below) para.space_below = *given.space_below;
+    if (given.text_indent) para.text_indent = *given.text_indent;
+    if (given.h_align) para.h_align = *given.h_align;
+    if (given.v_align) para.v_align = *given.v_align;
     return para;
 }
 

@@ -74,14 +74,14 @@ struct XfaBorder {
 };
 
 // A `font` element as written: what it does not give is inherited.
-struct FontSpec {
+struct FontSettings {
     std::optional<double> size;
     std::optional<std::string> typeface;
     std::optional<XfaColor> color;
     std::optional<bool> bold;
     std::optional<bool> italic;
     std::optional<bool> underline;
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontSettings&, const FontSettings&) = default;
 };
 
 // The font a node is drawn with, once inherited settings are resolved.
@@ -96,12 +96,12 @@ struct XfaFont {
     // Courier, 10 points, black, plain.
     static XfaFont default_font() { return {}; }
     // The inherited font with the settings the `font` element gives replacing its own.
-    static XfaFont apply(const XfaFont& inherited, const FontSpec& spec);
+    static XfaFont apply(const XfaFont& inherited, const FontSettings& given);
     friend bool operator==(const XfaFont&, const XfaFont&) = default;
 };
 
 // A `para` element as written.
-struct ParaSpec {
+struct ParaSettings {
     std::optional<HAlign> h_align;
     std::optional<VAlign> v_align;
     std::optional<double> line_height;
@@ -110,7 +110,7 @@ struct ParaSpec {
     std::optional<double> space_above;
     std::optional<double> space_below;
     std::optional<double> text_indent;
-    friend bool operator==(const ParaSpec&, const ParaSpec&) = default;
+    friend bool operator==(const ParaSettings&, const ParaSettings&) = default;
 };
 
 // The paragraph settings a node is laid out with; at the root all zero, top and left.
@@ -124,7 +124,7 @@ struct XfaPara {
     VAlign v_align = VAlign::Top;
     HAlign h_align = HAlign::Left;
 
-    static XfaPara apply(const XfaPara& inherited, const ParaSpec& spec);
+    static XfaPara apply(const XfaPara& inherited, const ParaSettings& given);
     friend bool operator==(const XfaPara&, const XfaPara&) = default;
 };
 
@@ -211,8 +211,8 @@ struct TemplateCommon {
     std::optional<double> max_w;
     std::optional<double> min_h;
     std::optional<double> max_h;
-    FontSpec font;
-    ParaSpec para;
+    FontSettings font;
+    ParaSettings para;
     std::optional<XfaBorder> border;
     std::optional<std::string> name;  // an empty name attribute counts as none
     std::optional<std::string> id;
@@ -244,8 +244,8 @@ struct XfaCaption {
     CaptionPlacement placement = CaptionPlacement::Left;
     Presence presence = Presence::Visible;
     XfaValue value;
-    FontSpec font;
-    ParaSpec para;
+    FontSettings font;
+    ParaSettings para;
     friend bool operator==(const XfaCaption&, const XfaCaption&) = default;
 };
 

@@ -29,8 +29,8 @@ DrawNode read_draw(XmlNode element, Warnings& warnings);
 ExclGroupNode read_excl_group(XmlNode element, Warnings& warnings);
 
 // The readers of one property element take an empty node where the element is missing.
-FontSpec read_font(XmlNode element);
-ParaSpec read_para(XmlNode element);
+FontSettings read_font(XmlNode element);
+ParaSettings read_para(XmlNode element);
 XfaMargin read_margin(XmlNode element);
 std::optional<XfaBorder> read_border(XmlNode element);
 XfaEdge read_edge(XmlNode element);
