@@ -34,6 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "args.hpp"
 #include "zantorel/js/document_script.hpp"
 #include "zantorel/js/testing/form_json.hpp"
 #include "zantorel/js/xfa_session.hpp"
@@ -143,6 +144,28 @@ std::string read_script(const std::string& arg) {
     return arg == "-" ? std::string(std::istreambuf_iterator<char>(std::cin), {}) : read_file(arg);
 }
 
+// The numbers of the run's options; a word that is not one ends the command line's reading.
+std::uint64_t whole_number(const std::string& option, const std::string& text) {
+    const auto value = zantorel::tools::parse_value<std::uint64_t>(text);
+    if (!value) throw std::invalid_argument(option + " needs a whole number, not \"" + text + "\"");
+    return *value;
+}
+
+std::chrono::nanoseconds seconds(const std::string& option, const std::string& text) {
+    const auto value = zantorel::tools::parse_value<double>(text);
+    // A day is far beyond any script's run and keeps the count of nanoseconds in range.
+    if (!value || !(*value > 0) || *value > 86'400)
+        throw std::invalid_argument(option + " needs a number of seconds above 0 and up to 86400, not \"" + text + "\"");
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(*value));
+}
+
+std::size_t mebibytes(const std::string& option, const std::string& text) {
+    const std::uint64_t value = whole_number(option, text);
+    if (value == 0 || value > (std::uint64_t{1} << 20))
+        throw std::invalid_argument(option + " needs a number of MiB from 1 to 1048576, not \"" + text + "\"");
+    return static_cast<std::size_t>(value) << 20;
+}
+
 // ztjs xfa: one request through a session on the program's host.
 int run_xfa(int argc, char** argv) {
     auto line = testing::read_xfa_command_line(argc, argv, 2);
@@ -181,14 +204,13 @@ int main(int argc, char** argv) {
             else if (arg == "--doc-script") document_scripts.push_back(read_file(next()));
             else if (arg == "--event") event_name = next();
             else if (arg == "--target") target = next();
-            else if (arg == "--loops") limits.max_loop_iterations = std::stoull(next());
-            else if (arg == "--depth") limits.max_recursion_depth = std::stoull(next());
-            else if (arg == "--time") options.time_limit = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::duration<double>(std::stod(next())));
-            else if (arg == "--memory") options.memory_limit = std::stoull(next()) << 20;
+            else if (arg == "--loops") limits.max_loop_iterations = whole_number(arg, next());
+            else if (arg == "--depth") limits.max_recursion_depth = whole_number(arg, next());
+            else if (arg == "--time") options.time_limit = seconds(arg, next());
+            else if (arg == "--memory") options.memory_limit = mebibytes(arg, next());
             else if (arg == "--file-name") document.file_name = next();
-            else if (arg == "--pages") document.page_count = std::stoull(next());
-            else if (arg == "--page") document.page_number = std::stoull(next());
+            else if (arg == "--pages") document.page_count = whole_number(arg, next());
+            else if (arg == "--page") document.page_number = whole_number(arg, next());
             else if (arg == "--info") {
                 const std::string pair = next();
                 const std::size_t equals = pair.find('=');

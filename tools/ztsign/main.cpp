@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "args.hpp"
 #include "zantorel/base/atomic_write.hpp"
 #include "zantorel/base/base64.hpp"
 #include "zantorel/base/regular_file.hpp"
@@ -276,7 +277,11 @@ int verify_command(std::vector<std::string> args) {
         if (args[i] == "--scheme") scheme_name = value();
         else if (args[i] == "--digest") digest_name = value();
         else if (args[i] == "--mgf1") mgf1_name = value();
-        else if (args[i] == "--salt") salt = std::stoull(value());
+        else if (args[i] == "--salt") {
+            const std::string text = value();
+            salt = tools::parse_value<std::uint64_t>(text);
+            if (!salt) throw Failure{"--salt needs a whole number of bytes, not \"" + text + "\""};
+        }
         else if (args[i] == "--prehashed") prehashed = true;
         else files.push_back(args[i]);
     }

@@ -37,6 +37,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "args.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/cos/document.hpp"
 #include "zantorel/base/base64.hpp"
@@ -848,15 +849,21 @@ int text(const std::string& path) {
             if (!family) return fail("unknown family " + fields[1]);
             style.family = *family;
             style.bold = fields[2] == "bold";
-            style.size = std::stod(fields[3]);
+            const auto size = tools::parse_value<double>(fields[3]);
+            if (!size) return fail("not a font size: " + fields[3]);
+            style.size = *size;
             std::printf("%.6f\n", text_run_width(style, fields[4]));
         } else if (fields[0] == "lines") {
             const auto family = family_named(fields[2]);
             if (!family) return fail("unknown family " + fields[2]);
             style.family = *family;
-            style.size = std::stod(fields[3]);
+            const auto size = tools::parse_value<double>(fields[3]);
+            const auto width = tools::parse_value<double>(fields[1]);
+            if (!size) return fail("not a font size: " + fields[3]);
+            if (!width) return fail("not a width: " + fields[1]);
+            style.size = *size;
             const LaidOutText laid = lay_out_text_lines(plain_text_paragraphs(fields[4]),
-                                                        {0, 0, std::stod(fields[1]), 0}, XfaPara{}, style, {});
+                                                        {0, 0, *width, 0}, XfaPara{}, style, {});
             json runs = json::array();
             for (const TextRun& run : laid.runs) runs.push_back({{"text", run.text}, {"x", run.x}, {"y", run.y}});
             std::cout << json{{"height", laid.height}, {"runs", runs}}.dump() << "\n";
@@ -883,7 +890,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--svg" && i + 1 < argc) {
             options.svg = argv[++i];
         } else if (arg == "--nodes" && i + 1 < argc) {
-            options.nodes = std::stoull(argv[++i]);
+            const auto nodes = tools::parse_value<std::uint64_t>(argv[++i]);
+            if (!nodes) return usage();
+            options.nodes = *nodes;
         } else {
             return usage();
         }

@@ -1,6 +1,7 @@
 #include "zantorel/js/testing/fake_host.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 #include "zantorel/base/utf8.hpp"
@@ -124,8 +125,9 @@ ScriptResult<std::vector<XfaNodeIndex>> FakeXfaHost::resolve_som(XfaNodeIndex st
             } else if (*index == "*") {
                 next.insert(next.end(), matches.begin(), matches.end());
             } else if (!index->empty() && index->find_first_not_of("0123456789") == std::string::npos) {
-                const std::size_t at = std::stoul(*index);
-                if (at < matches.size()) next.push_back(matches[at]);
+                std::size_t at = 0;
+                const auto [end, error] = std::from_chars(index->data(), index->data() + index->size(), at);
+                if (error == std::errc() && at < matches.size()) next.push_back(matches[at]);
             }
         }
         std::vector<XfaNodeIndex> unique;
