@@ -4,12 +4,14 @@
 // ending in .ppm is written as binary PPM, anything else as PNG.
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "args.hpp"
 #include "zantorel/base/util.hpp"
 #include "zantorel/render/page_renderer.hpp"
 
@@ -74,16 +76,14 @@ std::vector<unsigned char> encode_ppm(const render::RenderOutput& o) {
 int main(int argc, char** argv) {
     if (argc < 5) return usage();
     std::string file = argv[1];
-    char* end = nullptr;
-    long page = std::strtol(argv[2], &end, 10);
-    if (*end || page < 1) return usage();
-    float scale = std::strtof(argv[3], &end);
-    if (*end) return usage();
+    const auto page = tools::parse_position(argv[2]);
+    const auto scale = tools::parse_value<float>(argv[3]);
+    if (!page || !scale || !std::isfinite(*scale) || *scale <= 0) return usage();
     std::string out_path = argv[4];
 
     render::RasterRequest request;
-    request.page = static_cast<std::uint64_t>(page - 1);
-    request.scale = scale;
+    request.page = *page;
+    request.scale = *scale;
     render::RenderConfig config;
     std::string mode = "off";
     std::optional<std::string> text, background;
@@ -93,7 +93,14 @@ int main(int argc, char** argv) {
         if (a == "--tile") {
             const char* v = value();
             render::Tile t;
-            if (!v || std::sscanf(v, "%u,%u,%u,%u", &t.x, &t.y, &t.width, &t.height) != 4) return usage();
+            const auto numbers = v ? tools::parse_numbers(v, 4) : std::nullopt;
+            if (!numbers) return usage();
+            for (const double n : *numbers)
+                if (n < 0 || n > 1e9 || n != std::floor(n)) return usage();
+            t.x = static_cast<unsigned>((*numbers)[0]);
+            t.y = static_cast<unsigned>((*numbers)[1]);
+            t.width = static_cast<unsigned>((*numbers)[2]);
+            t.height = static_cast<unsigned>((*numbers)[3]);
             request.tile = t;
         } else if (a == "--mode") {
             const char* v = value();

@@ -1,5 +1,6 @@
 #include "zantorel/js/testing/form_json.hpp"
 
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -11,6 +12,20 @@
 #include <nlohmann/json.hpp>
 
 namespace zantorel::js::testing {
+
+namespace {
+
+// The whole word as a number of type T; anything else is a usage error.
+template <class T>
+T number_option(const std::string& option, const std::string& text) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        throw std::invalid_argument(option + " needs a number, not \"" + text + "\"");
+    return value;
+}
+
+}  // namespace
 
 namespace {
 
@@ -80,12 +95,12 @@ std::expected<XfaCommandLine, std::string> read_xfa_command_line(int argc, char*
             else if (arg == "--path") request.node_path = next();
             else if (arg == "--new-text") request.new_text = next();
             else if (arg == "--previous-text") request.previous_text = next();
-            else if (arg == "--loops") line.loops = std::stoull(next());
-            else if (arg == "--depth") line.depth = std::stoull(next());
-            else if (arg == "--time") line.seconds = std::stod(next());
+            else if (arg == "--loops") line.loops = number_option<std::uint64_t>(arg, next());
+            else if (arg == "--depth") line.depth = number_option<std::uint64_t>(arg, next());
+            else if (arg == "--time") line.seconds = number_option<double>(arg, next());
             else if (arg == "--title") line.info.title = next();
-            else if (arg == "--page") line.info.current_page = std::stoull(next());
-            else if (arg == "--pages") line.info.page_count = std::stoull(next());
+            else if (arg == "--page") line.info.current_page = number_option<std::uint64_t>(arg, next());
+            else if (arg == "--pages") line.info.page_count = number_option<std::uint64_t>(arg, next());
             else if (other && other(arg, next)) continue;
             else if ((arg == "-" || !arg.starts_with("-")) && !script) script = read_file(arg);
             else throw std::invalid_argument("unexpected argument " + arg);
