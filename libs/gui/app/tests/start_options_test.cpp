@@ -213,6 +213,37 @@ TEST(NumberText, ReadingNumbers) {
 namespace zantorel::gui::app {
 namespace {
 
+TEST(StartOptions, LayerShowsAndHidesTheNamedLayer) {
+    App app;
+    const auto bytes = engine::testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [4 0 R 5 0 R 6 0 R] /D << /OFF [6 0 R] >> >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /OCG /Name (Notes) >>", "<< /Type /OCG /Name (a=b) >>", "<< /Type /OCG /Name (Notes) >>"});
+    canvas::DocumentTab& tab = testing::tab_of_bytes(app, "layers.pdf", bytes);
+    const auto states = [&] {
+        std::string v;
+        for (const auto& layer : app.engine.document(tab.doc_id)->summary().layers) v += layer.visible ? '1' : '0';
+        return v;
+    };
+    ASSERT_EQ(states(), "110");
+    struct Case {
+        const char* value;
+        const char* reply;
+        const char* states;
+    };
+    // The first layer of the name changes; the name ends at the last "="; any state but
+    // "off" shows it.
+    const Case cases[] = {
+        {"Notes=off", "ok", "010"}, {"Notes=on", "ok", "110"},    {"Notes=OFF", "ok", "110"},
+        {"a=b=off", "ok", "100"},   {"a=b=", "ok", "110"},        {"notes=off", "no layer named notes", "110"},
+        {"=off", "no layer named ", "110"}, {"Notes", "expected NAME=on|off", "110"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(app, "layer", c.value), c.reply) << c.value;
+        EXPECT_EQ(states(), c.states) << c.value;
+    }
+}
+
 TEST(StartOptions, TabOptionsChangeTheActiveTabsView) {
     App app;
     canvas::DocumentTab& tab = testing::tab_of_bytes(app, "five.pdf", testing::pages_pdf(5));
@@ -237,7 +268,7 @@ TEST(StartOptions, TabOptionsChangeTheActiveTabsView) {
         {"select", "9", "page 9 is out of range (1\u20135)"},
         {"comment", "2", "comment: PAGE:INDEX"},
         {"comment", "2:x", "comment: PAGE:INDEX"},
-        {"layer", "Notes=off", "showing and hiding layers needs the layers panel, which is not available yet"},
+        {"layer", "Notes=off", "no layer named Notes"},
     };
     for (const Case& c : refused) EXPECT_EQ(run(app, c.name, c.value), c.expected) << c.name << " " << c.value;
     EXPECT_EQ(tab.current_page, 0u);

@@ -3,6 +3,7 @@
 
 #include "zantorel/engine/dates.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <tuple>
@@ -419,14 +420,30 @@ Result tab_option(canvas::DocumentTab& tab, std::string_view name, std::string_v
     return fail("unknown option " + std::string(name));
 }
 
+// NAME=STATE, split at the last "=": the document's first layer of that name hidden for
+// "off" and shown for anything else; the tab's page images redrawn when that changed it.
+Result layer_visibility(App& app, std::string_view value) {
+    const std::size_t equals = value.rfind('=');
+    if (equals == std::string_view::npos) return fail("expected NAME=on|off");
+    if (!app.active_tab || *app.active_tab >= app.tabs.size()) return fail("`layer` needs an open document");
+    canvas::DocumentTab& tab = app.tabs[*app.active_tab];
+    const std::string_view layer_name = value.substr(0, equals);
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!doc) return fail("`layer` needs an open document");
+    const auto& layers = doc->summary().layers;
+    const auto found = std::find_if(layers.begin(), layers.end(),
+                                    [&](const engine::LayerRecord& layer) { return layer.name == layer_name; });
+    if (found == layers.end()) return fail("no layer named " + std::string(layer_name));
+    const bool visible = value.substr(equals + 1) != "off";
+    if (app.engine.set_layer_visible(tab.doc_id, static_cast<std::size_t>(found - layers.begin()), visible))
+        tab.reset_page_caches();
+    return {};
+}
+
 Result apply_option(App& app, std::string_view name, std::string_view value) {
     auto& options = app.options;
     auto& settings = app.dock.settings;
-    if (name == "layer") {
-        if (value.find('=') == std::string_view::npos) return fail("expected NAME=on|off");
-        if (!app.active_tab) return fail("`layer` needs an open document");
-        return fail("showing and hiding layers needs the layers panel, which is not available yet");
-    }
+    if (name == "layer") return layer_visibility(app, value);
     for (std::string_view option : kTabOptions) {
         if (name != option) continue;
         if (!app.active_tab || *app.active_tab >= app.tabs.size())
