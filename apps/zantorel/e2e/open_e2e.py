@@ -83,6 +83,9 @@ def case_password(s):
     c.wait_until(lambda st: text_fields(c) == ["\u2022" * len(wrong)], timeout=30)
     subprocess.run(["xdotool", "key", "Return"], check=True)
     c.wait_until(lambda st: text_fields(c) == [""], timeout=60)  # asked again, the field empty
+    shown = [w.get("label", "") for w in c.request("ui.inspect", {"limit": 500})["widgets"]]
+    for line in ("Password required", "Incorrect password. Try again."):
+        check(line in shown, f"the prompt's line {line!r} is not among its widgets: {shown}")
     check("\u2014" not in window_name(wid), "a wrong password opened the document")
     subprocess.run(["xdotool", "type", "--delay", "40", "opensesame"], check=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)

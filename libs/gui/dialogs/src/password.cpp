@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/input/access.hpp"
 #include "zantorel/gui/input/queries.hpp"
 #include "zantorel/gui/input/toolkit.hpp"
 #include "zantorel/gui/widgets/access.hpp"
@@ -29,6 +30,20 @@ bool secret_field(Context& ctx, const char* label, SecretText& secret, std::stri
     return changed;
 }
 
+// A wrapped line of the card's text, a label node for the control channel as well.
+void card_text(Context& ctx, std::string_view text) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + card_width);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ctx.note_text(text);
+    describe_widget(ctx, ImGui::GetID(text.data(), text.data() + text.size()), [&] {
+        WidgetDescription d;
+        d.role = WidgetRole::Label;
+        d.label = std::string(text);
+        return d;
+    });
+}
+
 }  // namespace
 
 PasswordAnswer password_prompt_body(Context& ctx, std::string_view title, std::string_view message,
@@ -38,11 +53,14 @@ PasswordAnswer password_prompt_body(Context& ctx, std::string_view title, std::s
     const DialogStyle style = apply_dialog_style(ctx);
     ImGui::Dummy(ImVec2(card_width, 0));
     prompt_title_row(ctx, "lock", title, 17);
+    describe_widget(ctx, ImGui::GetID(title.data(), title.data() + title.size()), [&] {
+        WidgetDescription d;
+        d.role = WidgetRole::Label;
+        d.label = std::string(title);
+        return d;
+    });
     ImGui::Dummy(ImVec2(0, 6 - ImGui::GetStyle().ItemSpacing.y));
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + card_width);
-    ImGui::TextUnformatted(message.data(), message.data() + message.size());
-    ImGui::PopTextWrapPos();
-    ctx.note_text(message);
+    card_text(ctx, message);
     ImGui::Dummy(ImVec2(0, 8 - ImGui::GetStyle().ItemSpacing.y));
     // The field keeps the keyboard focus, so typing always goes into it.
     const WidgetId field = ImGui::GetID("##password");
@@ -60,9 +78,7 @@ PasswordAnswer password_prompt_body(Context& ctx, std::string_view title, std::s
         ImGui::Dummy(ImVec2(0, 4 - ImGui::GetStyle().ItemSpacing.y));
         const std::string_view shown = i18n::tr(*error);
         ImGui::PushStyleColor(ImGuiCol_Text, to_toolkit_vec4(error_red));
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + card_width);
-        ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-        ImGui::PopTextWrapPos();
+        card_text(ctx, shown);
         ImGui::PopStyleColor();
     }
     ImGui::Dummy(ImVec2(0, 12 - ImGui::GetStyle().ItemSpacing.y));
