@@ -12,13 +12,18 @@ handoff   a second launch from another folder hands its file over and exits 0 at
           the first window shows that document
 unreadable  a text file, a damaged PDF, a FIFO and a folder are refused with their
           notices (read over the control channel), and a later hand-over still opens
+ending    SIGTERM with a change not saved: the program ends without asking (the save card
+          it showed does not hold it), the change is in a recovery snapshot, and the next
+          start offers that snapshot in the recovery dialog
 links     a click on a link to another PDF beside the document opens it at the page
           the link names (its red third page fills the view); a link to a named
           destination opens that file at its own first page with the notice about it
 """
 import json
 import os
+import re
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -177,6 +182,40 @@ def case_unreadable(s):
     check(code == 0, f"exit code {code}")
 
 
+def case_ending(s):
+    """SIGTERM keeps the recovery snapshot and ends; the next start offers it."""
+    path = s.path("rotated.pdf")
+    shutil.copyfile(SOURCE, path)
+    recovery = os.path.join(s.root, "data", "zantorel", "Recovery")
+    data = {"XDG_DATA_HOME": s.path("data")}
+    proc, c = connect(s, [path], {"ZANTOREL_AUTOSAVE_SECONDS": "3600", **data})
+    c.wait_until(lambda st: st["active"] and st["active"]["pages_on_screen"], timeout=60)
+    check(c.request("ui.command", {"id": "page.rotate"}) == {"ran": "page.rotate"}, "page.rotate")
+    c.wait_until(lambda st: st["documents"] and st["documents"][0]["dirty"], timeout=30)
+    # A quit asks about the change; the system's end does not wait for that card.
+    check(c.request("ui.quit") == {"needs_confirmation": True, "quitting": False}, "ui.quit did not ask")
+    c.wait_until(lambda st: "Save" in [w.get("label") for w in c.request("ui.inspect")["widgets"]], timeout=30)
+    proc.send_signal(signal.SIGTERM)
+    try:
+        code = proc.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end on SIGTERM")
+    check(code == 0, f"exit code {code}")
+    names = sorted(n for n in os.listdir(recovery) if not n.endswith(".tmp")) if os.path.isdir(recovery) else []
+    check(len(names) == 2 and names[0].endswith(".json") and names[1].endswith(".pdf"), f"snapshot files: {names}")
+    snapshot = os.path.join(recovery, names[1])
+    check(subprocess.run(["qpdf", "--check", snapshot], capture_output=True).returncode == 0, "qpdf --check on the snapshot")
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "1", snapshot], capture_output=True, text=True).stdout
+    check(re.search(r"Page +1 rot: +90\b", info), f"the snapshot has not the rotation: {info}")
+
+    os.remove(s.path("control.json"))  # the first run's channel
+    proc, c = connect(s, [], data)
+    state = c.wait_until(lambda st: st["dialog"] is not None, timeout=30)
+    check(state["dialog"].lower().startswith("recovery"), f"the next start shows {state['dialog']}")
+    c.request("ui.quit")
+    proc.wait(timeout=60)
+
+
 def hand_made_pdf(path, bodies):
     """A classic PDF from object bodies numbered 1.. (object 1 is the catalog)."""
     out = b"%PDF-1.7\n"
@@ -260,7 +299,7 @@ def main():
     s = Session(program, root)
     try:
         {"password": case_password, "typing": case_typing, "handoff": case_handoff,
-         "unreadable": case_unreadable, "links": case_links}[case](s)
+         "unreadable": case_unreadable, "links": case_links, "ending": case_ending}[case](s)
     except Failure as e:
         print(f"FAILED: {case}: {e}")
         s.print_error_logs()

@@ -126,6 +126,47 @@ TEST_F(Recovering, SnapshotGoesOnCloseRevertAndCleanQuit) {
     EXPECT_TRUE(app.recovery.keys.empty());
 }
 
+// SIGTERM with unsaved changes: no save card; the newest changes are written to a
+// snapshot (after the autosave still running), the program ends and the snapshot stays
+// for the next start.
+TEST_F(Recovering, AnEndAskedByTheSystemKeepsTheSnapshotAndAsksNothing) {
+    const engine::DocId id = open("a.pdf", testing::text_pdf(1), "a.pdf");
+    change(id);
+    autosave();
+    change(id, "Newest");
+    const auto sent = [&](WindowCommandKind kind) {
+        return std::ranges::any_of(h.ui().take_window_commands(),
+                                   [kind](const WindowCommand& c) { return c.kind == kind; });
+    };
+    // The user closed the window first: the save card waits.
+    h.facts.close_requested = true;
+    h.frame([&](Context& ctx) { app.handle_close_request(ctx); });
+    ASSERT_EQ(app.awaiting_save_prompt, PendingAction::Quit);
+    h.ui().take_window_commands();
+
+    app.recovery.writing = true;  // an autosave still being written holds the end back
+    h.facts.end_requested = true;
+    h.frame([&](Context& ctx) { app.handle_close_request(ctx); });
+    EXPECT_TRUE(sent(WindowCommandKind::CancelClose));
+    EXPECT_FALSE(app.quit_confirmed);
+    app.recovery.writing = false;
+    h.facts.close_requested = false;
+    h.frame([&](Context& ctx) { app.handle_close_request(ctx); });
+    EXPECT_TRUE(sent(WindowCommandKind::Close));
+    EXPECT_TRUE(app.quit_confirmed);
+    EXPECT_FALSE(app.awaiting_save_prompt);
+    finish_all_jobs(app);
+    app.on_exit();
+
+    const std::string key = app.recovery.keys.at(id);
+    EXPECT_EQ(files(), (std::vector<std::string>{key + ".json", key + ".pdf"}));
+    EXPECT_NE(testing::run_command("strings '" + store().pdf_path(key).string() + "'").output.find("Newest"),
+              std::string::npos);
+    const auto listed = store().list_snapshots([](pid_t) { return false; });
+    ASSERT_EQ(listed.size(), 1u) << "the next start offers it";
+    EXPECT_EQ(listed[0].name, "a.pdf");
+}
+
 TEST_F(Recovering, SaveDiscardsTheSnapshot) {
     const engine::DocId id = open("a.pdf", testing::text_pdf(1), "a.pdf");
     change(id);

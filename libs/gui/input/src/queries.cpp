@@ -90,6 +90,7 @@ bool primary_pressed_outside(const FrameInput& in, const std::optional<Rect>& ar
 bool window_maximized(const FrameInput& in) { return in.facts.maximized.value_or(false); }
 bool window_full_screen(const FrameInput& in) { return in.facts.full_screen.value_or(false); }
 bool close_requested(const FrameInput& in) { return in.facts.close_requested; }
+bool end_requested(const FrameInput& in) { return in.facts.end_requested; }
 
 float frame_zoom_factor(Context& ctx) {
     const FrameInput& in = ctx.input();

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <link.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -50,6 +51,30 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view toolkit_ini_key = "imgui.ini";
 constexpr std::string_view memory_key = "memory";
 constexpr std::string_view window_key = "window";
+
+// SIGTERM: SDL turns it into a quit event; the handler put in front of SDL's also notes
+// that the system, not the user, asked the program to end.
+volatile sig_atomic_t end_signalled = 0;
+struct sigaction sdl_term_action {};
+
+void note_end_signal(int signal) {
+    end_signalled = 1;
+    if (sdl_term_action.sa_flags & SA_SIGINFO) return;  // SDL's own is a plain handler
+    if (sdl_term_action.sa_handler != SIG_DFL && sdl_term_action.sa_handler != SIG_IGN)
+        sdl_term_action.sa_handler(signal);
+}
+
+// Only in front of a handler SDL installed: without one SIGTERM keeps its default.
+void watch_end_signal() {
+    struct sigaction current {};
+    if (::sigaction(SIGTERM, nullptr, &current) != 0) return;
+    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) return;
+    sdl_term_action = current;
+    struct sigaction ours {};
+    ours.sa_handler = note_end_signal;
+    sigemptyset(&ours.sa_mask);
+    ::sigaction(SIGTERM, &ours, nullptr);
+}
 
 // Wakes the frame loop with an SDL user event; any thread may call it.
 class SdlRepainter final : public Repainter {
@@ -301,6 +326,7 @@ std::expected<void, ShellError> open_window(Window& w, const NativeOptions& opti
     // so the work beside the window begins between the two.
     if (SDL_Init(SDL_INIT_EVENTS) != 0)
         return std::unexpected(ShellError{ShellError::Kind::WindowSystem, SDL_GetError()});
+    watch_end_signal();
     if (options.side_work_can_begin) {
         SideWorkStart side{storage, std::nullopt,
                            user_cache_folder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))};
@@ -403,13 +429,14 @@ void save_all(Application& app, Context& ctx, SDL_Window* window, Storage& stora
     if (auto written = storage.flush(); !written) base::log_warn(log_target, "saving the window state: " + written.error());
 }
 
-WindowFacts window_facts(SDL_Window* window, bool close_requested) {
+WindowFacts window_facts(SDL_Window* window, bool close_requested, bool end_requested) {
     const Uint32 flags = SDL_GetWindowFlags(window);
     WindowFacts f;
     f.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
     f.full_screen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
     f.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
     f.close_requested = close_requested;
+    f.end_requested = end_requested;
     return f;
 }
 
@@ -615,6 +642,7 @@ private:
             }
             need = true;
             if (e.type == SDL_QUIT) close_requested_ = true;
+            if (e.type == SDL_QUIT && end_signalled) end_requested_ = true;
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
             translator_.points_per_pixel = ctx_.zoom_factor > 0 ? 1.0f / ctx_.zoom_factor : 1.0f;
             translator_.translate(e, incoming_);
@@ -657,7 +685,7 @@ private:
         const double time = std::chrono::duration<double>(Clock::now() - start_).count();
         begin_frame(ctx_, std::move(batch),
                     FrameSetup{{static_cast<float>(width), static_cast<float>(height)}, time,
-                               window_facts(w_.window, close_requested_)});
+                               window_facts(w_.window, close_requested_, end_requested_)});
         ctx_.input().multi_touch = translator_.fingers_down() >= 2;
         // A finger resting on the screen sends nothing more: the frame of its long touch is asked for.
         if (const std::optional<double> wait = long_touch_wait(ctx_.input()))
@@ -756,6 +784,7 @@ private:
     std::vector<Event> incoming_;
     std::vector<Event> held_back_;
     bool close_requested_ = false;
+    bool end_requested_ = false;  // sticky: every later frame knows the program is ending
     std::optional<WindowDrag> drag_;
     WindowBox drag_box_;  // where the drag last put the window
     Clock::time_point start_;

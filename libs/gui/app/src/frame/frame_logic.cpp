@@ -15,6 +15,7 @@
 #include "zantorel/gui/app/documents/closing.hpp"
 #include "zantorel/gui/app/documents/inserting.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
+#include "zantorel/gui/app/documents/recovering.hpp"
 #include "zantorel/gui/app/documents/new_documents.hpp"
 #include "zantorel/gui/app/documents/reloading.hpp"
 #include "zantorel/gui/app/documents/saving.hpp"
@@ -24,6 +25,22 @@ namespace zantorel::gui::app {
 namespace {
 
 constexpr std::string_view log_target = "zantorel";
+
+// The system asked the program to end: nothing is asked, and the changes not saved stay
+// in recovery snapshots that the next start offers, as after a crash. An autosave still
+// being written is let finish first, so the last snapshot is the newest.
+void end_keeping_snapshots(App& app, Context& ctx) {
+    if (app.quit_confirmed) return;
+    if (app.recovery.writing) {
+        if (close_requested(ctx.input())) ctx.send_window_command({WindowCommandKind::CancelClose, false, {}, {}});
+        return;
+    }
+    autosave_recovery(app);  // written before the program ends: the job is not cancelled
+    app.awaiting_save_prompt.reset();
+    app.quit_confirmed = true;
+    ctx.send_window_command({WindowCommandKind::Close, false, {}, {}});
+    ctx.request_repaint();
+}
 constexpr std::string_view kDocumentChanged = "The document changed while you were choosing a file, so nothing was changed.";
 constexpr std::string_view kNoFile = "the dropped item has no file";
 
@@ -331,6 +348,10 @@ void App::serve_control_channel(Context& ctx) {
 }
 
 void App::handle_close_request(Context& ctx) {
+    if (end_requested(ctx.input())) {
+        end_keeping_snapshots(*this, ctx);
+        return;
+    }
     // A quit that waited for saves goes on once they are written.
     if (quit_after_saves && !saves_running(*this)) {
         quit_after_saves = false;

@@ -144,6 +144,8 @@ struct WindowFacts {
     std::optional<bool> full_screen;
     std::optional<bool> minimized;
     bool close_requested = false;
+    // The system asked the program to end (SIGTERM): it ends without asking anything.
+    bool end_requested = false;
 };
 
 // The pointer as seen at the end of this frame's events.

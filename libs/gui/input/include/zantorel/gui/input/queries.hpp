@@ -44,6 +44,8 @@ bool primary_pressed_outside(const FrameInput& in, const std::optional<Rect>& ar
 bool window_maximized(const FrameInput& in);
 bool window_full_screen(const FrameInput& in);
 bool close_requested(const FrameInput& in);
+// The system asked the program to end, not the user (see WindowFacts).
+bool end_requested(const FrameInput& in);
 
 // The factor by which wheel and pinch zoom in this frame (see `WheelZoom`).
 float frame_zoom_factor(Context& ctx);
