@@ -19,6 +19,7 @@ links     a click on a link to another PDF beside the document opens it at the p
           the link names (its red third page fills the view); a link to a named
           destination opens that file at its own first page with the notice about it
 """
+import base64
 import json
 import os
 import re
@@ -212,6 +213,24 @@ def case_ending(s):
     proc, c = connect(s, [], data)
     state = c.wait_until(lambda st: st["dialog"] is not None, timeout=30)
     check(state["dialog"].lower().startswith("recovery"), f"the next start shows {state['dialog']}")
+    # The snapshot's row: its name and its age, each on one line.
+    def row_widgets():
+        return [w for w in c.request("ui.inspect")["widgets"] if w.get("label") in ("rotated.pdf", "just now")]
+    c.wait_until(lambda st: {w["label"] for w in row_widgets()} == {"rotated.pdf", "just now"}, timeout=30)
+    # The dialog's row is the one beside the age (the home page lists the file too).
+    widgets = row_widgets()
+    age = next(w for w in widgets if w["label"] == "just now")
+    widgets = [age] + [w for w in widgets if w["label"] == "rotated.pdf" and "rect" in w and "rect" in age
+                       and abs(w["rect"][1] - age["rect"][1]) < 4]
+    if os.environ.get("ZT_RECOVERY_SHOT"):  # where to keep the screenshot to look at
+        shot, _ = c.screenshot()
+        with open(os.environ["ZT_RECOVERY_SHOT"], "wb") as f:
+            f.write(base64.b64decode(shot["png_base64"]))
+    rows = {w["label"]: w["rect"] for w in widgets}
+    check(set(rows) == {"rotated.pdf", "just now"}, f"the snapshot's row: {widgets}")
+    name, age = rows["rotated.pdf"], rows["just now"]
+    check(age[3] - age[1] <= 1.5 * (name[3] - name[1]), f"the age wraps: {age} beside the name's {name}")
+    check(age[0] >= name[2], f"the age is not right of the name: {age}, {name}")
     c.request("ui.quit")
     proc.wait(timeout=60)
 

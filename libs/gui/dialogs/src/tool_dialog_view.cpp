@@ -388,7 +388,14 @@ void recovery_dialog(Context& ctx, ToolDialogInput& in, DialogRequests& r) {
                 paint_text(ctx, ImGui::GetWindowDrawList(), cell.rect.min, font, colour(p, Swatch::Text), row.name);
             report_widget(ctx, cell, WidgetRole::Label, row.name);
             ImGui::TableNextColumn();
-            coloured_line(ctx, recovery_age_text(in.now, row.saved_at, row.encrypted), Swatch::TextMuted);
+            // On one line: a fitted column's width comes from what it holds, so a wrapped
+            // text there would break after every letter.
+            const std::string age = recovery_age_text(in.now, row.saved_at, row.encrypted);
+            const FontId age_font{13, "proportional"};
+            Response age_cell = allocate(ctx, measure(ctx, age_font, age), Sense::Hover, scoped_id("recoverable-age", row.name));
+            if (age_cell.visible)
+                paint_text(ctx, ImGui::GetWindowDrawList(), age_cell.rect.min, age_font, colour(p, Swatch::TextMuted), age);
+            report_widget(ctx, age_cell, WidgetRole::Label, age);
         }
         end_grid();
     }
