@@ -343,6 +343,28 @@ def make_photo_pdf(root):
     return pdf
 
 
+def camera_corners(c, w, h, rotation):
+    """The camera tool's corner handles as the control channel lists them: each one's place
+    in points of the unrotated page from its top-left corner, and whether it is dragged;
+    none while the tool shows no corners."""
+    handles = [labelled(c, f"Paper corner {n}") for n in range(1, 5)]
+    if not all(handles):
+        return None
+    x0, y0, x1, y1 = c.state()["active"]["pages_on_screen"][0]["rect"]
+    corners = []
+    for found in handles:
+        cx, cy = centre(found[0])
+        u, v = (cx - x0) / (x1 - x0), (cy - y0) / (y1 - y0)
+        if rotation == 90:
+            u, v = v, 1 - u
+        corners.append([u * w, v * h])
+    return {"corners": corners, "dragging": any(found[0].get("selected") for found in handles)}
+
+
+def near(a, b, tolerance=1.0):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
 def check_camera(c, photo):
     check(c.request("ui.open", {"path": photo}) in ({"accepted": photo, "pending": True},
                                                       {"opened": photo, "password_prompt": False}), "ui.open photo")
@@ -355,13 +377,12 @@ def check_camera(c, photo):
               f"rotate {rotation}")
         time.sleep(0.8)
         check(c.request("ui.command", {"id": "ocr.enhance_camera"}) == {"ran": "ocr.enhance_camera"}, "enhance_camera")
-        state = c.wait_until(lambda s: s["active"]["camera"] is not None, timeout=10)
+        state = c.wait_until(lambda s: camera_corners(c, w, h, rotation) is not None, timeout=10)
         check(state["quick_tool"] == "enhance-camera", f"tool {state['quick_tool']}")
-        camera = state["active"]["camera"]
-        check(camera["page"] == 1 and not camera["result"], f"camera: {camera}")
+        camera = camera_corners(c, w, h, rotation)
+        check(not camera["dragging"], f"camera: {camera}")
         want = [[22.5, 30], [427.5, 30], [427.5, 570], [22.5, 570]]
-        check(all(abs(a - b) < 0.01 for p, q in zip(camera["corners"], want) for a, b in zip(p, q)),
-              f"default corners {camera['corners']}")
+        check(all(near(p, q) for p, q in zip(camera["corners"], want)), f"default corners {camera['corners']}")
         x0, y0, x1, y1 = state["active"]["pages_on_screen"][0]["rect"]
 
         def on_screen(corner):
@@ -401,17 +422,18 @@ def check_camera(c, photo):
         c.request("ui.move", {"x": start[0], "y": start[1]})
         time.sleep(0.2)
         c.request("ui.drag", {"from": start, "to": [x0 - 80, y0 - 80 if rotation == 0 else y1 + 80], "steps": 12})
-        camera = c.wait_until(lambda s: not s["active"]["camera"]["dragging"], timeout=10)["active"]["camera"]
+        c.wait_until(lambda s: not camera_corners(c, w, h, rotation)["dragging"], timeout=10)
+        camera = camera_corners(c, w, h, rotation)
         edge = [0, 0] if rotation == 0 else [w, h]
-        check(camera["corners"][grabbed] == edge, f"the dragged corner left the page: {camera['corners']}")
-        check(camera["corners"][1] == want[1], f"another corner moved: {camera['corners']}")
+        check(near(camera["corners"][grabbed], edge), f"the dragged corner left the page: {camera['corners']}")
+        check(near(camera["corners"][1], want[1]), f"another corner moved: {camera['corners']}")
         if rotation == 0:
             click_widget(c, "Enhance page")
             notice = c.state()["notice"]
             check(notice == "Enhancing camera images is not available yet", f"Enhance page: {notice}")
         click_widget(c, "Cancel")
-        state = c.wait_until(lambda s: s["quick_tool"] == "select", timeout=10)
-        check(state["active"]["camera"] is None, f"the corners stayed: {state['active']['camera']}")
+        c.wait_until(lambda s: s["quick_tool"] == "select", timeout=10)
+        check(camera_corners(c, w, h, rotation) is None, "the corners stayed")
     c.request("ui.set", {"key": "rotate", "value": "0"})
 
 

@@ -22,7 +22,7 @@ TEST(CanvasState, ReportsTheTabsViewAndSelectionInByteOrder) {
     Json state = report_canvas_state(tab);
     std::vector<std::string> keys;
     for (const auto& [k, v] : state.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"auto_scrolling", "camera", "comment_composer_open", "doc", "find_open", "fit",
+    EXPECT_EQ(keys, (std::vector<std::string>{"auto_scrolling", "comment_composer_open", "doc", "find_open", "fit",
                                               "grid_zoom", "layout", "organize", "page", "page_errors",
                                               "pages_on_screen", "raster_memory", "selected_comment",
                                               "selected_pages", "viewport", "zoom_percent"}));
@@ -39,11 +39,6 @@ TEST(CanvasState, ReportsTheTabsViewAndSelectionInByteOrder) {
     EXPECT_EQ(state["zoom_percent"], 100.0);
     EXPECT_EQ(state["doc"], tab.doc_id.value);
     EXPECT_EQ(state["raster_memory"].size(), 8u);
-    EXPECT_EQ(state["camera"], nullptr);
-    tab.camera_capture = canvas::CameraCapture{canvas::CameraDrag::Dragging, 1, 0, canvas::default_camera_corners(600, 800)};
-    EXPECT_EQ(report_canvas_state(tab)["camera"].dump(),
-              R"({"corners":[[30.0,40.0],[570.0,40.0],[570.0,760.0],[30.0,760.0]],"dragging":true,"page":1,"result":false})");
-    tab.camera_capture.reset();
 
     tab.zoom = 0.125f;
     tab.current_page = 2;

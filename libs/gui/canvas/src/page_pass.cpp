@@ -160,6 +160,26 @@ void paint_camera_corners(ImDrawList* painter, const CameraCapture& capture, con
     }
 }
 
+// Each corner's handle as a widget node with its place on screen, selected while it is
+// dragged: the control channel and assistive tools find the corners there.
+void report_camera_corners(Context& ui, const CameraCapture& capture, const DrawnPage& drawn) {
+    constexpr float kHandleRadius = 6;
+    for (std::size_t i = 0; i < capture.corners.size(); ++i) {
+        const Vec2 at = camera_corner_on_screen(drawn, capture.corners[i]);
+        const std::string id = "camera-corner-" + std::to_string(i);
+        const WidgetId widget = ImGui::GetID(id.c_str());
+        ImGui::ItemAdd(ImRect(at.x - kHandleRadius, at.y - kHandleRadius, at.x + kHandleRadius, at.y + kHandleRadius),
+                       static_cast<ImGuiID>(widget), nullptr, ImGuiItemFlags_NoNav);
+        describe_widget(ui, widget, [&] {
+            WidgetDescription d;
+            d.role = WidgetRole::Label;
+            d.label = i18n::fill_placeholders(i18n::tr("Paper corner {n}"), {{"n", std::to_string(i + 1)}});
+            d.selected = capture.dragging == CameraDrag::Dragging && capture.dragged_corner == i;
+            return d;
+        });
+    }
+}
+
 void camera_step(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std::size_t page, const DrawnPage& drawn,
                  PagePassOut& out) {
     const bool editable = f.document.can_modify();
@@ -168,8 +188,10 @@ void camera_step(ImDrawList* painter, DocumentTab& tab, const PageFrame& f, std:
                                           tab.camera_result.has_value(), editable)
                   : std::nullopt;
     if (shape) out.shape = shape;
-    if (tab.camera_capture && tab.camera_capture->page == page && !tab.camera_result)
+    if (tab.camera_capture && tab.camera_capture->page == page && !tab.camera_result) {
         paint_camera_corners(painter, *tab.camera_capture, drawn);
+        if (f.ui) report_camera_corners(*f.ui, *tab.camera_capture, drawn);
+    }
 }
 
 void paint_find_hits(ImDrawList* painter, const DocumentTab& tab, std::size_t page, const PageText& text,

@@ -39,19 +39,6 @@ float shown_zoom(const canvas::DocumentTab& tab, std::span<const canvas::PageGeo
                                tab.zoom);
 }
 
-// The camera tool's corners, in points of the unrotated page from its top-left corner,
-// and whether an enhanced result holds them fixed; null while the tab has none.
-Json camera_json(const canvas::DocumentTab& tab) {
-    if (!tab.camera_capture) return nullptr;
-    const canvas::CameraCapture& capture = *tab.camera_capture;
-    Json corners = Json::array();
-    for (const Vec2& corner : capture.corners) corners.push_back(Json{float_json(corner.x), float_json(corner.y)});
-    return Json{{"corners", std::move(corners)},
-                {"dragging", capture.dragging == canvas::CameraDrag::Dragging},
-                {"page", capture.page + 1},
-                {"result", tab.camera_result.has_value()}};
-}
-
 }  // namespace
 
 std::vector<std::size_t> selected_page_numbers(const canvas::DocumentTab& tab) {
@@ -80,7 +67,6 @@ Json report_canvas_state(const canvas::DocumentTab& tab, std::span<const canvas:
     state["grid_zoom"] = float_json(tab.grid_zoom);
     state["selected_pages"] = selected_page_numbers(tab);
     state["auto_scrolling"] = tab.gesture.auto_scrolling;
-    state["camera"] = camera_json(tab);
     state["raster_memory"] = tab.raster_memory().serialize();
     const Rect& v = tab.viewport;
     state["viewport"] = rect_json({{on_32nd_grid(v.min.x), on_32nd_grid(v.min.y)},
