@@ -86,6 +86,52 @@ TEST(PageRequests, SelectionRowMarksUpAndCopyNeedsPermission) {
     EXPECT_TRUE(check_copy_allowed(p.app, p.tab().doc_id));
 }
 
+// "Add comment" opens a sticky note's composer and "Replace text" the replacement's, at
+// the top-right corner of the selection's last run; posting makes the comment.
+TEST(PageRequests, SelectionRowOpensTheComposerForACommentOrAReplacement) {
+    Pages p(testing::text_pdf(1));
+    render::TextGlyph first, second;
+    first.text = "a";
+    first.quad = render::quad_of_box({10, 10, 20, 20});
+    second.text = "b";
+    second.quad = render::quad_of_box({20, 12, 30, 24});
+    auto text = std::make_shared<render::PageText>();
+    text->glyphs = {first, second};
+    text->lines = {0, 0};
+    text->space_before = {0, 0};
+    p.tab().page_texts[0] = text;
+    const auto pages = page_geometries(p.doc().summary());
+    for (const auto action : {canvas::SelectionAction::AddComment, canvas::SelectionAction::ReplaceText}) {
+        p.tab().text_selection = canvas::PageTextSelection{0, canvas::GlyphRange{0, 1}};
+        const auto quads = p.tab().text_selection_quads(pages);
+        ASSERT_TRUE(quads && !quads->second.empty());
+        const auto& last = quads->second.back();
+        canvas::PageViewRequests chosen;
+        chosen.selection_action = action;
+        carry_out_page_requests(p.app, p.index, std::move(chosen));
+        EXPECT_FALSE(p.tab().text_selection);
+        EXPECT_FALSE(p.app.toast) << *p.app.toast;
+        ASSERT_TRUE(p.tab().comments.composer);
+        const comments::ComposerRequest& request = *p.tab().comments.composer;
+        const bool replacing = action == canvas::SelectionAction::ReplaceText;
+        EXPECT_EQ(request.kind, replacing ? comments::ComposerKind::ReplacementText : comments::ComposerKind::StickyNote);
+        EXPECT_EQ(request.page, 0u);
+        EXPECT_DOUBLE_EQ(request.point.x, std::max(last[1].first, last[3].first));
+        EXPECT_DOUBLE_EQ(request.point.y, std::max(last[0].second, last[1].second));
+        EXPECT_TRUE(request.text.empty());
+        EXPECT_EQ(p.tab().comments.replacement.has_value(), replacing);
+        if (replacing) EXPECT_EQ(p.tab().comments.replacement->quads.size(), quads->second.size());
+
+        p.tab().comments.composer->text = "posted";
+        const std::size_t before = p.doc().summary().comments.size();
+        auto posted = comments::post_composer(p.tab().comments, p.doc().summary().comments, p.app.comment_styles, "Ann");
+        ASSERT_TRUE(posted);
+        ASSERT_TRUE(p.app.engine.apply_edit(p.tab().doc_id, std::move(*posted)));
+        // A replacement is a struck-out text and its caret; a comment is one note.
+        EXPECT_EQ(p.doc().summary().comments.size(), before + (replacing ? 2 : 1));
+    }
+}
+
 TEST(PageRequests, TheContextMenuQueuesItsEditAndOpensTheDuplicateDialog) {
     Pages p(testing::text_pdf(12));
     // The menu's edit replaces what a tool queued and is one undo step.

@@ -1,5 +1,7 @@
 #include "zantorel/gui/app/hosts/page_requests.hpp"
 
+#include <algorithm>
+
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/jobs/copying_images.hpp"
 #include "zantorel/gui/app/hosts/comment_panels.hpp"
@@ -57,6 +59,33 @@ void mark_up_selection(App& app, canvas::DocumentTab& tab, annot::MarkupKind mar
     tab.text_selection.reset();
 }
 
+// "Add comment" and "Replace text" over the selection: the composer opens at the top-right
+// corner of the last run, a sticky note or, holding the runs it strikes out, the
+// replacement text.
+void compose_on_selection(App& app, canvas::DocumentTab& tab, comments::ComposerKind kind) {
+    const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
+    if (!doc) return;
+    const std::vector<canvas::PageGeometry> pages = page_geometries(doc->summary());
+    const auto quads = tab.text_selection_quads(pages);
+    if (!quads || quads->second.empty()) return;
+    tab.text_selection.reset();
+    const canvas::DocumentTab::Quad& last = quads->second.back();
+    const comments::PdfPoint anchor{std::max(last[1].first, last[3].first), std::max(last[0].second, last[1].second)};
+    if (kind == comments::ComposerKind::ReplacementText) {
+        comments::ReplacementSelection replaced{quads->first, {}};
+        for (const auto& q : quads->second)
+            replaced.quads.push_back({comments::PdfPoint{q[0].first, q[0].second}, comments::PdfPoint{q[1].first, q[1].second},
+                                      comments::PdfPoint{q[2].first, q[2].second}, comments::PdfPoint{q[3].first, q[3].second}});
+        tab.comments.replacement = std::move(replaced);
+    }
+    comments::ComposerRequest request;
+    request.kind = kind;
+    request.page = quads->first;
+    request.point = anchor;
+    request.anchor = anchor;
+    tab.comments.composer = std::move(request);
+}
+
 void copy_selected_text(App& app, const canvas::DocumentTab& tab) {
     const std::optional<std::string> text = tab.selected_text();
     if (!text || !check_copy_allowed(app, tab.doc_id)) return;
@@ -76,11 +105,9 @@ void selection_action(App& app, canvas::DocumentTab& tab, canvas::SelectionActio
         case SelectionAction::Strikethrough:
             mark_up_selection(app, tab, annot::MarkupKind::StrikeOut, CommentTool::StrikeOut);
             break;
-        // The comment composer and the replace-text comment come with the comment layer's
-        // own tools, which this build does not have yet.
-        case SelectionAction::AddComment:
+        case SelectionAction::AddComment: compose_on_selection(app, tab, comments::ComposerKind::StickyNote); break;
         case SelectionAction::ReplaceText:
-            app.show_toast("Comments on selected text are not available yet.");
+            compose_on_selection(app, tab, comments::ComposerKind::ReplacementText);
             break;
     }
 }
