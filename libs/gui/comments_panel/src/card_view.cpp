@@ -7,6 +7,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <utility>
+
 #include "zantorel/base/utf8.hpp"
 #include "zantorel/gui/i18n/case.hpp"
 #include "zantorel/gui/i18n/translate.hpp"
@@ -188,7 +190,7 @@ void comment_card_body(Context& ctx, const CardInputs& in, PanelState& state, Pa
     if (editing) {
         std::string& text = *state.edit->text;
         const float rows = ImGui::GetTextLineHeight() * 2 + ImGui::GetStyle().FramePadding.y * 2;
-        if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+        if (std::exchange(state.edit->focus_request, false)) ImGui::SetKeyboardFocusHere();
         ImGui::InputTextMultiline("##comment-edit", text.data(), text.capacity() + 1, ImVec2(width, rows),
                                   ImGuiInputTextFlags_CallbackResize, resize_string_callback, &text);
         report_text_field(ctx, ImGui::GetItemID(), true, text, {}, false);

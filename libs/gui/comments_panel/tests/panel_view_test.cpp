@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <vector>
@@ -102,6 +103,20 @@ TEST_F(LongPanel, ASelectionMadeElsewhereIsScrolledIntoView) {
     shared.scroll_to_selection = true;
     frame();
     EXPECT_FALSE(shared.scroll_to_selection);
+}
+
+// The note editor takes the keyboard when it opens; once the user works elsewhere (a
+// drawing tool's clicks on the page) it does not take it back by itself.
+TEST_F(LongPanel, TheNoteEditorTakesTheKeyboardOnlyWhenItOpens) {
+    frame();
+    state.edit = EditState{ref_of(summary.comments[0]), std::string()};
+    frame();
+    frame();
+    EXPECT_NE(ImGui::GetActiveID(), 0u) << "the opened editor has the keyboard";
+    h.frame([&](Context&) { ImGui::ClearActiveID(); });  // the page took the pointer and the keys
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(ImGui::GetActiveID(), 0u) << "the editor took the keyboard back";
+    ASSERT_TRUE(state.edit && state.edit->text);
 }
 
 }  // namespace

@@ -19,9 +19,12 @@
 namespace zantorel::gui::comments_panel {
 
 // The comment whose text is being typed in its card; no text once editing ended.
+// It takes the keyboard once, when it opens; later only a click into it gives it back, so
+// a page tool in use keeps the keys it acts on (Return, Escape, Backspace).
 struct EditState {
     CommentRef comment;
     std::optional<std::string> text;
+    bool focus_request = true;
 };
 
 // The panel's own state per document. The selected comment is not here: it is the tab's
