@@ -10,7 +10,8 @@ which xmllint and xml.etree read with the two values, and form.csv, which Python
 reads. A fresh copy of the form with empty fields and no comments is opened;
 "form.import_data" of form.xfdf fills it, Ctrl+S saves it in place, and qpdf --check
 passes and pdftk lists the two values. Ctrl+Z takes the import back as one step: saved
-again, the fields are empty. "comment.export" of the first form and "comment.import"
+again, the fields are empty. The FDF pdftk generates from the filled form fills the copy
+the same way (and is taken back). "comment.export" of the first form and "comment.import"
 into the copy bring the note over (qpdf --json: a /Text annotation with its contents and
 colour), twice over without a second copy. With SCREENSHOT_DIR the filled copy is saved
 there as a PNG.
@@ -86,10 +87,10 @@ def main():
     fresh = os.path.join(root, "Fresh.pdf")
     form(filled, "Zo\\351 Martin", "Lyon", True)  # Zoé in PDFDocEncoding
     form(fresh, "", "", False)
-    xfdf, table, notes = (os.path.join(root, n) for n in ("form.xfdf", "form.csv", "notes.xfdf"))
+    xfdf, table, notes, pdftk_fdf = (os.path.join(root, n) for n in ("form.xfdf", "form.csv", "notes.xfdf", "pdftk.fdf"))
     script = os.path.join(root, "dialogs.jsonl")
     with open(script, "w") as f:
-        for paths in ([xfdf], [table], [xfdf], [notes], [notes], [notes]):
+        for paths in ([xfdf], [table], [xfdf], [pdftk_fdf], [notes], [notes], [notes]):
             f.write(json.dumps({"paths": paths}) + "\n")
     proc, details, err = start(program, root, extra_env={"ZANTOREL_FILE_DIALOG": "script:" + script})
     try:
@@ -126,6 +127,17 @@ def main():
         save_in_place(c)
         got = field_values(fresh)
         check(got == {"Name": "", "City": ""}, f"after undo the copy holds {got}")
+
+        # pdftk's own FDF of the filled form fills the copy as well.
+        check(tool("pdftk", filled, "generate_fdf", "output", pdftk_fdf).returncode == 0, "pdftk generate_fdf")
+        run(c, "form.import_data")
+        c.wait_until(lambda s: active_document(s)["dirty"], timeout=60)
+        save_in_place(c)
+        got = field_values(fresh)
+        check(got == {"Name": "Zoé Martin", "City": "Lyon"}, f"after pdftk's FDF the copy holds {got}")
+        c.key("Z", ["ctrl"])
+        c.wait_until(lambda s: active_document(s)["dirty"], timeout=60)
+        save_in_place(c)
 
         # The note of the first form goes over to the copy, and a second import replaces it.
         check(c.request("ui.open", {"path": filled}) is not None, "ui.open Filled.pdf again")
