@@ -27,6 +27,7 @@ import xml.etree.ElementTree as ElementTree
 from control_e2e import Client, check, run_checks, start, write_pdf
 from dialogs_e2e import active_document, save_in_place, save_shot
 from edits_e2e import run, tool
+from fields_e2e import first_page_annotations
 
 
 def form(path, name, city, note):
@@ -60,12 +61,7 @@ def field_values(path):
 
 def annotations(path):
     """(subtype, contents, colour) of every comment of page 1 (no widget, no pop-up), from qpdf --json."""
-    data = json.loads(tool("qpdf", "--json", "--json-key=qpdf", "--json-key=pages", path).stdout)
-    objects = data["qpdf"][1]
-    page = objects["obj:" + data["pages"][0]["object"]]["value"]
-    annots = page.get("/Annots", [])
-    if isinstance(annots, str):
-        annots = objects["obj:" + annots]["value"]
+    objects, annots = first_page_annotations(path)
     found = []
     for ref in annots:
         value = objects["obj:" + ref]["value"] if isinstance(ref, str) else ref
