@@ -9,15 +9,21 @@ namespace zantorel::engine {
 
 namespace {
 
-// The tree to export from: a copy of the object tree, or the stored bytes opened with
-// the stored password for a document without one.
-std::expected<std::shared_ptr<const cos::Document>, EngineError> export_source(const OpenDocument* doc) {
-    if (!doc) return std::unexpected(EngineError::no_such_document());
-    if (const auto& editor = doc->editor()) return std::make_shared<const cos::Document>(editor->document);
-    auto opened = cos::Document::open(doc->bytes(), doc->password());
-    if (!opened) return std::unexpected(EngineError::write_failed(opened.error().message()));
-    return std::make_shared<const cos::Document>(std::move(*opened));
-}
+// The tree to export from: a copy of the object tree (cheap: the objects are shared),
+// or the stored bytes, opened with the stored password when the export runs, for a
+// document without one.
+struct ExportSource {
+    std::optional<cos::Document> tree;
+    base::SharedBytes bytes;
+    std::optional<std::string> password;
+
+    std::expected<cos::Document, EngineError> open() const {
+        if (tree) return *tree;
+        auto opened = cos::Document::open(bytes, password);
+        if (!opened) return std::unexpected(EngineError::write_failed(opened.error().message()));
+        return std::move(*opened);
+    }
+};
 
 bool has_xfa_form(const cos::Document& tree) {
     const auto acroform = forms::acroform_dictionary(tree);
@@ -26,21 +32,34 @@ bool has_xfa_form(const cos::Document& tree) {
 
 }  // namespace
 
+std::expected<FormDataExport, EngineError> Engine::form_data_export(DocId id, xfdf::FormDataFormat format,
+                                                                   xfdf::ExportSwitches switches) const {
+    const OpenDocument* doc = document(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    ExportSource source{std::nullopt, doc->bytes(), doc->password()};
+    if (const auto& editor = doc->editor()) source.tree = editor->document;
+    return [source = std::move(source), format, switches,
+            name = doc->name()]() -> std::expected<base::SharedBytes, EngineError> {
+        auto tree = source.open();
+        if (!tree) return std::unexpected(tree.error());
+        const bool xfa = has_xfa_form(*tree);
+        if (format == xfdf::FormDataFormat::Xdp && !xfa)
+            return std::unexpected(EngineError::failed(std::string(xfdf::kXdpRefusal)));
+        if (xfa && (format == xfdf::FormDataFormat::Xml || format == xfdf::FormDataFormat::Xdp))
+            return std::unexpected(EngineError::not_available("Exporting XFA form data"));
+        auto exported = run_guarded([&] { return xfdf::export_form_data(*tree, format, switches, name); });
+        if (exported.crashed())
+            return std::unexpected(EngineError::write_failed("the form data export failed unexpectedly (" +
+                                                             exported.crash_message() + ")"));
+        return base::SharedBytes(std::move(exported.result()));
+    };
+}
+
 std::expected<base::SharedBytes, EngineError> Engine::export_form_data(DocId id, xfdf::FormDataFormat format,
                                                                        xfdf::ExportSwitches switches) const {
-    const OpenDocument* doc = document(id);
-    auto tree = export_source(doc);
-    if (!tree) return std::unexpected(tree.error());
-    const bool xfa = has_xfa_form(**tree);
-    if (format == xfdf::FormDataFormat::Xdp && !xfa)
-        return std::unexpected(EngineError::failed(std::string(xfdf::kXdpRefusal)));
-    if (xfa && (format == xfdf::FormDataFormat::Xml || format == xfdf::FormDataFormat::Xdp))
-        return std::unexpected(EngineError::not_available("Exporting XFA form data"));
-    auto exported = run_guarded([&] { return xfdf::export_form_data(**tree, format, switches, doc->name()); });
-    if (exported.crashed())
-        return std::unexpected(EngineError::write_failed("the form data export failed unexpectedly (" +
-                                                         exported.crash_message() + ")"));
-    return base::SharedBytes(std::move(exported.result()));
+    auto prepared = form_data_export(id, format, switches);
+    if (!prepared) return std::unexpected(prepared.error());
+    return (*prepared)();
 }
 
 std::expected<std::string, EngineError> Engine::merge_form_data(const std::vector<FormDataFile>& files) {

@@ -472,21 +472,26 @@ void reread_values_of(const cos::Document& document, FormField& field) {
 // `fields`; none when some number is neither (then another object a reading of
 // values looks at may have changed: a parent's, an indirect value's, the form's).
 std::optional<std::vector<std::size_t>> fields_holding(const std::vector<FormField>& fields,
-                                                       const std::vector<std::uint32_t>& numbers) {
-    std::unordered_map<std::uint32_t, std::vector<std::size_t>> holders;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        holders[fields[i].id.number].push_back(i);
-        for (const FieldWidget& widget : fields[i].widgets)
-            if (widget.id != fields[i].id) holders[widget.id.number].push_back(i);
-    }
+                                                       std::vector<std::uint32_t> numbers) {
+    // Few objects change at a time: one pass over the fields, each looked up in the
+    // sorted numbers, costs no index of the whole form.
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::vector<bool> held(numbers.size(), false);
     std::vector<std::size_t> found;
-    for (std::uint32_t number : numbers) {
-        const auto it = holders.find(number);
-        if (it == holders.end()) return std::nullopt;
-        found.insert(found.end(), it->second.begin(), it->second.end());
+    const auto holds = [&](std::uint32_t number) {
+        const auto it = std::lower_bound(numbers.begin(), numbers.end(), number);
+        if (it == numbers.end() || *it != number) return false;
+        held[static_cast<std::size_t>(it - numbers.begin())] = true;
+        return true;
+    };
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        bool any = holds(fields[i].id.number);
+        for (const FieldWidget& widget : fields[i].widgets)
+            if (widget.id != fields[i].id && holds(widget.id.number)) any = true;
+        if (any) found.push_back(i);
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    if (std::find(held.begin(), held.end(), false) != held.end()) return std::nullopt;
     return found;
 }
 

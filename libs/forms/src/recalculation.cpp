@@ -272,6 +272,24 @@ FormResult<void> set_field_value_with(cos::Document& document, std::string_view 
     return {};
 }
 
+namespace {
+
+// Brings `fields` up to date once a value was set since `before_value`: the fields
+// whose objects changed are read again, then the form is recalculated (when any field
+// is calculated) and the fields the recalculation changed are read again.
+FormResult<void> recalculate_after_value(cos::Document& document, const cos::ChangeMark& before_value,
+                                         std::vector<FormField>& fields, FieldTextHook& hook) {
+    reread_changed_field_values(document, before_value, fields);
+    if (std::none_of(fields.begin(), fields.end(), takes_part)) return {};
+    const cos::ChangeMark before_calculation = cos::change_mark(document);
+    if (auto recalculated = recalculate_from(document, hook, fields); !recalculated)
+        return std::unexpected(recalculated.error());
+    reread_changed_field_values(document, before_calculation, fields);
+    return {};
+}
+
+}  // namespace
+
 FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, const std::vector<FormField>& reading,
                                                       std::string_view name, const FieldValue& value,
                                                       FieldTextHook& hook) {
@@ -281,12 +299,19 @@ FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, c
     if (auto applied = apply_named_value(document, reading, name, value, hook); !applied)
         return std::unexpected(applied.error());
     copy.wait();
-    reread_changed_field_values(document, before_value, fields);
-    const cos::ChangeMark before_calculation = cos::change_mark(document);
-    if (auto recalculated = recalculate_from(document, hook, fields); !recalculated)
-        return std::unexpected(recalculated.error());
-    reread_changed_field_values(document, before_calculation, fields);
+    if (auto updated = recalculate_after_value(document, before_value, fields, hook); !updated)
+        return std::unexpected(updated.error());
     return fields;
+}
+
+FormResult<void> set_field_value_in_place(cos::Document& document, std::vector<FormField>& fields,
+                                          std::string_view name, const FieldValue& value, FieldTextHook& hook) {
+    const cos::ChangeMark before_value = cos::change_mark(document);
+    if (auto applied = apply_named_value(document, fields, name, value, hook); !applied) {
+        reread_changed_field_values(document, before_value, fields);
+        return applied;
+    }
+    return recalculate_after_value(document, before_value, fields, hook);
 }
 
 FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHook& hook) {

@@ -367,8 +367,8 @@ TEST(Recalculation, TotalsInCalculationOrder) {
 }
 
 // Filling in against an earlier reading, which comes back brought up to date by
-// reading the changed fields' values only: the same document and the same reading as setting by name and reading
-// the whole form again, through texts, an inherited value, a check box, a radio
+// reading the changed fields' values only (handed back, or kept in place): the same document and the same
+// reading as setting by name and reading the whole form again, through texts, an inherited value, a check box, a radio
 // group, a list, a total and a change of the form's own dictionary.
 TEST(Recalculation, FillingAgainstAReadingMatchesAWholeReading) {
     const auto make = [] {
@@ -395,19 +395,23 @@ TEST(Recalculation, FillingAgainstAReadingMatchesAWholeReading) {
     };
     cos::Document by_name = make();
     cos::Document by_reading = make();
+    cos::Document in_place = make();
     std::vector<FormField> reading = read_form_fields(by_reading);
+    std::vector<FormField> kept = read_form_fields(in_place);
     for (const auto& [name, value] : fills) {
         const auto set = set_field_value(by_name, name, value);
         ASSERT_TRUE(set) << name << ": " << set.error().message();
         auto after = set_field_value_in(by_reading, reading, name, value, text_for_appearance());
         ASSERT_TRUE(after) << name;
         reading = std::move(*after);
+        ASSERT_TRUE(set_field_value_in_place(in_place, kept, name, value, text_for_appearance())) << name;
         const std::vector<FormField> whole = read_form_fields(by_reading);
         EXPECT_EQ(reading, whole) << name;
+        EXPECT_EQ(kept, whole) << name;
         EXPECT_EQ(whole, read_form_fields(by_name)) << name;
-        EXPECT_EQ(by_reading.save(cos::SaveOptions::defaults()).value_or(base::ByteVec{}),
-                  by_name.save(cos::SaveOptions::defaults()).value_or(base::ByteVec{}))
-            << name;
+        const base::ByteVec saved = by_name.save(cos::SaveOptions::defaults()).value_or(base::ByteVec{});
+        EXPECT_EQ(by_reading.save(cos::SaveOptions::defaults()).value_or(base::ByteVec{}), saved) << name;
+        EXPECT_EQ(in_place.save(cos::SaveOptions::defaults()).value_or(base::ByteVec{}), saved) << name;
     }
     EXPECT_EQ(entry_of(by_reading, 6, "V"), "(5)");
     EXPECT_TRUE(need_appearances(by_reading));
@@ -416,6 +420,8 @@ TEST(Recalculation, FillingAgainstAReadingMatchesAWholeReading) {
 
     // A name the reading lacks is refused before any write.
     EXPECT_FALSE(set_field_value_in(by_reading, reading, "Nobody", FieldValue::Text{"x"}, text_for_appearance()));
+    EXPECT_FALSE(set_field_value_in_place(in_place, kept, "Nobody", FieldValue::Text{"x"}, text_for_appearance()));
+    EXPECT_EQ(kept, read_form_fields(in_place));
 }
 
 // A pass without field scripts finds every value first and then writes the fields

@@ -508,11 +508,11 @@ std::string_view first_line(std::string_view text) {
 
 // ---------------------------------------------------------------------------
 
-// One reading of the form serves every record: each setting hands back the reading
-// brought up to date, so a large form is not read again for every field.
+// One reading of the form serves every record: each setting brings it up to date in
+// place, so a large form is neither read again nor copied for every field.
 void apply_field_values(cos::Document& doc, const std::vector<FieldRecord>& records, ImportSummary& summary) {
     std::vector<forms::FormField> fields = forms::read_form_fields(doc);
-    // The names are kept apart: each setting replaces the list they would point into.
+    // The names are kept apart: a setting reads the fields it changed again.
     std::vector<std::string> names;
     names.reserve(fields.size());
     for (const forms::FormField& f : fields) names.push_back(f.name);
@@ -531,8 +531,7 @@ void apply_field_values(cos::Document& doc, const std::vector<FieldRecord>& reco
             store_field_flags(doc, id, flags & ~forms::FieldFlag::ReadOnly);
             fields[at].flags = flags & ~forms::FieldFlag::ReadOnly;
         }
-        auto set = forms::set_field_value_in(doc, fields, names[at], *value, forms::text_for_appearance());
-        if (set) fields = std::move(*set);
+        const auto set = forms::set_field_value_in_place(doc, fields, names[at], *value, forms::text_for_appearance());
         if (read_only) {
             store_field_flags(doc, id, flags);
             fields[at].flags = flags;

@@ -7,6 +7,7 @@
 
 #include "app_fixture.hpp"
 #include "zantorel/gui/app/app.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 #include "zantorel/gui/testing/fake_dialogs.hpp"
 
 namespace zantorel::gui::app {
@@ -23,16 +24,6 @@ protected:
         backend->answer(std::move(outcome));
         ASSERT_TRUE(wait_until([&] { return app.picker_results.queue->size() == 1; }));
         app.take_picker_results();
-    }
-    fs::path write(const std::string& name, const std::string& content) {
-        std::ofstream(dir / name, std::ios::binary) << content;
-        return dir / name;
-    }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
 };
 
@@ -104,20 +95,36 @@ TEST_F(FileDialogTest, TheOpenDialogOpensEachChosenFileInOrder) {
     EXPECT_EQ(testing::requested_paths(app), (std::vector<std::string>{"/b.pdf", "/a.pdf"}));
 }
 
-// Merging form data files: the merge itself is the engine's; here it is a stand-in
-// that lists the names it was given.
+// Merging form data files: an FDF, an XFDF and a filled PDF form, read and merged on a
+// job, one row each in the order chosen.
+std::string fdf_of(const std::string& name, const std::string& value) {
+    return "%FDF-1.2\n1 0 obj << /FDF << /Fields [<< /T (" + name + ") /V (" + value +
+           ") >>] >> >>\nendobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+}
+std::string pdf_form_of(const std::string& name, const std::string& value) {
+    const base::SharedBytes bytes = engine::testing::make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /V (" + value + ") /Rect [0 0 9 9] /P 3 0 R >>",
+    });
+    return std::string(base::as_chars(bytes.view()));
+}
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.ends_with('\r')) line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 TEST_F(FileDialogTest, MergingDataFilesReadsMergesAsksWhereAndWrites) {
-    std::vector<std::string> merged_names;
-    app.merge_form_data_files = [&](const std::vector<DataFile>& files) -> std::expected<std::string, std::string> {
-        std::string csv = "name,size\n";
-        merged_names.clear();
-        for (const DataFile& f : files) {
-            merged_names.push_back(f.name);
-            csv += f.name + "," + std::to_string(f.bytes.size()) + "\n";
-        }
-        return csv;
-    };
-    const fs::path a = write("a.fdf", "%FDF-1.2 a"), b = write("b.xfdf", "<xfdf/>"), c = write("c.pdf", "%PDF-1.7");
+    const fs::path a = write("a.fdf", fdf_of("Name", "Ann"));
+    const fs::path b = write("b.xfdf", "<?xml version=\"1.0\"?><xfdf xmlns=\"http://ns.adobe.com/xfdf/\"><fields>"
+                                       "<field name=\"Name\"><value>Bob</value></field></fields></xfdf>");
+    const fs::path c = write("c.pdf", pdf_form_of("Name", "Cy"));
 
     struct Case {
         Paths chosen;
@@ -132,7 +139,8 @@ TEST_F(FileDialogTest, MergingDataFilesReadsMergesAsksWhereAndWrites) {
     for (const Case& c : cases) {
         app.pick_data_files_to_merge();
         close_dialog(++calls, c.chosen);
-        ASSERT_TRUE(backend->wait_for_calls(++calls));
+        finish_all_jobs(app);
+        ASSERT_TRUE(backend->wait_for_calls(++calls)) << app.toast.value_or("");
         const auto save = backend->calls().back();
         EXPECT_EQ(save.kind, pickers::DialogKind::SaveFile);
         EXPECT_EQ(save.description.file_name, "report.csv");
@@ -142,54 +150,49 @@ TEST_F(FileDialogTest, MergingDataFilesReadsMergesAsksWhereAndWrites) {
         close_dialog(calls, Paths{out});
         EXPECT_EQ(app.toast, c.toast);
     }
-    EXPECT_EQ(merged_names, (std::vector<std::string>{"c.pdf", "a.fdf", "b.xfdf"}));
-    EXPECT_EQ(read(out3), "name,size\nc.pdf,8\na.fdf,10\nb.xfdf,7\n");
+    EXPECT_EQ(lines_of(read(out1)), (std::vector<std::string>{"Name", "Ann"}));
+    EXPECT_EQ(lines_of(read(out3)), (std::vector<std::string>{"Name", "Cy", "Ann", "Bob"}));
     EXPECT_EQ(backend->calls()[0].description, pickers::merge_data_files_request().description);
 }
 
 TEST_F(FileDialogTest, MergingStopsAtTheFirstUnreadableFileAndCancelsChangeNothing) {
-    int merges = 0;
-    app.merge_form_data_files = [&](const std::vector<DataFile>&) -> std::expected<std::string, std::string> {
-        ++merges;
-        return std::string("x\n");
-    };
-    const fs::path a = write("a.fdf", "a"), c = write("c.fdf", "c");
+    const fs::path a = write("a.fdf", fdf_of("Name", "Ann")), c = write("c.fdf", fdf_of("Name", "Cy"));
     fs::create_directories(dir / "b.fdf");  // a folder where a file was expected
     app.pick_data_files_to_merge();
     close_dialog(1, Paths{a, dir / "b.fdf", c});
+    finish_all_jobs(app);
     EXPECT_EQ(app.toast, "Couldn't read b.fdf: not a regular file");
-    EXPECT_EQ(merges, 0);
     EXPECT_FALSE(app.picker_results.dialog_open->load()) << "no save dialog opened";
 
     app.show_toast("before");
     app.pick_data_files_to_merge();
     close_dialog(2, Paths{});
-    EXPECT_EQ(merges, 0);
+    finish_all_jobs(app);
+    EXPECT_FALSE(backend->wait_for_calls(3, std::chrono::milliseconds(50)));
     app.pick_data_files_to_merge();
     close_dialog(3, Paths{a});
+    finish_all_jobs(app);
     close_dialog(4, Paths{});  // the save dialog cancelled
-    EXPECT_EQ(merges, 1);
     EXPECT_EQ(app.toast, "before") << "cancelling either dialog shows nothing";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3) << "nothing written";
 }
 
 TEST_F(FileDialogTest, ASpreadsheetThatCantBeWrittenKeepsTheOldFile) {
-    app.merge_form_data_files = [](const std::vector<DataFile>&) -> std::expected<std::string, std::string> {
-        return std::string("new\n");
-    };
-    const fs::path a = write("a.fdf", "a");
+    const fs::path a = write("a.fdf", fdf_of("Name", "Ann"));
     app.pick_data_files_to_merge();
     close_dialog(1, Paths{a});
+    finish_all_jobs(app);
     const fs::path target = dir / "missing" / "report.csv";
     close_dialog(2, Paths{target});
     EXPECT_EQ(app.toast, "Couldn't write " + target.string() + ": No such file or directory");
 }
 
-TEST_F(FileDialogTest, WithoutTheEnginesMergeTheUserIsToldAndNoSaveDialogOpens) {
-    const fs::path a = write("a.fdf", "a");
+TEST_F(FileDialogTest, AFileTheMergeCantReadIsNamedAndNoSaveDialogOpens) {
+    const fs::path a = write("a.fdf", fdf_of("Name", "Ann")), b = write("b.xfdf", "<not data");
     app.pick_data_files_to_merge();
-    close_dialog(1, Paths{a});
-    EXPECT_EQ(app.toast, "Merging form data files is not available yet.");
+    close_dialog(1, Paths{a, b});
+    finish_all_jobs(app);
+    EXPECT_TRUE(app.toast.value_or("").starts_with("b.xfdf: ")) << app.toast.value_or("");
     EXPECT_FALSE(app.picker_results.dialog_open->load());
     EXPECT_EQ(backend->calls().size(), 1u);
 }

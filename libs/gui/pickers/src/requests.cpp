@@ -1,6 +1,7 @@
 #include "zantorel/gui/pickers/requests.hpp"
 
 #include "zantorel/gui/i18n/translate.hpp"
+#include "zantorel/gui/pickers/data_requests.hpp"
 
 namespace zantorel::gui::pickers {
 
@@ -148,15 +149,7 @@ DialogRequest searchable_files_folder_request() {
     return request(DialogKind::PickFolder, translated("Choose a folder for the searchable files"));
 }
 
-std::string signed_copy_name(std::string_view document_name) {
-    auto strip = [&](std::string_view ending) {
-        while (document_name.size() >= ending.size() && document_name.ends_with(ending))
-            document_name.remove_suffix(ending.size());
-    };
-    strip(".pdf");
-    strip(".PDF");
-    return std::string(document_name) + "_signed.pdf";
-}
+std::string signed_copy_name(std::string_view document_name) { return document_file_stem(document_name) + "_signed.pdf"; }
 DialogRequest signed_copy_request(std::string_view document_name) {
     return request(DialogKind::SaveFile, std::nullopt, {pdf_filter()}, signed_copy_name(document_name));
 }

@@ -308,6 +308,10 @@ public:
     // document's display name; the XFA data of XFA forms is not available yet.
     std::expected<base::SharedBytes, EngineError> export_form_data(DocId id, xfdf::FormDataFormat format,
                                                                    xfdf::ExportSwitches switches) const;
+    // export_form_data as work for another thread: the document is taken now (a cheap
+    // copy of its tree), the export runs when the work is called and never touches the engine.
+    std::expected<FormDataExport, EngineError> form_data_export(DocId id, xfdf::FormDataFormat format,
+                                                                xfdf::ExportSwitches switches) const;
     // The field values of data files (FDF, XFDF, PDF forms) as one CSV spreadsheet;
     // the first file that can't be read gives "{name}: {message}".
     static std::expected<std::string, EngineError> merge_form_data(const std::vector<FormDataFile>& files);

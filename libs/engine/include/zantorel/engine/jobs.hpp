@@ -105,6 +105,10 @@ struct FormDataFile {
     base::SharedBytes bytes;
 };
 
+// A form data export prepared from a document: called on any thread, it makes the
+// file's bytes (Engine::form_data_export).
+using FormDataExport = std::function<std::expected<base::SharedBytes, EngineError>()>;
+
 // One part of a split: its first and last page (counted from 1) and its bytes.
 struct SplitPart {
     std::uint64_t first_page = 0;

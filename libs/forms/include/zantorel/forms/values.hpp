@@ -149,6 +149,11 @@ FormResult<void> set_field_value_with(cos::Document& document, std::string_view 
 FormResult<std::vector<FormField>> set_field_value_in(cos::Document& document, const std::vector<FormField>& fields,
                                                       std::string_view name, const FieldValue& value,
                                                       FieldTextHook& hook);
+// set_field_value_in for a caller that sets many values one after another: `fields`
+// itself is brought up to date, and also when the setting fails (then it is left as
+// the document stands after what was applied). No copy of the reading is made.
+FormResult<void> set_field_value_in_place(cos::Document& document, std::vector<FormField>& fields,
+                                          std::string_view name, const FieldValue& value, FieldTextHook& hook);
 // Recomputes every calculated field once, in calculation order (the AcroForm's CO,
 // then the other calculated fields in form order); the number of values changed.
 FormResult<std::size_t> recalculate_fields(cos::Document& document, FieldTextHook& hook);

@@ -1,6 +1,7 @@
 // The rows of the comments: the comments list, flattening, import and export, the
 // summary, stamps, hiding them all, and one row per comment tool of the catalogue.
 #include "rows.hpp"
+#include "zantorel/gui/app/documents/data_exchange.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 
@@ -39,8 +40,8 @@ void add_comments_rows(CommandRows& rows) {
     rows.insert(rows.end(), {
         {"comment.list", [](App& a, R) { set_side_panel(a, RightPanel::Comments); }},
         {"comment.flatten", [](App& a, R) { start_edit(a, edits::Flatten{true, false}); }},
-        {"comment.import", not_built_yet},
-        {"comment.export", not_built_yet},
+        {"comment.import", [](App& a, R) { import_data(a); }},
+        {"comment.export", [](App& a, R) { export_form_data(a, true, false); }},
         {"comment.summarize", [](App& a, R r) { open_dialog(a, r, Dialog::SummarizeComments); }},
         {"comment.stamp", [](App& a, R) { choose_tool_page(a, "stamp"); }},
         {"comment.hide_all", [](App& a, R) { toggle_comments_hidden(a); }},

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "rows.hpp"
+#include "zantorel/gui/app/documents/data_exchange.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/jobs/running_jobs.hpp"
@@ -103,8 +104,8 @@ void add_forms_rows(CommandRows& rows) {
         {"form.tab_order.row", [](App& a, R) { tab_order(a, forms::TabOrder::Rows); }},
         {"form.tab_order.column", [](App& a, R) { tab_order(a, forms::TabOrder::Columns); }},
         {"form.tab_order.structure", [](App& a, R) { tab_order(a, forms::TabOrder::Structure); }},
-        {"form.import_data", not_built_yet},
-        {"form.export_data", not_built_yet},
+        {"form.import_data", [](App& a, R) { import_data(a); }},
+        {"form.export_data", [](App& a, R) { export_form_data(a, false, true); }},
         {"form.merge_data", [](App& a, R) { a.pick_data_files_to_merge(); }},
         {"form.prepare", [](App& a, R) { prepare_form(a); }},
         {"form.detect", [](App& a, R) { detect_form_fields(a); }},

@@ -101,15 +101,6 @@ using LaunchPoll = std::function<std::vector<std::vector<std::string>>()>;
 // answers for it.
 using AnimationQuery = std::function<std::optional<bool>()>;
 
-// One file whose form data is merged: its name and its whole content.
-struct DataFile {
-    std::string name;
-    base::SharedBytes bytes;
-};
-// The engine's merge of form data files into CSV text, or its error text; the engine has
-// none yet, tests/file_dialogs_test.cpp fills it with a stand-in.
-using FormDataMerger = std::function<std::expected<std::string, std::string>(const std::vector<DataFile>&)>;
-
 class App;
 class PageViewHost;
 
@@ -425,7 +416,8 @@ public:
     void show_open_dialog();
     // "form.merge_data": the data files to merge, then where to save the spreadsheet.
     void pick_data_files_to_merge();
-    void merge_data_files(std::vector<DataFile> files);
+    // Reads and merges the files on a job, then asks where to save the spreadsheet.
+    void merge_data_files(std::vector<std::filesystem::path> paths);
 
     // The document of the active tab, if any.
     std::optional<engine::DocId> active_document() const;
@@ -453,9 +445,6 @@ public:
 
     // --- installed at start ---------------------------------------------------------------
     pickers::FileDialogs file_dialogs;  // the backend chosen at start
-    // The engine's merge of form data files; the engine has none yet, and while this is
-    // empty the merge answers "Merging form data files is not available yet."
-    FormDataMerger merge_form_data_files;
 
     // Shows a page of the tools catalogue in the Tools panel.
     void open_tool_page(std::string page);
