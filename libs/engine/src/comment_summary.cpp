@@ -2,6 +2,8 @@
 #include <string>
 
 #include "creating.hpp"
+#include "save_checks.hpp"
+#include "services.hpp"
 #include "zantorel/create/text.hpp"
 #include "zantorel/engine/comments.hpp"
 #include "zantorel/engine/engine.hpp"
@@ -109,14 +111,43 @@ std::string comment_summary_text(std::string_view name, const std::vector<Commen
     return out;
 }
 
+namespace {
+
+// The summary's pages, US Letter in 11 points, written in full.
+std::expected<NewDocuments, EngineError> lay_out_summary(const std::string& title, const std::string& text,
+                                                         const cos::SaveOptions& options) {
+    auto report = create::text_report_to_pdf(title, text, kLetterWidth, kLetterHeight, kTextSize);
+    if (!report) return std::unexpected(create_error(report.error()));
+    auto written = services::write_full_document(report->document, options);
+    if (!written) return std::unexpected(EngineError::write_failed(written.error().message()));
+    // No pages of the document are in it: its first and last page stay 0.
+    return NewDocuments{{SplitPart{0, 0, base::SharedBytes(std::move(*written))}}};
+}
+
+}  // namespace
+
 std::expected<base::SharedBytes, EngineError> Engine::comment_summary_document(DocId id, CommentSort sort) const {
     const OpenDocument* doc = document(id);
     if (!doc) return std::unexpected(EngineError::no_such_document());
-    const std::string text = comment_summary_text(doc->name(), doc->summary().comments, sort);
-    auto report = create::text_report_to_pdf("Summary of Comments on " + doc->name(), text, kLetterWidth,
-                                             kLetterHeight, kTextSize);
-    if (!report) return std::unexpected(create_error(report.error()));
-    return write_document(report->document);
+    auto made = lay_out_summary("Summary of Comments on " + doc->name(),
+                                comment_summary_text(doc->name(), doc->summary().comments, sort), dated_options(*this));
+    if (!made) return std::unexpected(made.error());
+    return std::move(made->parts.front().bytes);
+}
+
+std::expected<JobOrder, EngineError> Engine::comment_summary_job(DocId id, CommentSort sort) const {
+    const OpenDocument* doc = document(id);
+    if (!doc) return std::unexpected(EngineError::no_such_document());
+    JobOrder order{id, doc->revision(), JobKind::Extract, job_operation_text("Summarizing comments of", doc->name()),
+                   true, {}};
+    order.work = [title = "Summary of Comments on " + doc->name(),
+                  text = comment_summary_text(doc->name(), doc->summary().comments, sort),
+                  options = dated_options(*this)](JobControl&) -> std::expected<JobOutput, EngineError> {
+        auto made = lay_out_summary(title, text, options);
+        if (!made) return std::unexpected(made.error());
+        return JobOutput(std::move(*made));
+    };
+    return order;
 }
 
 }  // namespace zantorel::engine

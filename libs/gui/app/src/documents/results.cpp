@@ -73,21 +73,6 @@ void split_into_folder(app::App& app, engine::DocId id, const engine::SplitReque
     if (!started) show_operation_error(app, "Couldn't split: {e}", started.error());
 }
 
-// The new documents of a finished extract or split by size; none (with the failure
-// shown as `message`) when it failed, and quietly none when it was cancelled or the
-// document closed meanwhile.
-std::optional<std::vector<engine::SplitPart>> made_documents(app::App& app, std::string_view message,
-                                                             engine::JobResult& result) {
-    if (!result.outcome) {
-        if (result.outcome.error().kind() != engine::EngineError::Kind::Cancelled)
-            show_operation_error(app, message, result.outcome.error());
-        return std::nullopt;
-    }
-    auto* made = std::get_if<engine::NewDocuments>(&*result.outcome);
-    if (!made || !app.engine.document(result.doc)) return std::nullopt;
-    return std::move(made->parts);
-}
-
 // Makes the files of the page lists on a job; `done` gets them in the frame that takes
 // the result.
 void extract_on_job(app::App& app, engine::DocId id, std::vector<engine::PageList> files,
@@ -140,6 +125,21 @@ void extract_to_files(app::App& app, engine::DocId id, const std::vector<std::ui
 }
 
 }  // namespace
+
+// The new documents of a finished extract or split by size; none (with the failure
+// shown as `message`) when it failed, and quietly none when it was cancelled or the
+// document closed meanwhile.
+std::optional<std::vector<engine::SplitPart>> made_documents(app::App& app, std::string_view message,
+                                                             engine::JobResult& result) {
+    if (!result.outcome) {
+        if (result.outcome.error().kind() != engine::EngineError::Kind::Cancelled)
+            show_operation_error(app, message, result.outcome.error());
+        return std::nullopt;
+    }
+    auto* made = std::get_if<engine::NewDocuments>(&*result.outcome);
+    if (!made || !app.engine.document(result.doc)) return std::nullopt;
+    return std::move(made->parts);
+}
 
 void report_written(app::App& app, const std::string& dir, std::size_t count) {
     if (count == 1)

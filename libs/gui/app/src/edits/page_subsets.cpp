@@ -2,6 +2,7 @@
 
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/documents/results.hpp"
+#include "zantorel/gui/app/jobs/running_jobs.hpp"
 
 namespace zantorel::gui::app {
 
@@ -26,14 +27,21 @@ void rotate_page_subset(App& app, const RotateChoice& choice) {
 void summarize_comments(App& app, engine::CommentSort sort) {
     const auto id = app.active_document();
     if (!id) return;
+    static constexpr std::string_view kFailed = "Couldn't summarize comments: {e}";
     const engine::OpenDocument* doc = app.engine.document(*id);
     const std::string name = edits::comment_summary_name(doc ? doc->name() : std::string());
-    auto bytes = app.engine.comment_summary_document(*id, sort);
-    if (!bytes) {
-        show_operation_error(app, "Couldn't summarize comments: {e}", bytes.error());
+    // The pages are laid out and written off the frame; the summary opens in a new tab.
+    auto job = app.engine.comment_summary_job(*id, sort);
+    if (!job) {
+        show_operation_error(app, kFailed, job.error());
         return;
     }
-    open_result_document(app, name, std::move(*bytes), "Created a comment summary");
+    auto started = start_job(app, std::move(*job), [name](App& a, engine::JobResult result) {
+        auto parts = made_documents(a, kFailed, result);
+        if (parts && !parts->empty())
+            open_result_document(a, name, std::move(parts->front().bytes), "Created a comment summary");
+    });
+    if (!started) show_operation_error(app, kFailed, started.error());
 }
 
 }  // namespace zantorel::gui::app

@@ -66,6 +66,12 @@ void write_extracted_pages(app::App& app, const std::filesystem::path& folder, c
 void open_result_document(app::App& app, const std::string& name, base::SharedBytes bytes, std::string_view notice,
                           std::function<void(app::App&)> then = {});
 
+// The new documents of a finished job that makes documents in memory (an extract, a split
+// by size, a comment summary); none (with the failure shown as `message`) when it failed,
+// and quietly none when it was cancelled or the document closed meanwhile.
+std::optional<std::vector<engine::SplitPart>> made_documents(app::App& app, std::string_view message,
+                                                             engine::JobResult& result);
+
 // The first bookmark on each page (title, 1-based page) of the document, as the split
 // reads them: kept in `App::tool_dialogs` and read again only after the document changed.
 const std::vector<std::pair<std::string, std::uint64_t>>& bookmark_starts(App& app, engine::DocId id);
