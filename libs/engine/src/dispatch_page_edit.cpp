@@ -134,7 +134,8 @@ bool addresses_page_content(const Edit& edit) {
            edit.get_if<RemovePageDecoration>() || edit.get_if<ReplaceRunText>() || edit.get_if<MoveObjects>() ||
            edit.get_if<SetHeaderFooter>() || edit.get_if<SetWatermark>() || edit.get_if<SetBackground>() ||
            edit.get_if<EditParagraph>() || edit.get_if<EditStyledText>() || edit.get_if<LoadDocumentFont>() ||
-           edit.get_if<RecognizeText>();
+           edit.get_if<RecognizeText>() || edit.get_if<EditImage>() || edit.get_if<Flatten>() ||
+           edit.get_if<FlattenFillSign>();
 }
 
 DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, EditContext& context) {
@@ -160,6 +161,9 @@ DispatchResult dispatch_page_edit(cos::Document& document, const Edit& edit, Edi
     if (const auto* e = edit.get_if<LoadDocumentFont>())
         return edited(edit::load_document_font(document, e->page, e->font.view()));
     if (const auto* e = edit.get_if<RecognizeText>()) return add_text_layer(document, *e);
+    if (const auto* e = edit.get_if<EditImage>()) return edit_page_image(document, *e);
+    if (const auto* e = edit.get_if<Flatten>()) return flatten_pages(document, *e);
+    if (edit.get_if<FlattenFillSign>()) return flatten_fill_sign_marks(document);
     return std::unexpected(EngineError::not_available(edit.label().text));
 }
 
