@@ -62,10 +62,6 @@ bool changes_pages(const Edit& edit);
 // Whether the edit changes the content of a page it names by index (added items,
 // page decorations).
 bool addresses_page_content(const Edit& edit);
-// The page-image and flattening arms of the page-content area.
-DispatchResult edit_page_image(cos::Document& document, const edits::EditImage& e);
-DispatchResult flatten_pages(cos::Document& document, const edits::Flatten& e);
-DispatchResult flatten_fill_sign_marks(cos::Document& document);
 // A page change is refused when the page tree counts other pages than the page
 // layout the user sees (a damaged file read two ways), so it never lands on a page
 // the user did not see.

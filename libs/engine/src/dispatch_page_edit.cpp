@@ -1,9 +1,10 @@
 // The arms of page content: the user's added text and image items, page decorations
 // added, replaced and removed, new text for a line, rewritten paragraphs, a font
-// file loaded into a page and group moves of page objects, each one call of the edit
-// library on the working copy.
+// file loaded into a page, group moves of page objects, the edits of one page image
+// and flattening, each one call of the edit library on the working copy.
 // Page content operations the edit library does not offer yet answer "not
 // available yet".
+#include <algorithm>
 #include <numeric>
 
 #include "creating.hpp"
@@ -12,10 +13,14 @@
 #include "zantorel/content/page.hpp"
 #include "zantorel/edit/added.hpp"
 #include "zantorel/edit/decorations.hpp"
+#include "zantorel/edit/flatten.hpp"
 #include "zantorel/edit/group_move.hpp"
+#include "zantorel/edit/images.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/text_runs.hpp"
+#include "zantorel/forms/appearance.hpp"
+#include "zantorel/forms/model.hpp"
 #include "zantorel/ocr/text_layer.hpp"
 
 namespace zantorel::engine {
@@ -119,6 +124,74 @@ DispatchResult move_objects(cos::Document& document, const edits::MoveObjects& e
 DispatchResult add_text_layer(cos::Document& document, const edits::RecognizeText& e) {
     const std::string block = ocr::write_ocr_text(e.words);
     return edited(edit::add_page_decoration(document, e.page, "OCR", base::as_bytes(block)));
+}
+
+// The matrix a move, turn or flip asks for, from the object's listed geometry.
+geom::Matrix operation_matrix(const edit::ImagePlacement& placement, const ImageOperation& operation) {
+    const geom::Rect& shown = placement.visible ? *placement.visible : placement.bounds;
+    switch (operation.kind) {
+        case ImageOperation::Kind::Move:
+            return edit::rect_to_rect_matrix(placement.bounds, geom::Rect::from_corners(operation.rect.x0, operation.rect.y0,
+                                                                                        operation.rect.x1, operation.rect.y1));
+        case ImageOperation::Kind::Rotate: return edit::quarter_turn_flip_matrix(shown, operation.quarter_turns, false, false);
+        case ImageOperation::Kind::Flip:
+            return edit::quarter_turn_flip_matrix(shown, 0, operation.horizontal, !operation.horizontal);
+        default: return geom::Matrix::identity();
+    }
+}
+
+// A widget whose own dictionary has no usable normal appearance.
+bool lacks_appearance(const cos::Document& document, const forms::FieldWidget& widget) {
+    const cos::ObjectRef stored = document.get_object(widget.id.number);
+    const cos::Dictionary* dict = stored ? stored->as_dictionary() : nullptr;
+    return dict && !edit::normal_appearance_id(document, *dict);
+}
+
+// Flattening draws widgets through their normal appearances and would drop the ones
+// without: those are built first (all of them when the form asks readers to build its
+// appearances). A field that cannot be built is left to be removed undrawn.
+void build_missing_field_appearances(cos::Document& document) {
+    const bool rebuild_all = forms::need_appearances(document);
+    if (rebuild_all && forms::rebuild_all_field_appearances(document)) return;
+    for (const forms::FormField& field : forms::read_form_fields(document)) {
+        const bool wanted = rebuild_all || std::ranges::any_of(field.widgets, [&](const forms::FieldWidget& w) {
+                                return !w.hidden && lacks_appearance(document, w);
+                            });
+        if (wanted) (void)forms::rebuild_field_appearances(document, field.name);
+    }
+}
+
+
+DispatchResult edit_page_image(cos::Document& document, const edits::EditImage& e) {
+    using Kind = ImageOperation::Kind;
+    const ImageOperation& operation = e.operation;
+    auto placements = edit::list_page_images(document, e.page);
+    if (!placements) return std::unexpected(page_edit_error(placements.error()));
+    if (e.image >= placements->size())
+        return std::unexpected(EngineError(EngineError::Kind::PageEdit, "page " + std::to_string(e.page + 1) +
+                                                                            " has no image " + std::to_string(e.image + 1)));
+    const edit::ImagePlacement& placement = (*placements)[e.image];
+    if (operation.kind == Kind::Delete) return edited(edit::edit_image(document, e.page, e.image, edit::ImageEdit::remove()));
+    if (operation.kind == Kind::Replace) {
+        // Artwork is refused before the picture file is read.
+        if (placement.form_artwork)
+            return edited(edit::edit_image(document, e.page, e.image,
+                                           edit::ImageEdit::replace_with(placement.object.value_or(cos::ObjectId{}))));
+        auto image = image_from_file(document, operation.file_name, operation.bytes);
+        if (!image) return std::unexpected(image.error());
+        return edited(edit::edit_image(document, e.page, e.image, edit::ImageEdit::replace_with(image->id)));
+    }
+    const geom::Matrix t = operation_matrix(placement, operation);
+    return edited(edit::edit_image(document, e.page, e.image, edit::ImageEdit::transform_by(t)));
+}
+
+DispatchResult flatten_pages(cos::Document& document, const edits::Flatten& e) {
+    if (e.fields) build_missing_field_appearances(document);
+    return edited(edit::flatten_document(document, edit::all_page_indices(document), e.comments, e.fields));
+}
+
+DispatchResult flatten_fill_sign_marks(cos::Document& document) {
+    return edited(edit::flatten_fill_sign(document, edit::all_page_indices(document)));
 }
 
 }  // namespace
