@@ -61,8 +61,8 @@ int usage() {
         "  --align left|centre|right|justify, --font RESOURCE (a font of the page),\n"
         "  --range START:END[:size=PT,colour=R,G,B,spacing=PT,scale=PERCENT,font=RESOURCE,face=NAME,underline]\n"
         "  (byte offsets of the new text; repeatable)\n"
-        "Images count from 1 in painting order; rotate turns clockwise by quarter turns. flatten draws\n"
-        "  what has a normal appearance and removes widgets without one undrawn.\n",
+        "Images count from 1 in painting order; rotate turns clockwise by quarter turns. Flattening\n"
+        "  fields builds the appearances the form lacks (all of them under NeedAppearances) first.\n",
         stderr);
     return kUsage;
 }
@@ -746,6 +746,7 @@ int run_flatten(const std::vector<std::string>& args) {
     if (!doc) return kFailed;
     const std::vector<std::uint64_t> pages = edit::all_page_indices(*doc);
     const std::string& what = args[2];
+    if (what == "fields" || what == "both") edit::build_missing_field_appearances(*doc);
     edit::EditResult<std::uint64_t> done = std::unexpected(edit::EditError::message_text(""));
     if (what == "comments") done = edit::flatten_document(*doc, pages, true, false);
     else if (what == "fields") done = edit::flatten_document(*doc, pages, false, true);

@@ -4,7 +4,6 @@
 // and flattening, each one call of the edit library on the working copy.
 // Page content operations the edit library does not offer yet answer "not
 // available yet".
-#include <algorithm>
 #include <numeric>
 
 #include "creating.hpp"
@@ -19,8 +18,6 @@
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/edit/paragraph_rewrite.hpp"
 #include "zantorel/edit/text_runs.hpp"
-#include "zantorel/forms/appearance.hpp"
-#include "zantorel/forms/model.hpp"
 #include "zantorel/ocr/text_layer.hpp"
 
 namespace zantorel::engine {
@@ -140,28 +137,6 @@ geom::Matrix operation_matrix(const edit::ImagePlacement& placement, const Image
     }
 }
 
-// A widget whose own dictionary has no usable normal appearance.
-bool lacks_appearance(const cos::Document& document, const forms::FieldWidget& widget) {
-    const cos::ObjectRef stored = document.get_object(widget.id.number);
-    const cos::Dictionary* dict = stored ? stored->as_dictionary() : nullptr;
-    return dict && !edit::normal_appearance_id(document, *dict);
-}
-
-// Flattening draws widgets through their normal appearances and would drop the ones
-// without: those are built first (all of them when the form asks readers to build its
-// appearances). A field that cannot be built is left to be removed undrawn.
-void build_missing_field_appearances(cos::Document& document) {
-    const bool rebuild_all = forms::need_appearances(document);
-    if (rebuild_all && forms::rebuild_all_field_appearances(document)) return;
-    for (const forms::FormField& field : forms::read_form_fields(document)) {
-        const bool wanted = rebuild_all || std::ranges::any_of(field.widgets, [&](const forms::FieldWidget& w) {
-                                return !w.hidden && lacks_appearance(document, w);
-                            });
-        if (wanted) (void)forms::rebuild_field_appearances(document, field.name);
-    }
-}
-
-
 DispatchResult edit_page_image(cos::Document& document, const edits::EditImage& e) {
     using Kind = ImageOperation::Kind;
     const ImageOperation& operation = e.operation;
@@ -186,7 +161,7 @@ DispatchResult edit_page_image(cos::Document& document, const edits::EditImage& 
 }
 
 DispatchResult flatten_pages(cos::Document& document, const edits::Flatten& e) {
-    if (e.fields) build_missing_field_appearances(document);
+    if (e.fields) edit::build_missing_field_appearances(document);
     return edited(edit::flatten_document(document, edit::all_page_indices(document), e.comments, e.fields));
 }
 

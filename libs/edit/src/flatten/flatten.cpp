@@ -19,6 +19,8 @@
 #include "zantorel/edit/lib.hpp"
 #include "zantorel/edit/marked.hpp"
 #include "zantorel/fonts/standard_text.hpp"
+#include "zantorel/forms/appearance.hpp"
+#include "zantorel/forms/model.hpp"
 
 namespace zantorel::edit {
 
@@ -464,6 +466,19 @@ EditResult<std::uint64_t> flatten_annotations(cos::Document& document, std::span
         if (auto pruned = prune_field_tree(document, removed_widgets, all_pages); !pruned)
             return std::unexpected(pruned.error());
     return count;
+}
+
+void build_missing_field_appearances(cos::Document& document) {
+    const bool rebuild_all = forms::need_appearances(document);
+    if (rebuild_all && forms::rebuild_all_field_appearances(document)) return;
+    auto lacks_appearance = [&](const forms::FieldWidget& widget) {
+        const cos::ObjectRef stored = document.get_object(widget.id.number);
+        const Dictionary* dict = stored ? stored->as_dictionary() : nullptr;
+        return !widget.hidden && dict && !normal_appearance_id(document, *dict);
+    };
+    for (const forms::FormField& field : forms::read_form_fields(document))
+        if (rebuild_all || std::ranges::any_of(field.widgets, lacks_appearance))
+            (void)forms::rebuild_field_appearances(document, field.name);
 }
 
 EditResult<std::uint64_t> flatten_document(cos::Document& document, std::span<const std::uint64_t> pages,

@@ -39,6 +39,11 @@ EditResult<std::uint64_t> flatten_document(cos::Document& document, std::span<co
 // Only the marks of the Fill & Sign tool; widgets and the field tree stay.
 EditResult<std::uint64_t> flatten_fill_sign(cos::Document& document, std::span<const std::uint64_t> pages);
 
+// Flattening draws widgets through their normal appearances and removes the ones
+// without undrawn: this builds those first (every field's when the form asks readers
+// to build its appearances). A field that can't be built is left as it is.
+void build_missing_field_appearances(cos::Document& document);
+
 // Whether the annotation is one the choice takes.
 bool annotation_selected(const cos::Document& document, const cos::Dictionary& annotation, FlattenComments comments,
                          bool fields);
