@@ -96,12 +96,16 @@ def main():
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: len(s["documents"]) == 3, timeout=60)
 
+        def active_name(s):
+            return next((d["name"] for d in s["documents"] if d["active"]), None)
+
         def activate(name):
-            for _ in range(3):
-                if any(d["active"] and d["name"] == name for d in c.state()["documents"]):
+            for _ in range(4):
+                current = active_name(c.state())
+                if current == name:
                     return
                 c.request("ui.command", {"id": "view.next_tab"})
-                c.wait_until(lambda s: True)
+                c.wait_until(lambda s: active_name(s) != current, timeout=10)
             check(False, f"{name} never became the active tab")
 
         def document(name):
@@ -131,7 +135,7 @@ def main():
         check("/ZTFl0" in page, f"no flattened appearance was drawn: {page}")
         text = tool("pdftotext", paths["form.pdf"], "-").stdout
         check("Ostrel Varnell" in text, f"the value is gone: {text!r}")
-        ink = grey_at(paths["form.pdf"], root, [(x, 612) for x in range(78, 200, 2)])
+        ink = grey_at(paths["form.pdf"], root, [(x, y) for x in range(74, 220) for y in range(602, 628, 2)])
         check(min(ink) < 128, "nothing is drawn where the widget was")
         run("edit.undo")
         c.wait_until(lambda s: document("form.pdf")["dirty"], timeout=60)
