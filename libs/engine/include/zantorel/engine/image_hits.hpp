@@ -14,8 +14,8 @@
 
 namespace zantorel::engine {
 
-// The index in page_images of the topmost picture whose box holds the point (PDF user
-// space, edges included) and that can give a picture: an image with an object, or Form
+// The index in page_images of the topmost picture that the point (PDF user space)
+// lies on, within its clip, edges included, and that can give a picture: an image with an object, or Form
 // artwork with an image inside. None without an editable object tree or a picture there.
 std::optional<std::size_t> image_at(const OpenDocument& document, std::uint64_t page, double x, double y);
 
