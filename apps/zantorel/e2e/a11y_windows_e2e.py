@@ -6,12 +6,14 @@
 A tagged PDF (a figure without alternate text, no title) and an untagged one open at
 start. On the tagged one "a11y.check" opens the options dialog and "Start Checking" runs
 the check: the summary notice comes and the Accessibility page lists the rules ("Tagged
-PDF - Passed", "Figures alternate text - Failed"). "Report" saves the HTML report through
-the scripted folder dialog, and xmllint reads it. The untagged document shows the page's
+PDF - Passed", "Figures alternate text - Failed"); the figure's finding selects its tag
+on the Tags page ("Figure · 7", "7 0 R"). "Report" saves the HTML report through the
+scripted folder dialog, and xmllint reads it. The untagged document shows the page's
 empty state until it is checked, then "Tagged PDF - Failed". Back on the tagged one,
 "Add alternate text…" opens the dialog on the figure; the typed text and "Save & Close"
-make one edit, and the saved file's figure carries it as /Alt (qpdf --json); qpdf checks
-the file.
+make one edit; a title typed on the Tags page and "Save tag properties" rename the row
+("Logo · 7"). The saved file's figure carries both as /Alt and /T (qpdf --json), and
+qpdf checks the file.
 """
 import base64
 import json
@@ -105,13 +107,13 @@ def check_from_window(c):
     c.wait_until(lambda s: (s["notice"] or "").startswith("The checker found"), timeout=120)
 
 
-def figure_alt(path):
+def figure_dict(path):
     data = json.loads(tool("qpdf", "--json", path).stdout)
     for key, value in data.get("qpdf", [{}, {}])[1].items():
         obj = value.get("value", value) if isinstance(value, dict) else value
         if isinstance(obj, dict) and obj.get("/S") == "/Figure":
-            return obj.get("/Alt")
-    return None
+            return obj
+    return {}
 
 
 def main():
@@ -140,6 +142,18 @@ def main():
             check(expected in found, f"the results page lacks {expected!r}")
         shot(c, shots, "a11y-results-tagged.png")
 
+        # The figure's finding selects its tag on the Tags page.
+        before = labels(c)
+        click(c, "Figures alternate text - Failed")
+        c.wait_until(lambda s: any(w.get("clickable") and w.get("label") not in before for w in widgets(c)), timeout=10)
+        finding = next(w["label"] for w in widgets(c) if w.get("clickable") and w.get("label") not in before)
+        click(c, finding)
+        c.wait_until(lambda s: "Figure \u00b7 7" in labels(c) and "7 0 R" in labels(c), timeout=20)
+        shot(c, shots, "a11y-tags-selected.png")
+        run(c, "a11y.check")
+
+        click(c, "Start Checking")
+        c.wait_until(lambda s: "Figures alternate text - Failed" in labels(c), timeout=60)
         click(c, "Report")
         report = os.path.join(reports, "Tagged Accessibility Report.html")
         state = c.wait_until(lambda s: (s["notice"] or "").startswith("Wrote "), timeout=30)
@@ -163,11 +177,24 @@ def main():
         shot(c, shots, "a11y-alt-text.png")
         click(c, "Save & Close")
         c.wait_until(lambda s: any(d["active"] and d["dirty"] for d in s["documents"]), timeout=60)
+
+        # A title typed on the Tags page and saved.
+        run(c, "a11y.tags")
+        c.wait_until(lambda s: widget(c, "Title") is not None and "Figure \u00b7 7" in labels(c), timeout=20)
+        click(c, "Figure \u00b7 7")
+        r = widget(c, "Title")["rect"]
+        c.click(x=(r[0] + r[2]) / 2, y=(r[1] + r[3]) / 2)
+        c.type("Logo")
+        click(c, "Save tag properties")
+        c.wait_until(lambda s: "Logo \u00b7 7" in labels(c), timeout=30)
+        shot(c, shots, "a11y-tags-saved.png")
+
         run(c, "file.save")
         c.wait_until(lambda s: (s["notice"] or "").startswith("Saved "), timeout=60)
         check(tool("qpdf", "--check", tagged).returncode == 0, "qpdf --check of the saved file failed")
-        alt = figure_alt(tagged)
-        check(alt == "u:A blue square", f"the figure's /Alt in qpdf --json: {alt!r}")
+        figure = figure_dict(tagged)
+        check(figure.get("/Alt") == "u:A blue square", f"the figure's /Alt in qpdf --json: {figure}")
+        check(figure.get("/T") == "u:Logo", f"the figure's /T in qpdf --json: {figure}")
 
         c.request("ui.quit")
         check(proc.wait(timeout=60) == 0, "the program did not end cleanly")

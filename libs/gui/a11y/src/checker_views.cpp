@@ -174,9 +174,10 @@ Response clickable_text(Context& ctx, std::string_view text, Color32 colour, std
     const std::string line(text);
     const ImVec2 size = ImGui::CalcTextSize(line.c_str(), nullptr, false, wrap);
     ImGui::PushID(line.c_str());
-    ImGui::InvisibleButton("line", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
+    const bool pressed = ImGui::InvisibleButton("line", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     ImGui::PopID();
-    const Response r = last_item_response();
+    Response r = last_item_response();
+    r.clicked = pressed;
     ImGui::GetWindowDrawList()->AddText(nullptr, 0, start, to_toolkit(colour), line.c_str(), nullptr, wrap);
     report_widget(ctx, r, hover.empty() ? WidgetRole::Label : WidgetRole::Button, line);
     if (!hover.empty()) tooltip_on_hover(ctx, r, hover);

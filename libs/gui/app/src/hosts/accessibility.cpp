@@ -84,6 +84,65 @@ void fix_rule(App& app, AccessibilityCheck rule) {
     });
 }
 
+// The preview's texture goes with the figure it showed.
+void drop_alt_text_preview(App& app) {
+    if (app.alt_text_preview && app.context)
+        if (TextureHost* host = app.context->texture_host())
+            host->destroy(reinterpret_cast<ToolkitTexture>(static_cast<std::uintptr_t>(app.alt_text_preview->picture.texture)));
+    app.alt_text_preview.reset();
+}
+
+// The page tile of the shown figure at the screen's scale; none without a page and a
+// rectangle or for a page past the document's.
+std::optional<render::RasterRequest> figure_request(const engine::OpenDocument& doc, const a11y::FigureInfo& figure,
+                                                    float pixels_per_point) {
+    if (!figure.page_index || !figure.bounds || *figure.page_index >= doc.summary().page_count()) return std::nullopt;
+    const auto a = doc.pdf_to_display_point(*figure.page_index, {figure.bounds->x0, figure.bounds->y0});
+    const auto b = doc.pdf_to_display_point(*figure.page_index, {figure.bounds->x1, figure.bounds->y1});
+    if (!a || !b) return std::nullopt;
+    const a11y::PreviewTile tile =
+        a11y::preview_tile(geom::Rect::from_corners(a->x, a->y, b->x, b->y), pixels_per_point);
+    render::RasterRequest request;
+    request.page = *figure.page_index;
+    request.scale = static_cast<float>(tile.scale);
+    request.tile = render::Tile{tile.left, tile.top, tile.width, tile.height};
+    return request;
+}
+
+// Takes a finished drawing of the shown figure as its texture, or starts one when the
+// shown figure has none and its last drawing did not fail at this revision.
+void update_alt_text_preview(App& app, Context& ctx) {
+    a11y::AltTextDialogState& s = app.alt_text;
+    const engine::OpenDocument* doc = s.document ? app.engine.document(*s.document) : nullptr;
+    if (app.alt_text_render && figure_preview_done(*app.alt_text_render)) {
+        FigurePreviewRun run = std::move(*app.alt_text_render);
+        app.alt_text_render.reset();
+        std::optional<FigurePicture> picture = run.picture.get();
+        TextureHost* host = ctx.texture_host();
+        std::optional<ToolkitTexture> texture;
+        if (picture && host)
+            texture = host->create_rgba(static_cast<int>(picture->width), static_cast<int>(picture->height), picture->rgba);
+        if (texture) {
+            drop_alt_text_preview(app);
+            app.alt_text_preview = App::AltTextPicture{
+                run.index, {reinterpret_cast<std::uintptr_t>(*texture), static_cast<float>(picture->width),
+                            static_cast<float>(picture->height)}};
+        } else {
+            app.alt_text_preview_failed = std::make_pair(run.index, run.revision);
+        }
+    }
+    // A drawing on its way asks for the frames that will take it.
+    if (app.alt_text_render) ctx.request_repaint_after(std::chrono::milliseconds(30));
+    if (!doc || s.figures.empty() || app.alt_text_render) return;
+    const std::size_t index = std::min(s.index, s.figures.size() - 1);
+    if (app.alt_text_preview && app.alt_text_preview->index == index) return;
+    if (app.alt_text_preview_failed == std::make_pair(index, doc->revision())) return;
+    const std::optional<render::RasterRequest> request = figure_request(*doc, s.figures[index], ctx.pixels_per_point());
+    if (!request) return;
+    app.alt_text_render = start_figure_preview(index, doc->revision(), doc->render_bytes(), doc->render_params(), *request);
+    ctx.request_repaint_after(std::chrono::milliseconds(30));
+}
+
 }  // namespace
 
 void check_for_accessibility(App& app) {
@@ -187,6 +246,7 @@ void draw_accessibility_dialog_card(App& app, Context& ctx, const DialogRef& ope
             start = answer.start;
             cancel = answer.cancel;
         } else {
+            update_alt_text_preview(app, ctx);
             const a11y::AltTextAnswer answer = a11y::alt_text_dialog_ui(ctx, app.alt_text, alt_text_preview(app));
             save = answer.save;
             cancel = answer.cancel;
@@ -205,7 +265,8 @@ void open_alt_text_dialog(App& app) {
     const engine::OpenDocument* doc = tab ? app.engine.document(tab->doc_id) : nullptr;
     if (!doc) return;
     app.alt_text = a11y::alt_text_state(tab->doc_id, doc->revision(), doc->figures());
-    app.alt_text_preview.reset();
+    drop_alt_text_preview(app);
+    app.alt_text_preview_failed.reset();
     show_dialog(app, "a11y.alt_text", settings::Dialog::AltText);
 }
 
@@ -217,7 +278,7 @@ std::optional<a11y::AltTextPreview> alt_text_preview(const App& app) {
 
 void save_alt_texts(App& app) {
     a11y::AltTextDialogState state = std::exchange(app.alt_text, {});
-    app.alt_text_preview.reset();
+    drop_alt_text_preview(app);
     if (!state.document) return;
     if (std::optional<engine::Edit> edit = a11y::alt_text_edits(state)) start_edit_on(app, *state.document, std::move(*edit));
 }

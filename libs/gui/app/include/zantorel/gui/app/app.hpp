@@ -413,6 +413,10 @@ public:
         a11y::AltTextPreview picture;
     };
     std::optional<AltTextPicture> alt_text_preview;
+    // The figure being drawn for it, and the figure and revision whose drawing failed
+    // (not tried again until either changes).
+    std::optional<FigurePreviewRun> alt_text_render;
+    std::optional<std::pair<std::size_t, std::uint64_t>> alt_text_preview_failed;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.
