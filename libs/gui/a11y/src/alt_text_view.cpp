@@ -23,6 +23,8 @@ namespace zantorel::gui::a11y {
 namespace {
 
 constexpr float kAreaWidth = 380, kAreaHeight = 220;
+// The dialog's content is laid out this wide.
+constexpr float kDialogWidth = 520;
 
 std::string tr_text(std::string_view english) { return std::string(i18n::tr(english)); }
 
@@ -95,6 +97,7 @@ void arrows_and_buttons(Context& ctx, AltTextDialogState& s, AltTextAnswer& answ
 AltTextAnswer alt_text_dialog_ui(Context& ctx, AltTextDialogState& state, std::optional<AltTextPreview> preview) {
     const ThemePalette p = palette_or_light(ctx);
     AltTextAnswer answer;
+    ImGui::Dummy(ImVec2(kDialogWidth, 0));
     painted_label(ctx, tr_text("Set Alternate Text"), semibold_font(18), colour(p, Swatch::Text));
     vertical_space(8);
     if (state.figures.empty()) {

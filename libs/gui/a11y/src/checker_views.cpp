@@ -29,6 +29,8 @@ using zantorel::a11y::rule_help;
 using zantorel::a11y::rule_name;
 using zantorel::a11y::status_name;
 
+// The dialog's content is laid out this wide.
+constexpr float kDialogWidth = 520;
 constexpr Color32 kPassed{45, 157, 79, 255};
 constexpr Color32 kFailed{215, 55, 63, 255};
 constexpr Color32 kManual{217, 142, 4, 255};
@@ -324,6 +326,7 @@ void not_checked_yet(Context& ctx, const ThemePalette& p, std::optional<PanelAct
 OptionsAnswer accessibility_options_ui(Context& ctx, CheckerState& state, std::uint64_t page_count) {
     const std::uint64_t pages = std::max<std::uint64_t>(page_count, 1);
     keep_page_range(state, pages);
+    ImGui::Dummy(ImVec2(kDialogWidth, 0));
     const ThemePalette palette = palette_or_light(ctx);
     heading(ctx, tr_text("Accessibility Checker Options"), 18, colour(palette, Swatch::Text));
     vertical_space(8);

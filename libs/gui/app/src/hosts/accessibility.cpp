@@ -1,7 +1,5 @@
 #include "zantorel/gui/app/hosts/accessibility.hpp"
 
-#include <imgui.h>
-
 #include "zantorel/a11y/report_html.hpp"
 #include "zantorel/gui/a11y/views.hpp"
 #include "zantorel/gui/app/app.hpp"
@@ -240,7 +238,6 @@ void draw_accessibility_dialog_card(App& app, Context& ctx, const DialogRef& ope
     bool save = false, start = false, cancel = false;
     const ModalResponse response = show_themed_modal(ctx, "dialog", [&](WidgetId) {
         const DialogStyle style = apply_dialog_style(ctx);
-        ImGui::Dummy(ImVec2(520, 0));
         if (open.kind == settings::Dialog::AccessibilityOptions) {
             const a11y::OptionsAnswer answer = a11y::accessibility_options_ui(ctx, app.checker, pages);
             start = answer.start;
