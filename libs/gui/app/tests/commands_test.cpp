@@ -88,7 +88,7 @@ std::string fingerprint(const App& app) {
         << app.saved_signature.has_value() << app.initials.has_value() << app.update.dialog_open << '|'
         << app.options.last_comment_tools[0].has_value() << app.options.last_comment_tools[1].has_value()
         << app.options.last_comment_tools[2].has_value() << app.prompt_open() << app.running_jobs.size()
-        << app.comment_dialogs.address_searches.size();
+        << app.comment_dialogs.address_searches.size() << app.accessibility_check.has_value();
     for (const canvas::DocumentTab& tab : app.tabs) {
         const engine::OpenDocument* doc = app.engine.document(tab.doc_id);
         out << '|' << int(tab.layout) << tab.continuous << tab.cover << int(tab.fit) << tab.scroll_target.has_value()

@@ -11,6 +11,7 @@
 #include "zantorel/engine/reading_jobs.hpp"
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/document_fields.hpp"
+#include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
@@ -342,12 +343,12 @@ void AppDialogSteps::replace_pages(engine::Edit edit) { run_document_operation(a
 void AppDialogSteps::split_document(const SplitChoice& choice) { run_document_operation(app_, SplitOperation{choice}); }
 void AppDialogSteps::run_command(std::string_view id) { app_.run_command(id); }
 void AppDialogSteps::open_revision(std::uint64_t revision) { open_saved_revision(app_, revision); }
-void AppDialogSteps::set_alternate_text() { not_available("Setting alternate text"); }
+void AppDialogSteps::set_alternate_text() { save_alt_texts(app_); }
 void AppDialogSteps::apply_stamp_dialog() { not_available("Custom stamps"); }
 void AppDialogSteps::create_from_images() { not_available("Creating a PDF from images"); }
 void AppDialogSteps::start_text_recognition() { start_document_recognition(app_); }
 void AppDialogSteps::run_compare() { not_available("Comparing files"); }
-void AppDialogSteps::run_accessibility_check() { not_available("The accessibility check"); }
+void AppDialogSteps::run_accessibility_check() { start_checking(app_); }
 
 // --- the frame's card --------------------------------------------------------------------------
 
@@ -357,6 +358,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (open.kind == Dialog::Preferences) return draw_preferences_card(app, ctx);
     if (draws_comment_dialog(open.kind)) return draw_comment_dialog_card(app, ctx);
     if (open.kind == Dialog::PageBoxes) return draw_page_boxes_card(app, ctx, open);
+    if (draws_accessibility_dialog(open.kind)) return draw_accessibility_dialog_card(app, ctx, open);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -487,7 +489,8 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::DocumentJs,
                         Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps, Dialog::Print,
                         Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp, Dialog::PageBoxes,
-                        Dialog::RecognizeText})
+                        Dialog::RecognizeText,
+                        Dialog::AccessibilityOptions, Dialog::AltText})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

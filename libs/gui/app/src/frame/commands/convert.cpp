@@ -2,6 +2,7 @@
 // optimising, accessibility, text recognition, PDF/A, comparing and the action wizard.
 #include "rows.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
+#include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 
 namespace zantorel::gui::app {
@@ -29,10 +30,10 @@ void add_convert_rows(CommandRows& rows) {
         {"export.rtf", not_built_yet},
         {"optimize.reduce", not_built_yet},
         {"optimize.advanced", [](App& a, R r) { open_dialog(a, r, Dialog::Optimize); }},
-        {"a11y.check", not_built_yet},
-        {"a11y.report", not_built_yet},
+        {"a11y.check", [](App& a, R) { check_for_accessibility(a); }},
+        {"a11y.report", [](App& a, R) { save_accessibility_report(a); }},
         {"a11y.autotag", [](App& a, R) { autotag(a); }},
-        {"a11y.alt_text", not_built_yet},
+        {"a11y.alt_text", [](App& a, R) { open_alt_text_dialog(a); }},
         {"a11y.tags", [](App& a, R) { set_side_panel(a, RightPanel::Tags); }},
         {"a11y.reading_options", [](App& a, R r) { open_dialog(a, r, Dialog::Properties, settings::PropertiesPage::Advanced); }},
         {"ocr.recognize", [](App& a, R r) { open_dialog(a, r, Dialog::RecognizeText); }},
