@@ -329,6 +329,39 @@ TEST(ValidationCacheTest, TwoRunsDigestAndOpenEachVersionOnce) {
     EXPECT_EQ(cache.counts().digests_computed, 1u);
 }
 
+// The engine's tree after an edit, undone and redone: the edited objects are read through
+// the memo of the first scan; an overlay beyond the memo's limit is scanned in full.
+TEST(ValidationCacheTest, EditsAreReadThroughTheMemoOfTheFirstScan) {
+    const base::SharedBytes bytes = signed_form();
+    const cos::Document document = open_bytes(bytes);
+    ValidationCache cache;
+    EXPECT_TRUE(cache.discover_document_timestamps(document).empty());
+    ASSERT_EQ(cache.counts().full_scans, 1u);
+    const std::size_t whole = cache.counts().objects_examined;
+
+    cos::Document stamped = document;
+    cos::Dictionary timestamp;
+    timestamp.set("Type", cos::Object::name("DocTimeStamp"));
+    timestamp.set("SubFilter", cos::Object::name("ETSI.RFC3161"));
+    timestamp.set("ByteRange", cos::Object::array({cos::Object::from_i64(0), cos::Object::from_i64(10),
+                                                   cos::Object::from_i64(20), cos::Object::from_i64(10)}));
+    const auto id = stamped.add_dictionary(timestamp);
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(stamped.edit_in_place({7, 0}, [](cos::Dictionary& field) {
+        field.set("V", cos::Object::string(cos::PdfString::literal(std::string_view("Bea"))));
+    }));
+    EXPECT_EQ(cache.discover_document_timestamps(stamped), std::vector<cos::ObjectId>{*id});
+    EXPECT_EQ(cache.discover_document_timestamps(document), std::vector<cos::ObjectId>{}) << "undone";
+    EXPECT_EQ(cache.discover_document_timestamps(stamped), std::vector<cos::ObjectId>{*id}) << "redone";
+    EXPECT_EQ(cache.counts().full_scans, 1u);
+    EXPECT_LT(cache.counts().objects_examined, whole + 10);
+
+    cos::Document large = stamped;
+    for (std::size_t i = 0; i < ValidationCache::kMaxMemoIds; ++i) ASSERT_TRUE(large.add_dictionary(cos::Dictionary()));
+    EXPECT_EQ(cache.discover_document_timestamps(large), std::vector<cos::ObjectId>{*id});
+    EXPECT_EQ(cache.counts().full_scans, 2u);
+}
+
 TEST(ValidationCacheTest, TheVersionMapEmptiesBeyondEightEntries) {
     const base::SharedBytes bytes = signed_form();
     ValidationCache cache;
