@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True  # no cache folder beside the shared helpers
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "apps", "zantorel", "e2e"))
 import control_e2e  # noqa: E402
-from ocr_e2e import MAKE_SCANS, PAGES, WORDS, widget_id  # noqa: E402
+from ocr_e2e import MAKE_SCANS, PAGES, WORDS, progress_label, widget_id  # noqa: E402
 from pageview_bench import frames  # noqa: E402
 from shell_bench import percentile  # noqa: E402
 from window_bench import end_program  # noqa: E402
@@ -54,11 +54,13 @@ def recognize_round(c, stats, pdf, name):
     width, height = (int(v) for v in (c.state()["window"]["width"], c.state()["window"]["height"]))
     start = time.monotonic_ns()
     c.click(id=button)
+    # The notice of an earlier round may still show: the run has ended once its progress went.
+    c.wait_until(lambda s: progress_label(s).startswith("Recognizing text\u2026 page "), timeout=30)
     expected = f"Recognized {len(WORDS) * PAGES} words on {PAGES} pages"
     moves = 0
     while True:
         state = c.state()
-        if (state["notice"] or "").startswith("Recognized "):
+        if not progress_label(state) and (state["notice"] or "").startswith("Recognized "):
             break
         control_e2e.check(time.monotonic_ns() - start < 300e9, "the run did not end within 300 s")
         c.request("ui.move", {"x": width // 3 + (moves % 40) * 8, "y": height // 2})
