@@ -15,7 +15,8 @@ run reads only the scan and the notice says one page already had text; once save
 page holds its words once. "ocr.recognize_batch" then takes a scan and a truncated copy
 through the scripted file dialog, asks for the folder of the searchable copies, and the
 notice names the copy that failed; pdftotext reads the words of the copy in the folder.
-With SCREENSHOT_DIR the dialog and the progress notice are saved there as PNGs.
+With SCREENSHOT_DIR the dialog, the progress notice and the notice of the second document's
+run are saved there as PNGs.
 """
 import json
 import os
@@ -96,7 +97,7 @@ def recognize_document(c, root, pdf, shots):
         check(found == WORDS, f"pdftotext page {page}: {found}")
 
 
-def recognize_partly_recognised(c, root, pdf, scan):
+def recognize_partly_recognised(c, root, pdf, scan, shots):
     mixed = os.path.join(root, "mixed.pdf")
     check(tool("qpdf", "--empty", "--pages", pdf, "1", scan, "--", mixed).returncode == 0, "qpdf --pages mixed.pdf")
     check(c.request("ui.open", {"path": mixed}) is not None, "ui.open mixed.pdf")
@@ -107,6 +108,7 @@ def recognize_partly_recognised(c, root, pdf, scan):
     state = c.wait_until(lambda s: (s["notice"] or "").startswith("Recognized "), timeout=60)
     expected = f"Recognized {len(WORDS)} words on 1 page; 1 page already had text"
     check(state["notice"] == expected, f"the notice: {state['notice']!r}, not {expected!r}")
+    save_shot(c, shots, "ocr-rerun.png")
     run(c, "file.save")
     c.wait_until(lambda s: (s["notice"] or "") == "Saved mixed.pdf", timeout=60)
     check(tool("qpdf", "--check", mixed).returncode == 0, "qpdf --check mixed.pdf failed")
@@ -153,7 +155,7 @@ def main():
         c = Client(details["port"], details["token"])
         c.wait_until(lambda s: any(d["name"] == "scans.pdf" for d in s["documents"]), timeout=60)
         recognize_document(c, root, pdf, shots)
-        recognize_partly_recognised(c, root, pdf, scan)
+        recognize_partly_recognised(c, root, pdf, scan, shots)
         recognize_files(c, root, out)
         reply = c.request("ui.quit")
         check(reply.get("quitting") is True, f"quit: {reply}")
