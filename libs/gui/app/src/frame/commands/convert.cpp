@@ -1,6 +1,7 @@
 // The rows of converting and checking: exporting to images, text and office formats,
 // optimising, accessibility, text recognition, PDF/A, comparing and the action wizard.
 #include "rows.hpp"
+#include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
 
@@ -27,7 +28,7 @@ void add_convert_rows(CommandRows& rows) {
         {"export.pptx", not_built_yet},
         {"export.html", not_built_yet},
         {"export.rtf", not_built_yet},
-        {"optimize.reduce", not_built_yet},
+        {"optimize.reduce", [](App& a, R) { reduce_file_size(a); }},
         {"optimize.advanced", [](App& a, R r) { open_dialog(a, r, Dialog::Optimize); }},
         {"a11y.check", not_built_yet},
         {"a11y.report", not_built_yet},

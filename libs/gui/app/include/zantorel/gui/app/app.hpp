@@ -112,6 +112,7 @@ using FormDataMerger = std::function<std::expected<std::string, std::string>(con
 
 class App;
 class PageViewHost;
+struct OptimizeState;
 
 // The interface side of the control channel, served once per frame by the frame's logic.
 class ControlSender {
@@ -398,6 +399,9 @@ public:
     // Text recognition: the "Recognize Text" dialog's settings, the runs on the open
     // document and over files, and the notice of what runs (text_recognition.hpp).
     RecognitionState text_recognition;
+    // Reducing the file size: the PDF Optimizer's choices, the run with its notice and the
+    // Space Audit's rows (documents/optimizing.hpp); made when first needed.
+    std::shared_ptr<OptimizeState> optimizing;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.
