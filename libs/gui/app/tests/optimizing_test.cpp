@@ -87,6 +87,9 @@ TEST_F(Optimizing, DialogRunOffersTheOptimizedCopyAndNamesWhatItDid) {
 // The dialog's copy at quality "Low" can't be made smaller with the defaults: its image is
 // already at 150 ppi, and a JPEG at 60 would be larger.
 TEST_F(Optimizing, ReduceSavesNothingWhenTheFileDoesNotShrink) {
+    // The copies carry the time they were written in a compressed stream: a fixed clock
+    // keeps their lengths from moving by a byte with it.
+    app.engine.clock_override = [] { return std::int64_t{1767000000}; };
     open("photo.pdf", photo_pdf());
     optimize_state(app).dialog.options.gray_images.quality = 45;
     start_optimize_with_dialog_options(app);
