@@ -14,6 +14,8 @@
 #include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
+#include "zantorel/gui/app/hosts/optimizer_host.hpp"
+#include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/documents/opening.hpp"
 #include "zantorel/gui/app/edits/page_subsets.hpp"
 #include "zantorel/gui/app/edits/text_recognition.hpp"
@@ -293,7 +295,7 @@ bool AppDialogSteps::start_print() {
 }
 void AppDialogSteps::revert_to_saved() { run_document_operation(app_, RevertOperation{}); }
 void AppDialogSteps::summarize_comments() { app::summarize_comments(app_, app_.tool_dialogs.summary_sort); }
-void AppDialogSteps::start_batch() { not_available("Optimizing"); }
+void AppDialogSteps::start_batch() { start_optimize_with_dialog_options(app_); }
 void AppDialogSteps::extract_pages() { run_document_operation(app_, ExtractOperation{app_.extract_dialog}); }
 void AppDialogSteps::rotate_pages() { rotate_page_subset(app_, rotate_choice_of(app_.tool_dialogs.rotate)); }
 void AppDialogSteps::pick_word_list() { not_available("Choosing a word list"); }
@@ -359,6 +361,7 @@ void draw_tool_dialog_card(App& app, Context& ctx) {
     if (draws_comment_dialog(open.kind)) return draw_comment_dialog_card(app, ctx);
     if (open.kind == Dialog::PageBoxes) return draw_page_boxes_card(app, ctx, open);
     if (draws_accessibility_dialog(open.kind)) return draw_accessibility_dialog_card(app, ctx, open);
+    if (draws_optimize_dialog(open.kind)) return draw_optimize_card(app, ctx, open);
     if (open.kind == Dialog::Properties) prepare_properties(app);
     std::optional<DialogDocument> document = dialog_document(app, open.kind);
     ToolDialogInput input{app.tool_dialogs, app.extract_dialog};
@@ -404,6 +407,7 @@ void apply_tool_dialog_requests(App& app) {
     }
     if (auto frame = std::exchange(app.preferences_frame, std::nullopt)) apply_preferences_frame(app, std::move(*frame));
     apply_comment_dialog_frame(app);
+    apply_optimize_dialog_answer(app);
     std::optional<DialogRequests> requests = std::exchange(app.dialog_requests, std::nullopt);
     if (!requests) return;
     AppDialogSteps steps(app);
@@ -490,7 +494,8 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::Marks, Dialog::FieldProps, Dialog::BulkFieldProps, Dialog::Print,
                         Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp, Dialog::PageBoxes,
                         Dialog::RecognizeText,
-                        Dialog::AccessibilityOptions, Dialog::AltText})
+                        Dialog::AccessibilityOptions, Dialog::AltText,
+                        Dialog::Optimize, Dialog::AuditSpace})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

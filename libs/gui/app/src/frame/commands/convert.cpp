@@ -1,6 +1,7 @@
 // The rows of converting and checking: exporting to images, text and office formats,
 // optimising, accessibility, text recognition, PDF/A, comparing and the action wizard.
 #include "rows.hpp"
+#include "zantorel/gui/app/documents/optimizing.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
@@ -28,7 +29,7 @@ void add_convert_rows(CommandRows& rows) {
         {"export.pptx", not_built_yet},
         {"export.html", not_built_yet},
         {"export.rtf", not_built_yet},
-        {"optimize.reduce", not_built_yet},
+        {"optimize.reduce", [](App& a, R) { reduce_file_size(a); }},
         {"optimize.advanced", [](App& a, R r) { open_dialog(a, r, Dialog::Optimize); }},
         {"a11y.check", [](App& a, R) { check_for_accessibility(a); }},
         {"a11y.report", [](App& a, R) { save_accessibility_report(a); }},

@@ -107,6 +107,7 @@ using AnimationQuery = std::function<std::optional<bool>()>;
 
 class App;
 class PageViewHost;
+struct OptimizeState;
 
 // The interface side of the control channel, served once per frame by the frame's logic.
 class ControlSender {
@@ -408,6 +409,9 @@ public:
     // (not tried again until either changes).
     std::optional<FigurePreviewRun> alt_text_render;
     std::optional<std::pair<std::size_t, std::uint64_t>> alt_text_preview_failed;
+    // Reducing the file size: the PDF Optimizer's choices, the run with its notice and the
+    // Space Audit's rows (documents/optimizing.hpp); made when first needed.
+    std::shared_ptr<OptimizeState> optimizing;
     // Exports started before the newest one, kept until their closing messages are shown.
     std::vector<std::shared_ptr<ExportProgress>> earlier_exports;
     // What short jobs (revealing a file) have to say, shown as toasts when a frame begins.
