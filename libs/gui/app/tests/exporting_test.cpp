@@ -199,5 +199,18 @@ TEST_F(ExportingTest, OfficeFilesThroughTheSaveDialog) {
     EXPECT_FALSE(fs::exists(nowhere));
 }
 
+TEST_F(ExportingTest, ACopyProtectedDocumentExportsNothing) {
+    const auto locked = engine::testing::qpdf_encrypt(dir, four_pages(), "'' owner 256 --extract=n");
+    ASSERT_TRUE(locked);
+    open("locked.pdf", *locked);
+    start_image_export(app, settings::ExportKind::Image);
+    EXPECT_EQ(toast(), "The document's security settings don't allow copying text and images");
+    app.toast.reset();
+    export_office_document(app, engine::ExportFormat::Docx);
+    EXPECT_EQ(toast(), "The document's security settings don't allow copying text and images");
+    EXPECT_TRUE(backend->calls().empty()) << "no folder or file was asked for";
+    EXPECT_FALSE(app.export_progress);
+}
+
 }  // namespace
 }  // namespace zantorel::gui::app
