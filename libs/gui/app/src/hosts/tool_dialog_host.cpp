@@ -12,6 +12,7 @@
 #include "zantorel/gui/app/app.hpp"
 #include "zantorel/gui/app/documents/document_fields.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
+#include "zantorel/gui/app/documents/exporting.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/field_properties.hpp"
 #include "zantorel/gui/app/hosts/optimizer_host.hpp"
@@ -307,7 +308,9 @@ void AppDialogSteps::comment_properties() {
     if (!state) return;
     if (std::optional<engine::Edit> step = comment_properties_step(*state)) app::start_edit(app_, std::move(*step));
 }
-void AppDialogSteps::export_from_dialog(const settings::DialogPage&) { not_available("Exporting"); }
+void AppDialogSteps::export_from_dialog(const settings::DialogPage& sub) {
+    if (const auto* mode = std::get_if<settings::ExportKind>(&sub)) start_image_export(app_, *mode);
+}
 void AppDialogSteps::page_marks(const settings::DialogPage& sub) {
     if (std::optional<engine::Edit> edit = page_marks_edit(app_, sub)) app::start_edit(app_, std::move(*edit));
 }
@@ -495,7 +498,7 @@ void mark_drawn_dialogs(App& app) {
                         Dialog::CommentProps, Dialog::LinkProps, Dialog::CreateStamp, Dialog::PageBoxes,
                         Dialog::RecognizeText,
                         Dialog::AccessibilityOptions, Dialog::AltText,
-                        Dialog::Optimize, Dialog::AuditSpace})
+                        Dialog::Optimize, Dialog::AuditSpace, Dialog::Export})
         app.drawn_dialogs.set(static_cast<std::size_t>(kind));
 }
 

@@ -2,6 +2,7 @@
 // optimising, accessibility, text recognition, PDF/A, comparing and the action wizard.
 #include "rows.hpp"
 #include "zantorel/gui/app/documents/optimizing.hpp"
+#include "zantorel/gui/app/documents/exporting.hpp"
 #include "zantorel/gui/app/edits/edit_runner.hpp"
 #include "zantorel/gui/app/hosts/accessibility.hpp"
 #include "zantorel/gui/app/hosts/workspace.hpp"
@@ -25,10 +26,10 @@ void add_convert_rows(CommandRows& rows) {
         {"export.image", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::Image); }},
         {"export.text", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::Text); }},
         {"export.all_images", [](App& a, R r) { open_dialog(a, r, Dialog::Export, settings::ExportKind::AllImages); }},
-        {"export.docx", not_built_yet},
-        {"export.pptx", not_built_yet},
-        {"export.html", not_built_yet},
-        {"export.rtf", not_built_yet},
+        {"export.docx", [](App& a, R) { export_office_document(a, engine::ExportFormat::Docx); }},
+        {"export.pptx", [](App& a, R) { export_office_document(a, engine::ExportFormat::Pptx); }},
+        {"export.html", [](App& a, R) { export_office_document(a, engine::ExportFormat::Html); }},
+        {"export.rtf", [](App& a, R) { export_office_document(a, engine::ExportFormat::Rtf); }},
         {"optimize.reduce", [](App& a, R) { reduce_file_size(a); }},
         {"optimize.advanced", [](App& a, R r) { open_dialog(a, r, Dialog::Optimize); }},
         {"a11y.check", [](App& a, R) { check_for_accessibility(a); }},
